@@ -1,0 +1,55 @@
+# kestrin_library(NAME <target> [LIBS ...]): a shared library of every .cpp in the calling folder
+# (recursively). Shared, so that class registrations in it always run at load time.
+function(kestrin_library)
+  cmake_parse_arguments(K "" "NAME" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${K_NAME} SHARED ${sources})
+  target_include_directories(${K_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${K_NAME} PUBLIC ${K_LIBS})
+endfunction()
+
+# kestrin_module(NAME <module name> TARGET <target> [LIBS ...]): a native module loaded by name,
+# built as modules/<name>.so beside the player.
+function(kestrin_module)
+  cmake_parse_arguments(K "" "NAME;TARGET" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${K_TARGET} MODULE ${sources})
+  target_link_libraries(${K_TARGET} PRIVATE ${K_LIBS})
+  set_target_properties(${K_TARGET} PROPERTIES PREFIX "" OUTPUT_NAME ${K_NAME}
+    LIBRARY_OUTPUT_DIRECTORY ${KESTRIN_BIN_DIR}/modules
+    CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# kestrin_test(NAME <target> [LIBS ...]): one GoogleTest binary of every .cpp in the calling folder.
+function(kestrin_test)
+  cmake_parse_arguments(K "" "NAME" "LIBS;DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${K_NAME} ${sources})
+  target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${K_NAME} PRIVATE
+    KESTRIN_BIN_DIR="${KESTRIN_BIN_DIR}"
+    KESTRIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KESTRIN_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  if(K_DEPENDS)
+    add_dependencies(${K_NAME} ${K_DEPENDS})
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${K_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# kestrin_bench(NAME <target> SOURCES ... [LIBS ...]): a Google Benchmark binary in bench/.
+function(kestrin_bench)
+  cmake_parse_arguments(K "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${K_NAME} ${K_SOURCES})
+  target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} benchmark::benchmark)
+  set_target_properties(${K_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# Adds every direct subfolder of the calling folder that has a CMakeLists.txt.
+macro(kestrin_subdirectories)
+  file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(_child ${_children})
+    get_filename_component(_dir ${_child} DIRECTORY)
+    add_subdirectory(${_dir})
+  endforeach()
+endmacro()

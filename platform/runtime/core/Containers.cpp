@@ -1,0 +1,211 @@
+#include "runtime/core/Containers.hpp"
+
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace rt {
+
+namespace {
+constexpr size_t kIndexThreshold = 12;
+}
+
+Anon::Anon(std::initializer_list<std::pair<String, Dynamic>> fields) {
+    for (const auto& f : fields) set(f.first, f.second);
+}
+
+long Anon::indexOf(std::string_view name) const {
+    if (!index_.empty()) {
+        auto it = index_.find(name);
+        return it == index_.end() ? -1 : long(it->second);
+    }
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].first.view() == name) return long(i);
+    return -1;
+}
+
+void Anon::reindex() {
+    index_.clear();
+    if (fields_.size() < kIndexThreshold) return;
+    for (size_t i = 0; i < fields_.size(); ++i) index_.emplace(fields_[i].first, i);
+}
+
+const Dynamic* Anon::find(std::string_view name) const {
+    long i = indexOf(name);
+    return i < 0 ? nullptr : &fields_[size_t(i)].second;
+}
+
+Dynamic Anon::get(std::string_view name) const {
+    const Dynamic* v = find(name);
+    return v ? *v : Dynamic();
+}
+
+void Anon::set(const String& name, const Dynamic& value) {
+    long i = indexOf(name);
+    if (i >= 0) {
+        fields_[size_t(i)].second = value;
+        return;
+    }
+    fields_.emplace_back(name, value);
+    if (!index_.empty()) index_.emplace(name, fields_.size() - 1);
+    else if (fields_.size() == kIndexThreshold) reindex();
+}
+
+bool Anon::remove(std::string_view name) {
+    long i = indexOf(name);
+    if (i < 0) return false;
+    fields_.erase(fields_.begin() + i);
+    reindex();
+    return true;
+}
+
+std::vector<String> Anon::fieldNames() const {
+    std::vector<String> names;
+    names.reserve(fields_.size());
+    for (const auto& f : fields_) names.push_back(f.first);
+    return names;
+}
+
+String Anon::toString() const {
+    StringBuilder b;
+    b.add("{ ");
+    bool first = true;
+    for (const auto& f : fields_) {
+        if (!first) b.add(", ");
+        first = false;
+        b.add(f.first).add(" : ").add(rt::toString(f.second));
+    }
+    b.add(first ? "}" : " }");
+    return b.build();
+}
+
+void Array::set(int64_t i, const Dynamic& v) {
+    if (i < 0) return;
+    if (size_t(i) >= items_.size()) items_.resize(size_t(i) + 1);
+    items_[size_t(i)] = v;
+}
+
+Dynamic Array::pop() {
+    if (items_.empty()) return Dynamic();
+    Dynamic v = std::move(items_.back());
+    items_.pop_back();
+    return v;
+}
+
+Dynamic Array::shift() {
+    if (items_.empty()) return Dynamic();
+    Dynamic v = std::move(items_.front());
+    items_.erase(items_.begin());
+    return v;
+}
+
+void Array::insert(int64_t pos, const Dynamic& v) {
+    int64_t n = int64_t(items_.size());
+    if (pos < 0) pos = std::max<int64_t>(0, n + pos);
+    if (pos > n) pos = n;
+    items_.insert(items_.begin() + pos, v);
+}
+
+bool Array::remove(const Dynamic& v) {
+    int64_t i = indexOf(v);
+    if (i < 0) return false;
+    items_.erase(items_.begin() + i);
+    return true;
+}
+
+int64_t Array::indexOf(const Dynamic& v, int64_t from) const {
+    for (size_t i = size_t(std::max<int64_t>(0, from)); i < items_.size(); ++i)
+        if (equals(items_[i], v)) return int64_t(i);
+    return -1;
+}
+
+String Array::join(const String& sep) const {
+    StringBuilder b;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (i) b.add(sep);
+        b.add(rt::toString(items_[i]));
+    }
+    return b.build();
+}
+
+String Array::toString() const { return String("[") + join(String(",")) + "]"; }
+
+Dynamic Array::getField(const String& name, bool property) const {
+    if (name == "length") return Dynamic(int64_t(items_.size()));
+    return Object::getField(name, property);
+}
+
+std::vector<String> StringMap::keys() const {
+    std::vector<String> out;
+    for (const auto& kv : map_) out.push_back(kv.first);
+    return out;
+}
+
+String StringMap::toString() const {
+    StringBuilder b;
+    b.add("{");
+    bool first = true;
+    for (const auto& kv : map_) {
+        if (!first) b.add(", ");
+        first = false;
+        b.add(kv.first).add(" => ").add(rt::toString(kv.second));
+    }
+    return b.add("}").build();
+}
+
+std::vector<int> IntMap::keys() const {
+    std::vector<int> out;
+    for (const auto& kv : map_) out.push_back(kv.first);
+    return out;
+}
+
+String IntMap::toString() const {
+    StringBuilder b;
+    b.add("{");
+    bool first = true;
+    for (const auto& kv : map_) {
+        if (!first) b.add(", ");
+        first = false;
+        b.add(std::to_string(kv.first)).add(" => ").add(rt::toString(kv.second));
+    }
+    return b.add("}").build();
+}
+
+// Registered with the members scripts reach on these containers.
+RT_REGISTER(Anon, "Dynamic", [](ClassBuilder<Anon>&) {});
+RT_REGISTER(Array, "Array", [](ClassBuilder<Array>& b) {
+    b.constructor<>()
+        .property<&Array::length>("length")
+        .method<&Array::push>("push")
+        .method<&Array::pop>("pop")
+        .method<&Array::shift>("shift")
+        .method<&Array::unshift>("unshift")
+        .method<&Array::insert>("insert")
+        .method<&Array::remove>("remove")
+        .method<&Array::indexOf>("indexOf")
+        .method<&Array::join>("join")
+        .method<&Array::copy>("copy")
+        .method<&Array::get>("get")
+        .method<&Array::set>("set")
+        .method<&Array::toString>("toString");
+});
+RT_REGISTER(StringMap, "haxe.ds.StringMap", [](ClassBuilder<StringMap>& b) {
+    b.constructor<>()
+        .method<&StringMap::set>("set")
+        .method<&StringMap::get>("get")
+        .method<&StringMap::exists>("exists")
+        .method<&StringMap::remove>("remove")
+        .method<&StringMap::keys>("keys")
+        .method<&StringMap::clear>("clear")
+        .method<&StringMap::toString>("toString");
+});
+RT_REGISTER(IntMap, "haxe.ds.IntMap", [](ClassBuilder<IntMap>& b) {
+    b.constructor<>()
+        .method<&IntMap::set>("set")
+        .method<&IntMap::get>("get")
+        .method<&IntMap::exists>("exists")
+        .method<&IntMap::remove>("remove")
+        .method<&IntMap::keys>("keys")
+        .method<&IntMap::clear>("clear")
+        .method<&IntMap::toString>("toString");
+});
+
+}  // namespace rt

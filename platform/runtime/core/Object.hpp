@@ -1,0 +1,139 @@
+#pragma once
+// Base of every host object: an atomic intrusive reference count, a lazily made weak block, and
+// the hooks through which reflection and the dynamic value model see the object.
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+#include "runtime/core/String.hpp"
+
+// Inside a class body: declares the reflection class of T.
+#define RT_CLASS(T)                          \
+public:                                      \
+    static ::rt::Class* staticClass();       \
+    ::rt::Class* getClass() const override;  \
+                                             \
+private:
+
+namespace rt {
+
+class Class;
+class Dynamic;
+class Object;
+
+namespace detail {
+struct WeakBlock {
+    std::atomic<int> refs{1};
+    std::mutex lock;
+    Object* target = nullptr;
+    void retain() { refs.fetch_add(1, std::memory_order_relaxed); }
+    void release() { if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this; }
+};
+}  // namespace detail
+
+class Object {
+public:
+    Object() noexcept = default;
+    Object(const Object&) noexcept {}
+    Object& operator=(const Object&) noexcept { return *this; }
+    virtual ~Object();
+
+    void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void release() const noexcept {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
+    }
+    int refCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+
+    // The reflection class; every registered class overrides it (see RT_CLASS).
+    virtual Class* getClass() const;
+    static Class* staticClass();
+
+    // Text form used by toString(Dynamic) and string equality.
+    virtual String toString() const;
+    // Numeric value used when an object is compared with a number (0 for ordinary objects).
+    virtual double toNumber() const { return 0; }
+    // Whether this object stands for a number (such objects never equal a string).
+    virtual bool isNumeric() const { return false; }
+    // Equality beyond identity (functions, enumeration values).
+    virtual bool equalsObject(const Object& other) const { return this == &other; }
+
+    // Dynamic member access. The defaults go through the reflection class; records and class
+    // objects override them. `property` asks for getters to be used.
+    virtual Dynamic getField(const String& name, bool property) const;
+    virtual void setField(const String& name, const Dynamic& value, bool property);
+    virtual bool hasField(const String& name) const;
+    virtual bool deleteField(const String& name);
+    virtual std::vector<String> fieldNames() const;
+
+    detail::WeakBlock* weakBlock() const;
+    bool tryRetain() const noexcept;
+
+private:
+    void destroy() const noexcept;
+    mutable std::atomic<int> refs_{0};
+    mutable std::atomic<detail::WeakBlock*> weak_{nullptr};
+};
+
+// Owning pointer through the intrusive count.
+template <class T>
+class Ref {
+public:
+    Ref() noexcept = default;
+    Ref(std::nullptr_t) noexcept {}
+    Ref(T* p) noexcept : p_(p) { if (p_) p_->retain(); }
+    Ref(const Ref& o) noexcept : p_(o.p_) { if (p_) p_->retain(); }
+    Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) noexcept : p_(o.get()) { if (p_) p_->retain(); }
+    ~Ref() { if (p_) p_->release(); }
+    Ref& operator=(Ref o) noexcept { std::swap(p_, o.p_); return *this; }
+
+    T* get() const noexcept { return p_; }
+    T* operator->() const noexcept { return p_; }
+    T& operator*() const noexcept { return *p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    bool operator==(const Ref& o) const noexcept { return p_ == o.p_; }
+    bool operator==(std::nullptr_t) const noexcept { return p_ == nullptr; }
+    // Takes over a pointer whose count was already raised.
+    static Ref adopt(T* p) noexcept { Ref r; r.p_ = p; return r; }
+    T* detach() noexcept { T* p = p_; p_ = nullptr; return p; }
+
+private:
+    T* p_ = nullptr;
+};
+
+template <class T, class... A>
+Ref<T> make(A&&... args) {
+    return Ref<T>(new T(std::forward<A>(args)...));
+}
+
+template <class T, class U>
+Ref<T> cast(const Ref<U>& r) {
+    return Ref<T>(dynamic_cast<T*>(r.get()));
+}
+
+// Non-owning link that can tell whether its target still lives.
+template <class T>
+class WeakRef {
+public:
+    WeakRef() = default;
+    WeakRef(T* p) : block_(p ? p->weakBlock() : nullptr) { if (block_) block_->retain(); }
+    WeakRef(const Ref<T>& r) : WeakRef(r.get()) {}
+    WeakRef(const WeakRef& o) : block_(o.block_) { if (block_) block_->retain(); }
+    WeakRef& operator=(WeakRef o) { std::swap(block_, o.block_); return *this; }
+    ~WeakRef() { if (block_) block_->release(); }
+
+    Ref<T> lock() const {
+        if (!block_) return nullptr;
+        std::lock_guard<std::mutex> g(block_->lock);
+        Object* o = block_->target;
+        if (!o || !o->tryRetain()) return nullptr;
+        return Ref<T>::adopt(static_cast<T*>(o));
+    }
+    bool expired() const { return !lock(); }
+
+private:
+    detail::WeakBlock* block_ = nullptr;
+};
+
+}  // namespace rt

@@ -1,0 +1,113 @@
+#pragma once
+// Immutable, reference-counted byte string. NUL-safe, never re-encoded; positions count bytes.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+class String {
+public:
+    String() noexcept = default;  // the null string
+    String(const char* text);
+    String(const char* bytes, size_t length);
+    String(std::string_view text);
+    String(const std::string& text) : String(std::string_view(text)) {}
+    String(const String& other) noexcept : buf_(other.buf_) { retain(); }
+    String(String&& other) noexcept : buf_(other.buf_) { other.buf_ = nullptr; }
+    ~String() { release(); }
+    String& operator=(const String& other) noexcept;
+    String& operator=(String&& other) noexcept;
+
+    static String null() { return String(); }
+    static String fromCharCode(uint32_t code);  // one character, UTF-8 encoded
+    static String fromInt(int64_t value);
+
+    bool isNull() const noexcept { return buf_ == nullptr; }
+    size_t length() const noexcept { return buf_ ? buf_->length : 0; }
+    bool empty() const noexcept { return length() == 0; }
+    const char* data() const noexcept { return buf_ ? buf_->bytes : ""; }
+    const char* c_str() const noexcept { return data(); }
+    std::string_view view() const noexcept { return {data(), length()}; }
+    std::string str() const { return std::string(view()); }
+    operator std::string_view() const noexcept { return view(); }
+    unsigned char operator[](size_t i) const noexcept { return static_cast<unsigned char>(data()[i]); }
+
+    // Content equality; null equals only null.
+    bool operator==(const String& other) const noexcept;
+    bool operator==(std::string_view other) const noexcept { return !isNull() && view() == other; }
+    bool operator==(const char* other) const noexcept { return *this == std::string_view(other); }
+    int compare(const String& other) const noexcept { return view().compare(other.view()); }
+    bool operator<(const String& other) const noexcept { return compare(other) < 0; }
+    size_t hash() const noexcept { return std::hash<std::string_view>()(view()); }
+
+    String operator+(const String& other) const;
+    String operator+(std::string_view other) const;
+    String operator+(const char* other) const { return *this + std::string_view(other); }
+    String operator+(const std::string& other) const { return *this + std::string_view(other); }
+    String& operator+=(const String& other) { return *this = *this + other; }
+
+    // Byte-indexed operations with the usual semantics of the language runtime.
+    int charCodeAt(int64_t index) const noexcept;  // -1 when out of range
+    String charAt(int64_t index) const;
+    int64_t indexOf(const String& needle, int64_t start = 0) const noexcept;
+    int64_t lastIndexOf(const String& needle, int64_t start = INT64_MAX) const noexcept;
+    String substr(int64_t pos, int64_t len = INT64_MAX) const;
+    String substring(int64_t start, int64_t end = INT64_MAX) const;
+    std::vector<String> split(const String& delimiter) const;
+    String toUpperCase() const;
+    String toLowerCase() const;
+
+    // Identity of the shared buffer; two copies of one string share it.
+    const void* identity() const noexcept { return buf_; }
+
+private:
+    struct Buf {
+        std::atomic<int> refs;
+        size_t length;
+        char bytes[1];  // length + 1 bytes, NUL-terminated for C callers
+    };
+    static Buf* allocate(size_t length);
+    void retain() const noexcept { if (buf_) buf_->refs.fetch_add(1, std::memory_order_relaxed); }
+    void release() noexcept;
+    Buf* buf_ = nullptr;
+    friend class Dynamic;
+    friend class StringBuilder;
+};
+
+// Builds a string in place without an intermediate copy.
+class StringBuilder {
+public:
+    StringBuilder& add(std::string_view text) { text_.append(text); return *this; }
+    StringBuilder& add(char c) { text_.push_back(c); return *this; }
+    StringBuilder& add(const char* text) { text_.append(text); return *this; }
+    StringBuilder& add(const std::string& text) { text_.append(text); return *this; }
+    StringBuilder& add(const String& text) { return add(text.view()); }
+    size_t length() const { return text_.size(); }
+    String build() const { return String(text_); }
+    std::string& raw() { return text_; }
+private:
+    std::string text_;
+};
+
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(const String& s) const noexcept { return s.hash(); }
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+};
+struct StringEq {
+    using is_transparent = void;
+    bool operator()(const String& a, const String& b) const noexcept { return a == b; }
+    bool operator()(const String& a, std::string_view b) const noexcept { return a.view() == b; }
+    bool operator()(std::string_view a, const String& b) const noexcept { return b.view() == a; }
+};
+
+}  // namespace rt
+
+template <>
+struct std::hash<rt::String> {
+    size_t operator()(const rt::String& s) const noexcept { return s.hash(); }
+};
