@@ -1,8 +1,9 @@
-# kestrin_library(NAME <target> [LIBS ...]): a shared library of every .cpp in the calling folder
-# (recursively). Shared, so that class registrations in it always run at load time.
+# kestrin_library(NAME <target> [LIBS ...]): a shared library of every .cpp directly in the calling
+# folder (subfolders are libraries of their own). Shared, so that class registrations in it always
+# run at load time.
 function(kestrin_library)
   cmake_parse_arguments(K "" "NAME" "LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${K_NAME} SHARED ${sources})
   target_include_directories(${K_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${K_NAME} PUBLIC ${K_LIBS})
