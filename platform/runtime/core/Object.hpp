@@ -74,18 +74,19 @@ private:
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};
 };
 
-// Owning pointer through the intrusive count.
+// Owning pointer through the intrusive count. It names Object's own retain/release, so a class
+// with a script-facing method called release (a lock, a handle) cannot capture the count.
 template <class T>
 class Ref {
 public:
     Ref() noexcept = default;
     Ref(std::nullptr_t) noexcept {}
-    Ref(T* p) noexcept : p_(p) { if (p_) p_->retain(); }
-    Ref(const Ref& o) noexcept : p_(o.p_) { if (p_) p_->retain(); }
+    Ref(T* p) noexcept : p_(p) { if (p_) p_->Object::retain(); }
+    Ref(const Ref& o) noexcept : p_(o.p_) { if (p_) p_->Object::retain(); }
     Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& o) noexcept : p_(o.get()) { if (p_) p_->retain(); }
-    ~Ref() { if (p_) p_->release(); }
+    Ref(const Ref<U>& o) noexcept : p_(o.get()) { if (p_) p_->Object::retain(); }
+    ~Ref() { if (p_) p_->Object::release(); }
     Ref& operator=(Ref o) noexcept { std::swap(p_, o.p_); return *this; }
 
     T* get() const noexcept { return p_; }

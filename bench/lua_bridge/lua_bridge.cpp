@@ -1,0 +1,144 @@
+// Member access on host objects from Lua: our bridge (a registered class reached through
+// reflection) side by side with a hand-written Lua C API userdata doing the same work, both in
+// LuaJIT's interpreter. Each iteration runs a Lua loop of kLoop steps.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "lua/LuaJIT.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace {
+
+constexpr int kLoop = 10000;
+
+const char* const kLoops = R"(
+function readLoop(n) local s = 0 for i = 1, n do s = s + p.x end return s end
+function writeLoop(n) for i = 1, n do p.x = i end end
+function callLoop(n) local s = 0 for i = 1, n do s = s + p:add(i, 1) end return s end
+)";
+
+class BenchPoint : public rt::Object {
+    RT_CLASS(BenchPoint)
+public:
+    double get_x() const { return x_; }
+    void set_x(double x) { x_ = x; }
+    double add(double a, double b) { return a + b; }
+
+private:
+    double x_ = 1;
+};
+
+}  // namespace
+
+RT_REGISTER(BenchPoint, "bench.BenchPoint", [](rt::ClassBuilder<BenchPoint>& b) {
+    b.property<&BenchPoint::get_x, &BenchPoint::set_x>("x").method<&BenchPoint::add>("add");
+});
+
+namespace {
+
+// --- our bridge
+
+void runBridge(benchmark::State& state, const char* loop) {
+    auto vm = rt::make<LuaJIT>(rt::Dynamic());
+    vm->loadLibs(rt::makeArray({"base"}));
+    vm->setVars(rt::makeAnon({{"p", rt::make<BenchPoint>()}}));
+    vm->execute(kLoops, "bench");
+    auto args = rt::makeArray({kLoop});
+    for (auto _ : state) benchmark::DoNotOptimize(vm->call(loop, args));
+    state.SetItemsProcessed(state.iterations() * kLoop);
+    vm->terminate();
+}
+
+// --- baseline: the usual hand-written binding of the same object
+
+struct RawPoint {
+    double x = 1;
+};
+
+RawPoint* rawSelf(lua_State* L) { return static_cast<RawPoint*>(luaL_checkudata(L, 1, "RawPoint")); }
+
+int rawAdd(lua_State* L) {
+    lua_pushnumber(L, luaL_checknumber(L, 2) + luaL_checknumber(L, 3));
+    return 1;
+}
+
+int rawIndex(lua_State* L) {
+    RawPoint* p = rawSelf(L);
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "x") == 0) {
+        lua_pushnumber(L, p->x);
+        return 1;
+    }
+    lua_getfield(L, lua_upvalueindex(1), key);  // methods
+    return 1;
+}
+
+int rawNewIndex(lua_State* L) {
+    RawPoint* p = rawSelf(L);
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "x") != 0) return luaL_error(L, "Invalid field:%s", key);
+    p->x = luaL_checknumber(L, 3);
+    return 0;
+}
+
+lua_State* makeBaseline() {
+    lua_State* L = luaL_newstate();
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    lua_pushcfunction(L, luaopen_base);
+    lua_call(L, 0, 0);
+    new (lua_newuserdata(L, sizeof(RawPoint))) RawPoint();
+    luaL_newmetatable(L, "RawPoint");
+    lua_newtable(L);
+    lua_pushcfunction(L, rawAdd);
+    lua_setfield(L, -2, "add");
+    lua_pushcclosure(L, rawIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, rawNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "p");
+    if (luaL_dostring(L, kLoops) != 0) std::abort();
+    return L;
+}
+
+void runBaseline(benchmark::State& state, const char* loop) {
+    lua_State* L = makeBaseline();
+    for (auto _ : state) {
+        lua_getglobal(L, loop);
+        lua_pushinteger(L, kLoop);
+        if (lua_pcall(L, 1, 1, 0) != 0) state.SkipWithError(lua_tostring(L, -1));
+        benchmark::DoNotOptimize(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * kLoop);
+    lua_close(L);
+}
+
+void BM_PropertyRead_Bridge(benchmark::State& s) { runBridge(s, "readLoop"); }
+void BM_PropertyRead_Baseline(benchmark::State& s) { runBaseline(s, "readLoop"); }
+void BM_PropertyWrite_Bridge(benchmark::State& s) { runBridge(s, "writeLoop"); }
+void BM_PropertyWrite_Baseline(benchmark::State& s) { runBaseline(s, "writeLoop"); }
+void BM_MethodCall_Bridge(benchmark::State& s) { runBridge(s, "callLoop"); }
+void BM_MethodCall_Baseline(benchmark::State& s) { runBaseline(s, "callLoop"); }
+
+BENCHMARK(BM_PropertyRead_Bridge);
+BENCHMARK(BM_PropertyRead_Baseline);
+BENCHMARK(BM_PropertyWrite_Bridge);
+BENCHMARK(BM_PropertyWrite_Baseline);
+BENCHMARK(BM_MethodCall_Bridge);
+BENCHMARK(BM_MethodCall_Baseline);
+
+}  // namespace
+
+// The bench lives outside the player's folder: point the module search at the built module.
+int main(int argc, char** argv) {
+    setenv("KESTRIN_MODULE_PATH", KESTRIN_MODULE_DIR, 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,164 @@
+// 100,000 rows inserted in one transaction and read back: through SqliteConnection and
+// SqliteResultSet, and the same work through the raw sqlite3 C API, in the same run.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/db/Sqlite.hpp"
+#include "app/db/SqliteResultSet.hpp"
+
+namespace {
+
+constexpr int kRows = 100000;
+
+// The bench binary lives apart from the module folder; tell the loader where it is.
+[[maybe_unused]] const bool modulePath = setenv("KESTRIN_MODULE_PATH", KESTRIN_MODULE_DIR, 0) == 0;
+
+std::string dbFile(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string("kestrin-bench-") + name + ".db")).string();
+}
+
+std::string textFor(int i) { return "row number " + std::to_string(i); }
+
+void fresh(const std::string& file) {
+    std::filesystem::remove(file);
+    std::filesystem::remove(file + "-journal");
+}
+
+void rawExec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+}
+
+void BM_Insert_Layer(benchmark::State& state) {
+    const std::string file = dbFile("layer-insert");
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh(file);
+        auto db = kestrin::db::Sqlite::open(rt::String(file));
+        db->request(rt::String("CREATE TABLE t (a INTEGER, b TEXT, c REAL)"))->close();
+        const rt::String insert("INSERT INTO t VALUES (?, ?, ?)");
+        state.ResumeTiming();
+        db->startTransaction();
+        for (int i = 0; i < kRows; ++i)
+            db->request(insert, rt::makeArray({rt::Dynamic(i), rt::Dynamic(textFor(i)), rt::Dynamic(i * 0.5)}));
+        db->request(rt::String("COMMIT"));
+        state.PauseTiming();
+        db->close();
+        state.ResumeTiming();
+    }
+    fresh(file);
+}
+
+void BM_Insert_RawApi(benchmark::State& state) {
+    const std::string file = dbFile("raw-insert");
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh(file);
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        rawExec(db, "CREATE TABLE t (a INTEGER, b TEXT, c REAL)");
+        state.ResumeTiming();
+        rawExec(db, "BEGIN TRANSACTION");
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &stmt, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            const std::string text = textFor(i);
+            sqlite3_bind_int64(stmt, 1, i);
+            sqlite3_bind_text(stmt, 2, text.data(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(stmt, 3, i * 0.5);
+            if (sqlite3_step(stmt) != SQLITE_DONE) std::abort();
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        rawExec(db, "COMMIT");
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    fresh(file);
+}
+
+// One database of kRows rows, made once for both read benchmarks.
+const std::string& readFixture() {
+    static const std::string file = [] {
+        std::string f = dbFile("read");
+        fresh(f);
+        sqlite3* db = nullptr;
+        sqlite3_open(f.c_str(), &db);
+        rawExec(db, "CREATE TABLE t (a INTEGER, b TEXT, c REAL)");
+        rawExec(db, "BEGIN TRANSACTION");
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &stmt, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            const std::string text = textFor(i);
+            sqlite3_bind_int64(stmt, 1, i);
+            sqlite3_bind_text(stmt, 2, text.data(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(stmt, 3, i * 0.5);
+            sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        rawExec(db, "COMMIT");
+        sqlite3_close(db);
+        return f;
+    }();
+    return file;
+}
+
+void BM_Read_Layer(benchmark::State& state) {
+    auto db = kestrin::db::Sqlite::open(rt::String(readFixture()));
+    for (auto _ : state) {
+        int64_t sum = 0;
+        size_t textBytes = 0;
+        double reals = 0;
+        auto rs = db->request(rt::String("SELECT a, b, c FROM t"));
+        while (rs->hasNext()) {
+            rt::Dynamic row = rs->next();
+            const rt::Anon& r = *row.as<rt::Anon>();
+            sum += r.get("a").asInt64();
+            textBytes += r.get("b").rawString().length();
+            reals += r.get("c").asFloat();
+        }
+        rs->close();
+        if (sum != int64_t(kRows) * (kRows - 1) / 2) std::abort();
+        benchmark::DoNotOptimize(textBytes);
+        benchmark::DoNotOptimize(reals);
+    }
+    db->close();
+}
+
+void BM_Read_RawApi(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(readFixture().c_str(), &db);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        size_t textBytes = 0;
+        double reals = 0;
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT a, b, c FROM t", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            sum += sqlite3_column_int64(stmt, 0);
+            // A copy of the text, as any caller that keeps a row needs.
+            std::string text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), size_t(sqlite3_column_bytes(stmt, 1)));
+            textBytes += text.size();
+            reals += sqlite3_column_double(stmt, 2);
+        }
+        sqlite3_finalize(stmt);
+        if (sum != int64_t(kRows) * (kRows - 1) / 2) std::abort();
+        benchmark::DoNotOptimize(textBytes);
+        benchmark::DoNotOptimize(reals);
+    }
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Insert_Layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Insert_RawApi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_Layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_RawApi)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,199 @@
+#include "LuaCalls.hpp"
+
+#include <string>
+
+#include "LuaFunctions.hpp"
+#include "LuaProtect.hpp"
+#include "LuaValues.hpp"
+#include "LuaVm.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace luajit {
+
+namespace {
+
+// The job of one protected call; the body finds it as its one light userdata argument.
+template <class Job>
+Job& jobOf(lua_State* L) {
+    auto* job = static_cast<Job*>(lua_touserdata(L, 1));
+    lua_pop(L, 1);
+    return *job;
+}
+
+void switchCompilerOff(lua_State* L) {
+    // See LuaVm's constructor; opening "jit" switches the compiler back on.
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+}
+
+struct Library {
+    const char* name;
+    lua_CFunction open;
+};
+
+constexpr Library kLibraries[] = {
+    {"base", luaopen_base},   {"debug", luaopen_debug},   {"io", luaopen_io},
+    {"math", luaopen_math},   {"os", luaopen_os},         {"package", luaopen_package},
+    {"string", luaopen_string}, {"table", luaopen_table}, {"bit", luaopen_bit},
+    {"jit", luaopen_jit},
+};
+
+struct LibsJob {
+    std::vector<const Library*> libraries;
+};
+
+int loadLibsBody(lua_State* L) {
+    auto& job = jobOf<LibsJob>(L);
+    for (const Library* library : job.libraries) {
+        lua_pushcfunction(L, library->open);
+        lua_pushstring(L, library->name);
+        lua_call(L, 1, 0);
+    }
+    switchCompilerOff(L);
+    return 0;
+}
+
+struct ContextJob {
+    std::vector<std::pair<rt::String, rt::Dynamic>> globals;
+};
+
+int loadContextBody(lua_State* L) {
+    auto& job = jobOf<ContextJob>(L);
+    LuaVm& vm = LuaVm::of(L);
+    for (const auto& [name, value] : job.globals) {
+        int n = guarded(L, [&] {
+            lua_pushlstring(L, name.data(), name.length());
+            pushValue(L, vm, value);
+            return 0;
+        });
+        if (n < 0) return lua_error(L);
+        lua_settable(L, LUA_GLOBALSINDEX);
+    }
+    return 0;
+}
+
+// Pushes the arguments, calls the function below them and converts its first result.
+struct CallJob {
+    rt::Args args;
+    rt::Dynamic result;
+};
+
+int callAndConvert(lua_State* L, CallJob& job) {
+    LuaVm& vm = LuaVm::of(L);
+    int n = guarded(L, [&] {
+        luaL_checkstack(L, int(job.args.size()) + 4, "too many arguments");
+        for (const rt::Dynamic& arg : job.args) pushValue(L, vm, arg);
+        return 0;
+    });
+    if (n < 0) return lua_error(L);
+    lua_call(L, int(job.args.size()), 1);
+    n = guarded(L, [&] {
+        job.result = toHost(L, vm, -1);
+        return 0;
+    });
+    return n < 0 ? lua_error(L) : 0;
+}
+
+struct ExecuteJob : CallJob {
+    const rt::String* script;
+    const rt::String* chunkName;
+};
+
+int loadChunk(lua_State* L, const ExecuteJob& job) {
+    const rt::String& script = *job.script;
+    // "@name" makes positions read "name:line:", as a file's would.
+    std::string name = job.chunkName->isNull() ? script.str() : "@" + job.chunkName->str();
+    return luaL_loadbuffer(L, script.data(), script.length(), name.c_str());
+}
+
+int executeBody(lua_State* L) {
+    auto& job = jobOf<ExecuteJob>(L);
+    if (loadChunk(L, job) != 0) return lua_error(L);
+    return callAndConvert(L, job);
+}
+
+// Raises its first argument; stands in for a missing global "error" (a VM without the base library).
+int raiseArgument(lua_State* L) {
+    lua_settop(L, 1);
+    return lua_error(L);
+}
+
+struct GlobalCallJob : CallJob {
+    const rt::String* name;
+};
+
+int callGlobalBody(lua_State* L) {
+    auto& job = jobOf<GlobalCallJob>(L);
+    lua_pushlstring(L, job.name->data(), job.name->length());
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_isnil(L, -1) && *job.name == "error") {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, raiseArgument);
+    }
+    return callAndConvert(L, job);
+}
+
+struct ReferenceCallJob : CallJob {
+    int ref;
+};
+
+int callReferenceBody(lua_State* L) {
+    auto& job = jobOf<ReferenceCallJob>(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, job.ref);
+    return callAndConvert(L, job);
+}
+
+const Library* findLibrary(const rt::String& name) {
+    for (const Library& library : kLibraries)
+        if (name == library.name) return &library;
+    return nullptr;
+}
+
+}  // namespace
+
+void loadLibs(LuaVm& vm, const std::vector<rt::String>& names) {
+    LibsJob job;
+    for (const rt::String& name : names) {
+        const Library* library = findLibrary(name);
+        if (!library) rt::throwError(rt::String("Unknown Lua library: ") + rt::toString(rt::Dynamic(name)));
+        job.libraries.push_back(library);
+    }
+    vm.protectedRun(loadLibsBody, &job);
+}
+
+void loadContext(LuaVm& vm, const rt::Dynamic& vars) {
+    ContextJob job;
+    if (auto* record = vars.as<rt::Anon>()) {
+        job.globals = record->fields();
+    } else if (rt::Object* object = vars.asObject()) {
+        for (const rt::String& name : object->fieldNames()) job.globals.emplace_back(name, object->getField(name, true));
+    } else if (!vars.isNull()) {
+        rt::throwError(rt::String("Lua globals must be given as a record"));
+    }
+    vm.protectedRun(loadContextBody, &job);
+}
+
+rt::Dynamic execute(LuaVm& vm, const rt::String& script, const rt::String& chunkName) {
+    ExecuteJob job;
+    const rt::String text = script.isNull() ? rt::String("") : script;  // no text runs as an empty chunk
+    job.script = &text;
+    job.chunkName = &chunkName;
+    return vm.protectedRun(executeBody, &job) ? job.result : rt::Dynamic();
+}
+
+rt::Dynamic callGlobal(LuaVm& vm, const rt::String& name, rt::Args args) {
+    GlobalCallJob job;
+    job.args = args;
+    job.name = &name;
+    return vm.protectedRun(callGlobalBody, &job) ? job.result : rt::Dynamic();
+}
+
+rt::Dynamic callReference(LuaVm& vm, const LuaFunctionRef& function, rt::Args args) {
+    if (&function.vm() != &vm) rt::throwError(rt::String("Lua function of another VM"));
+    ReferenceCallJob job;
+    job.args = args;
+    job.ref = function.ref();
+    return vm.protectedRun(callReferenceBody, &job) ? job.result : rt::Dynamic();
+}
+
+}  // namespace luajit

@@ -1,0 +1,125 @@
+#include "LuaFunctions.hpp"
+
+#include "LuaCalls.hpp"
+#include "LuaProtect.hpp"
+#include "LuaRegistry.hpp"
+#include "LuaValues.hpp"
+#include "LuaVm.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace luajit {
+
+namespace {
+
+// Upvalue of a host function's closure: the box that retains the function.
+struct FunctionBox {
+    rt::Function* function;
+};
+
+int collectFunctionBox(lua_State* L) {
+    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, 1));
+    if (box && box->function) {
+        rt::Function* function = box->function;
+        box->function = nullptr;
+        function->release();
+    }
+    return 0;
+}
+
+int hostFunctionEntry(lua_State* L) {
+    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int n = guarded(L, [&] {
+        rt::Ref<rt::Function> function(box->function);
+        if (!function) rt::throwError(rt::String("Host function released"));
+        LuaVm& vm = LuaVm::of(L);
+        ArgList args(L, vm, 1, lua_gettop(L));
+        rt::Dynamic result = function->call(args.view());
+        pushValue(L, vm, result);
+        return 1;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+}  // namespace
+
+LuaFunctionRef::LuaFunctionRef(LuaVm& vm, int ref, double id) : rt::Function(kVariadic), vm_(&vm), ref_(ref), id_(id) {}
+
+LuaFunctionRef::~LuaFunctionRef() { vm_->releaseRef(ref_); }
+
+rt::Dynamic LuaFunctionRef::call(rt::Args args) { return callReference(*vm_, *this, args); }
+
+bool LuaFunctionRef::sameIdentity(const rt::Function& other) const {
+    auto* ref = dynamic_cast<const LuaFunctionRef*>(other.identity());
+    return ref && ref->vm_ == vm_ && ref->id_ == id_;
+}
+
+const LuaFunctionRef* referenceOf(const rt::Dynamic& value) {
+    auto* function = value.as<rt::Function>();
+    return function ? dynamic_cast<const LuaFunctionRef*>(function->identity()) : nullptr;
+}
+
+void pushFunction(lua_State* L, LuaVm& vm, rt::Function* function) {
+    // A Lua function of this VM that went out to the host comes back as itself.
+    if (auto* ref = dynamic_cast<const LuaFunctionRef*>(function->identity()); ref && &ref->vm() == &vm) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref->ref());
+        return;
+    }
+    if (pushIdentity(L, function)) return;
+    luaL_checkstack(L, 4, "host function");
+    auto* box = static_cast<FunctionBox*>(lua_newuserdata(L, sizeof(FunctionBox)));
+    box->function = nullptr;
+    pushRegistryEntry(L, registry::functionBoxMeta);
+    lua_setmetatable(L, -2);
+    box->function = function;
+    function->retain();
+    lua_pushcclosure(L, hostFunctionEntry, 1);
+    recordIdentity(L, function);
+}
+
+rt::Function* hostFunctionAt(lua_State* L, int index) {
+    if (lua_tocfunction(L, index) != hostFunctionEntry) return nullptr;
+    lua_getupvalue(L, index, 1);
+    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return box ? box->function : nullptr;
+}
+
+rt::Dynamic luaFunctionToHost(lua_State* L, LuaVm& vm, int index) {
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    luaL_checkstack(L, 4, "function reference");
+    pushRegistryEntry(L, registry::functionIds);
+    lua_pushvalue(L, index);
+    lua_rawget(L, -2);
+    double id = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    if (id == 0) {
+        id = double(vm.nextFunctionId());
+        lua_pushvalue(L, index);
+        lua_pushnumber(L, id);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    lua_pushvalue(L, index);
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    auto reference = rt::make<LuaFunctionRef>(vm, ref, id);
+    if (rt::Ref<rt::Function> factory = vm.hostCallback().ref<rt::Function>()) return (*factory)(reference);
+    return rt::Dynamic(reference);
+}
+
+void openFunctions(lua_State* L) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    setRegistryEntry(L, registry::functionIds);
+
+    lua_newtable(L);
+    lua_pushcfunction(L, collectFunctionBox);
+    lua_setfield(L, -2, "__gc");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    setRegistryEntry(L, registry::functionBoxMeta);
+}
+
+}  // namespace luajit

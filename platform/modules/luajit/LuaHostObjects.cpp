@@ -1,0 +1,292 @@
+#include "LuaHostObjects.hpp"
+
+#include <cstdint>
+
+#include "LuaProtect.hpp"
+#include "LuaRegistry.hpp"
+#include "LuaValues.hpp"
+#include "LuaVm.hpp"
+#include "runtime/core/Class.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace luajit {
+
+namespace {
+
+// The userdata of a host object: one retained pointer, let go by __gc. The cookie tells our
+// boxes from any other userdata without a metatable lookup (a script with the debug library can
+// hand our metamethods anything).
+struct HostBox {
+    static constexpr uint64_t kCookie = 0x6b657374726e4f62;  // "kestrnOb"
+    uint64_t cookie;
+    rt::Object* object;
+};
+
+HostBox* boxAt(lua_State* L, int index) {
+    // Only full userdata have a non-null address and a length of their own.
+    auto* box = static_cast<HostBox*>(lua_touserdata(L, index));
+    if (!box || lua_objlen(L, index) != sizeof(HostBox) || box->cookie != HostBox::kCookie) return nullptr;
+    return box;
+}
+
+// Registry key of the table holding the metamethods every class shares (__eq must be the same
+// function on both sides for Lua to call it).
+const char sharedMetamethods = 0;
+
+// Upvalues of __index: the class's member table, the no-cache environment; of __newindex: the
+// member table.
+constexpr int kMembers = 1, kNoCache = 2;
+// Upvalues of a bound method: the object's userdata, the member.
+constexpr int kBoundSelf = 1, kBoundMember = 2;
+
+int raise(lua_State* L, const char* message) {
+    lua_pushstring(L, message);
+    return lua_error(L);
+}
+
+// The first argument's box when it holds a live object.
+HostBox* selfBox(lua_State* L) {
+    HostBox* box = boxAt(L, 1);
+    return box && box->object ? box : nullptr;
+}
+
+const rt::Member* memberNamedBy(lua_State* L, int keyIndex) {
+    lua_pushvalue(L, keyIndex);
+    lua_rawget(L, lua_upvalueindex(kMembers));
+    auto* member = static_cast<const rt::Member*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return member;
+}
+
+// obj:m(a, b) passes the object again; obj.m(a, b) does not. A first argument that is the object
+// itself is dropped when there are more arguments than the method takes.
+int boundMethodEntry(lua_State* L) {
+    auto* box = static_cast<HostBox*>(lua_touserdata(L, lua_upvalueindex(kBoundSelf)));
+    auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(kBoundMember)));
+    const int top = lua_gettop(L);
+    int first = 1;
+    if (top >= 1 && lua_rawequal(L, 1, lua_upvalueindex(kBoundSelf)) &&
+        (member->arity == rt::Function::kVariadic || top > member->arity))
+        first = 2;
+    int n = guarded(L, [&] {
+        if (!box->object) rt::throwError(rt::String("Host object released"));
+        LuaVm& vm = LuaVm::of(L);
+        ArgList args(L, vm, first, top);
+        rt::Dynamic result = member->invoke(*member, box->object, args.view());
+        pushValue(L, vm, result);
+        return 1;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+// Bound methods are made once per object and kept in its userdata's environment, so repeated
+// calls allocate nothing. Pushes the one bound under the key at slot 2 and returns true, or
+// pushes nothing.
+bool pushCachedMethod(lua_State* L) {
+    lua_getfenv(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) {
+        lua_remove(L, -2);
+        return true;
+    }
+    lua_pop(L, 2);
+    return false;
+}
+
+// Pushes `member` bound to the object at slot 1 and keeps it under the key at slot 2.
+void bindMethod(lua_State* L, const rt::Member* member) {
+    lua_getfenv(L, 1);
+    if (lua_rawequal(L, -1, lua_upvalueindex(kNoCache))) {  // the shared empty one: make our own
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfenv(L, 1);
+    }
+    lua_pushvalue(L, 1);
+    lua_pushlightuserdata(L, const_cast<rt::Member*>(member));
+    lua_pushcclosure(L, boundMethodEntry, 2);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_remove(L, -2);
+}
+
+// Names the class does not list: the object's own dynamic access (class objects give their
+// statics this way). A method of the object itself comes back bound like a listed one.
+int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
+    rt::String name = keyText(L, 2);
+    if (name.isNull()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    rt::Dynamic value = object->getField(name, true);
+    if (auto* bound = value.as<rt::BoundMethod>(); bound && bound->self() == object) {
+        bindMethod(L, bound->member());
+        return 1;
+    }
+    pushValue(L, vm, value);
+    return 1;
+}
+
+int indexEntry(lua_State* L) {
+    HostBox* box = selfBox(L);
+    if (!box) return raise(L, "Host object expected");
+    if (pushCachedMethod(L)) return 1;  // first: method calls are the most frequent access
+    const rt::Member* member = memberNamedBy(L, 2);
+    if (member && member->kind == rt::Member::Kind::Method) {
+        bindMethod(L, member);
+        return 1;
+    }
+    int n = guarded(L, [&] {
+        LuaVm& vm = LuaVm::of(L);
+        if (!member) return indexFallback(L, vm, box->object);
+        pushValue(L, vm, member->get ? member->get(*member, box->object) : rt::Dynamic());
+        return 1;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+int newIndexEntry(lua_State* L) {
+    HostBox* box = selfBox(L);
+    if (!box) return raise(L, "Host object expected");
+    const rt::Member* member = memberNamedBy(L, 2);
+    int n = guarded(L, [&] {
+        LuaVm& vm = LuaVm::of(L);
+        if (member && member->writable()) {
+            member->set(*member, box->object, toHost(L, vm, 3));
+            return 0;
+        }
+        rt::String name = keyText(L, 2);
+        if (name.isNull() || member) rt::throwError(rt::String("Invalid field:") + rt::toString(toHost(L, vm, 2)));
+        box->object->setField(name, toHost(L, vm, 3), true);
+        return 0;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+int toStringEntry(lua_State* L) {
+    rt::Object* object = hostObjectAt(L, 1);
+    if (!object) return raise(L, "Host object expected");
+    int n = guarded(L, [&] {
+        rt::String text = object->toString();
+        lua_pushlstring(L, text.data(), text.length());
+        return 1;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+int equalsEntry(lua_State* L) {
+    rt::Object* a = hostObjectAt(L, 1);
+    rt::Object* b = hostObjectAt(L, 2);
+    int n = guarded(L, [&] {
+        lua_pushboolean(L, a && b && rt::equals(rt::Dynamic(a), rt::Dynamic(b)));
+        return 1;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+int collectEntry(lua_State* L) {
+    HostBox* box = selfBox(L);
+    if (!box) return 0;
+    rt::Object* object = box->object;
+    box->object = nullptr;  // a second call (a script can reach __gc) does nothing
+    object->release();
+    return 0;
+}
+
+// Pushes the metatable of `cls`'s objects, made on first use.
+void pushClassMetatable(lua_State* L, const rt::Class* cls) {
+    pushRegistryEntry(L, registry::classMetatables);
+    lua_pushlightuserdata(L, const_cast<rt::Class*>(cls));
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 1);
+    const int classes = lua_gettop(L);
+    lua_newtable(L);
+    const int meta = lua_gettop(L);
+    lua_pushboolean(L, 0);
+    lua_setfield(L, meta, "__metatable");  // getmetatable() from scripts gives false
+
+    const auto& members = cls->members();
+    lua_createtable(L, 0, int(members.size()));
+    const int table = lua_gettop(L);
+    for (const rt::Member* m : members) {
+        lua_pushlstring(L, m->name.data(), m->name.length());
+        lua_pushlightuserdata(L, const_cast<rt::Member*>(m));
+        lua_rawset(L, table);
+    }
+    lua_pushvalue(L, table);
+    pushRegistryEntry(L, registry::noMethodCache);
+    lua_pushcclosure(L, indexEntry, 2);
+    lua_setfield(L, meta, "__index");
+    lua_pushvalue(L, table);
+    lua_pushcclosure(L, newIndexEntry, 1);
+    lua_setfield(L, meta, "__newindex");
+    lua_pop(L, 1);
+
+    pushRegistryEntry(L, sharedMetamethods);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, meta);
+    }
+    lua_pop(L, 1);
+
+    lua_pushlightuserdata(L, const_cast<rt::Class*>(cls));
+    lua_pushvalue(L, meta);
+    lua_rawset(L, classes);
+    lua_remove(L, classes);
+}
+
+}  // namespace
+
+void pushHostObject(lua_State* L, LuaVm&, rt::Object* object) {
+    if (pushIdentity(L, object)) return;
+    luaL_checkstack(L, 6, "host object");
+    auto* box = static_cast<HostBox*>(lua_newuserdata(L, sizeof(HostBox)));
+    box->cookie = HostBox::kCookie;
+    box->object = nullptr;
+    pushClassMetatable(L, object->getClass());
+    lua_setmetatable(L, -2);
+    box->object = object;  // retained from here: __gc lets go even if what follows fails
+    object->retain();
+    pushRegistryEntry(L, registry::noMethodCache);
+    lua_setfenv(L, -2);
+    recordIdentity(L, object);
+}
+
+rt::Object* hostObjectAt(lua_State* L, int index) {
+    HostBox* box = boxAt(L, index);
+    return box ? box->object : nullptr;
+}
+
+void openHostObjects(lua_State* L) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    setRegistryEntry(L, registry::identity);
+
+    lua_newtable(L);
+    setRegistryEntry(L, registry::classMetatables);
+
+    lua_newtable(L);
+    setRegistryEntry(L, registry::noMethodCache);
+
+    lua_newtable(L);
+    lua_pushcfunction(L, toStringEntry);
+    lua_setfield(L, -2, "__tostring");
+    lua_pushcfunction(L, equalsEntry);
+    lua_setfield(L, -2, "__eq");
+    lua_pushcfunction(L, collectEntry);
+    lua_setfield(L, -2, "__gc");
+    setRegistryEntry(L, sharedMetamethods);
+}
+
+}  // namespace luajit

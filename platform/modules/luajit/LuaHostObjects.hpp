@@ -1,0 +1,19 @@
+#pragma once
+// Host objects in Lua: one full userdata per object per VM, with one metatable per class whose
+// __index / __newindex reach the class's members by name.
+#include <lua.hpp>
+
+#include "runtime/core/Object.hpp"
+
+namespace luajit {
+
+class LuaVm;
+
+void pushHostObject(lua_State* L, LuaVm& vm, rt::Object* object);
+// The host object a Lua value holds, or null when it is none of ours.
+rt::Object* hostObjectAt(lua_State* L, int index);
+
+// Part of openBridge.
+void openHostObjects(lua_State* L);
+
+}  // namespace luajit

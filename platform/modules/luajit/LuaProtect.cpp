@@ -1,0 +1,20 @@
+#include "LuaProtect.hpp"
+
+#include "LuaVm.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace luajit {
+
+rt::String rememberCurrentHostError(lua_State* L) {
+    rt::Dynamic value = rt::currentExceptionValue();
+    rt::String text;
+    try {
+        text = rt::toString(value);
+    } catch (...) {
+        text = rt::String("unknown error");
+    }
+    LuaVm::of(L).rememberHostError(value, text);
+    return text;
+}
+
+}  // namespace luajit

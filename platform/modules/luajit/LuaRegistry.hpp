@@ -1,0 +1,60 @@
+#pragma once
+// The bridge's own tables in a state's registry, found by the addresses of these keys.
+#include <lua.hpp>
+
+namespace luajit {
+
+namespace registry {
+// Weak-valued: host object or host function address -> its one userdata or closure in this VM.
+inline const char identity = 0;
+// Class address -> the metatable of its objects.
+inline const char classMetatables = 0;
+// Weak-keyed: Lua function -> the number that tells its references apart.
+inline const char functionIds = 0;
+// Metatable of the boxes that hold host functions.
+inline const char functionBoxMeta = 0;
+// Environment of a host object's userdata until it caches bound methods.
+inline const char noMethodCache = 0;
+}  // namespace registry
+
+inline void pushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }
+
+// Pushes the registry's entry under `key`.
+inline void pushRegistryEntry(lua_State* L, const char& key) {
+    pushKey(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Pops the value on top into the registry under `key`.
+inline void setRegistryEntry(lua_State* L, const char& key) {
+    pushKey(L, key);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the one userdata or closure of `address` in this VM and returns true, or pushes nothing.
+inline bool pushIdentity(lua_State* L, const void* address) {
+    pushRegistryEntry(L, registry::identity);
+    lua_pushlightuserdata(L, const_cast<void*>(address));
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_remove(L, -2);
+    return true;
+}
+
+// Records the value on top as the one of `address`; the value stays on top.
+inline void recordIdentity(lua_State* L, const void* address) {
+    pushRegistryEntry(L, registry::identity);
+    lua_pushlightuserdata(L, const_cast<void*>(address));
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// Makes the bridge's registry tables in a fresh state (run under lua_cpcall).
+int openBridge(lua_State* L);
+
+}  // namespace luajit

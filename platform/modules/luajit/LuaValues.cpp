@@ -1,0 +1,184 @@
+#include "LuaValues.hpp"
+
+#include <cmath>
+#include <new>
+
+#include "LuaFunctions.hpp"
+#include "LuaHostObjects.hpp"
+#include "LuaRegistry.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace luajit {
+
+namespace {
+
+void checkNesting(lua_State* L, int depth) {
+    if (depth >= kMaxNesting) rt::throwError(rt::String("Value too deeply nested to pass between Lua and the host"));
+    luaL_checkstack(L, 4, "value too deeply nested");
+}
+
+void pushRecord(lua_State* L, LuaVm& vm, const rt::Anon& record, int depth) {
+    checkNesting(L, depth);
+    lua_createtable(L, 0, int(record.size()));
+    for (const auto& [name, value] : record.fields()) {
+        lua_pushlstring(L, name.data(), name.length());
+        pushValue(L, vm, value, depth + 1);
+        lua_rawset(L, -3);
+    }
+}
+
+void pushArray(lua_State* L, LuaVm& vm, const rt::Array& array, int depth) {
+    checkNesting(L, depth);
+    const auto& items = array.items();
+    lua_createtable(L, int(items.size()), 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        pushValue(L, vm, items[i], depth + 1);
+        lua_rawseti(L, -2, int(i + 1));
+    }
+}
+
+}  // namespace
+
+rt::String keyText(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+        case LUA_TSTRING: {
+            size_t length = 0;
+            const char* text = lua_tolstring(L, index, &length);
+            return rt::String(text, length);
+        }
+        case LUA_TNUMBER: return rt::numberToString(lua_tonumber(L, index));  // never lua_tostring: it would change the key
+        case LUA_TBOOLEAN: return rt::String(lua_toboolean(L, index) ? "true" : "false");
+        default: return rt::String();
+    }
+}
+
+namespace {
+
+// Keys exactly 1..n (n > 0) make an array; anything else a record; an empty table an empty record.
+rt::Dynamic tableToHost(lua_State* L, LuaVm& vm, int index, int depth) {
+    checkNesting(L, depth);
+    const size_t length = lua_objlen(L, index);
+    size_t count = 0;
+    bool sequence = true;
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        ++count;
+        if (sequence) {
+            if (lua_type(L, -2) != LUA_TNUMBER) {
+                sequence = false;
+            } else {
+                double key = lua_tonumber(L, -2);
+                sequence = key >= 1 && key <= double(length) && key == std::floor(key);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    if (count > 0 && sequence && count == length) {
+        auto array = rt::make<rt::Array>();
+        array->items().reserve(length);
+        for (size_t i = 1; i <= length; ++i) {
+            lua_rawgeti(L, index, int(i));
+            array->push(toHost(L, vm, -1, depth + 1));
+            lua_pop(L, 1);
+        }
+        return rt::Dynamic(array);
+    }
+    auto record = rt::make<rt::Anon>();
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        rt::String name = keyText(L, -2);  // other keys are left out
+        if (!name.isNull()) record->set(name, toHost(L, vm, -1, depth + 1));
+        lua_pop(L, 1);
+    }
+    return rt::Dynamic(record);
+}
+
+rt::Dynamic numberToHost(double n) {
+    if (n >= -2147483648.0 && n <= 2147483647.0) {
+        int i = int(n);
+        if (double(i) == n) return rt::Dynamic(i);
+    }
+    return rt::Dynamic(n);  // fractions, NaN and the numbers beyond 32 bits
+}
+
+}  // namespace
+
+void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth) {
+    switch (value.type()) {
+        case rt::Dynamic::Type::Null: lua_pushnil(L); return;
+        case rt::Dynamic::Type::Bool: lua_pushboolean(L, value.asBool()); return;
+        case rt::Dynamic::Type::Int:
+        case rt::Dynamic::Type::Int64:
+        case rt::Dynamic::Type::Float: lua_pushnumber(L, value.asFloat()); return;
+        case rt::Dynamic::Type::String: {
+            const rt::String& text = value.rawString();
+            lua_pushlstring(L, text.data(), text.length());
+            return;
+        }
+        case rt::Dynamic::Type::Object: break;
+    }
+    rt::Object* object = value.asObject();
+    if (auto* record = dynamic_cast<rt::Anon*>(object)) return pushRecord(L, vm, *record, depth);
+    if (auto* array = dynamic_cast<rt::Array*>(object)) return pushArray(L, vm, *array, depth);
+    if (auto* function = dynamic_cast<rt::Function*>(object)) return pushFunction(L, vm, function);
+    pushHostObject(L, vm, object);
+}
+
+rt::Dynamic toHost(lua_State* L, LuaVm& vm, int index, int depth) {
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    switch (lua_type(L, index)) {
+        case LUA_TBOOLEAN: return rt::Dynamic(lua_toboolean(L, index) != 0);
+        case LUA_TNUMBER: return numberToHost(lua_tonumber(L, index));
+        case LUA_TSTRING: {
+            size_t length = 0;
+            const char* text = lua_tolstring(L, index, &length);
+            return rt::Dynamic(rt::String(text, length));
+        }
+        case LUA_TTABLE: return tableToHost(L, vm, index, depth);
+        case LUA_TFUNCTION:
+            if (rt::Function* function = hostFunctionAt(L, index)) return rt::Dynamic(function);
+            return luaFunctionToHost(L, vm, index);
+        case LUA_TUSERDATA: return rt::Dynamic(hostObjectAt(L, index));
+        default: return rt::Dynamic();  // nil, light userdata, coroutines, cdata
+    }
+}
+
+ArgList::ArgList(lua_State* L, LuaVm& vm, int first, int last) {
+    const size_t count = last >= first ? size_t(last - first + 1) : 0;
+    if (count > kInline) {
+        heap_.reserve(count);
+        for (size_t i = 0; i < count; ++i) heap_.push_back(toHost(L, vm, first + int(i)));
+        data_ = heap_.data();
+        size_ = count;
+        return;
+    }
+    data_ = reinterpret_cast<rt::Dynamic*>(inline_);
+    try {
+        for (; size_ < count; ++size_) {
+            const int index = first + int(size_);
+            if (lua_type(L, index) == LUA_TNUMBER) new (&data_[size_]) rt::Dynamic(numberToHost(lua_tonumber(L, index)));
+            else new (&data_[size_]) rt::Dynamic(toHost(L, vm, index));
+        }
+    } catch (...) {
+        destroyInline();
+        throw;
+    }
+}
+
+ArgList::~ArgList() {
+    if (heap_.empty()) destroyInline();
+}
+
+void ArgList::destroyInline() {
+    for (size_t i = 0; i < size_; ++i) data_[i].~Dynamic();
+    size_ = 0;
+}
+
+int openBridge(lua_State* L) {
+    openHostObjects(L);
+    openFunctions(L);
+    return 0;
+}
+
+}  // namespace luajit

@@ -1,0 +1,44 @@
+#pragma once
+// Values between Lua and the host. Records and arrays cross by copy, functions and host objects by
+// reference, and each comes back as the very value that went in.
+#include <lua.hpp>
+
+#include <vector>
+
+#include "runtime/core/Function.hpp"
+
+namespace luajit {
+
+class LuaVm;
+
+// Nesting deeper than this (a cycle, as a rule) fails with an error instead of recursing on.
+constexpr int kMaxNesting = 100;
+
+// Both may throw host errors and raise Lua errors: call them under `guarded`.
+void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth = 0);
+rt::Dynamic toHost(lua_State* L, LuaVm& vm, int index, int depth = 0);
+
+// A table key as a field name: strings as they are, numbers as their text, booleans as "true" /
+// "false"; the null string for keys of other kinds.
+rt::String keyText(lua_State* L, int index);
+
+// The Lua values at stack slots first..last as host arguments, without allocating for few.
+class ArgList {
+public:
+    ArgList(lua_State* L, LuaVm& vm, int first, int last);
+    ~ArgList();
+    ArgList(const ArgList&) = delete;
+    ArgList& operator=(const ArgList&) = delete;
+    rt::Args view() const { return {data_, size_}; }
+
+private:
+    void destroyInline();
+    static constexpr size_t kInline = 8;
+    // Only the values given are made and destroyed: this is on every call from Lua.
+    alignas(rt::Dynamic) unsigned char inline_[kInline * sizeof(rt::Dynamic)];
+    std::vector<rt::Dynamic> heap_;
+    rt::Dynamic* data_;
+    size_t size_ = 0;
+};
+
+}  // namespace luajit

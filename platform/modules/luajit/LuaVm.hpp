@@ -1,0 +1,96 @@
+#pragma once
+// One Lua state owned by the host: its lock, its entries from any thread, its stop from any thread
+// and the bookkeeping the bridge keeps per state.
+#include <lua.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "runtime/core/Blocking.hpp"
+#include "runtime/core/Function.hpp"
+
+namespace luajit {
+
+class LuaVm : public rt::Object, public rt::BlockingAware {
+public:
+    LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality);
+    ~LuaVm() override;
+    rt::String toString() const override { return rt::String("#LuaVM"); }
+
+    // The VM a state (or any of its coroutines) belongs to.
+    static LuaVm& of(lua_State* L);
+
+    // Raises the stop flag and never waits: the state is closed at once when no thread is
+    // inside, otherwise by the thread that leaves the outermost entry.
+    void stop();
+    bool stopped() const { return stopped_.load(std::memory_order_acquire); }
+
+    // The function that turns a Lua function reference into a host function (may be null).
+    const rt::Dynamic& hostCallback() const { return hostCallback_; }
+    const rt::Dynamic& errorHandler() const { return errorHandler_; }
+
+    // A host error that is being raised as a Lua error; when the outermost protected call fails
+    // with the same message, the caller gets the original value back.
+    void rememberHostError(const rt::Dynamic& value, const rt::String& message);
+
+    // Registry slots of function references die on any thread; they are freed at the next entry.
+    void releaseRef(int ref);
+    uint64_t nextFunctionId() { return ++lastFunctionId_; }
+
+    int releaseForBlocking() override;
+    void reacquireAfterBlocking(int depth) override;
+
+    // Holds the VM for one call from the host: takes the lock (recursively), counts the entry,
+    // lets go of the lock around blocking calls and restores the stack on the way out.
+    class Entry {
+    public:
+        explicit Entry(LuaVm& vm);
+        ~Entry();
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        lua_State* state() const { return L_; }
+
+    private:
+        rt::Ref<LuaVm> vm_;
+        rt::HeldForBlocking held_;
+        lua_State* L_ = nullptr;
+        int base_ = 0;
+    };
+
+    // Runs `body` (a C function getting `job` as its one light userdata argument) under a
+    // protected call inside an entry. A failure that started as a host error is rethrown as that
+    // value; any other Lua error goes to the error handler (the result is then null), or is
+    // thrown as its message when there is none. After a stop, a failure just yields null.
+    bool protectedRun(lua_CFunction body, void* job);
+
+private:
+    void closeState();
+    void setStopHook();
+    void drainReleasedRefs(lua_State* L);
+    bool handleFailure(lua_State* L);
+
+    lua_State* L_ = nullptr;
+    rt::Dynamic hostCallback_, errorHandler_, equality_;
+
+    std::recursive_mutex lock_;
+    int ownerDepth_ = 0;             // how deep the owning thread holds lock_
+    std::atomic<int> entries_{0};    // entries in progress, blocked ones included
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> closed_{false};
+    std::mutex stateLock_;           // leaf lock: L_ between a stop's hook and the close
+
+    std::mutex releasedLock_;        // leaf lock
+    std::vector<int> releasedRefs_;
+
+    bool hostErrorPending_ = false;
+    rt::Dynamic hostError_;
+    rt::String hostErrorMessage_;
+    std::atomic<uint64_t> lastFunctionId_{0};
+};
+
+// The text a Lua error value stands for, read without running Lua code.
+rt::String errorMessage(lua_State* L, int index);
+
+}  // namespace luajit

@@ -1,0 +1,105 @@
+#pragma once
+// The host objects behind the module's opaque handles. Every primitive checks the handle it is
+// given: a value of another kind, or a handle that was already closed or released, is a thrown
+// error, never a crash or a second free.
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "runtime/core/Dynamic.hpp"
+
+namespace sqlitemod {
+
+class ResultHandle;
+class BlobHandle;
+
+class ConnectionHandle : public rt::Object {
+public:
+    explicit ConnectionHandle(sqlite3* db) : db_(db) {}
+    ~ConnectionHandle() override;
+    rt::String toString() const override { return rt::String("#sqlite3.connection"); }
+
+    sqlite3* db() const { return db_; }
+    bool isOpen() const { return db_ != nullptr; }
+    // Ends every result and BLOB still open on it, then the database itself.
+    void close();
+
+    // Prepared statements are kept for reuse per SQL text once their result is done, so a
+    // statement run again and again is compiled once.
+    sqlite3_stmt* takeStatement(const std::string& sql);
+    void giveBack(const std::string& sql, sqlite3_stmt* stmt);
+
+    void attach(ResultHandle* r) { results_.insert(r); }
+    void detach(ResultHandle* r) { results_.erase(r); }
+    void attach(BlobHandle* b) { blobs_.insert(b); }
+    void detach(BlobHandle* b) { blobs_.erase(b); }
+
+private:
+    static constexpr size_t kMaxIdleStatements = 32;
+    sqlite3* db_;
+    std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
+    std::unordered_set<ResultHandle*> results_;
+    std::unordered_set<BlobHandle*> blobs_;
+};
+
+class ResultHandle : public rt::Object {
+public:
+    ResultHandle(rt::Ref<ConnectionHandle> connection, std::string sql, sqlite3_stmt* stmt);
+    ~ResultHandle() override;
+    rt::String toString() const override { return rt::String("#sqlite3.result"); }
+
+    // Binds the parameters and runs the statement up to its first row.
+    void start(const rt::Dynamic& params);
+    // The next row as a record, or null once the rows are done.
+    rt::Dynamic next();
+    // A column of the row fetched last; null when there is none.
+    rt::Dynamic column(int index) const;
+    int fieldCount() const { return fieldCount_; }
+    int changes() const { return changes_; }
+    bool isReleased() const { return released_; }
+    // Lets the statement go: done rows hold no lock on the database.
+    void finish();
+    // Ends the handle for good (not `release`, which would hide the reference count's).
+    void end();
+
+private:
+    rt::Ref<ConnectionHandle> connection_;
+    std::string sql_;
+    sqlite3_stmt* stmt_;
+    std::vector<rt::String> names_;
+    std::vector<rt::Dynamic> bound_;  // keeps bound texts and buffers alive while the statement runs
+    int fieldCount_ = 0;
+    int changes_ = 0;
+    bool pendingRow_ = false;  // stepped onto a row that next() has not handed out yet
+    bool onRow_ = false;       // the statement stands on a row that column() may read
+    bool released_ = false;
+    void step();
+};
+
+class BlobHandle : public rt::Object {
+public:
+    BlobHandle(rt::Ref<ConnectionHandle> connection, sqlite3_blob* blob);
+    ~BlobHandle() override;
+    rt::String toString() const override { return rt::String("#sqlite3.blob"); }
+
+    sqlite3_blob* blob() const { return blob_; }
+    ConnectionHandle* connection() const { return connection_.get(); }
+    bool isOpen() const { return blob_ != nullptr; }
+    void close();
+
+private:
+    rt::Ref<ConnectionHandle> connection_;
+    sqlite3_blob* blob_;
+};
+
+// Checked access to the handles passed in by the layer (or by any script through it).
+ConnectionHandle& openConnection(const rt::Dynamic& v);
+ResultHandle& liveResult(const rt::Dynamic& v);
+BlobHandle& openBlob(const rt::Dynamic& v);
+
+[[noreturn]] void fail(sqlite3* db);
+
+}  // namespace sqlitemod

@@ -1,0 +1,86 @@
+#include "Values.hpp"
+
+#include <climits>
+
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/io/Bytes.hpp"
+
+namespace sqlitemod {
+
+namespace {
+
+void check(sqlite3_stmt* stmt, int rc) {
+    if (rc != SQLITE_OK) rt::throwError(rt::String(sqlite3_errmsg(sqlite3_db_handle(stmt))));
+}
+
+void bindOne(sqlite3_stmt* stmt, int slot, const rt::Dynamic& v, std::vector<rt::Dynamic>& keep) {
+    switch (v.type()) {
+    case rt::Dynamic::Type::Null: check(stmt, sqlite3_bind_null(stmt, slot)); return;
+    case rt::Dynamic::Type::Bool: check(stmt, sqlite3_bind_int(stmt, slot, v.asBool() ? 1 : 0)); return;
+    case rt::Dynamic::Type::Int:
+    case rt::Dynamic::Type::Int64: check(stmt, sqlite3_bind_int64(stmt, slot, v.asInt64())); return;
+    case rt::Dynamic::Type::Float: check(stmt, sqlite3_bind_double(stmt, slot, v.asFloat())); return;
+    case rt::Dynamic::Type::String: {
+        const rt::String& s = v.rawString();
+        keep.push_back(v);
+        check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_STATIC, SQLITE_UTF8));
+        return;
+    }
+    case rt::Dynamic::Type::Object:
+        if (auto* bytes = v.as<rt::Bytes>()) {
+            keep.push_back(v);
+            // An empty buffer has no data pointer, which SQLite would take for NULL.
+            if (bytes->size() == 0) check(stmt, sqlite3_bind_zeroblob(stmt, slot, 0));
+            else check(stmt, sqlite3_bind_blob64(stmt, slot, bytes->data(), bytes->size(), SQLITE_STATIC));
+            return;
+        }
+        // Any other object goes in as its text form.
+        keep.push_back(rt::Dynamic(rt::toString(v)));
+        const rt::String& s = keep.back().rawString();
+        check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_STATIC, SQLITE_UTF8));
+        return;
+    }
+}
+
+}  // namespace
+
+void bindParameters(sqlite3_stmt* stmt, const rt::Dynamic& params, std::vector<rt::Dynamic>& keep) {
+    if (params.isNull()) return;
+    auto* list = params.as<rt::Array>();
+    if (!list) rt::throwError(rt::String("Invalid parameters: an array expected"));
+    if (!stmt) {
+        if (list->length() > 0) rt::throwError(rt::String("Invalid parameters: the statement is empty"));
+        return;
+    }
+    const int slots = sqlite3_bind_parameter_count(stmt);
+    if (int64_t(list->length()) > slots)
+        rt::throwError(rt::String("Too many parameters: ") + rt::String::fromInt(int64_t(list->length())) +
+                       " given, " + rt::String::fromInt(slots) + " expected");
+    keep.reserve(list->length());
+    int slot = 1;
+    for (const rt::Dynamic& v : list->items()) bindOne(stmt, slot++, v, keep);
+}
+
+rt::Dynamic columnValue(sqlite3_stmt* stmt, int index) {
+    switch (sqlite3_column_type(stmt, index)) {
+    case SQLITE_INTEGER: {
+        sqlite3_int64 i = sqlite3_column_int64(stmt, index);
+        if (i >= INT_MIN && i <= INT_MAX) return rt::Dynamic(int(i));
+        return rt::Dynamic((long long)i);
+    }
+    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_column_double(stmt, index));
+    case SQLITE_TEXT: {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        return rt::Dynamic(rt::String(text ? text : "", size_t(sqlite3_column_bytes(stmt, index))));
+    }
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(stmt, index);
+        size_t size = size_t(sqlite3_column_bytes(stmt, index));
+        return rt::Dynamic(rt::make<rt::Bytes>(data ? data : "", data ? size : 0));
+    }
+    default: return rt::Dynamic();
+    }
+}
+
+}  // namespace sqlitemod

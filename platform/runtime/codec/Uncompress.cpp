@@ -1,0 +1,42 @@
+#include "runtime/codec/Uncompress.hpp"
+
+#include <zlib.h>
+
+#include "runtime/codec/Arguments.hpp"
+#include "runtime/codec/FlushMode.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace rt {
+
+Uncompress::Uncompress(int windowBits)
+    : stream_(zlib::ZStream::Mode::Inflate, 0, windowBits), flush_(Z_SYNC_FLUSH) {}
+
+Ref<Anon> Uncompress::execute(const Ref<Bytes>& src, int srcPos, const Ref<Bytes>& dst, int dstPos) {
+    return executeStep(stream_, src, srcPos, dst, dstPos, flush_);
+}
+
+void Uncompress::setFlushMode(const Dynamic& mode) { flush_ = zlibFlushOf(mode); }
+
+Ref<Bytes> Uncompress::run(const Ref<Bytes>& src, size_t maxOutput) {
+    return make<Bytes>(zlib::inflate(codec::spanOf(codec::requireBytes(src, "Uncompress.run")), maxOutput));
+}
+
+// Scripts call run(src, bufsize, maxOutput); the buffer size is only a hint and is not needed.
+RT_REGISTER(Uncompress, "haxe.zip.Uncompress", [](ClassBuilder<Uncompress>& b) {
+    b.constructor([](Args a) -> Dynamic {
+         const Dynamic& bits = arg(a, 0);
+         return Dynamic(make<Uncompress>(bits.isNull() ? 15 : bits.asInt()));
+     })
+        .method<&Uncompress::execute>("execute")
+        .method<&Uncompress::setFlushMode>("setFlushMode")
+        .method<&Uncompress::close>("close")
+        .staticMethod("run", 3, [](Args a) -> Dynamic {
+            const Dynamic& limit = arg(a, 2);
+            if (!limit.isNull() && limit.asInt64() < 0) throwError("Uncompress.run: negative limit");
+            return Dynamic(Uncompress::run(arg(a, 0).ref<Bytes>(),
+                                           limit.isNull() ? zlib::kDefaultInflateLimit : size_t(limit.asInt64())));
+        })
+        .constant("DEFAULT_LIMIT", Dynamic(int64_t(zlib::kDefaultInflateLimit)));
+});
+
+}  // namespace rt

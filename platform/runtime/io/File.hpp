@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file reads and writes and the opening of file streams ("sys.io.File"). A file that cannot
+// be opened, read or written is a thrown text naming the path and the system's reason.
+#include "runtime/io/FileStream.hpp"
+
+namespace rt {
+
+class File : public Object {
+    RT_CLASS(File)
+public:
+    static String getContent(const String& path);
+    static void saveContent(const String& path, const String& content);
+    static Ref<Bytes> getBytes(const String& path);
+    static void saveBytes(const String& path, const Bytes& bytes);
+    // `binary` is accepted for the callers' sake; files are always read and written as bytes.
+    static Ref<FileInput> read(const String& path, bool binary = true);
+    static Ref<FileOutput> write(const String& path, bool binary = true);  // truncates
+    static Ref<FileOutput> append(const String& path, bool binary = true);
+    // Writes anywhere in the existing contents; creates the file when missing.
+    static Ref<FileOutput> update(const String& path, bool binary = true);
+    static void copy(const String& srcPath, const String& dstPath);
+};
+
+}  // namespace rt

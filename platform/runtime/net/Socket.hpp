@@ -1,0 +1,93 @@
+#pragma once
+// A TCP socket ("sys.net.Socket"). The native socket is made at construction. Every wait
+// (connect, accept, reads and writes in blocking mode, waitForRead) is bounded by setTimeout
+// when one is set, releases the thread's VM locks meanwhile, and ends when another thread
+// closes the socket. Reads and writes through `input` and `output` fail with Eof at the end of
+// the connection, Blocked when the time limit passes (or nothing is ready in non-blocking mode)
+// and Custom(system text) otherwise.
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/core/Containers.hpp"
+#include "runtime/io/Stream.hpp"
+#include "runtime/net/SocketDescriptor.hpp"
+
+namespace rt {
+
+class Host;
+
+class Socket : public Object {
+    RT_CLASS(Socket)
+public:
+    Socket();
+    ~Socket() override;
+
+    Ref<Input> input;
+    Ref<Output> output;
+    Dynamic custom;  // free for the socket's user
+
+    // `host` is a Host or a name to resolve. Throws "Failed to connect on " + host + ":" + port;
+    // a socket that was not yet bound or connected releases its descriptor when connect fails.
+    virtual void connect(const Dynamic& host, int port);
+    // Reuses the address; throws "Bind failed".
+    virtual void bind(const Dynamic& host, int port);
+    void listen(int connections);
+    // A new socket of the base class (never a subclass of the listener's own).
+    virtual Ref<Socket> accept();
+    // Everything up to the end of the connection.
+    String read();
+    void write(const String& content);
+    // Releases the descriptor, waking any thread blocked on it; repeating is harmless.
+    virtual void close();
+    void shutdown(bool read, bool write);
+    // Seconds; zero or negative removes the limit.
+    void setTimeout(double seconds);
+    void setBlocking(bool blocking);
+    void setFastSend(bool fastSend);
+    void waitForRead();
+    // {host: Host, port: Int} of this end and of the peer; null when there is none.
+    Ref<Anon> host();
+    Ref<Anon> peer();
+
+    // {read, write, others}: the given sockets that are ready, within `timeout` seconds (null or
+    // negative: no limit).
+    static Ref<Anon> select(const Ref<Array>& read, const Ref<Array>& write, const Ref<Array>& others,
+                            const Dynamic& timeout);
+
+    // The transport the streams use: moves at least one byte or throws as described above.
+    virtual int receive(uint8_t* buffer, int length);
+    virtual int send(const uint8_t* buffer, int length);
+    void sendAll(const uint8_t* data, size_t length);
+    // Data already read from the network but not yet handed out (a TLS record); poll sets count
+    // such a socket as readable.
+    virtual bool hasBufferedInput() { return false; }
+
+    net::SocketDescriptor& descriptor() { return descriptor_; }
+    bool isBlocking() const { return blocking_.load(); }
+    int timeoutMillis() const { return timeoutMs_.load(); }
+    bool isClosed() const { return closed_.load(); }
+
+protected:
+    struct AcceptedTag {};
+    Socket(AcceptedTag, int acceptedFd);
+    // Waits for and takes one pending connection; returns its descriptor (non-blocking).
+    int acceptDescriptor();
+    // Connects the TCP stream; on failure releases a fresh descriptor and throws.
+    void connectStream(const Dynamic& host, int port);
+    // Gives up a stream whose set-up failed after it connected (a TLS handshake).
+    void releaseConnection();
+    void requireOpen();
+
+private:
+    void makeStreams();
+    void applyOptions(int fd);
+
+    net::SocketDescriptor descriptor_;
+    std::atomic<bool> closed_{false};
+    std::atomic<bool> blocking_{true};
+    std::atomic<bool> fastSend_{false};
+    std::atomic<bool> inUse_{false};  // bound, listening or connected
+    std::atomic<int> timeoutMs_{-1};
+};
+
+}  // namespace rt

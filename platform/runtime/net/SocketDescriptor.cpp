@@ -1,0 +1,171 @@
+#include "runtime/net/SocketDescriptor.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+
+#include "runtime/core/Blocking.hpp"
+
+namespace rt::net {
+
+SocketDescriptor::~SocketDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+int SocketDescriptor::open() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (closing_) return EBADF;  // still held by a thread that is being woken
+    if (fd_ >= 0) return 0;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    fd_ = fd;
+    return 0;
+}
+
+bool SocketDescriptor::isOpen() {
+    std::lock_guard<std::mutex> g(lock_);
+    return fd_ >= 0 && !closing_;
+}
+
+void SocketDescriptor::close() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (fd_ < 0 || closing_) return;
+    if (users_ == 0) {
+        closeNowLocked();
+        return;
+    }
+    // A plain close does not wake a thread blocked on the descriptor: shut it down (peers and
+    // poll sets see the end) and signal the wake descriptor that our own waits watch.
+    closing_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    if (wakeFd_ >= 0) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void SocketDescriptor::shutdown(bool read, bool write) {
+    if (!read && !write) return;
+    Use held = use();
+    if (!held) return;
+    ::shutdown(held.fd(), read && write ? SHUT_RDWR : read ? SHUT_RD : SHUT_WR);
+}
+
+void SocketDescriptor::closeNowLocked() {
+    if (fd_ >= 0) ::close(fd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    fd_ = wakeFd_ = -1;
+    closing_ = false;
+}
+
+SocketDescriptor::Use SocketDescriptor::use() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (fd_ < 0 || closing_) return Use();
+    ++users_;
+    return Use(this, fd_);
+}
+
+void SocketDescriptor::releaseUse() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (--users_ == 0 && closing_) closeNowLocked();
+}
+
+SocketDescriptor::Use& SocketDescriptor::Use::operator=(Use&& other) noexcept {
+    if (this != &other) {
+        release();
+        owner_ = other.owner_;
+        fd_ = other.fd_;
+        other.owner_ = nullptr;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void SocketDescriptor::Use::release() {
+    if (owner_) owner_->releaseUse();
+    owner_ = nullptr;
+    fd_ = -1;
+}
+
+int SocketDescriptor::wakeFdLocked() {
+    if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return wakeFd_;
+}
+
+SocketDescriptor::Wait SocketDescriptor::wait(const Use& held, short events, int timeoutMs) {
+    int wakeFd;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (closing_ || !held) return Wait::Closed;
+        wakeFd = wakeFdLocked();  // stays open while `held` keeps the descriptor
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    pollfd fds[2] = {{held.fd(), events, 0}, {wakeFd, POLLIN, 0}};
+    for (;;) {
+        int remaining = -1;
+        if (timeoutMs >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            remaining = left > 0 ? int(left) : 0;
+        }
+        int n;
+        {
+            BlockingRegion region;
+            n = ::poll(fds, wakeFd >= 0 ? 2 : 1, remaining);
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (fds[1].revents) return Wait::Closed;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (closing_) return Wait::Closed;
+        }
+        if (n > 0) return Wait::Ready;
+        if (n == 0) return Wait::TimedOut;
+        return Wait::Ready;  // a poll error: let the next system call report it
+    }
+}
+
+namespace {
+IoResult fromWait(SocketDescriptor::Wait w) {
+    return {w == SocketDescriptor::Wait::TimedOut ? IoStatus::TimedOut : IoStatus::Closed, 0, 0};
+}
+}  // namespace
+
+IoResult SocketDescriptor::receive(void* buffer, size_t length, bool blocking, int timeoutMs) {
+    Use held = use();
+    if (!held) return {IoStatus::Closed, 0, 0};
+    for (;;) {
+        ssize_t n = ::recv(held.fd(), buffer, length, MSG_DONTWAIT);
+        if (n > 0) return {IoStatus::Done, size_t(n), 0};
+        if (n == 0) return {length == 0 ? IoStatus::Done : IoStatus::Eof, 0, 0};
+        int err = errno;
+        if (err == EINTR) continue;
+        if (err != EAGAIN && err != EWOULDBLOCK) return {IoStatus::Failed, 0, err};
+        if (!blocking) return {IoStatus::WouldBlock, 0, 0};
+        Wait w = wait(held, POLLIN, timeoutMs);
+        if (w != Wait::Ready) return fromWait(w);
+    }
+}
+
+IoResult SocketDescriptor::send(const void* buffer, size_t length, bool blocking, int timeoutMs) {
+    Use held = use();
+    if (!held) return {IoStatus::Closed, 0, 0};
+    for (;;) {
+        ssize_t n = ::send(held.fd(), buffer, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0) return {IoStatus::Done, size_t(n), 0};
+        int err = errno;
+        if (err == EINTR) continue;
+        if (err != EAGAIN && err != EWOULDBLOCK) return {IoStatus::Failed, 0, err};
+        if (!blocking) return {IoStatus::WouldBlock, 0, 0};
+        Wait w = wait(held, POLLOUT, timeoutMs);
+        if (w != Wait::Ready) return fromWait(w);
+    }
+}
+
+}  // namespace rt::net

@@ -1,0 +1,14 @@
+#include "runtime/text/Json.hpp"
+
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace rt {
+
+RT_REGISTER(Json, "haxe.Json", [](ClassBuilder<Json>& b) {
+    b.staticMethod<&Json::parse>("parse")
+        .staticMethod("stringify", 3, [](Args a) -> Dynamic {
+            return Json::stringify(arg(a, 0), arg(a, 1), arg(a, 2));
+        });
+});
+
+}  // namespace rt

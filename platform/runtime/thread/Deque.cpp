@@ -1,0 +1,55 @@
+#include "runtime/thread/Deque.hpp"
+
+#include "runtime/core/Blocking.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace rt {
+
+void Deque::add(const Dynamic& v) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        items_.push_back(v);
+    }
+    filled_.notify_one();
+}
+
+void Deque::push(const Dynamic& v) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        items_.push_front(v);
+    }
+    filled_.notify_one();
+}
+
+Dynamic Deque::pop(bool block) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!items_.empty()) return takeFront();
+        if (!block) return Dynamic();
+    }
+    // Let go of VM locks before waiting, and never hold the queue's lock while taking them back.
+    BlockingRegion region;
+    std::unique_lock<std::mutex> g(lock_);
+    filled_.wait(g, [this] { return !items_.empty(); });
+    return takeFront();
+}
+
+Dynamic Deque::takeFront() {
+    Dynamic v = std::move(items_.front());
+    items_.pop_front();
+    return v;
+}
+
+size_t Deque::size() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return items_.size();
+}
+
+RT_REGISTER(Deque, "sys.thread.Deque", [](ClassBuilder<Deque>& b) {
+    b.constructor<>()
+        .method<&Deque::add>("add")
+        .method<&Deque::push>("push")
+        .method<&Deque::pop>("pop");
+});
+
+}  // namespace rt

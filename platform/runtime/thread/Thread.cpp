@@ -1,0 +1,61 @@
+#include "runtime/thread/Thread.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Reflect.hpp"
+#include "runtime/thread/FailureReport.hpp"
+
+namespace rt {
+
+namespace {
+
+Ref<Thread>& currentSlot() {
+    thread_local Ref<Thread> self;
+    return self;
+}
+
+}  // namespace
+
+Ref<Thread> Thread::current() {
+    Ref<Thread>& self = currentSlot();
+    if (!self) self = make<Thread>();
+    return self;
+}
+
+Ref<Thread> Thread::start(std::function<void()> body) {
+    auto thread = make<Thread>();
+    try {
+        std::thread([thread, body = std::move(body)]() mutable {
+            currentSlot() = thread;
+            try {
+                body();
+            } catch (...) {
+                traceCurrentFailure();  // ends this thread only, never the process
+            }
+            body = nullptr;  // what the body holds goes while the thread still is itself
+            currentSlot() = nullptr;
+        }).detach();
+    } catch (const std::system_error& e) {
+        throwError(String("Could not create thread: ") + e.what());
+    }
+    return thread;
+}
+
+Ref<Thread> Thread::create(const Dynamic& fn) {
+    requireFunction(fn);
+    return start([fn] { callFunction(fn, {}); });
+}
+
+Dynamic Thread::readMessage(bool block) { return current()->messages_->pop(block); }
+
+RT_REGISTER(Thread, "sys.thread.Thread", [](ClassBuilder<Thread>& b) {
+    b.staticMethod<&Thread::create>("create")
+        .staticMethod<&Thread::current>("current")
+        .staticMethod<&Thread::readMessage>("readMessage")
+        .method<&Thread::sendMessage>("sendMessage");
+});
+
+}  // namespace rt

@@ -1,0 +1,68 @@
+#include "app/URLParser.hpp"
+
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/regex/EReg.hpp"
+#include "runtime/text/Utf8.hpp"
+
+namespace kestrin {
+
+namespace {
+const rt::String kExpression(
+    "^(?:(?![^:@]+:[^:@/]*@)([^:/?#.]+):)?(?://)?((?:(([^:@]*)(?::([^:@]*))?)?@)?([^:/?#]*)(?::(\\d*))?)"
+    "(((/(?:[^?#](?![^?#/]*\\.[^?#/.]+(?:[?#]|$)))*/?)?([^?#/]*))(?:\\?([^#]*))?(?:#(.*))?)");
+}
+
+const std::array<const char*, 14>& URLParser::partNames() {
+    static const std::array<const char*, 14> names = {"source",   "protocol", "authority", "userInfo", "user",
+                                                      "password", "host",     "port",      "relative", "path",
+                                                      "directory", "file",    "query",     "anchor"};
+    return names;
+}
+
+rt::String* URLParser::part(size_t i) {
+    rt::String* parts[] = {&source, &protocol, &authority, &userInfo, &user,      &password, &host,
+                           &port,   &relative, &path,      &directory, &file,     &query,    &anchor};
+    return parts[i];
+}
+
+URLParser::URLParser(const rt::String& text) : url(text) {
+    rt::EReg expression(kExpression, rt::String(""));
+    if (url.isNull() || !rt::Utf8::validate(url) || !expression.match(url))
+        rt::throwError(rt::String("regexp_matched - no valid match"));
+    for (size_t i = 0; i < partNames().size(); ++i) *part(i) = expression.matched(int(i));
+}
+
+rt::String URLParser::toString() const {
+    rt::StringBuilder b;
+    b.add("For Url -> ").add(url.isNull() ? rt::String("null") : url).add('\n');
+    for (size_t i = 0; i < partNames().size(); ++i) {
+        if (i) b.add('\n');
+        const rt::String* value = part(i);
+        b.add(partNames()[i]).add(": ").add(value->isNull() ? rt::String("null") : *value);
+    }
+    return b.build();
+}
+
+RT_REGISTER(URLParser, "URLParser", [](rt::ClassBuilder<URLParser>& b) {
+    b.constructor<rt::String>()
+        .field<&URLParser::url>("url")
+        .field<&URLParser::source>("source")
+        .field<&URLParser::protocol>("protocol")
+        .field<&URLParser::authority>("authority")
+        .field<&URLParser::userInfo>("userInfo")
+        .field<&URLParser::user>("user")
+        .field<&URLParser::password>("password")
+        .field<&URLParser::host>("host")
+        .field<&URLParser::port>("port")
+        .field<&URLParser::relative>("relative")
+        .field<&URLParser::path>("path")
+        .field<&URLParser::directory>("directory")
+        .field<&URLParser::file>("file")
+        .field<&URLParser::query>("query")
+        .field<&URLParser::anchor>("anchor")
+        .staticMethod<&URLParser::parse>("parse")
+        .method("toString", 0, [](URLParser& self, rt::Args) -> rt::Dynamic { return rt::Dynamic(self.toString()); });
+});
+
+}  // namespace kestrin

@@ -1,0 +1,57 @@
+#include "app/db/SqliteBlob.hpp"
+
+#include "app/db/SqliteNative.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/io/Bytes.hpp"
+
+namespace kestrin::db {
+
+SqliteBlob::SqliteBlob(const rt::Ref<SqliteConnection>& connection, const rt::String& table, const rt::String& column,
+                       int64_t rowid)
+    : c(connection ? connection->c : rt::Dynamic()), connection_(connection) {
+    const rt::Dynamic args[] = {c, rt::Dynamic(table), rt::Dynamic(column), rt::Dynamic((long long)rowid)};
+    b = sqliteNative().blobOpen->call(rt::Args(args, 4));
+    if (connection && connection->blobs) connection->blobs->push(rt::Dynamic(this));
+}
+
+int SqliteBlob::size() {
+    if (b.isNull()) rt::throwError(rt::String("BLOB field not open"));
+    return (*sqliteNative().blobSize)(b).asInt();
+}
+
+void SqliteBlob::transfer(const rt::Ref<rt::Primitive>& fn, const rt::Ref<rt::Bytes>& bytes, int pos, int len,
+                          int offset) {
+    if (b.isNull()) rt::throwError(rt::String("BLOB field not open"));
+    if (!bytes) return;
+    (*fn)(rt::makeArray({c, b, rt::Dynamic(bytes), pos, len, offset}));
+}
+
+void SqliteBlob::write(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset) {
+    transfer(sqliteNative().blobWrite, bytes, pos, len, offset);
+}
+
+void SqliteBlob::read(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset) {
+    transfer(sqliteNative().blobRead, bytes, pos, len, offset);
+}
+
+void SqliteBlob::close() {
+    if (b.isNull()) return;
+    (*sqliteNative().blobClose)(c, b);
+    rt::Ref<SqliteConnection> owner = connection();
+    if (owner && !owner->closing_) SqliteConnection::unlist(owner->blobs, this);
+    b = rt::Dynamic();
+}
+
+RT_REGISTER(SqliteBlob, "SqliteBlob", [](rt::ClassBuilder<SqliteBlob>& b) {
+    b.field<&SqliteBlob::b>("b")
+        .field<&SqliteBlob::c>("c")
+        .property("connection", [](SqliteBlob& self) { return rt::Dynamic(self.connection()); },
+                  [](SqliteBlob& self, const rt::Dynamic& v) { self.setConnection(v.ref<SqliteConnection>()); })
+        .method<&SqliteBlob::size>("size")
+        .method<&SqliteBlob::close>("close")
+        .method<&SqliteBlob::write>("write")
+        .method<&SqliteBlob::read>("read");
+});
+
+}  // namespace kestrin::db

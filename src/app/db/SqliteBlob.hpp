@@ -1,0 +1,32 @@
+#pragma once
+// Piecewise access to one BLOB value of one row.
+#include "app/db/SqliteConnection.hpp"
+#include "runtime/core/Module.hpp"
+
+namespace kestrin::db {
+
+class SqliteBlob : public rt::Object {
+    RT_CLASS(SqliteBlob)
+public:
+    SqliteBlob(const rt::Ref<SqliteConnection>& connection, const rt::String& table, const rt::String& column,
+               int64_t rowid);
+
+    rt::Dynamic b;  // the module's BLOB handle; null once closed
+    rt::Dynamic c;  // the connection's handle, copied at the open
+
+    rt::Ref<SqliteConnection> connection() const { return connection_.lock(); }
+    void setConnection(const rt::Ref<SqliteConnection>& c) { connection_ = c; }
+
+    int size();
+    // Copies len bytes between the buffer at pos and the BLOB at offset; a range outside either
+    // is an error. A null buffer does nothing.
+    void write(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset);
+    void read(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset);
+    void close();
+
+private:
+    void transfer(const rt::Ref<rt::Primitive>& fn, const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset);
+    rt::WeakRef<SqliteConnection> connection_;
+};
+
+}  // namespace kestrin::db

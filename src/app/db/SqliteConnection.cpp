@@ -1,0 +1,136 @@
+#include "app/db/SqliteConnection.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "app/db/SqliteBlob.hpp"
+#include "app/db/SqliteNative.hpp"
+#include "app/db/SqliteResultSet.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/io/Bytes.hpp"
+
+namespace kestrin::db {
+
+SqliteConnection::SqliteConnection(const rt::String& file) : blobs(rt::make<rt::Array>()), requests(rt::make<rt::Array>()) {
+    c = (*sqliteNative().connect)(file);
+}
+
+rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Ref<rt::Array>& params) {
+    try {
+        rt::Dynamic handle = (*sqliteNative().request)(c, sql, params ? rt::Dynamic(params) : rt::Dynamic());
+        return rt::make<SqliteResultSet>(rt::Ref<SqliteConnection>(this), handle);
+    } catch (const rt::Thrown& e) {
+        if (!e.value().isString()) throw;
+        rt::throwError(rt::String("Error while executing ") + sql + " (" + e.value().rawString() + ")");
+    }
+}
+
+void SqliteConnection::unlist(const rt::Ref<rt::Array>& list, const rt::Object* item) {
+    if (!list) return;
+    auto& items = list->items();
+    for (auto it = items.begin(); it != items.end(); ++it)
+        if (it->asObject() == item) {
+            items.erase(it);
+            return;
+        }
+}
+
+template <class T>
+void SqliteConnection::closeListed(rt::Ref<rt::Array> list) {
+    if (!list) return;
+    // Entries are closed in list order and the closed ones dropped in one sweep at the end, also
+    // when a close fails, so whatever was not closed stays listed.
+    size_t done = 0;
+    closing_ = true;
+    struct Sweep {
+        SqliteConnection& self;
+        rt::Ref<rt::Array>& list;
+        size_t& done;
+        ~Sweep() {
+            self.closing_ = false;
+            auto& items = list->items();
+            items.erase(items.begin(), items.begin() + long(std::min(done, items.size())));
+        }
+    } sweep{*this, list, done};
+    for (; done < list->length(); ++done)
+        if (auto* item = list->items()[done].as<T>()) item->close();
+}
+
+void SqliteConnection::close() {
+    closeListed<SqliteResultSet>(requests);
+    closeListed<SqliteBlob>(blobs);
+    (*sqliteNative().close)(c);
+}
+
+rt::String SqliteConnection::escape(const rt::String& s) {
+    if (s.isNull()) return s;
+    rt::StringBuilder b;
+    for (char ch : s.view()) {
+        if (ch == '\'') b.add('\'');
+        b.add(ch);
+    }
+    return b.build();
+}
+
+rt::String SqliteConnection::quote(const rt::String& s) { return rt::String("'") + escape(s) + "'"; }
+
+rt::String SqliteConnection::sqlValue(const rt::Dynamic& v) {
+    if (v.isNull()) return rt::String("null");
+    if (v.isNumber()) {
+        const double f = v.asFloat();
+        if (std::floor(f) == f && f >= INT_MIN && f <= INT_MAX) return rt::toString(v);
+    }
+    if (v.isBool()) return rt::String(v.asBool() ? "1" : "0");
+    return quote(rt::toString(v));
+}
+
+void SqliteConnection::addValue(rt::StringBuilder& buffer, const rt::Dynamic& value) { buffer.add(sqlValue(value)); }
+
+int64_t SqliteConnection::lastInsertId() { return (*sqliteNative().lastId)(c).asInt64(); }
+
+void SqliteConnection::startTransaction() { request(rt::String("BEGIN TRANSACTION")); }
+
+void SqliteConnection::commit() {
+    request(rt::String("COMMIT"));
+    request(rt::String("BEGIN TRANSACTION"));
+}
+
+void SqliteConnection::rollback() {
+    request(rt::String("ROLLBACK"));
+    request(rt::String("BEGIN TRANSACTION"));
+}
+
+rt::Ref<SqliteBlob> SqliteConnection::blobOpen(const rt::String& table, const rt::String& column, int64_t rowid) {
+    return rt::make<SqliteBlob>(rt::Ref<SqliteConnection>(this), table, column, rowid);
+}
+
+RT_REGISTER(SqliteConnection, "SqliteConnection", [](rt::ClassBuilder<SqliteConnection>& b) {
+    b.implements(Connection::interfaceClass())
+        .constructor<rt::String>()
+        .field<&SqliteConnection::c>("c")
+        .field<&SqliteConnection::blobs>("blobs")
+        .field<&SqliteConnection::requests>("requests")
+        .method<&SqliteConnection::close>("close")
+        .method("request", 2, [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
+            return rt::Dynamic(self.request(rt::fromDynamic<rt::String>(rt::arg(a, 0)),
+                                            rt::fromDynamic<rt::Ref<rt::Array>>(rt::arg(a, 1))));
+        })
+        .method<&SqliteConnection::escape>("escape")
+        .method<&SqliteConnection::quote>("quote")
+        // Appends to any buffer object with an `add` method.
+        .method("addValue", 2, [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
+            const rt::Dynamic text[] = {rt::Dynamic(self.sqlValue(rt::arg(a, 1)))};
+            rt::callMethod(rt::arg(a, 0), rt::String("add"), rt::Args(text, 1));
+            return rt::Dynamic();
+        })
+        .method<&SqliteConnection::lastInsertId>("lastInsertId")
+        .method<&SqliteConnection::dbName>("dbName")
+        .method<&SqliteConnection::startTransaction>("startTransaction")
+        .method<&SqliteConnection::commit>("commit")
+        .method<&SqliteConnection::rollback>("rollback")
+        .method<&SqliteConnection::blobOpen>("blobOpen");
+});
+
+}  // namespace kestrin::db

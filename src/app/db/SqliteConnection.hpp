@@ -1,0 +1,50 @@
+#pragma once
+// A connection to one SQLite database file through the native module. It lists the result sets
+// it made that are not closed and the BLOBs it opened, so closing it ends those first.
+#include "app/db/Connection.hpp"
+
+namespace rt {
+class Bytes;
+}
+
+namespace kestrin::db {
+
+class SqliteBlob;
+class SqliteResultSet;
+
+class SqliteConnection : public Connection {
+    RT_CLASS(SqliteConnection)
+public:
+    explicit SqliteConnection(const rt::String& file);
+
+    rt::Dynamic c;                 // the module's handle; kept after closing
+    rt::Ref<rt::Array> blobs;      // open BLOBs, oldest first
+    rt::Ref<rt::Array> requests;   // result sets not closed, oldest first
+
+    rt::Ref<ResultSet> request(const rt::String& sql, const rt::Ref<rt::Array>& params = nullptr) override;
+    // Result sets first, then BLOBs, then the native connection. Subclasses call it first.
+    void close() override;
+    rt::String escape(const rt::String& s) override;
+    rt::String quote(const rt::String& s) override;
+    void addValue(rt::StringBuilder& buffer, const rt::Dynamic& value) override;
+    int64_t lastInsertId() override;
+    rt::String dbName() override { return rt::String("SQLite"); }
+    void startTransaction() override;
+    void commit() override;
+    void rollback() override;
+    rt::Ref<SqliteBlob> blobOpen(const rt::String& table, const rt::String& column, int64_t rowid);
+
+    // The text that addValue appends for a value.
+    rt::String sqlValue(const rt::Dynamic& value);
+
+private:
+    friend class SqliteResultSet;
+    friend class SqliteBlob;
+    // Takes the first entry of `list` that is `item` out of it.
+    static void unlist(const rt::Ref<rt::Array>& list, const rt::Object* item);
+    template <class T>
+    void closeListed(rt::Ref<rt::Array> list);
+    bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep
+};
+
+}  // namespace kestrin::db

@@ -1,0 +1,99 @@
+#include "app/db/SqliteResultSet.hpp"
+
+#include "app/db/SqliteConnection.hpp"
+#include "app/db/SqliteNative.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace kestrin::db {
+
+SqliteResultSet::SqliteResultSet(const rt::Ref<SqliteConnection>& connection, rt::Dynamic handle)
+    : r(std::move(handle)), connection_(connection) {
+    // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
+    hasNext();
+    if (connection && connection->requests) connection->requests->push(rt::Dynamic(this));
+}
+
+int SqliteResultSet::get_nfields() { return (*sqliteNative().resultFields)(r).asInt(); }
+
+int SqliteResultSet::get_length() {
+    if (get_nfields() == 0) return (*sqliteNative().resultLength)(r).asInt();
+    for (rt::Dynamic row = doNext(); !row.isNull(); row = doNext()) cache.push_back(std::move(row));
+    return int(cache.size());
+}
+
+bool SqliteResultSet::hasNext() {
+    rt::Dynamic row = next();
+    if (row.isNull()) return false;
+    cache.push_front(std::move(row));
+    return true;
+}
+
+rt::Dynamic SqliteResultSet::next() {
+    if (cache.empty()) return doNext();
+    rt::Dynamic row = std::move(cache.front());
+    cache.pop_front();
+    return row;
+}
+
+rt::Dynamic SqliteResultSet::doNext() { return (*sqliteNative().resultNext)(r); }
+
+rt::Ref<rt::List> SqliteResultSet::results() {
+    auto rows = rt::make<rt::List>();
+    for (rt::Dynamic row = next(); !row.isNull(); row = next()) rows->add(row);
+    return rows;
+}
+
+rt::String SqliteResultSet::getResult(int n) {
+    rt::Dynamic v = (*sqliteNative().resultGet)(r, n);
+    return v.isNull() ? rt::String() : rt::toString(v);
+}
+
+int64_t SqliteResultSet::getIntResult(int n) { return (*sqliteNative().resultGetInt)(r, n).asInt64(); }
+
+double SqliteResultSet::getFloatResult(int n) { return (*sqliteNative().resultGetFloat)(r, n).asFloat(); }
+
+void SqliteResultSet::close() {
+    (*sqliteNative().resultRelease)(r);
+    rt::Ref<SqliteConnection> owner = connection();
+    if (owner && !owner->closing_) SqliteConnection::unlist(owner->requests, this);
+    cache.clear();
+}
+
+namespace {
+// Scripts see the cache as a list of its rows; a list or an array written to it replaces it.
+rt::Dynamic cacheAsList(SqliteResultSet& self) {
+    auto rows = rt::make<rt::List>();
+    for (const rt::Dynamic& row : self.cache) rows->add(row);
+    return rt::Dynamic(rows);
+}
+void setCache(SqliteResultSet& self, const rt::Dynamic& v) {
+    self.cache.clear();
+    if (auto* list = v.as<rt::List>()) self.cache.assign(list->items().begin(), list->items().end());
+    else if (auto* rows = v.as<rt::Array>()) self.cache.assign(rows->items().begin(), rows->items().end());
+}
+}  // namespace
+
+RT_REGISTER(SqliteResultSet, "SqliteResultSet", [](rt::ClassBuilder<SqliteResultSet>& b) {
+    b.implements(ResultSet::interfaceClass())
+        .field<&SqliteResultSet::r>("r")
+        .property("cache", cacheAsList, setCache)
+        .property("connection", [](SqliteResultSet& self) { return rt::Dynamic(self.connection()); },
+                  [](SqliteResultSet& self, const rt::Dynamic& v) { self.setConnection(v.ref<SqliteConnection>()); })
+        // Writes are accepted and forgotten: both are computed on every read.
+        .property("length", [](SqliteResultSet& self) { return rt::Dynamic(self.get_length()); },
+                  [](SqliteResultSet&, const rt::Dynamic&) {})
+        .property("nfields", [](SqliteResultSet& self) { return rt::Dynamic(self.get_nfields()); },
+                  [](SqliteResultSet&, const rt::Dynamic&) {})
+        .method<&SqliteResultSet::get_length>("get_length")
+        .method<&SqliteResultSet::get_nfields>("get_nfields")
+        .method<&SqliteResultSet::hasNext>("hasNext")
+        .method<&SqliteResultSet::next>("next")
+        .method<&SqliteResultSet::doNext>("doNext")
+        .method<&SqliteResultSet::results>("results")
+        .method<&SqliteResultSet::getResult>("getResult")
+        .method<&SqliteResultSet::getIntResult>("getIntResult")
+        .method<&SqliteResultSet::getFloatResult>("getFloatResult")
+        .method<&SqliteResultSet::close>("close");
+});
+
+}  // namespace kestrin::db

@@ -1,0 +1,40 @@
+#pragma once
+// The rows of one request, fetched from the module one at a time as they are asked for.
+#include <deque>
+
+#include "app/db/ResultSet.hpp"
+
+namespace kestrin::db {
+
+class SqliteConnection;
+
+class SqliteResultSet : public ResultSet {
+    RT_CLASS(SqliteResultSet)
+public:
+    // Lists itself with the connection and fetches the first row.
+    SqliteResultSet(const rt::Ref<SqliteConnection>& connection, rt::Dynamic r);
+
+    rt::Dynamic r;                  // the module's result handle
+    std::deque<rt::Dynamic> cache;  // rows fetched and not yet handed out, oldest first
+
+    rt::Ref<SqliteConnection> connection() const { return connection_.lock(); }
+    void setConnection(const rt::Ref<SqliteConnection>& c) { connection_ = c; }
+
+    int get_nfields() override;
+    int get_length() override;
+    bool hasNext() override;
+    rt::Dynamic next() override;
+    // The next row straight from the module, or null.
+    rt::Dynamic doNext();
+    rt::Ref<rt::List> results() override;
+    rt::String getResult(int n) override;
+    int64_t getIntResult(int n) override;
+    double getFloatResult(int n) override;
+    void close() override;
+
+private:
+    // A back link: the connection owns its result sets, not the other way round.
+    rt::WeakRef<SqliteConnection> connection_;
+};
+
+}  // namespace kestrin::db

@@ -1,0 +1,57 @@
+#pragma once
+// The system's handle on one Lua VM of the native module "luaJIT": creates it, opens libraries,
+// installs globals, runs text, calls Lua functions and stops it. Host errors raised while Lua
+// code runs become Lua errors of the same VM, reported through its error handler.
+#include <mutex>
+
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/Module.hpp"
+
+class LuaJIT : public rt::Object {
+    RT_CLASS(LuaJIT)
+public:
+    // `errorHandler`: a function of one argument (the message), or null.
+    explicit LuaJIT(rt::Dynamic errorHandler);
+    ~LuaJIT() override;
+
+    // The module calls this with its reference to a Lua function that reaches the host; the
+    // function returned stands in for it (equal for every reference to one Lua function).
+    rt::Dynamic hostCallback(rt::Dynamic reference);
+    void loadLibs(rt::Ref<rt::Array> names);
+    void setVars(rt::Dynamic vars);
+    // The chunk's result, or null after a failure (which goes to the error handler).
+    rt::Dynamic execute(rt::String script, rt::String chunkName);
+    // Throws "Call after termination" once terminated; errors of the call pass through.
+    rt::Dynamic call(rt::String name, rt::Ref<rt::Array> args);
+    // The module's VM handle; null after terminate.
+    rt::Dynamic handle() const;
+    void terminate();
+
+    static rt::String get_version();
+    static rt::Dynamic run(rt::String script, rt::Dynamic vars);
+    static rt::Dynamic load(rt::String name, int argCount);
+    static rt::Dynamic currentHookFunction;
+    static rt::Dynamic setGlobalHook(rt::Dynamic hook);
+
+    static rt::Ref<rt::Primitive> lua_create;
+    static rt::Ref<rt::Primitive> lua_get_version;
+    static rt::Ref<rt::Primitive> lua_call_function;
+    static rt::Ref<rt::Primitive> lua_call_function_from_pointer;
+    static rt::Ref<rt::Primitive> lua_execute;
+    static rt::Ref<rt::Primitive> lua_block;
+    static rt::Ref<rt::Primitive> lua_load_context;
+    static rt::Ref<rt::Primitive> lua_load_libs;
+    static rt::Ref<rt::Primitive> set_global_hook;
+    static bool moduleInit;
+
+    // Looks the module's primitives up; called once at process start, and by every path that
+    // needs them, so a missing module surfaces as an error there (never in a static constructor).
+    static void initialize();
+
+    // Reports a host error as a Lua error of this VM (or traces it when there is no VM).
+    void reportError(const rt::String& message);
+
+private:
+    mutable std::mutex handleLock_;
+    rt::Dynamic handle_;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// What LuaSocket and LuaSSLSocket add to their socket class: `_closed` and the two hooks through
+// which the creating session lists the socket while it is open. The hooks run on the thread that
+// connects, binds or closes; an error a hook throws reaches that caller after the operation.
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace rt::lua {
+
+template <class Base>
+class TrackedSocket : public Base {
+public:
+    bool closed = true;  // "_closed": until a connect or bind succeeds, and again from the first close
+    Dynamic onConnectSocket;  // "__onConnectSocket": function(socket)
+    Dynamic onCloseSocket;    // "__onCloseSocket": function(socket)
+
+    void connect(const Dynamic& host, int port) override {
+        Base::connect(host, port);
+        opened();
+    }
+    void bind(const Dynamic& host, int port) override {
+        Base::bind(host, port);
+        opened();
+    }
+    void close() override {
+        if (closed) {
+            // Never opened (or closed before): no hook, but the native socket is still let go.
+            Base::close();
+            return;
+        }
+        closed = true;
+        Base::close();
+        notify(onCloseSocket);
+    }
+
+private:
+    void opened() {
+        closed = false;
+        notify(onConnectSocket);
+    }
+    void notify(const Dynamic& hook) {
+        if (hook.isNull()) return;
+        const Dynamic self(static_cast<Object*>(this));
+        callFunction(hook, Args(&self, 1));
+    }
+};
+
+// The members by the names scripts and sessions use.
+template <class T>
+void describeTrackedSocket(ClassBuilder<T>& b) {
+    b.template field<&T::closed>("_closed")
+        .template field<&T::onConnectSocket>("__onConnectSocket")
+        .template field<&T::onCloseSocket>("__onCloseSocket");
+}
+
+}  // namespace rt::lua

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "../ErrorOf.hpp"
+#include "../TempDir.hpp"
+#include "app/db/Sqlite.hpp"
+#include "app/db/SqliteBlob.hpp"
+#include "app/db/SqliteResultSet.hpp"
+#include "runtime/core/Class.hpp"
+#include "runtime/io/Bytes.hpp"
+
+using namespace kestrin::db;
+using rt::Dynamic;
+using rt::String;
+
+namespace {
+
+class SqliteLayer : public ::testing::Test {
+protected:
+    TempDir dir;
+    rt::Ref<SqliteConnection> db = Sqlite::open(String(dir.file("test.db")));
+
+    void exec(const char* sql) { db->request(String(sql))->close(); }
+    void threeRows() {
+        exec("CREATE TABLE t (id INTEGER, name TEXT)");
+        exec("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    }
+    static int idOf(const Dynamic& row) { return rt::getField(row, String("id")).asInt(); }
+};
+
+TEST_F(SqliteLayer, RowsComeInOrderWhateverMixOfLengthHasNextAndNext) {
+    threeRows();
+    auto rs = db->request(String("SELECT id, name FROM t ORDER BY id"));
+    EXPECT_EQ(rs->get_nfields(), 2);
+    EXPECT_EQ(rs->get_length(), 3);
+    EXPECT_EQ(rs->get_length(), 3);
+    EXPECT_EQ(idOf(rs->next()), 1);
+    EXPECT_EQ(rs->get_length(), 2);
+    EXPECT_TRUE(rs->hasNext());
+    EXPECT_TRUE(rs->hasNext());
+    EXPECT_EQ(idOf(rs->next()), 2);
+    auto rest = rs->results();
+    ASSERT_EQ(rest->get_length(), 1);
+    EXPECT_EQ(idOf(rest->first()), 3);
+    EXPECT_FALSE(rs->hasNext());
+    EXPECT_TRUE(rs->next().isNull());
+}
+
+TEST_F(SqliteLayer, EmptySelectAndStatementsWithoutColumns) {
+    threeRows();
+    auto none = db->request(String("SELECT * FROM t WHERE id > 10"));
+    EXPECT_FALSE(none->hasNext());
+    EXPECT_TRUE(none->next().isNull());
+    EXPECT_EQ(none->get_length(), 0);
+    EXPECT_EQ(none->results()->get_length(), 0);
+
+    auto update = db->request(String("UPDATE t SET name = 'x' WHERE id >= 2"));
+    EXPECT_EQ(update->get_nfields(), 0);
+    EXPECT_EQ(update->get_length(), 2);
+    EXPECT_EQ(db->request(String("DELETE FROM t"))->get_length(), 3);
+    EXPECT_EQ(db->request(String("CREATE TABLE u (x)"))->get_length(), 0);
+}
+
+TEST_F(SqliteLayer, ColumnValuesKeepTheirStorageClass) {
+    exec("CREATE TABLE v (i, big, r, s, n, b)");
+    auto blob = rt::Bytes::ofHex(String("00ff10"));
+    db->request(String("INSERT INTO v VALUES (?, ?, ?, ?, ?, ?)"),
+                rt::makeArray({Dynamic(7), Dynamic((long long)5000000000LL), Dynamic(2.5), Dynamic("t\0x"),
+                               Dynamic(), Dynamic(blob)}));
+    Dynamic row = db->request(String("SELECT * FROM v"))->next();
+    EXPECT_EQ(rt::getField(row, String("i")).type(), Dynamic::Type::Int);
+    EXPECT_EQ(rt::getField(row, String("big")).asInt64(), 5000000000LL);
+    EXPECT_EQ(rt::getField(row, String("r")).type(), Dynamic::Type::Float);
+    EXPECT_EQ(rt::getField(row, String("s")).type(), Dynamic::Type::String);
+    EXPECT_TRUE(rt::getField(row, String("n")).isNull());
+    auto* back = rt::getField(row, String("b")).as<rt::Bytes>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->toHex(), "00ff10");
+
+    auto rs = db->request(String("SELECT i, r, n FROM v"));
+    EXPECT_EQ(rs->getResult(0), "7");
+    EXPECT_EQ(rs->getIntResult(1), 2);
+    EXPECT_EQ(rs->getFloatResult(0), 7.0);
+    EXPECT_TRUE(rs->getResult(2).isNull());
+    EXPECT_EQ(rs->getIntResult(2), 0);
+}
+
+TEST_F(SqliteLayer, FailuresNameTheStatementAndTheModulesMessage) {
+    EXPECT_EQ(errorOf([&] { db->request(String("SELEC 1")); }),
+              "Error while executing SELEC 1 (near \"SELEC\": syntax error)");
+    EXPECT_EQ(errorOf([&] { db->request(String("SELECT * FROM missing")); }),
+              "Error while executing SELECT * FROM missing (no such table: missing)");
+    exec("CREATE TABLE k (x UNIQUE)");
+    exec("INSERT INTO k VALUES (1)");
+    EXPECT_EQ(errorOf([&] { db->request(String("INSERT INTO k VALUES (?)"), rt::makeArray({Dynamic(1)})); }),
+              "Error while executing INSERT INTO k VALUES (?) (UNIQUE constraint failed: k.x)");
+    EXPECT_TRUE(db->requests->length() == 0u);
+}
+
+TEST_F(SqliteLayer, CommitLeavesANewTransactionOpen) {
+    exec("CREATE TABLE t (x)");
+    db->startTransaction();
+    exec("INSERT INTO t VALUES (1)");
+    EXPECT_EQ(db->lastInsertId(), 1);
+    db->commit();
+    exec("INSERT INTO t VALUES (2)");
+    db->request(String("ROLLBACK"));
+    auto rows = db->request(String("SELECT x FROM t"))->results();
+    ASSERT_EQ(rows->get_length(), 1);
+    EXPECT_EQ(rt::getField(rows->first(), String("x")).asInt(), 1);
+}
+
+TEST_F(SqliteLayer, ClosingTheConnectionEndsResultSetsAndBlobsFirst) {
+    threeRows();
+    exec("CREATE TABLE b (data BLOB)");
+    exec("INSERT INTO b VALUES (zeroblob(4))");
+    auto first = db->request(String("SELECT * FROM t"));
+    auto second = db->request(String("SELECT * FROM t"));
+    auto blob = db->blobOpen(String("b"), String("data"), 1);
+    EXPECT_EQ(db->requests->length(), 2u);
+    EXPECT_EQ(db->blobs->length(), 1u);
+
+    db->close();
+    EXPECT_EQ(db->requests->length(), 0u);
+    EXPECT_EQ(db->blobs->length(), 0u);
+    EXPECT_TRUE(blob->b.isNull());
+    EXPECT_EQ(errorOf([&] { blob->size(); }), "BLOB field not open");
+    EXPECT_NE(errorOf([&] { first->getResult(0); }), "(nothing thrown)");
+    // The ended handles are refused, never freed twice.
+    EXPECT_NE(errorOf([&] { second->close(); }), "(nothing thrown)");
+    EXPECT_NE(errorOf([&] { db->close(); }), "(nothing thrown)");
+    EXPECT_EQ(errorOf([&] { db->request(String("SELECT 1")); }),
+              "Error while executing SELECT 1 (Sqlite connection is closed)");
+}
+
+TEST_F(SqliteLayer, ADoneOrClosedReadHoldsNoLock) {
+    threeRows();
+    auto exhausted = db->request(String("SELECT * FROM t"));
+    exhausted->results();
+    auto pending = db->request(String("SELECT * FROM t"));
+    pending->close();
+    // Neither result set locks the table any more.
+    EXPECT_EQ(errorOf([&] { exec("DROP TABLE t"); }), "(nothing thrown)");
+}
+
+TEST_F(SqliteLayer, ForeignHandlesAreRefused) {
+    threeRows();
+    auto rs = db->request(String("SELECT * FROM t")).get();
+    auto* set = static_cast<SqliteResultSet*>(rs);
+    Dynamic resultHandle = set->r;
+    set->r = db->c;  // a connection handle where a result handle belongs
+    EXPECT_EQ(errorOf([&] { set->doNext(); }), "Invalid sqlite result handle");
+    set->r = resultHandle;
+    db->c = resultHandle;
+    EXPECT_EQ(errorOf([&] { db->lastInsertId(); }), "Invalid sqlite connection handle");
+    db->c = Dynamic(rt::makeArray());
+    EXPECT_EQ(errorOf([&] { db->close(); }), "Invalid sqlite connection handle");
+}
+
+struct ValueCase {
+    Dynamic value;
+    const char* sql;
+};
+
+TEST_F(SqliteLayer, EscapeQuoteAndAddValue) {
+    EXPECT_EQ(db->escape(String("it's")), "it''s");
+    EXPECT_EQ(db->quote(String("")), "''");
+    EXPECT_EQ(db->quote(String("a'b'")), "'a''b'''");
+    const ValueCase cases[] = {
+        {Dynamic(), "null"},           {Dynamic(true), "1"},         {Dynamic(false), "0"},
+        {Dynamic(42), "42"},           {Dynamic(2.0), "2"},          {Dynamic(2.5), "'2.5'"},
+        {Dynamic((long long)-7), "-7"}, {Dynamic(3e9), "'3000000000'"}, {Dynamic("o'k"), "'o''k'"},
+    };
+    for (const auto& c : cases) {
+        rt::StringBuilder b;
+        db->addValue(b, c.value);
+        EXPECT_EQ(b.build(), c.sql) << rt::toString(c.value).view();
+    }
+}
+
+TEST_F(SqliteLayer, BlobRangesAreCheckedAgainstBufferAndBlob) {
+    exec("CREATE TABLE b (data BLOB)");
+    exec("INSERT INTO b VALUES (zeroblob(8))");
+    auto blob = db->blobOpen(String("b"), String("data"), 1);
+    EXPECT_EQ(blob->size(), 8);
+    auto source = rt::Bytes::ofString(String("abcd"));
+    blob->write(source, 1, 3, 5);  // "bcd" at the end of the BLOB
+    auto target = rt::make<rt::Bytes>(size_t(4));
+    blob->read(target, 0, 3, 5);
+    EXPECT_EQ(target->getString(0, 3), "bcd");
+
+    struct Range { int pos, len, offset; };
+    const Range bad[] = {{0, 5, 0}, {2, 3, 0}, {0, 3, 6}, {0, 1, 8}, {-1, 1, 0}, {0, -1, 0}, {0, 1, -1}};
+    for (const auto& r : bad) {
+        EXPECT_EQ(errorOf([&] { blob->read(target, r.pos, r.len, r.offset); }), "BLOB range out of bounds")
+            << r.pos << " " << r.len << " " << r.offset;
+        EXPECT_EQ(errorOf([&] { blob->write(target, r.pos, r.len, r.offset); }), "BLOB range out of bounds");
+    }
+    blob->read(nullptr, 0, 100, 0);
+    blob->write(nullptr, 0, 100, 0);
+    blob->close();
+    blob->close();
+    EXPECT_EQ(errorOf([&] { blob->size(); }), "BLOB field not open");
+    EXPECT_EQ(errorOf([&] { blob->read(target, 0, 1, 0); }), "BLOB field not open");
+    EXPECT_EQ(db->blobs->length(), 0u);
+    EXPECT_NE(errorOf([&] { db->blobOpen(String("b"), String("data"), 99); }), "(nothing thrown)");
+    EXPECT_EQ(db->blobs->length(), 0u);
+}
+
+TEST_F(SqliteLayer, ReflectionSeesTheNamedMembersAndRefusesOtherWrites) {
+    threeRows();
+    Dynamic conn(db);
+    Dynamic rs(db->request(String("SELECT * FROM t")));
+    EXPECT_TRUE(Connection::interfaceClass()->isInstance(conn));
+    EXPECT_TRUE(ResultSet::interfaceClass()->isInstance(rs));
+    EXPECT_EQ(rt::toString(rt::callMethod(conn, String("dbName"), {})), "SQLite");
+    rt::setField(rs, String("length"), Dynamic(99));
+    EXPECT_EQ(rt::getField(rs, String("length")).asInt(), 3);
+    EXPECT_EQ(errorOf([&] { rt::setField(conn, String("dbName"), Dynamic(1)); }), "Invalid field:dbName");
+    EXPECT_EQ(errorOf([&] { rt::setField(rs, String("hasNext"), Dynamic(1)); }), "Invalid field:hasNext");
+    EXPECT_EQ(errorOf([&] { rt::setField(conn, String("other"), Dynamic(1)); }), "Invalid field:other");
+    rt::setField(conn, String("requests"), Dynamic(rt::makeArray()));
+    EXPECT_EQ(db->requests->length(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "../ErrorOf.hpp"
+#include "app/Env.hpp"
+#include "runtime/core/Class.hpp"
+#include "runtime/io/BytesInput.hpp"
+
+using kestrin::Env;
+using rt::String;
+
+namespace {
+
+const String kPounds("\xC2\xA3\xC2\xA3\xC2\xA3");  // three two-byte characters
+
+TEST(EnvText, CharacterCountsPositionsAndCuts) {
+    EXPECT_EQ(Env::uLength(kPounds), 3);
+    EXPECT_EQ(kPounds.length(), 6u);
+    EXPECT_EQ(Env::uSubstr(kPounds, 1), "\xC2\xA3\xC2\xA3");
+    EXPECT_EQ(Env::uSubstr(String("a\xE2\x82\xAC" "bc"), 1, 2), "\xE2\x82\xAC" "b");
+    EXPECT_EQ(Env::uSubstr(kPounds, 0, 0), "");
+    EXPECT_EQ(Env::uSubstr(kPounds, 0, -1), "");
+    EXPECT_EQ(Env::uSubstr(kPounds, 3), "");
+    EXPECT_EQ(Env::uSubstr(String("abc"), -2, 1), "a");
+    EXPECT_EQ(Env::uCharCodeAt(String("\xE2\x82\xAC"), 0), 8364);
+    EXPECT_EQ(Env::uCharCodeAt(String("\xE2\x82\xAC"), 1), 0);
+    EXPECT_EQ(Env::uCharCodeAt(String(""), 0), 0);
+    EXPECT_EQ(Env::uCharCodeAt(String("\xF0\x9F\x98\x80" "x"), -5), 0x1F600);
+    EXPECT_EQ(Env::uIndexOf(kPounds + "x", String("y")), -1);
+    EXPECT_EQ(Env::uIndexOf(kPounds + "x", String("x")), 3);
+    EXPECT_EQ(Env::uIndexOf(String("\xC2\xA3\xC2\xA3" "ab"), String("b")), 3);
+    EXPECT_EQ(Env::fromCharCode(8364), "\xE2\x82\xAC");
+}
+
+TEST(EnvText, ASequenceCutShortIsInvalid) {
+    const String cut("ab\xE2");
+    EXPECT_EQ(errorOf([&] { Env::uLength(cut); }), "Invalid UTF8");
+    EXPECT_EQ(errorOf([&] { Env::uSubstr(cut, 0, 5); }), "Invalid UTF8");
+    EXPECT_EQ(errorOf([&] { Env::uCharCodeAt(cut, 2); }), "Invalid UTF8");
+    EXPECT_EQ(errorOf([&] { Env::indexOfToUIndexOf(kPounds, 3); }), "Invalid UTF8");
+    EXPECT_EQ(Env::uSubstr(cut, 0, 2), "ab");
+}
+
+TEST(EnvText, RoundKeepsSixDecimalsWithoutWrapping) {
+    const struct { double x, rounded; } cases[] = {
+        {0.1234565, 0.123457}, {-0.0000004, 0}, {2.5, 2.5}, {3000.5, 3000.5}, {-3000.0000004, -3000}, {1e12 + 0.25, 1e12 + 0.25},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(Env::round(c.x), c.rounded) << c.x;
+}
+
+TEST(EnvText, LogFormatsThePositionAndIsSilencedInUnitTests) {
+    rt::PosInfos pos{"File.hx", 7, "Cls", "meth"};
+    testing::internal::CaptureStdout();
+    Env::log(rt::Dynamic(5), &pos);
+    Env::log(rt::Dynamic("x"), nullptr);
+    Env::UNIT_TESTING = true;
+    Env::log(rt::Dynamic(6), &pos);
+    Env::UNIT_TESTING = false;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cls->meth[7] 5\nnull->null[0] x\n");
+}
+
+TEST(EnvText, DisplayKitMembersFailClearlyAndNullBitmapsAreIgnored) {
+    EXPECT_EQ(errorOf([] { Env::mmToPixels(25.4); }), "Env.mmToPixels: not available before the display kit");
+    Env::disposeBitmap(rt::Dynamic());
+    Env::disposeBitmapData(rt::Dynamic());
+    auto a = rt::makeArray({rt::Dynamic(1), rt::Dynamic(2)});
+    Env::emptyArrayInt(a);
+    EXPECT_EQ(a->length(), 0u);
+    Env::emptyArrayFloat(nullptr);
+    rt::Class* env = rt::Class::resolve("Env");
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(rt::toString(rt::getField(rt::Dynamic(env), String("defaultSystemFontName"))), "_sans");
+}
+
+struct LineCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;  // the calls' results, in order
+};
+
+TEST(EnvReadUtf8Line, LineEndsMarksAndLeadBytes) {
+    const LineCase cases[] = {
+        {"CR LF lines and an empty one", "a\r\n\r\nb\r\n", {"a", "", "b", ""}},
+        {"an empty LF line is skipped", "a\n\nb\n", {"a", "b", ""}},
+        {"byte-order mark at any line start", "\xEF\xBB\xBFone\n\xEF\xBB\xBFtwo", {"one", "two"}},
+        {"a line starting with U+F000", "\xEF\x80\x80x\n", {"\xEF\x80\x80x"}},
+        {"a line starting with U+FEC0", "\xEF\xBB\x80y\n", {"\xEF\xBB\x80y"}},
+        {"CR kept at the end of input", "abc\r", {"abc\r"}},
+        {"input ending inside the mark", "\xEF\xBB", {"\xEF\xBB"}},
+    };
+    for (const auto& c : cases) {
+        auto input = rt::make<rt::BytesInput>(rt::make<rt::Bytes>(c.bytes.data(), c.bytes.size()));
+        for (const auto& expected : c.lines) EXPECT_EQ(Env::readUtf8Line(*input).str(), expected) << c.what;
+        EXPECT_EQ(Env::readUtf8Line(*input).str(), "") << c.what;
+    }
+    auto bad = rt::make<rt::BytesInput>(rt::Bytes::ofString(String("\xEF(x\n")));
+    EXPECT_EQ(errorOf([&] { Env::readUtf8Line(*bad); }), "This file not utf8 based");
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../ErrorOf.hpp"
+#include "../TempDir.hpp"
+#include "RecordingConnection.hpp"
+#include "app/Env.hpp"
+#include "app/db/Sqlite.hpp"
+
+using kestrin::Env;
+using Statements = std::vector<std::string>;
+
+namespace {
+
+struct ScriptCase {
+    const char* what;
+    const char* script;
+    Statements sent;
+};
+
+const ScriptCase kScripts[] = {
+    {"statement ends, several on a line", "CREATE TABLE t (a);\n  INSERT INTO t VALUES (1);  INSERT INTO t VALUES (2);",
+     {"CREATE TABLE t (a)", "INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (2)"}},
+    {"quoted ; and -- on one line", "INSERT INTO t VALUES ('a;b', \"c;d\"); -- tail;\nINSERT INTO t VALUES ('x -- y');",
+     {"INSERT INTO t VALUES ('a;b', \"c;d\")", "INSERT INTO t VALUES ('x -- y')"}},
+    {"lines joined by one space", "SELECT a,  \n   b\n\n -- between\n FROM t;", {"SELECT a,   b FROM t"}},
+    {"trigger with BEGIN on its own line",
+     "CREATE TRIGGER tr AFTER INSERT ON t\nBEGIN\n  INSERT INTO u VALUES (1);\n  UPDATE u SET x = 2;\nEND;\nSELECT 1;",
+     {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES (1); UPDATE u SET x = 2; END", "SELECT 1"}},
+    {"trigger with BEGIN ending its first line",
+     "CREATE TRIGGER tr AFTER INSERT ON t BEGIN\n  INSERT INTO u VALUES (1);\nEND;\nSELECT 1;",
+     {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES (1); END", "SELECT 1"}},
+    {"trigger body with a CASE", "CREATE TRIGGER tr AFTER INSERT ON t BEGIN\n SELECT CASE WHEN 1 THEN 2 END;\nEND;",
+     {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT CASE WHEN 1 THEN 2 END; END"}},
+    {"one-line CASE ... END", "SELECT CASE WHEN a THEN 1 ELSE 2 END FROM t;\nSELECT 2;",
+     {"SELECT CASE WHEN a THEN 1 ELSE 2 END FROM t", "SELECT 2"}},
+    {"BEGIN TRANSACTION inside the script", "BEGIN TRANSACTION;\nINSERT INTO t VALUES (1);\nEND TRANSACTION;",
+     {"BEGIN TRANSACTION", "INSERT INTO t VALUES (1)", "END TRANSACTION"}},
+    {"literal across ;, -- and a line break", "INSERT INTO t VALUES ('a;b\n  -- kept\nc');\nSELECT 1;",
+     {"INSERT INTO t VALUES ('a;b\n  -- kept\nc')", "SELECT 1"}},
+    {"literal across a CR LF break", "INSERT INTO t VALUES ('a\r\nb');\r\nSELECT 1;",
+     {"INSERT INTO t VALUES ('a\r\nb')", "SELECT 1"}},
+    {"doubled apostrophes", "INSERT INTO t VALUES ('it''s; -- fine');", {"INSERT INTO t VALUES ('it''s; -- fine')"}},
+    {"block comment holding ;", "SELECT /* ; -- */ 1;", {"SELECT /* ; -- */ 1"}},
+    {"no final ;", "SELECT 1;\nSELECT\n 2", {"SELECT 1", "SELECT 2"}},
+    {"stray ;", ";; SELECT 1;;", {"SELECT 1"}},
+    {"comments only", "-- one\n   -- two\n", {}},
+    {"empty", "", {}},
+};
+
+TEST(RunSql, ScriptsAreCutIntoTheseStatements) {
+    for (const auto& c : kScripts) {
+        auto conn = rt::make<RecordingConnection>();
+        Env::runSQL(*conn, rt::String(c.script), false, false);
+        EXPECT_EQ(conn->sent, c.sent) << c.what;
+    }
+}
+
+TEST(RunSql, TransactionWrapsTheScriptAndANullScriptSendsNothingElse) {
+    auto conn = rt::make<RecordingConnection>();
+    Env::runSQL(*conn, rt::String("SELECT 1;"), false);
+    EXPECT_EQ(conn->sent, (Statements{"BEGIN TRANSACTION", "SELECT 1", "COMMIT"}));
+    conn->sent.clear();
+    Env::runSQL(*conn, rt::String(), false);
+    EXPECT_EQ(conn->sent, (Statements{"BEGIN TRANSACTION", "COMMIT"}));
+}
+
+TEST(RunSql, AFailingStatementRollsBackAndItsErrorWinsOverAFailingRollback) {
+    auto conn = rt::make<RecordingConnection>();
+    conn->failOn = {"B"};
+    EXPECT_EQ(errorOf([&] { Env::runSQL(*conn, rt::String("A; B; C;"), false); }), "failed: B");
+    EXPECT_EQ(conn->sent, (Statements{"BEGIN TRANSACTION", "A", "B", "ROLLBACK"}));
+
+    conn->sent.clear();
+    conn->failOn = {"B", "ROLLBACK"};
+    EXPECT_EQ(errorOf([&] { Env::runSQL(*conn, rt::String("A; B; C;"), false); }), "failed: B");
+
+    conn->sent.clear();
+    conn->failOn = {"BEGIN TRANSACTION"};
+    EXPECT_EQ(errorOf([&] { Env::runSQL(*conn, rt::String("A;"), false); }), "failed: BEGIN TRANSACTION");
+    EXPECT_EQ(conn->sent, (Statements{"BEGIN TRANSACTION"}));
+}
+
+TEST(RunSql, ARolledBackScriptLeavesNoRowInARealDatabase) {
+    TempDir dir;
+    auto db = kestrin::db::Sqlite::open(rt::String(dir.file("t.db")));
+    db->request(rt::String("CREATE TABLE t (a)"));
+    const char* script = "INSERT INTO t VALUES (1);\nINSERT INTO t VALUES (2);\nINSERT INTO missing VALUES (3);";
+    EXPECT_EQ(errorOf([&] { Env::runSQL(*db, rt::String(script), false); }),
+              "Error while executing INSERT INTO missing VALUES (3) (no such table: missing)");
+    EXPECT_EQ(db->request(rt::String("SELECT count(*) FROM t"))->getIntResult(0), 0);
+    // No transaction: what ran before the error stays.
+    EXPECT_NE(errorOf([&] { Env::runSQL(*db, rt::String(script), false, false); }), "(nothing thrown)");
+    EXPECT_EQ(db->request(rt::String("SELECT count(*) FROM t"))->getIntResult(0), 2);
+}
+
+TEST(RunSql, ScriptFilesAreReadLineByLine) {
+    TempDir dir;
+    const std::string path = dir.file("script.sql");
+    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF-- schema\r\nCREATE TABLE t (a);\r\n"
+                                             "INSERT INTO t VALUES ('x;\r\ny');\r\nSELECT 1";
+    auto conn = rt::make<RecordingConnection>();
+    Env::runSQL(*conn, rt::String(path));
+    EXPECT_EQ(conn->sent, (Statements{"BEGIN TRANSACTION", "CREATE TABLE t (a)", "INSERT INTO t VALUES ('x;\ny')",
+                                      "SELECT 1", "COMMIT"}));
+
+    conn->sent.clear();
+    EXPECT_NE(errorOf([&] { Env::runSQL(*conn, rt::String(dir.file("missing.sql"))); }), "(nothing thrown)");
+    EXPECT_TRUE(conn->sent.empty());
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "../ErrorOf.hpp"
+#include "app/URLParser.hpp"
+#include "runtime/core/Class.hpp"
+#include "runtime/core/Convert.hpp"
+
+using kestrin::URLParser;
+using rt::String;
+
+namespace {
+
+struct UrlCase {
+    std::string url;
+    std::map<std::string, std::string> parts;  // parts not listed are null
+};
+
+TEST(URLParser, SplitsIntoTheseParts) {
+    const UrlCase cases[] = {
+        {"ftp://u:p@h:21/d/f.txt?q=1#a",
+         {{"protocol", "ftp"}, {"authority", "u:p@h:21"}, {"userInfo", "u:p"}, {"user", "u"}, {"password", "p"},
+          {"host", "h"}, {"port", "21"}, {"relative", "/d/f.txt?q=1#a"}, {"path", "/d/f.txt"}, {"directory", "/d/"},
+          {"file", "f.txt"}, {"query", "q=1"}, {"anchor", "a"}}},
+        {"/page.lua?x=1",
+         {{"authority", ""}, {"host", ""}, {"relative", "/page.lua?x=1"}, {"path", "/page.lua"}, {"directory", "/"},
+          {"file", "page.lua"}, {"query", "x=1"}}},
+        {"/a/b", {{"authority", ""}, {"host", ""}, {"relative", "/a/b"}, {"path", "/a/b"}, {"directory", "/a/b"}, {"file", ""}}},
+        {"/d/.hidden",
+         {{"authority", ""}, {"host", ""}, {"relative", "/d/.hidden"}, {"path", "/d/.hidden"}, {"directory", "/d/"},
+          {"file", ".hidden"}}},
+        {"file.txt", {{"authority", "file.txt"}, {"host", "file.txt"}, {"relative", ""}, {"path", ""}, {"file", ""}}},
+        {"h:8080", {{"protocol", "h"}, {"authority", "8080"}, {"host", "8080"}, {"relative", ""}, {"path", ""}, {"file", ""}}},
+        {"", {{"authority", ""}, {"host", ""}, {"relative", ""}, {"path", ""}, {"file", ""}}},
+        {"a#b\nc", {{"source", "a#b"}, {"authority", "a"}, {"host", "a"}, {"relative", "#b"}, {"path", ""}, {"file", ""}, {"anchor", "b"}}},
+    };
+    for (const auto& c : cases) {
+        auto parser = URLParser::parse(String(c.url));
+        rt::Dynamic self(parser);
+        EXPECT_EQ(parser->url, String(c.url));
+        for (const char* name : URLParser::partNames()) {
+            auto expected = c.parts.find(name);
+            String value = rt::fromDynamic<String>(rt::getField(self, String(name)));
+            if (std::string(name) == "source" && expected == c.parts.end()) {
+                EXPECT_EQ(value, String(c.url)) << c.url;
+            } else if (expected == c.parts.end()) {
+                EXPECT_TRUE(value.isNull()) << c.url << " " << name << " = " << value.view();
+            } else {
+                EXPECT_EQ(value, String(expected->second)) << c.url << " " << name;
+            }
+        }
+    }
+}
+
+TEST(URLParser, TextFormListsEveryPart) {
+    EXPECT_EQ(URLParser(String("/page.lua?x=1")).toString(),
+              "For Url -> /page.lua?x=1\nsource: /page.lua?x=1\nprotocol: null\nauthority: \nuserInfo: null\n"
+              "user: null\npassword: null\nhost: \nport: null\nrelative: /page.lua?x=1\npath: /page.lua\n"
+              "directory: /\nfile: page.lua\nquery: x=1\nanchor: null");
+}
+
+TEST(URLParser, NullOrInvalidTextHasNoMatch) {
+    EXPECT_EQ(errorOf([] { URLParser parser{String()}; }), "regexp_matched - no valid match");
+    EXPECT_EQ(errorOf([] { URLParser::parse(String("http://h/\xC3(")); }), "regexp_matched - no valid match");
+}
+
+TEST(URLParser, ScriptsConstructItByName) {
+    rt::Class* cls = rt::Class::resolve("URLParser");
+    ASSERT_NE(cls, nullptr);
+    const rt::Dynamic arg("http://example.org:80/x");
+    rt::Dynamic parser = cls->construct(rt::Args(&arg, 1));
+    EXPECT_EQ(rt::toString(rt::getField(parser, String("port"))), "80");
+    EXPECT_EQ(rt::toString(rt::getField(parser, String("host"))), "example.org");
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Values across the bridge: copies of records and arrays, functions and host objects by
+// reference, members of host objects by name.
+#include <gtest/gtest.h>
+
+#include "LuaTestSupport.hpp"
+#include "runtime/core/Class.hpp"
+#include "runtime/core/Error.hpp"
+
+using namespace luatest;
+
+namespace {
+
+rt::Dynamic echo() {
+    return fn(1, [](rt::Args a) { return rt::arg(a, 0); });
+}
+
+class LuaValueBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override { t.vm->setVars(rt::makeAnon({{"echo", echo()}})); }
+    TestVm t;
+};
+
+TEST_F(LuaValueBridgeTest, ScalarsAndStringsRoundTrip) {
+    struct Case {
+        const char* chunk;
+        rt::Dynamic expected;
+        rt::Dynamic::Type type;
+    };
+    const Case cases[] = {
+        {"return echo(3)", 3, rt::Dynamic::Type::Int},
+        {"return echo(-2147483648)", -2147483647 - 1, rt::Dynamic::Type::Int},
+        {"return echo(2^31)", 2147483648.0, rt::Dynamic::Type::Float},
+        {"return echo(1.5)", 1.5, rt::Dynamic::Type::Float},
+        {"return echo(true)", true, rt::Dynamic::Type::Bool},
+        {"return echo(nil)", rt::Dynamic(), rt::Dynamic::Type::Null},
+        {"return #echo('a\\0b')", 3, rt::Dynamic::Type::Int},
+        {"return echo('a\\0b')", rt::String("a\0b", 3), rt::Dynamic::Type::String},
+    };
+    for (const Case& c : cases) {
+        rt::Dynamic v = t.run(c.chunk);
+        EXPECT_EQ(v.type(), c.type) << c.chunk;
+        EXPECT_TRUE(rt::equals(v, c.expected)) << c.chunk << " gave " << rt::toString(v).str();
+    }
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
+TEST_F(LuaValueBridgeTest, TablesBecomeArraysOrRecords) {
+    rt::Dynamic v = t.run("return {1, 'two', {x = 3, y = {4, 5}}}");
+    auto* array = v.as<rt::Array>();
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->length(), 3u);
+    EXPECT_TRUE(rt::equals(array->get(1), "two"));
+    auto* record = array->get(2).as<rt::Anon>();
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(rt::equals(record->get("x"), 3));
+    ASSERT_NE(record->get("y").as<rt::Array>(), nullptr);
+    EXPECT_TRUE(rt::equals(record->get("y").as<rt::Array>()->get(1), 5));
+
+    // Keys other than exactly 1..n make a record, number keys as their text.
+    rt::Ref<rt::Anon> holes = t.run("return {[1] = 'a', [3] = 'c'}").ref<rt::Anon>();
+    ASSERT_NE(holes, nullptr);
+    EXPECT_TRUE(rt::equals(holes->get("3"), "c"));
+    rt::Ref<rt::Anon> empty = t.run("return {}").ref<rt::Anon>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->size(), 0u);
+}
+
+TEST_F(LuaValueBridgeTest, HostRecordsAndArraysArriveAsTables) {
+    auto nested = rt::makeAnon({{"name", "n"}, {"list", rt::makeArray({10, rt::makeAnon({{"deep", true}})})}});
+    t.vm->setVars(rt::makeAnon({{"data", nested}}));
+    rt::Dynamic v = t.run("return type(data) .. ':' .. data.name .. ':' .. #data.list .. ':' .. data.list[1] .. ':' .. tostring(data.list[2].deep)");
+    EXPECT_TRUE(rt::equals(v, "table:n:2:10:true")) << rt::toString(v).str();
+    // A copy: changes in Lua do not reach the host record.
+    t.run("data.name = 'changed'");
+    EXPECT_TRUE(rt::equals(nested->get("name"), "n"));
+}
+
+TEST_F(LuaValueBridgeTest, CyclesFailWithAnErrorInBothDirections) {
+    auto cyclic = rt::make<rt::Anon>();
+    cyclic->set("self", cyclic);
+    try {
+        t.vm->setVars(rt::makeAnon({{"cyclic", cyclic}}));
+        ADD_FAILURE() << "a cyclic record went into Lua";
+    } catch (const rt::Thrown& e) {
+        EXPECT_NE(std::string(e.what()).find("too deeply nested"), std::string::npos) << e.what();
+    }
+    cyclic->remove("self");
+
+    EXPECT_TRUE(t.run("local c = {} c.c = c return c").isNull());
+    ASSERT_EQ(t.errors.messages().size(), 1u);
+    EXPECT_NE(t.errors.messages()[0].find("too deeply nested"), std::string::npos);
+}
+
+TEST_F(LuaValueBridgeTest, FunctionsCrossByReferenceBothWays) {
+    auto kept = rt::makeArray();
+    auto keep = fn(1, [kept](rt::Args a) { kept->push(rt::arg(a, 0)); return rt::Dynamic(); });
+    auto host = fn(0, [](rt::Args) { return rt::Dynamic(42); });
+    t.vm->setVars(rt::makeAnon({{"keep", keep}, {"host", host}}));
+
+    // One Lua function handed over twice: equal host functions; another one: not equal.
+    t.run("local f = function(x) return x * 2 end keep(f) keep(f) keep(function() end)");
+    ASSERT_EQ(kept->length(), 3u);
+    EXPECT_TRUE(rt::equals(kept->get(0), kept->get(1)));
+    EXPECT_FALSE(rt::equals(kept->get(0), kept->get(2)));
+    EXPECT_TRUE(rt::equals(rt::callFunction(kept->get(0), std::vector<rt::Dynamic>{21}), 42));
+
+    // A host function goes in and comes back as the same object.
+    rt::Dynamic back = t.run("return echo(host)");
+    EXPECT_EQ(back.asObject(), host.get());
+    EXPECT_TRUE(rt::equals(t.run("return host()"), 42));
+    EXPECT_TRUE(rt::equals(t.run("return rawequal(host, echo(host))"), true));
+
+    // A Lua function goes out and comes back as the same Lua function.
+    EXPECT_TRUE(rt::equals(t.run("local f = function() end return rawequal(echo(f), f)"), true));
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
+TEST_F(LuaValueBridgeTest, HostObjectsKeepTheirIdentity) {
+    auto probe = rt::make<Probe>(1);
+    t.vm->setVars(rt::makeAnon({{"a", probe}, {"b", probe}, {"other", rt::make<Probe>(1)}}));
+    EXPECT_TRUE(rt::equals(t.run("return rawequal(a, b)"), true));
+    EXPECT_TRUE(rt::equals(t.run("local t = {} t[a] = 'x' return t[b]"), "x"));
+    EXPECT_TRUE(rt::equals(t.run("return a == other"), false));
+    EXPECT_EQ(t.run("return echo(a)").asObject(), probe.get());
+    EXPECT_TRUE(rt::equals(t.run("return type(a) .. ' ' .. tostring(a)"), "userdata lua.test.Probe"));
+}
+
+TEST_F(LuaValueBridgeTest, MembersByName) {
+    auto probe = rt::make<Probe>(1);
+    t.vm->setVars(rt::makeAnon({{"p", probe}, {"Probe", rt::Dynamic(Probe::staticClass())}}));
+    const std::pair<const char*, rt::Dynamic> cases[] = {
+        {"return p.count", 1},
+        {"p.count = 5 return p.count", 5},
+        {"return p.label", "none"},
+        {"p.label = 'set' return p.label", "set"},
+        {"return p:add(2, 3)", 5},
+        {"return p.add(2, 3)", 5},
+        {"return rawequal(p.take(p), p)", true},  // the object as the one argument stays
+        {"return rawequal(p:take(p), p)", true},
+        {"return rawequal(p.add, p.add)", true},  // bound once per object
+        {"return p.missing", rt::Dynamic()},
+        {"return Probe.MAX", 10},
+        {"return Probe.create(4).count", 4},
+        {"return Probe:create(6).count", 6},
+    };
+    for (const auto& [chunk, expected] : cases)
+        EXPECT_TRUE(rt::equals(t.run(chunk), expected)) << chunk << " gave " << rt::toString(t.run(chunk)).str();
+    EXPECT_EQ(probe->count, 5);
+    EXPECT_EQ(probe->get_label(), "set");
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
+TEST_F(LuaValueBridgeTest, WritingReadOnlyOrUnknownMembersRaisesInvalidField) {
+    t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}}));
+    EXPECT_TRUE(rt::equals(t.run("local ok, e = pcall(function() p.id = 1 end) return e"), "Invalid field:id"));
+    t.run("p.nothing = 1");
+    t.run("p.add = 1");
+    EXPECT_EQ(t.errors.messages(), (std::vector<std::string>{"Invalid field:nothing", "Invalid field:add"}));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// Reading the root attributes of the settings text.
+#include <gtest/gtest.h>
+
+#include "app/startup/StartupSettings.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace {
+
+std::string failure(const char* xml) {
+    try {
+        StartupSettings::parse(xml);
+    } catch (const rt::Thrown& e) {
+        return e.what();
+    }
+    return "(parsed)";
+}
+
+TEST(StartupSettings, ReadsTheRootAttributes) {
+    StartupSettings s = StartupSettings::parse(
+        "\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE config><!-- <x startPath='/no.lua'/> -->\n"
+        "<config other='1' title='Tom &amp; &quot;Jerry&quot; &#x263A;' startPath = \"/a/b.lua\"><child startPath='/c.lua'/></config>");
+    EXPECT_EQ(s.startPath, "/a/b.lua");
+    EXPECT_EQ(s.title, "Tom & \"Jerry\" \xE2\x98\xBA");
+    EXPECT_TRUE(StartupSettings::parse("<config startPath='/m.lua'/>").title.isNull());
+}
+
+TEST(StartupSettings, UnusableTextFailsWithAReason) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "Broken settings file assets/config.xml: no root element"},
+        {"<!-- only a comment -->", "Broken settings file assets/config.xml: no root element"},
+        {"text <config/>", "Broken settings file assets/config.xml: text before the root element"},
+        {"<config startPath='/a.lua'", "Broken settings file assets/config.xml: unterminated root element"},
+        {"<config startPath=/a.lua/>", "Broken settings file assets/config.xml: attribute value without quotes"},
+        {"<config startPath='&bogus;'/>", "Broken settings file assets/config.xml: unknown entity &bogus;"},
+        {"<config/>", "Empty path"},
+        {"<config startPath='   '/>", "Empty path"},
+    };
+    for (const auto& [xml, expected] : cases) EXPECT_EQ(failure(xml), expected) << xml;
+}
+
+TEST(StartupSettings, NormalisesTheStartPath) {
+    EXPECT_EQ(normalizeStartPath(" \t/Main.lua \n"), "/Main.lua");
+    EXPECT_EQ(normalizeStartPath("\\sub\\Main.lua"), "/sub/Main.lua");
+    try {
+        normalizeStartPath(" sub\\Main.lua ");
+        ADD_FAILURE();
+    } catch (const rt::Thrown& e) {
+        EXPECT_STREQ(e.what(), "Incorrect path: sub/Main.lua");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "IoTestSupport.hpp"
+#include "runtime/core/Class.hpp"
+#include "runtime/io/File.hpp"
+
+using namespace rt;
+using iotest::errorText;
+
+namespace {
+
+using File_ = iotest::TempDir;
+
+TEST_F(File_, ContentAndBytesRoundTripWithNulBytes) {
+    String text("a\0b\nc", 5);
+    File::saveContent(path("t.txt"), text);
+    EXPECT_EQ(File::getContent(path("t.txt")), text);
+    File::saveBytes(path("b.bin"), *Bytes::ofHex("00ff10"));
+    EXPECT_EQ(File::getBytes(path("b.bin"))->toHex(), "00ff10");
+    File::saveContent(path("empty"), "");
+    EXPECT_EQ(File::getContent(path("empty")), "");
+}
+
+TEST_F(File_, FailuresAreClearTexts) {
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] { File::getContent(path("missing")); }, "Could not read file " + dir_ + "/missing: No such file"},
+        {[&] { File::getBytes(path("missing")); }, "Could not read file"},
+        {[&] { File::read(path("missing")); }, "Could not read file"},
+        {[&] { File::getContent(String(dir_)); }, "Is a directory"},
+        {[&] { File::saveContent(path("no/such/dir.txt"), "x"); }, "Could not write file"},
+        {[&] { File::copy(path("missing"), path("copy")); }, "Could not read file"},
+        {[&] { File::getContent(String()); }, "Invalid path: null"},
+        {[&] { File::saveContent(path(std::string("a\0b", 3)), "x"); }, "Invalid path: contains a NUL byte"},
+    };
+    for (const auto& [fn, expected] : cases) EXPECT_NE(errorText(fn).find(expected), std::string::npos) << errorText(fn);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/a"));  // the NUL path was not cut short to "a"
+}
+
+TEST_F(File_, SeekTellAndEofOnInput) {
+    File::saveContent(path("s"), "0123456789");
+    auto in = File::read(path("s"));
+    struct Step { int64_t offset; FileSeek origin; int64_t tellAfter; int next; };
+    const Step steps[] = {{3, FileSeek::SeekBegin, 3, '3'}, {2, FileSeek::SeekCur, 6, '6'},
+                          {-1, FileSeek::SeekEnd, 9, '9'}, {-9, FileSeek::SeekCur, 1, '1'}};
+    for (const auto& s : steps) {
+        in->seek(s.offset, s.origin);
+        EXPECT_EQ(in->tell(), s.tellAfter);
+        EXPECT_EQ(in->readByte(), s.next);
+    }
+    EXPECT_FALSE(in->eof());
+    EXPECT_EQ(in->readAll()->toString(), "23456789");
+    EXPECT_TRUE(in->eof());
+    EXPECT_TRUE(iotest::throwsEof([&] { in->readByte(); }));
+    EXPECT_NE(errorText([&] { in->seek(-100, FileSeek::SeekBegin); }).find("Could not seek"), std::string::npos);
+    in->close();
+    in->close();
+    EXPECT_NE(errorText([&] { in->readByte(); }).find("File is closed"), std::string::npos);
+}
+
+TEST_F(File_, AppendWritesAtTheEndAndUpdateInPlace) {
+    File::saveContent(path("log"), "one\n");
+    auto out = File::append(path("log"));
+    out->writeString("two\n");
+    out->seek(0, FileSeek::SeekBegin);  // appending ignores the position
+    out->writeString("three\n");
+    out->close();
+    EXPECT_EQ(File::getContent(path("log")), "one\ntwo\nthree\n");
+
+    auto up = File::update(path("log"));
+    up->seek(4, FileSeek::SeekBegin);
+    up->writeString("TWO");
+    EXPECT_EQ(up->tell(), 7);
+    up->close();
+    EXPECT_EQ(File::getContent(path("log")), "one\nTWO\nthree\n");
+
+    auto fresh = File::update(path("new"));  // made when missing
+    fresh->writeByte('x');
+    fresh->close();
+    EXPECT_EQ(File::getContent(path("new")), "x");
+
+    auto w = File::write(path("log"));  // write truncates
+    w->writeInt32(0x41424344);
+    w->flush();
+    EXPECT_EQ(File::getContent(path("log")), "DCBA");
+    w->close();
+}
+
+TEST_F(File_, CopyIncludingOntoItself) {
+    std::string big(50000, 'k');
+    File::saveContent(path("src"), String(big));
+    File::copy(path("src"), path("dst"));
+    EXPECT_EQ(File::getContent(path("dst")).str(), big);
+    File::copy(path("src"), path("src"));
+    EXPECT_EQ(File::getContent(path("src")).str(), big);
+}
+
+TEST_F(File_, ReachableByNameWithFileSeekValues) {
+    Class* file = Class::resolve("sys.io.File");
+    Class* seek = Class::resolve("sys.io.FileSeek");
+    ASSERT_TRUE(file && seek);
+    Dynamic cls(file);
+    callMethod(cls, "saveContent", std::vector<Dynamic>{path("r"), "hello"});
+    Dynamic in = callMethod(cls, "read", std::vector<Dynamic>{path("r"), Dynamic()});
+    callMethod(in, "seek", std::vector<Dynamic>{-2, getField(Dynamic(seek), "SeekEnd")});
+    EXPECT_EQ(callMethod(in, "tell", {}).asInt(), 3);
+    EXPECT_EQ(callMethod(in, "readLine", {}).asString(), "lo");
+    EXPECT_TRUE(callMethod(in, "eof", {}).asBool());
+    EXPECT_NE(errorText([&] { callMethod(in, "seek", std::vector<Dynamic>{0, "nowhere"}); }), "");
+    callMethod(in, "close", {});
+    EXPECT_NE(errorText([&] { callMethod(cls, "saveBytes", std::vector<Dynamic>{path("x"), "not bytes"}); }), "");
+    for (const char* name : {"getContent", "saveContent", "getBytes", "saveBytes", "read", "write", "append", "update",
+                             "copy"})
+        EXPECT_NE(file->findStatic(name), nullptr) << name;
+    for (const char* name : {"SeekBegin", "SeekCur", "SeekEnd"}) EXPECT_TRUE(seek->hasField(name)) << name;
+}
+
+}  // namespace

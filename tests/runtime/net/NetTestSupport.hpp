@@ -1,0 +1,43 @@
+#pragma once
+// Peers and fixtures for the socket tests: free local ports, a throw-away PKI made with the
+// openssl command, and an `openssl s_server` child process.
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+#include "runtime/core/Error.hpp"
+
+namespace nettest {
+
+// A port on 127.0.0.1 that nobody listens on right now.
+int freePort();
+
+// The thrown value (null when nothing is thrown).
+rt::Dynamic thrownValue(const std::function<void()>& fn);
+
+struct TestPki {
+    std::string dir;
+    std::string caPem;                   // "Kestrin Test CA"
+    std::string serverPem, serverKey;    // CN and DNS name "localhost", signed by the CA
+    std::string otherPem, otherKey;      // CN and DNS name "other.test", signed by the CA
+    static const TestPki& get();         // made once per test run
+};
+
+std::string readFile(const std::string& path);
+
+// `openssl s_server -rev` on 127.0.0.1:port: answers each line with the line reversed.
+class OpensslServer {
+public:
+    OpensslServer(const std::string& certFile, const std::string& keyFile);
+    ~OpensslServer();
+    int port() const { return port_; }
+    bool ready() const { return ready_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    bool ready_ = false;
+};
+
+}  // namespace nettest

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "../ThrownText.hpp"
+#include "NetTestSupport.hpp"
+#include "runtime/net/Certificate.hpp"
+#include "runtime/net/Key.hpp"
+#include "runtime/net/SslSocket.hpp"
+
+using namespace rt;
+using nettest::TestPki;
+
+namespace {
+
+const Dynamic kLoopback(String("127.0.0.1"));
+
+Ref<Certificate> testCa() { return Certificate::loadFile(String(TestPki::get().caPem)); }
+
+Ref<SslSocket> client() {
+    auto s = make<SslSocket>();
+    s->setTimeout(5);
+    return s;
+}
+
+class OpensslPeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new nettest::OpensslServer(TestPki::get().serverPem, TestPki::get().serverKey);
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(server->ready()) << "openssl s_server did not start"; }
+    static inline nettest::OpensslServer* server = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OpensslPeer, UntrustedServerFailsByDefault) {
+    auto s = client();
+    std::string error = thrownText([&] { s->connect(Dynamic(String("localhost")), server->port()); });
+    EXPECT_NE(error.find("TLS handshake failed: certificate verification failed"), std::string::npos) << error;
+    EXPECT_FALSE(s->descriptor().isOpen());  // a connection that could not be secured is let go
+}
+
+TEST_F(OpensslPeer, TrustedCaExchangesData) {
+    auto s = client();
+    s->setCA(testCa());
+    s->connect(Dynamic(String("localhost")), server->port());
+    s->write(String("hello\n"));
+    EXPECT_EQ(s->input->readLine(), "olleh");
+    Ref<Certificate> peer = s->peerCertificate();
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->get_commonName(), "localhost");
+    EXPECT_EQ(peer->issuer(String("CN")), "Kestrin Test CA");
+    EXPECT_EQ(toString(Dynamic(peer->get_altNames())), "[localhost]");
+    s->close();
+    s->close();
+}
+
+TEST_F(OpensslPeer, HostNameMustMatchTheCertificate) {
+    auto s = client();
+    s->setCA(testCa());
+    s->setHostname(String("wrong.example"));
+    std::string error = thrownText([&] { s->connect(kLoopback, server->port()); });
+    EXPECT_NE(error.find("certificate verification failed"), std::string::npos) << error;
+
+    // The name given to setHostname is what is checked, not the address connected to.
+    auto named = client();
+    named->setCA(testCa());
+    named->setHostname(String("localhost"));
+    named->connect(kLoopback, server->port());
+    named->write(String("ab\n"));
+    EXPECT_EQ(named->input->readLine(), "ba");
+}
+
+TEST_F(OpensslPeer, VerificationOffOnlyWhenAskedFor) {
+    auto s = client();
+    s->verifyCert = Dynamic(false);
+    s->connect(Dynamic(String("localhost")), server->port());
+    s->write(String("xy\n"));
+    EXPECT_EQ(s->input->readLine(), "yx");
+}
+
+TEST(TlsSocket, OwnServerWithSniAndOwnClient) {
+    const TestPki& pki = TestPki::get();
+    auto listener = make<SslSocket>();
+    listener->setCertificate(Certificate::loadFile(String(pki.serverPem)), Key::loadFile(String(pki.serverKey), false, String()));
+    Dynamic wantsOther(makeFunction(1, [](Args a) { return Dynamic(toString(arg(a, 0)) == "other.test"); }));
+    listener->addSNICertificate(wantsOther, Certificate::fromString(String(nettest::readFile(pki.otherPem))),
+                                Key::readPEM(String(nettest::readFile(pki.otherKey)), false, String()));
+    listener->bind(kLoopback, 0);
+    listener->listen(4);
+    listener->setTimeout(5);
+    int port = listener->host()->get("port").asInt();
+
+    auto served = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 2; ++i) {
+            Ref<Socket> c = listener->accept();
+            EXPECT_STREQ(c->getClass()->name().c_str(), "sys.ssl.Socket");
+            c->setTimeout(5);
+            String line = c->input->readLine();  // the handshake runs here
+            c->write(String("got ") + line + "\n");
+            c->close();
+        }
+    });
+    for (const char* name : {"localhost", "other.test"}) {
+        auto s = client();
+        s->setCA(testCa());
+        s->setHostname(String(name));
+        s->connect(kLoopback, port);
+        EXPECT_EQ(s->peerCertificate()->get_commonName(), name);
+        s->write(String("hi\n"));
+        EXPECT_EQ(s->read(), "got hi\n");
+        s->close();
+    }
+    served.get();
+}
+
+TEST(TlsSocket, ServerWithoutCertificateAndBadPemFailClearly) {
+    auto listener = make<SslSocket>();
+    listener->bind(kLoopback, 0);
+    listener->listen(1);
+    EXPECT_EQ(thrownText([&] { listener->accept(); }), "No certificate set for the TLS server");
+    EXPECT_NE(thrownText([] { Certificate::fromString(String("not a certificate")); }).find("Invalid certificate"),
+              std::string::npos);
+    EXPECT_NE(thrownText([] { Key::readPEM(String("junk"), false, String()); }).find("Invalid key"), std::string::npos);
+    EXPECT_NE(thrownText([] { Certificate::loadFile(String("/nonexistent.pem")); }).find("Cannot load certificate file"),
+              std::string::npos);
+}
+
+TEST(TlsSocket, DataAlreadyDecryptedCountsAsReadable) {
+    const TestPki& pki = TestPki::get();
+    auto listener = make<SslSocket>();
+    listener->setCertificate(Certificate::loadFile(String(pki.serverPem)), Key::loadFile(String(pki.serverKey), false, String()));
+    listener->bind(kLoopback, 0);
+    listener->listen(1);
+    listener->setTimeout(5);
+    auto served = std::async(std::launch::async, [&] {
+        Ref<Socket> c = listener->accept();
+        c->setTimeout(5);
+        c->write(String("one\ntwo\n"));  // one record
+        return c;                         // keep it open until the client is done
+    });
+    auto s = client();
+    s->setCA(testCa());
+    s->connect(Dynamic(String("localhost")), listener->host()->get("port").asInt());
+    EXPECT_EQ(s->input->readLine(), "one");
+    // "two\n" sits decrypted in the session, not on the wire: poll sets must still see it.
+    Ref<Anon> ready = Socket::select(makeArray({Dynamic(s)}), nullptr, nullptr, Dynamic(0.5));
+    EXPECT_EQ(ready->get("read").as<Array>()->length(), 1u);
+    EXPECT_EQ(s->input->readLine(), "two");
+    served.get()->close();
+}

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "runtime/core/Class.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/text/Json.hpp"
+#include "runtime/text/List.hpp"
+
+using namespace rt;
+
+namespace {
+
+std::string parseError(const std::string& text) {
+    try {
+        Json::parse(String(text));
+    } catch (const Thrown& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+String roundTrip(const char* text) { return Json::stringify(Json::parse(String(text))); }
+
+}  // namespace
+
+TEST(Json, KeepsFieldOrderAndWholeNumbers) {
+    Dynamic v = Json::parse(String(R"({"z":1,"a":[true,false,null],"m":{"y":-2,"b":2.5},"big":12345678901,"f":3.0,"e":1e2})"));
+    auto* obj = v.as<Anon>();
+    ASSERT_NE(obj, nullptr);
+    std::vector<std::string> names;
+    for (const auto& f : obj->fields()) names.push_back(f.first.str());
+    EXPECT_EQ(names, (std::vector<std::string>{"z", "a", "m", "big", "f", "e"}));
+    EXPECT_EQ(obj->get("z").type(), Dynamic::Type::Int);
+    EXPECT_EQ(obj->get("big").type(), Dynamic::Type::Int64);
+    EXPECT_EQ(obj->get("big").asInt64(), 12345678901LL);
+    EXPECT_EQ(obj->get("f").type(), Dynamic::Type::Float);
+    EXPECT_EQ(obj->get("a").as<Array>()->length(), 3u);
+    EXPECT_EQ(Json::stringify(v), String(R"({"z":1,"a":[true,false,null],"m":{"y":-2,"b":2.5},"big":12345678901,"f":3,"e":100})"));
+}
+
+TEST(Json, WritesNumbersThatReadBackUnchanged) {
+    struct Case { Dynamic value; const char* text; };
+    const Case cases[] = {
+        {Dynamic(3.0), "3"}, {Dynamic(-0.5), "-0.5"}, {Dynamic(0.1 + 0.2), "0.30000000000000004"},
+        {Dynamic(1e300), "1e+300"}, {Dynamic(std::nan("")), "null"}, {Dynamic(INFINITY), "null"},
+        {Dynamic((long long)INT64_MIN), "-9223372036854775808"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Json::stringify(c.value), String(c.text)) << c.text;
+    EXPECT_EQ(Json::parse(String("0.30000000000000004")).asFloat(), 0.1 + 0.2);
+    EXPECT_EQ(Json::parse(String("-9223372036854775808")).asInt64(), INT64_MIN);
+    EXPECT_EQ(Json::parse(String("18446744073709551616")).type(), Dynamic::Type::Float);
+}
+
+TEST(Json, EscapesStringsAndKeepsUtf8) {
+    EXPECT_EQ(Json::stringify(Dynamic(String("q\"b\\n\n\t\x01 \xC3\xA9/"))), String(R"("q\"b\\n\n\t\u0001 é/")"));
+    EXPECT_EQ(Json::parse(String(R"("\u00e9\ud83d\ude00\/\b\f\r")")).asString(), String("\xC3\xA9\xF0\x9F\x98\x80/\b\f\r"));
+    // A lone surrogate cannot be UTF-8; it reads as the replacement character.
+    EXPECT_EQ(Json::parse(String(R"("\ud800x")")).asString(), String("\xEF\xBF\xBDx"));
+    std::string nul("\"a\\u0000b\"");
+    EXPECT_EQ(Json::parse(String(nul)).asString().length(), 3u);
+    EXPECT_EQ(roundTrip(R"(["a\u0000b"])"), String(R"(["a\u0000b"])"));
+}
+
+TEST(Json, ReportsMalformedTextWithItsPosition) {
+    struct Case { const char* text; const char* message; };
+    const Case cases[] = {
+        {"", "unexpected end of text at position 0"},
+        {"{\"a\":1,}", "expected a field name but found '}' at position 7"},
+        {"[1 2]", "expected ',' or ']' but found '2' at position 3"},
+        {"{\"a\" 1}", "expected ':' but found '1' at position 5"},
+        {"tru", "unexpected 't' at position 0"},
+        {"01", "leading zero"},
+        {"1.", "expected a digit after '.'"},
+        {"\"abc", "unclosed string"},
+        {"\"a\nb\"", "control character in a string"},
+        {"\"\\x\"", "invalid escape"},
+        {"\"\\u12G4\"", "invalid \\u escape"},
+        {"[1] x", "unexpected 'x' after the value at position 4"},
+        {"NaN", "unexpected 'N'"},
+    };
+    for (const auto& c : cases) {
+        std::string e = parseError(c.text);
+        EXPECT_EQ(e.rfind("Invalid JSON: ", 0), 0u) << e;
+        EXPECT_NE(e.find(c.message), std::string::npos) << c.text << " -> " << e;
+    }
+    EXPECT_THROW(Json::parse(String()), Thrown);
+}
+
+TEST(Json, RefusesNestingPastTheLimitOnBothSides) {
+    std::string ok(Json::kMaxDepth, '['), deep(Json::kMaxDepth + 1, '[');
+    ok += std::string(Json::kMaxDepth, ']');
+    deep += std::string(Json::kMaxDepth + 1, ']');
+    EXPECT_EQ(Json::stringify(Json::parse(String(ok))).length(), ok.size());
+    EXPECT_NE(parseError(deep).find("nesting deeper than 512"), std::string::npos);
+    EXPECT_NE(parseError(std::string(1000000, '[')).find("nesting deeper"), std::string::npos);
+
+    auto self = make<Anon>();
+    self->set(String("me"), Dynamic(self));
+    EXPECT_THROW(Json::stringify(Dynamic(self)), Thrown);
+    self->remove("me");  // break the cycle the test made
+    // The same record twice side by side is not a cycle.
+    auto leaf = makeAnon({{String("x"), 1}});
+    EXPECT_EQ(Json::stringify(Dynamic(makeArray({Dynamic(leaf), Dynamic(leaf)}))), String(R"([{"x":1},{"x":1}])"));
+}
+
+TEST(Json, StringifiesContainersWithReplacerAndIndent) {
+    auto map = make<StringMap>();
+    map->set(String("k"), Dynamic(1));
+    auto list = make<List>();
+    list->add(Dynamic(String("a")));
+    auto fn = makeFunction(0, [](Args) { return Dynamic(); });
+    auto rec = makeAnon({{String("map"), Dynamic(map)}, {String("list"), Dynamic(list)}, {String("skip"), Dynamic(fn)},
+                         {String("none"), Dynamic()}, {String("empty"), Dynamic(makeArray())}});
+    EXPECT_EQ(Json::stringify(Dynamic(rec)), String(R"({"map":{"k":1},"list":["a"],"none":null,"empty":[]})"));
+    EXPECT_EQ(Json::stringify(Dynamic(makeAnon({{String("a"), Dynamic(makeArray({1, 2}))}, {String("b"), Dynamic(make<Anon>())}})),
+                              Dynamic(), Dynamic(String("  "))),
+              String("{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {}\n}"));
+    auto doubler = makeFunction(2, [](Args a) { return a[1].isInt() ? Dynamic(a[1].asInt() * 2) : a[1]; });
+    EXPECT_EQ(Json::stringify(Json::parse(String(R"({"a":1,"b":[2,"x"]})")), Dynamic(doubler), Dynamic(1)),
+              String("{\n \"a\": 2,\n \"b\": [\n  4,\n  \"x\"\n ]\n}"));
+}
+
+TEST(Json, IsReachableByName) {
+    Class* c = Class::resolve("haxe.Json");
+    ASSERT_NE(c, nullptr);
+    Dynamic text(String(R"({"b":[1,2]})"));
+    Dynamic v = callMethod(Dynamic(c), String("parse"), Args(&text, 1));
+    EXPECT_EQ(callMethod(Dynamic(c), String("stringify"), Args(&v, 1)).asString(), text.asString());
+}
