@@ -38,12 +38,15 @@ function(kestrin_test)
   gtest_discover_tests(${K_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
-# kestrin_bench(NAME <target> SOURCES ... [LIBS ...]): a Google Benchmark binary in bench/.
+# kestrin_bench(NAME <name> SOURCES ... [LIBS ...]): the Google Benchmark binary benchmarks/<name>,
+# target bench_<name>.
 function(kestrin_bench)
   cmake_parse_arguments(K "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${K_NAME} ${K_SOURCES})
-  target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} benchmark::benchmark)
-  set_target_properties(${K_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_executable(bench_${K_NAME} ${K_SOURCES})
+  target_link_libraries(bench_${K_NAME} PRIVATE ${K_LIBS} benchmark::benchmark)
+  target_compile_definitions(bench_${K_NAME} PRIVATE KESTRIN_MODULE_DIR="${KESTRIN_BIN_DIR}/modules")
+  set_target_properties(bench_${K_NAME} PROPERTIES OUTPUT_NAME ${K_NAME}
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
 endfunction()
 
 # Adds every direct subfolder of the calling folder that has a CMakeLists.txt.

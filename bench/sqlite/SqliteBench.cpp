@@ -29,6 +29,14 @@ void fresh(const std::string& file) {
     std::filesystem::remove(file + "-journal");
 }
 
+// The same open as the module's: a connection used by one thread at a time.
+sqlite3* rawOpen(const std::string& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        std::abort();
+    return db;
+}
+
 void rawExec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
 }
@@ -58,8 +66,7 @@ void BM_Insert_RawApi(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fresh(file);
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
+        sqlite3* db = rawOpen(file);
         rawExec(db, "CREATE TABLE t (a INTEGER, b TEXT, c REAL)");
         state.ResumeTiming();
         rawExec(db, "BEGIN TRANSACTION");
@@ -87,8 +94,7 @@ const std::string& readFixture() {
     static const std::string file = [] {
         std::string f = dbFile("read");
         fresh(f);
-        sqlite3* db = nullptr;
-        sqlite3_open(f.c_str(), &db);
+        sqlite3* db = rawOpen(f);
         rawExec(db, "CREATE TABLE t (a INTEGER, b TEXT, c REAL)");
         rawExec(db, "BEGIN TRANSACTION");
         sqlite3_stmt* stmt = nullptr;
@@ -104,6 +110,7 @@ const std::string& readFixture() {
         sqlite3_finalize(stmt);
         rawExec(db, "COMMIT");
         sqlite3_close(db);
+        std::atexit([] { fresh(dbFile("read")); });
         return f;
     }();
     return file;
@@ -132,8 +139,7 @@ void BM_Read_Layer(benchmark::State& state) {
 }
 
 void BM_Read_RawApi(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open(readFixture().c_str(), &db);
+    sqlite3* db = rawOpen(readFixture());
     for (auto _ : state) {
         int64_t sum = 0;
         size_t textBytes = 0;

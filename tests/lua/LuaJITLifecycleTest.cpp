@@ -88,6 +88,16 @@ TEST(LuaJITErrors, HostFunctionOfALuaFunctionReportsItsErrors) {
     EXPECT_EQ(t.errors.messages(), std::vector<std::string>{"bad x"});
 }
 
+TEST(LuaJITErrors, BadInputGetsClearErrors) {
+    TestVm t;
+    EXPECT_EQ(thrownText([&] { t.vm->loadLibs(rt::makeArray({"string", "nope"})); }), "Unknown Lua library: nope");
+    EXPECT_EQ(thrownText([&] { t.vm->setVars(5); }), "Lua globals must be given as a record");
+    EXPECT_EQ(thrownText([&] { (*LuaJIT::lua_execute)(rt::Dynamic(5), "return 1", rt::Dynamic()); }), "Invalid Lua VM handle");
+    EXPECT_EQ(thrownText([&] { (*LuaJIT::lua_call_function_from_pointer)(t.vm->handle(), "f", rt::makeArray()); }),
+              "Lua function reference expected");
+    EXPECT_TRUE(rt::equals(t.run("return 'still fine'"), "still fine"));
+}
+
 TEST(LuaJITTermination, AfterTerminateNothingReachesTheModule) {
     TraceCapture trace;
     TestVm t;

@@ -135,8 +135,9 @@ TEST_F(LuaValueBridgeTest, MembersByName) {
         {"p.label = 'set' return p.label", "set"},
         {"return p:add(2, 3)", 5},
         {"return p.add(2, 3)", 5},
-        {"return rawequal(p.take(p), p)", true},  // the object as the one argument stays
+        {"return p:add(2)", 2},  // a colon call leaving trailing parameters out
         {"return rawequal(p:take(p), p)", true},
+        {"return p.take(p)", rt::Dynamic()},  // reads as p:take()
         {"return rawequal(p.add, p.add)", true},  // bound once per object
         {"return p.missing", rt::Dynamic()},
         {"return Probe.MAX", 10},

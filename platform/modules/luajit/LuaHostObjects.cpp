@@ -23,7 +23,7 @@ struct HostBox {
 };
 
 HostBox* boxAt(lua_State* L, int index) {
-    // Only full userdata have a non-null address and a length of their own.
+    // Light userdata have no length; full userdata of another size or cookie are not ours.
     auto* box = static_cast<HostBox*>(lua_touserdata(L, index));
     if (!box || lua_objlen(L, index) != sizeof(HostBox) || box->cookie != HostBox::kCookie) return nullptr;
     return box;
@@ -33,9 +33,15 @@ HostBox* boxAt(lua_State* L, int index) {
 // function on both sides for Lua to call it).
 const char sharedMetamethods = 0;
 
-// Upvalues of __index: the class's member table, the no-cache environment; of __newindex: the
-// member table.
-constexpr int kMembers = 1, kNoCache = 2;
+// The class's member table (name -> light userdata of the Member) is the first upvalue of
+// __index and __newindex, and the environment of every object of the class until the object
+// binds a method. Then the object gets an environment of its own, holding its bound methods,
+// whose metatable (second upvalue of __index) falls back to the member table. So one lookup in
+// the environment finds a bound method or the member.
+constexpr int kMembers = 1, kObjectEnvMeta = 2;
+
+// Key of the member table in the class's metatable.
+const char membersKey = 0;
 // Upvalues of a bound method: the object's userdata, the member.
 constexpr int kBoundSelf = 1, kBoundMember = 2;
 
@@ -59,15 +65,14 @@ const rt::Member* memberNamedBy(lua_State* L, int keyIndex) {
 }
 
 // obj:m(a, b) passes the object again; obj.m(a, b) does not. A first argument that is the object
-// itself is dropped when there are more arguments than the method takes.
+// itself is always dropped: colon calls that leave optional parameters out are common, and they
+// look the same as a dot call passing the object to its own method.
 int boundMethodEntry(lua_State* L) {
     auto* box = static_cast<HostBox*>(lua_touserdata(L, lua_upvalueindex(kBoundSelf)));
     auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(kBoundMember)));
     const int top = lua_gettop(L);
     int first = 1;
-    if (top >= 1 && lua_rawequal(L, 1, lua_upvalueindex(kBoundSelf)) &&
-        (member->arity == rt::Function::kVariadic || top > member->arity))
-        first = 2;
+    if (top >= 1 && lua_rawequal(L, 1, lua_upvalueindex(kBoundSelf))) first = 2;
     int n = guarded(L, [&] {
         if (!box->object) rt::throwError(rt::String("Host object released"));
         LuaVm& vm = LuaVm::of(L);
@@ -79,27 +84,15 @@ int boundMethodEntry(lua_State* L) {
     return n < 0 ? lua_error(L) : n;
 }
 
-// Bound methods are made once per object and kept in its userdata's environment, so repeated
-// calls allocate nothing. Pushes the one bound under the key at slot 2 and returns true, or
-// pushes nothing.
-bool pushCachedMethod(lua_State* L) {
-    lua_getfenv(L, 1);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) {
-        lua_remove(L, -2);
-        return true;
-    }
-    lua_pop(L, 2);
-    return false;
-}
-
-// Pushes `member` bound to the object at slot 1 and keeps it under the key at slot 2.
+// Pushes `member` bound to the object at slot 1 and keeps it under the key at slot 2, so
+// repeated calls allocate nothing.
 void bindMethod(lua_State* L, const rt::Member* member) {
     lua_getfenv(L, 1);
-    if (lua_rawequal(L, -1, lua_upvalueindex(kNoCache))) {  // the shared empty one: make our own
+    if (lua_rawequal(L, -1, lua_upvalueindex(kMembers))) {
         lua_pop(L, 1);
         lua_newtable(L);
+        lua_pushvalue(L, lua_upvalueindex(kObjectEnvMeta));
+        lua_setmetatable(L, -2);
         lua_pushvalue(L, -1);
         lua_setfenv(L, 1);
     }
@@ -132,8 +125,12 @@ int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
 int indexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
-    if (pushCachedMethod(L)) return 1;  // first: method calls are the most frequent access
-    const rt::Member* member = memberNamedBy(L, 2);
+    lua_getfenv(L, 1);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);  // tables only: the object's bound methods, then the member table
+    if (lua_isfunction(L, -1)) return 1;
+    auto* member = lua_islightuserdata(L, -1) ? static_cast<const rt::Member*>(lua_touserdata(L, -1)) : nullptr;
+    lua_settop(L, 2);
     if (member && member->kind == rt::Member::Kind::Method) {
         bindMethod(L, member);
         return 1;
@@ -219,8 +216,13 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
         lua_pushlightuserdata(L, const_cast<rt::Member*>(m));
         lua_rawset(L, table);
     }
+    pushKey(L, membersKey);
     lua_pushvalue(L, table);
-    pushRegistryEntry(L, registry::noMethodCache);
+    lua_rawset(L, meta);
+    lua_pushvalue(L, table);
+    lua_createtable(L, 0, 1);  // metatable of the objects' own environments
+    lua_pushvalue(L, table);
+    lua_setfield(L, -2, "__index");
     lua_pushcclosure(L, indexEntry, 2);
     lua_setfield(L, meta, "__index");
     lua_pushvalue(L, table);
@@ -252,11 +254,12 @@ void pushHostObject(lua_State* L, LuaVm&, rt::Object* object) {
     box->cookie = HostBox::kCookie;
     box->object = nullptr;
     pushClassMetatable(L, object->getClass());
+    pushKey(L, membersKey);
+    lua_rawget(L, -2);
+    lua_setfenv(L, -3);
     lua_setmetatable(L, -2);
     box->object = object;  // retained from here: __gc lets go even if what follows fails
     object->retain();
-    pushRegistryEntry(L, registry::noMethodCache);
-    lua_setfenv(L, -2);
     recordIdentity(L, object);
 }
 
@@ -275,9 +278,6 @@ void openHostObjects(lua_State* L) {
 
     lua_newtable(L);
     setRegistryEntry(L, registry::classMetatables);
-
-    lua_newtable(L);
-    setRegistryEntry(L, registry::noMethodCache);
 
     lua_newtable(L);
     lua_pushcfunction(L, toStringEntry);

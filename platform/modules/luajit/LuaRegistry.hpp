@@ -13,8 +13,6 @@ inline const char classMetatables = 0;
 inline const char functionIds = 0;
 // Metatable of the boxes that hold host functions.
 inline const char functionBoxMeta = 0;
-// Environment of a host object's userdata until it caches bound methods.
-inline const char noMethodCache = 0;
 }  // namespace registry
 
 inline void pushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }

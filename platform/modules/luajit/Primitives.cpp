@@ -17,11 +17,11 @@ luajit::LuaVm& vmOf(const rt::Dynamic& handle) {
     return *vm;
 }
 
-// Arguments given as a list; an empty record counts as an empty list, null as no arguments.
-std::vector<rt::Dynamic> argumentList(const rt::Dynamic& list) {
+// A list argument; an empty record counts as an empty list, null as none.
+std::vector<rt::Dynamic> listOf(const rt::Dynamic& list, const char* what) {
     if (list.isNull()) return {};
     rt::Ref<rt::Array> array = rt::fromDynamic<rt::Ref<rt::Array>>(list);
-    if (!array) rt::throwError(rt::String("Lua call arguments must be a list"));
+    if (!array) rt::throwError(rt::String(what) + " must be a list");
     return array->items();
 }
 
@@ -38,7 +38,7 @@ RT_PRIMITIVE(luajit_create, 4) {
 RT_PRIMITIVE(luajit_load_libs, 2) {
     luajit::LuaVm& vm = vmOf(args[0]);
     std::vector<rt::String> names;
-    for (const rt::Dynamic& name : argumentList(args[1])) names.push_back(rt::fromDynamic<rt::String>(name));
+    for (const rt::Dynamic& name : listOf(args[1], "Lua library names")) names.push_back(rt::fromDynamic<rt::String>(name));
     luajit::loadLibs(vm, names);
     return rt::Dynamic();
 }
@@ -56,7 +56,7 @@ RT_PRIMITIVE(luajit_call_function, 3) {
     luajit::LuaVm& vm = vmOf(args[0]);
     rt::String name = rt::fromDynamic<rt::String>(args[1]);
     if (name.isNull()) rt::throwError(rt::String("Lua function name expected"));
-    std::vector<rt::Dynamic> list = argumentList(args[2]);
+    std::vector<rt::Dynamic> list = listOf(args[2], "Lua call arguments");
     return luajit::callGlobal(vm, name, rt::Args(list));
 }
 
@@ -65,7 +65,7 @@ RT_PRIMITIVE(luajit_call_function_from_pointer, 3) {
     const luajit::LuaFunctionRef* function = luajit::referenceOf(args[1]);
     if (!function) rt::throwError(rt::String("Lua function reference expected"));
     rt::Ref<const luajit::LuaFunctionRef> keep(function);
-    std::vector<rt::Dynamic> list = argumentList(args[2]);
+    std::vector<rt::Dynamic> list = listOf(args[2], "Lua call arguments");
     return luajit::callReference(vm, *function, rt::Args(list));
 }
 

@@ -1,6 +1,7 @@
 #include "Handles.hpp"
 
 #include "Values.hpp"
+#include "runtime/core/Blocking.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -10,70 +11,106 @@ void fail(sqlite3* db) { rt::throwError(rt::String(db ? sqlite3_errmsg(db) : "ou
 
 // ---- connection
 
+std::unique_lock<std::recursive_mutex> ConnectionHandle::lock() {
+    std::unique_lock<std::recursive_mutex> held(mutex_, std::try_to_lock);
+    if (!held) {
+        rt::BlockingRegion waiting;
+        held.lock();
+    }
+    return held;
+}
+
 ConnectionHandle::~ConnectionHandle() {
     if (isOpen()) close();
 }
 
 void ConnectionHandle::close() {
     if (!db_) return;
-    std::vector<ResultHandle*> results(results_.begin(), results_.end());
-    for (ResultHandle* r : results) r->end();
+    while (results_) results_->end();
     std::vector<BlobHandle*> blobs(blobs_.begin(), blobs_.end());
     for (BlobHandle* b : blobs) b->close();
-    for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+    for (Prepared& p : idle_) sqlite3_finalize(p.stmt);
     idle_.clear();
     if (sqlite3_close(db_) != SQLITE_OK) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
-sqlite3_stmt* ConnectionHandle::takeStatement(const std::string& sql) {
-    auto it = idle_.find(sql);
-    if (it == idle_.end()) return nullptr;
-    sqlite3_stmt* stmt = it->second;
-    idle_.erase(it);
-    return stmt;
+std::optional<Prepared> ConnectionHandle::takeStatement(std::string_view sql) {
+    for (size_t i = idle_.size(); i-- > 0;) {
+        if (idle_[i].sql != sql) continue;
+        Prepared p = std::move(idle_[i]);
+        idle_.erase(idle_.begin() + long(i));
+        return p;
+    }
+    return std::nullopt;
 }
 
-void ConnectionHandle::giveBack(const std::string& sql, sqlite3_stmt* stmt) {
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    if (db_ && idle_.size() < kMaxIdleStatements) idle_.emplace(sql, stmt);
-    else sqlite3_finalize(stmt);
+void ConnectionHandle::giveBack(Prepared&& prepared) {
+    sqlite3_reset(prepared.stmt);
+    sqlite3_clear_bindings(prepared.stmt);
+    prepared.bound.clear();
+    if (!db_) {
+        sqlite3_finalize(prepared.stmt);
+        return;
+    }
+    if (idle_.size() == kMaxIdleStatements) {
+        sqlite3_finalize(idle_.front().stmt);
+        idle_.erase(idle_.begin());
+    }
+    idle_.push_back(std::move(prepared));
+}
+
+void ConnectionHandle::attach(ResultHandle* r) {
+    r->next_ = results_;
+    if (results_) results_->prev_ = r;
+    results_ = r;
+}
+
+void ConnectionHandle::detach(ResultHandle* r) {
+    if (r->prev_) r->prev_->next_ = r->next_;
+    else if (results_ == r) results_ = r->next_;
+    if (r->next_) r->next_->prev_ = r->prev_;
+    r->prev_ = r->next_ = nullptr;
 }
 
 // ---- result
 
-ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, std::string sql, sqlite3_stmt* stmt)
-    : connection_(std::move(connection)), sql_(std::move(sql)), stmt_(stmt) {
+ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, Prepared prepared)
+    : connection_(std::move(connection)), prepared_(std::move(prepared)) {
     connection_->attach(this);
-    if (stmt_) {
-        fieldCount_ = sqlite3_column_count(stmt_);
-        names_.reserve(size_t(fieldCount_));
-        for (int i = 0; i < fieldCount_; ++i) {
-            const char* name = sqlite3_column_name(stmt_, i);
-            names_.emplace_back(name ? name : "");
-        }
+    sqlite3_stmt* stmt = prepared_.stmt;
+    if (!stmt) return;
+    // The names of a reused statement are kept unless a schema change gave it other columns.
+    fieldCount_ = sqlite3_column_count(stmt);
+    std::vector<rt::String>& names = prepared_.names;
+    names.resize(size_t(fieldCount_));
+    for (int i = 0; i < fieldCount_; ++i) {
+        const char* name = sqlite3_column_name(stmt, i);
+        std::string_view n = name ? name : "";
+        if (names[size_t(i)].isNull() || names[size_t(i)].view() != n) names[size_t(i)] = rt::String(n);
     }
 }
 
 ResultHandle::~ResultHandle() {
-    if (!released_) end();
+    if (released_) return;
+    auto held = connection_->lock();
+    end();
 }
 
 void ResultHandle::start(const rt::Dynamic& params) {
     try {
-        bindParameters(stmt_, params, bound_);
+        bindParameters(prepared_.stmt, params, prepared_.bound);
     } catch (...) {
         finish();
         throw;
     }
-    if (stmt_) step();
+    if (prepared_.stmt) step();
 }
 
 void ResultHandle::step() {
     sqlite3* db = connection_->db();
     const int before = sqlite3_total_changes(db);
-    const int rc = sqlite3_step(stmt_);
+    const int rc = sqlite3_step(prepared_.stmt);
     if (rc == SQLITE_ROW) {
         pendingRow_ = onRow_ = true;
         return;
@@ -91,13 +128,13 @@ void ResultHandle::step() {
 
 rt::Dynamic ResultHandle::next() {
     if (!pendingRow_) {
-        if (!stmt_) return rt::Dynamic();
+        if (!prepared_.stmt) return rt::Dynamic();
         step();
         if (!pendingRow_) return rt::Dynamic();
     }
     pendingRow_ = false;
     auto row = rt::make<rt::Anon>();
-    for (int i = 0; i < fieldCount_; ++i) row->set(names_[size_t(i)], columnValue(stmt_, i));
+    for (int i = 0; i < fieldCount_; ++i) row->set(prepared_.names[size_t(i)], columnValue(prepared_.stmt, i));
     return rt::Dynamic(row);
 }
 
@@ -105,16 +142,15 @@ rt::Dynamic ResultHandle::column(int index) const {
     if (index < 0 || index >= fieldCount_)
         rt::throwError(rt::String("Column index out of range: ") + rt::String::fromInt(index));
     if (!onRow_) return rt::Dynamic();
-    return columnValue(stmt_, index);
+    return columnValue(prepared_.stmt, index);
 }
 
 void ResultHandle::finish() {
     onRow_ = pendingRow_ = false;
-    if (stmt_) {
-        connection_->giveBack(sql_, stmt_);
-        stmt_ = nullptr;
+    if (prepared_.stmt) {
+        connection_->giveBack(std::move(prepared_));
+        prepared_ = Prepared();
     }
-    bound_.clear();
 }
 
 void ResultHandle::end() {
@@ -131,7 +167,9 @@ BlobHandle::BlobHandle(rt::Ref<ConnectionHandle> connection, sqlite3_blob* blob)
 }
 
 BlobHandle::~BlobHandle() {
-    if (isOpen()) close();
+    if (!isOpen()) return;
+    auto held = connection_->lock();
+    close();
 }
 
 void BlobHandle::close() {
@@ -143,25 +181,28 @@ void BlobHandle::close() {
 
 // ---- checks
 
-ConnectionHandle& openConnection(const rt::Dynamic& v) {
+Locked<ConnectionHandle> openConnection(const rt::Dynamic& v) {
     auto* c = v.as<ConnectionHandle>();
     if (!c) rt::throwError(rt::String("Invalid sqlite connection handle"));
+    Locked<ConnectionHandle> locked{*c, c->lock()};
     if (!c->isOpen()) rt::throwError(rt::String("Sqlite connection is closed"));
-    return *c;
+    return locked;
 }
 
-ResultHandle& liveResult(const rt::Dynamic& v) {
+Locked<ResultHandle> liveResult(const rt::Dynamic& v) {
     auto* r = v.as<ResultHandle>();
     if (!r) rt::throwError(rt::String("Invalid sqlite result handle"));
+    Locked<ResultHandle> locked{*r, r->connection().lock()};
     if (r->isReleased()) rt::throwError(rt::String("Sqlite result is released"));
-    return *r;
+    return locked;
 }
 
-BlobHandle& openBlob(const rt::Dynamic& v) {
+Locked<BlobHandle> openBlob(const rt::Dynamic& v) {
     auto* b = v.as<BlobHandle>();
     if (!b) rt::throwError(rt::String("Invalid sqlite BLOB handle"));
+    Locked<BlobHandle> locked{*b, b->connection()->lock()};
     if (!b->isOpen()) rt::throwError(rt::String("Sqlite BLOB is closed"));
-    return *b;
+    return locked;
 }
 
 }  // namespace sqlitemod

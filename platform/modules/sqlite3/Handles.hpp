@@ -4,17 +4,28 @@
 // error, never a crash or a second free.
 #include <sqlite3.h>
 
+#include <mutex>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
-#include "runtime/core/Dynamic.hpp"
+#include "runtime/core/Containers.hpp"
 
 namespace sqlitemod {
 
 class ResultHandle;
 class BlobHandle;
+
+// A compiled statement with what a run of it needs, kept together so a statement that runs
+// again finds its buffers ready.
+struct Prepared {
+    std::string sql;
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<rt::String> names;    // column names
+    std::vector<rt::Dynamic> bound;   // keeps bound texts and buffers alive while the statement runs
+};
 
 class ConnectionHandle : public rt::Object {
 public:
@@ -24,30 +35,34 @@ public:
 
     sqlite3* db() const { return db_; }
     bool isOpen() const { return db_ != nullptr; }
+    // Held for every use of the connection, its results and BLOBs, so scripts on several threads
+    // sharing one connection take turns instead of racing inside SQLite.
+    std::unique_lock<std::recursive_mutex> lock();
     // Ends every result and BLOB still open on it, then the database itself.
     void close();
 
-    // Prepared statements are kept for reuse per SQL text once their result is done, so a
-    // statement run again and again is compiled once.
-    sqlite3_stmt* takeStatement(const std::string& sql);
-    void giveBack(const std::string& sql, sqlite3_stmt* stmt);
+    // Statements are kept for reuse per SQL text once their result is done, so a statement run
+    // again and again is compiled once.
+    std::optional<Prepared> takeStatement(std::string_view sql);
+    void giveBack(Prepared&& prepared);
 
-    void attach(ResultHandle* r) { results_.insert(r); }
-    void detach(ResultHandle* r) { results_.erase(r); }
+    void attach(ResultHandle* r);
+    void detach(ResultHandle* r);
     void attach(BlobHandle* b) { blobs_.insert(b); }
     void detach(BlobHandle* b) { blobs_.erase(b); }
 
 private:
     static constexpr size_t kMaxIdleStatements = 32;
+    std::recursive_mutex mutex_;
     sqlite3* db_;
-    std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
-    std::unordered_set<ResultHandle*> results_;
+    std::vector<Prepared> idle_;      // oldest first
+    ResultHandle* results_ = nullptr; // the live results, linked through the handles
     std::unordered_set<BlobHandle*> blobs_;
 };
 
 class ResultHandle : public rt::Object {
 public:
-    ResultHandle(rt::Ref<ConnectionHandle> connection, std::string sql, sqlite3_stmt* stmt);
+    ResultHandle(rt::Ref<ConnectionHandle> connection, Prepared prepared);
     ~ResultHandle() override;
     rt::String toString() const override { return rt::String("#sqlite3.result"); }
 
@@ -64,13 +79,14 @@ public:
     void finish();
     // Ends the handle for good (not `release`, which would hide the reference count's).
     void end();
+    ConnectionHandle& connection() const { return *connection_; }
 
 private:
+    friend class ConnectionHandle;
     rt::Ref<ConnectionHandle> connection_;
-    std::string sql_;
-    sqlite3_stmt* stmt_;
-    std::vector<rt::String> names_;
-    std::vector<rt::Dynamic> bound_;  // keeps bound texts and buffers alive while the statement runs
+    Prepared prepared_;
+    ResultHandle* prev_ = nullptr;
+    ResultHandle* next_ = nullptr;
     int fieldCount_ = 0;
     int changes_ = 0;
     bool pendingRow_ = false;  // stepped onto a row that next() has not handed out yet
@@ -95,10 +111,18 @@ private:
     sqlite3_blob* blob_;
 };
 
+// A checked handle, with its connection's lock held for as long as this lives.
+template <class T>
+struct Locked {
+    T& handle;
+    std::unique_lock<std::recursive_mutex> lock;
+    T* operator->() const { return &handle; }
+};
+
 // Checked access to the handles passed in by the layer (or by any script through it).
-ConnectionHandle& openConnection(const rt::Dynamic& v);
-ResultHandle& liveResult(const rt::Dynamic& v);
-BlobHandle& openBlob(const rt::Dynamic& v);
+Locked<ConnectionHandle> openConnection(const rt::Dynamic& v);
+Locked<ResultHandle> liveResult(const rt::Dynamic& v);
+Locked<BlobHandle> openBlob(const rt::Dynamic& v);
 
 [[noreturn]] void fail(sqlite3* db);
 

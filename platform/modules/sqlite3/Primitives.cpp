@@ -32,7 +32,7 @@ Dynamic whole(int64_t i) {
 // The BLOB calls get [connection, blob, buffer, buffer position, length, BLOB offset]. The range
 // is checked against the buffer and the BLOB before SQLite sees it.
 struct BlobRange {
-    BlobHandle* blob;
+    Locked<BlobHandle> blob;
     rt::Bytes* buffer;
     int pos, len, offset;
 };
@@ -40,14 +40,14 @@ struct BlobRange {
 BlobRange blobRange(const Dynamic& argList) {
     auto* list = argList.as<rt::Array>();
     if (!list || list->length() != 6) rt::throwError(String("Invalid BLOB arguments: six values expected"));
-    BlobHandle& blob = openBlob(list->get(1));
-    if (!list->get(0).isNull() && list->get(0).as<ConnectionHandle>() != blob.connection())
+    Locked<BlobHandle> blob = openBlob(list->get(1));
+    if (!list->get(0).isNull() && list->get(0).as<ConnectionHandle>() != blob->connection())
         rt::throwError(String("Invalid sqlite connection handle for this BLOB"));
     auto* buffer = list->get(2).as<rt::Bytes>();
     if (!buffer) rt::throwError(String("Invalid BLOB buffer: bytes expected"));
-    BlobRange r{&blob, buffer, index(list->get(3), "buffer position"), index(list->get(4), "length"),
+    const int64_t size = sqlite3_blob_bytes(blob->blob());
+    BlobRange r{std::move(blob), buffer, index(list->get(3), "buffer position"), index(list->get(4), "length"),
                 index(list->get(5), "BLOB offset")};
-    const int64_t size = sqlite3_blob_bytes(blob.blob());
     if (r.pos < 0 || r.len < 0 || r.offset < 0 || int64_t(r.pos) + r.len > int64_t(buffer->size()) ||
         int64_t(r.offset) + r.len > size)
         rt::throwError(String("BLOB range out of bounds"));
@@ -59,7 +59,8 @@ BlobRange blobRange(const Dynamic& argList) {
 RT_PRIMITIVE(sqlite_connect, 1) {
     const String& file = text(args[0], "database file name");
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by one thread at a time, so SQLite's own per-call locking is not needed.
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         String message(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -70,54 +71,60 @@ RT_PRIMITIVE(sqlite_connect, 1) {
 }
 
 RT_PRIMITIVE(sqlite_close, 1) {
-    openConnection(args[0]).close();
+    openConnection(args[0])->close();
     return Dynamic();
 }
 
 RT_PRIMITIVE(sqlite_request, 3) {
-    ConnectionHandle& connection = openConnection(args[0]);
-    std::string sql(text(args[1], "SQL text").view());
-    sqlite3_stmt* stmt = connection.takeStatement(sql);
-    if (!stmt && sqlite3_prepare_v2(connection.db(), sql.data(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-        fail(connection.db());
-    auto result = rt::make<ResultHandle>(rt::Ref<ConnectionHandle>(&connection), std::move(sql), stmt);
+    Locked<ConnectionHandle> locked = openConnection(args[0]);
+    ConnectionHandle& connection = locked.handle;
+    std::string_view sql = text(args[1], "SQL text").view();
+    std::optional<Prepared> prepared = connection.takeStatement(sql);
+    if (!prepared) {
+        prepared.emplace();
+        prepared->sql = sql;
+        if (sqlite3_prepare_v2(connection.db(), sql.data(), int(sql.size()), &prepared->stmt, nullptr) != SQLITE_OK)
+            fail(connection.db());
+    }
+    auto result = rt::make<ResultHandle>(rt::Ref<ConnectionHandle>(&connection), std::move(*prepared));
     result->start(args[2]);
     return Dynamic(result);
 }
 
 RT_PRIMITIVE(sqlite_last_insert_id, 1) {
-    return whole(sqlite3_last_insert_rowid(openConnection(args[0]).db()));
+    return whole(sqlite3_last_insert_rowid(openConnection(args[0])->db()));
 }
 
-RT_PRIMITIVE(sqlite_result_next, 1) { return liveResult(args[0]).next(); }
+RT_PRIMITIVE(sqlite_result_next, 1) { return liveResult(args[0])->next(); }
 
-RT_PRIMITIVE(sqlite_result_get_length, 1) { return Dynamic(liveResult(args[0]).changes()); }
+RT_PRIMITIVE(sqlite_result_get_length, 1) { return Dynamic(liveResult(args[0])->changes()); }
 
-RT_PRIMITIVE(sqlite_result_get_nfields, 1) { return Dynamic(liveResult(args[0]).fieldCount()); }
+RT_PRIMITIVE(sqlite_result_get_nfields, 1) { return Dynamic(liveResult(args[0])->fieldCount()); }
 
-RT_PRIMITIVE(sqlite_result_get, 2) { return liveResult(args[0]).column(index(args[1], "column index")); }
+RT_PRIMITIVE(sqlite_result_get, 2) { return liveResult(args[0])->column(index(args[1], "column index")); }
 
 RT_PRIMITIVE(sqlite_result_get_int, 2) {
-    Dynamic v = liveResult(args[0]).column(index(args[1], "column index"));
+    Dynamic v = liveResult(args[0])->column(index(args[1], "column index"));
     if (v.isNull() || v.isInt()) return v;
     if (v.isFloat()) return whole(int64_t(v.asFloat()));
     return Dynamic(int(std::strtoll(rt::toString(v).c_str(), nullptr, 10)));
 }
 
 RT_PRIMITIVE(sqlite_result_get_float, 2) {
-    Dynamic v = liveResult(args[0]).column(index(args[1], "column index"));
+    Dynamic v = liveResult(args[0])->column(index(args[1], "column index"));
     if (v.isNull() || v.isFloat()) return v;
     if (v.isInt()) return Dynamic(double(v.asInt64()));
     return Dynamic(std::strtod(rt::toString(v).c_str(), nullptr));
 }
 
 RT_PRIMITIVE(sqlite_release_result, 1) {
-    liveResult(args[0]).end();
+    liveResult(args[0])->end();
     return Dynamic();
 }
 
 RT_PRIMITIVE(sqlite_blob_open, 4) {
-    ConnectionHandle& connection = openConnection(args[0]);
+    Locked<ConnectionHandle> locked = openConnection(args[0]);
+    ConnectionHandle& connection = locked.handle;
     const String& table = text(args[1], "table name");
     const String& column = text(args[2], "column name");
     if (!args[3].isNumber()) rt::throwError(String("Invalid row id: a number expected"));
@@ -133,13 +140,13 @@ RT_PRIMITIVE(sqlite_blob_open, 4) {
     return Dynamic(rt::make<BlobHandle>(rt::Ref<ConnectionHandle>(&connection), blob));
 }
 
-RT_PRIMITIVE(sqlite_blob_size, 1) { return Dynamic(sqlite3_blob_bytes(openBlob(args[0]).blob())); }
+RT_PRIMITIVE(sqlite_blob_size, 1) { return Dynamic(sqlite3_blob_bytes(openBlob(args[0])->blob())); }
 
 RT_PRIMITIVE(sqlite_blob_close, 2) {
-    BlobHandle& blob = openBlob(args[1]);
-    if (!args[0].isNull() && args[0].as<ConnectionHandle>() != blob.connection())
+    Locked<BlobHandle> blob = openBlob(args[1]);
+    if (!args[0].isNull() && args[0].as<ConnectionHandle>() != blob->connection())
         rt::throwError(String("Invalid sqlite connection handle for this BLOB"));
-    blob.close();
+    blob->close();
     return Dynamic();
 }
 

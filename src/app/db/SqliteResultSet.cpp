@@ -17,22 +17,20 @@ int SqliteResultSet::get_nfields() { return (*sqliteNative().resultFields)(r).as
 
 int SqliteResultSet::get_length() {
     if (get_nfields() == 0) return (*sqliteNative().resultLength)(r).asInt();
-    for (rt::Dynamic row = doNext(); !row.isNull(); row = doNext()) cache.push_back(std::move(row));
+    for (rt::Dynamic row = doNext(); !row.isNull(); row = doNext()) cache.pushBack(std::move(row));
     return int(cache.size());
 }
 
 bool SqliteResultSet::hasNext() {
     rt::Dynamic row = next();
     if (row.isNull()) return false;
-    cache.push_front(std::move(row));
+    cache.pushFront(std::move(row));
     return true;
 }
 
 rt::Dynamic SqliteResultSet::next() {
     if (cache.empty()) return doNext();
-    rt::Dynamic row = std::move(cache.front());
-    cache.pop_front();
-    return row;
+    return cache.popFront();
 }
 
 rt::Dynamic SqliteResultSet::doNext() { return (*sqliteNative().resultNext)(r); }
@@ -63,13 +61,15 @@ namespace {
 // Scripts see the cache as a list of its rows; a list or an array written to it replaces it.
 rt::Dynamic cacheAsList(SqliteResultSet& self) {
     auto rows = rt::make<rt::List>();
-    for (const rt::Dynamic& row : self.cache) rows->add(row);
+    self.cache.forEach([&](const rt::Dynamic& row) { rows->add(row); });
     return rt::Dynamic(rows);
 }
 void setCache(SqliteResultSet& self, const rt::Dynamic& v) {
     self.cache.clear();
-    if (auto* list = v.as<rt::List>()) self.cache.assign(list->items().begin(), list->items().end());
-    else if (auto* rows = v.as<rt::Array>()) self.cache.assign(rows->items().begin(), rows->items().end());
+    if (auto* list = v.as<rt::List>())
+        for (const rt::Dynamic& row : list->items()) self.cache.pushBack(row);
+    else if (auto* rows = v.as<rt::Array>())
+        for (const rt::Dynamic& row : rows->items()) self.cache.pushBack(row);
 }
 }  // namespace
 

@@ -1,8 +1,7 @@
 #pragma once
 // The rows of one request, fetched from the module one at a time as they are asked for.
-#include <deque>
-
 #include "app/db/ResultSet.hpp"
+#include "app/db/RowQueue.hpp"
 
 namespace kestrin::db {
 
@@ -15,7 +14,7 @@ public:
     SqliteResultSet(const rt::Ref<SqliteConnection>& connection, rt::Dynamic r);
 
     rt::Dynamic r;                  // the module's result handle
-    std::deque<rt::Dynamic> cache;  // rows fetched and not yet handed out, oldest first
+    RowQueue cache;  // rows fetched and not yet handed out, oldest first
 
     rt::Ref<SqliteConnection> connection() const { return connection_.lock(); }
     void setConnection(const rt::Ref<SqliteConnection>& c) { connection_ = c; }

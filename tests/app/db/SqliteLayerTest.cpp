@@ -223,3 +223,34 @@ TEST_F(SqliteLayer, ReflectionSeesTheNamedMembersAndRefusesOtherWrites) {
 }
 
 }  // namespace
+
+#include <thread>
+
+#include "app/db/SqliteNative.hpp"
+
+namespace {
+
+// Scripts on several threads may share one connection; the module lets them take turns.
+TEST(SqliteModule, ThreadsSharingAConnectionTakeTurns) {
+    TempDir dir;
+    const auto& native = sqliteNative();
+    Dynamic c = (*native.connect)(String(dir.file("shared.db")));
+    (*native.request)(c, String("CREATE TABLE t (n INTEGER)"), Dynamic());
+    (*native.request)(c, String("BEGIN"), Dynamic());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                (*native.request)(c, String("INSERT INTO t VALUES (?)"), Dynamic(rt::makeArray({Dynamic(t * 1000 + i)})));
+                Dynamic r = (*native.request)(c, String("SELECT count(*) AS n FROM t"), Dynamic());
+                (*native.resultNext)(r);
+                (*native.resultRelease)(r);
+            }
+        });
+    for (auto& th : threads) th.join();
+    Dynamic r = (*native.request)(c, String("SELECT count(*) AS n FROM t"), Dynamic());
+    EXPECT_EQ(rt::getField((*native.resultNext)(r), String("n")).asInt(), 800);
+    (*native.close)(c);
+}
+
+}  // namespace

@@ -110,4 +110,19 @@ TEST(RunSql, ScriptFilesAreReadLineByLine) {
     EXPECT_TRUE(conn->sent.empty());
 }
 
+size_t openFiles() {
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+TEST(RunSql, TheScriptFileIsClosedWhenTheRollbackFailsToo) {
+    TempDir dir;
+    const std::string path = dir.file("failing.sql");
+    std::ofstream(path) << "A;\nB;\n";
+    auto conn = rt::make<RecordingConnection>();
+    conn->failOn = {"B", "ROLLBACK"};
+    const size_t before = openFiles();
+    EXPECT_EQ(errorOf([&] { Env::runSQL(*conn, rt::String(path)); }), "failed: B");
+    EXPECT_EQ(openFiles(), before);
+}
+
 }  // namespace
