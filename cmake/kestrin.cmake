@@ -27,6 +27,7 @@ function(kestrin_test)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${K_NAME} ${sources})
   target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${K_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${K_NAME} PRIVATE
     KESTRIN_BIN_DIR="${KESTRIN_BIN_DIR}"
     KESTRIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

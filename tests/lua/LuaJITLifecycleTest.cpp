@@ -1,6 +1,7 @@
 // The binding's error path and termination.
 #include <gtest/gtest.h>
 
+#include "support/ThrownText.hpp"
 #include "LuaTestSupport.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -10,15 +11,6 @@ namespace {
 
 rt::Dynamic thrower(rt::Dynamic value) {
     return fn(0, [value](rt::Args) -> rt::Dynamic { rt::throwValue(value); });
-}
-
-std::string thrownText(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const rt::Thrown& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
 }
 
 TEST(LuaJITErrors, LuaErrorsReachTheErrorHandlerWithTheirPosition) {

@@ -134,6 +134,7 @@ rt::Dynamic ResultHandle::next() {
     }
     pendingRow_ = false;
     auto row = rt::make<rt::Anon>();
+    row->reserve(size_t(fieldCount_));
     for (int i = 0; i < fieldCount_; ++i) row->set(prepared_.names[size_t(i)], columnValue(prepared_.stmt, i));
     return rt::Dynamic(row);
 }

@@ -1,6 +1,7 @@
 #include "runtime/core/Containers.hpp"
 
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Sort.hpp"
 
 namespace rt {
 
@@ -17,6 +18,9 @@ long Anon::indexOf(std::string_view name) const {
         auto it = index_.find(name);
         return it == index_.end() ? -1 : long(it->second);
     }
+    // Names usually arrive as the very buffer already stored (column names, declarations).
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].first.data() == name.data() && fields_[i].first.length() == name.size()) return long(i);
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].first.view() == name) return long(i);
     return -1;
@@ -185,7 +189,11 @@ RT_REGISTER(Array, "Array", [](ClassBuilder<Array>& b) {
         .method<&Array::copy>("copy")
         .method<&Array::get>("get")
         .method<&Array::set>("set")
-        .method<&Array::toString>("toString");
+        .method<&Array::toString>("toString")
+        .method("sort", 1, [](Array& self, Args a) -> Dynamic {
+            stableSort(self, arg(a, 0));
+            return Dynamic();
+        });
 });
 RT_REGISTER(StringMap, "haxe.ds.StringMap", [](ClassBuilder<StringMap>& b) {
     b.constructor<>()

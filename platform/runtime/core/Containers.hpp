@@ -20,6 +20,7 @@ public:
     Dynamic get(std::string_view name) const;
     const Dynamic* find(std::string_view name) const;
     void set(const String& name, const Dynamic& value);
+    void reserve(size_t fields) { fields_.reserve(fields); }
     bool has(std::string_view name) const { return find(name) != nullptr; }
     bool remove(std::string_view name);
     size_t size() const { return fields_.size(); }

@@ -33,9 +33,18 @@ Dynamic::Dynamic(Object* o) noexcept {
     o->retain();
 }
 
-Dynamic::Dynamic(const Dynamic& o) noexcept : type_(o.type_), u_(o.u_) {
+void Dynamic::retainPayload() const noexcept {
     if (type_ == Type::String) u_.s->refs.fetch_add(1, std::memory_order_relaxed);
-    else if (type_ == Type::Object) u_.o->retain();
+    else u_.o->retain();
+}
+
+void Dynamic::releasePayload() noexcept {
+    if (type_ == Type::String) {
+        String s;
+        s.buf_ = u_.s;  // released by the temporary
+    } else {
+        u_.o->release();
+    }
 }
 
 Dynamic& Dynamic::operator=(const Dynamic& o) noexcept {
@@ -57,16 +66,6 @@ Dynamic& Dynamic::operator=(Dynamic&& o) noexcept {
     return *this;
 }
 
-void Dynamic::clear() noexcept {
-    if (type_ == Type::String) {
-        String s;
-        s.buf_ = u_.s;  // released by the temporary
-    } else if (type_ == Type::Object) {
-        u_.o->release();
-    }
-    type_ = Type::Null;
-    u_.i64 = 0;
-}
 
 const String& Dynamic::rawString() const noexcept {
     static_assert(sizeof(String) == sizeof(String::Buf*));

@@ -32,9 +32,11 @@ public:
     Dynamic(const Object* o) noexcept : Dynamic(const_cast<Object*>(o)) {}
     template <class T>
     Dynamic(const Ref<T>& r) noexcept : Dynamic(static_cast<Object*>(r.get())) {}
-    Dynamic(const Dynamic& o) noexcept;
+    Dynamic(const Dynamic& o) noexcept : type_(o.type_), u_(o.u_) {
+        if (type_ >= Type::String) retainPayload();
+    }
     Dynamic(Dynamic&& o) noexcept : type_(o.type_), u_(o.u_) { o.type_ = Type::Null; o.u_.i64 = 0; }
-    ~Dynamic() { clear(); }
+    ~Dynamic() { if (type_ >= Type::String) releasePayload(); }
     Dynamic& operator=(const Dynamic& o) noexcept;
     Dynamic& operator=(Dynamic&& o) noexcept;
 
@@ -63,7 +65,13 @@ public:
     explicit operator bool() const noexcept { return !isNull(); }
 
 private:
-    void clear() noexcept;
+    void clear() noexcept {
+        if (type_ >= Type::String) releasePayload();
+        type_ = Type::Null;
+        u_.i64 = 0;
+    }
+    void retainPayload() const noexcept;
+    void releasePayload() noexcept;
     Type type_;
     union U {
         bool b;

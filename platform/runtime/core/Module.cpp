@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "runtime/core/Error.hpp"
+#include "runtime/core/ProgramArgs.hpp"
 #include "runtime/core/Trace.hpp"
 
 namespace rt {
@@ -21,15 +22,6 @@ Dynamic Primitive::call(Args args) {
     Dynamic result;
     fn_(list, &result);
     return result;
-}
-
-static std::string executableDir() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, size_t(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 std::vector<std::string> moduleSearchPath() {

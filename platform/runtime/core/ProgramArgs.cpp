@@ -1,5 +1,7 @@
 #include "runtime/core/ProgramArgs.hpp"
 
+#include <unistd.h>
+
 #include <mutex>
 
 namespace rt {
@@ -21,6 +23,15 @@ void setProgramArguments(int argc, const char* const* argv) {
 std::vector<String> programArguments() {
     std::lock_guard<std::mutex> g(lock);
     return recorded();
+}
+
+std::string executableDir() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, size_t(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 }  // namespace rt

@@ -43,10 +43,7 @@ String& String::operator=(String&& other) noexcept {
     return *this;
 }
 
-void String::release() noexcept {
-    if (buf_ && buf_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) std::free(buf_);
-    buf_ = nullptr;
-}
+void String::freeBuffer(Buf* b) noexcept { std::free(b); }
 
 bool String::operator==(const String& other) const noexcept {
     if (buf_ == other.buf_) return true;

@@ -72,7 +72,11 @@ private:
     };
     static Buf* allocate(size_t length);
     void retain() const noexcept { if (buf_) buf_->refs.fetch_add(1, std::memory_order_relaxed); }
-    void release() noexcept;
+    void release() noexcept {
+        if (buf_ && buf_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) freeBuffer(buf_);
+        buf_ = nullptr;
+    }
+    static void freeBuffer(Buf* b) noexcept;
     Buf* buf_ = nullptr;
     friend class Dynamic;
     friend class StringBuilder;

@@ -1,29 +1,19 @@
 #include "app/project/ProjectHelper.hpp"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "app/project/MimeTable.hpp"
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/ProgramArgs.hpp"
 
 namespace kestrin::project {
 
 namespace {
 
-std::string executableDir() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, size_t(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 rt::String readAssetBesideExecutable(const rt::String& name) {
-    std::ifstream in(executableDir() + "/" + name.str(), std::ios::binary);
+    std::ifstream in(rt::executableDir() + "/" + name.str(), std::ios::binary);
     if (!in) return rt::String();
     std::ostringstream text;
     text << in.rdbuf();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../ErrorOf.hpp"
+#include "support/ThrownText.hpp"
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
 #include "app/db/SqliteBlob.hpp"
@@ -85,13 +85,13 @@ TEST_F(SqliteLayer, ColumnValuesKeepTheirStorageClass) {
 }
 
 TEST_F(SqliteLayer, FailuresNameTheStatementAndTheModulesMessage) {
-    EXPECT_EQ(errorOf([&] { db->request(String("SELEC 1")); }),
+    EXPECT_EQ(thrownText([&] { db->request(String("SELEC 1")); }),
               "Error while executing SELEC 1 (near \"SELEC\": syntax error)");
-    EXPECT_EQ(errorOf([&] { db->request(String("SELECT * FROM missing")); }),
+    EXPECT_EQ(thrownText([&] { db->request(String("SELECT * FROM missing")); }),
               "Error while executing SELECT * FROM missing (no such table: missing)");
     exec("CREATE TABLE k (x UNIQUE)");
     exec("INSERT INTO k VALUES (1)");
-    EXPECT_EQ(errorOf([&] { db->request(String("INSERT INTO k VALUES (?)"), rt::makeArray({Dynamic(1)})); }),
+    EXPECT_EQ(thrownText([&] { db->request(String("INSERT INTO k VALUES (?)"), rt::makeArray({Dynamic(1)})); }),
               "Error while executing INSERT INTO k VALUES (?) (UNIQUE constraint failed: k.x)");
     EXPECT_TRUE(db->requests->length() == 0u);
 }
@@ -123,12 +123,12 @@ TEST_F(SqliteLayer, ClosingTheConnectionEndsResultSetsAndBlobsFirst) {
     EXPECT_EQ(db->requests->length(), 0u);
     EXPECT_EQ(db->blobs->length(), 0u);
     EXPECT_TRUE(blob->b.isNull());
-    EXPECT_EQ(errorOf([&] { blob->size(); }), "BLOB field not open");
-    EXPECT_NE(errorOf([&] { first->getResult(0); }), "(nothing thrown)");
+    EXPECT_EQ(thrownText([&] { blob->size(); }), "BLOB field not open");
+    EXPECT_NE(thrownText([&] { first->getResult(0); }), "<nothing thrown>");
     // The ended handles are refused, never freed twice.
-    EXPECT_NE(errorOf([&] { second->close(); }), "(nothing thrown)");
-    EXPECT_NE(errorOf([&] { db->close(); }), "(nothing thrown)");
-    EXPECT_EQ(errorOf([&] { db->request(String("SELECT 1")); }),
+    EXPECT_NE(thrownText([&] { second->close(); }), "<nothing thrown>");
+    EXPECT_NE(thrownText([&] { db->close(); }), "<nothing thrown>");
+    EXPECT_EQ(thrownText([&] { db->request(String("SELECT 1")); }),
               "Error while executing SELECT 1 (Sqlite connection is closed)");
 }
 
@@ -139,7 +139,7 @@ TEST_F(SqliteLayer, ADoneOrClosedReadHoldsNoLock) {
     auto pending = db->request(String("SELECT * FROM t"));
     pending->close();
     // Neither result set locks the table any more.
-    EXPECT_EQ(errorOf([&] { exec("DROP TABLE t"); }), "(nothing thrown)");
+    EXPECT_EQ(thrownText([&] { exec("DROP TABLE t"); }), "<nothing thrown>");
 }
 
 TEST_F(SqliteLayer, ForeignHandlesAreRefused) {
@@ -148,12 +148,12 @@ TEST_F(SqliteLayer, ForeignHandlesAreRefused) {
     auto* set = static_cast<SqliteResultSet*>(rs);
     Dynamic resultHandle = set->r;
     set->r = db->c;  // a connection handle where a result handle belongs
-    EXPECT_EQ(errorOf([&] { set->doNext(); }), "Invalid sqlite result handle");
+    EXPECT_EQ(thrownText([&] { set->doNext(); }), "Invalid sqlite result handle");
     set->r = resultHandle;
     db->c = resultHandle;
-    EXPECT_EQ(errorOf([&] { db->lastInsertId(); }), "Invalid sqlite connection handle");
+    EXPECT_EQ(thrownText([&] { db->lastInsertId(); }), "Invalid sqlite connection handle");
     db->c = Dynamic(rt::makeArray());
-    EXPECT_EQ(errorOf([&] { db->close(); }), "Invalid sqlite connection handle");
+    EXPECT_EQ(thrownText([&] { db->close(); }), "Invalid sqlite connection handle");
 }
 
 struct ValueCase {
@@ -191,18 +191,18 @@ TEST_F(SqliteLayer, BlobRangesAreCheckedAgainstBufferAndBlob) {
     struct Range { int pos, len, offset; };
     const Range bad[] = {{0, 5, 0}, {2, 3, 0}, {0, 3, 6}, {0, 1, 8}, {-1, 1, 0}, {0, -1, 0}, {0, 1, -1}};
     for (const auto& r : bad) {
-        EXPECT_EQ(errorOf([&] { blob->read(target, r.pos, r.len, r.offset); }), "BLOB range out of bounds")
+        EXPECT_EQ(thrownText([&] { blob->read(target, r.pos, r.len, r.offset); }), "BLOB range out of bounds")
             << r.pos << " " << r.len << " " << r.offset;
-        EXPECT_EQ(errorOf([&] { blob->write(target, r.pos, r.len, r.offset); }), "BLOB range out of bounds");
+        EXPECT_EQ(thrownText([&] { blob->write(target, r.pos, r.len, r.offset); }), "BLOB range out of bounds");
     }
     blob->read(nullptr, 0, 100, 0);
     blob->write(nullptr, 0, 100, 0);
     blob->close();
     blob->close();
-    EXPECT_EQ(errorOf([&] { blob->size(); }), "BLOB field not open");
-    EXPECT_EQ(errorOf([&] { blob->read(target, 0, 1, 0); }), "BLOB field not open");
+    EXPECT_EQ(thrownText([&] { blob->size(); }), "BLOB field not open");
+    EXPECT_EQ(thrownText([&] { blob->read(target, 0, 1, 0); }), "BLOB field not open");
     EXPECT_EQ(db->blobs->length(), 0u);
-    EXPECT_NE(errorOf([&] { db->blobOpen(String("b"), String("data"), 99); }), "(nothing thrown)");
+    EXPECT_NE(thrownText([&] { db->blobOpen(String("b"), String("data"), 99); }), "<nothing thrown>");
     EXPECT_EQ(db->blobs->length(), 0u);
 }
 
@@ -215,9 +215,9 @@ TEST_F(SqliteLayer, ReflectionSeesTheNamedMembersAndRefusesOtherWrites) {
     EXPECT_EQ(rt::toString(rt::callMethod(conn, String("dbName"), {})), "SQLite");
     rt::setField(rs, String("length"), Dynamic(99));
     EXPECT_EQ(rt::getField(rs, String("length")).asInt(), 3);
-    EXPECT_EQ(errorOf([&] { rt::setField(conn, String("dbName"), Dynamic(1)); }), "Invalid field:dbName");
-    EXPECT_EQ(errorOf([&] { rt::setField(rs, String("hasNext"), Dynamic(1)); }), "Invalid field:hasNext");
-    EXPECT_EQ(errorOf([&] { rt::setField(conn, String("other"), Dynamic(1)); }), "Invalid field:other");
+    EXPECT_EQ(thrownText([&] { rt::setField(conn, String("dbName"), Dynamic(1)); }), "Invalid field:dbName");
+    EXPECT_EQ(thrownText([&] { rt::setField(rs, String("hasNext"), Dynamic(1)); }), "Invalid field:hasNext");
+    EXPECT_EQ(thrownText([&] { rt::setField(conn, String("other"), Dynamic(1)); }), "Invalid field:other");
     rt::setField(conn, String("requests"), Dynamic(rt::makeArray()));
     EXPECT_EQ(db->requests->length(), 0u);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../ErrorOf.hpp"
+#include "support/ThrownText.hpp"
 #include "app/Env.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/io/BytesInput.hpp"
@@ -33,10 +33,10 @@ TEST(EnvText, CharacterCountsPositionsAndCuts) {
 
 TEST(EnvText, ASequenceCutShortIsInvalid) {
     const String cut("ab\xE2");
-    EXPECT_EQ(errorOf([&] { Env::uLength(cut); }), "Invalid UTF8");
-    EXPECT_EQ(errorOf([&] { Env::uSubstr(cut, 0, 5); }), "Invalid UTF8");
-    EXPECT_EQ(errorOf([&] { Env::uCharCodeAt(cut, 2); }), "Invalid UTF8");
-    EXPECT_EQ(errorOf([&] { Env::indexOfToUIndexOf(kPounds, 3); }), "Invalid UTF8");
+    EXPECT_EQ(thrownText([&] { Env::uLength(cut); }), "Invalid UTF8");
+    EXPECT_EQ(thrownText([&] { Env::uSubstr(cut, 0, 5); }), "Invalid UTF8");
+    EXPECT_EQ(thrownText([&] { Env::uCharCodeAt(cut, 2); }), "Invalid UTF8");
+    EXPECT_EQ(thrownText([&] { Env::indexOfToUIndexOf(kPounds, 3); }), "Invalid UTF8");
     EXPECT_EQ(Env::uSubstr(cut, 0, 2), "ab");
 }
 
@@ -59,7 +59,7 @@ TEST(EnvText, LogFormatsThePositionAndIsSilencedInUnitTests) {
 }
 
 TEST(EnvText, DisplayKitMembersFailClearlyAndNullBitmapsAreIgnored) {
-    EXPECT_EQ(errorOf([] { Env::mmToPixels(25.4); }), "Env.mmToPixels: not available before the display kit");
+    EXPECT_EQ(thrownText([] { Env::mmToPixels(25.4); }), "Env.mmToPixels: not available before the display kit");
     Env::disposeBitmap(rt::Dynamic());
     Env::disposeBitmapData(rt::Dynamic());
     auto a = rt::makeArray({rt::Dynamic(1), rt::Dynamic(2)});
@@ -93,7 +93,7 @@ TEST(EnvReadUtf8Line, LineEndsMarksAndLeadBytes) {
         EXPECT_EQ(Env::readUtf8Line(*input).str(), "") << c.what;
     }
     auto bad = rt::make<rt::BytesInput>(rt::Bytes::ofString(String("\xEF(x\n")));
-    EXPECT_EQ(errorOf([&] { Env::readUtf8Line(*bad); }), "This file not utf8 based");
+    EXPECT_EQ(thrownText([&] { Env::readUtf8Line(*bad); }), "This file not utf8 based");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "../ErrorOf.hpp"
+#include "support/ThrownText.hpp"
 #include "../TempDir.hpp"
 #include "RecordingConnection.hpp"
 #include "app/Env.hpp"
@@ -69,16 +69,16 @@ TEST(RunSql, TransactionWrapsTheScriptAndANullScriptSendsNothingElse) {
 TEST(RunSql, AFailingStatementRollsBackAndItsErrorWinsOverAFailingRollback) {
     auto conn = rt::make<RecordingConnection>();
     conn->failOn = {"B"};
-    EXPECT_EQ(errorOf([&] { Env::runSQL(*conn, rt::String("A; B; C;"), false); }), "failed: B");
+    EXPECT_EQ(thrownText([&] { Env::runSQL(*conn, rt::String("A; B; C;"), false); }), "failed: B");
     EXPECT_EQ(conn->sent, (Statements{"BEGIN TRANSACTION", "A", "B", "ROLLBACK"}));
 
     conn->sent.clear();
     conn->failOn = {"B", "ROLLBACK"};
-    EXPECT_EQ(errorOf([&] { Env::runSQL(*conn, rt::String("A; B; C;"), false); }), "failed: B");
+    EXPECT_EQ(thrownText([&] { Env::runSQL(*conn, rt::String("A; B; C;"), false); }), "failed: B");
 
     conn->sent.clear();
     conn->failOn = {"BEGIN TRANSACTION"};
-    EXPECT_EQ(errorOf([&] { Env::runSQL(*conn, rt::String("A;"), false); }), "failed: BEGIN TRANSACTION");
+    EXPECT_EQ(thrownText([&] { Env::runSQL(*conn, rt::String("A;"), false); }), "failed: BEGIN TRANSACTION");
     EXPECT_EQ(conn->sent, (Statements{"BEGIN TRANSACTION"}));
 }
 
@@ -87,11 +87,11 @@ TEST(RunSql, ARolledBackScriptLeavesNoRowInARealDatabase) {
     auto db = kestrin::db::Sqlite::open(rt::String(dir.file("t.db")));
     db->request(rt::String("CREATE TABLE t (a)"));
     const char* script = "INSERT INTO t VALUES (1);\nINSERT INTO t VALUES (2);\nINSERT INTO missing VALUES (3);";
-    EXPECT_EQ(errorOf([&] { Env::runSQL(*db, rt::String(script), false); }),
+    EXPECT_EQ(thrownText([&] { Env::runSQL(*db, rt::String(script), false); }),
               "Error while executing INSERT INTO missing VALUES (3) (no such table: missing)");
     EXPECT_EQ(db->request(rt::String("SELECT count(*) FROM t"))->getIntResult(0), 0);
     // No transaction: what ran before the error stays.
-    EXPECT_NE(errorOf([&] { Env::runSQL(*db, rt::String(script), false, false); }), "(nothing thrown)");
+    EXPECT_NE(thrownText([&] { Env::runSQL(*db, rt::String(script), false, false); }), "<nothing thrown>");
     EXPECT_EQ(db->request(rt::String("SELECT count(*) FROM t"))->getIntResult(0), 2);
 }
 
@@ -106,7 +106,7 @@ TEST(RunSql, ScriptFilesAreReadLineByLine) {
                                       "SELECT 1", "COMMIT"}));
 
     conn->sent.clear();
-    EXPECT_NE(errorOf([&] { Env::runSQL(*conn, rt::String(dir.file("missing.sql"))); }), "(nothing thrown)");
+    EXPECT_NE(thrownText([&] { Env::runSQL(*conn, rt::String(dir.file("missing.sql"))); }), "<nothing thrown>");
     EXPECT_TRUE(conn->sent.empty());
 }
 
@@ -121,7 +121,7 @@ TEST(RunSql, TheScriptFileIsClosedWhenTheRollbackFailsToo) {
     auto conn = rt::make<RecordingConnection>();
     conn->failOn = {"B", "ROLLBACK"};
     const size_t before = openFiles();
-    EXPECT_EQ(errorOf([&] { Env::runSQL(*conn, rt::String(path)); }), "failed: B");
+    EXPECT_EQ(thrownText([&] { Env::runSQL(*conn, rt::String(path)); }), "failed: B");
     EXPECT_EQ(openFiles(), before);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../ErrorOf.hpp"
+#include "support/ThrownText.hpp"
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
 #include "app/project/ProjectConnection.hpp"
@@ -100,7 +100,7 @@ TEST_F(ProjectStore, ABrokenDatabaseFailsTheOpenAndClosesTheConnection) {
         for (const char* sql : c.setup) db->request(String(sql));
         db->close();
         ProjectConnection::set(nullptr);
-        EXPECT_EQ(errorOf([&] { ProjectHelper::openProject(String(file)); }), c.error) << c.what;
+        EXPECT_EQ(thrownText([&] { ProjectHelper::openProject(String(file)); }), c.error) << c.what;
         EXPECT_EQ(ProjectConnection::get(), nullptr) << c.what;
     }
 }
@@ -108,7 +108,7 @@ TEST_F(ProjectStore, ABrokenDatabaseFailsTheOpenAndClosesTheConnection) {
 TEST_F(ProjectStore, AMissingSchemaAssetFailsTheOpen) {
     withConfiguration("1, 5, NULL");
     ProjectHelper::setAssetReader([](const String&) { return String(); });
-    EXPECT_EQ(errorOf([&] { ProjectHelper::openProject(String(file)); }), "Missing asset assets/initProject_1_01.sql");
+    EXPECT_EQ(thrownText([&] { ProjectHelper::openProject(String(file)); }), "Missing asset assets/initProject_1_01.sql");
     EXPECT_EQ(ProjectConnection::get(), nullptr);
     // Nothing was changed on disk.
     auto db = Sqlite::open(String(file));
@@ -121,7 +121,7 @@ TEST_F(ProjectStore, AFailingSchemaScriptIsRolledBack) {
     ProjectHelper::setAssetReader([](const String&) {
         return String("UPDATE ProjectConfiguration SET schemaVersion = 2;\nINSERT INTO nowhere VALUES (1);");
     });
-    EXPECT_EQ(errorOf([&] { ProjectHelper::openProject(String(file)); }),
+    EXPECT_EQ(thrownText([&] { ProjectHelper::openProject(String(file)); }),
               "Error while executing INSERT INTO nowhere VALUES (1) (no such table: nowhere)");
     auto db = Sqlite::open(String(file));
     EXPECT_EQ(db->request(String("SELECT schemaVersion FROM ProjectConfiguration"))->getFloatResult(0), 1.0);

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "../ErrorOf.hpp"
+#include "support/ThrownText.hpp"
 #include "app/URLParser.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Convert.hpp"
@@ -61,8 +61,8 @@ TEST(URLParser, TextFormListsEveryPart) {
 }
 
 TEST(URLParser, NullOrInvalidTextHasNoMatch) {
-    EXPECT_EQ(errorOf([] { URLParser parser{String()}; }), "regexp_matched - no valid match");
-    EXPECT_EQ(errorOf([] { URLParser::parse(String("http://h/\xC3(")); }), "regexp_matched - no valid match");
+    EXPECT_EQ(thrownText([] { URLParser parser{String()}; }), "regexp_matched - no valid match");
+    EXPECT_EQ(thrownText([] { URLParser::parse(String("http://h/\xC3(")); }), "regexp_matched - no valid match");
 }
 
 TEST(URLParser, ScriptsConstructItByName) {

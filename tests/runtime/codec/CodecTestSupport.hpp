@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/io/Bytes.hpp"
 

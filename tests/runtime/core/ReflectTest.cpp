@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "Gadget.hpp"
 #include "runtime/core/Reflect.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "runtime/core/Sort.hpp"
 
 using namespace rt;
@@ -99,4 +99,12 @@ TEST(StableSort, ArraysWithScriptComparators) {
     auto halves = makeArray({2, 1});
     stableSort(*halves, Dynamic(makeFunction(2, [](Args a) { return Dynamic((a[0].asInt() - a[1].asInt()) * 0.5); })));
     EXPECT_EQ(toString(Dynamic(halves)), "[1,2]");
+}
+
+TEST(ArraySort, ScriptsSortByNameWithAFunction) {
+    auto array = rt::makeArray({3, 1, 2});
+    auto descending = rt::makeFunction(2, [](rt::Args a) { return rt::Dynamic(rt::arg(a, 1).asInt() - rt::arg(a, 0).asInt()); });
+    const rt::Dynamic args[] = {rt::Dynamic(descending)};
+    rt::callMethod(rt::Dynamic(array), rt::String("sort"), rt::Args(args, 1));
+    EXPECT_EQ(rt::toString(array), "[3,2,1]");
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "Gadget.hpp"
 #include "runtime/core/Std.hpp"
 #include "runtime/core/Type.hpp"

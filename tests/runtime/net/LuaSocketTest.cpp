@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "NetTestSupport.hpp"
 #include "lua/resources/LuaSSLSocket.hpp"
 #include "lua/resources/LuaSocket.hpp"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "NetTestSupport.hpp"
 #include "runtime/net/Poll.hpp"
 #include "runtime/net/Socket.hpp"

@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "NetTestSupport.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/io/IoError.hpp"

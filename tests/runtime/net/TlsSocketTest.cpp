@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "NetTestSupport.hpp"
 #include "runtime/net/Certificate.hpp"
 #include "runtime/net/Key.hpp"

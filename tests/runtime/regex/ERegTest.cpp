@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "runtime/regex/EReg.hpp"
 
 using namespace rt;

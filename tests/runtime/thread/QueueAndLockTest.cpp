@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "runtime/thread/Deque.hpp"
 #include "runtime/thread/Lock.hpp"
 #include "runtime/thread/Mutex.hpp"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "../ThrownText.hpp"
+#include "support/ThrownText.hpp"
 #include "runtime/core/Trace.hpp"
 #include "runtime/thread/Thread.hpp"
 
