@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/db/SqliteNative.hpp"
 #include "app/startup/StartupSettings.hpp"
 #include "lua/LuaJIT.hpp"
 #include "runtime/core/Error.hpp"
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     try {
+        // Modules load before anything runs, so a missing one ends the program at once.
         LuaJIT::initialize();
+        kestrin::db::sqliteNative();
         std::vector<rt::String> args = rt::programArguments();
         play(args.empty() ? std::string(".") : args[0].str());
     } catch (...) {

@@ -197,7 +197,8 @@ TEST_F(ZipTest, EveryTruncationAndDamageIsAnError) {
         auto damaged = archive;
         for (int i = 0; i < 3; ++i) damaged[random() % damaged.size()] = uint8_t(random());
         try {
-            for (const auto& e : readArchive(damaged)->items()) ZipReader::unzip(e);
+            const auto entries = readArchive(damaged);
+            for (const auto& e : entries->items()) ZipReader::unzip(e);
         } catch (const Thrown&) {
         }
     }
