@@ -41,6 +41,23 @@ void rawExec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
 }
 
+// kRows rows in one transaction, through the C API alone.
+void rawInsertRows(sqlite3* db) {
+    rawExec(db, "BEGIN TRANSACTION");
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &stmt, nullptr);
+    for (int i = 0; i < kRows; ++i) {
+        const std::string text = textFor(i);
+        sqlite3_bind_int64(stmt, 1, i);
+        sqlite3_bind_text(stmt, 2, text.data(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(stmt, 3, i * 0.5);
+        if (sqlite3_step(stmt) != SQLITE_DONE) std::abort();
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    rawExec(db, "COMMIT");
+}
+
 void BM_Insert_Layer(benchmark::State& state) {
     const std::string file = dbFile("layer-insert");
     for (auto _ : state) {
@@ -69,19 +86,7 @@ void BM_Insert_RawApi(benchmark::State& state) {
         sqlite3* db = rawOpen(file);
         rawExec(db, "CREATE TABLE t (a INTEGER, b TEXT, c REAL)");
         state.ResumeTiming();
-        rawExec(db, "BEGIN TRANSACTION");
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &stmt, nullptr);
-        for (int i = 0; i < kRows; ++i) {
-            const std::string text = textFor(i);
-            sqlite3_bind_int64(stmt, 1, i);
-            sqlite3_bind_text(stmt, 2, text.data(), int(text.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(stmt, 3, i * 0.5);
-            if (sqlite3_step(stmt) != SQLITE_DONE) std::abort();
-            sqlite3_reset(stmt);
-        }
-        sqlite3_finalize(stmt);
-        rawExec(db, "COMMIT");
+        rawInsertRows(db);
         state.PauseTiming();
         sqlite3_close(db);
         state.ResumeTiming();
@@ -96,19 +101,7 @@ const std::string& readFixture() {
         fresh(f);
         sqlite3* db = rawOpen(f);
         rawExec(db, "CREATE TABLE t (a INTEGER, b TEXT, c REAL)");
-        rawExec(db, "BEGIN TRANSACTION");
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &stmt, nullptr);
-        for (int i = 0; i < kRows; ++i) {
-            const std::string text = textFor(i);
-            sqlite3_bind_int64(stmt, 1, i);
-            sqlite3_bind_text(stmt, 2, text.data(), int(text.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(stmt, 3, i * 0.5);
-            sqlite3_step(stmt);
-            sqlite3_reset(stmt);
-        }
-        sqlite3_finalize(stmt);
-        rawExec(db, "COMMIT");
+        rawInsertRows(db);
         sqlite3_close(db);
         std::atexit([] { fresh(dbFile("read")); });
         return f;

@@ -107,11 +107,7 @@ rt::Dynamic luaFunctionToHost(lua_State* L, LuaVm& vm, int index) {
 }
 
 void openFunctions(lua_State* L) {
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
+    pushWeakTable(L, "k");
     setRegistryEntry(L, registry::functionIds);
 
     lua_newtable(L);

@@ -269,11 +269,7 @@ rt::Object* hostObjectAt(lua_State* L, int index) {
 }
 
 void openHostObjects(lua_State* L) {
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
+    pushWeakTable(L, "v");
     setRegistryEntry(L, registry::identity);
 
     lua_newtable(L);

@@ -30,6 +30,15 @@ inline void setRegistryEntry(lua_State* L, const char& key) {
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+// Pushes a new table whose keys ("k") or values ("v") do not keep their objects alive.
+inline void pushWeakTable(lua_State* L, const char* mode) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, mode);
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+}
+
 // Pushes the one userdata or closure of `address` in this VM and returns true, or pushes nothing.
 inline bool pushIdentity(lua_State* L, const void* address) {
     pushRegistryEntry(L, registry::identity);

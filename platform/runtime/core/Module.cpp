@@ -15,11 +15,16 @@ namespace rt {
 
 Dynamic Primitive::call(Args args) {
     if (!fn_) throwError(String("Null Function Pointer"));
-    Dynamic list[8];
     const int n = arity();
-    if (n > 8) throwError(String("Too many arguments for primitive ") + name_);
-    for (int i = 0; i < n; ++i) list[i] = arg(args, size_t(i));
     Dynamic result;
+    if (args.size() >= size_t(n)) {
+        fn_(args.data(), &result);
+        return result;
+    }
+    // Fewer arguments than the primitive takes: the missing ones are null.
+    Dynamic list[8];
+    if (n > 8) throwError(String("Too many arguments for primitive ") + name_);
+    for (size_t i = 0; i < args.size(); ++i) list[i] = args[i];
     fn_(list, &result);
     return result;
 }
