@@ -8,6 +8,8 @@
 #include "app/db/SqliteNative.hpp"
 #include "app/startup/StartupSettings.hpp"
 #include "lua/LuaJIT.hpp"
+
+using kestrin::LuaJIT;
 #include "runtime/core/Error.hpp"
 #include "runtime/core/ProgramArgs.hpp"
 #include "runtime/core/Trace.hpp"

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "lua/LuaJIT.hpp"
+
+using kestrin::LuaJIT;
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace {

@@ -4,6 +4,8 @@
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
 
+namespace kestrin {
+
 namespace {
 
 const char* const kModule = "luaJIT";
@@ -202,3 +204,5 @@ RT_REGISTER(LuaJIT, "LuaJIT", [](rt::ClassBuilder<LuaJIT>& b) {
         .staticVar<&LuaJIT::moduleInit>("moduleInit")
         .staticProperty<&LuaJIT::get_version>("version");
 });
+
+}  // namespace kestrin

@@ -7,6 +7,8 @@
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Module.hpp"
 
+namespace kestrin {
+
 class LuaJIT : public rt::Object {
     RT_CLASS(LuaJIT)
 public:
@@ -55,3 +57,5 @@ private:
     mutable std::mutex handleLock_;
     rt::Dynamic handle_;
 };
+
+}  // namespace kestrin

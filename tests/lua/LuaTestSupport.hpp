@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "lua/LuaJIT.hpp"
+
+using kestrin::LuaJIT;
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Trace.hpp"
 

@@ -3,6 +3,8 @@
 #include <thread>
 
 #include "lua/LuaJIT.hpp"
+
+using kestrin::LuaJIT;
 #include "lua/resources/LuaSocket.hpp"
 #include "runtime/net/Host.hpp"
 #include "runtime/net/Poll.hpp"
@@ -39,7 +41,7 @@ TEST(SocketsFromLua, BareVmReachesSocketMembersAndHooksByName) {
     vm->loadLibs(makeArray({Dynamic("base"), Dynamic("string"), Dynamic("table")}));
     vm->setVars(Dynamic(makeAnon({
         {String("Host"), Dynamic(binding(Host::staticClass(), 1))},
-        {String("Socket"), Dynamic(binding(lua::LuaSocket::staticClass(), 0))},
+        {String("Socket"), Dynamic(binding(kestrin::lua::LuaSocket::staticClass(), 0))},
         {String("Poll"), Dynamic(binding(Poll::staticClass(), 1))},
         {String("port"), Dynamic(listener->host()->get("port").asInt())},
     })));

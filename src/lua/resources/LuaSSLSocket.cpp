@@ -1,10 +1,10 @@
 #include "lua/resources/LuaSSLSocket.hpp"
 
-namespace rt::lua {
+namespace kestrin::lua {
 
-RT_REGISTER(LuaSSLSocket, "LuaSSLSocket", [](ClassBuilder<LuaSSLSocket>& b) {
-    b.extends<SslSocket>().constructor<>();
+RT_REGISTER(LuaSSLSocket, "LuaSSLSocket", [](rt::ClassBuilder<LuaSSLSocket>& b) {
+    b.extends<rt::SslSocket>().constructor<>();
     describeTrackedSocket(b);
 });
 
-}  // namespace rt::lua
+}  // namespace kestrin::lua

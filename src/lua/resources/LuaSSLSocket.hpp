@@ -4,10 +4,10 @@
 #include "lua/resources/TrackedSocket.hpp"
 #include "runtime/net/SslSocket.hpp"
 
-namespace rt::lua {
+namespace kestrin::lua {
 
-class LuaSSLSocket : public TrackedSocket<SslSocket> {
+class LuaSSLSocket : public TrackedSocket<rt::SslSocket> {
     RT_CLASS(LuaSSLSocket)
 };
 
-}  // namespace rt::lua
+}  // namespace kestrin::lua

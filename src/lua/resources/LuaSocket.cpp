@@ -1,10 +1,10 @@
 #include "lua/resources/LuaSocket.hpp"
 
-namespace rt::lua {
+namespace kestrin::lua {
 
-RT_REGISTER(LuaSocket, "LuaSocket", [](ClassBuilder<LuaSocket>& b) {
-    b.extends<Socket>().constructor<>();
+RT_REGISTER(LuaSocket, "LuaSocket", [](rt::ClassBuilder<LuaSocket>& b) {
+    b.extends<rt::Socket>().constructor<>();
     describeTrackedSocket(b);
 });
 
-}  // namespace rt::lua
+}  // namespace kestrin::lua

@@ -4,10 +4,10 @@
 #include "lua/resources/TrackedSocket.hpp"
 #include "runtime/net/Socket.hpp"
 
-namespace rt::lua {
+namespace kestrin::lua {
 
-class LuaSocket : public TrackedSocket<Socket> {
+class LuaSocket : public TrackedSocket<rt::Socket> {
     RT_CLASS(LuaSocket)
 };
 
-}  // namespace rt::lua
+}  // namespace kestrin::lua

@@ -4,20 +4,20 @@
 // connects, binds or closes; an error a hook throws reaches that caller after the operation.
 #include "runtime/core/ClassBuilder.hpp"
 
-namespace rt::lua {
+namespace kestrin::lua {
 
 template <class Base>
 class TrackedSocket : public Base {
 public:
     bool closed = true;  // "_closed": until a connect or bind succeeds, and again from the first close
-    Dynamic onConnectSocket;  // "__onConnectSocket": function(socket)
-    Dynamic onCloseSocket;    // "__onCloseSocket": function(socket)
+    rt::Dynamic onConnectSocket;  // "__onConnectSocket": function(socket)
+    rt::Dynamic onCloseSocket;    // "__onCloseSocket": function(socket)
 
-    void connect(const Dynamic& host, int port) override {
+    void connect(const rt::Dynamic& host, int port) override {
         Base::connect(host, port);
         opened();
     }
-    void bind(const Dynamic& host, int port) override {
+    void bind(const rt::Dynamic& host, int port) override {
         Base::bind(host, port);
         opened();
     }
@@ -37,19 +37,19 @@ private:
         closed = false;
         notify(onConnectSocket);
     }
-    void notify(const Dynamic& hook) {
+    void notify(const rt::Dynamic& hook) {
         if (hook.isNull()) return;
-        const Dynamic self(static_cast<Object*>(this));
-        callFunction(hook, Args(&self, 1));
+        const rt::Dynamic self(static_cast<rt::Object*>(this));
+        rt::callFunction(hook, rt::Args(&self, 1));
     }
 };
 
 // The members by the names scripts and sessions use.
 template <class T>
-void describeTrackedSocket(ClassBuilder<T>& b) {
+void describeTrackedSocket(rt::ClassBuilder<T>& b) {
     b.template field<&T::closed>("_closed")
         .template field<&T::onConnectSocket>("__onConnectSocket")
         .template field<&T::onCloseSocket>("__onCloseSocket");
 }
 
-}  // namespace rt::lua
+}  // namespace kestrin::lua

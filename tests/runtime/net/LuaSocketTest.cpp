@@ -80,7 +80,7 @@ TEST(LuaSocket, FailedOrMissingConnectCallsNoHookAndLeaksNothing) {
     FakeSession session;
     Dynamic refused = session.track(newByName("LuaSocket"));
     int port = nettest::freePort();
-    EXPECT_EQ(thrownText([&] { refused.as<lua::LuaSocket>()->connect(kLoopback, port); }),
+    EXPECT_EQ(thrownText([&] { refused.as<kestrin::lua::LuaSocket>()->connect(kLoopback, port); }),
               "Failed to connect on 127.0.0.1:" + std::to_string(port));
     EXPECT_TRUE(closedFlag(refused));
     EXPECT_FALSE(refused.as<Socket>()->descriptor().isOpen());
@@ -96,7 +96,7 @@ TEST(LuaSocket, BoundThenConnectedIsListedTwiceAndAcceptIsUntracked) {
     FakeSession session;
     Listener server;
     Dynamic s = session.track(newByName("LuaSocket"));
-    auto* sock = s.as<lua::LuaSocket>();
+    auto* sock = s.as<kestrin::lua::LuaSocket>();
     sock->bind(kLoopback, 0);
     sock->connect(kLoopback, server.port);
     EXPECT_EQ(session.count(s), 2u);
@@ -117,7 +117,7 @@ TEST(LuaSocket, HookErrorsReachTheCallerAfterTheStateChanged) {
     Listener server;
     Dynamic s = newByName("LuaSocket");
     setField(s, String("__onConnectSocket"), Dynamic(makeFunction(1, [](Args) -> Dynamic { throwError(String("hook failed")); })));
-    EXPECT_EQ(thrownText([&] { s.as<lua::LuaSocket>()->connect(kLoopback, server.port); }), "hook failed");
+    EXPECT_EQ(thrownText([&] { s.as<kestrin::lua::LuaSocket>()->connect(kLoopback, server.port); }), "hook failed");
     EXPECT_FALSE(closedFlag(s));
     setField(s, String("__onCloseSocket"), Dynamic(String("not a function")));
     EXPECT_EQ(thrownText([&] { callMethod(s, String("close"), {}); }), "Invalid call: not a function is not a function");

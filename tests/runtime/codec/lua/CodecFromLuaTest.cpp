@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "lua/LuaJIT.hpp"
+
+using kestrin::LuaJIT;
 #include "runtime/codec/Hashes.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"

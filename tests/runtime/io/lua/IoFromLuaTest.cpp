@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "lua/LuaJIT.hpp"
+
+using kestrin::LuaJIT;
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/BytesInput.hpp"

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "lua/LuaJIT.hpp"
+
+using kestrin::LuaJIT;
 #include "runtime/core/Class.hpp"
 #include "runtime/text/Json.hpp"
 #include "runtime/text/List.hpp"
