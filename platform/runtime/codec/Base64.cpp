@@ -66,7 +66,7 @@ Ref<Bytes> Base64::decode(const String& text, bool) {
     return make<Bytes>(base64Decode(codec::requireString(text, "Base64.decode").view()));
 }
 
-RT_REGISTER(Base64, "haxe.crypto.Base64", [](ClassBuilder<Base64>& b) {
+RT_REGISTER(Base64, "Base64", [](ClassBuilder<Base64>& b) {
     b.staticMethod("encode", 2, [](Args a) -> Dynamic {
          return Base64::encode(arg(a, 0).ref<Bytes>(), codec::optionalBool(arg(a, 1), true));
      })

@@ -75,7 +75,7 @@ String BaseCode::decodeString(const String& text) const {
     return String(reinterpret_cast<const char*>(out.data()), out.size());
 }
 
-RT_REGISTER(BaseCode, "haxe.crypto.BaseCode", [](ClassBuilder<BaseCode>& b) {
+RT_REGISTER(BaseCode, "BaseCode", [](ClassBuilder<BaseCode>& b) {
     b.constructor<Ref<Bytes>>()
         .method<&BaseCode::encodeBytes>("encodeBytes")
         .method<&BaseCode::decodeBytes>("decodeBytes")

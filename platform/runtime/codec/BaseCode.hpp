@@ -1,5 +1,5 @@
 #pragma once
-// A base-N codec ("haxe.crypto.BaseCode") over an alphabet of 2, 4, ..., 256 characters: each
+// A base-N codec ("BaseCode") over an alphabet of 2, 4, ..., 256 characters: each
 // character carries log2(N) bits, a final partial group is filled with zero bits, and no fill
 // characters are written or accepted.
 #include <array>

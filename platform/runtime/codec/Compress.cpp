@@ -26,7 +26,7 @@ namespace {
 int levelArgument(const Dynamic& level) { return level.isNull() ? zlib::kDefaultLevel : level.asInt(); }
 }  // namespace
 
-RT_REGISTER(Compress, "haxe.zip.Compress", [](ClassBuilder<Compress>& b) {
+RT_REGISTER(Compress, "zip.Compress", [](ClassBuilder<Compress>& b) {
     b.constructor([](Args a) -> Dynamic { return Dynamic(make<Compress>(levelArgument(arg(a, 0)))); })
         .method<&Compress::execute>("execute")
         .method<&Compress::setFlushMode>("setFlushMode")

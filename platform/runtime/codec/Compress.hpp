@@ -1,5 +1,5 @@
 #pragma once
-// Deflate into the zlib format ("haxe.zip.Compress"): a stream moved step by step with
+// Deflate into the zlib format ("zip.Compress"): a stream moved step by step with
 // `execute`, or `run` at once.
 #include "runtime/codec/ZlibStep.hpp"
 

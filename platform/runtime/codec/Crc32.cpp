@@ -38,7 +38,7 @@ int Crc32::make(const Ref<Bytes>& bytes) {
     return int(crc32Of(codec::spanOf(codec::requireBytes(bytes, "Crc32.make"))));
 }
 
-RT_REGISTER(Crc32, "haxe.crypto.Crc32", [](ClassBuilder<Crc32>& b) {
+RT_REGISTER(Crc32, "Crc32", [](ClassBuilder<Crc32>& b) {
     b.constructor<>()
         .method<&Crc32::byte>("byte")
         .method<&Crc32::update>("update")

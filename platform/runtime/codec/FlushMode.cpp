@@ -14,7 +14,7 @@ constexpr int kFlushValues[] = {Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FULL_FLUSH, Z_FINISH
 
 Class* flushModeEnum() {
     static Class* c =
-        registerEnum("haxe.zip.FlushMode", {{"NO", 0}, {"SYNC", 0}, {"FULL", 0}, {"FINISH", 0}, {"BLOCK", 0}});
+        registerEnum("zip.FlushMode", {{"NO", 0}, {"SYNC", 0}, {"FULL", 0}, {"FINISH", 0}, {"BLOCK", 0}});
     return c;
 }
 [[maybe_unused]] static const bool flushModeRegistered = (flushModeEnum(), true);

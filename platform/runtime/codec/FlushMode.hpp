@@ -1,5 +1,5 @@
 #pragma once
-// "haxe.zip.FlushMode" (NO, SYNC, FULL, FINISH, BLOCK) and its zlib flush values.
+// "zip.FlushMode" (NO, SYNC, FULL, FINISH, BLOCK) and its zlib flush values.
 #include "runtime/core/Class.hpp"
 
 namespace rt {

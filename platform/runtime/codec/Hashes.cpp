@@ -27,9 +27,9 @@ void describeHash(ClassBuilder<T>& b) {
 }
 }  // namespace
 
-RT_REGISTER(Md5, "haxe.crypto.Md5", describeHash<Md5>);
-RT_REGISTER(Sha1, "haxe.crypto.Sha1", describeHash<Sha1>);
-RT_REGISTER(Sha224, "haxe.crypto.Sha224", describeHash<Sha224>);
-RT_REGISTER(Sha256, "haxe.crypto.Sha256", describeHash<Sha256>);
+RT_REGISTER(Md5, "Md5", describeHash<Md5>);
+RT_REGISTER(Sha1, "Sha1", describeHash<Sha1>);
+RT_REGISTER(Sha224, "Sha224", describeHash<Sha224>);
+RT_REGISTER(Sha256, "Sha256", describeHash<Sha256>);
 
 }  // namespace rt

@@ -1,5 +1,5 @@
 #pragma once
-// The digest classes ("haxe.crypto.Md5", "Sha1", "Sha224", "Sha256"): static `encode(text)` gives
+// The digest classes ("Md5", "Sha1", "Sha224", "Sha256"): static `encode(text)` gives
 // the digest of the text's bytes as lower-case hexadecimal, `make(bytes)` the digest as Bytes.
 #include "runtime/codec/Digest.hpp"
 #include "runtime/io/Bytes.hpp"

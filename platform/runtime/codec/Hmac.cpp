@@ -11,7 +11,7 @@ constexpr HashAlgorithm kMethods[] = {HashAlgorithm::Md5, HashAlgorithm::Sha1, H
 }  // namespace
 
 Class* hashMethodEnum() {
-    static Class* c = registerEnum("haxe.crypto.HashMethod", {{"MD5", 0}, {"SHA1", 0}, {"SHA256", 0}});
+    static Class* c = registerEnum("HashMethod", {{"MD5", 0}, {"SHA1", 0}, {"SHA256", 0}});
     return c;
 }
 [[maybe_unused]] static const bool hashMethodRegistered = (hashMethodEnum(), true);
@@ -28,7 +28,7 @@ Ref<Bytes> Hmac::make(const Ref<Bytes>& key, const Ref<Bytes>& message) const {
     return rt::make<Bytes>(hmac(algorithm_, codec::spanOf(k), codec::spanOf(m)));
 }
 
-RT_REGISTER(Hmac, "haxe.crypto.Hmac", [](ClassBuilder<Hmac>& b) {
+RT_REGISTER(Hmac, "Hmac", [](ClassBuilder<Hmac>& b) {
     b.constructor<Dynamic>().method<&Hmac::make>("make");
 });
 

@@ -1,5 +1,5 @@
 #pragma once
-// Keyed hashing ("haxe.crypto.Hmac") with a method of the "haxe.crypto.HashMethod" enumeration
+// Keyed hashing ("Hmac") with a method of the "HashMethod" enumeration
 // (MD5, SHA1, SHA256).
 #include "runtime/codec/Digest.hpp"
 #include "runtime/core/Class.hpp"

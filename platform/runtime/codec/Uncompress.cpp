@@ -22,7 +22,7 @@ Ref<Bytes> Uncompress::run(const Ref<Bytes>& src, size_t maxOutput) {
 }
 
 // Scripts call run(src, bufsize, maxOutput); the buffer size is only a hint and is not needed.
-RT_REGISTER(Uncompress, "haxe.zip.Uncompress", [](ClassBuilder<Uncompress>& b) {
+RT_REGISTER(Uncompress, "zip.Uncompress", [](ClassBuilder<Uncompress>& b) {
     b.constructor([](Args a) -> Dynamic {
          const Dynamic& bits = arg(a, 0);
          return Dynamic(make<Uncompress>(bits.isNull() ? 15 : bits.asInt()));

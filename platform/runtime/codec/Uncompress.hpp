@@ -1,5 +1,5 @@
 #pragma once
-// Inflate ("haxe.zip.Uncompress"): a stream moved step by step with `execute`, or `run` at
+// Inflate ("zip.Uncompress"): a stream moved step by step with `execute`, or `run` at
 // once, bounded by a limit on the output.
 #include "runtime/codec/ZlibStep.hpp"
 

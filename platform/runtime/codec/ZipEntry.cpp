@@ -10,7 +10,7 @@ namespace rt::zip {
 
 Class* extraFieldEnum() {
     static Class* c =
-        registerEnum("haxe.zip.ExtraField", {{"FUnknown", 2}, {"FInfoZipUnicodePath", 2}, {"FUtf8", 0}});
+        registerEnum("zip.ExtraField", {{"FUnknown", 2}, {"FInfoZipUnicodePath", 2}, {"FUtf8", 0}});
     return c;
 }
 [[maybe_unused]] static const bool extraFieldRegistered = (extraFieldEnum(), true);

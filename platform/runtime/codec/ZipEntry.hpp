@@ -1,7 +1,7 @@
 #pragma once
 // The zip entry record that the zip Reader gives and the Writer takes: fileName, fileSize,
 // fileTime, compressed, dataSize, data, crc32, extraFields. Extra fields are values of
-// "haxe.zip.ExtraField": FUnknown(tag, bytes), FInfoZipUnicodePath(name, crc), FUtf8.
+// "zip.ExtraField": FUnknown(tag, bytes), FInfoZipUnicodePath(name, crc), FUtf8.
 #include <cstdint>
 #include <optional>
 
@@ -14,7 +14,7 @@ namespace rt::zip {
 
 Class* extraFieldEnum();
 
-// Constructor indexes of "haxe.zip.ExtraField".
+// Constructor indexes of "zip.ExtraField".
 enum class ExtraKind : int { Unknown = 0, InfoZipUnicodePath = 1, Utf8 = 2 };
 
 struct Entry {

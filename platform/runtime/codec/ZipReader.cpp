@@ -297,7 +297,7 @@ Ref<Bytes> ZipReader::unzip(const Dynamic& entry) {
     return content;
 }
 
-RT_REGISTER(ZipReader, "haxe.zip.Reader", [](ClassBuilder<ZipReader>& b) {
+RT_REGISTER(ZipReader, "zip.Reader", [](ClassBuilder<ZipReader>& b) {
     b.constructor<Ref<Input>>()
         .method<&ZipReader::read>("read")
         .staticMethod<&ZipReader::readZip>("readZip")

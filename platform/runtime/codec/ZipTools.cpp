@@ -29,7 +29,7 @@ Dynamic ZipTools::uncompress(const Dynamic& entry) {
     return entry;
 }
 
-RT_REGISTER(ZipTools, "haxe.zip.Tools", [](ClassBuilder<ZipTools>& b) {
+RT_REGISTER(ZipTools, "zip.Tools", [](ClassBuilder<ZipTools>& b) {
     b.staticMethod("compress", 2, [](Args a) -> Dynamic {
          const Dynamic& level = arg(a, 1);
          return ZipTools::compress(arg(a, 0), level.isNull() ? zlib::kDefaultLevel : level.asInt());

@@ -1,5 +1,5 @@
 #pragma once
-// Entry helpers ("haxe.zip.Tools"): `compress(entry, level)` deflates a stored entry record in
+// Entry helpers ("zip.Tools"): `compress(entry, level)` deflates a stored entry record in
 // place (keeping its CRC-32 of the content), `uncompress(entry)` inflates it back. Both return
 // the record, for callers (such as Lua) that hand over a copy.
 #include "runtime/core/Dynamic.hpp"

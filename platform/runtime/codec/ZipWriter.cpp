@@ -159,7 +159,7 @@ void ZipWriter::write(const Dynamic& files) {
     writeEntries(entries);
 }
 
-RT_REGISTER(ZipWriter, "haxe.zip.Writer", [](ClassBuilder<ZipWriter>& b) {
+RT_REGISTER(ZipWriter, "zip.Writer", [](ClassBuilder<ZipWriter>& b) {
     b.constructor<Ref<Output>>().method<&ZipWriter::write>("write");
 });
 

@@ -195,7 +195,7 @@ RT_REGISTER(Array, "Array", [](ClassBuilder<Array>& b) {
             return Dynamic();
         });
 });
-RT_REGISTER(StringMap, "haxe.ds.StringMap", [](ClassBuilder<StringMap>& b) {
+RT_REGISTER(StringMap, "StringMap", [](ClassBuilder<StringMap>& b) {
     b.constructor<>()
         .method<&StringMap::set>("set")
         .method<&StringMap::get>("get")
@@ -205,7 +205,7 @@ RT_REGISTER(StringMap, "haxe.ds.StringMap", [](ClassBuilder<StringMap>& b) {
         .method<&StringMap::clear>("clear")
         .method<&StringMap::toString>("toString");
 });
-RT_REGISTER(IntMap, "haxe.ds.IntMap", [](ClassBuilder<IntMap>& b) {
+RT_REGISTER(IntMap, "IntMap", [](ClassBuilder<IntMap>& b) {
     b.constructor<>()
         .method<&IntMap::set>("set")
         .method<&IntMap::get>("get")

@@ -77,7 +77,7 @@ private:
 
 inline Ref<Array> makeArray(std::vector<Dynamic> items = {}) { return make<Array>(std::move(items)); }
 
-// String-keyed map (`haxe.ds.StringMap`); iteration order is the key order.
+// String-keyed map (`StringMap`); iteration order is the key order.
 class StringMap : public Object {
     RT_CLASS(StringMap)
 public:

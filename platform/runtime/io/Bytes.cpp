@@ -171,7 +171,7 @@ void Bytes::setDouble(int pos, double value) {
     storeLE(data_.data() + pos, value);
 }
 
-RT_REGISTER(Bytes, "haxe.io.Bytes", [](ClassBuilder<Bytes>& b) {
+RT_REGISTER(Bytes, "Bytes", [](ClassBuilder<Bytes>& b) {
     b.staticMethod<&Bytes::alloc>("alloc")
      .staticMethod<&Bytes::ofString>("ofString")
      .staticMethod<&Bytes::ofData>("ofData")

@@ -1,5 +1,5 @@
 #pragma once
-// A mutable, fixed-length byte buffer ("haxe.io.Bytes"). Positions and lengths are checked;
+// A mutable, fixed-length byte buffer ("Bytes"). Positions and lengths are checked;
 // any access outside the buffer throws the I/O error OutsideBounds. Typed access is
 // little-endian.
 #include <cstdint>

@@ -38,7 +38,7 @@ void BytesBuffer::addData(const void* data, size_t length) {
 }
 Ref<Bytes> BytesBuffer::getBytes() const { return make<Bytes>(data_); }
 
-RT_REGISTER(BytesBuffer, "haxe.io.BytesBuffer", [](ClassBuilder<BytesBuffer>& b) {
+RT_REGISTER(BytesBuffer, "BytesBuffer", [](ClassBuilder<BytesBuffer>& b) {
     b.constructor<>()
      .property<&BytesBuffer::length>("length")
      .method("add", 1, [](BytesBuffer& self, Args a) -> Dynamic {

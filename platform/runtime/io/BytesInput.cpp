@@ -34,7 +34,7 @@ void BytesInput::setPosition(int p) {
     pos_ = start_ + std::clamp(p, 0, end_ - start_);
 }
 
-RT_REGISTER(BytesInput, "haxe.io.BytesInput", [](ClassBuilder<BytesInput>& b) {
+RT_REGISTER(BytesInput, "BytesInput", [](ClassBuilder<BytesInput>& b) {
     b.extends<Input>()
      .constructor([](Args a) -> Dynamic {
          const Dynamic& pos = arg(a, 1);

@@ -24,7 +24,7 @@ Ref<Bytes> BytesOutput::takeBytes() {
     return out;
 }
 
-RT_REGISTER(BytesOutput, "haxe.io.BytesOutput", [](ClassBuilder<BytesOutput>& b) {
+RT_REGISTER(BytesOutput, "BytesOutput", [](ClassBuilder<BytesOutput>& b) {
     b.extends<Output>()
      .constructor<>()
      .property<&BytesOutput::length>("length")

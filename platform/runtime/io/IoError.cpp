@@ -4,14 +4,14 @@
 
 namespace rt {
 
-RT_REGISTER(Eof, "haxe.io.Eof", [](ClassBuilder<Eof>& b) {
+RT_REGISTER(Eof, "Eof", [](ClassBuilder<Eof>& b) {
     b.constructor<>();
 });
 
 namespace io {
 
 Class* errorEnum() {
-    static Class* c = registerEnum("haxe.io.Error",
+    static Class* c = registerEnum("IoError",
                                    {{String("Blocked"), 0}, {String("Overflow"), 0},
                                     {String("OutsideBounds"), 0}, {String("Custom"), 1}});
     return c;

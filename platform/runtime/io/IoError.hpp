@@ -1,7 +1,7 @@
 #pragma once
-// The errors of byte buffers and streams. "haxe.io.Error" values (Blocked, Overflow,
+// The errors of byte buffers and streams. "IoError" values (Blocked, Overflow,
 // OutsideBounds, Custom(value)) are thrown as enumeration values; end of input is an instance of
-// "haxe.io.Eof", whose text is "Eof".
+// "Eof", whose text is "Eof".
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -15,7 +15,7 @@ public:
 
 namespace io {
 
-// Constructor indexes of the "haxe.io.Error" enumeration.
+// Constructor indexes of the "IoError" enumeration.
 enum class ErrorKind : int { Blocked = 0, Overflow = 1, OutsideBounds = 2, Custom = 3 };
 
 Class* errorEnum();

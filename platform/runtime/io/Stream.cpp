@@ -203,7 +203,7 @@ void Output::writeDouble(double x) {
     writeUnsigned(*this, bits, 8);
 }
 
-RT_REGISTER(Input, "haxe.io.Input", [](ClassBuilder<Input>& b) {
+RT_REGISTER(Input, "Input", [](ClassBuilder<Input>& b) {
     b.field<&Input::bigEndian>("bigEndian")
      .method<&Input::readByte>("readByte")
      .method("readBytes", 3, [](Input& self, Args a) -> Dynamic {
@@ -229,7 +229,7 @@ RT_REGISTER(Input, "haxe.io.Input", [](ClassBuilder<Input>& b) {
      .method<&Input::close>("close");
 });
 
-RT_REGISTER(Output, "haxe.io.Output", [](ClassBuilder<Output>& b) {
+RT_REGISTER(Output, "Output", [](ClassBuilder<Output>& b) {
     b.field<&Output::bigEndian>("bigEndian")
      .method<&Output::writeByte>("writeByte")
      .method("writeBytes", 3, [](Output& self, Args a) -> Dynamic {

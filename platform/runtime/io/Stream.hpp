@@ -1,5 +1,5 @@
 #pragma once
-// Byte streams ("haxe.io.Input", "haxe.io.Output"). A subclass gives readByte (or writeByte);
+// Byte streams ("Input", "Output"). A subclass gives readByte (or writeByte);
 // the block calls loop over it unless overridden. Multi-byte values follow `bigEndian`
 // (little-endian by default). End of input throws Eof (see IoError.hpp).
 #include "runtime/io/Bytes.hpp"

@@ -57,7 +57,7 @@ String List::toString() const {
     return String("{") + join(String(", ")) + "}";
 }
 
-RT_REGISTER(List, "haxe.ds.List", [](ClassBuilder<List>& b) {
+RT_REGISTER(List, "List", [](ClassBuilder<List>& b) {
     b.constructor<>()
         .property<&List::get_length>("length")
         .method<&List::add>("add")

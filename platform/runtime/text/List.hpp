@@ -1,5 +1,5 @@
 #pragma once
-// A list of values with cheap adds at both ends (`haxe.ds.List`).
+// A list of values with cheap adds at both ends (`List`).
 #include <deque>
 
 #include "runtime/core/Function.hpp"

@@ -330,7 +330,7 @@ String Template::execute(const Dynamic& context, const Dynamic& macros) const {
     return tmpl::Runner(context, macros).run(*body_);
 }
 
-RT_REGISTER(Template, "haxe.Template", [](ClassBuilder<Template>& b) {
+RT_REGISTER(Template, "Template", [](ClassBuilder<Template>& b) {
     b.constructor<String>().method<&Template::execute>("execute");
 });
 

@@ -1,5 +1,5 @@
 #pragma once
-// Text templates (`haxe.Template`). Between pairs of "::" stand:
+// Text templates (`Template`). Between pairs of "::" stand:
 //   ::expr::                      the value's text form, inserted as it is (no escaping: the
 //                                 templates produce HTML and SVG from values that hold markup)
 //   ::if expr:: ::elseif expr:: ::else:: ::end::

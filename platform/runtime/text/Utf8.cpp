@@ -94,7 +94,7 @@ int Utf8::compare(const String& a, const String& b) {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-RT_REGISTER(Utf8, "haxe.Utf8", [](ClassBuilder<Utf8>& b) {
+RT_REGISTER(Utf8, "Utf8", [](ClassBuilder<Utf8>& b) {
     b.constructor<Dynamic>()
         .method<&Utf8::addChar>("addChar")
         .method("toString", 0, [](Utf8& self, Args) -> Dynamic { return self.toString(); })

@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 text by characters (`haxe.Utf8`): a buffer that collects characters, and statics that
+// UTF-8 text by characters (`Utf8`): a buffer that collects characters, and statics that
 // count, index and cut by characters. Bytes that are not well-formed UTF-8 never fail: each one
 // counts as one character with the code U+FFFD.
 #include "runtime/core/Dynamic.hpp"

@@ -4,7 +4,7 @@
 
 namespace rt {
 
-RT_REGISTER(ValueIterator, "haxe.iterators.ArrayIterator", [](ClassBuilder<ValueIterator>& b) {
+RT_REGISTER(ValueIterator, "ArrayIterator", [](ClassBuilder<ValueIterator>& b) {
     b.method<&ValueIterator::hasNext>("hasNext").method<&ValueIterator::next>("next");
 });
 

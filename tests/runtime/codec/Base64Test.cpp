@@ -30,10 +30,10 @@ const Case kCases[] = {
 TEST(Base64, EncodesWithAndWithoutFillAndDecodesBothForms) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.padded);
-        EXPECT_EQ(callStatic("haxe.crypto.Base64", "encode", bytesOf(c.plain)).asString(), c.padded);
-        EXPECT_EQ(callStatic("haxe.crypto.Base64", "encode", bytesOf(c.plain), false).asString(), c.bare);
+        EXPECT_EQ(callStatic("Base64", "encode", bytesOf(c.plain)).asString(), c.padded);
+        EXPECT_EQ(callStatic("Base64", "encode", bytesOf(c.plain), false).asString(), c.bare);
         for (const char* text : {c.padded, c.bare}) {
-            Dynamic decoded = callStatic("haxe.crypto.Base64", "decode", String(text));
+            Dynamic decoded = callStatic("Base64", "decode", String(text));
             ASSERT_NE(decoded.as<Bytes>(), nullptr);
             EXPECT_EQ(textOf(*decoded.as<Bytes>()), c.plain);
         }
@@ -53,7 +53,7 @@ TEST(Base64, BadTextIsAnError) {
         SCOPED_TRACE(text);
         EXPECT_EQ(thrownText([&] { base64Decode(text); }), "BaseCode : invalid encoded char");
     }
-    EXPECT_EQ(thrownText([] { callStatic("haxe.crypto.Base64", "encode", Dynamic()); }), "Base64.encode: Bytes expected");
+    EXPECT_EQ(thrownText([] { callStatic("Base64", "encode", Dynamic()); }), "Base64.encode: Bytes expected");
 }
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -70,8 +70,8 @@ TEST(BaseCode, Base64AlphabetWritesNoFillCharacters) {
 }
 
 TEST(BaseCode, OtherPowersOfTwoAndBadAlphabets) {
-    EXPECT_EQ(callStatic("haxe.crypto.BaseCode", "encode", String("\xA5"), String("01")).asString(), "10100101");
-    EXPECT_EQ(callStatic("haxe.crypto.BaseCode", "decode", String("ff"), String("0123456789abcdef")).asString(), "\xff");
+    EXPECT_EQ(callStatic("BaseCode", "encode", String("\xA5"), String("01")).asString(), "10100101");
+    EXPECT_EQ(callStatic("BaseCode", "decode", String("ff"), String("0123456789abcdef")).asString(), "\xff");
     for (const char* base : {"", "a", "abc", "0123456789"})
         EXPECT_EQ(thrownText([&] { BaseCode{std::string_view(base)}; }), "BaseCode : base length must be a power of two.")
             << base;

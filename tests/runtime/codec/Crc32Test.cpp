@@ -8,7 +8,7 @@ using namespace rt;
 namespace {
 
 TEST(Crc32, CheckValueAndEmptyInput) {
-    EXPECT_EQ(uint32_t(callStatic("haxe.crypto.Crc32", "make", bytesOf("123456789")).asInt()), 0xCBF43926u);
+    EXPECT_EQ(uint32_t(callStatic("Crc32", "make", bytesOf("123456789")).asInt()), 0xCBF43926u);
     EXPECT_EQ(Crc32::make(bytesOf("")), 0);
     // The value is the runtime's signed Int.
     EXPECT_LT(Crc32::make(bytesOf("123456789")), 0);

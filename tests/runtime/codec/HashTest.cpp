@@ -20,20 +20,20 @@ const std::string kTwoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmno
 
 // FIPS 180-2 and RFC 1321 examples.
 const Vector kVectors[] = {
-    {"haxe.crypto.Md5", "", "d41d8cd98f00b204e9800998ecf8427e"},
-    {"haxe.crypto.Md5", "abc", "900150983cd24fb0d6963f7d28e17f72"},
-    {"haxe.crypto.Md5", "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-    {"haxe.crypto.Sha1", "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-    {"haxe.crypto.Sha1", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-    {"haxe.crypto.Sha1", kTwoBlocks, "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-    {"haxe.crypto.Sha1", kMillionA, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
-    {"haxe.crypto.Sha224", "", "d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f"},
-    {"haxe.crypto.Sha224", "abc", "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7"},
-    {"haxe.crypto.Sha224", kTwoBlocks, "75388b16512776cc5dba5da1fd890150b0c6455cb4f58b1952522525"},
-    {"haxe.crypto.Sha256", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-    {"haxe.crypto.Sha256", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-    {"haxe.crypto.Sha256", kTwoBlocks, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-    {"haxe.crypto.Sha256", kMillionA, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    {"Md5", "", "d41d8cd98f00b204e9800998ecf8427e"},
+    {"Md5", "abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {"Md5", "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    {"Sha1", "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {"Sha1", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {"Sha1", kTwoBlocks, "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+    {"Sha1", kMillionA, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    {"Sha224", "", "d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f"},
+    {"Sha224", "abc", "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7"},
+    {"Sha224", kTwoBlocks, "75388b16512776cc5dba5da1fd890150b0c6455cb4f58b1952522525"},
+    {"Sha256", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+    {"Sha256", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+    {"Sha256", kTwoBlocks, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+    {"Sha256", kMillionA, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
 };
 
 TEST(Hashes, KnownVectorsThroughEncodeAndMake) {
@@ -53,8 +53,8 @@ TEST(Hashes, EncodeHashesTheBytesOfTextWithNulAndUtf8) {
 }
 
 TEST(Hashes, MissingArgumentsAreErrors) {
-    EXPECT_EQ(thrownText([] { callStatic("haxe.crypto.Md5", "encode", Dynamic()); }), "encode: String expected");
-    EXPECT_EQ(thrownText([] { callStatic("haxe.crypto.Sha1", "make", String("not bytes")); }), "make: Bytes expected");
+    EXPECT_EQ(thrownText([] { callStatic("Md5", "encode", Dynamic()); }), "encode: String expected");
+    EXPECT_EQ(thrownText([] { callStatic("Sha1", "make", String("not bytes")); }), "make: Bytes expected");
 }
 
 struct HmacVector {
@@ -84,8 +84,8 @@ const HmacVector kHmacVectors[] = {
 };
 
 TEST(Hmac, RfcVectorsThroughTheRegisteredClass) {
-    Class* methods = Class::resolve("haxe.crypto.HashMethod");
-    Class* hmacClass = Class::resolve("haxe.crypto.Hmac");
+    Class* methods = Class::resolve("HashMethod");
+    Class* hmacClass = Class::resolve("Hmac");
     ASSERT_TRUE(methods && hmacClass);
     for (const auto& v : kHmacVectors) {
         SCOPED_TRACE(std::string(v.method) + " / " + v.message);

@@ -25,8 +25,8 @@ TEST(Zlib, RunRoundTripsAndReadsWhatZlibWrites) {
     for (size_t n : {0u, 1u, 1000u, 300000u}) {
         auto plain = make<Bytes>(sampleText(n));
         for (int level : {0, 1, 9, -1}) {
-            Dynamic packed = callStatic("haxe.zip.Compress", "run", plain, level);
-            Dynamic back = callStatic("haxe.zip.Uncompress", "run", packed);
+            Dynamic packed = callStatic("zip.Compress", "run", plain, level);
+            Dynamic back = callStatic("zip.Uncompress", "run", packed);
             ASSERT_NE(back.as<Bytes>(), nullptr);
             EXPECT_EQ(back.as<Bytes>()->buffer(), plain->buffer()) << n << " bytes at level " << level;
         }
@@ -112,7 +112,7 @@ TEST(Zlib, InflateStopsAtTheCallersLimit) {
     std::vector<uint8_t> zeros(16 << 20);
     auto bomb = Compress::run(make<Bytes>(std::move(zeros)), 9);
     ASSERT_LT(bomb->length(), 20000);
-    EXPECT_EQ(thrownText([&] { callStatic("haxe.zip.Uncompress", "run", bomb, Dynamic(), 1 << 20); }),
+    EXPECT_EQ(thrownText([&] { callStatic("zip.Uncompress", "run", bomb, Dynamic(), 1 << 20); }),
               "Uncompressed data exceeds the limit of 1048576 bytes");
     // Exactly at the limit is fine, one byte less is not.
     auto exact = Compress::run(make<Bytes>(sampleText(5000)), 6);

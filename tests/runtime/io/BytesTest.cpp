@@ -125,7 +125,7 @@ TEST(BytesBuffer, CollectsPiecesLittleEndian) {
 }
 
 TEST(Bytes, MembersAreReachableByName) {
-    Class* cls = Class::resolve("haxe.io.Bytes");
+    Class* cls = Class::resolve("Bytes");
     ASSERT_NE(cls, nullptr);
     Dynamic b = callMethod(Dynamic(cls), "alloc", std::vector<Dynamic>{8});
     callMethod(b, "setInt32", std::vector<Dynamic>{0, 7});
@@ -140,7 +140,7 @@ TEST(Bytes, MembersAreReachableByName) {
     EXPECT_NE(iotest::errorText([&] { callMethod(b, "blit", std::vector<Dynamic>{0, Dynamic(), 0, 1}); }), "");
     Dynamic err = iotest::thrownBy([&] { callMethod(b, "get", std::vector<Dynamic>{99}); });
     ASSERT_NE(err.as<EnumValue>(), nullptr);
-    EXPECT_EQ(err.as<EnumValue>()->enumClass()->name(), "haxe.io.Error");
+    EXPECT_EQ(err.as<EnumValue>()->enumClass()->name(), "IoError");
     EXPECT_EQ(toString(err), "OutsideBounds");
     for (const char* name : {"ofData", "ofHex", "compare", "fill", "sub", "toHex", "toString", "getUInt16",
                              "setUInt16", "getInt64", "setInt64", "getFloat", "setFloat", "set", "get"})

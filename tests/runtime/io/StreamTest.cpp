@@ -162,8 +162,8 @@ TEST(BytesInput, RangePositionAndLength) {
 }
 
 TEST(Streams, ReachableByNameWithOptionalArguments) {
-    Class* inputClass = Class::resolve("haxe.io.BytesInput");
-    Class* outputClass = Class::resolve("haxe.io.BytesOutput");
+    Class* inputClass = Class::resolve("BytesInput");
+    Class* outputClass = Class::resolve("BytesOutput");
     ASSERT_TRUE(inputClass && outputClass);
     Dynamic bytes = Dynamic(Bytes::ofString("abcdef"));
     const Dynamic whole[] = {bytes};

@@ -123,7 +123,7 @@ TEST(Json, StringifiesContainersWithReplacerAndIndent) {
 }
 
 TEST(Json, IsReachableByName) {
-    Class* c = Class::resolve("haxe.Json");
+    Class* c = Class::resolve("Json");
     ASSERT_NE(c, nullptr);
     Dynamic text(String(R"({"b":[1,2]})"));
     Dynamic v = callMethod(Dynamic(c), String("parse"), Args(&text, 1));

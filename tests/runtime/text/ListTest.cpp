@@ -39,7 +39,7 @@ TEST(List, FiltersAndMapsIntoNewLists) {
 }
 
 TEST(List, IsReachableByName) {
-    Class* c = Class::resolve("haxe.ds.List");
+    Class* c = Class::resolve("List");
     ASSERT_NE(c, nullptr);
     Dynamic l = c->construct({});
     Dynamic v(String("a"));

@@ -116,7 +116,7 @@ TEST(Template, RefusesMalformedTemplates) {
 }
 
 TEST(Template, IsReachableByName) {
-    Class* c = Class::resolve("haxe.Template");
+    Class* c = Class::resolve("Template");
     ASSERT_NE(c, nullptr);
     Dynamic source(String("hi ::name::"));
     Dynamic t = c->construct(Args(&source, 1));

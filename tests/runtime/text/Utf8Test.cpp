@@ -60,7 +60,7 @@ TEST(Utf8, ConvertsLatin1AndBuildsText) {
 }
 
 TEST(Utf8, IsReachableByName) {
-    Class* c = Class::resolve("haxe.Utf8");
+    Class* c = Class::resolve("Utf8");
     ASSERT_NE(c, nullptr);
     for (const char* name : {"encode", "decode", "iter", "length", "charCodeAt", "sub", "validate", "compare"})
         EXPECT_TRUE(c->findStatic(name)) << name;

@@ -18,10 +18,10 @@ struct CodecVm {
         Sha256::staticClass();  // links the codec library, whose classes are then found by name
         vm->loadLibs(makeArray({"base", "string", "table"}));
         auto globals = make<Anon>();
-        for (const char* name : {"haxe.crypto.Md5", "haxe.crypto.Sha256", "haxe.crypto.Base64", "haxe.crypto.Crc32",
-                                 "haxe.crypto.Hmac", "haxe.crypto.HashMethod", "haxe.zip.Compress",
-                                 "haxe.zip.Uncompress", "haxe.zip.FlushMode", "haxe.zip.Reader", "haxe.zip.Writer",
-                                 "haxe.zip.Tools", "haxe.io.Bytes"}) {
+        for (const char* name : {"Md5", "Sha256", "Base64", "Crc32",
+                                 "Hmac", "HashMethod", "zip.Compress",
+                                 "zip.Uncompress", "zip.FlushMode", "zip.Reader", "zip.Writer",
+                                 "zip.Tools", "Bytes"}) {
             std::string_view full(name);
             globals->set(String(full.substr(full.rfind('.') + 1)), Dynamic(Class::resolve(name)));
         }
@@ -54,8 +54,8 @@ TEST(CodecFromLua, HashesBase64AndCrcByName) {
     )"),
               "900150983cd24fb0d6963f7d28e17f72 ba7816bf YWJj YWI abc -873187034");
     EXPECT_EQ(lua.run(R"(
-        local h = new("haxe.crypto.Hmac", HashMethod.SHA1)
-        local c = new("haxe.crypto.Crc32")
+        local h = new("Hmac", HashMethod.SHA1)
+        local c = new("Crc32")
         c:byte(49) c:update(Bytes.ofString("23456789"), 0, 8)
         return h:make(Bytes.ofString("Jefe"), Bytes.ofString("what do ya want for nothing?")):toHex() .. " " .. c:get()
     )"),
@@ -68,7 +68,7 @@ TEST(CodecFromLua, CompressionAndZipRoundTrip) {
         local text = string.rep("kestrin ", 1000)
         local packed = Compress.run(Bytes.ofString(text), 9)
         local back = Uncompress.run(packed):toString()
-        local stream = new("haxe.zip.Compress", 6)
+        local stream = new("zip.Compress", 6)
         stream:setFlushMode(FlushMode.FINISH)
         local out = Bytes.alloc(100)
         local step = stream:execute(Bytes.ofString("hi"), 0, out, 0)
@@ -80,10 +80,10 @@ TEST(CodecFromLua, CompressionAndZipRoundTrip) {
         local data = Bytes.ofString(string.rep("zip me ", 500))
         local entry = {fileName = "a.txt", fileSize = data.length, compressed = false, dataSize = data.length, data = data}
         entry = Tools.compress(entry, 9)
-        local out = new("haxe.io.BytesOutput")
-        new("haxe.zip.Writer", out):write({entry, {fileName = "b.txt", data = Bytes.ofString("plain")}})
-        local entries = Reader.readZip(new("haxe.io.BytesInput", out:getBytes()))
-        local read = new("haxe.zip.Reader", new("haxe.io.BytesInput", out:getBytes())):read()
+        local out = new("BytesOutput")
+        new("zip.Writer", out):write({entry, {fileName = "b.txt", data = Bytes.ofString("plain")}})
+        local entries = Reader.readZip(new("BytesInput", out:getBytes()))
+        local read = new("zip.Reader", new("BytesInput", out:getBytes())):read()
         return #entries .. " " .. entries[1].fileName .. " " .. tostring(entries[1].compressed) .. " " ..
                tostring(Reader.unzip(entries[1]):toString() == data:toString()) .. " " .. Reader.unzip(read[2]):toString()
     )"),
@@ -94,7 +94,7 @@ TEST(CodecFromLua, ErrorsReachTheScriptAsLuaErrors) {
     CodecVm lua;
     EXPECT_EQ(lua.run(R"(
         local ok, err = pcall(function() return Uncompress.run(Bytes.ofString("junk")) end)
-        local ok2, err2 = pcall(function() return Reader.readZip(new("haxe.io.BytesInput", Bytes.ofString("PK"))) end)
+        local ok2, err2 = pcall(function() return Reader.readZip(new("BytesInput", Bytes.ofString("PK"))) end)
         return tostring(ok) .. " " .. tostring(err):match("Invalid compressed data") .. " " ..
                tostring(ok2) .. " " .. tostring(err2):match("Truncated zip archive")
     )"),

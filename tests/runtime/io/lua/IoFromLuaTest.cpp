@@ -62,12 +62,12 @@ TEST_F(IoVm, BytesAndStreamsByName) {
         local b = Bytes.alloc(8)
         b:setInt32(0, 258)
         b:setUInt16(4, 65535)
-        local o = new("haxe.io.BytesOutput")
+        local o = new("BytesOutput")
         o.bigEndian = true
         o:writeInt16(1)
         o:writeFullBytes(b, 0, 2)
         o:writeString("line\r\nrest")
-        local i = new("haxe.io.BytesInput", o:getBytes(), 2, nil)
+        local i = new("BytesInput", o:getBytes(), 2, nil)
         return table.concat({b:toHex(), b.length, b:getUInt16(4), o:getBytes():toHex():sub(1, 8), i.length,
                              i:readInt16(), i:readLine(), i:readAll():toString(), i.position}, " ")
     )"),
@@ -76,7 +76,7 @@ TEST_F(IoVm, BytesAndStreamsByName) {
 
 TEST_F(IoVm, ErrorsReachLuaAsErrors) {
     EXPECT_EQ(run(R"(
-        local i = new("haxe.io.BytesInput", Bytes.ofString("a"))
+        local i = new("BytesInput", Bytes.ofString("a"))
         i:readByte()
         local ok1, eof = pcall(function() return i:readByte() end)
         local ok2, bounds = pcall(function() return Bytes.alloc(2):get(5) end)
@@ -86,7 +86,7 @@ TEST_F(IoVm, ErrorsReachLuaAsErrors) {
     )"),
               "false Eof false OutsideBounds false Could not read file");
     // BytesInput without bytes fails with an error, not a crash.
-    EXPECT_NE(run("return new('haxe.io.BytesInput', nil)").find("error: "), std::string::npos);
+    EXPECT_NE(run("return new('BytesInput', nil)").find("error: "), std::string::npos);
 }
 
 TEST_F(IoVm, FilesFoldersAndDates) {
