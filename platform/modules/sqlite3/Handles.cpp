@@ -89,6 +89,10 @@ ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, Prepared prepar
         std::string_view n = name ? name : "";
         if (names[size_t(i)].isNull() || names[size_t(i)].view() != n) names[size_t(i)] = rt::String(n);
     }
+    prepared_.distinctNames = true;
+    for (size_t i = 0; i < names.size() && prepared_.distinctNames; ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (names[i] == names[j]) prepared_.distinctNames = false;
 }
 
 ResultHandle::~ResultHandle() {
@@ -135,7 +139,11 @@ rt::Dynamic ResultHandle::next() {
     pendingRow_ = false;
     auto row = rt::make<rt::Anon>();
     row->reserve(size_t(fieldCount_));
-    for (int i = 0; i < fieldCount_; ++i) row->set(prepared_.names[size_t(i)], columnValue(prepared_.stmt, i));
+    // A later column of a repeated name wins, as with any record write.
+    for (int i = 0; i < fieldCount_; ++i) {
+        if (prepared_.distinctNames) row->append(prepared_.names[size_t(i)], columnValue(prepared_.stmt, i));
+        else row->set(prepared_.names[size_t(i)], columnValue(prepared_.stmt, i));
+    }
     return rt::Dynamic(row);
 }
 

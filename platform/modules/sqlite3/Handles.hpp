@@ -24,6 +24,7 @@ struct Prepared {
     std::string sql;
     sqlite3_stmt* stmt = nullptr;
     std::vector<rt::String> names;    // column names
+    bool distinctNames = true;        // no column name repeats, so rows can append fields
     std::vector<rt::Dynamic> bound;   // keeps bound texts and buffers alive while the statement runs
 };
 

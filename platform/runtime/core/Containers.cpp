@@ -21,8 +21,10 @@ long Anon::indexOf(std::string_view name) const {
     // Names usually arrive as the very buffer already stored (column names, declarations).
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].first.data() == name.data() && fields_[i].first.length() == name.size()) return long(i);
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].first.view() == name) return long(i);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const String& f = fields_[i].first;
+        if (f.length() == name.size() && (name.empty() || f[0] == uint8_t(name[0])) && f.view() == name) return long(i);
+    }
     return -1;
 }
 
@@ -48,6 +50,10 @@ void Anon::set(const String& name, const Dynamic& value) {
         fields_[size_t(i)].second = value;
         return;
     }
+    append(name, value);
+}
+
+void Anon::append(const String& name, const Dynamic& value) {
     fields_.emplace_back(name, value);
     if (!index_.empty()) index_.emplace(name, fields_.size() - 1);
     else if (fields_.size() == kIndexThreshold) reindex();

@@ -21,6 +21,8 @@ public:
     const Dynamic* find(std::string_view name) const;
     void set(const String& name, const Dynamic& value);
     void reserve(size_t fields) { fields_.reserve(fields); }
+    // Adds a field the caller knows the record does not have yet (a row of distinct columns).
+    void append(const String& name, const Dynamic& value);
     bool has(std::string_view name) const { return find(name) != nullptr; }
     bool remove(std::string_view name);
     size_t size() const { return fields_.size(); }

@@ -84,6 +84,14 @@ TEST_F(SqliteLayer, ColumnValuesKeepTheirStorageClass) {
     EXPECT_EQ(rs->getIntResult(2), 0);
 }
 
+TEST_F(SqliteLayer, ARepeatedColumnNameIsOneFieldHoldingTheLastColumn) {
+    Dynamic row = db->request(String("SELECT 1 AS a, 2 AS b, 3 AS a"))->next();
+    auto* record = row.as<rt::Anon>();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->size(), 2u);
+    EXPECT_EQ(rt::getField(row, String("a")).asInt(), 3);
+}
+
 TEST_F(SqliteLayer, FailuresNameTheStatementAndTheModulesMessage) {
     EXPECT_EQ(thrownText([&] { db->request(String("SELEC 1")); }),
               "Error while executing SELEC 1 (near \"SELEC\": syntax error)");
