@@ -85,17 +85,22 @@ private:
             skipBlanks();
             obj->set(key, value(depth));
             skipBlanks();
-            if (p_ < end_ && *p_ == ',') {
-                ++p_;
-                skipBlanks();
-                continue;
-            }
-            if (p_ < end_ && *p_ == '}') {
-                ++p_;
-                return Dynamic(obj);
-            }
-            fail("expected ',' or '}' but found " + describe());
+            if (closesAfterItem('}')) return Dynamic(obj);
         }
+    }
+
+    // After an item: a ',' means another follows (false), `close` ends the container (true).
+    bool closesAfterItem(char close) {
+        if (p_ < end_ && *p_ == ',') {
+            ++p_;
+            skipBlanks();
+            return false;
+        }
+        if (p_ < end_ && *p_ == close) {
+            ++p_;
+            return true;
+        }
+        fail(std::string("expected ',' or '") + close + "' but found " + describe());
     }
 
     Dynamic array(int depth) {
@@ -108,16 +113,7 @@ private:
         for (;;) {
             arr->items().push_back(value(depth));
             skipBlanks();
-            if (p_ < end_ && *p_ == ',') {
-                ++p_;
-                skipBlanks();
-                continue;
-            }
-            if (p_ < end_ && *p_ == ']') {
-                ++p_;
-                return Dynamic(arr);
-            }
-            fail("expected ',' or ']' but found " + describe());
+            if (closesAfterItem(']')) return Dynamic(arr);
         }
     }
 
