@@ -9,7 +9,10 @@ namespace kestrin::db {
 
 SqliteBlob::SqliteBlob(const rt::Ref<SqliteConnection>& connection, const rt::String& table, const rt::String& column,
                        int64_t rowid)
-    : c(connection ? connection->c : rt::Dynamic()), connection_(connection) {
+    : c(connection ? connection->c : rt::Dynamic()),
+      connection_(connection),
+      lock_(connection ? connection->lock() : std::make_shared<ConnectionLock>()) {
+    ConnectionLock::Held held = lock_->hold();
     const rt::Dynamic args[] = {c, rt::Dynamic(table), rt::Dynamic(column), rt::Dynamic((long long)rowid)};
     b = sqliteNative().blobOpen->call(rt::Args(args, 4));
     if (connection && connection->blobs) connection->blobs->push(rt::Dynamic(this));
@@ -36,6 +39,7 @@ void SqliteBlob::read(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int off
 }
 
 void SqliteBlob::close() {
+    ConnectionLock::Held held = lock_->hold();
     if (b.isNull()) return;
     (*sqliteNative().blobClose)(c, b);
     rt::Ref<SqliteConnection> owner = connection();

@@ -27,6 +27,7 @@ public:
 private:
     void transfer(const rt::Ref<rt::Primitive>& fn, const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset);
     rt::WeakRef<SqliteConnection> connection_;
+    SharedConnectionLock lock_;  // the lock of the connection that opened it
 };
 
 }  // namespace kestrin::db

@@ -7,7 +7,10 @@
 namespace kestrin::db {
 
 SqliteResultSet::SqliteResultSet(const rt::Ref<SqliteConnection>& connection, rt::Dynamic handle)
-    : r(std::move(handle)), connection_(connection) {
+    : r(std::move(handle)),
+      connection_(connection),
+      lock_(connection ? connection->lock() : std::make_shared<ConnectionLock>()) {
+    ConnectionLock::Held held = hold();
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
     hasNext();
     if (connection && connection->requests) connection->requests->push(rt::Dynamic(this));
@@ -16,12 +19,14 @@ SqliteResultSet::SqliteResultSet(const rt::Ref<SqliteConnection>& connection, rt
 int SqliteResultSet::get_nfields() { return (*sqliteNative().resultFields)(r).asInt(); }
 
 int SqliteResultSet::get_length() {
+    ConnectionLock::Held held = hold();
     if (get_nfields() == 0) return (*sqliteNative().resultLength)(r).asInt();
     for (rt::Dynamic row = doNext(); !row.isNull(); row = doNext()) cache.pushBack(std::move(row));
     return int(cache.size());
 }
 
 bool SqliteResultSet::hasNext() {
+    ConnectionLock::Held held = hold();
     rt::Dynamic row = next();
     if (row.isNull()) return false;
     cache.pushFront(std::move(row));
@@ -29,6 +34,7 @@ bool SqliteResultSet::hasNext() {
 }
 
 rt::Dynamic SqliteResultSet::next() {
+    ConnectionLock::Held held = hold();
     if (cache.empty()) return doNext();
     return cache.popFront();
 }
@@ -36,6 +42,7 @@ rt::Dynamic SqliteResultSet::next() {
 rt::Dynamic SqliteResultSet::doNext() { return (*sqliteNative().resultNext)(r); }
 
 rt::Ref<rt::List> SqliteResultSet::results() {
+    ConnectionLock::Held held = hold();
     auto rows = rt::make<rt::List>();
     for (rt::Dynamic row = next(); !row.isNull(); row = next()) rows->add(row);
     return rows;
@@ -51,6 +58,7 @@ int64_t SqliteResultSet::getIntResult(int n) { return (*sqliteNative().resultGet
 double SqliteResultSet::getFloatResult(int n) { return (*sqliteNative().resultGetFloat)(r, n).asFloat(); }
 
 void SqliteResultSet::close() {
+    ConnectionLock::Held held = hold();
     (*sqliteNative().resultRelease)(r);
     rt::Ref<SqliteConnection> owner = connection();
     if (owner && !owner->closing_) SqliteConnection::unlist(owner->requests, this);
@@ -60,11 +68,13 @@ void SqliteResultSet::close() {
 namespace {
 // Scripts see the cache as a list of its rows; a list or an array written to it replaces it.
 rt::Dynamic cacheAsList(SqliteResultSet& self) {
+    ConnectionLock::Held held = self.hold();
     auto rows = rt::make<rt::List>();
     self.cache.forEach([&](const rt::Dynamic& row) { rows->add(row); });
     return rt::Dynamic(rows);
 }
 void setCache(SqliteResultSet& self, const rt::Dynamic& v) {
+    ConnectionLock::Held held = self.hold();
     self.cache.clear();
     if (auto* list = v.as<rt::List>())
         for (const rt::Dynamic& row : list->items()) self.cache.pushBack(row);

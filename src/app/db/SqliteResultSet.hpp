@@ -1,5 +1,6 @@
 #pragma once
 // The rows of one request, fetched from the module one at a time as they are asked for.
+#include "app/db/ConnectionLock.hpp"
 #include "app/db/ResultSet.hpp"
 #include "app/db/RowQueue.hpp"
 
@@ -17,6 +18,8 @@ public:
     RowQueue cache;  // rows fetched and not yet handed out, oldest first
 
     rt::Ref<SqliteConnection> connection() const { return connection_.lock(); }
+    // The lock of the connection that made it; it guards the cache.
+    ConnectionLock::Held hold() const { return lock_->hold(); }
     void setConnection(const rt::Ref<SqliteConnection>& c) { connection_ = c; }
 
     int get_nfields() override;
@@ -34,6 +37,7 @@ public:
 private:
     // A back link: the connection owns its result sets, not the other way round.
     rt::WeakRef<SqliteConnection> connection_;
+    SharedConnectionLock lock_;
 };
 
 }  // namespace kestrin::db
