@@ -147,11 +147,11 @@ rt::Dynamic ResultHandle::next() {
     return rt::Dynamic(row);
 }
 
-rt::Dynamic ResultHandle::column(int index) const {
+rt::Dynamic ResultHandle::column(int64_t index) const {
     if (index < 0 || index >= fieldCount_)
         rt::throwError(rt::String("Column index out of range: ") + rt::String::fromInt(index));
     if (!onRow_) return rt::Dynamic();
-    return columnValue(prepared_.stmt, index);
+    return columnValue(prepared_.stmt, int(index));
 }
 
 void ResultHandle::finish() {

@@ -72,7 +72,7 @@ public:
     // The next row as a record, or null once the rows are done.
     rt::Dynamic next();
     // A column of the row fetched last; null when there is none.
-    rt::Dynamic column(int index) const;
+    rt::Dynamic column(int64_t index) const;
     int fieldCount() const { return fieldCount_; }
     int changes() const { return changes_; }
     bool isReleased() const { return released_; }

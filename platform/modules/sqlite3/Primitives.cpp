@@ -1,5 +1,6 @@
 // The sixteen primitives of the module "sqlite3".
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "Handles.hpp"
@@ -19,9 +20,15 @@ const String& text(const Dynamic& v, const char* what) {
     return v.rawString();
 }
 
-int index(const Dynamic& v, const char* what) {
-    if (!v.isNumber()) rt::throwError(String("Invalid ") + what + ": a number expected");
-    return v.asInt();
+// A position, length or index: a whole number, taken at its full value so that nothing wraps
+// before the range checks.
+int64_t wholeArgument(const Dynamic& v, const char* what) {
+    if (v.isInt()) return v.asInt64();
+    if (v.isFloat()) {
+        const double f = v.asFloat();
+        if (std::trunc(f) == f && std::fabs(f) < 9.2e18) return int64_t(f);
+    }
+    rt::throwError(String("Invalid ") + what + ": a whole number expected");
 }
 
 Dynamic whole(int64_t i) {
@@ -34,8 +41,12 @@ Dynamic whole(int64_t i) {
 struct BlobRange {
     Locked<BlobHandle> blob;
     rt::Bytes* buffer;
-    int pos, len, offset;
+    int64_t pos;
+    int len, offset;
 };
+
+// Whether [from, from + len) lies inside [0, size), without overflow.
+bool inside(int64_t from, int64_t len, int64_t size) { return from >= 0 && len >= 0 && from <= size && len <= size - from; }
 
 BlobRange blobRange(const Dynamic& argList) {
     auto* list = argList.as<rt::Array>();
@@ -45,13 +56,14 @@ BlobRange blobRange(const Dynamic& argList) {
         rt::throwError(String("Invalid sqlite connection handle for this BLOB"));
     auto* buffer = list->get(2).as<rt::Bytes>();
     if (!buffer) rt::throwError(String("Invalid BLOB buffer: bytes expected"));
+    const int64_t pos = wholeArgument(list->get(3), "buffer position");
+    const int64_t len = wholeArgument(list->get(4), "length");
+    const int64_t offset = wholeArgument(list->get(5), "BLOB offset");
     const int64_t size = sqlite3_blob_bytes(blob->blob());
-    BlobRange r{std::move(blob), buffer, index(list->get(3), "buffer position"), index(list->get(4), "length"),
-                index(list->get(5), "BLOB offset")};
-    if (r.pos < 0 || r.len < 0 || r.offset < 0 || int64_t(r.pos) + r.len > int64_t(buffer->size()) ||
-        int64_t(r.offset) + r.len > size)
+    if (!inside(pos, len, int64_t(buffer->size())) || !inside(offset, len, size))
         rt::throwError(String("BLOB range out of bounds"));
-    return r;
+    // Inside a BLOB, whose size is an int, both fit one.
+    return BlobRange{std::move(blob), buffer, pos, int(len), int(offset)};
 }
 
 }  // namespace
@@ -101,17 +113,17 @@ RT_PRIMITIVE(sqlite_result_get_length, 1) { return Dynamic(liveResult(args[0])->
 
 RT_PRIMITIVE(sqlite_result_get_nfields, 1) { return Dynamic(liveResult(args[0])->fieldCount()); }
 
-RT_PRIMITIVE(sqlite_result_get, 2) { return liveResult(args[0])->column(index(args[1], "column index")); }
+RT_PRIMITIVE(sqlite_result_get, 2) { return liveResult(args[0])->column(wholeArgument(args[1], "column index")); }
 
 RT_PRIMITIVE(sqlite_result_get_int, 2) {
-    Dynamic v = liveResult(args[0])->column(index(args[1], "column index"));
+    Dynamic v = liveResult(args[0])->column(wholeArgument(args[1], "column index"));
     if (v.isNull() || v.isInt()) return v;
     if (v.isFloat()) return whole(int64_t(v.asFloat()));
     return Dynamic(int(std::strtoll(rt::toString(v).c_str(), nullptr, 10)));
 }
 
 RT_PRIMITIVE(sqlite_result_get_float, 2) {
-    Dynamic v = liveResult(args[0])->column(index(args[1], "column index"));
+    Dynamic v = liveResult(args[0])->column(wholeArgument(args[1], "column index"));
     if (v.isNull() || v.isFloat()) return v;
     if (v.isInt()) return Dynamic(double(v.asInt64()));
     return Dynamic(std::strtod(rt::toString(v).c_str(), nullptr));

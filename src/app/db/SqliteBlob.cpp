@@ -3,7 +3,6 @@
 #include "app/db/SqliteNative.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
-#include "runtime/io/Bytes.hpp"
 
 namespace kestrin::db {
 
@@ -23,18 +22,20 @@ int SqliteBlob::size() {
     return (*sqliteNative().blobSize)(b).asInt();
 }
 
-void SqliteBlob::transfer(const rt::Ref<rt::Primitive>& fn, const rt::Ref<rt::Bytes>& bytes, int pos, int len,
-                          int offset) {
+void SqliteBlob::transfer(const rt::Ref<rt::Primitive>& fn, const rt::Dynamic& bytes, const rt::Dynamic& pos,
+                          const rt::Dynamic& len, const rt::Dynamic& offset) {
     if (b.isNull()) rt::throwError(rt::String("BLOB field not open"));
-    if (!bytes) return;
-    (*fn)(rt::makeArray({c, b, rt::Dynamic(bytes), pos, len, offset}));
+    if (bytes.isNull()) return;
+    (*fn)(rt::makeArray({c, b, bytes, pos, len, offset}));
 }
 
-void SqliteBlob::write(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset) {
+void SqliteBlob::write(const rt::Dynamic& bytes, const rt::Dynamic& pos, const rt::Dynamic& len,
+                       const rt::Dynamic& offset) {
     transfer(sqliteNative().blobWrite, bytes, pos, len, offset);
 }
 
-void SqliteBlob::read(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset) {
+void SqliteBlob::read(const rt::Dynamic& bytes, const rt::Dynamic& pos, const rt::Dynamic& len,
+                      const rt::Dynamic& offset) {
     transfer(sqliteNative().blobRead, bytes, pos, len, offset);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/ThrownText.hpp"
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
@@ -203,6 +205,30 @@ TEST_F(SqliteLayer, BlobRangesAreCheckedAgainstBufferAndBlob) {
             << r.pos << " " << r.len << " " << r.offset;
         EXPECT_EQ(thrownText([&] { blob->write(target, r.pos, r.len, r.offset); }), "BLOB range out of bounds");
     }
+    // Values reach the check whole, as scripts pass them: nothing wraps into range.
+    const struct { Dynamic buffer, pos, len, offset; const char* error; } refused[] = {
+        {Dynamic(target), Dynamic((long long)1 << 33), Dynamic(1), Dynamic(0), "BLOB range out of bounds"},
+        {Dynamic(target), Dynamic(0), Dynamic((long long)1 << 32), Dynamic(0), "BLOB range out of bounds"},
+        {Dynamic(target), Dynamic(0), Dynamic(1), Dynamic(8589934592.0), "BLOB range out of bounds"},
+        {Dynamic(target), Dynamic(0), Dynamic(1), Dynamic(-4294967296.0), "BLOB range out of bounds"},
+        {Dynamic(target), Dynamic(0.5), Dynamic(1), Dynamic(0), "Invalid buffer position: a whole number expected"},
+        {Dynamic(target), Dynamic(0), Dynamic(1e300), Dynamic(0), "Invalid length: a whole number expected"},
+        {Dynamic(target), Dynamic(0), Dynamic(1), Dynamic("1"), "Invalid BLOB offset: a whole number expected"},
+        {Dynamic(target), Dynamic(0), Dynamic(std::nan("")), Dynamic(0), "Invalid length: a whole number expected"},
+        {Dynamic("abcd"), Dynamic(0), Dynamic(1), Dynamic(0), "Invalid BLOB buffer: bytes expected"},
+        {Dynamic(rt::makeArray({Dynamic(1)})), Dynamic(0), Dynamic(1), Dynamic(0), "Invalid BLOB buffer: bytes expected"},
+    };
+    for (const auto& r : refused)
+        for (const char* op : {"read", "write"}) {
+            const Dynamic args[] = {r.buffer, r.pos, r.len, r.offset};
+            EXPECT_EQ(thrownText([&] { rt::callMethod(Dynamic(blob), String(op), rt::Args(args, 4)); }), r.error)
+                << op << " " << rt::toString(r.pos).view() << " " << rt::toString(r.len).view() << " "
+                << rt::toString(r.offset).view();
+        }
+    const Dynamic whole[] = {Dynamic(target), Dynamic(1.0), Dynamic((long long)2), Dynamic(6.0)};
+    rt::callMethod(Dynamic(blob), String("read"), rt::Args(whole, 4));
+    EXPECT_EQ(target->getString(1, 2), "cd");
+
     blob->read(nullptr, 0, 100, 0);
     blob->write(nullptr, 0, 100, 0);
     blob->close();
