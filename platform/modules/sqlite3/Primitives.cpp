@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "BusyWait.hpp"
 #include "Handles.hpp"
+#include "Prepare.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Module.hpp"
@@ -18,6 +20,15 @@ namespace {
 const String& text(const Dynamic& v, const char* what) {
     if (!v.isString()) rt::throwError(String("Invalid ") + what + ": a text expected");
     return v.rawString();
+}
+
+// A text SQLite reads up to its first NUL: one in it would name another file, table or column,
+// or cut the SQL short.
+const String& wholeText(const Dynamic& v, const char* what) {
+    const String& s = text(v, what);
+    if (s.view().find('\0') != std::string_view::npos)
+        rt::throwError(String("Invalid ") + what + ": it holds a NUL character");
+    return s;
 }
 
 // A position, length or index: a whole number, taken at its full value so that nothing wraps
@@ -69,7 +80,7 @@ BlobRange blobRange(const Dynamic& argList) {
 }  // namespace
 
 RT_PRIMITIVE(sqlite_connect, 1) {
-    const String& file = text(args[0], "database file name");
+    const String& file = wholeText(args[0], "database file name");
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time, so SQLite's own per-call locking is not needed.
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -79,6 +90,7 @@ RT_PRIMITIVE(sqlite_connect, 1) {
         rt::throwError(String("Can't open database ") + file + ": " + message);
     }
     sqlite3_extended_result_codes(db, 1);
+    waitWhileBusy(db);
     return Dynamic(rt::make<ConnectionHandle>(db));
 }
 
@@ -90,14 +102,9 @@ RT_PRIMITIVE(sqlite_close, 1) {
 RT_PRIMITIVE(sqlite_request, 3) {
     Locked<ConnectionHandle> locked = openConnection(args[0]);
     ConnectionHandle& connection = locked.handle;
-    std::string_view sql = text(args[1], "SQL text").view();
+    std::string_view sql = wholeText(args[1], "SQL text").view();
     std::optional<Prepared> prepared = connection.takeStatement(sql);
-    if (!prepared) {
-        prepared.emplace();
-        prepared->sql = sql;
-        if (sqlite3_prepare_v2(connection.db(), sql.data(), int(sql.size()), &prepared->stmt, nullptr) != SQLITE_OK)
-            fail(connection.db());
-    }
+    if (!prepared) prepared = prepareOne(connection.db(), sql);
     auto result = rt::make<ResultHandle>(rt::Ref<ConnectionHandle>(&connection), std::move(*prepared));
     result->start(args[2]);
     return Dynamic(result);
@@ -118,8 +125,9 @@ RT_PRIMITIVE(sqlite_result_get, 2) { return liveResult(args[0])->column(wholeArg
 RT_PRIMITIVE(sqlite_result_get_int, 2) {
     Dynamic v = liveResult(args[0])->column(wholeArgument(args[1], "column index"));
     if (v.isNull() || v.isInt()) return v;
-    if (v.isFloat()) return whole(int64_t(v.asFloat()));
-    return Dynamic(int(std::strtoll(rt::toString(v).c_str(), nullptr, 10)));
+    // Numbers past the 64-bit range stop at its ends, reals and texts alike.
+    if (v.isFloat()) return whole(v.asInt64());
+    return whole(std::strtoll(rt::toString(v).c_str(), nullptr, 10));
 }
 
 RT_PRIMITIVE(sqlite_result_get_float, 2) {
@@ -137,8 +145,8 @@ RT_PRIMITIVE(sqlite_release_result, 1) {
 RT_PRIMITIVE(sqlite_blob_open, 4) {
     Locked<ConnectionHandle> locked = openConnection(args[0]);
     ConnectionHandle& connection = locked.handle;
-    const String& table = text(args[1], "table name");
-    const String& column = text(args[2], "column name");
+    const String& table = wholeText(args[1], "table name");
+    const String& column = wholeText(args[2], "column name");
     if (!args[3].isNumber()) rt::throwError(String("Invalid row id: a number expected"));
     sqlite3_blob* blob = nullptr;
     int rc = sqlite3_blob_open(connection.db(), "main", table.c_str(), column.c_str(), args[3].asInt64(), 1, &blob);

@@ -51,3 +51,32 @@ TEST(SharedConnection, ThreadsTakeTurnsOnTheListsAndTheRowCache) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SharedDatabase, ASecondWriterWaitsForTheFirst) {
+    TempDir dir;
+    const String file(dir.file("busy.db"));
+    auto first = Sqlite::open(file);
+    auto second = Sqlite::open(file);
+    first->request(String("CREATE TABLE t (n)"));
+    first->request(String("BEGIN IMMEDIATE"));
+    first->request(String("INSERT INTO t VALUES (1)"));
+    std::thread finishing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        first->request(String("COMMIT"));
+    });
+    std::string outcome = "inserted";
+    try {
+        second->request(String("INSERT INTO t VALUES (2)"));
+    } catch (...) {
+        outcome = rt::describeCurrentException().str();
+    }
+    finishing.join();
+    EXPECT_EQ(outcome, "inserted");
+    EXPECT_EQ(second->request(String("SELECT count(*) FROM t"))->getIntResult(0), 2);
+    first->close();
+    second->close();
+}
+
+}  // namespace

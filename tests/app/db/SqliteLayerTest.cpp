@@ -288,3 +288,41 @@ TEST(SqliteModule, ThreadsSharingAConnectionTakeTurns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqliteLayer, ARequestRunsExactlyOneStatement) {
+    exec("CREATE TABLE t (x)");
+    EXPECT_EQ(thrownText([&] { db->request(String("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)")); }),
+              "Error while executing INSERT INTO t VALUES (1); INSERT INTO t VALUES (2) "
+              "(More than one statement in the SQL text)");
+    EXPECT_NE(thrownText([&] { db->request(String("INSERT INTO t VALUES (1); garbage")); }), "<nothing thrown>");
+    EXPECT_EQ(db->request(String("SELECT count(*) FROM t"))->getIntResult(0), 0);  // no part of them ran
+    // Empty statements, white space and comments around the one statement are no second one.
+    for (const char* sql : {"SELECT 7;", "SELECT 7;; ;", " ; ;SELECT 7", "SELECT 7; -- done", "SELECT 7 /* done */",
+                            "SELECT 7; /* left open"})
+        EXPECT_EQ(db->request(String(sql))->getIntResult(0), 7) << sql;
+    EXPECT_EQ(db->request(String("-- nothing"))->get_nfields(), 0);
+}
+
+TEST_F(SqliteLayer, IntegerReadsStopAtTheEndsOfTheRange) {
+    auto rs = db->request(String(
+        "SELECT '5000000000', 1e300, -1e300, '99999999999999999999', '-99999999999999999999', 'x', 2.9, -2.9, 1e300 * 1e300 - 1e300 * 1e300"));
+    const int64_t expected[] = {5000000000LL, INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, 0, 2, -2, 0};
+    for (int i = 0; i < int(std::size(expected)); ++i) EXPECT_EQ(rs->getIntResult(i), expected[i]) << i;
+}
+
+TEST_F(SqliteLayer, NamesHoldingANulAreRefused) {
+    const std::string name = dir.file("a") + '\0' + "b";
+    EXPECT_EQ(thrownText([&] { Sqlite::open(String(name)); }), "Invalid database file name: it holds a NUL character");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
+    exec("CREATE TABLE b (data BLOB)");
+    exec("INSERT INTO b VALUES (zeroblob(1))");
+    EXPECT_EQ(thrownText([&] { db->blobOpen(String(std::string("b\0x", 3)), String("data"), 1); }),
+              "Invalid table name: it holds a NUL character");
+    using namespace std::string_literals;
+    EXPECT_EQ(thrownText([&] { db->request(String("SELECT 1\0; DROP TABLE b"s)); }),
+              "Error while executing SELECT 1\0; DROP TABLE b (Invalid SQL text: it holds a NUL character)"s);
+}
+
+}  // namespace
