@@ -63,7 +63,7 @@ BlobRange blobRange(const Dynamic& argList) {
     auto* list = argList.as<rt::Array>();
     if (!list || list->length() != 6) rt::throwError(String("Invalid BLOB arguments: six values expected"));
     Locked<BlobHandle> blob = openBlob(list->get(1));
-    if (!list->get(0).isNull() && list->get(0).as<ConnectionHandle>() != blob->connection())
+    if (!list->get(0).isNull() && list->get(0).asObject() != blob->connection())
         rt::throwError(String("Invalid sqlite connection handle for this BLOB"));
     auto* buffer = list->get(2).as<rt::Bytes>();
     if (!buffer) rt::throwError(String("Invalid BLOB buffer: bytes expected"));
@@ -164,7 +164,7 @@ RT_PRIMITIVE(sqlite_blob_size, 1) { return Dynamic(sqlite3_blob_bytes(openBlob(a
 
 RT_PRIMITIVE(sqlite_blob_close, 2) {
     Locked<BlobHandle> blob = openBlob(args[1]);
-    if (!args[0].isNull() && args[0].as<ConnectionHandle>() != blob->connection())
+    if (!args[0].isNull() && args[0].asObject() != blob->connection())
         rt::throwError(String("Invalid sqlite connection handle for this BLOB"));
     blob->close();
     return Dynamic();

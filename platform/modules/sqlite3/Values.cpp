@@ -63,20 +63,22 @@ void bindParameters(sqlite3_stmt* stmt, const rt::Dynamic& params, std::vector<r
 }
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index) {
-    switch (sqlite3_column_type(stmt, index)) {
+    // One look-up of the column, then its value read as stored.
+    sqlite3_value* value = sqlite3_column_value(stmt, index);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: {
-        sqlite3_int64 i = sqlite3_column_int64(stmt, index);
+        sqlite3_int64 i = sqlite3_value_int64(value);
         if (i >= INT_MIN && i <= INT_MAX) return rt::Dynamic(int(i));
         return rt::Dynamic((long long)i);
     }
-    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_column_double(stmt, index));
+    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_value_double(value));
     case SQLITE_TEXT: {
-        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-        return rt::Dynamic(rt::String(text ? text : "", size_t(sqlite3_column_bytes(stmt, index))));
+        auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return rt::Dynamic(rt::String(text ? text : "", size_t(sqlite3_value_bytes(value))));
     }
     case SQLITE_BLOB: {
-        const void* data = sqlite3_column_blob(stmt, index);
-        size_t size = size_t(sqlite3_column_bytes(stmt, index));
+        const void* data = sqlite3_value_blob(value);
+        size_t size = size_t(sqlite3_value_bytes(value));
         return rt::Dynamic(rt::make<rt::Bytes>(data ? data : "", data ? size : 0));
     }
     default: return rt::Dynamic();

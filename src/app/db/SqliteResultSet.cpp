@@ -16,18 +16,19 @@ SqliteResultSet::SqliteResultSet(const rt::Ref<SqliteConnection>& connection, rt
     if (connection && connection->requests) connection->requests->push(rt::Dynamic(this));
 }
 
-int SqliteResultSet::get_nfields() { return (*sqliteNative().resultFields)(r).asInt(); }
+int SqliteResultSet::get_nfields() { return callWith(*sqliteNative().resultFields, r).asInt(); }
 
 int SqliteResultSet::get_length() {
     ConnectionLock::Held held = hold();
-    if (get_nfields() == 0) return (*sqliteNative().resultLength)(r).asInt();
+    if (get_nfields() == 0) return callWith(*sqliteNative().resultLength, r).asInt();
     for (rt::Dynamic row = doNext(); !row.isNull(); row = doNext()) cache.pushBack(std::move(row));
     return int(cache.size());
 }
 
 bool SqliteResultSet::hasNext() {
     ConnectionLock::Held held = hold();
-    rt::Dynamic row = next();
+    if (!cache.empty()) return true;
+    rt::Dynamic row = doNext();
     if (row.isNull()) return false;
     cache.pushFront(std::move(row));
     return true;
@@ -39,7 +40,7 @@ rt::Dynamic SqliteResultSet::next() {
     return cache.popFront();
 }
 
-rt::Dynamic SqliteResultSet::doNext() { return (*sqliteNative().resultNext)(r); }
+rt::Dynamic SqliteResultSet::doNext() { return callWith(*sqliteNative().resultNext, r); }
 
 rt::Ref<rt::List> SqliteResultSet::results() {
     ConnectionLock::Held held = hold();
@@ -59,7 +60,7 @@ double SqliteResultSet::getFloatResult(int n) { return (*sqliteNative().resultGe
 
 void SqliteResultSet::close() {
     ConnectionLock::Held held = hold();
-    (*sqliteNative().resultRelease)(r);
+    callWith(*sqliteNative().resultRelease, r);
     rt::Ref<SqliteConnection> owner = connection();
     if (owner && !owner->closing_) SqliteConnection::unlist(owner->requests, this);
     cache.clear();
