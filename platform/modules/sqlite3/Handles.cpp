@@ -48,9 +48,8 @@ std::optional<Prepared> ConnectionHandle::takeStatement(std::string_view sql) {
 }
 
 void ConnectionHandle::giveBack(Prepared&& prepared) {
+    // The bindings stay, and so do the values they point at, until the next run binds anew.
     sqlite3_reset(prepared.stmt);
-    sqlite3_clear_bindings(prepared.stmt);
-    prepared.bound.clear();
     if (!db_) {
         sqlite3_finalize(prepared.stmt);
         return;
@@ -118,7 +117,7 @@ ResultHandle::~ResultHandle() {
 
 void ResultHandle::start(const rt::Dynamic& params) {
     try {
-        bindParameters(prepared_.stmt, params, prepared_.bound);
+        bindParameters(prepared_, params);
     } catch (...) {
         finish();
         throw;

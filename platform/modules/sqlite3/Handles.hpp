@@ -26,7 +26,8 @@ struct Prepared {
     std::vector<rt::String> names;    // column names
     rt::Ref<rt::AnonShape> shape;     // the rows' fields: each column name once, where it first comes
     std::vector<size_t> fieldOf;      // the field of each column; a repeated name's last column wins
-    std::vector<rt::Dynamic> bound;   // keeps bound texts and buffers alive while the statement runs
+    std::vector<rt::Dynamic> bound;   // keeps bound texts and buffers alive until the next binding
+    size_t boundSlots = 0;            // the placeholders the last run bound
 };
 
 class ConnectionHandle final : public rt::Object {

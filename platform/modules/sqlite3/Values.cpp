@@ -1,9 +1,11 @@
 #include "Values.hpp"
 
 #include <climits>
+#include <typeinfo>
 
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
+#include "Handles.hpp"
 #include "runtime/io/Bytes.hpp"
 
 namespace sqlitemod {
@@ -45,19 +47,30 @@ void bindOne(sqlite3_stmt* stmt, int slot, const rt::Dynamic& v, std::vector<rt:
 
 }  // namespace
 
-void bindParameters(sqlite3_stmt* stmt, const rt::Dynamic& params, std::vector<rt::Dynamic>& keep) {
-    if (params.isNull()) return;
-    auto* list = params.as<rt::Array>();
-    if (!list) rt::throwError(rt::String("Invalid parameters: an array expected"));
+void bindParameters(Prepared& prepared, const rt::Dynamic& params) {
+    sqlite3_stmt* stmt = prepared.stmt;
+    rt::Array* list = nullptr;
+    if (!params.isNull()) {
+        rt::Object* o = params.asObject();
+        list = o && typeid(*o) == typeid(rt::Array) ? static_cast<rt::Array*>(o) : params.as<rt::Array>();
+        if (!list) rt::throwError(rt::String("Invalid parameters: an array expected"));
+    }
+    const size_t count = list ? list->length() : 0;
     if (!stmt) {
-        if (list->length() > 0) rt::throwError(rt::String("Invalid parameters: the statement is empty"));
+        if (count > 0) rt::throwError(rt::String("Invalid parameters: the statement is empty"));
         return;
     }
     const int slots = sqlite3_bind_parameter_count(stmt);
-    if (int64_t(list->length()) > slots)
-        rt::throwError(rt::String("Too many parameters: ") + rt::String::fromInt(int64_t(list->length())) +
-                       " given, " + rt::String::fromInt(slots) + " expected");
-    keep.reserve(list->length());
+    if (int64_t(count) > slots)
+        rt::throwError(rt::String("Too many parameters: ") + rt::String::fromInt(int64_t(count)) + " given, " +
+                       rt::String::fromInt(slots) + " expected");
+    // Slots that the run before bound and this one does not would keep their old values.
+    if (count < prepared.boundSlots) sqlite3_clear_bindings(stmt);
+    std::vector<rt::Dynamic>& keep = prepared.bound;
+    keep.clear();
+    prepared.boundSlots = count;
+    if (!list) return;
+    keep.reserve(count);
     int slot = 1;
     for (const rt::Dynamic& v : list->items()) bindOne(stmt, slot++, v, keep);
 }

@@ -21,7 +21,7 @@ rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Re
     ConnectionLock::Held held = lock_->hold();
     try {
         rt::Dynamic handle = (*sqliteNative().request)(c, sql, params ? rt::Dynamic(params) : rt::Dynamic());
-        return rt::make<SqliteResultSet>(rt::Ref<SqliteConnection>(this), handle);
+        return rt::make<SqliteResultSet>(*this, handle);
     } catch (const rt::Thrown& e) {
         if (!e.value().isString()) throw;
         rt::throwError(rt::String("Error while executing ") + sql + " (" + e.value().rawString() + ")");

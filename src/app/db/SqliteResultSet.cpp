@@ -6,14 +6,12 @@
 
 namespace kestrin::db {
 
-SqliteResultSet::SqliteResultSet(const rt::Ref<SqliteConnection>& connection, rt::Dynamic handle)
-    : r(std::move(handle)),
-      connection_(connection),
-      lock_(connection ? connection->lock() : std::make_shared<ConnectionLock>()) {
+SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handle)
+    : r(std::move(handle)), connection_(&connection), lock_(connection.lock()) {
     ConnectionLock::Held held = hold();
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
     hasNext();
-    if (connection && connection->requests) connection->requests->push(rt::Dynamic(this));
+    if (connection.requests) connection.requests->push(rt::Dynamic(this));
 }
 
 int SqliteResultSet::get_nfields() { return callWith(*sqliteNative().resultFields, r).asInt(); }

@@ -12,7 +12,7 @@ class SqliteResultSet : public ResultSet {
     RT_CLASS(SqliteResultSet)
 public:
     // Lists itself with the connection and fetches the first row.
-    SqliteResultSet(const rt::Ref<SqliteConnection>& connection, rt::Dynamic r);
+    SqliteResultSet(SqliteConnection& connection, rt::Dynamic r);
 
     rt::Dynamic r;                  // the module's result handle
     RowQueue cache;  // rows fetched and not yet handed out, oldest first

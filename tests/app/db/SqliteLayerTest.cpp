@@ -326,3 +326,17 @@ TEST_F(SqliteLayer, NamesHoldingANulAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqliteLayer, AStatementRunAgainKeepsNoValueOfTheRunBefore) {
+    exec("CREATE TABLE t (a, b)");
+    const String insert("INSERT INTO t VALUES (?, ?)");
+    db->request(insert, rt::makeArray({Dynamic(1), Dynamic("one")}));
+    db->request(insert, rt::makeArray({Dynamic(2)}));
+    db->request(insert);
+    auto rows = db->request(String("SELECT a, b FROM t ORDER BY rowid"))->results();
+    EXPECT_EQ(rt::toString(Dynamic(rows)), "{{ a : 1, b : one }, { a : 2, b : null }, { a : null, b : null }}");
+}
+
+}  // namespace
