@@ -56,7 +56,7 @@ TEST(URLParser, SplitsIntoTheseParts) {
 }
 
 TEST(URLParser, TextFormListsEveryPart) {
-    EXPECT_EQ(URLParser(String("/page.lua?x=1")).toString(),
+    EXPECT_EQ(URLParser::parse(String("/page.lua?x=1"))->toString(),
               "For Url -> /page.lua?x=1\nsource: /page.lua?x=1\nprotocol: null\nauthority: \nuserInfo: null\n"
               "user: null\npassword: null\nhost: \nport: null\nrelative: /page.lua?x=1\npath: /page.lua\n"
               "directory: /\nfile: page.lua\nquery: x=1\nanchor: null");
@@ -111,7 +111,7 @@ TEST(URLParser, SplitsAMegabyteInOnePass) {
 }
 
 TEST(URLParser, NullOrInvalidTextHasNoMatch) {
-    EXPECT_EQ(thrownText([] { URLParser parser{String()}; }), "regexp_matched - no valid match");
+    EXPECT_EQ(thrownText([] { URLParser::parse(String()); }), "regexp_matched - no valid match");
     EXPECT_EQ(thrownText([] { URLParser::parse(String("http://h/\xC3(")); }), "regexp_matched - no valid match");
 }
 
