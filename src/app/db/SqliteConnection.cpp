@@ -20,7 +20,8 @@ SqliteConnection::SqliteConnection(const rt::String& file) : blobs(rt::make<rt::
 rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Ref<rt::Array>& params) {
     ConnectionLock::Held held = lock_->hold();
     try {
-        rt::Dynamic handle = (*sqliteNative().request)(c, sql, params ? rt::Dynamic(params) : rt::Dynamic());
+        const rt::Dynamic args[] = {c, rt::Dynamic(sql), params ? rt::Dynamic(params) : rt::Dynamic()};
+        rt::Dynamic handle = sqliteNative().request->call(rt::Args(args, 3));
         return rt::make<SqliteResultSet>(*this, handle);
     } catch (const rt::Thrown& e) {
         if (!e.value().isString()) throw;
