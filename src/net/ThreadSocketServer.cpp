@@ -1,12 +1,13 @@
 #include "net/ThreadSocketServer.hpp"
 
+#include "net/ConnectionOutput.hpp"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -511,24 +512,13 @@ bool ThreadSocketServer::sendData(const Ref<Socket>& socket, const rt::String& t
 }
 
 bool ThreadSocketServer::sendBytes(const Ref<Socket>& socket, const uint8_t* data, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        try {
-            done += size_t(socket->send(data + done, int(std::min<size_t>(length - done, INT_MAX))));
-        } catch (const rt::Thrown& t) {
-            bool roomCame = false;
-            if (rt::io::isError(t.value(), rt::io::ErrorKind::Blocked)) {
-                auto held = socket->descriptor().use();
-                roomCame = held && socket->descriptor().wait(held, POLLOUT, int(writeTimeout * 1000)) ==
-                                       rt::net::SocketDescriptor::Wait::Ready;
-            }
-            if (!roomCame) {
-                stopClient(socket);  // never leave half a message on the connection
-                return false;
-            }
-        }
+    try {
+        writeAllToConnection(*socket, data, length, writeTimeout);
+        return true;
+    } catch (...) {
+        stopClient(socket);
+        return false;
     }
-    return true;
 }
 
 RT_REGISTER(ThreadSocketServer, "ThreadSocketServer", [](rt::ClassBuilder<ThreadSocketServer>& b) {
