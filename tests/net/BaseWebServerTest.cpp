@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "RunningServer.hpp"
 #include "net/BaseWebServer.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
@@ -36,30 +37,12 @@ public:
     }
 };
 
-class Server {
-public:
-    Server() {
-        server = rt::make<BaseWebServer>(String("127.0.0.1"), 0);
-        server->nthreads = 2;
-        server->clientConnected = [](const Ref<rt::Socket>& s) { return Dynamic(rt::make<EchoClient>(s)); };
-        runner = std::thread([this] { server->start(); });
-        for (int i = 0; i < 1000 && !server->boundPort(); ++i) std::this_thread::sleep_for(2ms);
-        port = server->boundPort();
-    }
-    ~Server() {
-        server->shutdown();
-        runner.join();
-    }
-    Ref<rt::Socket> connect() {
-        auto s = rt::make<rt::Socket>();
-        s->connect(Dynamic("127.0.0.1"), port);
-        s->setTimeout(10);
-        return s;
-    }
-    Ref<BaseWebServer> server;
-    std::thread runner;
-    int port = 0;
-};
+Ref<BaseWebServer> echoServer() {
+    auto server = rt::make<BaseWebServer>(String("127.0.0.1"), 0);
+    server->nthreads = 2;
+    server->clientConnected = [](const Ref<rt::Socket>& s) { return Dynamic(rt::make<EchoClient>(s)); };
+    return server;
+}
 
 // Reads one response: head, then Content-Length bytes of body.
 struct Response {
@@ -97,7 +80,7 @@ std::string run(const char* command) {
 }  // namespace
 
 TEST(BaseWebServer, AnswersAndFramesRequestsHoweverTheyArrive) {
-    Server server;
+    nettest::RunningServer server(echoServer());
     auto c = server.connect();
     std::string pending;
 
@@ -124,7 +107,7 @@ TEST(BaseWebServer, AnswersAndFramesRequestsHoweverTheyArrive) {
 }
 
 TEST(BaseWebServer, ErrorRedirectAndLargeBodies) {
-    Server server;
+    nettest::RunningServer server(echoServer());
     auto c = server.connect();
     std::string pending;
     c->write(String("GET /error HTTP/1.1\r\n\r\n"));
@@ -152,7 +135,7 @@ TEST(BaseWebServer, MalformedRequestIsAnswered400AndClosed) {
         traced.push_back(rt::toString(v).str());
     });
     {
-        Server server;
+        nettest::RunningServer server(echoServer());
         auto c = server.connect();
         std::string pending;
         c->write(String("BREW /pot HTTP/1.1\r\n\r\n"));

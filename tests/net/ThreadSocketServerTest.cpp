@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "RunningServer.hpp"
 #include "net/ThreadSocketServer.hpp"
 #include "runtime/core/Trace.hpp"
 
@@ -43,10 +44,23 @@ private:
     std::vector<std::string> events_;
 };
 
-// A server on a free loopback port, started on a thread of its own; lines end with "\n".
+// A line-cutting server on a loopback port whose handlers write to `record`; lines end with "\n".
 class Fixture {
 public:
-    explicit Fixture(std::function<void(ThreadSocketServer&)> configure = {}) {
+    explicit Fixture(std::function<void(ThreadSocketServer&)> configure = {}) : running(make(configure)) {
+        port = running.port;
+    }
+    Ref<rt::Socket> connect() { return running.connect(); }
+    void stop() { running.stop(); }
+
+    Recorder record;
+    int clients = 0;
+    Ref<ThreadSocketServer> server;
+    nettest::RunningServer running;
+    int port = 0;
+
+private:
+    nettest::RunningServer make(const std::function<void(ThreadSocketServer&)>& configure) {
         server = rt::make<ThreadSocketServer>(String("127.0.0.1"), 0);
         server->nthreads = 2;
         server->errorOutput = [this](const std::string& text) { record.add("error:" + text); };
@@ -65,36 +79,10 @@ public:
             record.add("message:" + rt::toString(c).str() + ":" + rt::toString(m).str());
         };
         if (configure) configure(*server);
-        runner = std::thread([this] {
-            try {
-                server->start();
-            } catch (const rt::Thrown& t) {
-                record.add("start failed:" + rt::toString(t.value()).str());
-            }
-            record.add("start returned");
+        return nettest::RunningServer(server, [this](const std::string& failure) {
+            record.add(failure.empty() ? "start returned" : "start failed:" + failure);
         });
-        for (int i = 0; i < 1000 && !server->boundPort(); ++i) std::this_thread::sleep_for(2ms);
-        port = server->boundPort();
     }
-    ~Fixture() {
-        server->shutdown();
-        if (runner.joinable()) runner.join();
-    }
-    Ref<rt::Socket> connect() {
-        auto s = rt::make<rt::Socket>();
-        s->connect(Dynamic("127.0.0.1"), port);
-        return s;
-    }
-    void stop() {
-        server->shutdown();
-        runner.join();
-    }
-
-    Recorder record;
-    Ref<ThreadSocketServer> server;
-    std::thread runner;
-    int port = 0;
-    int clients = 0;
 };
 
 size_t countOf(const std::vector<std::string>& events, const std::string& prefix) {
