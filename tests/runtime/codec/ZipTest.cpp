@@ -377,3 +377,19 @@ TEST_F(ZipTest, WriterFlagsUtf8Names) {
                     "[x.flag_bits & 0x800 for x in i] == [0x800, 0] else 1)\""),
               0);
 }
+
+// More than 65535 entries take the Zip64 end records; with a program in front, the record
+// stands before its locator while the offset it gives is off by the program's length.
+TEST_F(ZipTest, ReadsZip64EndRecordsAlsoBehindAProgram) {
+    ASSERT_EQ(shell("python3 -c \"import zipfile\n"
+                    "with zipfile.ZipFile('many.zip', 'w') as z:\n"
+                    "    for i in range(65537): z.writestr('f%d' % i, b'' if i < 65536 else b'last')\" && "
+                    "(echo '#!/bin/sh'; echo 'exit 0') | cat - many.zip > sfx64.zip"),
+              0);
+    for (const char* name : {"many.zip", "sfx64.zip"}) {
+        auto entries = readArchive(load(path(name)));
+        ASSERT_EQ(entries->length(), 65537u) << name;
+        EXPECT_EQ(entryAt(entries, 65536).get("fileName").asString(), "f65536") << name;
+        EXPECT_EQ(textOf(*ZipReader::unzip(entries->get(65536))), "last") << name;
+    }
+}
