@@ -114,7 +114,8 @@ void readLocalHeader(ByteSpan a, CentralRecord& r, size_t directoryStart) {
         invalid(String("no local header for ") + r.name);
     const size_t nameLength = u16(&a[at + 26]), extraLength = u16(&a[at + 28]);
     const size_t nameStart = at + kLocalSize;
-    if (directoryStart - nameStart < nameLength + extraLength) invalid(String("local header of ") + r.name + " overruns");
+    if (directoryStart - nameStart < nameLength + extraLength)
+        invalid(String("local header of ") + r.name + " overruns");
     // Readers that trust the local name would see another entry than we report.
     if (nameLength != r.name.length() || std::memcmp(&a[nameStart], r.name.data(), nameLength) != 0)
         invalid(String("local header does not match the central directory for ") + r.name);
@@ -126,7 +127,9 @@ void readLocalHeader(ByteSpan a, CentralRecord& r, size_t directoryStart) {
 }  // namespace
 
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t u32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint64_t u64(const uint8_t* p) { return uint64_t(u32(p)) | uint64_t(u32(p + 4)) << 32; }
 
 void invalid(const String& what) { throwError(String("Invalid zip data: ") + what); }

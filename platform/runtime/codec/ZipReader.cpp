@@ -34,7 +34,8 @@ Ref<Array> extraFields(ByteSpan extra, uint16_t flags) {
         pos += length;
         if (tag == kTagZip64) continue;
         if (tag == kTagUnicodePath && length >= 5 && body[0] == 1) {
-            const Dynamic args[] = {String(reinterpret_cast<const char*>(body + 5), length - 5), int(zip::u32(body + 1))};
+            const Dynamic args[] = {String(reinterpret_cast<const char*>(body + 5), length - 5),
+                                    int(zip::u32(body + 1))};
             fields->push(kind->createEnum(int(zip::ExtraKind::InfoZipUnicodePath), args));
         } else {
             const Dynamic args[] = {int(tag), make<Bytes>(body, length)};
@@ -51,14 +52,16 @@ zip::Entry entryOf(ByteSpan archive, const zip::CentralRecord& r) {
     if (r.flags & kFlagEncrypted) throwError(String("Encrypted zip entries are not supported: ") + e.fileName);
     if (r.method != 0 && r.method != Z_DEFLATED)
         throwError(String("Unsupported compression method ") + std::to_string(r.method) + " for " + e.fileName);
-    if (r.size > INT32_MAX || r.compressedSize > INT32_MAX) throwError(String("Zip entry ") + e.fileName + " is too large");
+    if (r.size > INT32_MAX || r.compressedSize > INT32_MAX)
+        throwError(String("Zip entry ") + e.fileName + " is too large");
     e.fileTime = zip::fromDosTime(r.time);
     e.extraFields = extraFields(r.localExtra, r.flags);
     e.crc32 = r.crc;
     e.fileSize = int64_t(r.size);
     e.dataSize = int64_t(r.compressedSize);
     e.compressed = r.method == Z_DEFLATED;
-    if (!e.compressed && r.compressedSize != r.size) zip::invalid(String("sizes of stored entry ") + e.fileName + " differ");
+    if (!e.compressed && r.compressedSize != r.size)
+        zip::invalid(String("sizes of stored entry ") + e.fileName + " differ");
     const ByteSpan data = archive.subspan(r.dataStart, size_t(r.compressedSize));
     if (!e.compressed && crc32Of(data) != r.crc) throwError(String("CRC-32 mismatch for ") + e.fileName);
     e.data = make<Bytes>(data.data(), data.size());

@@ -27,7 +27,8 @@ constexpr size_t kMaxStep = size_t(1) << 30;
 
 int ZStream::windowBitsOf(Format format) { return format == Format::Raw ? -MAX_WBITS : MAX_WBITS; }
 
-ZStream::ZStream(Mode mode, int level, int windowBits) : mode_(mode), gzipMembers_(mode == Mode::Inflate && windowBits > MAX_WBITS) {
+ZStream::ZStream(Mode mode, int level, int windowBits)
+    : mode_(mode), gzipMembers_(mode == Mode::Inflate && windowBits > MAX_WBITS) {
     if (mode == Mode::Deflate && (level < -1 || level > 9))
         throwError("Invalid compression level " + std::to_string(level));
     stream_ = new z_stream{};
@@ -68,7 +69,8 @@ ZStream::Step ZStream::run(const uint8_t* in, size_t inLength, uint8_t* out, siz
             inflateReset(stream_);
             ended_ = false;
         }
-        const Step step = runOnce(in + total.read, inLength - total.read, out + total.written, outLength - total.written, flush);
+        const Step step =
+            runOnce(in + total.read, inLength - total.read, out + total.written, outLength - total.written, flush);
         total.read += step.read;
         total.written += step.written;
         ended_ = step.done;
