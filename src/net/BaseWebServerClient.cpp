@@ -44,6 +44,7 @@ rt::Ref<HTTPRequest> BaseWebServerClient::readRequest(const rt::Ref<rt::Bytes>& 
 
 void BaseWebServerClient::processRequest(const rt::Ref<HTTPRequest>& r, const String&) {
     request = r;
+    started_ = false;
     responseCode = {200, String("OK")};
     responseHeaders = createResponseHeaders();
     bufferOutput = rt::make<rt::BytesOutput>();
@@ -115,10 +116,12 @@ std::string BaseWebServerClient::head() const {
 
 void BaseWebServerClient::sendHeaders() {
     std::string h = head();
+    started_ = true;
     output->writeData(h.data(), h.size());
 }
 
 void BaseWebServerClient::send(std::string_view headText, const uint8_t* body, size_t length) {
+    started_ = true;
     // Small responses go out in one write.
     if (length <= 16384) {
         std::string all(headText);

@@ -53,7 +53,11 @@ public:
     // IMF-fixdate, as in "Sun, 06 Nov 1994 08:49:37 GMT".
     static rt::String httpDate(std::time_t when);
 
+    // Whether any byte of the current response went out.
+    bool responseStarted() const { return started_; }
+
 private:
+    bool started_ = false;
     std::string head() const;
     void send(std::string_view head, const uint8_t* body, size_t length);
 };
