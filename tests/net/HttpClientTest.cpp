@@ -15,6 +15,7 @@
 #include "runtime/net/Certificate.hpp"
 #include "runtime/net/SslSocket.hpp"
 #include "support/NetTestSupport.hpp"
+#include "support/ScriptedPeer.hpp"
 
 using namespace kestrin::net;
 using rt::Dynamic;
@@ -23,48 +24,6 @@ using rt::String;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A peer that answers one connection with scripted pieces (a piece "<pause>" waits 30 ms) and
-// keeps the request it read.
-class ScriptedPeer {
-public:
-    explicit ScriptedPeer(std::vector<std::string> pieces) : listener_(rt::make<rt::Socket>()) {
-        listener_->bind(Dynamic("127.0.0.1"), 0);
-        listener_->listen(4);
-        port = listener_->host()->get("port").asInt();
-        thread_ = std::thread([this, pieces] {
-            try {
-                auto c = listener_->accept();
-                c->setTimeout(5);
-                uint8_t buf[65536];
-                while (request.find("\r\n\r\n") == std::string::npos)
-                    request.append(reinterpret_cast<char*>(buf), size_t(c->receive(buf, sizeof buf)));
-                size_t length = 0;
-                if (size_t at = request.find("Content-Length: "); at != std::string::npos) length = std::stoul(request.substr(at + 16));
-                while (request.size() < request.find("\r\n\r\n") + 4 + length)
-                    request.append(reinterpret_cast<char*>(buf), size_t(c->receive(buf, sizeof buf)));
-                for (const std::string& p : pieces) {
-                    if (p == "<pause>") std::this_thread::sleep_for(30ms);
-                    else c->write(String(p));
-                }
-                c->close();
-            } catch (...) {
-            }
-        });
-    }
-    ~ScriptedPeer() {
-        listener_->close();
-        thread_.join();
-    }
-    std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-
-    int port = 0;
-    std::string request;
-
-private:
-    Ref<rt::Socket> listener_;
-    std::thread thread_;
-};
 
 // What one exchange reported.
 struct Outcome {
@@ -86,7 +45,7 @@ Outcome fetch(const Ref<Http>& http, bool post = false) {
 }  // namespace
 
 TEST(HttpClient, RequestTextHeadersAndParameters) {
-    ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"});
+    nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"});
     auto http = rt::make<Http>(String(peer.url("/p?x=1")));
     http->addHeader(String("A"), String("1"));
     http->addHeader(String("B"), String("2"));
@@ -101,7 +60,7 @@ TEST(HttpClient, RequestTextHeadersAndParameters) {
 
 TEST(HttpClient, FormPostAndRawBody) {
     {
-        ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
         auto http = rt::make<Http>(String(peer.url("/form")));
         http->addParameter(String("k"), String("v"));
         Outcome o = fetch(http, true);
@@ -110,7 +69,7 @@ TEST(HttpClient, FormPostAndRawBody) {
                                 "Content-Length: 3\r\nConnection: close\r\n\r\nk=v");
     }
     {
-        ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
         auto http = rt::make<Http>(String(peer.url("/raw")));
         http->setPostData(String("{\"a\":1}"));
         fetch(http);
@@ -119,7 +78,7 @@ TEST(HttpClient, FormPostAndRawBody) {
 }
 
 TEST(HttpClient, MultipartAnnouncesWhatItSends) {
-    ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"});
+    nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"});
     auto http = rt::make<Http>(String(peer.url("/up")));
     http->addParameter(String("note"), String("hi"));
     std::string payload(10000, 'z');
@@ -140,7 +99,7 @@ TEST(HttpClient, MultipartAnnouncesWhatItSends) {
 
 TEST(HttpClient, BodiesByLengthChunksAndClose) {
     {
-        ScriptedPeer peer({"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r",
+        nettest::ScriptedPeer peer({"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r",
                            "<pause>", "\nhel", "lo\r", "<pause>", "\n3\r\nabc\r\n0\r\n\r\n"});
         Outcome o = fetch(rt::make<Http>(String(peer.url())));
         EXPECT_TRUE(o.errors.empty()) << o.errors[0];
@@ -148,35 +107,35 @@ TEST(HttpClient, BodiesByLengthChunksAndClose) {
         EXPECT_EQ(o.statuses, std::vector<int>{200}) << "the interim answer is skipped";
     }
     {
-        ScriptedPeer peer({"HTTP/1.1 200 OK\r\n\r\nuntil", "<pause>", " the end"});
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\n\r\nuntil", "<pause>", " the end"});
         EXPECT_EQ(fetch(rt::make<Http>(String(peer.url()))).data, "until the end");
     }
     {
-        ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"});
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"});
         Outcome o = fetch(rt::make<Http>(String(peer.url())));
         EXPECT_EQ(o.errors, std::vector<std::string>{"Transfer aborted"});
         EXPECT_FALSE(o.gotData);
     }
     {
-        ScriptedPeer peer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"});
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"});
         EXPECT_EQ(fetch(rt::make<Http>(String(peer.url()))).errors, std::vector<std::string>{"Transfer aborted"});
     }
     {
-        ScriptedPeer peer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7FFFFFFFF\r\n"});
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7FFFFFFFF\r\n"});
         EXPECT_EQ(fetch(rt::make<Http>(String(peer.url()))).errors, std::vector<std::string>{"Invalid chunk"});
     }
 }
 
 TEST(HttpClient, ErrorsStatusAndProgress) {
     {
-        ScriptedPeer peer({"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope"});
+        nettest::ScriptedPeer peer({"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope"});
         auto http = rt::make<Http>(String(peer.url()));
         Outcome o = fetch(http);
         EXPECT_EQ(o.errors, std::vector<std::string>{"Http Error #404"});
         EXPECT_EQ(http->responseData, String("nope"));
     }
     {
-        ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"});
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"});
         auto http = rt::make<Http>(String(peer.url()));
         http->onResponseProgress = Dynamic(rt::makeFunction(2, [](rt::Args) { return Dynamic(false); }));
         Outcome o = fetch(http);
@@ -184,7 +143,7 @@ TEST(HttpClient, ErrorsStatusAndProgress) {
         EXPECT_TRUE(o.gotData && o.data.empty());
     }
     {
-        ScriptedPeer peer({"HTTP/1.1 200 OK\r\n" + std::string(70000, 'h')});
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\n" + std::string(70000, 'h')});
         EXPECT_EQ(fetch(rt::make<Http>(String(peer.url()))).errors, std::vector<std::string>{"Response head too large"});
     }
     for (const char* url : {"", "/nohost", "http://h/a\r\nX: 1"})
@@ -201,7 +160,7 @@ TEST(HttpClient, ErrorsStatusAndProgress) {
 
 TEST(HttpClient, CancelFromAnotherThreadAndThroughAProxy) {
     {
-        ScriptedPeer peer({"<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "HTTP/1.1 200 OK\r\n\r\n"});
+        nettest::ScriptedPeer peer({"<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "HTTP/1.1 200 OK\r\n\r\n"});
         auto http = rt::make<Http>(String(peer.url()));
         std::thread canceller([http] {
             std::this_thread::sleep_for(60ms);
@@ -213,7 +172,7 @@ TEST(HttpClient, CancelFromAnotherThreadAndThroughAProxy) {
         http->cancel();  // after the exchange: nothing to reach
     }
     {
-        ScriptedPeer proxy({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nvp"});
+        nettest::ScriptedPeer proxy({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nvp"});
         auto record = rt::make<rt::Anon>();
         record->set(String("host"), Dynamic("127.0.0.1"));
         record->set(String("port"), Dynamic(proxy.port));
