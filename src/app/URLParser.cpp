@@ -1,7 +1,6 @@
 #include "app/URLParser.hpp"
 
 #include "app/UrlRelativePart.hpp"
-
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/regex/EReg.hpp"
