@@ -25,6 +25,10 @@ public:
     void read(const rt::Dynamic& bytes, const rt::Dynamic& pos, const rt::Dynamic& len, const rt::Dynamic& offset);
     void close();
 
+protected:
+    // Only `make` builds one: it lists `this` with its connection.
+    ~SqliteBlob() override = default;
+
 private:
     void transfer(const rt::Ref<rt::Primitive>& fn, const rt::Dynamic& bytes, const rt::Dynamic& pos,
                   const rt::Dynamic& len, const rt::Dynamic& offset);

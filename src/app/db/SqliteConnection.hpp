@@ -41,6 +41,10 @@ public:
     // Taken for every use of the lists, here and by the result sets and BLOBs made here.
     const SharedConnectionLock& lock() const { return lock_; }
 
+protected:
+    // Only `make` builds one: its result sets and BLOBs link back to `this`.
+    ~SqliteConnection() override = default;
+
 private:
     friend class SqliteResultSet;
     friend class SqliteBlob;

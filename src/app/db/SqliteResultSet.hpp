@@ -34,6 +34,10 @@ public:
     double getFloatResult(int n) override;
     void close() override;
 
+protected:
+    // Only `make` builds one: it lists `this` with its connection.
+    ~SqliteResultSet() override = default;
+
 private:
     // A back link: the connection owns its result sets, not the other way round.
     rt::WeakRef<SqliteConnection> connection_;
