@@ -1,14 +1,16 @@
 #pragma once
-// The one way C++ is entered from Lua: a C++ exception never crosses a Lua frame. `guarded` runs
-// the body; on a C++ exception it remembers the thrown value in the VM, leaves the message on the
-// stack and returns -1, and the C function then raises it once every C++ object is gone:
+// The one way C++ is entered from Lua: a C++ exception never crosses a Lua frame, and a stopped
+// VM gets no further. `guarded` runs the body with the state's VM; on a C++ exception it
+// remembers the thrown value in the VM, leaves the message on the stack and returns -1, and the
+// C function then raises it once every C++ object is gone:
 //
-//   int n = guarded(L, [&] { ...; return 1; });
+//   int n = guarded(L, [&](LuaVm& vm) { ...; return 1; });
 //   return n < 0 ? lua_error(L) : n;
 #include <lua.hpp>
 
 #include <exception>
 
+#include "LuaVm.hpp"
 #include "runtime/core/String.hpp"
 
 namespace luajit {
@@ -18,9 +20,15 @@ rt::String rememberCurrentHostError(lua_State* L);
 
 template <class F>
 int guarded(lua_State* L, F&& body) {
+    LuaVm& vm = LuaVm::of(L);
+    // Also when a script took the stop hook away.
+    if (vm.stopped()) {
+        lua_pushstring(L, kStoppedMessage);
+        return -1;
+    }
     rt::String message;
     try {
-        return body();
+        return body(vm);
     } catch (...) {
         // A Lua error unwinding through C++ frames is no C++ exception: let it go on.
         if (!std::current_exception()) throw;
