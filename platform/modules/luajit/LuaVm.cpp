@@ -222,7 +222,7 @@ LuaVm::Runner& LuaVm::enter() {
 
 void LuaVm::leave(Runner& runner) {
     if (--runner.entries == 0 && &runner != &main_) {
-        luaL_unref(L_, LUA_REGISTRYINDEX, runner.ref);
+        luaL_unref(runner.L, LUA_REGISTRYINDEX, runner.ref);
         for (size_t i = 0; i < coroutines_.size(); ++i)
             if (coroutines_[i].get() == &runner) {
                 coroutines_.erase(coroutines_.begin() + long(i));
