@@ -8,7 +8,7 @@ PACKAGES=(
   libluajit-5.1-dev
   libsqlite3-dev sqlite3
   libpcre2-dev
-  zlib1g-dev zip unzip
+  zlib1g-dev zip unzip python3 tzdata
   libmbedtls-dev ca-certificates openssl curl
   nlohmann-json3-dev
 )

@@ -27,10 +27,10 @@ rt::String* URLParser::part(size_t i) {
 }
 
 URLParser::URLParser(const rt::String& text) : url(text) {
-    rt::EReg expression(kExpression, rt::String(""));
-    if (url.isNull() || !rt::Utf8::validate(url) || !expression.match(url))
+    auto expression = rt::make<rt::EReg>(kExpression, rt::String(""));
+    if (url.isNull() || !rt::Utf8::validate(url) || !expression->match(url))
         rt::throwError(rt::String("regexp_matched - no valid match"));
-    for (size_t i = 0; i < partNames().size(); ++i) *part(i) = expression.matched(int(i));
+    for (size_t i = 0; i < partNames().size(); ++i) *part(i) = expression->matched(int(i));
 }
 
 rt::String URLParser::toString() const {

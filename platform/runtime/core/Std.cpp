@@ -36,17 +36,19 @@ String Std::string(const Dynamic& v) { return rt::toString(v); }
 Dynamic Std::parseInt(const String& s) {
     if (s.isNull()) return Dynamic();
     std::string_view t = s.view();
-    uint32_t value = 0;  // unsigned, so that overflow only drops the high bits
-    if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-        for (size_t i = 2; i < t.size() && hexValue(t[i]) >= 0; ++i) value = value * 16 + uint32_t(hexValue(t[i]));
-        return Dynamic(int(value));
-    }
     size_t i = 0;
     while (i < t.size() && isBlank(t[i])) ++i;
     bool negative = false;
     if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    bool hex = i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X');
+    if (hex) i += 2;
+    uint32_t value = 0;  // unsigned, so that overflow only drops the high bits
     size_t firstDigit = i;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = value * 10 + uint32_t(t[i] - '0');
+    if (hex) {
+        for (; i < t.size() && hexValue(t[i]) >= 0; ++i) value = value * 16 + uint32_t(hexValue(t[i]));
+    } else {
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = value * 10 + uint32_t(t[i] - '0');
+    }
     if (i == firstDigit) return Dynamic();
     return Dynamic(int(negative ? 0u - value : value));
 }

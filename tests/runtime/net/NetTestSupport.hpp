@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/core/Error.hpp"
 
@@ -21,6 +22,8 @@ struct TestPki {
     std::string caPem;                   // "Kestrin Test CA"
     std::string serverPem, serverKey;    // CN and DNS name "localhost", signed by the CA
     std::string otherPem, otherKey;      // CN and DNS name "other.test", signed by the CA
+    std::string ipPem, ipKey;            // IP name 127.0.0.1, signed by the CA
+    std::string otherIpPem, otherIpKey;  // IP name 127.0.0.2, CN and DNS name "127.0.0.1", signed by the CA
     static const TestPki& get();         // made once per test run
 };
 
@@ -29,7 +32,7 @@ std::string readFile(const std::string& path);
 // `openssl s_server -rev` on 127.0.0.1:port: answers each line with the line reversed.
 class OpensslServer {
 public:
-    OpensslServer(const std::string& certFile, const std::string& keyFile);
+    OpensslServer(const std::string& certFile, const std::string& keyFile, const std::vector<std::string>& more = {});
     ~OpensslServer();
     int port() const { return port_; }
     bool ready() const { return ready_; }
