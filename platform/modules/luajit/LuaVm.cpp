@@ -198,7 +198,6 @@ LuaVm::Runner* LuaVm::currentRunner() {
 }
 
 LuaVm::Runner& LuaVm::enter() {
-    if (stopped()) rt::throwError(rt::String(kStoppedMessage));
     takeLock();
     Runner* runner = nullptr;
     try {
@@ -247,22 +246,23 @@ LuaVm::Entry::~Entry() {
 }
 
 bool LuaVm::protectedRun(lua_CFunction body, void* job) {
-    rt::String message;
-    rt::Ref<rt::Function> handler;
-    {
-        Entry entry(*this);
-        lua_State* L = entry.state();
-        if (lua_cpcall(L, body, job) == 0) return true;
-        if (stopped()) return false;
-        message = errorMessage(L, -1);
-        lua_pop(L, 1);
-        Runner& runner = *entry.runner_;
-        const bool fromHost = runner.hostErrorPending && message == runner.hostErrorMessage;
-        rt::Dynamic hostError = std::move(runner.hostError);
-        runner.hostErrorPending = false;
-        if (fromHost) rt::throwValue(hostError);
-        handler = errorHandler_.ref<rt::Function>();
-    }
+    std::optional<Entry> entry(std::in_place, *this);
+    if (lua_cpcall(entry->state(), body, job) == 0) return true;
+    return handleFailure(entry);
+}
+
+bool LuaVm::handleFailure(std::optional<Entry>& entry) {
+    if (stopped()) return false;
+    lua_State* L = entry->state();
+    const rt::String message = errorMessage(L, -1);
+    lua_pop(L, 1);
+    Runner& runner = *entry->runner_;
+    const bool fromHost = runner.hostErrorPending && message == runner.hostErrorMessage;
+    rt::Dynamic hostError = std::move(runner.hostError);
+    runner.hostErrorPending = false;
+    if (fromHost) rt::throwValue(hostError);
+    rt::Ref<rt::Function> handler = errorHandler_.ref<rt::Function>();
+    entry.reset();
     if (!handler) rt::throwError(message);
     // The handler may take the session manager's lock, which comes before any VM lock.
     rt::BlockingRegion outside;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,7 @@ private:
         rt::String hostErrorMessage;
     };
 
+    bool handleFailure(std::optional<Entry>& entry);
     Runner& enter();
     void leave(Runner& runner);
     void takeLock();
