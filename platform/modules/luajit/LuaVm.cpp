@@ -198,6 +198,7 @@ LuaVm::Runner* LuaVm::currentRunner() {
 }
 
 LuaVm::Runner& LuaVm::enter() {
+    if (stopped()) rt::throwError(rt::String(kStoppedMessage));  // without waiting for the lock
     takeLock();
     Runner* runner = nullptr;
     try {
