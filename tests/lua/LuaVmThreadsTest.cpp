@@ -176,15 +176,16 @@ struct ErrorsByThread {
     std::vector<std::pair<std::thread::id, std::string>> seen;
 };
 
-// T waits inside the VM, U enters and waits too, T wakes first: each returns into its own
-// frames, and U's error after its wait reaches U.
+// T waits inside the VM, U enters (and enters again from a host call) and waits too, T wakes
+// first: each returns into its own frames, and U's error after its wait reaches U.
 TEST(LuaVmLock, InterleavedEntriesKeepTheirOwnFrames) {
     ErrorsByThread errors;
     auto vm = rt::make<LuaJIT>(errors.handler());
     vm->loadLibs(rt::makeArray({"base", "string"}));
     Latch latchT, latchU;
     std::atomic<bool> startedT{false}, startedU{false};
-    vm->setVars(rt::makeAnon({{"waitT", waitingOn(latchT, startedT)}, {"waitU", waitingOn(latchU, startedU)}}));
+    auto nested = fn(0, [&vm](rt::Args) { return vm->execute("local x = 'n' return x", "nested"); });
+    vm->setVars(rt::makeAnon({{"waitT", waitingOn(latchT, startedT)}, {"waitU", waitingOn(latchU, startedU)}, {"nested", nested}}));
     rt::Dynamic resultT, resultU = 1;
     std::thread::id threadU;
     std::promise<void> finishedT, finishedU;
@@ -196,7 +197,7 @@ TEST(LuaVmLock, InterleavedEntriesKeepTheirOwnFrames) {
     waitFor(startedT);
     std::thread u([&] {
         threadU = std::this_thread::get_id();
-        resultU = vm->execute("local a, b, c = 'u1', 'u2', 'u3' waitU() error('U failed: ' .. a .. b .. c, 0)", "u");
+        resultU = vm->execute("local a, b, c = 'u1', 'u2', nested() waitU() error('U failed: ' .. a .. b .. c, 0)", "u");
         finishedU.set_value();
     });
     waitFor(startedU);
@@ -209,7 +210,7 @@ TEST(LuaVmLock, InterleavedEntriesKeepTheirOwnFrames) {
     EXPECT_TRUE(resultU.isNull()) << rt::toString(resultU).str();
     ASSERT_EQ(errors.seen.size(), 1u);
     EXPECT_EQ(errors.seen[0].first, threadU);
-    EXPECT_EQ(errors.seen[0].second, "U failed: u1u2u3");
+    EXPECT_EQ(errors.seen[0].second, "U failed: u1u2n");
     // The VM goes on, on any thread.
     EXPECT_TRUE(rt::equals(vm->execute("return 'after'", "after"), "after"));
 }
