@@ -32,9 +32,6 @@ LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equ
     : hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
     L_ = lua_newstate(allocate, this);
     if (!L_) rt::throwError(rt::String("Could not create a Lua VM"));
-    // The trace compiler stays off: compiled loops never run debug hooks, and a stop from
-    // another thread must be able to end `while true do end` through the count hook.
-    luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     if (lua_cpcall(L_, openBridge, nullptr) != 0) {
         rt::String message = errorMessage(L_, -1);
         lua_close(L_);
