@@ -21,11 +21,6 @@ Job& jobOf(lua_State* L) {
     return *job;
 }
 
-void switchCompilerOff(lua_State* L) {
-    // See LuaVm's constructor; opening "jit" switches the compiler back on.
-    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-}
-
 struct Library {
     const char* name;
     lua_CFunction open;
@@ -49,7 +44,6 @@ int loadLibsBody(lua_State* L) {
         lua_pushstring(L, library->name);
         lua_call(L, 1, 0);
     }
-    switchCompilerOff(L);
     return 0;
 }
 
