@@ -4,7 +4,7 @@
 # Built with LUAJIT_ENABLE_CHECKHOOK: compiled loops then test the hook mask, so the count hook a
 # stop installs from another thread ends them too, and the VMs keep the trace compiler on. The
 # rest is Debian's configuration (GC64 on x86-64, which lua_newstate with our own allocator
-# needs), plus -fPIC for the module it goes into.
+# needs), plus -fPIC for the module it goes into and one fix for the hook check.
 
 if(DEFINED ENV{KESTRIN_LUAJIT_SRC} AND NOT "$ENV{KESTRIN_LUAJIT_SRC}" STREQUAL "")
   set(_luajit_default "$ENV{KESTRIN_LUAJIT_SRC}")
@@ -25,6 +25,11 @@ if(NOT EXISTS "${_luajit_src}/src/luajit.h" OR NOT EXISTS "${_luajit_src}/src/Ma
     "or point KESTRIN_LUAJIT_SOURCE_DIR at an unpacked copy.")
 endif()
 find_program(KESTRIN_MAKE NAMES make gmake REQUIRED)
+find_program(KESTRIN_PATCH patch REQUIRED)
+# With the hook check, a root trace that starts at a pairs() loop took the check's instructions
+# for a recorded body and closed an empty loop at once: the loop never ended. The fix counts
+# from after the check.
+set(_luajit_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-checkhook-itern.patch")
 
 set(_luajit_build "${CMAKE_BINARY_DIR}/luajit")
 set(_luajit_lib "${_luajit_build}/src/libluajit.a")
@@ -33,7 +38,7 @@ if(CMAKE_C_COMPILER_LAUNCHER)
   set(_luajit_cc "${CMAKE_C_COMPILER_LAUNCHER} ${CMAKE_C_COMPILER}")
 endif()
 # A fetch writes this stamp, so a newer package rebuilds the library even with older file dates.
-set(_luajit_inputs "${_luajit_src}/src/luajit.h" "${_luajit_src}/src/Makefile")
+set(_luajit_inputs "${_luajit_src}/src/luajit.h" "${_luajit_src}/src/Makefile" "${_luajit_patch}")
 if(EXISTS "${_luajit_src}/.kestrin-fetched")
   list(APPEND _luajit_inputs "${_luajit_src}/.kestrin-fetched")
 endif()
@@ -42,6 +47,7 @@ endif()
 add_custom_command(OUTPUT "${_luajit_lib}"
   COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_luajit_build}"
   COMMAND "${CMAKE_COMMAND}" -E copy_directory "${_luajit_src}" "${_luajit_build}"
+  COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_patch}"
   COMMAND "${CMAKE_COMMAND}" -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
     "${KESTRIN_MAKE}" -s -C "${_luajit_build}/src" -j${KESTRIN_LUAJIT_JOBS} libluajit.a
     BUILDMODE=static "CC=${_luajit_cc}" CFLAGS=-fPIC XCFLAGS=-DLUAJIT_ENABLE_CHECKHOOK

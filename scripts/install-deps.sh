@@ -6,7 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  dpkg-dev luajit
+  dpkg-dev patch
+  luajit  # the baseline of bench/lua_compute
   libsqlite3-dev sqlite3
   libpcre2-dev
   zlib1g-dev zip unzip

@@ -25,6 +25,25 @@ TEST(LuaJitCompiler, OnInAVmThatNeverLoadedTheJitLibrary) {
     EXPECT_TRUE(t.errors.messages().empty()) << t.errors.messages()[0];
 }
 
+// Runs `script` on another thread and stops the VM when it has not ended within a bound far
+// above its run time, so a loop that never ends fails the test instead of hanging it.
+rt::Dynamic runBounded(TestVm& t, const std::string& script) {
+    auto result = std::async(std::launch::async, [&] { return t.run(script); });
+    if (result.wait_for(10s) != std::future_status::ready) t.vm->terminate();
+    return result.get();
+}
+
+TEST(LuaJitCompiler, CompiledTableTraversalsEnd) {
+    TestVm t;
+    // Big enough for the traversal to become a trace of its own.
+    rt::Dynamic counted = runBounded(t,
+        "local t = {} for i = 1, 1000 do t['k' .. i] = i end "
+        "local n, sum = 0, 0 for k, v in pairs(t) do n = n + 1 sum = sum + v end "
+        "local m = 0 for k in next, t do m = m + 1 end "
+        "return n .. ' ' .. sum .. ' ' .. m");
+    EXPECT_TRUE(rt::equals(counted, "1000 500500 1000")) << rt::toString(counted).str();
+}
+
 // A script on a thread of its own, stopped from the test's thread.
 class StoppedScript {
 public:
@@ -73,6 +92,7 @@ TEST(LuaJitStop, EndsCompiledLoopsOnAnotherThread) {
         "local s = 0 while true do s = s + math.sin(s) end",
         "local function f(x) return x + 1 end local n = 0 while true do n = f(n) end",
         "local n = 0 while true do n = host(n) + 1 end",
+        "local t = {} for i = 1, 100 do t['k' .. i] = i end while true do for k in pairs(t) do end end",
     };
     for (const char* loop : loops) {
         TestVm t;
