@@ -17,11 +17,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
+            // With repetitions, the median stands for the row.
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!(median || run.run_type == Run::RT_Iteration) || run.iterations == 0 || run.error_occurred) continue;
             const std::string& name = run.run_name.function_name;
             size_t cut = name.rfind('_');
             if (cut == std::string::npos) continue;
-            seconds_[name.substr(0, cut)][name.substr(cut + 1)] = run.real_accumulated_time / run.iterations;
+            Time& time = seconds_[name.substr(0, cut)][name.substr(cut + 1)];
+            if (time.median && !median) continue;
+            time = {run.real_accumulated_time / run.iterations, median};
         }
     }
 
@@ -29,17 +33,21 @@ public:
         for (const auto& [name, sides] : seconds_) {
             auto base = sides.find(baseline_);
             if (base == sides.end()) continue;
-            for (const auto& [side, seconds] : sides)
+            for (const auto& [side, time] : sides)
                 if (side != baseline_)
                     std::printf("ratio %-28s %s / %s = %.2fx\n", name.c_str(), side.c_str(), baseline_.c_str(),
-                                seconds / base->second);
+                                time.seconds / base->second.seconds);
         }
         ConsoleReporter::Finalize();
     }
 
 private:
+    struct Time {
+        double seconds = 0;
+        bool median = false;
+    };
     std::string baseline_;
-    std::map<std::string, std::map<std::string, double>> seconds_;
+    std::map<std::string, std::map<std::string, Time>> seconds_;
 };
 
 // Runs the benchmarks named on the command line with this report.
