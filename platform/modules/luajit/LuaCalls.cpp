@@ -22,11 +22,6 @@ Job& jobOf(lua_State* L) {
     return *job;
 }
 
-void switchCompilerOff(lua_State* L) {
-    // See LuaVm's constructor; opening "jit" switches the compiler back on.
-    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-}
-
 struct Library {
     const char* name;
     lua_CFunction open;
@@ -52,7 +47,6 @@ int loadLibsBody(lua_State* L) {
         if (library->open == luaopen_debug && lua_istable(L, -1)) keepStopHookThroughSethook(L, lua_gettop(L));
         lua_pop(L, 1);
     }
-    switchCompilerOff(L);
     return 0;
 }
 

@@ -20,16 +20,27 @@ void* allocate(void*, void* block, size_t, size_t size) {
     return std::realloc(block, size);
 }
 
+// Only opening the "jit" library starts the trace compiler (CPU features, parameters). Every VM
+// runs it: LuaJIT is built so that compiled loops test the hook mask, and a stop still ends them.
+// The library's table goes again, for scripts see only the libraries they load.
+int startCompiler(lua_State* L) {
+    lua_pushcfunction(L, luaopen_jit);
+    lua_call(L, 0, 0);
+    lua_pushnil(L);
+    lua_setglobal(L, LUA_JITLIBNAME);
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_pushnil(L);
+    lua_setfield(L, -2, LUA_JITLIBNAME);
+    return 0;
+}
+
 }  // namespace
 
 LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
     : hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
     L_ = lua_newstate(allocate, this);
     if (!L_) rt::throwError(rt::String("Could not create a Lua VM"));
-    // The trace compiler stays off: compiled loops never run debug hooks, and a stop from
-    // another thread must be able to end `while true do end` through the count hook.
-    luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-    if (lua_cpcall(L_, openBridge, nullptr) != 0) {
+    if (lua_cpcall(L_, startCompiler, nullptr) != 0 || lua_cpcall(L_, openBridge, nullptr) != 0) {
         rt::String message = errorMessage(L_, -1);
         lua_close(L_);
         L_ = nullptr;
