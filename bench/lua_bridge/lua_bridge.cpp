@@ -178,6 +178,27 @@ void BM_StringPropertyRead_Baseline(benchmark::State& s) { runBaseline(s, "nameL
 void BM_MethodReturningObject_Bridge(benchmark::State& s) { runBridge(s, "childLoop"); }
 void BM_MethodReturningObject_Baseline(benchmark::State& s) { runBaseline(s, "childLoop"); }
 
+// A VM made and closed, with the base library: the page server makes one per request.
+void BM_NewVm_Bridge(benchmark::State& state) {
+    auto libs = rt::makeArray({"base"});
+    for (auto _ : state) {
+        auto vm = rt::make<LuaJIT>(rt::Dynamic());
+        vm->loadLibs(libs);
+        vm->terminate();
+    }
+}
+
+void BM_NewVm_Baseline(benchmark::State& state) {
+    for (auto _ : state) {
+        lua_State* L = luaL_newstate();
+        lua_pushcfunction(L, luaopen_base);
+        lua_call(L, 0, 0);
+        lua_close(L);
+    }
+}
+
+BENCHMARK(BM_NewVm_Bridge);
+BENCHMARK(BM_NewVm_Baseline);
 BENCHMARK(BM_PropertyRead_Bridge);
 BENCHMARK(BM_PropertyRead_Baseline);
 BENCHMARK(BM_PropertyWrite_Bridge);

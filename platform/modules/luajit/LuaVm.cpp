@@ -1,7 +1,5 @@
 #include "LuaVm.hpp"
 
-#include <cstdlib>
-
 #include "LuaRegistry.hpp"
 #include "LuaStopHook.hpp"
 #include "runtime/core/Error.hpp"
@@ -10,15 +8,8 @@ namespace luajit {
 
 namespace {
 
-// Plain malloc: a state made this way costs a few microseconds, against far more through the
-// auxiliary library's default, and web pages make one per request.
-void* allocate(void*, void* block, size_t, size_t size) {
-    if (size == 0) {
-        std::free(block);
-        return nullptr;
-    }
-    return std::realloc(block, size);
-}
+// The VM whose state this thread is closing (see closeLua).
+thread_local LuaVm* closingVm = nullptr;
 
 // Only opening the "jit" library starts the trace compiler (CPU features, parameters). Every VM
 // runs it: LuaJIT is built so that compiled loops test the hook mask, and a stop still ends them.
@@ -38,11 +29,16 @@ int startCompiler(lua_State* L) {
 
 LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
     : hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
-    L_ = lua_newstate(allocate, this);
+    // LuaJIT's own heap: on what the collector frees in bulk, malloc made table-heavy scripts
+    // up to 1.5x slower (a state costs about 15 us more this way). The state's allocator
+    // forwards to it, so that its user pointer names this VM (see of).
+    L_ = luaL_newstate();
     if (!L_) rt::throwError(rt::String("Could not create a Lua VM"));
+    heapAlloc_ = lua_getallocf(L_, &heap_);
+    lua_setallocf(L_, allocate, this);
     if (lua_cpcall(L_, startCompiler, nullptr) != 0 || lua_cpcall(L_, openBridge, nullptr) != 0) {
         rt::String message = errorMessage(L_, -1);
-        lua_close(L_);
+        closeLua(L_);
         L_ = nullptr;
         rt::throwError(message);
     }
@@ -53,8 +49,23 @@ LuaVm::~LuaVm() { closeState(); }
 
 LuaVm& LuaVm::of(lua_State* L) {
     void* vm = nullptr;
-    lua_getallocf(L, &vm);
-    return *static_cast<LuaVm*>(vm);
+    if (lua_getallocf(L, &vm) == allocate) return *static_cast<LuaVm*>(vm);
+    return *closingVm;
+}
+
+void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
+    auto& self = *static_cast<LuaVm*>(vm);
+    return self.heapAlloc_(self.heap_, block, oldSize, size);
+}
+
+void LuaVm::closeLua(lua_State* L) {
+    // LuaJIT drops its heap whole, but only when the state names its allocator again; the
+    // finalizers that run meanwhile find this VM through closingVm.
+    LuaVm* outer = closingVm;
+    closingVm = this;
+    lua_setallocf(L, heapAlloc_, heap_);
+    lua_close(L);
+    closingVm = outer;
 }
 
 void LuaVm::rememberHostError(const rt::Dynamic& value, const rt::String& message) {
@@ -121,7 +132,7 @@ void LuaVm::closeState() {
     }
     coroutines_.clear();
     main_ = Runner();
-    lua_close(L);  // runs the finalizers of the host objects it still holds
+    closeLua(L);  // runs the finalizers of the host objects it still holds
     // These may hold what holds this VM (the owner's callbacks); let go of them last.
     rt::Dynamic callback = std::move(hostCallback_), handler = std::move(errorHandler_), eq = std::move(equality_);
 }

@@ -101,10 +101,14 @@ private:
     Runner& coroutineFor(std::thread::id thread);
     Runner* currentRunner();
     void closeState();
+    void closeLua(lua_State* L);
+    static void* allocate(void* vm, void* block, size_t oldSize, size_t size);
     void setStopHook();
     void drainReleasedRefs(lua_State* L);
 
     lua_State* L_ = nullptr;
+    lua_Alloc heapAlloc_ = nullptr;  // LuaJIT's own allocator and its heap
+    void* heap_ = nullptr;
     rt::Dynamic hostCallback_, errorHandler_, equality_;
 
     std::recursive_mutex lock_;
