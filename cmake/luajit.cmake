@@ -4,9 +4,9 @@
 # Built with LUAJIT_ENABLE_CHECKHOOK: compiled loops then test the hook mask, so the count hook a
 # stop installs from another thread ends them too, and the VMs keep the trace compiler on. The
 # rest is Debian's configuration: one amalgamated unit (the library functions inline the API
-# calls they make; file by file, table-heavy code ran 1.4x slower) and GC64 on x86-64, which
-# lua_newstate with our own allocator needs. Then -fPIC for the module it goes into, with
-# -fno-semantic-interposition, as the API stays inlinable only so; and one fix for the check.
+# calls they make; file by file, table-heavy code ran 1.4x slower) and GC64 on x86-64. Then
+# -fPIC for the module it goes into, with -fno-semantic-interposition, as the API stays
+# inlinable only so; and one fix for the check.
 
 if(DEFINED ENV{KESTRIN_LUAJIT_SRC} AND NOT "$ENV{KESTRIN_LUAJIT_SRC}" STREQUAL "")
   set(_luajit_default "$ENV{KESTRIN_LUAJIT_SRC}")
