@@ -1,5 +1,5 @@
 // The trace compiler runs in every VM, and a stop from another thread still ends compiled loops
-// (LuaJIT is built so that compiled code tests the hook mask).
+// (LuaJIT is built so that compiled code tests the hook mask); VMs live on LuaJIT's own heap.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,6 +42,18 @@ TEST(LuaJitCompiler, CompiledTableTraversalsEnd) {
         "local m = 0 for k in next, t do m = m + 1 end "
         "return n .. ' ' .. sum .. ' ' .. m");
     EXPECT_TRUE(rt::equals(counted, "1000 500500 1000")) << rt::toString(counted).str();
+}
+
+TEST(LuaJitHeap, FinalizersThatCallTheHostWhileTheStateCloses) {
+    // The state closes on LuaJIT's heap again, and its finalizers still find their VM.
+    TestVm t;
+    std::atomic<int> pings{0};
+    t.vm->setVars(rt::makeAnon({{"ping", fn(0, [&](rt::Args) { ++pings; return rt::Dynamic(); })}}));
+    t.run("keep = {} for i = 1, 3 do local p = newproxy(true) getmetatable(p).__gc = function() ping() end "
+          "keep[i] = p end");
+    t.vm->terminate();
+    EXPECT_EQ(pings.load(), 0) << "a stopped VM runs no host code";
+    EXPECT_TRUE(t.errors.messages().empty()) << t.errors.messages()[0];
 }
 
 // A script on a thread of its own, stopped from the test's thread.
