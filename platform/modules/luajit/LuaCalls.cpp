@@ -56,8 +56,9 @@ struct ContextJob {
 
 int loadContextBody(lua_State* L) {
     auto& job = jobOf<ContextJob>(L);
+    LuaVm& vm = LuaVm::of(L);
     for (const auto& [name, value] : job.globals) {
-        int n = guarded(L, [&](LuaVm& vm) {
+        int n = guardedIn(L, vm, [&](LuaVm&) {
             lua_pushlstring(L, name.data(), name.length());
             pushValue(L, vm, value);
             return 0;
@@ -75,14 +76,15 @@ struct CallJob {
 };
 
 int callAndConvert(lua_State* L, CallJob& job) {
-    int n = guarded(L, [&](LuaVm& vm) {
+    LuaVm& vm = LuaVm::of(L);
+    int n = guardedIn(L, vm, [&](LuaVm&) {
         luaL_checkstack(L, int(job.args.size()) + 4, "too many arguments");
         for (const rt::Dynamic& arg : job.args) pushValue(L, vm, arg);
         return 0;
     });
     if (n < 0) return lua_error(L);
     lua_call(L, int(job.args.size()), 1);
-    n = guarded(L, [&](LuaVm& vm) {
+    n = guardedIn(L, vm, [&](LuaVm&) {
         job.result = toHost(L, vm, -1);
         return 0;
     });

@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include <exception>
+#include <utility>
 
 #include "LuaVm.hpp"
 #include "runtime/core/String.hpp"
@@ -18,14 +19,9 @@ namespace luajit {
 // Inside a catch: remembers the current host error in L's VM and returns its text.
 rt::String rememberCurrentHostError(lua_State* L);
 
+// The same inside a call from the host, whose entry checked the stop already.
 template <class F>
-int guarded(lua_State* L, F&& body) {
-    LuaVm& vm = LuaVm::of(L);
-    // Also when a script took the stop hook away.
-    if (vm.stopped()) {
-        lua_pushstring(L, kStoppedMessage);
-        return -1;
-    }
+int guardedIn(lua_State* L, LuaVm& vm, F&& body) {
     rt::String message;
     try {
         return body(vm);
@@ -36,6 +32,17 @@ int guarded(lua_State* L, F&& body) {
     }
     lua_pushlstring(L, message.data(), message.length());
     return -1;
+}
+
+template <class F>
+int guarded(lua_State* L, F&& body) {
+    LuaVm& vm = LuaVm::of(L);
+    // Also when a script took the stop hook away.
+    if (vm.stopped()) {
+        lua_pushstring(L, kStoppedMessage);
+        return -1;
+    }
+    return guardedIn(L, vm, std::forward<F>(body));
 }
 
 }  // namespace luajit

@@ -16,13 +16,6 @@ namespace {
 
 bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The process may switch its own locale; number texts are always read the C way.
 locale_t cLocale() {
     static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -45,7 +38,7 @@ Dynamic Std::parseInt(const String& s) {
     uint32_t value = 0;  // unsigned, so that overflow only drops the high bits
     size_t firstDigit = i;
     if (hex) {
-        for (; i < t.size() && hexValue(t[i]) >= 0; ++i) value = value * 16 + uint32_t(hexValue(t[i]));
+        for (; i < t.size() && hexDigitValue(t[i]) >= 0; ++i) value = value * 16 + uint32_t(hexDigitValue(t[i]));
     } else {
         for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = value * 10 + uint32_t(t[i] - '0');
     }

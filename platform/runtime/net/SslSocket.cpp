@@ -62,10 +62,13 @@ void SslSocket::startSessionLocked(std::shared_ptr<net::TlsConfig> config, const
 
 void SslSocket::connect(const Dynamic& host, int port) {
     connectStream(host, port);
+    secureStream(host.as<Host>() ? host.as<Host>()->host : rt::toString(host));
+}
+
+void SslSocket::secureStream(const String& peerName) {
     try {
         std::unique_lock<std::mutex> settingsGuard(configLock_);
-        String serverName = hostname_;
-        if (serverName.isNull()) serverName = host.as<Host>() ? host.as<Host>()->host : rt::toString(host);
+        String serverName = hostname_.isNull() ? peerName : hostname_;
         auto config = std::make_shared<net::TlsConfig>(settingsLocked(false));
         settingsGuard.unlock();
         std::lock_guard<std::mutex> g(ioLock_);

@@ -28,6 +28,10 @@ public:
     Dynamic verifyCert;  // null: verify (clients) / do not ask for client certificates (servers)
 
     void connect(const Dynamic& host, int port) override;
+    // Secures a stream that is already connected in the clear (through Socket::connect, say after
+    // asking a proxy for a tunnel): the handshake as a client of `peerName`, which is also the name
+    // the certificate must carry unless setHostname gave another.
+    void secureStream(const String& peerName);
     Ref<Socket> accept() override;
     void close() override;
     void handshake();

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "support/ThrownText.hpp"
-#include "NetTestSupport.hpp"
+#include "support/NetTestSupport.hpp"
 #include "lua/resources/LuaSSLSocket.hpp"
 #include "lua/resources/LuaSocket.hpp"
 #include "runtime/net/Certificate.hpp"

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "support/ThrownText.hpp"
-#include "NetTestSupport.hpp"
+#include "support/NetTestSupport.hpp"
 #include "runtime/net/Certificate.hpp"
 #include "runtime/net/CertificateAddress.hpp"
 #include "runtime/net/Host.hpp"

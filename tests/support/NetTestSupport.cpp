@@ -1,4 +1,4 @@
-#include "NetTestSupport.hpp"
+#include "support/NetTestSupport.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -116,10 +116,10 @@ std::string readFile(const std::string& path) {
 }
 
 OpensslServer::OpensslServer(const std::string& certFile, const std::string& keyFile,
-                             const std::vector<std::string>& more)
+                             const std::vector<std::string>& more, const std::string& mode)
     : port_(freePort()) {
     std::string accept = "127.0.0.1:" + std::to_string(port_);
-    std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-rev", "-accept", accept,
+    std::vector<std::string> args = {"openssl", "s_server", "-quiet", mode, "-accept", accept,
                                      "-cert", certFile, "-key", keyFile};
     args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;

@@ -29,10 +29,12 @@ struct TestPki {
 
 std::string readFile(const std::string& path);
 
-// `openssl s_server -rev` on 127.0.0.1:port: answers each line with the line reversed.
+// `openssl s_server` on 127.0.0.1:port. In the default mode "-rev" it answers each line with the
+// line reversed; "-www" answers HTTP GET requests with a status page.
 class OpensslServer {
 public:
-    OpensslServer(const std::string& certFile, const std::string& keyFile, const std::vector<std::string>& more = {});
+    OpensslServer(const std::string& certFile, const std::string& keyFile, const std::vector<std::string>& more = {},
+                  const std::string& mode = "-rev");
     ~OpensslServer();
     int port() const { return port_; }
     bool ready() const { return ready_; }
