@@ -95,7 +95,7 @@ std::shared_ptr<FontFace> FontRegistry::registerData(std::vector<uint8_t> bytes,
     return face;
 }
 
-void FontRegistry::registerFace(const std::string& family, std::shared_ptr<FontFace> face) {
+void FontRegistry::registerFace(const std::string& family, std::shared_ptr<FontFace> face, bool bold, bool italic) {
     if (!face || family.empty()) return;
     std::shared_ptr<FontFace> replaced;  // freed outside the lock
     std::lock_guard<std::mutex> guard(lock_);
@@ -106,7 +106,7 @@ void FontRegistry::registerFace(const std::string& family, std::shared_ptr<FontF
         f = made.get();
         families_[lower(family)] = std::move(made);
     }
-    int i = styleIndex(face->bold(), face->italic());
+    int i = styleIndex(bold, italic);
     replaced = std::move(f->faces[i]);
     f->faces[i] = std::move(face);
     f->tried[i] = true;

@@ -35,8 +35,11 @@ public:
     // `error` set. A face of the same family and style replaces the earlier one.
     std::shared_ptr<FontFace> registerFile(const std::string& path, std::string* error = nullptr);
     std::shared_ptr<FontFace> registerData(std::vector<uint8_t> bytes, std::string* error = nullptr);
-    // Registers a loaded face under a family name of the caller's choice.
-    void registerFace(const std::string& family, std::shared_ptr<FontFace> face);
+    // Registers a loaded face under a family name and style of the caller's choice.
+    void registerFace(const std::string& family, std::shared_ptr<FontFace> face, bool bold, bool italic);
+    void registerFace(const std::string& family, const std::shared_ptr<FontFace>& face) {
+        if (face) registerFace(family, face, face->bold(), face->italic());
+    }
     // Removes a registered face (device fonts stay); false when there was none.
     bool unregister(const std::string& family, bool bold, bool italic);
     bool isRegistered(const std::string& family) const;
