@@ -11,6 +11,7 @@ PACKAGES=(
   zlib1g-dev zip unzip
   libmbedtls-dev ca-certificates openssl curl
   nlohmann-json3-dev
+  libcairo2-dev libpng-dev libjpeg-dev
 )
 
 missing=()
