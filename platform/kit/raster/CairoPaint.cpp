@@ -6,11 +6,15 @@
 
 namespace nme {
 
-static void setPatternMatrix(cairo_pattern_t* p, const Affine& toUser) {
-    Affine inv = toUser.inverted();
+// False for a singular placement, which draws nothing (Cairo would refuse the pattern).
+static bool setPatternMatrix(cairo_pattern_t* p, const Affine& toUser) {
+    double det = toUser.determinant();
+    if (det == 0 || !std::isfinite(det)) return false;
+    Affine inv = toUser.inverse();
     cairo_matrix_t m;
     cairo_matrix_init(&m, inv.a, inv.b, inv.c, inv.d, inv.tx, inv.ty);
     cairo_pattern_set_matrix(p, &m);
+    return true;
 }
 
 static double channel(uint32_t rgb, int shift) { return ((rgb >> shift) & 0xFF) / 255.0; }
@@ -59,7 +63,10 @@ static cairo_pattern_t* createGradient(const Gradient& g, double extraAlpha) {
     cairo_pattern_set_extend(p, g.spread == SpreadMode::Reflect  ? CAIRO_EXTEND_REFLECT
                                 : g.spread == SpreadMode::Repeat ? CAIRO_EXTEND_REPEAT
                                                                  : CAIRO_EXTEND_PAD);
-    setPatternMatrix(p, g.matrix);
+    if (!setPatternMatrix(p, g.matrix)) {
+        cairo_pattern_destroy(p);
+        return nullptr;
+    }
     return p;
 }
 
@@ -71,7 +78,10 @@ cairo_pattern_t* createImagePattern(const ImageSource& image, const Affine& imag
     cairo_surface_destroy(s);
     cairo_pattern_set_extend(p, repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(p, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
-    setPatternMatrix(p, imageToUser);
+    if (!setPatternMatrix(p, imageToUser)) {
+        cairo_pattern_destroy(p);
+        return nullptr;
+    }
     return p;
 }
 
@@ -84,6 +94,7 @@ void setCairoSource(cairo_t* cr, const Paint& paint, double extraAlpha) {
             return;
         case Paint::Kind::Gradient: {
             cairo_pattern_t* p = createGradient(paint.gradient, extraAlpha);
+            if (!p) return cairo_set_source_rgba(cr, 0, 0, 0, 0);
             cairo_set_source(cr, p);
             cairo_pattern_destroy(p);
             return;

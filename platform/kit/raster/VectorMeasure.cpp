@@ -110,7 +110,7 @@ public:
     void tiles(const TilesCommand& t) override {
         if (hit) return;
         for (const auto& p : placeTiles(t)) {
-            Affine inv = p.transform.inverted();
+            Affine inv = p.transform.inverse();
             double u = inv.mapX(x_, y_), v = inv.mapY(x_, y_);
             if (u >= 0 && v >= 0 && u < p.width && v < p.height) return void(hit = true);
         }

@@ -67,9 +67,11 @@ public:
                 paintTinted(*image, p);
             } else {
                 cairo_pattern_t* pat = createImagePattern(*image, Affine{1, 0, 0, 1, -p.srcX, -p.srcY}, false, t.smooth);
-                cairo_set_source(cr_, pat);
-                cairo_pattern_destroy(pat);
-                cairo_paint_with_alpha(cr_, std::clamp(p.alpha, 0.0, 1.0));
+                if (pat) {
+                    cairo_set_source(cr_, pat);
+                    cairo_pattern_destroy(pat);
+                    cairo_paint_with_alpha(cr_, std::clamp(p.alpha, 0.0, 1.0));
+                }
             }
             cairo_restore(cr_);
         }

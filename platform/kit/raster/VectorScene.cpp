@@ -8,19 +8,6 @@
 
 namespace nme {
 
-Affine Affine::inverted() const {
-    double det = a * d - b * c;
-    if (det == 0 || !std::isfinite(det)) return Affine{};
-    Affine r;
-    r.a = d / det;
-    r.b = -b / det;
-    r.c = -c / det;
-    r.d = a / det;
-    r.tx = -(r.a * tx + r.c * ty);
-    r.ty = -(r.b * tx + r.d * ty);
-    return r;
-}
-
 Paint Paint::solid(uint32_t rgb, double alpha) {
     Paint p;
     p.kind = Kind::Solid;

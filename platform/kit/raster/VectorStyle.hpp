@@ -5,17 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/geom/GeomMath.hpp"
 #include "kit/raster/ImageSource.hpp"
 
 namespace nme {
 
-// x' = a*x + c*y + tx, y' = b*x + d*y + ty.
-struct Affine {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    Affine inverted() const;  // the identity when singular
-    double mapX(double x, double y) const { return a * x + c * y + tx; }
-    double mapY(double x, double y) const { return b * x + d * y + ty; }
-};
+using Affine = geom::Affine;
 
 enum class SpreadMode : uint8_t { Pad, Reflect, Repeat };
 enum class CapStyle : uint8_t { Round, None, Square };
