@@ -12,6 +12,7 @@ PACKAGES=(
   libmbedtls-dev ca-certificates openssl curl
   nlohmann-json3-dev
   libcairo2-dev libpng-dev libjpeg-dev
+  libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()

@@ -1,0 +1,113 @@
+// Keyboard editing: typing, deleting, selections, maxChars, restrict and the clipboard keys.
+#include <gtest/gtest.h>
+
+#include "kit/text/TextEditor.hpp"
+
+using namespace nme::text;
+
+namespace {
+
+constexpr int kBackspace = 8, kEnter = 13, kEnd = 35, kHome = 36, kLeft = 37, kRight = 39, kDelete = 46, kA = 65,
+              kC = 67, kV = 86, kX = 88;
+
+struct Field {
+    TextDocument doc;
+    TextEditor editor;
+    CharFormat format;
+    Field() { editor.editable = true; }
+    std::string text() const { return toUtf8(doc.text()); }
+    void type(std::u32string_view s) { editor.insert(doc, s, format); }
+    EditResult key(int code, bool ctrl = false, bool shift = false) {
+        std::vector<FormatSpan> spans = doc.spans();
+        TextLayout layout = TextLayout::build({doc.text(), &spans, format, 200, false});
+        return editor.keyDown(doc, layout, code, ctrl, shift, format);
+    }
+};
+
+}  // namespace
+
+TEST(TextEditor, TypingDeletingAndMoving) {
+    Field f;
+    f.type(U"helo");
+    f.key(kLeft);
+    f.type(U"l");
+    EXPECT_EQ(f.text(), "hello");
+    EXPECT_EQ(f.editor.caret, 4u);
+    f.key(kEnd);
+    EXPECT_EQ(f.key(kBackspace), EditResult::Changed);
+    EXPECT_EQ(f.text(), "hell");
+    f.key(kHome);
+    EXPECT_EQ(f.key(kBackspace), EditResult::None);
+    EXPECT_EQ(f.key(kDelete), EditResult::Changed);
+    EXPECT_EQ(f.text(), "ell");
+    f.key(kEnter);  // single line: no newline
+    EXPECT_EQ(f.text(), "ell");
+    f.editor.multiline = true;
+    f.key(kEnter);
+    EXPECT_EQ(f.text(), "\nell");
+    f.type(U"a\rb");
+    EXPECT_EQ(f.text(), "\na\nbell");  // "\r" typed is a newline
+}
+
+TEST(TextEditor, SelectionsAreReplacedAndCopied) {
+    Field f;
+    f.type(U"hello world");
+    f.key(kHome);
+    for (int i = 0; i < 5; ++i) f.key(kRight, false, true);  // shift+right selects
+    EXPECT_EQ(f.editor.selectionBegin(), 0u);
+    EXPECT_EQ(f.editor.selectionEnd(), 5u);
+    f.key(kC, true);
+    f.type(U"bye");
+    EXPECT_EQ(f.text(), "bye world");
+    f.key(kA, true);
+    f.key(kX, true);
+    EXPECT_EQ(f.text(), "");
+    f.key(kV, true);
+    EXPECT_EQ(f.text(), "bye world");
+    f.editor.setSelection(3, 9, f.doc.length());
+    f.key(kV, true);
+    EXPECT_EQ(f.text(), "byebye world");
+    f.editor.setSelection(0, 3, f.doc.length());
+    f.key(kLeft);  // collapses to the start
+    EXPECT_EQ(f.editor.caret, 0u);
+    EXPECT_EQ(f.editor.anchor, 0u);
+}
+
+TEST(TextEditor, MaxCharsAndRestrictFilterTyping) {
+    Field f;
+    f.editor.maxChars = 5;
+    f.type(U"abcdefgh");
+    EXPECT_EQ(f.text(), "abcde");
+    f.editor.setSelection(1, 3, 5);
+    f.type(U"XYZ");  // two freed by the selection, one more refused
+    EXPECT_EQ(f.text(), "aXYde");
+
+    struct Case {
+        const char32_t* pattern;
+        const char32_t* typed;
+        const char* kept;
+    } cases[] = {
+        {U"0-9", U"a1b2c3", "123"},
+        {U"a-z", U"aBc", "ac"},
+        {U"^0-9", U"a1b2", "ab"},
+        {U"a-z^m", U"lmn", "ln"},
+        {U"\\-0-9", U"-1x", "-1"},
+        {U"", U"abc", ""},
+    };
+    for (const auto& c : cases) {
+        Field r;
+        r.editor.restriction = CharRestriction(c.pattern);
+        r.type(c.typed);
+        EXPECT_EQ(r.text(), c.kept) << r.text();
+    }
+}
+
+TEST(TextEditor, ReadOnlyFieldsOnlyMoveAndCopy) {
+    Field f;
+    f.type(U"fixed");
+    f.editor.editable = false;
+    EXPECT_EQ(f.key(kBackspace), EditResult::None);
+    EXPECT_EQ(f.key(kV, true), EditResult::None);
+    EXPECT_EQ(f.key(kLeft), EditResult::Moved);
+    EXPECT_EQ(f.text(), "fixed");
+}
