@@ -61,7 +61,7 @@ public:
     static uint64_t totalRasterizations();
     const VectorScene& scene() const { return scene_; }
     // The largest raster side in pixels; content beyond it is cut off.
-    static constexpr int kMaxRasterSide = 8192;
+    static constexpr int kMaxRasterSide = 4096;
 
 private:
     void changed() { ++version_; }

@@ -24,22 +24,42 @@ public:
         for (const auto& run : g.strokes) stroke(run.path, *run.style);
     }
 
+    // Triangles of one call share edges, so they are filled without seams: solid and gradient
+    // fills as one path, mapped bitmaps added up in a group (half-covered edge pixels of two
+    // neighbours sum to full cover instead of leaving a faint line).
     void triangles(const TrianglesCommand& t, const Paint* fill, const LineStyle* line) override {
         auto tris = visibleTriangles(t);
+        if (tris.empty()) return;
         const double* v = t.vertices.data();
         size_t vertexCount = t.vertices.size() / 2;
-        size_t uvStride = vertexCount && t.uvt.size() >= vertexCount * 3 ? 3 : 2;
+        size_t uvStride = t.uvt.size() >= vertexCount * 3 ? 3 : 2;
         bool mapped = fill && fill->kind == Paint::Kind::Bitmap && fill->bitmap.source &&
-                      t.uvt.size() >= vertexCount * uvStride && vertexCount > 0;
-        for (const auto& tri : tris) {
-            cairo_new_path(cr_);
+                      t.uvt.size() >= vertexCount * uvStride;
+        auto trianglePath = [&](const std::array<int, 3>& tri) {
             cairo_move_to(cr_, v[tri[0] * 2], v[tri[0] * 2 + 1]);
             cairo_line_to(cr_, v[tri[1] * 2], v[tri[1] * 2 + 1]);
             cairo_line_to(cr_, v[tri[2] * 2], v[tri[2] * 2 + 1]);
             cairo_close_path(cr_);
-            if (mapped) fillMapped(t, tri, uvStride, fill->bitmap);
-            else if (fill) setCairoSource(cr_, *fill), cairo_fill_preserve(cr_);
-            if (line) {
+        };
+        if (mapped) {
+            cairo_push_group(cr_);
+            cairo_set_operator(cr_, CAIRO_OPERATOR_ADD);
+            for (const auto& tri : tris) {
+                cairo_new_path(cr_);
+                trianglePath(tri);
+                fillMapped(t, tri, uvStride, fill->bitmap);
+            }
+            cairo_pop_group_to_source(cr_);
+            cairo_paint(cr_);
+        } else if (fill) {
+            cairo_new_path(cr_);
+            for (const auto& tri : tris) trianglePath(tri);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            setCairoSource(cr_, *fill);
+            cairo_fill(cr_);
+        }
+        if (line) {
+            for (const auto& tri : tris) {
                 PathElements p{{PathElement::Move, {v[tri[0] * 2], v[tri[0] * 2 + 1]}},
                                {PathElement::Line, {v[tri[1] * 2], v[tri[1] * 2 + 1]}},
                                {PathElement::Line, {v[tri[2] * 2], v[tri[2] * 2 + 1]}},
@@ -115,7 +135,7 @@ private:
         if (!p) return;
         cairo_set_source(cr_, p);
         cairo_pattern_destroy(p);
-        cairo_fill_preserve(cr_);
+        cairo_fill(cr_);
     }
 
     void paintTinted(const ImageSource& image, const TilePlacement& p) {
