@@ -13,6 +13,7 @@
 namespace nme {
 
 class BitmapFilter;
+class ByteArray;
 class ColorTransform;
 class Matrix;
 class Point;
@@ -41,6 +42,8 @@ public:
     // Decoding. Bad data throws an error value naming the problem.
     static rt::Ref<BitmapData> load(const rt::String& path);
     static rt::Ref<BitmapData> loadFromBytes(const uint8_t* data, size_t size);
+    // Script form: rawAlpha, when given, holds one alpha byte per pixel that replaces the decoded one.
+    static rt::Ref<BitmapData> loadFromByteArray(const ByteArray* bytes, const ByteArray* rawAlpha);
 
     int get_width() const { return pixels_.width; }
     int get_height() const { return pixels_.height; }
@@ -51,6 +54,11 @@ public:
     uint32_t getPixel32(int x, int y) const { return pixelArgb(pixels_, x, y); }
     void setPixel(int x, int y, uint32_t rgb);
     void setPixel32(int x, int y, uint32_t argb);
+    // Straight ARGB, four bytes per pixel, big-endian (A, R, G, B), row by row.
+    rt::Ref<ByteArray> getPixels(const Rectangle* rect) const;
+    // Reads from the byte array's position on; running out of bytes stops with an error after
+    // the pixels that were complete.
+    void setPixels(const Rectangle* rect, ByteArray* bytes);
     void fillRect(const Rectangle* rect, uint32_t argb);
     void floodFill(int x, int y, uint32_t argb);
     void copyPixels(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint,
@@ -78,6 +86,8 @@ public:
 
     // Encoded as "png" or "jpg"/"jpeg" (quality 0..1); throws on an unknown format.
     std::vector<uint8_t> encodeBytes(const rt::String& format, double quality) const;
+    // encode(format, quality = 0.9), or encode(rect, format) for a part of the bitmap.
+    rt::Ref<ByteArray> encode(const rt::Dynamic& formatOrRect, const rt::Dynamic& qualityOrFormat) const;
 
     // For the renderer and C++ callers.
     const Surface& imageSurface() const override { return pixels_; }

@@ -6,6 +6,7 @@
 #include "kit/geom/Matrix.hpp"
 #include "kit/geom/Point.hpp"
 #include "kit/geom/Rectangle.hpp"
+#include "kit/utils/ByteArray.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -23,6 +24,10 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
      .constant("PNG", "png")
      .constant("JPG", "jpg")
      .staticMethod<&BitmapData::load>("load")
+     .staticMethod<&BitmapData::loadFromByteArray>("loadFromBytes")
+     .method<&BitmapData::getPixels>("getPixels")
+     .method<&BitmapData::setPixels>("setPixels")
+     .method<&BitmapData::encode>("encode")
      .property<&BitmapData::get_width>("width")
      .property<&BitmapData::get_height>("height")
      .property<&BitmapData::get_transparent>("transparent")
