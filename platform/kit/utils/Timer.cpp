@@ -2,24 +2,11 @@
 
 #include <cmath>
 
+#include "kit/events/KitError.hpp"
 #include "kit/events/TimerEvent.hpp"
 #include "runtime/core/ClassBuilder.hpp"
-#include "runtime/core/Error.hpp"
 
 namespace nme {
-
-namespace {
-
-// The kit's Error when its class is loaded, else the bare message.
-[[noreturn]] void throwKitError(const char* message) {
-    if (rt::Class* error = rt::Class::resolve("nme.errors.Error")) {
-        const rt::Dynamic args[] = {rt::Dynamic(message), rt::Dynamic(0)};
-        rt::throwValue(error->construct(rt::Args(args)));
-    }
-    rt::throwError(rt::String(message));
-}
-
-}  // namespace
 
 Timer::Timer(double delay, int repeatCount_) : repeatCount(repeatCount_), _delay(delay) {
     if (!(delay >= 0) || !std::isfinite(delay)) throwKitError("The delay specified is negative or not a finite number");
