@@ -110,6 +110,7 @@ public:
     bool dispatchEvent(const rt::Ref<Event>& event) override;
 
     const text::TextLayout& layout();
+    static const double kMaxSurfaceSide, kMaxSurfacePixels;
     uint64_t rasterCount() const { return rasterCount_; }
 
 private:
