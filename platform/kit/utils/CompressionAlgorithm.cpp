@@ -2,13 +2,9 @@
 
 #include "kit/errors/Error.hpp"
 
-namespace nme {
+NME_KIT_ENUM_REGISTER(compressionAlgorithmEnum, "nme.utils.CompressionAlgorithm", {"DEFLATE", "ZLIB", "LZMA", "GZIP"});
 
-rt::Class* compressionAlgorithmEnum() {
-    static rt::Class* c = registerKitEnum("nme.utils.CompressionAlgorithm", {"DEFLATE", "ZLIB", "LZMA", "GZIP"});
-    return c;
-}
-[[maybe_unused]] static const bool registered = (compressionAlgorithmEnum(), true);
+namespace nme {
 
 rt::zlib::Format compressionFormatOf(const rt::Dynamic& algorithm) {
     int index = kitEnumIndex(compressionAlgorithmEnum(), algorithm, -1);

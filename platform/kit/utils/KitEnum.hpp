@@ -31,3 +31,13 @@ int kitEnumIndex(rt::Class* e, const rt::Dynamic& v, int fallback);
         }                                                                                             \
         static rt::Dynamic to(nme::E e) { return nme::kitEnumValue(nme::Getter(), int(e)); }         \
     }
+
+// In the enumeration's .cpp: defines the getter and registers the enumeration at load time.
+#define NME_KIT_ENUM_REGISTER(Getter, name, ...)                                         \
+    namespace nme {                                                                      \
+    rt::Class* Getter() {                                                                \
+        static rt::Class* c = registerKitEnum(name, __VA_ARGS__);                        \
+        return c;                                                                        \
+    }                                                                                    \
+    }                                                                                    \
+    [[maybe_unused]] static const bool kitEnumRegistered_##Getter = (nme::Getter(), true)
