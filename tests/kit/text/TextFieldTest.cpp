@@ -2,7 +2,7 @@
 // hook, and input driven through the stage's input router.
 #include <gtest/gtest.h>
 
-#include "ReferenceImage.hpp"
+#include "kit/render/PixelCheck.hpp"
 #include "kit/display/InputRouter.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/TextEvent.hpp"
@@ -205,7 +205,7 @@ TEST(TextField, RendersTextBorderAndBackground) {
     ASSERT_TRUE(img);
     EXPECT_EQ(img->surface->at(0, 0), 0xFF0000FFu);    // border
     EXPECT_EQ(img->surface->at(40, 20), 0xFFFFFFFFu);  // background
-    kittest::expectMatchesReference(*img->surface, "field-hello.png");
+    nme::test::expectMatchesReference(*img->surface, "field-hello", 24);
 }
 
 TEST(TextField, ReflectionReachesTheBoxAndMethods) {
