@@ -1,6 +1,7 @@
 // Rendering reading of the vector scene.
 #include <algorithm>
 #include <cairo.h>
+#include <cmath>
 
 #include "kit/raster/CairoPaint.hpp"
 #include "kit/raster/VectorWalk.hpp"
@@ -101,12 +102,33 @@ private:
     void stroke(const PathElements& path, const LineStyle& style) {
         cairo_save(cr_);
         cairo_new_path(cr_);
-        appendPath(cr_, path);
+        appendPath(cr_, style.pixelHinting ? hinted(path, style) : path);
         setCairoSource(cr_, style.paint);
         double width = strokeWidthFor(cr_, style, sx_, sy_);
         applyLineStyle(cr_, style, width);
         cairo_stroke(cr_);
         cairo_restore(cr_);
+    }
+
+    // Pixel hinting: points land where a line of the stroke's device width covers whole pixels
+    // (pixel centres for odd widths, pixel edges for even ones), so thin lines stay crisp.
+    PathElements hinted(const PathElements& path, const LineStyle& style) const {
+        double t = std::isfinite(style.thickness) ? std::max(0.0, style.thickness) : 0;
+        double device = t == 0 ? 1 : style.scaleMode == StrokeScale::Normal ? t * (std::abs(sx_) + std::abs(sy_)) / 2 : t;
+        double shift = (long(std::lround(device)) % 2) ? 0.5 : 0;
+        PathElements out = path;
+        for (auto& e : out) {
+            int points = e.type == PathElement::Cubic ? 3 : e.type == PathElement::Quad ? 2 : e.type == PathElement::Close ? 0 : 1;
+            for (int i = 0; i < points; ++i) {
+                double x = e.p[i * 2], y = e.p[i * 2 + 1];
+                cairo_user_to_device(cr_, &x, &y);
+                if (shift != 0) x = std::floor(x) + shift, y = std::floor(y) + shift;
+                else x = std::round(x), y = std::round(y);
+                cairo_device_to_user(cr_, &x, &y);
+                e.p[i * 2] = x, e.p[i * 2 + 1] = y;
+            }
+        }
+        return out;
     }
 
     // Maps the bitmap so that each vertex's (u, v) lands on the vertex; fills the current path.

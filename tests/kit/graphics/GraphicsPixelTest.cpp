@@ -257,3 +257,34 @@ TEST(GraphicsPixels, TilesFromATilesheet) {
     EXPECT_EQ(alphaAt(s, 8, 2), 0u);
     EXPECT_NEAR(int(alphaAt(s, 11, 2)), 128, 1);
 }
+
+TEST(GraphicsPixels, PixelHintingKeepsThinLinesOnWholePixels) {
+    // A 1-pixel line at y = 4.3: hinted it covers one row fully, unhinted it smears over two.
+    for (bool hinting : {false, true}) {
+        auto g = rt::make<Graphics>();
+        call(*g, "lineStyle", 1, 0x000000, 1, hinting, "normal", "none");
+        g->moveTo(0, 4.3);
+        g->lineTo(10, 4.3);
+        Surface s = test::renderAt1(*g, 10, 10);
+        if (hinting) {
+            EXPECT_EQ(alphaAt(s, 5, 4), 255u);
+            EXPECT_EQ(alphaAt(s, 5, 3) + alphaAt(s, 5, 5), 0u);
+        } else {
+            EXPECT_LT(alphaAt(s, 5, 4), 255u);
+            EXPECT_GT(alphaAt(s, 5, 3) + alphaAt(s, 5, 5), 0u);
+        }
+    }
+}
+
+TEST(GraphicsPixels, PathWindingTextOtherThanEvenOddWindsNonZero) {
+    auto commands = numbers({1, 2, 2, 2, 2, 1, 2, 2, 2, 2});
+    auto data = numbers({0, 0, 20, 0, 20, 20, 0, 20, 0, 0, 5, 5, 15, 5, 15, 15, 5, 15, 5, 5});
+    auto g = rt::make<Graphics>();
+    call(*g, "beginFill", 0);
+    call(*g, "drawPath", commands, data, "spiral");
+    EXPECT_TRUE(g->hitTestLocal(10, 10));
+    auto plain = rt::make<Graphics>();
+    call(*plain, "beginFill", 0);
+    call(*plain, "drawPath", commands, data);  // no winding: even-odd
+    EXPECT_FALSE(plain->hitTestLocal(10, 10));
+}
