@@ -13,7 +13,9 @@
 #include "kit/geom/Point.hpp"
 #include "kit/geom/Rectangle.hpp"
 #include "kit/raster/CairoPaint.hpp"
+#include "kit/geom/ArgDefaults.hpp"
 #include "kit/raster/ImageCodec.hpp"
+#include "kit/raster/PerlinNoise.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace nme {
@@ -234,6 +236,24 @@ rt::Ref<BitmapData> BitmapData::clone() const {
 void BitmapData::noise(int randomSeed, int low, int high, int channelOptions, bool grayScale) {
     requireLive();
     nme::noise(pixels_, randomSeed, low, high, channelOptions, grayScale, transparent_);
+    changed();
+}
+
+void BitmapData::perlinNoise(rt::Args a) {
+    requireLive();
+    PerlinParams p;
+    p.baseX = numberArg(a, 0, 1);
+    p.baseY = numberArg(a, 1, 1);
+    p.octaves = intArg(a, 2, 1);
+    p.seed = intArg(a, 3, 0);
+    p.stitch = boolArg(a, 4, false);
+    p.fractal = boolArg(a, 5, true);
+    p.channels = intArg(a, 6, 7);
+    p.grayScale = boolArg(a, 7, false);
+    if (auto* offsets = rt::arg(a, 8).as<rt::Array>())
+        for (const auto& o : offsets->items())
+            if (auto* pt = o.as<Point>()) p.offsets.push_back({pt->x, pt->y});
+    nme::perlinNoise(pixels_, p, transparent_);
     changed();
 }
 

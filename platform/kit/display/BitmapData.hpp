@@ -79,6 +79,9 @@ public:
     void unlock();
     void dispose();
     void noise(int randomSeed, int low, int high, int channelOptions, bool grayScale);
+    // baseX, baseY, numOctaves, randomSeed, stitch, fractalNoise, channelOptions = 7,
+    // grayScale = false, offsets = null (an array of Points, one per octave).
+    void perlinNoise(rt::Args args);
     rt::Ref<Rectangle> getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor) const;
     // secondObject: a Point, a Rectangle or a BitmapData (placed at secondPoint).
     bool hitTest(const Point* firstPoint, int firstAlphaThreshold, const rt::Dynamic& secondObject,

@@ -251,3 +251,23 @@ TEST(BitmapData, HitTestAndNoise) {
     EXPECT_EQ(n1->imageSurface().pixels, n2->imageSurface().pixels);
     EXPECT_EQ(n1->getPixel32(3, 3) >> 24, 0xFFu);
 }
+
+TEST(BitmapData, PerlinNoiseIsSmoothSeededAndStitches) {
+    auto noise = [](int seed, bool stitch) {
+        auto b = rt::make<BitmapData>(32, 32);
+        const rt::Dynamic args[] = {16, 16, 2, seed, stitch, true, 7, true};
+        b->perlinNoise(args);
+        return b;
+    };
+    auto a = noise(7, false), again = noise(7, false), other = noise(8, false);
+    EXPECT_EQ(a->imageSurface().pixels, again->imageSurface().pixels);
+    EXPECT_NE(a->imageSurface().pixels, other->imageSurface().pixels);
+    // Neighbours differ little: noise, not static.
+    int worstStep = 0;
+    for (int x = 1; x < 32; ++x)
+        worstStep = std::max(worstStep, std::abs(int(a->getPixel(x, 5) & 0xFF) - int(a->getPixel(x - 1, 5) & 0xFF)));
+    EXPECT_LT(worstStep, 40);
+    // Stitched noise continues across the edge as smoothly as inside.
+    auto s = noise(7, true);
+    EXPECT_LT(std::abs(int(s->getPixel(31, 9) & 0xFF) - int(s->getPixel(0, 9) & 0xFF)), 40);
+}
