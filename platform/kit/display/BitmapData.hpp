@@ -63,6 +63,13 @@ public:
     void floodFill(int x, int y, uint32_t argb);
     void copyPixels(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint,
                     const BitmapData* alphaBitmap, const Point* alphaPoint, bool mergeAlpha);
+    void merge(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint, int redMultiplier,
+               int greenMultiplier, int blueMultiplier, int alphaMultiplier);
+    // The pixels as straight ARGB numbers, row by row, and back (extra numbers are ignored).
+    rt::Ref<rt::Array> getVector(const Rectangle* rect) const;
+    void setVector(const Rectangle* rect, const rt::Ref<rt::Array>& pixels);
+    // The area that applying `filter` to `sourceRect` covers.
+    rt::Ref<Rectangle> generateFilterRect(const Rectangle* sourceRect, const BitmapFilter* filter) const;
     void copyChannel(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint, int sourceChannel,
                      int destChannel);
     void colorTransform(const Rectangle* rect, const ColorTransform* transform);

@@ -44,6 +44,10 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
          return {};
      })
      .method<&BitmapData::copyChannel>("copyChannel")
+     .method<&BitmapData::merge>("merge")
+     .method<&BitmapData::getVector>("getVector")
+     .method<&BitmapData::setVector>("setVector")
+     .method<&BitmapData::generateFilterRect>("generateFilterRect")
      .method<&BitmapData::colorTransform>("colorTransform")
      .method<&BitmapData::applyFilter>("applyFilter")
      .method("threshold", 8, [](BitmapData& d, rt::Args a) -> rt::Dynamic {

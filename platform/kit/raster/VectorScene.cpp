@@ -302,16 +302,21 @@ std::vector<std::array<int, 3>> visibleTriangles(const TrianglesCommand& t) {
     return out;
 }
 
+size_t TileFlags::stride(int f) {
+    bool useRect = f & kRect;
+    size_t n = 2 + ((f & kNoId) || useRect ? 0 : 1) + (useRect ? 4 : 0) + (useRect && (f & kOrigin) ? 2 : 0);
+    if (f & kTrans2x2) n += 4;
+    else n += ((f & kScale) ? 1 : 0) + ((f & kRotation) ? 1 : 0);
+    if (f & kRgb) n += 3;
+    if (f & kAlpha) n += 1;
+    return n;
+}
+
 std::vector<TilePlacement> placeTiles(const TilesCommand& t) {
     std::vector<TilePlacement> out;
     const int f = t.flags;
-    bool useRect = f & TileFlags::kRect;
-    size_t stride = 2 + ((f & TileFlags::kNoId) || useRect ? 0 : 1) + (useRect ? 4 : 0) +
-                    (useRect && (f & TileFlags::kOrigin) ? 2 : 0);
-    if (f & TileFlags::kTrans2x2) stride += 4;
-    else stride += ((f & TileFlags::kScale) ? 1 : 0) + ((f & TileFlags::kRotation) ? 1 : 0);
-    if (f & TileFlags::kRgb) stride += 3;
-    if (f & TileFlags::kAlpha) stride += 1;
+    const bool useRect = f & TileFlags::kRect;
+    const size_t stride = TileFlags::stride(f);
     const auto& tiles = t.sheet->tiles;
     for (size_t at = 0; at + stride <= t.data.size(); at += stride) {
         const double* d = t.data.data() + at;

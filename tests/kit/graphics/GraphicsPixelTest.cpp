@@ -315,3 +315,16 @@ TEST(GraphicsPixels, EnumerationValuesDrawLikeTheirTexts) {
     Surface plain = draw("linear", "pad", "rgb", "round", "round", "normal");
     EXPECT_NE(byText.pixels, plain.pixels);
 }
+
+TEST(GraphicsPixels, TileCountAndCopyFrom) {
+    auto sheet = rt::Class::resolve("nme.display.Tilesheet")->construct(std::vector<rt::Dynamic>{checker()});
+    call(*sheet.asObject(), "addTileRect", rt::Class::resolve("nme.geom.Rectangle")->construct(std::vector<rt::Dynamic>{0, 0, 2, 2}));
+    auto g = rt::make<Graphics>();
+    // Two tiles in the data, one drawn.
+    call(*g, "drawTiles", sheet, numbers({0, 0, 0, 4, 0, 0}), false, 0, 1);
+    auto copy = rt::make<Graphics>();
+    copy->copyFrom(g.get());
+    Surface s = test::renderAt1(*copy, 8, 2);
+    EXPECT_EQ(argbAt(s, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(alphaAt(s, 5, 1), 0u);
+}
