@@ -5,7 +5,7 @@
 
 namespace nme {
 
-Bitmap::Bitmap(const rt::Ref<ImageSource>& bitmapData, const rt::String& pixelSnapping_, bool smoothing_)
+Bitmap::Bitmap(const rt::Ref<BitmapData>& bitmapData, const rt::String& pixelSnapping_, bool smoothing_)
     : DisplayObject("Bitmap"), pixelSnapping(pixelSnapping_), smoothing(smoothing_), data_(bitmapData) {}
 
 geom::Box Bitmap::contentBounds() {
@@ -17,7 +17,7 @@ geom::Box Bitmap::contentBounds() {
 const ContentImage* Bitmap::contentImage(double, double) {
     if (!data_ || data_->imageSurface().empty()) return nullptr;
     image_.surface = &data_->imageSurface();
-    image_.version = data_->imageVersion();
+    image_.version = data_->version();
     image_.key = data_.get();
     image_.smoothing = smoothing;
     return &image_;
@@ -26,7 +26,7 @@ const ContentImage* Bitmap::contentImage(double, double) {
 RT_REGISTER(Bitmap, "nme.display.Bitmap", [](rt::ClassBuilder<Bitmap>& b) {
     b.extends<DisplayObject>()
         .constructor([](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<Bitmap>(rt::arg(a, 0).ref<ImageSource>(),
+            return rt::Dynamic(rt::make<Bitmap>(rt::arg(a, 0).ref<BitmapData>(),
                                                 argOr<rt::String>(a, 1, rt::String("auto")), argOr<bool>(a, 2, false)));
         })
         .property<&Bitmap::get_bitmapData, &Bitmap::set_bitmapData>("bitmapData")

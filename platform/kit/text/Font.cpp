@@ -4,6 +4,7 @@
 
 #include "kit/text/FontRegistry.hpp"
 #include "kit/text/TextConstants.hpp"
+#include "kit/utils/ByteArray.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/Bytes.hpp"
@@ -22,6 +23,7 @@ bool looksLikeFontFile(std::string_view name) {
 
 // The bytes of a byte buffer value, or null.
 const std::vector<uint8_t>* bytesOf(const rt::Dynamic& v) {
+    if (auto* a = v.as<ByteArray>()) return &a->buffer();
     if (auto* b = v.as<rt::Bytes>()) return &b->buffer();
     return nullptr;
 }

@@ -3,6 +3,7 @@
 // uint32 per pixel), glyph coverage from the glyph cache tinted with each run's colour.
 #include <cstdint>
 
+#include "kit/raster/Surface.hpp"
 #include "kit/text/TextLayout.hpp"
 
 namespace nme::text {
@@ -13,6 +14,8 @@ struct PixelTarget {
     int height;
     int stride;  // pixels per row
 };
+
+inline PixelTarget pixelsOf(Surface& s) { return {s.pixels.data(), s.width, s.height, s.width}; }
 
 // The opaque premultiplied pixel of a 0xRRGGBB colour with `alpha` in [0, 1].
 uint32_t premultiplied(uint32_t rgb, double alpha = 1.0);

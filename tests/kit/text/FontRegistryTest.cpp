@@ -10,6 +10,7 @@
 #include "kit/text/FontRegistry.hpp"
 #include "kit/text/TextConstants.hpp"
 #include "runtime/core/Class.hpp"
+#include "kit/utils/ByteArray.hpp"
 #include "runtime/io/Bytes.hpp"
 
 using namespace nme;
@@ -36,8 +37,9 @@ bool listed(const char* family, bool device) {
 
 TEST(FontRegistry, FontDataIsFoundByTheFontsName) {
     auto& reg = text::FontRegistry::instance();
-    auto bytes = rt::make<rt::Bytes>(fontBytes("DejaVuSerif.ttf"));
-    ASSERT_GT(bytes->size(), 1000u);
+    const auto serif = fontBytes("DejaVuSerif.ttf");
+    ASSERT_GT(serif.size(), 1000u);
+    auto bytes = rt::make<ByteArray>(serif.data(), serif.size());
     auto font = fontNamed("Storybook");
     EXPECT_EQ(reg.resolve("Storybook", false, false).face->family(), "DejaVu Sans");  // not yet: fallback
     Font::registerFontData(font, bytes);
