@@ -1,5 +1,6 @@
 #include "kit/text/FontRegistry.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,12 @@ std::string lower(const std::string& s) {
     std::string out(s);
     for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+bool looksLikeFontFile(const std::string& name) {
+    if (name.size() < 5) return false;
+    const std::string ext = lower(name.substr(name.size() - 4));
+    return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
 }
 
 int styleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
@@ -131,8 +138,35 @@ bool FontRegistry::isRegistered(const std::string& family) const {
     return const_cast<FontRegistry*>(this)->findFamily(family) != nullptr;
 }
 
+void FontRegistry::addSearchDirectory(const std::string& dir) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (std::find(searchDirs_.begin(), searchDirs_.end(), dir) == searchDirs_.end()) searchDirs_.push_back(dir);
+}
+
+bool FontRegistry::loadNamedFile(const std::string& name) {
+    std::vector<std::string> candidates;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!triedFiles_.insert(name).second) return false;  // each name is looked for once
+        if (!name.empty() && name[0] == '/') candidates.push_back(name);
+        for (const std::string& dir : searchDirs_) candidates.push_back(dir + "/" + name);
+    }
+    for (const std::string& path : candidates) {
+        auto bytes = readFile(path);
+        if (!bytes) continue;
+        auto face = FontFace::load(bytes, nullptr);
+        if (!face) continue;
+        // The file's name stands for exactly this face, whatever its style.
+        registerFace(name, face, false, false);
+        if (!isRegistered(face->family())) registerFace(face->family(), face);
+        return true;
+    }
+    return false;
+}
+
 FaceRef FontRegistry::resolve(const std::string& familyName, bool bold, bool italic) {
     const int wanted = styleIndex(bold, italic);
+    if (looksLikeFontFile(familyName) && !isRegistered(familyName)) loadNamedFile(familyName);
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string path;
         int loading = -1;

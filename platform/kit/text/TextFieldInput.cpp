@@ -1,6 +1,7 @@
 // A text field's input: typed text, editing keys, mouse selection and focus.
 #include "kit/display/Stage.hpp"
 #include "kit/events/MouseEvent.hpp"
+#include "kit/events/TextEvent.hpp"
 #include "kit/text/TextField.hpp"
 
 namespace nme {
@@ -34,7 +35,33 @@ void TextField::onKeyDown(int keyCode, int charCode, bool shift, bool ctrl) {
     dispatchChange();
 }
 
+std::function<void(const rt::String& url, const rt::String& target)>& TextField::linkOpener() {
+    static auto* opener = new std::function<void(const rt::String&, const rt::String&)>();
+    return *opener;
+}
+
+void TextField::followLink(double localX, double localY) {
+    const int at = getCharIndexAtPoint(localX, localY);
+    if (at < 0) return;
+    const text::CharFormat& f = doc_.formatAt(size_t(at), defaultFormat_);
+    if (f.url.empty()) return;
+    // "event:" links are the script's own: they arrive as a link event with the rest of the text.
+    constexpr std::string_view kEventScheme = "event:";
+    if (f.url.compare(0, kEventScheme.size(), kEventScheme) == 0) {
+        dispatchEvent(rt::make<TextEvent>(rt::String("link"), true, false, rt::String(f.url.substr(kEventScheme.size()))));
+        return;
+    }
+    if (auto& open = linkOpener()) open(rt::String(f.url), rt::String(f.target));
+}
+
 bool TextField::dispatchEvent(const rt::Ref<Event>& event) {
+    if (event && event->type == "click")
+        if (auto* mouse = dynamic_cast<MouseEvent*>(event.get())) {
+            rt::Ref<Event> keep(event);
+            const bool result = InteractiveObject::dispatchEvent(event);
+            followLink(mouse->localX, mouse->localY);
+            return result;
+        }
     if (event && editor_.selectable) {
         const rt::String& type = event->type;
         if (auto* mouse = dynamic_cast<MouseEvent*>(event.get())) {

@@ -113,3 +113,11 @@ TEST(FontRegistry, ThreadsRegisterAndLookUpTogether) {
     EXPECT_EQ(wrong.load(), 0);
     for (int t = 0; t < 6; ++t) EXPECT_FALSE(reg.isRegistered("Threaded" + std::to_string(t)));
 }
+
+TEST(FontRegistry, FontFilesNamedInFormatsLoadFromTheSearchFolders) {
+    auto& reg = text::FontRegistry::instance();
+    reg.addSearchDirectory(text::FontRegistry::deviceFontDir());
+    EXPECT_EQ(reg.resolve("DejaVuSerif-Bold.ttf", false, false).face->family(), "DejaVu Serif");
+    EXPECT_TRUE(reg.resolve("DejaVuSerif-Bold.ttf", false, false).face->bold());
+    EXPECT_EQ(reg.resolve("missing-font.ttf", false, false).face->family(), "DejaVu Sans");  // fallback
+}

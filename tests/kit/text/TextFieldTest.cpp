@@ -2,12 +2,13 @@
 // hook, and input driven through the stage's input router.
 #include <gtest/gtest.h>
 
-#include "ReferenceImage.hpp"
+#include "kit/render/PixelCheck.hpp"
 #include "kit/display/InputRouter.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/TextEvent.hpp"
 #include "kit/text/TextField.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/Convert.hpp"
 #include "runtime/core/Function.hpp"
 
 using namespace nme;
@@ -204,7 +205,7 @@ TEST(TextField, RendersTextBorderAndBackground) {
     ASSERT_TRUE(img);
     EXPECT_EQ(img->surface->at(0, 0), 0xFF0000FFu);    // border
     EXPECT_EQ(img->surface->at(40, 20), 0xFFFFFFFFu);  // background
-    kittest::expectMatchesReference(*img->surface, "field-hello.png");
+    nme::test::expectMatchesReference(*img->surface, "field-hello", 24);
 }
 
 TEST(TextField, ReflectionReachesTheBoxAndMethods) {
@@ -285,4 +286,59 @@ TEST(TextField, PasswordFieldsShowStarsButKeepTheText) {
     t->set_displayAsPassword(true);
     EXPECT_GT(t->get_textWidth(), narrow);  // '*' is wider than 'i'
     EXPECT_EQ(t->get_text(), "iiii");
+}
+
+TEST(TextField, EventLinksDispatchLinkEventsOthersGoToTheOpener) {
+    auto stage = rt::make<Stage>(200, 100);
+    auto t = rt::make<TextField>();
+    stage->addChild(t);
+    t->set_htmlText("<a href=\"event:hello\">one</a> <a href=\"http://x.test/\" target=\"_blank\">two</a>");
+    std::vector<std::string> got;
+    t->addEventListener(rt::String("link"), listener([&](Event& e) { got.push_back(dynamic_cast<TextEvent&>(e).text.str()); }));
+    std::string opened;
+    TextField::linkOpener() = [&](const rt::String& url, const rt::String& target) { opened = url.str() + " " + target.str(); };
+    InputRouter router(*stage);
+    auto clickAt = [&](int index) {
+        auto b = t->getCharBoundaries(index);
+        router.mouseButton(InputRouter::Left, true, b->x + 1, b->y + 2);
+        router.mouseButton(InputRouter::Left, false, b->x + 1, b->y + 2);
+    };
+    clickAt(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], "hello");
+    clickAt(5);
+    EXPECT_EQ(opened, "http://x.test/ _blank");
+    EXPECT_EQ(got.size(), 1u);
+    TextField::linkOpener() = nullptr;
+}
+
+TEST(TextField, TabsBulletsAndMouseSelection) {
+    auto t = rt::make<TextField>();
+    t->set_text("a\tb");
+    auto b = t->getCharBoundaries(2);
+    EXPECT_NEAR(b->x, 2 + 48, 0.5);  // default stops every four ems
+    auto stops = rt::make<TextFormat>();
+    stops->tabStops = rt::toDynamic(std::vector<int>{30});
+    t->setTextFormat(stops);
+    EXPECT_NEAR(t->getCharBoundaries(2)->x, 2 + 30, 0.5);
+    auto bullet = rt::make<TextFormat>();
+    bullet->bullet = true;
+    auto list = rt::make<TextField>();
+    list->set_text("item");
+    const double plainX = list->getCharBoundaries(0)->x;
+    list->setTextFormat(bullet);
+    EXPECT_GT(list->getCharBoundaries(0)->x, plainX + 10);
+    EXPECT_EQ(list->layout().glyphs.size(), 5u);  // the bullet and four letters
+    // Dragging with the mouse selects.
+    auto stage = rt::make<Stage>(200, 100);
+    auto f = rt::make<TextField>();
+    f->set_text("select me");
+    stage->addChild(f);
+    InputRouter router(*stage);
+    auto from = f->getCharBoundaries(0), to = f->getCharBoundaries(6);
+    router.mouseButton(InputRouter::Left, true, from->x, from->y + 2);
+    router.mouseMove(to->x, to->y + 2);
+    router.mouseButton(InputRouter::Left, false, to->x, to->y + 2);
+    EXPECT_EQ(f->get_selectionBeginIndex(), 0);
+    EXPECT_EQ(f->get_selectionEndIndex(), 6);
 }
