@@ -77,6 +77,10 @@ FontRegistry::FontRegistry() {
         aliases_[lower(d.system)] = d.name;
         families_[d.name] = std::move(family);
     }
+    // Generic and well-known family names stand for the device fonts of their kind.
+    for (const char* name : {"sans-serif", "sans", "arial", "helvetica", "verdana"}) aliases_[name] = "_sans";
+    for (const char* name : {"serif", "times", "times new roman", "georgia"}) aliases_[name] = "_serif";
+    for (const char* name : {"monospace", "mono", "courier", "courier new"}) aliases_[name] = "_typewriter";
 }
 
 FontRegistry::Family* FontRegistry::findFamily(const std::string& name) {
