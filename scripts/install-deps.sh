@@ -13,6 +13,7 @@ PACKAGES=(
   nlohmann-json3-dev
   libcairo2-dev libpng-dev libjpeg-dev
   libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-dejavu-extra
+  libsdl2-dev libsdl2-mixer-dev sox
 )
 
 missing=()
