@@ -205,13 +205,11 @@ void ByteArray::setByteAt(int index, int value) {
 }
 
 rt::Ref<ByteArray> ByteArray::readFile(const rt::String& path) {
-    rt::Ref<rt::Bytes> content;
     try {
-        content = rt::File::getBytes(path);
+        return rt::make<ByteArray>(rt::File::getBytes(path));
     } catch (const rt::Thrown&) {
-        throw rt::Thrown(rt::Dynamic(rt::make<IOError>(rt::String("Error #2032: Could not read file: ") + path, 2032)));
+        return nullptr;
     }
-    return rt::make<ByteArray>(content);
 }
 
 void ByteArray::writeFile(const rt::String& path) const {
@@ -267,7 +265,9 @@ RT_REGISTER(ByteArray, "nme.utils.ByteArray", [](rt::ClassBuilder<ByteArray>& b)
      .method<&ByteArray::setByteAt>("__set")
      .method<&ByteArray::writeFile>("writeFile")
      .method<&ByteArray::toString>("toString")
-     .staticMethod<&ByteArray::readFile>("readFile");
+     .method<&ByteArray::asString>("asString")
+     .staticMethod<&ByteArray::readFile>("readFile")
+     .staticMethod<&ByteArray::fromBytes>("fromBytes");
 });
 
 }  // namespace nme
