@@ -115,6 +115,10 @@ TEST(Sound, StopEndsWithoutSoundCompleteAndFreesTheChannel) {
     EXPECT_GE(channel->get_position(), 1000);
     EXPECT_EQ(channel->get_soundTransform()->volume, 0.5);
     EXPECT_EQ(channel->get_soundTransform()->get_pan(), -1);
+    // Panned hard left at half volume: the left output moves, the right stays silent.
+    ASSERT_TRUE(pumpUntil([&] { return channel->get_leftPeak() > 0; }));
+    EXPECT_LE(channel->get_leftPeak(), 0.5);
+    EXPECT_EQ(channel->get_rightPeak(), 0);
     Recorder played;
     played.listen(*channel, "soundComplete");
     channel->stop();
