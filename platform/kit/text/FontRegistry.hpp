@@ -2,6 +2,7 @@
 // Every font the text engine knows, by family name: the device fonts "_sans", "_serif" and
 // "_typewriter" (and the system families behind them), and the fonts registered from files or
 // bytes. Safe to use from any thread; faces load on first use.
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,6 +68,7 @@ private:
     bool loadNamedFile(const std::string& name);
 
     mutable std::mutex lock_;  // a leaf lock: never held while loading or calling out
+    std::condition_variable loaded_;  // a device face finished loading
     std::unordered_map<std::string, std::unique_ptr<Family>> families_;  // by lower-case name
     std::unordered_map<std::string, std::string> aliases_;               // lower-case alias -> key
     std::vector<std::string> searchDirs_;

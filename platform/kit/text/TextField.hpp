@@ -127,6 +127,7 @@ private:
     bool hasFocus() const;
     void dispatchChange();
     void followLink(double localX, double localY);
+    void scrollToCaret();  // an input field keeps its caret in view
     void render(double scale);
     size_t clampIndex(int i) const { return i < 0 ? 0 : std::min(size_t(i), doc_.length()); }
     double scrollOffsetY();

@@ -1,4 +1,6 @@
 // A text field's input: typed text, editing keys, mouse selection and focus.
+#include <cmath>
+
 #include "kit/display/Stage.hpp"
 #include "kit/events/MouseEvent.hpp"
 #include "kit/events/TextEvent.hpp"
@@ -13,6 +15,18 @@ bool TextField::hasFocus() const {
 
 void TextField::dispatchChange() { dispatchEvent(rt::make<Event>(rt::String("change"), true, false)); }
 
+void TextField::scrollToCaret() {
+    const text::TextLayout& l = layout();
+    const double x = l.caretX(editor_.caret);
+    const double visible = boxWidth_ - 2 * text::kGutter;
+    if (x - scrollH_ > text::kGutter + visible) scrollH_ = std::ceil(x - text::kGutter - visible);
+    if (x - scrollH_ < text::kGutter) scrollH_ = std::max(0.0, std::floor(x - text::kGutter));
+    const int line = l.lineOf(editor_.caret) + 1;
+    if (line < get_scrollV()) scrollV_ = line;
+    while (line > get_bottomScrollV() && scrollV_ < get_maxScrollV()) scrollV_ = get_scrollV() + 1;
+    touched();
+}
+
 void TextField::onTextInput(const rt::String& typed) {
     if (!editor_.editable) return;
     const size_t before = doc_.length();
@@ -20,6 +34,7 @@ void TextField::onTextInput(const rt::String& typed) {
     std::u32string entered = editor_.insert(doc_, text::toChars(typed.view()), defaultFormat_);
     if (entered.empty() && !replacing && doc_.length() == before) return;
     changed(true);
+    scrollToCaret();
     dispatchChange();
 }
 
@@ -27,12 +42,9 @@ void TextField::onKeyDown(int keyCode, int charCode, bool shift, bool ctrl) {
     if (!editor_.editable && !editor_.selectable) return;
     const auto result = editor_.keyDown(doc_, layout(), keyCode, ctrl, shift, defaultFormat_);
     if (result == text::EditResult::None) return;
-    if (result == text::EditResult::Moved) {
-        touched();
-        return;
-    }
-    changed(true);
-    dispatchChange();
+    if (result == text::EditResult::Changed) changed(true);
+    scrollToCaret();
+    if (result == text::EditResult::Changed) dispatchChange();
 }
 
 std::function<void(const rt::String& url, const rt::String& target)>& TextField::linkOpener() {
@@ -62,6 +74,8 @@ bool TextField::dispatchEvent(const rt::Ref<Event>& event) {
             followLink(mouse->localX, mouse->localY);
             return result;
         }
+    if (event && event->type == "mouseWheel" && mouseWheelEnabled)
+        if (auto* mouse = dynamic_cast<MouseEvent*>(event.get())) set_scrollV(get_scrollV() - mouse->delta);
     if (event && editor_.selectable) {
         const rt::String& type = event->type;
         if (auto* mouse = dynamic_cast<MouseEvent*>(event.get())) {

@@ -116,7 +116,10 @@ private:
     std::vector<Item> itemise(size_t begin, size_t end) {
         std::vector<Item> items;
         if (end <= begin) return items;
-        std::u32string_view para = in_.text.substr(begin, end - begin);
+        // Control characters (tabs and the like) shape as spaces.
+        std::u32string para(in_.text.substr(begin, end - begin));
+        for (char32_t& c : para)
+            if (c < 0x20 || c == 0x7F) c = U' ';
         const FaceRef fallback = FontRegistry::instance().fallback(false, false);
         for (const DirectionRun& run : directionRuns(para)) {
             size_t i = begin + run.begin;

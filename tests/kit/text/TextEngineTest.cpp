@@ -34,6 +34,9 @@ TEST(TextEngine, DeviceFontsResolveToTheirFamilies) {
     EXPECT_EQ(reg.resolve("_serif", false, false).face->family(), "DejaVu Serif");
     EXPECT_EQ(reg.resolve("_typewriter", false, false).face->family(), "DejaVu Sans Mono");
     EXPECT_EQ(reg.resolve("dejavu serif", false, false).face->family(), "DejaVu Serif");
+    EXPECT_EQ(reg.resolve("serif", false, false).face->family(), "DejaVu Serif");
+    EXPECT_EQ(reg.resolve("Courier New", false, false).face->family(), "DejaVu Sans Mono");
+    EXPECT_EQ(reg.resolve("sans-serif", false, false).face->family(), "DejaVu Sans");
     FaceRef bold = reg.resolve("_sans", true, false);
     EXPECT_TRUE(bold.face->bold());
     EXPECT_FALSE(bold.emboldenSynth);

@@ -5,6 +5,7 @@
 #include "kit/render/PixelCheck.hpp"
 #include "kit/display/InputRouter.hpp"
 #include "kit/display/Stage.hpp"
+#include "kit/events/MouseEvent.hpp"
 #include "kit/events/TextEvent.hpp"
 #include "kit/text/TextField.hpp"
 #include "runtime/core/Class.hpp"
@@ -341,4 +342,21 @@ TEST(TextField, TabsBulletsAndMouseSelection) {
     router.mouseButton(InputRouter::Left, false, to->x, to->y + 2);
     EXPECT_EQ(f->get_selectionBeginIndex(), 0);
     EXPECT_EQ(f->get_selectionEndIndex(), 6);
+}
+
+TEST(TextField, TheCaretStaysInViewAndTheWheelScrolls) {
+    InputFixture f;
+    f.field->set_width(40);
+    f.type("a fairly long line of typed text");
+    EXPECT_GT(f.field->get_scrollH(), 0);
+    auto caret = f.field->getCharBoundaries(f.field->get_caretIndex() - 1);
+    EXPECT_LE(caret->x + caret->width, 40);
+    f.key(36);  // Home
+    EXPECT_EQ(f.field->get_scrollH(), 0);
+    auto lines = rt::make<TextField>();
+    lines->set_height(40);
+    lines->set_text("1\n2\n3\n4\n5\n6");
+    lines->dispatchEvent(rt::make<MouseEvent>(rt::String("mouseWheel"), true, false, 5, 5, nullptr, false, false, false,
+                                              false, -2));
+    EXPECT_EQ(lines->get_scrollV(), 3);
 }
