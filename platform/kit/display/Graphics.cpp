@@ -77,7 +77,8 @@ void Graphics::drawEllipse(double x, double y, double w, double h) { scene_.addE
 void Graphics::drawPath(const rt::Ref<rt::Array>& commands, const rt::Ref<rt::Array>& data, const rt::String& winding) {
     std::vector<int> cmds = intList(rt::Dynamic(commands));
     std::vector<double> d = numberList(rt::Dynamic(data));
-    if (winding == "nonZero") scene_.setFillRule(FillRule::NonZero);
+    // Even-odd exactly for "evenOdd"; any other text winds non-zero.
+    scene_.setFillRule(winding == "evenOdd" ? FillRule::EvenOdd : FillRule::NonZero);
     size_t at = 0;
     auto has = [&](size_t n) { return at + n <= d.size(); };
     for (int c : cmds) {

@@ -44,7 +44,7 @@ public:
     void drawRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH);
     void drawCircle(double x, double y, double radius);
     void drawEllipse(double x, double y, double w, double h);
-    // Commands as GraphicsPathCommand integers; winding "nonZero" or (anything else) even-odd.
+    // Commands as GraphicsPathCommand integers; winding "evenOdd", or (any other text) non-zero.
     void drawPath(const rt::Ref<rt::Array>& commands, const rt::Ref<rt::Array>& data, const rt::String& winding);
     void drawTriangles(const rt::Ref<rt::Array>& vertices, const rt::Ref<rt::Array>& indices,
                        const rt::Ref<rt::Array>& uvtData, const rt::Dynamic& culling);
@@ -61,7 +61,7 @@ public:
     static uint64_t totalRasterizations();
     const VectorScene& scene() const { return scene_; }
     // The largest raster side in pixels; content beyond it is cut off.
-    static constexpr int kMaxRasterSide = 8192;
+    static constexpr int kMaxRasterSide = 4096;
 
 private:
     void changed() { ++version_; }

@@ -40,8 +40,13 @@ void VectorScene::push(Op op) {
     boundsValid_ = false;
 }
 
+void VectorScene::noteImage(const Paint& paint) {
+    if (paint.kind == Paint::Kind::Bitmap && paint.bitmap.source) images_.push_back(paint.bitmap.source.get());
+}
+
 void VectorScene::clear() {
     ops_.clear();
+    images_.clear();
     line_ = LineStyle{};
     boundsValid_ = false;
 }
@@ -49,15 +54,20 @@ void VectorScene::clear() {
 bool VectorScene::empty() const { return ops_.empty(); }
 size_t VectorScene::commandCount() const { return ops_.size(); }
 
-void VectorScene::beginFill(const Paint& paint) { push({SetFill{paint}}); }
+void VectorScene::beginFill(const Paint& paint) {
+    noteImage(paint);
+    push({SetFill{paint}});
+}
 void VectorScene::endFill() { push({SetFill{Paint{}}}); }
 void VectorScene::lineStyle(const LineStyle& style) {
+    noteImage(style.paint);
     line_ = style;
     push({SetLine{style}});
 }
 void VectorScene::linePaint(const Paint& paint) {
     if (!line_.active) return;
     line_.paint = paint;
+    noteImage(paint);
     push({SetLine{line_}});
 }
 void VectorScene::setFillRule(FillRule rule) { push({SetRule{rule}}); }
@@ -118,19 +128,13 @@ void VectorScene::drawTriangles(std::vector<double> vertices, std::vector<int> i
 
 void VectorScene::drawTiles(std::shared_ptr<const TileSet> sheet, std::vector<double> data, bool smooth, int flags) {
     if (!sheet) return;
+    if (sheet->image) images_.push_back(sheet->image.get());
     push({TilesCommand{std::move(sheet), std::move(data), smooth, flags}});
 }
 
 uint64_t VectorScene::imageVersions() const {
     uint64_t sum = 0;
-    auto add = [&](const Paint& p) {
-        if (p.kind == Paint::Kind::Bitmap && p.bitmap.source) sum += p.bitmap.source->imageVersion();
-    };
-    for (const auto& op : ops_) {
-        if (auto* f = std::get_if<SetFill>(&op.v)) add(f->paint);
-        else if (auto* l = std::get_if<SetLine>(&op.v)) add(l->style.paint);
-        else if (auto* t = std::get_if<TilesCommand>(&op.v); t && t->sheet->image) sum += t->sheet->image->imageVersion();
-    }
+    for (const ImageSource* image : images_) sum += image->imageVersion();
     return sum;
 }
 

@@ -80,7 +80,10 @@ public:
 
 private:
     void push(Op op);
+    void noteImage(const Paint& paint);
     std::vector<Op> ops_;
+    // Every image the commands paint with, once per use, so the version check stays short.
+    std::vector<const ImageSource*> images_;
     LineStyle line_;
     mutable LocalBounds bounds_;
     mutable bool boundsValid_ = false;

@@ -10,6 +10,7 @@ constexpr int kFloatsPerVertex = 12;
 
 void QuadBatch::init() {
     program.build();
+    fastProgram.build(true);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
     std::vector<uint16_t> indices(kMaxQuads * 6);
@@ -36,11 +37,15 @@ void QuadBatch::setAlphaTest(float threshold) {
 }
 
 void QuadBatch::add(GLuint texture, bool bgra, BlendState blend, const Quad& q, const geom::ColorXform& c) {
-    if (texture != texture_ || bgra != bgra_ || blend != blend_ || vertices_.size() >= kMaxQuads * 4 * kFloatsPerVertex) {
+    const bool fast = bgra && alphaTest_ == 0 && blend != BlendState::Darken && c.redOffset == 0 && c.greenOffset == 0 &&
+                      c.blueOffset == 0 && c.alphaOffset == 0;
+    if (texture != texture_ || bgra != bgra_ || blend != blend_ || fast != fast_ ||
+        vertices_.size() >= kMaxQuads * 4 * kFloatsPerVertex) {
         flush();
         texture_ = texture;
         bgra_ = bgra;
         blend_ = blend;
+        fast_ = fast;
     }
     const float uv[4][2] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u1, q.v1}, {q.u0, q.v1}};
     const float mul[4] = {float(c.redMultiplier), float(c.greenMultiplier), float(c.blueMultiplier), float(c.alphaMultiplier)};
@@ -77,12 +82,15 @@ void QuadBatch::applyBlend(BlendState b) {
 
 void QuadBatch::flush() {
     if (vertices_.empty()) return;
-    glUseProgram(program.program);
-    glUniform2f(program.uScale, 2.0f / float(width_), 2.0f / float(height_));
-    glUniform1i(program.uTex, 0);
-    glUniform1f(program.uBgra, bgra_ ? 1.0f : 0.0f);
-    glUniform1f(program.uAlphaTest, alphaTest_);
-    glUniform1f(program.uOverWhite, blend_ == BlendState::Darken ? 1.0f : 0.0f);
+    const QuadProgram& p = fast_ ? fastProgram : program;
+    glUseProgram(p.program);
+    glUniform2f(p.uScale, 2.0f / float(width_), 2.0f / float(height_));
+    glUniform1i(p.uTex, 0);
+    if (!fast_) {
+        glUniform1f(p.uBgra, bgra_ ? 1.0f : 0.0f);
+        glUniform1f(p.uAlphaTest, alphaTest_);
+        glUniform1f(p.uOverWhite, blend_ == BlendState::Darken ? 1.0f : 0.0f);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     applyBlend(blend_);
@@ -95,10 +103,11 @@ void QuadBatch::flush() {
         glEnableVertexAttribArray(GLuint(loc));
         glVertexAttribPointer(GLuint(loc), size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(size_t(offset) * sizeof(float)));
     };
-    attrib(program.aPos, 2, 0);
-    attrib(program.aUV, 2, 2);
-    attrib(program.aMul, 4, 4);
-    attrib(program.aOff, 4, 8);
+    attrib(p.aPos, 2, 0);
+    attrib(p.aUV, 2, 2);
+    attrib(p.aMul, 4, 4);
+    if (p.aOff >= 0) attrib(p.aOff, 4, 8);
+    else if (program.aOff >= 0) glDisableVertexAttribArray(GLuint(program.aOff));
     const size_t n = vertices_.size() / (4 * kFloatsPerVertex);
     glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
     ++drawCalls;

@@ -28,6 +28,7 @@ public:
     size_t drawCalls = 0;
     size_t quads = 0;
     QuadProgram program;
+    QuadProgram fastProgram;
 
 private:
     void applyBlend(BlendState b);
@@ -36,6 +37,7 @@ private:
     GLuint vbo_ = 0, ibo_ = 0;
     GLuint texture_ = 0;
     bool bgra_ = true;
+    bool fast_ = true;
     BlendState blend_ = BlendState::Normal;
     int width_ = 1, height_ = 1;
     float alphaTest_ = 0;

@@ -54,6 +54,29 @@ void main() {
 }
 )";
 
+// The common case: Surface texels, a colour transform without offsets, no alpha test.
+const char* kFastVertex = R"(
+attribute vec2 aPos;
+attribute vec2 aUV;
+attribute vec4 aMul;
+uniform vec2 uScale;
+varying vec2 vUV;
+varying vec4 vMul;
+void main() {
+    vUV = aUV;
+    vMul = vec4(aMul.rgb * aMul.a, aMul.a);
+    gl_Position = vec4(aPos.x * uScale.x - 1.0, 1.0 - aPos.y * uScale.y, 0.0, 1.0);
+}
+)";
+
+const char* kFastFragment = R"(
+precision mediump float;
+uniform sampler2D uTex;
+varying vec2 vUV;
+varying vec4 vMul;
+void main() { gl_FragColor = texture2D(uTex, vUV).bgra * vMul; }
+)";
+
 const char* kBlendFragment = R"(
 precision highp float;
 uniform sampler2D uSrc;
@@ -115,8 +138,8 @@ GLuint linkProgram(const char* vertexSource, const char* fragmentSource) {
     return p;
 }
 
-void QuadProgram::build() {
-    program = linkProgram(kVertex, kQuadFragment);
+void QuadProgram::build(bool fast) {
+    program = fast ? linkProgram(kFastVertex, kFastFragment) : linkProgram(kVertex, kQuadFragment);
     aPos = glGetAttribLocation(program, "aPos");
     aUV = glGetAttribLocation(program, "aUV");
     aMul = glGetAttribLocation(program, "aMul");

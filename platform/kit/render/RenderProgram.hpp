@@ -9,7 +9,8 @@ struct QuadProgram {
     GLuint program = 0;
     GLint aPos = -1, aUV = -1, aMul = -1, aOff = -1;
     GLint uScale = -1, uTex = -1, uBgra = -1, uAlphaTest = -1, uOverWhite = -1;
-    void build();
+    // fast: Surface texels and colour multipliers only (no offsets, no alpha test).
+    void build(bool fast = false);
 };
 
 struct BlendProgram {

@@ -13,6 +13,7 @@
 #include "kit/utils/ByteArray.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/core/Reflect.hpp"
+#include "runtime/core/Type.hpp"
 #include "runtime/thread/MainThread.hpp"
 
 using namespace nme;
@@ -167,4 +168,12 @@ TEST(Sound, LoadsCompressedBytesFromAByteArray) {
     rt::MainThread::runPending();
     EXPECT_EQ(rec.types, std::vector<std::string>{"complete"});
     EXPECT_NEAR(sound->get_length(), 200, 5);
+}
+
+TEST(Camera, NoCameraIsOffered) {
+    rt::Class* c = rt::Type::resolveClass("nme.media.Camera");
+    ASSERT_NE(c, nullptr);
+    auto none = rt::Reflect::callMethod(rt::Dynamic(c), rt::Dynamic(rt::String("getCamera")), rt::Dynamic());
+    EXPECT_TRUE(none.isNull());
+    EXPECT_FALSE(rt::Reflect::field(rt::Dynamic(c), "isSupported").asBool());
 }
