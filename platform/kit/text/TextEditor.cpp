@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/desktop/Clipboard.hpp"
 #include "kit/ui/Keyboard.hpp"
 
 namespace nme::text {
@@ -41,9 +42,11 @@ bool CharRestriction::allows(char32_t c) const {
 ClipboardSlot& ClipboardSlot::instance() {
     static ClipboardSlot* slot = [] {
         auto* s = new ClipboardSlot();
-        auto text = std::make_shared<std::string>();
-        s->read = [text] { return *text; };
-        s->write = [text](const std::string& t) { *text = t; };
+        s->read = [] {
+            rt::Dynamic text = Clipboard::generalClipboard()->getData(rt::String(Clipboard::kText));
+            return text.isNull() ? std::string() : rt::toString(text).str();
+        };
+        s->write = [](const std::string& t) { Clipboard::generalClipboard()->set_text(rt::String(t)); };
         return s;
     }();
     return *slot;

@@ -3,6 +3,7 @@
 
 #include "kit/ui/Keyboard.hpp"
 
+#include "kit/desktop/Clipboard.hpp"
 #include "kit/text/TextEditor.hpp"
 
 using namespace nme::text;
@@ -110,4 +111,16 @@ TEST(TextEditor, ReadOnlyFieldsOnlyMoveAndCopy) {
     EXPECT_EQ(f.key(key::V, true), EditResult::None);
     EXPECT_EQ(f.key(key::LEFT), EditResult::Moved);
     EXPECT_EQ(f.text(), "fixed");
+}
+
+TEST(TextEditor, ClipboardKeysUseTheGeneralClipboard) {
+    Field f;
+    f.type(U"copy this");
+    f.key(key::A, true);
+    f.key(key::C, true);
+    EXPECT_EQ(nme::Clipboard::generalClipboard()->get_text(), "copy this");
+    nme::Clipboard::generalClipboard()->set_text("pasted");
+    f.key(key::END);
+    f.key(key::V, true);
+    EXPECT_EQ(f.text(), "copy thispasted");
 }
