@@ -32,8 +32,8 @@ static void boxLine(uint32_t* line, int count, int step, int r, std::vector<uint
 }
 
 void boxBlur(Surface& s, int rx, int ry, int passes) {
-    if (s.empty()) return;
-    passes = std::clamp(passes, 1, 15);
+    passes = std::min(passes, 15);
+    if (s.empty() || passes <= 0) return;
     std::vector<uint32_t> scratch;
     for (int pass = 0; pass < passes; ++pass) {
         if (rx > 0)
