@@ -14,6 +14,7 @@ PACKAGES=(
   libcairo2-dev libpng-dev libjpeg-dev
   libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-dejavu-extra
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
+  libsdl2-mixer-dev sox
 )
 
 missing=()

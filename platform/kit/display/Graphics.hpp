@@ -44,11 +44,14 @@ public:
     void drawRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH);
     void drawCircle(double x, double y, double radius);
     void drawEllipse(double x, double y, double w, double h);
-    // Commands as GraphicsPathCommand integers; winding "nonZero" or (anything else) even-odd.
+    // Commands as GraphicsPathCommand integers; winding "evenOdd", or (any other text) non-zero.
     void drawPath(const rt::Ref<rt::Array>& commands, const rt::Ref<rt::Array>& data, const rt::String& winding);
     void drawTriangles(const rt::Ref<rt::Array>& vertices, const rt::Ref<rt::Array>& indices,
                        const rt::Ref<rt::Array>& uvtData, const rt::Dynamic& culling);
-    void drawTiles(Tilesheet* sheet, const rt::Ref<rt::Array>& data, bool smooth, int flags);
+    // count: the number of tiles to draw from data, all when negative.
+    void drawTiles(Tilesheet* sheet, const rt::Ref<rt::Array>& data, bool smooth, int flags, int count = -1);
+    // Takes over a copy of another Graphics' commands.
+    void copyFrom(const Graphics* other);
     // An array of the Graphics* data objects (GraphicsSolidFill, GraphicsPath, ...), in order.
     void drawGraphicsData(const rt::Ref<rt::Array>& items);
 
@@ -61,7 +64,7 @@ public:
     static uint64_t totalRasterizations();
     const VectorScene& scene() const { return scene_; }
     // The largest raster side in pixels; content beyond it is cut off.
-    static constexpr int kMaxRasterSide = 8192;
+    static constexpr int kMaxRasterSide = 4096;
 
 private:
     void changed() { ++version_; }

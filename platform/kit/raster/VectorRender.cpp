@@ -1,6 +1,7 @@
 // Rendering reading of the vector scene.
 #include <algorithm>
 #include <cairo.h>
+#include <cmath>
 
 #include "kit/raster/CairoPaint.hpp"
 #include "kit/raster/VectorWalk.hpp"
@@ -24,22 +25,42 @@ public:
         for (const auto& run : g.strokes) stroke(run.path, *run.style);
     }
 
+    // Triangles of one call share edges, so they are filled without seams: solid and gradient
+    // fills as one path, mapped bitmaps added up in a group (half-covered edge pixels of two
+    // neighbours sum to full cover instead of leaving a faint line).
     void triangles(const TrianglesCommand& t, const Paint* fill, const LineStyle* line) override {
         auto tris = visibleTriangles(t);
+        if (tris.empty()) return;
         const double* v = t.vertices.data();
         size_t vertexCount = t.vertices.size() / 2;
-        size_t uvStride = vertexCount && t.uvt.size() >= vertexCount * 3 ? 3 : 2;
+        size_t uvStride = t.uvt.size() >= vertexCount * 3 ? 3 : 2;
         bool mapped = fill && fill->kind == Paint::Kind::Bitmap && fill->bitmap.source &&
-                      t.uvt.size() >= vertexCount * uvStride && vertexCount > 0;
-        for (const auto& tri : tris) {
-            cairo_new_path(cr_);
+                      t.uvt.size() >= vertexCount * uvStride;
+        auto trianglePath = [&](const std::array<int, 3>& tri) {
             cairo_move_to(cr_, v[tri[0] * 2], v[tri[0] * 2 + 1]);
             cairo_line_to(cr_, v[tri[1] * 2], v[tri[1] * 2 + 1]);
             cairo_line_to(cr_, v[tri[2] * 2], v[tri[2] * 2 + 1]);
             cairo_close_path(cr_);
-            if (mapped) fillMapped(t, tri, uvStride, fill->bitmap);
-            else if (fill) setCairoSource(cr_, *fill), cairo_fill_preserve(cr_);
-            if (line) {
+        };
+        if (mapped) {
+            cairo_push_group(cr_);
+            cairo_set_operator(cr_, CAIRO_OPERATOR_ADD);
+            for (const auto& tri : tris) {
+                cairo_new_path(cr_);
+                trianglePath(tri);
+                fillMapped(t, tri, uvStride, fill->bitmap);
+            }
+            cairo_pop_group_to_source(cr_);
+            cairo_paint(cr_);
+        } else if (fill) {
+            cairo_new_path(cr_);
+            for (const auto& tri : tris) trianglePath(tri);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            setCairoSource(cr_, *fill);
+            cairo_fill(cr_);
+        }
+        if (line) {
+            for (const auto& tri : tris) {
                 PathElements p{{PathElement::Move, {v[tri[0] * 2], v[tri[0] * 2 + 1]}},
                                {PathElement::Line, {v[tri[1] * 2], v[tri[1] * 2 + 1]}},
                                {PathElement::Line, {v[tri[2] * 2], v[tri[2] * 2 + 1]}},
@@ -81,12 +102,33 @@ private:
     void stroke(const PathElements& path, const LineStyle& style) {
         cairo_save(cr_);
         cairo_new_path(cr_);
-        appendPath(cr_, path);
+        appendPath(cr_, style.pixelHinting ? hinted(path, style) : path);
         setCairoSource(cr_, style.paint);
         double width = strokeWidthFor(cr_, style, sx_, sy_);
         applyLineStyle(cr_, style, width);
         cairo_stroke(cr_);
         cairo_restore(cr_);
+    }
+
+    // Pixel hinting: points land where a line of the stroke's device width covers whole pixels
+    // (pixel centres for odd widths, pixel edges for even ones), so thin lines stay crisp.
+    PathElements hinted(const PathElements& path, const LineStyle& style) const {
+        double t = std::isfinite(style.thickness) ? std::max(0.0, style.thickness) : 0;
+        double device = t == 0 ? 1 : style.scaleMode == StrokeScale::Normal ? t * (std::abs(sx_) + std::abs(sy_)) / 2 : t;
+        double shift = (long(std::lround(device)) % 2) ? 0.5 : 0;
+        PathElements out = path;
+        for (auto& e : out) {
+            int points = e.type == PathElement::Cubic ? 3 : e.type == PathElement::Quad ? 2 : e.type == PathElement::Close ? 0 : 1;
+            for (int i = 0; i < points; ++i) {
+                double x = e.p[i * 2], y = e.p[i * 2 + 1];
+                cairo_user_to_device(cr_, &x, &y);
+                if (shift != 0) x = std::floor(x) + shift, y = std::floor(y) + shift;
+                else x = std::round(x), y = std::round(y);
+                cairo_device_to_user(cr_, &x, &y);
+                e.p[i * 2] = x, e.p[i * 2 + 1] = y;
+            }
+        }
+        return out;
     }
 
     // Maps the bitmap so that each vertex's (u, v) lands on the vertex; fills the current path.
@@ -115,7 +157,7 @@ private:
         if (!p) return;
         cairo_set_source(cr_, p);
         cairo_pattern_destroy(p);
-        cairo_fill_preserve(cr_);
+        cairo_fill(cr_);
     }
 
     void paintTinted(const ImageSource& image, const TilePlacement& p) {

@@ -25,6 +25,8 @@ struct TileSet {
 namespace TileFlags {
 constexpr int kScale = 1, kRotation = 2, kRgb = 4, kAlpha = 8, kTrans2x2 = 16, kRect = 32, kOrigin = 64,
               kNoId = 128, kBlendAdd = 0x10000;
+// Numbers per tile in drawTiles data for these flags.
+size_t stride(int flags);
 }
 
 struct LocalBounds {
@@ -80,7 +82,10 @@ public:
 
 private:
     void push(Op op);
+    void noteImage(const Paint& paint);
     std::vector<Op> ops_;
+    // Every image the commands paint with, once per use, so the version check stays short.
+    std::vector<const ImageSource*> images_;
     LineStyle line_;
     mutable LocalBounds bounds_;
     mutable bool boundsValid_ = false;

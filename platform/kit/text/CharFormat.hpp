@@ -1,6 +1,8 @@
 #pragma once
 // The fully resolved format of one character: what layout and drawing read. The script-facing
 // `TextFormat`, whose fields may be unset, is applied over it.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +34,18 @@ struct CharFormat {
     std::vector<int> tabStops;
 
     bool operator==(const CharFormat&) const = default;
+
+    // Keeps sizes and distances to what layout and drawing can take: scripts may pass anything.
+    void sanitise() {
+        auto keep = [](double& v, double lo, double hi, double fallback) { v = std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; };
+        keep(size, 1, 1000, 12);
+        keep(letterSpacing, -1000, 1000, 0);
+        keep(leftMargin, 0, 10000, 0);
+        keep(rightMargin, 0, 10000, 0);
+        keep(indent, -10000, 10000, 0);
+        keep(blockIndent, 0, 10000, 0);
+        keep(leading, -1000, 10000, 0);
+    }
 };
 
 // A format over the characters [begin, end).

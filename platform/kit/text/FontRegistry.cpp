@@ -1,5 +1,6 @@
 #include "kit/text/FontRegistry.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,12 @@ std::string lower(const std::string& s) {
     std::string out(s);
     for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+bool looksLikeFontFile(const std::string& name) {
+    if (name.size() < 5) return false;
+    const std::string ext = lower(name.substr(name.size() - 4));
+    return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
 }
 
 int styleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
@@ -46,6 +53,7 @@ struct FontRegistry::Family {
     bool device = false;
     std::string files[4];
     bool tried[4] = {false, false, false, false};
+    bool loading[4] = {false, false, false, false};
     std::shared_ptr<FontFace> faces[4];
 };
 
@@ -69,6 +77,10 @@ FontRegistry::FontRegistry() {
         aliases_[lower(d.system)] = d.name;
         families_[d.name] = std::move(family);
     }
+    // Generic and well-known family names stand for the device fonts of their kind.
+    for (const char* name : {"sans-serif", "sans", "arial", "helvetica", "verdana"}) aliases_[name] = "_sans";
+    for (const char* name : {"serif", "times", "times new roman", "georgia"}) aliases_[name] = "_serif";
+    for (const char* name : {"monospace", "mono", "courier", "courier new"}) aliases_[name] = "_typewriter";
 }
 
 FontRegistry::Family* FontRegistry::findFamily(const std::string& name) {
@@ -131,40 +143,74 @@ bool FontRegistry::isRegistered(const std::string& family) const {
     return const_cast<FontRegistry*>(this)->findFamily(family) != nullptr;
 }
 
+void FontRegistry::addSearchDirectory(const std::string& dir) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (std::find(searchDirs_.begin(), searchDirs_.end(), dir) == searchDirs_.end()) searchDirs_.push_back(dir);
+}
+
+bool FontRegistry::loadNamedFile(const std::string& name) {
+    std::vector<std::string> candidates;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!triedFiles_.insert(name).second) return false;  // each name is looked for once
+        if (!name.empty() && name[0] == '/') candidates.push_back(name);
+        for (const std::string& dir : searchDirs_) candidates.push_back(dir + "/" + name);
+    }
+    for (const std::string& path : candidates) {
+        auto bytes = readFile(path);
+        if (!bytes) continue;
+        auto face = FontFace::load(bytes, nullptr);
+        if (!face) continue;
+        // The file's name stands for exactly this face, whatever its style.
+        registerFace(name, face, false, false);
+        if (!isRegistered(face->family())) registerFace(face->family(), face);
+        return true;
+    }
+    return false;
+}
+
 FaceRef FontRegistry::resolve(const std::string& familyName, bool bold, bool italic) {
     const int wanted = styleIndex(bold, italic);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string path;
-        int loading = -1;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            Family* f = findFamily(attempt == 0 ? familyName : std::string("_sans"));
-            if (!f) continue;
-            // The wanted style, then without italic, then without bold, then regular.
+    if (looksLikeFontFile(familyName) && !isRegistered(familyName)) loadNamedFile(familyName);
+    std::unique_lock<std::mutex> lock(lock_);
+    for (const std::string& name : {familyName, std::string("_sans")}) {
+        for (;;) {
+            Family* f = findFamily(name);
+            if (!f) break;
+            // The wanted style, then without italic, then without bold, then regular; a device
+            // face not read yet is read first (outside the lock), one another thread is reading
+            // is waited for.
             const int order[4] = {wanted, wanted & 1, wanted & 2, 0};
+            int load = -1;
+            bool waiting = false;
             for (int i : order) {
-                if (f->faces[i]) {
-                    FaceRef ref{f->faces[i], bold && !f->faces[i]->bold(), italic && !f->faces[i]->italic()};
-                    return ref;
+                if (f->faces[i]) return FaceRef{f->faces[i], bold && !f->faces[i]->bold(), italic && !f->faces[i]->italic()};
+                if (f->loading[i]) {
+                    waiting = true;
+                    break;
                 }
                 if (!f->tried[i] && !f->files[i].empty()) {
-                    f->tried[i] = true;
-                    path = f->files[i];
-                    loading = i;
+                    load = i;
                     break;
                 }
             }
-            if (loading < 0) continue;
+            if (waiting) {
+                loaded_.wait(lock);
+                continue;
+            }
+            if (load < 0) break;
+            f->tried[load] = f->loading[load] = true;
+            const std::string path = f->files[load];
+            lock.unlock();
+            std::shared_ptr<FontFace> face;
+            if (auto bytes = readFile(path)) face = FontFace::load(bytes, nullptr);
+            lock.lock();
+            if (Family* again = findFamily(name)) {
+                again->loading[load] = false;
+                if (!again->faces[load]) again->faces[load] = std::move(face);
+            }
+            loaded_.notify_all();
         }
-        // Load outside the lock, then look again.
-        std::shared_ptr<FontFace> face;
-        if (auto bytes = readFile(path)) face = FontFace::load(bytes, nullptr);
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            Family* f = findFamily(attempt == 0 ? familyName : std::string("_sans"));
-            if (f && !f->faces[loading]) f->faces[loading] = face;
-        }
-        --attempt;  // same family again, now with this style settled
     }
     return {};
 }

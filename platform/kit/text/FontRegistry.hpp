@@ -2,10 +2,12 @@
 // Every font the text engine knows, by family name: the device fonts "_sans", "_serif" and
 // "_typewriter" (and the system families behind them), and the fonts registered from files or
 // bytes. Safe to use from any thread; faces load on first use.
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/text/FontFace.hpp"
@@ -52,6 +54,10 @@ public:
 
     std::vector<FontEntry> list(bool includeDevice) const;
 
+    // A font named by a file name ("fonts/Title.ttf") is looked up in these folders (the
+    // bundle's assets, for one) and, once loaded, found under that name and its family's.
+    void addSearchDirectory(const std::string& dir);
+
     // Where the device font files are; a test may point it elsewhere.
     static std::string deviceFontDir();
 
@@ -59,10 +65,14 @@ private:
     FontRegistry();
     struct Family;
     Family* findFamily(const std::string& name);  // with lock_ held
+    bool loadNamedFile(const std::string& name);
 
     mutable std::mutex lock_;  // a leaf lock: never held while loading or calling out
+    std::condition_variable loaded_;  // a device face finished loading
     std::unordered_map<std::string, std::unique_ptr<Family>> families_;  // by lower-case name
     std::unordered_map<std::string, std::string> aliases_;               // lower-case alias -> key
+    std::vector<std::string> searchDirs_;
+    std::unordered_set<std::string> triedFiles_;
 };
 
 }  // namespace nme::text

@@ -278,7 +278,14 @@ std::string toHtml(const TextDocument& doc, const CharFormat& fallback) {
         size_t e = p;
         while (e < text.size() && text[e] != U'\n' && text[e] != U'\r') ++e;
         const CharFormat& para = doc.formatAt(p, fallback);
-        out += "<p align=\"";
+        const bool blockFormat = para.leftMargin != 0 || para.rightMargin != 0 || para.indent != 0 || para.blockIndent != 0 ||
+                                 para.leading != 0;
+        if (blockFormat)
+            out += "<textformat leftmargin=\"" + number(para.leftMargin) + "\" rightmargin=\"" + number(para.rightMargin) +
+                   "\" indent=\"" + number(para.indent) + "\" blockindent=\"" + number(para.blockIndent) + "\" leading=\"" +
+                   number(para.leading) + "\">";
+        out += para.bullet ? "<li" : "<p";
+        out += " align=\"";
         out += TextFormat::alignName(para.align);
         out += "\">";
         for (size_t i = p; i < e;) {
@@ -306,7 +313,8 @@ std::string toHtml(const TextDocument& doc, const CharFormat& fallback) {
             out += "</font>";
             i = j;
         }
-        out += "</p>";
+        out += para.bullet ? "</li>" : "</p>";
+        if (blockFormat) out += "</textformat>";
         p = e < text.size() ? e + 1 : e;
         if (e < text.size() && text[e] == U'\r' && p < text.size() && text[p] == U'\n') ++p;
     } while (p < text.size());

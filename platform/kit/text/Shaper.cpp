@@ -7,13 +7,8 @@ namespace nme::text {
 std::vector<ShapedGlyph> shape(const ShapeRequest& r) {
     std::vector<ShapedGlyph> out;
     if (r.end <= r.begin || !r.face) return out;
-    // Control characters (tabs and the like) shape as spaces.
-    std::u32string context(r.paragraph);
-    for (char32_t& c : context)
-        if (c < 0x20 || c == 0x7F) c = U' ';
-
     hb_buffer_t* buf = hb_buffer_create();
-    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(context.data()), int(context.size()), unsigned(r.begin),
+    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(r.paragraph.data()), int(r.paragraph.size()), unsigned(r.begin),
                         int(r.end - r.begin));
     hb_buffer_set_direction(buf, r.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buf);

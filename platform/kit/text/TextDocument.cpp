@@ -29,6 +29,7 @@ void TextDocument::assign(std::u32string text, const CharFormat& format) {
     text_ = std::move(text);
     spans_.clear();
     if (!text_.empty()) spans_.push_back({0, text_.size(), format});
+    normalise();
 }
 
 void TextDocument::assign(std::u32string text, std::vector<FormatSpan> spans) {
@@ -105,6 +106,7 @@ void TextDocument::applyFormat(const TextFormat& format, size_t begin, size_t en
 void TextDocument::normalise() {
     std::vector<FormatSpan> out;
     for (FormatSpan& s : spans_) {
+        s.format.sanitise();
         s.end = std::min(s.end, text_.size());
         if (s.end <= s.begin) continue;
         if (!out.empty() && out.back().end == s.begin && out.back().format == s.format) out.back().end = s.end;

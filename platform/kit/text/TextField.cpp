@@ -13,6 +13,8 @@ using text::toUtf8;
 
 namespace {
 
+constexpr double kMaxBoxSide = 100000;
+
 rt::String str(std::u32string_view chars) { return rt::String(toUtf8(chars)); }
 
 // Runs of white space become one space, as condenseWhite asks of htmlText.
@@ -74,6 +76,7 @@ void TextField::set_textColor(int v) {
 void TextField::set_defaultTextFormat(const rt::Ref<TextFormat>& v) {
     if (!v) return;
     v->applyTo(defaultFormat_);
+    defaultFormat_.sanitise();
     if (doc_.length() == 0) changed(false);  // the empty line's height follows the format
 }
 
@@ -125,7 +128,7 @@ void TextField::set_height(double v) { setBoxSide(boxHeight_, v, get_scaleY()); 
 // The box takes the size in the parent's units: scaled fields keep their scale.
 void TextField::setBoxSide(double& side, double v, double scale) {
     if (scale == 0 || !(v >= 0)) return;
-    side = v / std::abs(scale);
+    side = std::min(v / std::abs(scale), kMaxBoxSide);
     changed(false);
 }
 

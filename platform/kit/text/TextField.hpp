@@ -2,6 +2,8 @@
 // "nme.text.TextField": a box of formatted text on the display list, dynamic or input. It lays
 // its text out with the text engine, draws it for the renderer through the content hook, and
 // edits it with the keyboard and mouse when it is an input field with the focus.
+#include <functional>
+
 #include "kit/display/InteractiveObject.hpp"
 #include "kit/text/TextDocument.hpp"
 #include "kit/text/TextEditor.hpp"
@@ -110,6 +112,9 @@ public:
     bool dispatchEvent(const rt::Ref<Event>& event) override;
 
     const text::TextLayout& layout();
+    // Opens a link's URL that is not an "event:" link; the application fills it in.
+    static std::function<void(const rt::String& url, const rt::String& target)>& linkOpener();
+    static const double kMaxSurfaceSide, kMaxSurfacePixels;
     uint64_t rasterCount() const { return rasterCount_; }
 
 private:
@@ -121,6 +126,8 @@ private:
     std::u32string displayText() const;
     bool hasFocus() const;
     void dispatchChange();
+    void followLink(double localX, double localY);
+    void scrollToCaret();  // an input field keeps its caret in view
     void render(double scale);
     size_t clampIndex(int i) const { return i < 0 ? 0 : std::min(size_t(i), doc_.length()); }
     double scrollOffsetY();

@@ -10,7 +10,11 @@ namespace nme {
 
 namespace {
 constexpr uint32_t kSelectionColour = 0xB4D5FE;
-}
+}  // namespace
+
+// A huge box draws at a lower resolution rather than asking for this many pixels.
+const double TextField::kMaxSurfaceSide = 8192;
+const double TextField::kMaxSurfacePixels = double(1 << 24);
 
 uint64_t TextField::contentVersion() {
     layout();  // an autoSize may still change the box
@@ -29,7 +33,12 @@ bool TextField::contentHitTest(double x, double y) {
 
 const ContentImage* TextField::contentImage(double scaleX, double scaleY) {
     layout();
-    const double scale = std::clamp(std::max(std::abs(scaleX), std::abs(scaleY)), 1.0 / 16, 16.0);
+    double scale = std::max(std::abs(scaleX), std::abs(scaleY));
+    scale = std::isfinite(scale) ? std::clamp(scale, 1.0 / 16, 16.0) : 1.0;
+    const double side = std::max(boxWidth_, boxHeight_);
+    if (side * scale > kMaxSurfaceSide) scale = kMaxSurfaceSide / side;
+    const double area = boxWidth_ * boxHeight_ * scale * scale;
+    if (area > kMaxSurfacePixels) scale *= std::sqrt(kMaxSurfacePixels / area);
     if (renderedVersion_ != version_ || renderedScale_ != scale) render(scale);
     if (surface_.empty()) return nullptr;
     image_.surface = &surface_;

@@ -1,6 +1,9 @@
 // A text field's input: typed text, editing keys, mouse selection and focus.
+#include <cmath>
+
 #include "kit/display/Stage.hpp"
 #include "kit/events/MouseEvent.hpp"
+#include "kit/events/TextEvent.hpp"
 #include "kit/text/TextField.hpp"
 
 namespace nme {
@@ -12,6 +15,18 @@ bool TextField::hasFocus() const {
 
 void TextField::dispatchChange() { dispatchEvent(rt::make<Event>(rt::String("change"), true, false)); }
 
+void TextField::scrollToCaret() {
+    const text::TextLayout& l = layout();
+    const double x = l.caretX(editor_.caret);
+    const double visible = boxWidth_ - 2 * text::kGutter;
+    if (x - scrollH_ > text::kGutter + visible) scrollH_ = std::ceil(x - text::kGutter - visible);
+    if (x - scrollH_ < text::kGutter) scrollH_ = std::max(0.0, std::floor(x - text::kGutter));
+    const int line = l.lineOf(editor_.caret) + 1;
+    if (line < get_scrollV()) scrollV_ = line;
+    while (line > get_bottomScrollV() && scrollV_ < get_maxScrollV()) scrollV_ = get_scrollV() + 1;
+    touched();
+}
+
 void TextField::onTextInput(const rt::String& typed) {
     if (!editor_.editable) return;
     const size_t before = doc_.length();
@@ -19,6 +34,7 @@ void TextField::onTextInput(const rt::String& typed) {
     std::u32string entered = editor_.insert(doc_, text::toChars(typed.view()), defaultFormat_);
     if (entered.empty() && !replacing && doc_.length() == before) return;
     changed(true);
+    scrollToCaret();
     dispatchChange();
 }
 
@@ -26,15 +42,40 @@ void TextField::onKeyDown(int keyCode, int charCode, bool shift, bool ctrl) {
     if (!editor_.editable && !editor_.selectable) return;
     const auto result = editor_.keyDown(doc_, layout(), keyCode, ctrl, shift, defaultFormat_);
     if (result == text::EditResult::None) return;
-    if (result == text::EditResult::Moved) {
-        touched();
+    if (result == text::EditResult::Changed) changed(true);
+    scrollToCaret();
+    if (result == text::EditResult::Changed) dispatchChange();
+}
+
+std::function<void(const rt::String& url, const rt::String& target)>& TextField::linkOpener() {
+    static auto* opener = new std::function<void(const rt::String&, const rt::String&)>();
+    return *opener;
+}
+
+void TextField::followLink(double localX, double localY) {
+    const int at = getCharIndexAtPoint(localX, localY);
+    if (at < 0) return;
+    const text::CharFormat& f = doc_.formatAt(size_t(at), defaultFormat_);
+    if (f.url.empty()) return;
+    // "event:" links are the script's own: they arrive as a link event with the rest of the text.
+    constexpr std::string_view kEventScheme = "event:";
+    if (f.url.compare(0, kEventScheme.size(), kEventScheme) == 0) {
+        dispatchEvent(rt::make<TextEvent>(rt::String("link"), true, false, rt::String(f.url.substr(kEventScheme.size()))));
         return;
     }
-    changed(true);
-    dispatchChange();
+    if (auto& open = linkOpener()) open(rt::String(f.url), rt::String(f.target));
 }
 
 bool TextField::dispatchEvent(const rt::Ref<Event>& event) {
+    if (event && event->type == "click")
+        if (auto* mouse = dynamic_cast<MouseEvent*>(event.get())) {
+            rt::Ref<Event> keep(event);
+            const bool result = InteractiveObject::dispatchEvent(event);
+            followLink(mouse->localX, mouse->localY);
+            return result;
+        }
+    if (event && event->type == "mouseWheel" && mouseWheelEnabled)
+        if (auto* mouse = dynamic_cast<MouseEvent*>(event.get())) set_scrollV(get_scrollV() - mouse->delta);
     if (event && editor_.selectable) {
         const rt::String& type = event->type;
         if (auto* mouse = dynamic_cast<MouseEvent*>(event.get())) {

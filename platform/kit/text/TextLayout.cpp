@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <hb.h>
+
 #include "kit/text/Bidi.hpp"
 #include "kit/text/Shaper.hpp"
 
@@ -81,7 +83,20 @@ private:
                 for (size_t i = item.begin; i < item.end; ++i)
                     if (advance[i - begin] != 0 || isSpace(in_.text[i])) advance[i - begin] += item.format->letterSpacing;
 
-        const double left = kGutter + para.leftMargin + para.blockIndent;
+        // Tabs advance to the next stop, counted from the start of the paragraph's text.
+        double pos = 0;
+        for (size_t i = begin; i < end; ++i) {
+            if (in_.text[i] == U'\t') {
+                const double stop = nextTabStop(para, pos);
+                advance[i - begin] = stop - pos;
+                pos = stop;
+            } else {
+                pos += advance[i - begin];
+            }
+        }
+
+        const double bulletRoom = para.bullet ? para.size * 1.5 : 0;
+        const double left = kGutter + para.leftMargin + para.blockIndent + bulletRoom;
         const double right = in_.width - kGutter - para.rightMargin;
         size_t lineStart = begin;
         bool first = true;
@@ -91,6 +106,7 @@ private:
             bool lastOfParagraph = lineEnd >= end;
             top = placeLine(items, para, lineStart, lastOfParagraph ? next : lineEnd, lineEnd, advance, begin, x0, right,
                             top, lastOfParagraph);
+            if (first && para.bullet) placeBullet(para, out_.lines.back(), x0 - bulletRoom + para.size * 0.4);
             lineStart = lineEnd;
             first = false;
         } while (lineStart < end);
@@ -100,7 +116,10 @@ private:
     std::vector<Item> itemise(size_t begin, size_t end) {
         std::vector<Item> items;
         if (end <= begin) return items;
-        std::u32string_view para = in_.text.substr(begin, end - begin);
+        // Control characters (tabs and the like) shape as spaces.
+        std::u32string para(in_.text.substr(begin, end - begin));
+        for (char32_t& c : para)
+            if (c < 0x20 || c == 0x7F) c = U' ';
         const FaceRef fallback = FontRegistry::instance().fallback(false, false);
         for (const DirectionRun& run : directionRuns(para)) {
             size_t i = begin + run.begin;
@@ -228,6 +247,10 @@ private:
                 }
                 if (!isSpace(in_.text[g.cluster]) && g.glyph != 0)
                     out_.glyphs.push_back({item->face, g.glyph, pen + g.offsetX, baseline - g.offsetY, f.size, f.color, g.cluster});
+                if (in_.text[g.cluster] == U'\t') {  // its advance reaches the tab stop
+                    pen += advance[g.cluster - base] + spaceExtra;
+                    continue;
+                }
                 pen += g.advance;
                 const bool lastOfCluster = gi + 1 >= item->glyphs.size() || item->glyphs[gi + 1].cluster != g.cluster;
                 if (lastOfCluster) {
@@ -245,6 +268,20 @@ private:
         for (size_t i = contentEnd; i < lineEnd; ++i) out_.chars[i] = {pen, top, 0, m.ascent + m.descent};
         out_.lines.push_back(line);
         return top + line.height();
+    }
+
+    static double nextTabStop(const CharFormat& para, double pos) {
+        for (int stop : para.tabStops)
+            if (stop > pos + 1e-6) return stop;
+        const double every = para.size * 4;
+        return (std::floor(pos / every + 1e-9) + 1) * every;
+    }
+
+    void placeBullet(const CharFormat& para, const LineInfo& line, double x) {
+        FaceRef face = faceFor(para);
+        hb_codepoint_t glyph = 0;
+        if (!face || !hb_font_get_nominal_glyph(face.face->shapingFont(), 0x2022, &glyph)) return;
+        out_.glyphs.push_back({face, uint32_t(glyph), x, line.y + line.ascent, para.size, para.color, line.begin});
     }
 
     static bool clusterHead(const Item& item, size_t c) {

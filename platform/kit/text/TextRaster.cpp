@@ -9,6 +9,8 @@ namespace nme::text {
 
 namespace {
 
+constexpr double kMaxGlyphPixels = 2048;
+
 inline uint32_t over(uint32_t src, uint32_t dst) {
     const uint32_t inv = 255 - (src >> 24);
     if (inv == 0) return src;
@@ -55,6 +57,7 @@ void drawLayout(PixelTarget t, const TextLayout& layout, double scale, double sc
         const double px = (g.x - scrollX) * scale;
         const double baseline = std::round((g.y - scrollY) * scale);
         const double size = g.size * scale;
+        if (size > kMaxGlyphPixels) continue;  // beyond any sensible glyph; its coverage would be huge
         if (px > t.width + size || px < -4 * size || baseline < -size || baseline > t.height + 2 * size) continue;
         const double whole = std::floor(px);
         const int step = std::min(GlyphCache::kSubpixelSteps - 1, int((px - whole) * GlyphCache::kSubpixelSteps + 0.5));

@@ -54,7 +54,10 @@ TEST(HtmlText, ParagraphsBreaksLinksAndEntities) {
 
 TEST(HtmlText, PrintedHtmlReadsBackToTheSameRuns) {
     CharFormat base;
-    TextDocument d = docOf("<p align=\"center\">x <b>bold</b> &lt;y&gt;</p><p><font color=\"#00FF00\" size=\"15\"><i>z</i></font></p>");
+    TextDocument d = docOf(
+        "<p align=\"center\">x <b>bold</b> &lt;y&gt;</p><p><font color=\"#00FF00\" size=\"15\"><i>z</i></font></p>"
+        "<textformat leftmargin=\"4\" indent=\"8\" leading=\"2\"><li>item</li></textformat><p><a href=\"u\" "
+        "target=\"t\"><u>link</u></a></p>");
     std::string html = toHtml(d, base);
     TextDocument again = docOf(html);
     EXPECT_EQ(plain(again), plain(d));

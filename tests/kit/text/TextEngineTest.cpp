@@ -34,6 +34,9 @@ TEST(TextEngine, DeviceFontsResolveToTheirFamilies) {
     EXPECT_EQ(reg.resolve("_serif", false, false).face->family(), "DejaVu Serif");
     EXPECT_EQ(reg.resolve("_typewriter", false, false).face->family(), "DejaVu Sans Mono");
     EXPECT_EQ(reg.resolve("dejavu serif", false, false).face->family(), "DejaVu Serif");
+    EXPECT_EQ(reg.resolve("serif", false, false).face->family(), "DejaVu Serif");
+    EXPECT_EQ(reg.resolve("Courier New", false, false).face->family(), "DejaVu Sans Mono");
+    EXPECT_EQ(reg.resolve("sans-serif", false, false).face->family(), "DejaVu Sans");
     FaceRef bold = reg.resolve("_sans", true, false);
     EXPECT_TRUE(bold.face->bold());
     EXPECT_FALSE(bold.emboldenSynth);
@@ -203,4 +206,15 @@ TEST(TextEngine, PointsMapToCharactersAndCarets) {
     EXPECT_EQ(l.lineOf(5), 0);
     EXPECT_EQ(l.lineOf(6), 1);
     EXPECT_EQ(l.lineOf(11), 1);
+}
+
+TEST(TextEngine, MissingGlyphsComeFromTheFallbackFace) {
+    CharFormat serif;
+    serif.font = "_serif";
+    TextLayout l = layoutOf(U"a\u05D0b", 200, false, serif);  // the serif face has no Hebrew
+    ASSERT_EQ(l.glyphs.size(), 3u);
+    EXPECT_EQ(l.glyphs[0].face.face->family(), "DejaVu Serif");
+    EXPECT_EQ(l.glyphs[1].face.face->family(), "DejaVu Sans");
+    EXPECT_NE(l.glyphs[1].glyph, 0u);
+    EXPECT_EQ(l.glyphs[2].face.face->family(), "DejaVu Serif");
 }

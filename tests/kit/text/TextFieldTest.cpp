@@ -2,19 +2,21 @@
 // hook, and input driven through the stage's input router.
 #include <gtest/gtest.h>
 
-#include "ReferenceImage.hpp"
+#include "kit/ui/Keyboard.hpp"
+
+#include "kit/render/PixelCheck.hpp"
 #include "kit/display/InputRouter.hpp"
 #include "kit/display/Stage.hpp"
+#include "kit/events/MouseEvent.hpp"
 #include "kit/events/TextEvent.hpp"
 #include "kit/text/TextField.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/Convert.hpp"
 #include "runtime/core/Function.hpp"
 
 using namespace nme;
 
 namespace {
-
-constexpr int kBackspace = 8, kEnter = 13, kLeft = 37, kRight = 39, kA = 65;
 
 rt::Ref<TextFormat> formatOf(const char* font, double size, int color) {
     auto f = rt::make<TextFormat>();
@@ -204,7 +206,7 @@ TEST(TextField, RendersTextBorderAndBackground) {
     ASSERT_TRUE(img);
     EXPECT_EQ(img->surface->at(0, 0), 0xFF0000FFu);    // border
     EXPECT_EQ(img->surface->at(40, 20), 0xFFFFFFFFu);  // background
-    kittest::expectMatchesReference(*img->surface, "field-hello.png");
+    nme::test::expectMatchesReference(*img->surface, "field-hello", 24);
 }
 
 TEST(TextField, ReflectionReachesTheBoxAndMethods) {
@@ -229,11 +231,11 @@ TEST(TextField, ReflectionReachesTheBoxAndMethods) {
 TEST(TextField, InputTypingEditsAndReports) {
     InputFixture f;
     f.type("helo");
-    f.key(kLeft);
+    f.key(key::LEFT);
     f.type("l");
     EXPECT_EQ(f.text(), "hello");
     EXPECT_EQ(f.field->get_caretIndex(), 4);
-    f.key(kBackspace);
+    f.key(key::BACKSPACE);
     EXPECT_EQ(f.text(), "helo");
     ASSERT_GE(f.events.size(), 4u);
     EXPECT_EQ(f.events[0], "textInput:helo");
@@ -243,15 +245,15 @@ TEST(TextField, InputTypingEditsAndReports) {
     f.field->setSelection(1, 3);
     f.type("X");
     EXPECT_EQ(f.text(), "hXo");
-    f.key(kA, false, true);
+    f.key(key::A, false, true);
     EXPECT_EQ(f.field->get_selectionBeginIndex(), 0);
     EXPECT_EQ(f.field->get_selectionEndIndex(), 3);
     f.type("new");
     EXPECT_EQ(f.text(), "new");
-    f.key(kEnter);  // not multiline
+    f.key(key::ENTER);  // not multiline
     EXPECT_EQ(f.text(), "new");
     f.field->set_multiline(true);
-    f.key(kEnter);
+    f.key(key::ENTER);
     EXPECT_EQ(f.text(), "new\n");
     EXPECT_EQ(f.field->get_numLines(), 2);
 }
@@ -269,7 +271,7 @@ TEST(TextField, InputHonoursMaxCharsRestrictAndType) {
     f.field->set_type("dynamic");
     f.field->set_maxChars(0);
     f.type("7");
-    f.key(kBackspace);
+    f.key(key::BACKSPACE);
     EXPECT_EQ(f.text(), "1234");
     // A textInput listener that prevents the default keeps the text out.
     f.field->set_type("input");
@@ -285,4 +287,76 @@ TEST(TextField, PasswordFieldsShowStarsButKeepTheText) {
     t->set_displayAsPassword(true);
     EXPECT_GT(t->get_textWidth(), narrow);  // '*' is wider than 'i'
     EXPECT_EQ(t->get_text(), "iiii");
+}
+
+TEST(TextField, EventLinksDispatchLinkEventsOthersGoToTheOpener) {
+    auto stage = rt::make<Stage>(200, 100);
+    auto t = rt::make<TextField>();
+    stage->addChild(t);
+    t->set_htmlText("<a href=\"event:hello\">one</a> <a href=\"http://x.test/\" target=\"_blank\">two</a>");
+    std::vector<std::string> got;
+    t->addEventListener(rt::String("link"), listener([&](Event& e) { got.push_back(dynamic_cast<TextEvent&>(e).text.str()); }));
+    std::string opened;
+    TextField::linkOpener() = [&](const rt::String& url, const rt::String& target) { opened = url.str() + " " + target.str(); };
+    InputRouter router(*stage);
+    auto clickAt = [&](int index) {
+        auto b = t->getCharBoundaries(index);
+        router.mouseButton(InputRouter::Left, true, b->x + 1, b->y + 2);
+        router.mouseButton(InputRouter::Left, false, b->x + 1, b->y + 2);
+    };
+    clickAt(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], "hello");
+    clickAt(5);
+    EXPECT_EQ(opened, "http://x.test/ _blank");
+    EXPECT_EQ(got.size(), 1u);
+    TextField::linkOpener() = nullptr;
+}
+
+TEST(TextField, TabsBulletsAndMouseSelection) {
+    auto t = rt::make<TextField>();
+    t->set_text("a\tb");
+    auto b = t->getCharBoundaries(2);
+    EXPECT_NEAR(b->x, 2 + 48, 0.5);  // default stops every four ems
+    auto stops = rt::make<TextFormat>();
+    stops->tabStops = rt::toDynamic(std::vector<int>{30});
+    t->setTextFormat(stops);
+    EXPECT_NEAR(t->getCharBoundaries(2)->x, 2 + 30, 0.5);
+    auto bullet = rt::make<TextFormat>();
+    bullet->bullet = true;
+    auto list = rt::make<TextField>();
+    list->set_text("item");
+    const double plainX = list->getCharBoundaries(0)->x;
+    list->setTextFormat(bullet);
+    EXPECT_GT(list->getCharBoundaries(0)->x, plainX + 10);
+    EXPECT_EQ(list->layout().glyphs.size(), 5u);  // the bullet and four letters
+    // Dragging with the mouse selects.
+    auto stage = rt::make<Stage>(200, 100);
+    auto f = rt::make<TextField>();
+    f->set_text("select me");
+    stage->addChild(f);
+    InputRouter router(*stage);
+    auto from = f->getCharBoundaries(0), to = f->getCharBoundaries(6);
+    router.mouseButton(InputRouter::Left, true, from->x, from->y + 2);
+    router.mouseMove(to->x, to->y + 2);
+    router.mouseButton(InputRouter::Left, false, to->x, to->y + 2);
+    EXPECT_EQ(f->get_selectionBeginIndex(), 0);
+    EXPECT_EQ(f->get_selectionEndIndex(), 6);
+}
+
+TEST(TextField, TheCaretStaysInViewAndTheWheelScrolls) {
+    InputFixture f;
+    f.field->set_width(40);
+    f.type("a fairly long line of typed text");
+    EXPECT_GT(f.field->get_scrollH(), 0);
+    auto caret = f.field->getCharBoundaries(f.field->get_caretIndex() - 1);
+    EXPECT_LE(caret->x + caret->width, 40);
+    f.key(key::HOME);
+    EXPECT_EQ(f.field->get_scrollH(), 0);
+    auto lines = rt::make<TextField>();
+    lines->set_height(40);
+    lines->set_text("1\n2\n3\n4\n5\n6");
+    lines->dispatchEvent(rt::make<MouseEvent>(rt::String("mouseWheel"), true, false, 5, 5, nullptr, false, false, false,
+                                              false, -2));
+    EXPECT_EQ(lines->get_scrollV(), 3);
 }

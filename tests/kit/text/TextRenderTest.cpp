@@ -1,7 +1,7 @@
 // Drawn text: ink where the glyphs are, in the run's colour, and a reference image.
 #include <gtest/gtest.h>
 
-#include "ReferenceImage.hpp"
+#include "kit/render/PixelCheck.hpp"
 #include "kit/text/GlyphCache.hpp"
 #include "kit/text/TextRaster.hpp"
 
@@ -53,7 +53,7 @@ TEST(TextRender, DarkHelloOnWhite) {
     EXPECT_NEAR(ink.y1, 2 + 20 * 0.928, 1.5);
     EXPECT_GT(ink.x1, 45);
     EXPECT_LT(ink.x1, 60);
-    kittest::expectMatchesReference(s, "hello.png");
+    nme::test::expectMatchesReference(s, "hello", 24);
 }
 
 TEST(TextRender, ColourUnderlineAndScale) {
@@ -65,7 +65,7 @@ TEST(TextRender, ColourUnderlineAndScale) {
     bool red = false;
     for (uint32_t p : s.pixels) red = red || (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 40);
     EXPECT_TRUE(red);
-    kittest::expectMatchesReference(s, "red-underline.png");
+    nme::test::expectMatchesReference(s, "red-underline", 24);
     // Twice the scale draws glyphs twice as tall.
     CharFormat black;
     black.size = 16;

@@ -1,0 +1,76 @@
+#include "kit/ui/Mouse.hpp"
+
+#include <SDL.h>
+
+#include <mutex>
+
+#include "kit/errors/Error.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+namespace {
+
+struct Pointer {
+    std::mutex lock;
+    bool visible = true;
+    rt::String cursor = rt::String("auto");
+    SDL_Cursor* shape = nullptr;
+};
+
+Pointer& pointer() {
+    static Pointer* p = new Pointer;
+    return *p;
+}
+
+bool videoRuns() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
+SDL_SystemCursor systemCursor(const rt::String& name) {
+    if (name == "button" || name == "hand") return SDL_SYSTEM_CURSOR_HAND;
+    if (name == "ibeam") return SDL_SYSTEM_CURSOR_IBEAM;
+    return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+}  // namespace
+
+void Mouse::hide() {
+    pointer().visible = false;
+    if (videoRuns()) SDL_ShowCursor(SDL_DISABLE);
+}
+
+void Mouse::show() {
+    pointer().visible = true;
+    if (videoRuns()) SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool Mouse::visible() { return pointer().visible; }
+
+rt::String Mouse::get_cursor() {
+    std::lock_guard<std::mutex> g(pointer().lock);
+    return pointer().cursor;
+}
+
+void Mouse::set_cursor(const rt::String& cursor) {
+    if (!(cursor == "auto" || cursor == "arrow" || cursor == "button" || cursor == "hand" || cursor == "ibeam"))
+        throwKitError<ArgumentError>(2008, "Parameter cursor must be one of the accepted values.");
+    Pointer& p = pointer();
+    std::lock_guard<std::mutex> g(p.lock);
+    p.cursor = cursor;
+    if (!videoRuns()) return;
+    SDL_Cursor* shape = SDL_CreateSystemCursor(systemCursor(cursor));
+    if (!shape) return;
+    SDL_SetCursor(shape);
+    if (p.shape) SDL_FreeCursor(p.shape);
+    p.shape = shape;
+}
+
+RT_REGISTER(Mouse, "nme.ui.Mouse", [](rt::ClassBuilder<Mouse>& b) {
+    b.staticMethod<&Mouse::hide>("hide")
+     .staticMethod<&Mouse::show>("show")
+     .staticProperty<&Mouse::get_cursor>("cursor")
+     .staticMethod<&Mouse::get_cursor>("get_cursor")
+     .staticMethod<&Mouse::set_cursor>("set_cursor")
+     .staticProperty<&Mouse::supportsCursor>("supportsCursor");
+});
+
+}  // namespace nme

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "kit/display/BlendMode.hpp"
+#include "kit/display/InterpolationMethod.hpp"
+#include "kit/utils/CompressionAlgorithm.hpp"
+#include "runtime/core/Type.hpp"
+
+using namespace nme;
+
+TEST(KitEnums, EveryEnumerationHasItsConventionalMembers) {
+    const std::pair<const char*, const char*> enums[] = {
+        {"nme.display.BlendMode", "ADD ALPHA DARKEN DIFFERENCE ERASE HARDLIGHT INVERT LAYER LIGHTEN MULTIPLY NORMAL OVERLAY SCREEN SUBTRACT SHADER"},
+        {"nme.display.CapsStyle", "NONE ROUND SQUARE"},
+        {"nme.display.JointStyle", "MITER ROUND BEVEL"},
+        {"nme.display.LineScaleMode", "HORIZONTAL NONE NORMAL VERTICAL"},
+        {"nme.display.GradientType", "LINEAR RADIAL"},
+        {"nme.display.SpreadMethod", "PAD REFLECT REPEAT"},
+        {"nme.display.InterpolationMethod", "LINEAR_RGB RGB"},
+        {"nme.display.PixelSnapping", "ALWAYS AUTO NEVER"},
+        {"nme.display.TriangleCulling", "NEGATIVE NONE POSITIVE"},
+        {"nme.display.StageAlign", "TOP_RIGHT TOP_LEFT TOP RIGHT LEFT BOTTOM_RIGHT BOTTOM_LEFT BOTTOM"},
+        {"nme.display.StageScaleMode", "SHOW_ALL NO_SCALE NO_BORDER EXACT_FIT"},
+        {"nme.display.StageQuality", "LOW MEDIUM HIGH BEST"},
+        {"nme.display.StageDisplayState", "FULL_SCREEN FULL_SCREEN_INTERACTIVE NORMAL"},
+        {"nme.net.URLLoaderDataFormat", "BINARY TEXT VARIABLES"},
+        {"nme.ui.MultitouchInputMode", "NONE GESTURE TOUCH_POINT"},
+        {"nme.utils.CompressionAlgorithm", "DEFLATE ZLIB LZMA GZIP"},
+        {"nme.display3D.Context3DMipFilter", "MIPLINEAR MIPNEAREST MIPNONE"},
+        {"nme.display3D.Context3DProgramType", "VERTEX FRAGMENT"},
+        {"nme.display3D.Context3DTextureFilter", "LINEAR NEAREST ANISOTROPIC2X ANISOTROPIC4X ANISOTROPIC8X ANISOTROPIC16X"},
+        {"nme.display3D.Context3DTextureFormat", "BGRA COMPRESSED COMPRESSED_ALPHA"},
+        {"nme.display3D.Context3DVertexBufferFormat", "BYTES_4 FLOAT_1 FLOAT_2 FLOAT_3 FLOAT_4"},
+    };
+    for (const auto& [name, members] : enums) {
+        rt::Class* e = rt::Type::resolveEnum(name);
+        ASSERT_NE(e, nullptr) << name;
+        std::string got;
+        for (const auto& c : e->enumConstructors()) got += (got.empty() ? "" : " ") + c.name.str();
+        EXPECT_EQ(got, members) << name;
+    }
+}
+
+TEST(KitEnums, ValuesTextsAndIndexesAllName) {
+    auto mode = [](const rt::Dynamic& v) { return rt::fromDynamic<BlendMode>(v); };
+    EXPECT_EQ(mode(rt::toDynamic(BlendMode::Multiply)), BlendMode::Multiply);
+    EXPECT_EQ(mode(rt::Dynamic(rt::String("multiply"))), BlendMode::Multiply);
+    EXPECT_EQ(mode(rt::Dynamic(rt::String("HARDLIGHT"))), BlendMode::Hardlight);
+    EXPECT_EQ(mode(rt::Dynamic(int(BlendMode::Screen))), BlendMode::Screen);
+    EXPECT_EQ(mode(rt::Dynamic(rt::String("sparkle"))), BlendMode::Normal);
+    EXPECT_EQ(mode(rt::Dynamic(99)), BlendMode::Normal);
+    EXPECT_EQ(mode(rt::Dynamic()), BlendMode::Normal);
+    // A value of another enumeration is no blend mode.
+    EXPECT_EQ(mode(rt::toDynamic(CompressionAlgorithm::Lzma)), BlendMode::Normal);
+    EXPECT_EQ(rt::fromDynamic<InterpolationMethod>(rt::Dynamic(rt::String("linearRGB"))), InterpolationMethod::LinearRgb);
+    EXPECT_EQ(rt::toString(rt::toDynamic(BlendMode::Subtract)).str(), "SUBTRACT");
+}
