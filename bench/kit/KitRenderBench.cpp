@@ -86,6 +86,7 @@ void QuadsBaseline(benchmark::State& state) {
     batch.init();
     ContentImage img;
     GLuint texture = 0;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     int frame = 0;
     for (auto _ : state) {
         move(list, frame++);
@@ -96,9 +97,9 @@ void QuadsBaseline(benchmark::State& state) {
         batch.setTarget(kWidth, kHeight);
         for (auto& b : list) {
             const ContentImage* c = b->contentImage(1, 1);
-            if (!texture) texture = s.renderer->textures().get(*c);
+            if (!texture) { auto slot = s.renderer->textures().get(*c); texture = slot.texture; u0 = slot.u0; v0 = slot.v0; u1 = slot.u1; v1 = slot.v1; }
             const geom::Affine& m = b->localMatrix();
-            Quad q{{m.map(0, 0), m.map(26, 0), m.map(26, 37), m.map(0, 37)}, 0, 0, 1, 1};
+            Quad q{{m.map(0, 0), m.map(26, 0), m.map(26, 37), m.map(0, 37)}, u0, v0, u1, v1};
             geom::ColorXform color;
             color.alphaMultiplier = 0.8;
             batch.add(texture, true, BlendState::Normal, q, color);

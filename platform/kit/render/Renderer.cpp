@@ -73,6 +73,7 @@ void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuff
     stageToTarget_ = kIdentity;
     int color = stage.get_color();
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DITHER);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f, 1.f);
     glClearStencil(0);
@@ -122,14 +123,14 @@ void Renderer::drawContent(DisplayObject& o, const geom::Affine& m, const geom::
     if (sx <= 0 || sy <= 0) return;
     const ContentImage* img = o.contentImage(sx, sy);
     if (!img || !img->surface || img->surface->empty()) return;
-    GLuint texture;
+    TextureSlot t;
     if (img->key == lastTextureKey_ && img->version == lastTextureVersion_ && img->key) {
-        texture = lastTextureKeyTexture_;
+        t = lastSlot_;
     } else {
-        texture = textures_.get(*img);
+        t = textures_.get(*img);
         lastTextureKey_ = img->key;
         lastTextureVersion_ = img->version;
-        lastTextureKeyTexture_ = texture;
+        lastSlot_ = t;
     }
     const double x0 = img->originX, y0 = img->originY;
     const double x1 = x0 + img->surface->width / img->scaleX, y1 = y0 + img->surface->height / img->scaleY;
@@ -137,7 +138,7 @@ void Renderer::drawContent(DisplayObject& o, const geom::Affine& m, const geom::
     if (blend == BlendState::Invert) {
         color = geom::ColorXform{0, 0, 0, c.alphaMultiplier, 255, 255, 255, c.alphaOffset};
     }
-    batch_.add(texture, true, blend, quadOf(m, x0, y0, x1, y1, 0, 0, 1, 1), color);
+    batch_.add(t.texture, true, blend, quadOf(m, x0, y0, x1, y1, t.u0, t.v0, t.u1, t.v1), color);
 }
 
 void Renderer::drawTexture(GLuint texture, bool bgra, const geom::Box& r, bool flipV, const geom::ColorXform& c,

@@ -64,7 +64,7 @@ private:
     Target target_{0, 1, 1, 0, 0};
     geom::Affine stageToTarget_;
     GLuint white_ = 0;
-    GLuint lastTextureKeyTexture_ = 0;
+    TextureSlot lastSlot_;
     const void* lastTextureKey_ = nullptr;
     uint64_t lastTextureVersion_ = 0;
     Stats stats_;

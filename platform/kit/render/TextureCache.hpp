@@ -4,14 +4,20 @@
 #include <unordered_map>
 
 #include "kit/display/DisplayContent.hpp"
-#include "kit/render/GL.hpp"
+#include "kit/render/TextureAtlas.hpp"
 
 namespace nme {
+
+// Where a content image lies: a texture and the image's texture coordinates in it.
+struct TextureSlot {
+    GLuint texture = 0;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
 
 class TextureCache {
 public:
     ~TextureCache();
-    GLuint get(const ContentImage& image);
+    TextureSlot get(const ContentImage& image);
     // An uncached texture of a surface (a filtered layer); freed by the next endFrame().
     GLuint temporary(const Surface& surface);
     void endFrame();
@@ -26,9 +32,12 @@ private:
         int width = 0, height = 0;
         bool smoothing = true;
         uint64_t lastFrame = 0;
+        AtlasSlot slot;  // page -1: a texture of its own
     };
+    TextureSlot slotOf(const Entry& e) const;
     static void upload(GLuint texture, const Surface& s, bool resize);
     std::unordered_map<const void*, Entry> entries_;
+    TextureAtlas smoothAtlas_{true}, sharpAtlas_{false};
     std::vector<GLuint> temporary_;
     uint64_t frame_ = 0;
     size_t uploads_ = 0;

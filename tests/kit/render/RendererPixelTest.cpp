@@ -160,7 +160,7 @@ TEST_F(RendererPixels, OneBitmapDataBatchesAndStaticScenesCostNoRaster) {
     frame();
     EXPECT_EQ(Graphics::totalRasterizations(), rasters);
     EXPECT_EQ(renderer->frameStats().uploads, 0u);
-    EXPECT_LE(renderer->frameStats().drawCalls, 21u);
+    EXPECT_LE(renderer->frameStats().drawCalls, 2u);  // the bitmaps, then the shapes from one atlas page
     stage->removeChildren(200);
     frame();
     EXPECT_EQ(renderer->frameStats().drawCalls, 1u);
