@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/text/FontRegistry.hpp"
+#include "kit/text/TextDocument.hpp"
 #include "kit/text/TextConstants.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -42,6 +43,16 @@ Font::Font(const rt::String& nameOrFile, const rt::Dynamic& style, const rt::Dyn
     if (fontStyle_.isNull()) fontStyle_ = fontStyleValue(false, false);
     if (fontType_.isNull())
         fontType_ = fontTypeValue(fontName_.view().starts_with("_") ? FontTypeIndex::Device : FontTypeIndex::Embedded);
+}
+
+bool Font::hasGlyphs(const rt::String& text) const {
+    bool bold, italic;
+    fontStyleFlags(fontStyle_, bold, italic);
+    text::FaceRef face = text::FontRegistry::instance().resolve(fontName_.str(), bold, italic);
+    if (!face) return false;
+    for (char32_t c : text::toChars(text.view()))
+        if (c >= 0x20 && !face.face->hasGlyphFor(c)) return false;
+    return true;
 }
 
 rt::Ref<rt::Array> Font::enumerateFonts(bool enumerateDeviceFonts) {
@@ -93,6 +104,7 @@ RT_REGISTER(Font, "nme.text.Font", [](rt::ClassBuilder<Font>& b) {
         .property<&Font::get_fontName>("fontName")
         .property<&Font::get_fontStyle>("fontStyle")
         .property<&Font::get_fontType>("fontType")
+        .method<&Font::hasGlyphs>("hasGlyphs")
         .staticMethod("enumerateFonts", 1, [](rt::Args a) -> rt::Dynamic { return enumerateFonts(rt::arg(a, 0).asBool()); })
         .staticMethod<&Font::registerFont>("registerFont")
         .staticMethod<&Font::registerFontData>("registerFontData")

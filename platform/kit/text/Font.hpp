@@ -15,6 +15,8 @@ public:
     rt::String get_fontName() const { return fontName_; }
     rt::Dynamic get_fontStyle() const { return fontStyle_; }
     rt::Dynamic get_fontType() const { return fontType_; }
+    // Whether the face this font stands for draws every character of the text.
+    bool hasGlyphs(const rt::String& text) const;
 
     // Registered (and, with `enumerateDeviceFonts`, device) fonts, one per family and style.
     static rt::Ref<rt::Array> enumerateFonts(bool enumerateDeviceFonts);

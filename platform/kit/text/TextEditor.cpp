@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "kit/desktop/Clipboard.hpp"
+#include "kit/ui/Keyboard.hpp"
+
 namespace nme::text {
-
-namespace {
-
-// Conventional key codes.
-constexpr int kBackspace = 8, kEnter = 13, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38, kRight = 39, kDown = 40,
-              kDelete = 46, kA = 65, kC = 67, kV = 86, kX = 88, kNumpadEnter = 108;
-
-}  // namespace
 
 CharRestriction::CharRestriction(std::u32string_view p) : active_(true) {
     bool allow = true;
@@ -47,9 +42,11 @@ bool CharRestriction::allows(char32_t c) const {
 ClipboardSlot& ClipboardSlot::instance() {
     static ClipboardSlot* slot = [] {
         auto* s = new ClipboardSlot();
-        auto text = std::make_shared<std::string>();
-        s->read = [text] { return *text; };
-        s->write = [text](const std::string& t) { *text = t; };
+        s->read = [] {
+            rt::Dynamic text = Clipboard::generalClipboard()->getData(rt::String(Clipboard::kText));
+            return text.isNull() ? std::string() : rt::toString(text).str();
+        };
+        s->write = [](const std::string& t) { Clipboard::generalClipboard()->set_text(rt::String(t)); };
         return s;
     }();
     return *slot;
@@ -84,7 +81,7 @@ std::u32string TextEditor::insert(TextDocument& doc, std::u32string_view typed, 
     return accepted;
 }
 
-EditResult TextEditor::keyDown(TextDocument& doc, const TextLayout& layout, int key, bool ctrl, bool shift,
+EditResult TextEditor::keyDown(TextDocument& doc, const TextLayout& layout, int keyCode, bool ctrl, bool shift,
                                const CharFormat& format) {
     const size_t len = doc.length();
     clamp(len);
@@ -101,18 +98,18 @@ EditResult TextEditor::keyDown(TextDocument& doc, const TextLayout& layout, int 
     };
     const bool hasSelection = anchor != caret;
     if (ctrl) {
-        switch (key) {
-        case kA:
+        switch (keyCode) {
+        case key::A:
             if (!selectable) return EditResult::None;
             anchor = 0;
             caret = len;
             return EditResult::Moved;
-        case kC:
-        case kX:
+        case key::C:
+        case key::X:
             if (!hasSelection || !selectable) return EditResult::None;
             ClipboardSlot::instance().write(toUtf8(std::u32string_view(doc.text()).substr(selectionBegin(), selectionEnd() - selectionBegin())));
-            return key == kX ? erase(selectionBegin(), selectionEnd()) : EditResult::None;
-        case kV: {
+            return keyCode == key::X ? erase(selectionBegin(), selectionEnd()) : EditResult::None;
+        case key::V: {
             if (!editable) return EditResult::None;
             std::u32string pasted = toChars(ClipboardSlot::instance().read());
             size_t before = doc.length();
@@ -124,33 +121,33 @@ EditResult TextEditor::keyDown(TextDocument& doc, const TextLayout& layout, int 
         }
     }
     const int line = layout.lineOf(caret);
-    switch (key) {
-    case kLeft:
+    switch (keyCode) {
+    case key::LEFT:
         if (hasSelection && !shift) return moveTo(selectionBegin());
         return moveTo(caret > 0 ? caret - 1 : 0);
-    case kRight:
+    case key::RIGHT:
         if (hasSelection && !shift) return moveTo(selectionEnd());
         return moveTo(caret + 1);
-    case kHome:
+    case key::HOME:
         return moveTo(ctrl || layout.lines.empty() ? 0 : layout.lines[size_t(line)].begin);
-    case kEnd:
+    case key::END:
         return moveTo(ctrl || layout.lines.empty() ? len : layout.lines[size_t(line)].contentEnd);
-    case kUp:
-    case kDown: {
-        const int target = key == kUp ? line - 1 : line + 1;
+    case key::UP:
+    case key::DOWN: {
+        const int target = keyCode == key::UP ? line - 1 : line + 1;
         if (target < 0) return moveTo(0);
         if (size_t(target) >= layout.lines.size()) return moveTo(len);
         const LineInfo& l = layout.lines[size_t(target)];
         return moveTo(layout.caretAt(layout.caretX(caret), l.y + l.height() / 2));
     }
-    case kBackspace:
+    case key::BACKSPACE:
         if (hasSelection) return erase(selectionBegin(), selectionEnd());
         return caret > 0 ? erase(caret - 1, caret) : EditResult::None;
-    case kDelete:
+    case key::DELETE:
         if (hasSelection) return erase(selectionBegin(), selectionEnd());
         return erase(caret, std::min(caret + 1, len));
-    case kEnter:
-    case kNumpadEnter:
+    case key::ENTER:
+    case key::NUMPAD_ENTER:
         if (!editable || !multiline) return EditResult::None;
         return insert(doc, U"\n", format).empty() ? EditResult::None : EditResult::Changed;
     default: return EditResult::None;

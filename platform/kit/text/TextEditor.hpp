@@ -29,7 +29,7 @@ private:
     std::vector<Range> ranges_;
 };
 
-// Where the clipboard keys read and write; an in-process text when nothing better is set.
+// Where the clipboard keys read and write: the kit's general clipboard unless replaced.
 struct ClipboardSlot {
     std::function<std::string()> read;
     std::function<void(const std::string&)> write;

@@ -83,6 +83,8 @@ TEST(FontRegistry, ReflectionSeesTheClassesAndConstants) {
     ASSERT_NE(made.as<Font>(), nullptr);
     EXPECT_EQ(made.as<Font>()->get_fontName(), "_serif");
     EXPECT_EQ(rt::toString(made.as<Font>()->get_fontType()), "DEVICE");
+    EXPECT_TRUE(made.as<Font>()->hasGlyphs("Hello \xc3\xa9"));
+    EXPECT_FALSE(made.as<Font>()->hasGlyphs("\xe4\xb8\xad"));  // no CJK in the device fonts
     EXPECT_EQ(rt::Class::resolve("nme.text.TextFormatAlign")->getField(rt::String("CENTER"), true).asString(), "center");
     EXPECT_EQ(rt::Class::resolve("nme.text.TextFieldType")->getField(rt::String("INPUT"), true).asString(), "input");
     EXPECT_EQ(rt::Class::resolve("nme.text.TextFieldAutoSize")->getField(rt::String("LEFT"), true).asString(), "left");

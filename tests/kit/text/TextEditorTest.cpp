@@ -1,14 +1,15 @@
 // Keyboard editing: typing, deleting, selections, maxChars, restrict and the clipboard keys.
 #include <gtest/gtest.h>
 
+#include "kit/ui/Keyboard.hpp"
+
+#include "kit/desktop/Clipboard.hpp"
 #include "kit/text/TextEditor.hpp"
 
 using namespace nme::text;
+namespace key = nme::key;
 
 namespace {
-
-constexpr int kBackspace = 8, kEnter = 13, kEnd = 35, kHome = 36, kLeft = 37, kRight = 39, kDelete = 46, kA = 65,
-              kC = 67, kV = 86, kX = 88;
 
 struct Field {
     TextDocument doc;
@@ -29,21 +30,21 @@ struct Field {
 TEST(TextEditor, TypingDeletingAndMoving) {
     Field f;
     f.type(U"helo");
-    f.key(kLeft);
+    f.key(key::LEFT);
     f.type(U"l");
     EXPECT_EQ(f.text(), "hello");
     EXPECT_EQ(f.editor.caret, 4u);
-    f.key(kEnd);
-    EXPECT_EQ(f.key(kBackspace), EditResult::Changed);
+    f.key(key::END);
+    EXPECT_EQ(f.key(key::BACKSPACE), EditResult::Changed);
     EXPECT_EQ(f.text(), "hell");
-    f.key(kHome);
-    EXPECT_EQ(f.key(kBackspace), EditResult::None);
-    EXPECT_EQ(f.key(kDelete), EditResult::Changed);
+    f.key(key::HOME);
+    EXPECT_EQ(f.key(key::BACKSPACE), EditResult::None);
+    EXPECT_EQ(f.key(key::DELETE), EditResult::Changed);
     EXPECT_EQ(f.text(), "ell");
-    f.key(kEnter);  // single line: no newline
+    f.key(key::ENTER);  // single line: no newline
     EXPECT_EQ(f.text(), "ell");
     f.editor.multiline = true;
-    f.key(kEnter);
+    f.key(key::ENTER);
     EXPECT_EQ(f.text(), "\nell");
     f.type(U"a\rb");
     EXPECT_EQ(f.text(), "\na\nbell");  // "\r" typed is a newline
@@ -52,23 +53,23 @@ TEST(TextEditor, TypingDeletingAndMoving) {
 TEST(TextEditor, SelectionsAreReplacedAndCopied) {
     Field f;
     f.type(U"hello world");
-    f.key(kHome);
-    for (int i = 0; i < 5; ++i) f.key(kRight, false, true);  // shift+right selects
+    f.key(key::HOME);
+    for (int i = 0; i < 5; ++i) f.key(key::RIGHT, false, true);  // shift+right selects
     EXPECT_EQ(f.editor.selectionBegin(), 0u);
     EXPECT_EQ(f.editor.selectionEnd(), 5u);
-    f.key(kC, true);
+    f.key(key::C, true);
     f.type(U"bye");
     EXPECT_EQ(f.text(), "bye world");
-    f.key(kA, true);
-    f.key(kX, true);
+    f.key(key::A, true);
+    f.key(key::X, true);
     EXPECT_EQ(f.text(), "");
-    f.key(kV, true);
+    f.key(key::V, true);
     EXPECT_EQ(f.text(), "bye world");
     f.editor.setSelection(3, 9, f.doc.length());
-    f.key(kV, true);
+    f.key(key::V, true);
     EXPECT_EQ(f.text(), "byebye world");
     f.editor.setSelection(0, 3, f.doc.length());
-    f.key(kLeft);  // collapses to the start
+    f.key(key::LEFT);  // collapses to the start
     EXPECT_EQ(f.editor.caret, 0u);
     EXPECT_EQ(f.editor.anchor, 0u);
 }
@@ -106,8 +107,20 @@ TEST(TextEditor, ReadOnlyFieldsOnlyMoveAndCopy) {
     Field f;
     f.type(U"fixed");
     f.editor.editable = false;
-    EXPECT_EQ(f.key(kBackspace), EditResult::None);
-    EXPECT_EQ(f.key(kV, true), EditResult::None);
-    EXPECT_EQ(f.key(kLeft), EditResult::Moved);
+    EXPECT_EQ(f.key(key::BACKSPACE), EditResult::None);
+    EXPECT_EQ(f.key(key::V, true), EditResult::None);
+    EXPECT_EQ(f.key(key::LEFT), EditResult::Moved);
     EXPECT_EQ(f.text(), "fixed");
+}
+
+TEST(TextEditor, ClipboardKeysUseTheGeneralClipboard) {
+    Field f;
+    f.type(U"copy this");
+    f.key(key::A, true);
+    f.key(key::C, true);
+    EXPECT_EQ(nme::Clipboard::generalClipboard()->get_text(), "copy this");
+    nme::Clipboard::generalClipboard()->set_text("pasted");
+    f.key(key::END);
+    f.key(key::V, true);
+    EXPECT_EQ(f.text(), "copy thispasted");
 }

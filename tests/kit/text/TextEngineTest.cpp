@@ -207,3 +207,14 @@ TEST(TextEngine, PointsMapToCharactersAndCarets) {
     EXPECT_EQ(l.lineOf(6), 1);
     EXPECT_EQ(l.lineOf(11), 1);
 }
+
+TEST(TextEngine, MissingGlyphsComeFromTheFallbackFace) {
+    CharFormat serif;
+    serif.font = "_serif";
+    TextLayout l = layoutOf(U"a\u05D0b", 200, false, serif);  // the serif face has no Hebrew
+    ASSERT_EQ(l.glyphs.size(), 3u);
+    EXPECT_EQ(l.glyphs[0].face.face->family(), "DejaVu Serif");
+    EXPECT_EQ(l.glyphs[1].face.face->family(), "DejaVu Sans");
+    EXPECT_NE(l.glyphs[1].glyph, 0u);
+    EXPECT_EQ(l.glyphs[2].face.face->family(), "DejaVu Serif");
+}

@@ -2,6 +2,8 @@
 // hook, and input driven through the stage's input router.
 #include <gtest/gtest.h>
 
+#include "kit/ui/Keyboard.hpp"
+
 #include "kit/render/PixelCheck.hpp"
 #include "kit/display/InputRouter.hpp"
 #include "kit/display/Stage.hpp"
@@ -15,8 +17,6 @@
 using namespace nme;
 
 namespace {
-
-constexpr int kBackspace = 8, kEnter = 13, kLeft = 37, kRight = 39, kA = 65;
 
 rt::Ref<TextFormat> formatOf(const char* font, double size, int color) {
     auto f = rt::make<TextFormat>();
@@ -231,11 +231,11 @@ TEST(TextField, ReflectionReachesTheBoxAndMethods) {
 TEST(TextField, InputTypingEditsAndReports) {
     InputFixture f;
     f.type("helo");
-    f.key(kLeft);
+    f.key(key::LEFT);
     f.type("l");
     EXPECT_EQ(f.text(), "hello");
     EXPECT_EQ(f.field->get_caretIndex(), 4);
-    f.key(kBackspace);
+    f.key(key::BACKSPACE);
     EXPECT_EQ(f.text(), "helo");
     ASSERT_GE(f.events.size(), 4u);
     EXPECT_EQ(f.events[0], "textInput:helo");
@@ -245,15 +245,15 @@ TEST(TextField, InputTypingEditsAndReports) {
     f.field->setSelection(1, 3);
     f.type("X");
     EXPECT_EQ(f.text(), "hXo");
-    f.key(kA, false, true);
+    f.key(key::A, false, true);
     EXPECT_EQ(f.field->get_selectionBeginIndex(), 0);
     EXPECT_EQ(f.field->get_selectionEndIndex(), 3);
     f.type("new");
     EXPECT_EQ(f.text(), "new");
-    f.key(kEnter);  // not multiline
+    f.key(key::ENTER);  // not multiline
     EXPECT_EQ(f.text(), "new");
     f.field->set_multiline(true);
-    f.key(kEnter);
+    f.key(key::ENTER);
     EXPECT_EQ(f.text(), "new\n");
     EXPECT_EQ(f.field->get_numLines(), 2);
 }
@@ -271,7 +271,7 @@ TEST(TextField, InputHonoursMaxCharsRestrictAndType) {
     f.field->set_type("dynamic");
     f.field->set_maxChars(0);
     f.type("7");
-    f.key(kBackspace);
+    f.key(key::BACKSPACE);
     EXPECT_EQ(f.text(), "1234");
     // A textInput listener that prevents the default keeps the text out.
     f.field->set_type("input");
@@ -351,7 +351,7 @@ TEST(TextField, TheCaretStaysInViewAndTheWheelScrolls) {
     EXPECT_GT(f.field->get_scrollH(), 0);
     auto caret = f.field->getCharBoundaries(f.field->get_caretIndex() - 1);
     EXPECT_LE(caret->x + caret->width, 40);
-    f.key(36);  // Home
+    f.key(key::HOME);
     EXPECT_EQ(f.field->get_scrollH(), 0);
     auto lines = rt::make<TextField>();
     lines->set_height(40);
