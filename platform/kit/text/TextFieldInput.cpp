@@ -4,6 +4,9 @@
 #include "kit/display/Stage.hpp"
 #include "kit/events/MouseEvent.hpp"
 #include "kit/events/TextEvent.hpp"
+#include "kit/system/UrlOpener.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
 #include "kit/text/TextField.hpp"
 
 namespace nme {
@@ -48,7 +51,16 @@ void TextField::onKeyDown(int keyCode, int charCode, bool shift, bool ctrl) {
 }
 
 std::function<void(const rt::String& url, const rt::String& target)>& TextField::linkOpener() {
-    static auto* opener = new std::function<void(const rt::String&, const rt::String&)>();
+    // By default the desktop's handler opens it; an address it refuses is reported, not thrown
+    // into the click that followed it.
+    static auto* opener = new std::function<void(const rt::String&, const rt::String&)>(
+        [](const rt::String& url, const rt::String&) {
+            try {
+                openUrl(url);
+            } catch (const rt::Thrown& e) {
+                rt::trace(e.value());
+            }
+        });
     return *opener;
 }
 

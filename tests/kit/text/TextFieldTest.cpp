@@ -297,6 +297,7 @@ TEST(TextField, EventLinksDispatchLinkEventsOthersGoToTheOpener) {
     std::vector<std::string> got;
     t->addEventListener(rt::String("link"), listener([&](Event& e) { got.push_back(dynamic_cast<TextEvent&>(e).text.str()); }));
     std::string opened;
+    const auto desktopOpener = TextField::linkOpener();
     TextField::linkOpener() = [&](const rt::String& url, const rt::String& target) { opened = url.str() + " " + target.str(); };
     InputRouter router(*stage);
     auto clickAt = [&](int index) {
@@ -310,7 +311,7 @@ TEST(TextField, EventLinksDispatchLinkEventsOthersGoToTheOpener) {
     clickAt(5);
     EXPECT_EQ(opened, "http://x.test/ _blank");
     EXPECT_EQ(got.size(), 1u);
-    TextField::linkOpener() = nullptr;
+    TextField::linkOpener() = desktopOpener;
 }
 
 TEST(TextField, TabsBulletsAndMouseSelection) {
