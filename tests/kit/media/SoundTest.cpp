@@ -119,6 +119,12 @@ TEST(Sound, StopEndsWithoutSoundCompleteAndFreesTheChannel) {
     ASSERT_TRUE(pumpUntil([&] { return channel->get_leftPeak() > 0; }));
     EXPECT_LE(channel->get_leftPeak(), 0.5);
     EXPECT_EQ(channel->get_rightPeak(), 0);
+    // The master volume, set as scripts set it, reaches the playing channel.
+    auto mixerClass = rt::Dynamic(rt::Type::resolveClass("nme.media.SoundMixer"));
+    rt::Reflect::setField(mixerClass, "soundTransform", rt::Dynamic(rt::make<SoundTransform>(0, 0)));
+    EXPECT_EQ(channel->get_leftPeak(), 0);
+    EXPECT_EQ(rt::Reflect::field(rt::Reflect::field(mixerClass, "soundTransform"), "volume").asFloat(), 0);
+    SoundMixer::set_soundTransform(rt::make<SoundTransform>());
     Recorder played;
     played.listen(*channel, "soundComplete");
     channel->stop();
