@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kit/app/MainLoop.hpp"
+#include "kit/system/System.hpp"
 #include "kit/system/UrlOpener.hpp"
 #include "kit/utils/PollTimer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -105,6 +106,9 @@ void Lib::exit(int code) {
 }
 
 int Lib::getTimer() { return int(PollTimer::now() - startMs); }
+
+// nme.system.System.exit ends the run the way Lib.exit does: the main loop ends cleanly.
+[[maybe_unused]] static const bool systemExitHooked = (System::exitHook() = [](int code) { Lib::exit(code); }, true);
 
 RT_REGISTER(Lib, "nme.Lib", [](rt::ClassBuilder<Lib>& b) {
     b.staticMethod<&Lib::create>("create")
