@@ -3,6 +3,8 @@
 #include "kit/display/BlendMode.hpp"
 #include "kit/display/InterpolationMethod.hpp"
 #include "kit/utils/CompressionAlgorithm.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/Reflect.hpp"
 #include "runtime/core/Type.hpp"
 
 using namespace nme;
@@ -57,4 +59,14 @@ TEST(KitEnums, ValuesTextsAndIndexesAllName) {
     EXPECT_EQ(mode(rt::toDynamic(CompressionAlgorithm::Lzma)), BlendMode::Normal);
     EXPECT_EQ(rt::fromDynamic<InterpolationMethod>(rt::Dynamic(rt::String("linearRGB"))), InterpolationMethod::LinearRgb);
     EXPECT_EQ(rt::toString(rt::toDynamic(BlendMode::Subtract)).str(), "SUBTRACT");
+}
+
+TEST(KitEnums, ADisplayObjectTakesItsBlendModeAsValueOrText) {
+    rt::Class* sprite = rt::Type::resolveClass("nme.display.Sprite");
+    ASSERT_NE(sprite, nullptr);
+    auto s = rt::Type::createInstance(sprite, rt::Dynamic(rt::make<rt::Array>()));
+    rt::Reflect::setProperty(s, "blendMode", rt::toDynamic(BlendMode::Multiply));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "blendMode")).str(), "multiply");
+    rt::Reflect::setProperty(s, "blendMode", rt::Dynamic(rt::String("screen")));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "blendMode")).str(), "screen");
 }
