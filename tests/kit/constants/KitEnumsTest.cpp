@@ -2,6 +2,8 @@
 
 #include "kit/display/BlendMode.hpp"
 #include "kit/display/InterpolationMethod.hpp"
+#include "kit/display/Stage.hpp"
+#include "kit/display/StageDisplayState.hpp"
 #include "kit/utils/CompressionAlgorithm.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Reflect.hpp"
@@ -69,4 +71,16 @@ TEST(KitEnums, ADisplayObjectTakesItsBlendModeAsValueOrText) {
     EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "blendMode")).str(), "multiply");
     rt::Reflect::setProperty(s, "blendMode", rt::Dynamic(rt::String("screen")));
     EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "blendMode")).str(), "screen");
+}
+
+TEST(KitEnums, ConventionalTextsOfMembers) {
+    EXPECT_EQ(kitEnumText(stageDisplayStateEnum(), int(StageDisplayState::FullScreenInteractive)).str(), "fullScreenInteractive");
+    EXPECT_EQ(kitEnumText(blendModeEnum(), int(BlendMode::Hardlight)).str(), "hardlight");
+    EXPECT_TRUE(kitEnumText(blendModeEnum(), 99).isNull());
+    // The stage keeps the conventional text whichever form a script hands it.
+    rt::Dynamic s(rt::make<Stage>(100, 100, 0));
+    rt::Reflect::setProperty(s, "displayState", rt::toDynamic(StageDisplayState::Normal));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "displayState")).str(), "normal");
+    rt::Reflect::setProperty(s, "displayState", rt::Dynamic(rt::String("fullScreen")));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "displayState")).str(), "fullScreen");
 }
