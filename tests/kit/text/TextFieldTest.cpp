@@ -4,6 +4,7 @@
 
 #include "kit/ui/Keyboard.hpp"
 
+#include "TextTestSupport.hpp"
 #include "kit/render/PixelCheck.hpp"
 #include "kit/display/InputRouter.hpp"
 #include "kit/display/Stage.hpp"
@@ -26,12 +27,7 @@ rt::Ref<TextFormat> formatOf(const char* font, double size, int color) {
     return f;
 }
 
-rt::Dynamic listener(std::function<void(Event&)> fn) {
-    return rt::Dynamic(rt::make<rt::NativeFunction>(1, [fn](rt::Args a) {
-        fn(*a[0].as<Event>());
-        return rt::Dynamic();
-    }));
-}
+using texttest::listener;
 
 // A stage with one input field in focus, and the router that feeds it.
 struct InputFixture {
