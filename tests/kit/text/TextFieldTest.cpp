@@ -353,7 +353,10 @@ TEST(TextField, TheCaretStaysInViewAndTheWheelScrolls) {
     auto lines = rt::make<TextField>();
     lines->set_height(40);
     lines->set_text("1\n2\n3\n4\n5\n6");
+    int scrolled = 0;
+    lines->addEventListener(rt::String("scroll"), listener([&](Event&) { ++scrolled; }));
     lines->dispatchEvent(rt::make<MouseEvent>(rt::String("mouseWheel"), true, false, 5, 5, nullptr, false, false, false,
                                               false, -2));
     EXPECT_EQ(lines->get_scrollV(), 3);
+    EXPECT_EQ(scrolled, 1);
 }
