@@ -135,7 +135,8 @@ void MainLoop::run() {
 }
 
 void MainLoop::writeSnapshot() {
-    glBindFramebuffer(GL_FRAMEBUFFER, window_.framebuffer());
+    // Drawn once more: after a swap the window's back buffer holds nothing defined.
+    renderer_.renderStage(stage_, stage_.get_stageWidth(), stage_.get_stageHeight(), window_.framebuffer());
     Surface pixels = renderer_.readStage();
     auto png = encodePng(pixels, false);
     std::ofstream out(options_.snapshot, std::ios::binary);

@@ -13,7 +13,9 @@
 #include "kit/geom/Point.hpp"
 #include "kit/geom/Rectangle.hpp"
 #include "kit/raster/CairoPaint.hpp"
+#include "kit/geom/ArgDefaults.hpp"
 #include "kit/raster/ImageCodec.hpp"
+#include "kit/raster/PerlinNoise.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace nme {
@@ -109,6 +111,44 @@ void BitmapData::copyPixels(const BitmapData* source, const Rectangle* sourceRec
                     alphaBitmap ? &alphaBitmap->pixels_ : nullptr, coord(alphaPoint, false), coord(alphaPoint, true),
                     mergeAlpha, transparent_);
     changed();
+}
+
+void BitmapData::merge(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint, int redMultiplier,
+                       int greenMultiplier, int blueMultiplier, int alphaMultiplier) {
+    requireLive();
+    const BitmapData& src = needSource(source, "merge");
+    const int multipliers[4] = {redMultiplier, greenMultiplier, blueMultiplier, alphaMultiplier};
+    mergeChannels(pixels_, src.pixels_, rectOr(sourceRect, src.pixels_), coord(destPoint, false), coord(destPoint, true),
+                  multipliers, transparent_);
+    changed();
+}
+
+rt::Ref<rt::Array> BitmapData::getVector(const Rectangle* rect) const {
+    requireLive();
+    PixelRect r = rectOr(rect, pixels_).clippedTo(pixels_);
+    auto out = rt::make<rt::Array>();
+    out->items().reserve(size_t(r.width) * size_t(r.height));
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x) out->push(rt::Dynamic(pixelArgb(pixels_, x, y)));
+    return out;
+}
+
+void BitmapData::setVector(const Rectangle* rect, const rt::Ref<rt::Array>& values) {
+    requireLive();
+    if (!values) rt::throwError("BitmapData.setVector: inputVector is null");
+    PixelRect r = rectOr(rect, pixels_).clippedTo(pixels_);
+    size_t i = 0;
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width && i < values->length(); ++x, ++i)
+            setPixelArgb(pixels_, x, y, uint32_t(values->items()[i].asInt()), transparent_);
+    changed();
+    if (i < size_t(r.width) * size_t(r.height)) rt::throwError("BitmapData.setVector: the vector is too short");
+}
+
+rt::Ref<Rectangle> BitmapData::generateFilterRect(const Rectangle* sourceRect, const BitmapFilter* filter) const {
+    PixelRect r = rectOr(sourceRect, pixels_);
+    Margins m = filter ? filter->margins() : Margins{};
+    return rt::make<Rectangle>(r.x - m.left, r.y - m.top, r.width + m.left + m.right, r.height + m.top + m.bottom);
 }
 
 void BitmapData::copyChannel(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint,
@@ -234,6 +274,24 @@ rt::Ref<BitmapData> BitmapData::clone() const {
 void BitmapData::noise(int randomSeed, int low, int high, int channelOptions, bool grayScale) {
     requireLive();
     nme::noise(pixels_, randomSeed, low, high, channelOptions, grayScale, transparent_);
+    changed();
+}
+
+void BitmapData::perlinNoise(rt::Args a) {
+    requireLive();
+    PerlinParams p;
+    p.baseX = numberArg(a, 0, 1);
+    p.baseY = numberArg(a, 1, 1);
+    p.octaves = intArg(a, 2, 1);
+    p.seed = intArg(a, 3, 0);
+    p.stitch = boolArg(a, 4, false);
+    p.fractal = boolArg(a, 5, true);
+    p.channels = intArg(a, 6, 7);
+    p.grayScale = boolArg(a, 7, false);
+    if (auto* offsets = rt::arg(a, 8).as<rt::Array>())
+        for (const auto& o : offsets->items())
+            if (auto* pt = o.as<Point>()) p.offsets.push_back({pt->x, pt->y});
+    nme::perlinNoise(pixels_, p, transparent_);
     changed();
 }
 

@@ -63,6 +63,13 @@ public:
     void floodFill(int x, int y, uint32_t argb);
     void copyPixels(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint,
                     const BitmapData* alphaBitmap, const Point* alphaPoint, bool mergeAlpha);
+    void merge(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint, int redMultiplier,
+               int greenMultiplier, int blueMultiplier, int alphaMultiplier);
+    // The pixels as straight ARGB numbers, row by row, and back (extra numbers are ignored).
+    rt::Ref<rt::Array> getVector(const Rectangle* rect) const;
+    void setVector(const Rectangle* rect, const rt::Ref<rt::Array>& pixels);
+    // The area that applying `filter` to `sourceRect` covers.
+    rt::Ref<Rectangle> generateFilterRect(const Rectangle* sourceRect, const BitmapFilter* filter) const;
     void copyChannel(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint, int sourceChannel,
                      int destChannel);
     void colorTransform(const Rectangle* rect, const ColorTransform* transform);
@@ -79,6 +86,9 @@ public:
     void unlock();
     void dispose();
     void noise(int randomSeed, int low, int high, int channelOptions, bool grayScale);
+    // baseX, baseY, numOctaves, randomSeed, stitch, fractalNoise, channelOptions = 7,
+    // grayScale = false, offsets = null (an array of Points, one per octave).
+    void perlinNoise(rt::Args args);
     rt::Ref<Rectangle> getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor) const;
     // secondObject: a Point, a Rectangle or a BitmapData (placed at secondPoint).
     bool hitTest(const Point* firstPoint, int firstAlphaThreshold, const rt::Dynamic& secondObject,

@@ -44,6 +44,10 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
          return {};
      })
      .method<&BitmapData::copyChannel>("copyChannel")
+     .method<&BitmapData::merge>("merge")
+     .method<&BitmapData::getVector>("getVector")
+     .method<&BitmapData::setVector>("setVector")
+     .method<&BitmapData::generateFilterRect>("generateFilterRect")
      .method<&BitmapData::colorTransform>("colorTransform")
      .method<&BitmapData::applyFilter>("applyFilter")
      .method("threshold", 8, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
@@ -59,6 +63,10 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
      .method<&BitmapData::dispose>("dispose")
      .method("noise", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          d.noise(intArg(a, 0, 0), intArg(a, 1, 0), intArg(a, 2, 255), intArg(a, 3, 7), boolArg(a, 4, false));
+         return {};
+     })
+     .method("perlinNoise", 9, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+         d.perlinNoise(a);
          return {};
      })
      .method("getColorBoundsRect", 3, [](BitmapData& d, rt::Args a) -> rt::Dynamic {

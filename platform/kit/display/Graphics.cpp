@@ -107,9 +107,17 @@ void Graphics::drawTriangles(const rt::Ref<rt::Array>& vertices, const rt::Ref<r
     changed();
 }
 
-void Graphics::drawTiles(Tilesheet* sheet, const rt::Ref<rt::Array>& data, bool smooth, int flags) {
+void Graphics::drawTiles(Tilesheet* sheet, const rt::Ref<rt::Array>& data, bool smooth, int flags, int count) {
     if (!sheet) return;
-    scene_.drawTiles(sheet->tileSet(), numberList(rt::Dynamic(data)), smooth, flags);
+    std::vector<double> numbers = numberList(rt::Dynamic(data));
+    if (count >= 0) numbers.resize(std::min(numbers.size(), size_t(count) * TileFlags::stride(flags)));
+    scene_.drawTiles(sheet->tileSet(), std::move(numbers), smooth, flags);
+    changed();
+}
+
+void Graphics::copyFrom(const Graphics* other) {
+    if (!other || other == this) return;
+    scene_ = other->scene_;
     changed();
 }
 
@@ -211,7 +219,12 @@ RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) 
          return {};
      })
      .method<&Graphics::drawTriangles>("drawTriangles")
-     .method<&Graphics::drawTiles>("drawTiles")
+     .method("drawTiles", 5, [](Graphics& g, rt::Args a) -> rt::Dynamic {
+         g.drawTiles(rt::arg(a, 0).as<Tilesheet>(), rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), boolArg(a, 2, false),
+                     intArg(a, 3, 0), intArg(a, 4, -1));
+         return {};
+     })
+     .method<&Graphics::copyFrom>("copyFrom")
      .method<&Graphics::drawGraphicsData>("drawGraphicsData");
 });
 

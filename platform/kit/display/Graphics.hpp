@@ -48,7 +48,10 @@ public:
     void drawPath(const rt::Ref<rt::Array>& commands, const rt::Ref<rt::Array>& data, const rt::String& winding);
     void drawTriangles(const rt::Ref<rt::Array>& vertices, const rt::Ref<rt::Array>& indices,
                        const rt::Ref<rt::Array>& uvtData, const rt::Dynamic& culling);
-    void drawTiles(Tilesheet* sheet, const rt::Ref<rt::Array>& data, bool smooth, int flags);
+    // count: the number of tiles to draw from data, all when negative.
+    void drawTiles(Tilesheet* sheet, const rt::Ref<rt::Array>& data, bool smooth, int flags, int count = -1);
+    // Takes over a copy of another Graphics' commands.
+    void copyFrom(const Graphics* other);
     // An array of the Graphics* data objects (GraphicsSolidFill, GraphicsPath, ...), in order.
     void drawGraphicsData(const rt::Ref<rt::Array>& items);
 

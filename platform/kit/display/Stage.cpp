@@ -1,6 +1,7 @@
 #include "kit/display/Stage.hpp"
 
 #include "kit/display/InputRouter.hpp"
+#include "kit/display/Stage3D.hpp"
 #include "kit/events/FocusEvent.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
@@ -14,6 +15,7 @@ Stage::Stage(int width, int height, int color)
       width_(width), height_(height), color_(color & 0xffffff), displayState_("normal"),
       input_(std::make_unique<InputRouter>(*this)) {
     setStageLink(this);
+    stage3Ds->push(rt::Dynamic(rt::make<Stage3D>()));
 }
 
 Stage::~Stage() = default;

@@ -22,9 +22,10 @@ RT_REGISTER(Tilesheet, "nme.display.Tilesheet", [](rt::ClassBuilder<Tilesheet>& 
     b.constructor([](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<Tilesheet>(rt::arg(a, 0).as<ImageSource>())); })
      .method<&Tilesheet::addTileRect>("addTileRect")
      .property<&Tilesheet::get_tileCount>("tileCount")
-     .method("drawTiles", 4, [](Tilesheet& t, rt::Args a) -> rt::Dynamic {
+     .method("drawTiles", 5, [](Tilesheet& t, rt::Args a) -> rt::Dynamic {
          if (auto* g = rt::arg(a, 0).as<Graphics>())
-             g->drawTiles(&t, rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), rt::arg(a, 2).asBool(), rt::arg(a, 3).asInt());
+             g->drawTiles(&t, rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), rt::arg(a, 2).asBool(), rt::arg(a, 3).asInt(),
+                          rt::arg(a, 4).isNull() ? -1 : rt::arg(a, 4).asInt());
          return {};
      })
      .constant("TILE_BLEND_NORMAL", TILE_BLEND_NORMAL)

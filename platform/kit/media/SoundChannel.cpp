@@ -48,8 +48,13 @@ double SoundChannel::get_position() const {
     return std::min(startTime_ + elapsed, data_->lengthMs);
 }
 
-double SoundChannel::get_leftPeak() const { return channel_ < 0 ? 0 : audio::peak(channel_, false); }
-double SoundChannel::get_rightPeak() const { return channel_ < 0 ? 0 : audio::peak(channel_, true); }
+// The mixer measures the samples before its gains; the peaks scripts see are after them.
+double SoundChannel::get_leftPeak() const {
+    return channel_ < 0 || stopped_ ? 0 : audio::peak(channel_, false) * transform_->leftGain() * SoundMixer::master()->leftGain();
+}
+double SoundChannel::get_rightPeak() const {
+    return channel_ < 0 || stopped_ ? 0 : audio::peak(channel_, true) * transform_->rightGain() * SoundMixer::master()->rightGain();
+}
 
 void SoundChannel::set_soundTransform(const rt::Ref<SoundTransform>& transform) {
     transform_ = transform ? transform->clone() : rt::make<SoundTransform>();

@@ -17,6 +17,9 @@ static bool setPatternMatrix(cairo_pattern_t* p, const Affine& toUser) {
     return true;
 }
 
+// 0..1, with anything that is not a number as 0.
+static double unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0; }
+
 static double channel(uint32_t rgb, int shift) { return ((rgb >> shift) & 0xFF) / 255.0; }
 
 static double toLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
@@ -27,13 +30,13 @@ static void addStops(cairo_pattern_t* p, const Gradient& g, double extraAlpha) {
     double last = 0;
     for (size_t i = 0; i < n; ++i) {
         // Ratios run 0..255 and never go back.
-        double offset = std::max(last, std::clamp(g.ratios[i], 0.0, 255.0) / 255.0);
-        double alpha = std::clamp(g.alphas[i], 0.0, 1.0) * extraAlpha;
+        double offset = std::max(last, unit(g.ratios[i] / 255.0));
+        double alpha = unit(g.alphas[i]) * extraAlpha;
         uint32_t c = g.colors[i];
         if (g.linearRGB && i > 0) {
             // Cairo blends in sRGB; in-between stops in linear light give the linear-RGB look.
             uint32_t pc = g.colors[i - 1];
-            double pa = std::clamp(g.alphas[i - 1], 0.0, 1.0) * extraAlpha;
+            double pa = unit(g.alphas[i - 1]) * extraAlpha;
             constexpr int kSteps = 8;
             for (int s = 1; s < kSteps; ++s) {
                 double t = double(s) / kSteps;
@@ -90,7 +93,7 @@ void setCairoSource(cairo_t* cr, const Paint& paint, double extraAlpha) {
         case Paint::Kind::None: cairo_set_source_rgba(cr, 0, 0, 0, 0); return;
         case Paint::Kind::Solid:
             cairo_set_source_rgba(cr, channel(paint.color, 16), channel(paint.color, 8), channel(paint.color, 0),
-                                  std::clamp(paint.alpha, 0.0, 1.0) * extraAlpha);
+                                  unit(paint.alpha) * extraAlpha);
             return;
         case Paint::Kind::Gradient: {
             cairo_pattern_t* p = createGradient(paint.gradient, extraAlpha);

@@ -116,6 +116,25 @@ void copyChannel(Surface& dst, const Surface& src, PixelRect r, int dx, int dy, 
         }
 }
 
+void mergeChannels(Surface& dst, const Surface& src, PixelRect r, int dx, int dy, const int multipliers[4],
+                   bool transparent) {
+    if (!clipCopy(dst, src, r, dx, dy)) return;
+    Surface copy(r.width, r.height);
+    for (int y = 0; y < r.height; ++y) std::copy_n(src.row(r.y + y) + r.x, r.width, copy.row(y));
+    // multipliers are red, green, blue, alpha; shifts of those channels in a pixel word.
+    static const int shifts[4] = {16, 8, 0, 24};
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            uint32_t s = unpremultiply(copy.at(x, y)), d = unpremultiply(dst.at(dx + x, dy + y)), out = 0;
+            for (int c = 0; c < 4; ++c) {
+                int m = std::clamp(multipliers[c], 0, 256);
+                uint32_t sv = (s >> shifts[c]) & 0xFF, dv = (d >> shifts[c]) & 0xFF;
+                out |= ((sv * uint32_t(m) + dv * uint32_t(256 - m)) / 256) << shifts[c];
+            }
+            dst.at(dx + x, dy + y) = store(out, transparent);
+        }
+}
+
 void applyColorTransform(Surface& s, PixelRect r, const geom::ColorXform& ct, bool transparent) {
     r = r.clippedTo(s);
     for (int y = r.y; y < r.y + r.height; ++y)

@@ -134,6 +134,8 @@ LocalBounds VectorScene::bounds() const {
 }
 
 bool VectorScene::hitTest(double x, double y) const {
+    LocalBounds b = bounds();
+    if (b.empty || !(x >= b.x && y >= b.y && x <= b.x + b.width && y <= b.y + b.height)) return false;
     HitSink sink(x, y);
     walkScene(ops_, sink);
     return sink.hit;

@@ -72,13 +72,25 @@ void VectorScene::linePaint(const Paint& paint) {
 }
 void VectorScene::setFillRule(FillRule rule) { push({SetRule{rule}}); }
 
-void VectorScene::moveTo(double x, double y) { push({PathElement{PathElement::Move, {x, y}}}); }
-void VectorScene::lineTo(double x, double y) { push({PathElement{PathElement::Line, {x, y}}}); }
+// A point that is not a finite number would put Cairo into an error state that ends all further
+// drawing of the scene; such a command is dropped instead.
+static bool finite(std::initializer_list<double> values) {
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+void VectorScene::moveTo(double x, double y) {
+    if (finite({x, y})) push({PathElement{PathElement::Move, {x, y}}});
+}
+void VectorScene::lineTo(double x, double y) {
+    if (finite({x, y})) push({PathElement{PathElement::Line, {x, y}}});
+}
 void VectorScene::curveTo(double cx, double cy, double x, double y) {
-    push({PathElement{PathElement::Quad, {cx, cy, x, y}}});
+    if (finite({cx, cy, x, y})) push({PathElement{PathElement::Quad, {cx, cy, x, y}}});
 }
 void VectorScene::cubicCurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
-    push({PathElement{PathElement::Cubic, {c1x, c1y, c2x, c2y, x, y}}});
+    if (finite({c1x, c1y, c2x, c2y, x, y})) push({PathElement{PathElement::Cubic, {c1x, c1y, c2x, c2y, x, y}}});
 }
 void VectorScene::closePath() { push({PathElement{PathElement::Close, {}}}); }
 
@@ -107,7 +119,7 @@ void VectorScene::addEllipse(double x, double y, double w, double h) {
 void VectorScene::addRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH) {
     double rx = std::min(std::abs(ellipseW) / 2, std::abs(w) / 2);
     double ry = std::min(std::abs(ellipseH) / 2, std::abs(h) / 2);
-    if (rx <= 0 || ry <= 0) return addRect(x, y, w, h);
+    if (!(rx > 0) || !(ry > 0)) return addRect(x, y, w, h);
     double kx = rx * kKappa, ky = ry * kKappa, r = x + w, b = y + h;
     moveTo(x + rx, y);
     lineTo(r - rx, y);
@@ -123,12 +135,18 @@ void VectorScene::addRoundRect(double x, double y, double w, double h, double el
 
 void VectorScene::drawTriangles(std::vector<double> vertices, std::vector<int> indices, std::vector<double> uvt,
                                 Culling culling) {
+    for (double& v : vertices)
+        if (!std::isfinite(v)) v = 0;
+    for (double& v : uvt)
+        if (!std::isfinite(v)) v = 0;
     push({TrianglesCommand{std::move(vertices), std::move(indices), std::move(uvt), culling}});
 }
 
 void VectorScene::drawTiles(std::shared_ptr<const TileSet> sheet, std::vector<double> data, bool smooth, int flags) {
     if (!sheet) return;
     if (sheet->image) images_.push_back(sheet->image.get());
+    for (double& v : data)
+        if (!std::isfinite(v)) v = 0;
     push({TilesCommand{std::move(sheet), std::move(data), smooth, flags}});
 }
 
@@ -284,16 +302,21 @@ std::vector<std::array<int, 3>> visibleTriangles(const TrianglesCommand& t) {
     return out;
 }
 
+size_t TileFlags::stride(int f) {
+    bool useRect = f & kRect;
+    size_t n = 2 + ((f & kNoId) || useRect ? 0 : 1) + (useRect ? 4 : 0) + (useRect && (f & kOrigin) ? 2 : 0);
+    if (f & kTrans2x2) n += 4;
+    else n += ((f & kScale) ? 1 : 0) + ((f & kRotation) ? 1 : 0);
+    if (f & kRgb) n += 3;
+    if (f & kAlpha) n += 1;
+    return n;
+}
+
 std::vector<TilePlacement> placeTiles(const TilesCommand& t) {
     std::vector<TilePlacement> out;
     const int f = t.flags;
-    bool useRect = f & TileFlags::kRect;
-    size_t stride = 2 + ((f & TileFlags::kNoId) || useRect ? 0 : 1) + (useRect ? 4 : 0) +
-                    (useRect && (f & TileFlags::kOrigin) ? 2 : 0);
-    if (f & TileFlags::kTrans2x2) stride += 4;
-    else stride += ((f & TileFlags::kScale) ? 1 : 0) + ((f & TileFlags::kRotation) ? 1 : 0);
-    if (f & TileFlags::kRgb) stride += 3;
-    if (f & TileFlags::kAlpha) stride += 1;
+    const bool useRect = f & TileFlags::kRect;
+    const size_t stride = TileFlags::stride(f);
     const auto& tiles = t.sheet->tiles;
     for (size_t at = 0; at + stride <= t.data.size(); at += stride) {
         const double* d = t.data.data() + at;

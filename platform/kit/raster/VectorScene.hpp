@@ -25,6 +25,8 @@ struct TileSet {
 namespace TileFlags {
 constexpr int kScale = 1, kRotation = 2, kRgb = 4, kAlpha = 8, kTrans2x2 = 16, kRect = 32, kOrigin = 64,
               kNoId = 128, kBlendAdd = 0x10000;
+// Numbers per tile in drawTiles data for these flags.
+size_t stride(int flags);
 }
 
 struct LocalBounds {

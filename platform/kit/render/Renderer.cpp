@@ -365,8 +365,9 @@ void Renderer::drawInto(Surface& target, DisplayObject& object, const geom::Affi
         int cw = int(std::ceil(clip->right())) - cx, ch = int(std::ceil(clip->bottom())) - cy;
         glScissor(cx, target.height - cy - ch, std::max(cw, 0), std::max(ch, 0));
     }
-    stageToTarget_ = object.parentLink() ? object.parentLink()->concatenatedMatrix().inverse().followedBy(matrix) : matrix;
-    // The object's own transform is replaced by the given matrix.
+    // The object's own transform is replaced by the given matrix; masks elsewhere on the stage
+    // follow it from stage coordinates.
+    stageToTarget_ = object.concatenatedMatrix().inverse().followedBy(matrix);
     geom::ColorXform c = color ? *color : geom::ColorXform{};
     BlendState blend = blendStateOf(blendMode.isNull() ? rt::String("normal") : blendMode);
     const geom::Affine m = geom::Affine{}.followedBy(matrix);

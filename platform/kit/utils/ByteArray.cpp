@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "kit/errors/Error.hpp"
 #include "kit/geom/ArgDefaults.hpp"
@@ -70,24 +71,33 @@ uint8_t* ByteArray::reserve(size_t count) {
     return p;
 }
 
+// The value's bytes in the other order.
+template <class U>
+static U swapped(U v) {
+    if constexpr (sizeof(U) == 2) return U(__builtin_bswap16(v));
+    else if constexpr (sizeof(U) == 4) return U(__builtin_bswap32(v));
+    else return U(__builtin_bswap64(v));
+}
+
+template <class T>
+using UnsignedOf = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+
 template <class T>
 T ByteArray::readNumber() {
-    uint8_t raw[sizeof(T)];
-    std::memcpy(raw, take(sizeof(T)), sizeof(T));
-    if (bigEndian_ != (std::endian::native == std::endian::big))
-        for (size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(raw[i], raw[sizeof(T) - 1 - i]);
+    UnsignedOf<T> raw;
+    std::memcpy(&raw, take(sizeof(T)), sizeof(T));
+    if (bigEndian_ != (std::endian::native == std::endian::big)) raw = swapped(raw);
     T value;
-    std::memcpy(&value, raw, sizeof(T));
+    std::memcpy(&value, &raw, sizeof(T));
     return value;
 }
 
 template <class T>
 void ByteArray::writeNumber(T value) {
-    uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    if (bigEndian_ != (std::endian::native == std::endian::big))
-        for (size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(raw[i], raw[sizeof(T) - 1 - i]);
-    std::memcpy(reserve(sizeof(T)), raw, sizeof(T));
+    UnsignedOf<T> raw;
+    std::memcpy(&raw, &value, sizeof(T));
+    if (bigEndian_ != (std::endian::native == std::endian::big)) raw = swapped(raw);
+    std::memcpy(reserve(sizeof(T)), &raw, sizeof(T));
 }
 
 bool ByteArray::readBoolean() { return *take(1) != 0; }
@@ -205,13 +215,11 @@ void ByteArray::setByteAt(int index, int value) {
 }
 
 rt::Ref<ByteArray> ByteArray::readFile(const rt::String& path) {
-    rt::Ref<rt::Bytes> content;
     try {
-        content = rt::File::getBytes(path);
+        return rt::make<ByteArray>(rt::File::getBytes(path));
     } catch (const rt::Thrown&) {
-        throw rt::Thrown(rt::Dynamic(rt::make<IOError>(rt::String("Error #2032: Could not read file: ") + path, 2032)));
+        return nullptr;
     }
-    return rt::make<ByteArray>(content);
 }
 
 void ByteArray::writeFile(const rt::String& path) const {
@@ -267,7 +275,9 @@ RT_REGISTER(ByteArray, "nme.utils.ByteArray", [](rt::ClassBuilder<ByteArray>& b)
      .method<&ByteArray::setByteAt>("__set")
      .method<&ByteArray::writeFile>("writeFile")
      .method<&ByteArray::toString>("toString")
-     .staticMethod<&ByteArray::readFile>("readFile");
+     .method<&ByteArray::asString>("asString")
+     .staticMethod<&ByteArray::readFile>("readFile")
+     .staticMethod<&ByteArray::fromBytes>("fromBytes");
 });
 
 }  // namespace nme

@@ -75,9 +75,14 @@ public:
     int getByteAt(int index) const;
     void setByteAt(int index, int value);
 
+    // The whole file; null when it cannot be read.
     static rt::Ref<ByteArray> readFile(const rt::String& path);
     void writeFile(const rt::String& path) const;
-    // The bytes as text, a UTF-8 byte order mark skipped.
+    // A byte array over the given bytes (shared, not copied); an empty one for null.
+    static rt::Ref<ByteArray> fromBytes(const rt::Ref<rt::Bytes>& bytes) { return rt::make<ByteArray>(bytes); }
+    // All the bytes from the start as text.
+    rt::String asString() const { return rt::String(bytes_->view()); }
+    // The same, a UTF-8 byte order mark skipped.
     rt::String toString() const override;
 
 private:

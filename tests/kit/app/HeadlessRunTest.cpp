@@ -11,7 +11,7 @@
 #include "kit/app/MainLoop.hpp"
 #include "kit/display/Graphics.hpp"
 #include "kit/events/KeyboardEvent.hpp"
-#include "kit/raster/ImageCodec.hpp"
+#include "SnapshotFile.hpp"
 #include "kit/utils/Timer.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
@@ -59,11 +59,7 @@ TEST(HeadlessRun, FramesEnterFrameAndSnapshot) {
         EXPECT_EQ(Lib::get_stage()->get_stageWidth(), 64);
     }), 0);
     EXPECT_EQ(frames, 3);
-    std::ifstream in(snapshot, std::ios::binary);
-    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Surface image;
-    std::string error;
-    ASSERT_TRUE(decodeImage(png.data(), png.size(), image, error)) << error;
+    Surface image = test::readSnapshot(snapshot);
     ASSERT_EQ(image.width, 64);
     EXPECT_EQ(image.at(40, 10), 0xffff0000u);  // moved three times before the last render
     EXPECT_EQ(image.at(10, 10), 0xffffffffu);

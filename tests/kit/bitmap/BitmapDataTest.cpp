@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/display/BitmapData.hpp"
+#include "kit/filters/BitmapFilter.hpp"
 #include "kit/geom/ColorTransform.hpp"
 #include "kit/geom/Matrix.hpp"
 #include "kit/geom/Point.hpp"
@@ -250,4 +251,47 @@ TEST(BitmapData, HitTestAndNoise) {
     n2->noise(42, 0, 255, 7, false);
     EXPECT_EQ(n1->imageSurface().pixels, n2->imageSurface().pixels);
     EXPECT_EQ(n1->getPixel32(3, 3) >> 24, 0xFFu);
+}
+
+TEST(BitmapData, PerlinNoiseIsSmoothSeededAndStitches) {
+    auto noise = [](int seed, bool stitch) {
+        auto b = rt::make<BitmapData>(32, 32);
+        const rt::Dynamic args[] = {16, 16, 2, seed, stitch, true, 7, true};
+        b->perlinNoise(args);
+        return b;
+    };
+    auto a = noise(7, false), again = noise(7, false), other = noise(8, false);
+    EXPECT_EQ(a->imageSurface().pixels, again->imageSurface().pixels);
+    EXPECT_NE(a->imageSurface().pixels, other->imageSurface().pixels);
+    // Neighbours differ little: noise, not static.
+    int worstStep = 0;
+    for (int x = 1; x < 32; ++x)
+        worstStep = std::max(worstStep, std::abs(int(a->getPixel(x, 5) & 0xFF) - int(a->getPixel(x - 1, 5) & 0xFF)));
+    EXPECT_LT(worstStep, 40);
+    // Stitched noise continues across the edge as smoothly as inside.
+    auto s = noise(7, true);
+    EXPECT_LT(std::abs(int(s->getPixel(31, 9) & 0xFF) - int(s->getPixel(0, 9) & 0xFF)), 40);
+}
+
+TEST(BitmapData, MergeVectorsAndFilterRect) {
+    auto dst = rt::make<BitmapData>(2, 1, true, 0xFF000000u);
+    auto src = rt::make<BitmapData>(2, 1, true, 0xFFFFFFFFu);
+    dst->merge(src.get(), nullptr, nullptr, 256, 128, 0, 256);
+    EXPECT_EQ(dst->getPixel32(0, 0), 0xFFFF7F00u);
+
+    auto v = dst->getVector(nullptr);
+    ASSERT_EQ(v->length(), 2u);
+    EXPECT_EQ(v->get(0).asInt64(), 0xFFFF7F00);
+    auto target = rt::make<BitmapData>(2, 1, true, 0);
+    target->setVector(nullptr, v);
+    EXPECT_EQ(target->getPixel32(1, 0), 0xFFFF7F00u);
+    auto tooShort = rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(0xFF00FF00u)});
+    EXPECT_NE(thrownText([&] { target->setVector(nullptr, tooShort); }).find("too short"), std::string::npos);
+    EXPECT_EQ(target->getPixel32(0, 0), 0xFF00FF00u);
+
+    auto blur = rt::Class::resolve("nme.filters.BlurFilter")->construct(std::vector<rt::Dynamic>{8, 4, 1});
+    auto r = dst->generateFilterRect(rect(10, 10, 5, 5), blur.as<BitmapFilter>());
+    EXPECT_EQ(r->x, 6);
+    EXPECT_EQ(r->y, 8);
+    EXPECT_EQ(r->width, 13);
 }

@@ -112,3 +112,21 @@ TEST(GraphicsModel, DataClassDefaults) {
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->isInstance(fill));
 }
+
+TEST(GraphicsModel, NumbersThatAreNotFiniteDrawNothingAndBreakNothing) {
+    auto g = rt::make<Graphics>();
+    call(*g, "beginFill", 0xFF0000, NAN);
+    g->moveTo(NAN, 0);
+    g->lineTo(INFINITY, 5);
+    g->drawRoundRect(0, 0, 10, 10, NAN, NAN);
+    g->drawCircle(NAN, 5, 5);
+    call(*g, "beginFill", 0x00FF00);
+    g->drawRect(20, 0, 10, 10);
+    call(*g, "drawTriangles", test::numbers({NAN, 0, 10, 0, 0, 10}));
+    const GraphicsRaster& r = g->rasterize(1, 1);
+    ASSERT_FALSE(r.surface.empty());
+    // The later, sound rectangle is still drawn and hit.
+    EXPECT_EQ(r.surface.at(25 - r.originX, 5 - r.originY), 0xFF00FF00u);
+    EXPECT_TRUE(g->hitTestLocal(25, 5));
+    EXPECT_FALSE(g->hitTestLocal(NAN, 5));
+}

@@ -288,3 +288,43 @@ TEST(GraphicsPixels, PathWindingTextOtherThanEvenOddWindsNonZero) {
     call(*plain, "drawPath", commands, data);  // no winding: even-odd
     EXPECT_FALSE(plain->hitTestLocal(10, 10));
 }
+
+TEST(GraphicsPixels, EnumerationValuesDrawLikeTheirTexts) {
+    auto value = [](const char* enumName, const char* ctor) {
+        rt::Class* c = rt::Class::resolve(enumName);
+        EXPECT_NE(c, nullptr) << enumName;
+        return c ? c->createEnum(c->enumIndexOf(ctor), {}) : rt::Dynamic();
+    };
+    auto draw = [&](const rt::Dynamic& type, const rt::Dynamic& spread, const rt::Dynamic& interp, const rt::Dynamic& caps,
+                    const rt::Dynamic& joints, const rt::Dynamic& scale) {
+        auto g = rt::make<Graphics>();
+        auto m = rt::make<Matrix>();
+        m->createGradientBox(8, 8, 0, 4, 4);
+        call(*g, "beginGradientFill", type, numbers({0xFF0000, 0x00FF00}), numbers({1, 1}), numbers({0, 255}), m, spread,
+             interp, 0.5);
+        call(*g, "lineStyle", 3, 0x0000FF, 1, false, scale, caps, joints, 2);
+        g->drawRect(2, 2, 20, 12);
+        g->endFill();
+        return test::renderAt1(*g, 24, 16, 2);
+    };
+    Surface byText = draw("radial", "reflect", "linearRGB", "square", "bevel", "none");
+    Surface byEnum = draw(value("nme.display.GradientType", "RADIAL"), value("nme.display.SpreadMethod", "REFLECT"),
+                          value("nme.display.InterpolationMethod", "LINEAR_RGB"), value("nme.display.CapsStyle", "SQUARE"),
+                          value("nme.display.JointStyle", "BEVEL"), value("nme.display.LineScaleMode", "NONE"));
+    EXPECT_EQ(byText.pixels, byEnum.pixels);
+    Surface plain = draw("linear", "pad", "rgb", "round", "round", "normal");
+    EXPECT_NE(byText.pixels, plain.pixels);
+}
+
+TEST(GraphicsPixels, TileCountAndCopyFrom) {
+    auto sheet = rt::Class::resolve("nme.display.Tilesheet")->construct(std::vector<rt::Dynamic>{checker()});
+    call(*sheet.asObject(), "addTileRect", rt::Class::resolve("nme.geom.Rectangle")->construct(std::vector<rt::Dynamic>{0, 0, 2, 2}));
+    auto g = rt::make<Graphics>();
+    // Two tiles in the data, one drawn.
+    call(*g, "drawTiles", sheet, numbers({0, 0, 0, 4, 0, 0}), false, 0, 1);
+    auto copy = rt::make<Graphics>();
+    copy->copyFrom(g.get());
+    Surface s = test::renderAt1(*copy, 8, 2);
+    EXPECT_EQ(argbAt(s, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(alphaAt(s, 5, 1), 0u);
+}

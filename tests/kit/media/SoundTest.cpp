@@ -115,6 +115,16 @@ TEST(Sound, StopEndsWithoutSoundCompleteAndFreesTheChannel) {
     EXPECT_GE(channel->get_position(), 1000);
     EXPECT_EQ(channel->get_soundTransform()->volume, 0.5);
     EXPECT_EQ(channel->get_soundTransform()->get_pan(), -1);
+    // Panned hard left at half volume: the left output moves, the right stays silent.
+    ASSERT_TRUE(pumpUntil([&] { return channel->get_leftPeak() > 0; }));
+    EXPECT_LE(channel->get_leftPeak(), 0.5);
+    EXPECT_EQ(channel->get_rightPeak(), 0);
+    // The master volume, set as scripts set it, reaches the playing channel.
+    auto mixerClass = rt::Dynamic(rt::Type::resolveClass("nme.media.SoundMixer"));
+    rt::Reflect::setField(mixerClass, "soundTransform", rt::Dynamic(rt::make<SoundTransform>(0, 0)));
+    EXPECT_EQ(channel->get_leftPeak(), 0);
+    EXPECT_EQ(rt::Reflect::field(rt::Reflect::field(mixerClass, "soundTransform"), "volume").asFloat(), 0);
+    SoundMixer::set_soundTransform(rt::make<SoundTransform>());
     Recorder played;
     played.listen(*channel, "soundComplete");
     channel->stop();
@@ -176,4 +186,13 @@ TEST(Camera, NoCameraIsOffered) {
     auto none = rt::Reflect::callMethod(rt::Dynamic(c), rt::Dynamic(rt::String("getCamera")), rt::Dynamic());
     EXPECT_TRUE(none.isNull());
     EXPECT_FALSE(rt::Reflect::field(rt::Dynamic(c), "isSupported").asBool());
+}
+
+TEST(Video, TakesItsSizeAndShowsNothing) {
+    rt::Class* c = rt::Type::resolveClass("nme.media.Video");
+    ASSERT_NE(c, nullptr);
+    auto v = rt::Type::createInstance(c, rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>{100, 50})));
+    EXPECT_EQ(rt::Reflect::getProperty(v, "width").asFloat(), 100);
+    EXPECT_EQ(rt::Reflect::getProperty(v, "height").asFloat(), 50);
+    EXPECT_EQ(rt::Reflect::getProperty(v, "videoWidth").asInt(), 0);
 }

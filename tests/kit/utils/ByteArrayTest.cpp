@@ -186,8 +186,13 @@ TEST(ByteArray, SharesStorageWithBytesAndFiles) {
     b.writeFile(rt::String(dir.file("out.bin")));
     auto back = ByteArray::readFile(rt::String(dir.file("out.bin")));
     EXPECT_EQ(hex(*back), "0a0b0c0d01");
-    EXPECT_EQ(thrownText([&] { ByteArray::readFile(rt::String(dir.file("missing"))); }).substr(0, 23),
-              "IOError: Error #2032: C");
+    EXPECT_EQ(ByteArray::readFile(rt::String(dir.file("missing"))), nullptr);
+
+    auto shared = rt::Bytes::ofString("\xEF\xBB\xBFtext");
+    auto wrapped = ByteArray::fromBytes(shared);
+    EXPECT_EQ(wrapped->bytes().get(), shared.get());
+    EXPECT_EQ(wrapped->toString().str(), "text");
+    EXPECT_EQ(wrapped->asString().str(), "\xEF\xBB\xBFtext");
 }
 
 TEST(ByteArray, ScriptSideConstructorAndEndianConstants) {
