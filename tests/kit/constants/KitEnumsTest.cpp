@@ -30,6 +30,10 @@ TEST(KitEnums, EveryEnumerationHasItsConventionalMembers) {
         {"nme.display3D.Context3DTextureFilter", "LINEAR NEAREST ANISOTROPIC2X ANISOTROPIC4X ANISOTROPIC8X ANISOTROPIC16X"},
         {"nme.display3D.Context3DTextureFormat", "BGRA COMPRESSED COMPRESSED_ALPHA"},
         {"nme.display3D.Context3DVertexBufferFormat", "BYTES_4 FLOAT_1 FLOAT_2 FLOAT_3 FLOAT_4"},
+        {"nme.display3D.Context3DWrapMode", "CLAMP REPEAT"},
+        {"nme.display3D.Context3DStencilAction",
+         "DECREMENT_SATURATE DECREMENT_WRAP INCREMENT_SATURATE INCREMENT_WRAP INVERT KEEP SET ZERO"},
+        {"nme.display3D.Context3DRenderMode", "AUTO SOFTWARE"},
     };
     for (const auto& [name, members] : enums) {
         rt::Class* e = rt::Type::resolveEnum(name);
