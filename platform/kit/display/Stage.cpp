@@ -1,6 +1,8 @@
 #include "kit/display/Stage.hpp"
 
 #include "kit/display/InputRouter.hpp"
+#include "kit/display/Stage3D.hpp"
+#include "kit/display/StageDisplayState.hpp"
 #include "kit/events/FocusEvent.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
@@ -14,6 +16,7 @@ Stage::Stage(int width, int height, int color)
       width_(width), height_(height), color_(color & 0xffffff), displayState_("normal"),
       input_(std::make_unique<InputRouter>(*this)) {
     setStageLink(this);
+    stage3Ds->push(rt::Dynamic(rt::make<Stage3D>()));
 }
 
 Stage::~Stage() = default;
@@ -25,7 +28,8 @@ void Stage::set_frameRate(double fps) {
 
 void Stage::set_displayState(const rt::String& state) {
     if (state.isNull()) return;
-    displayState_ = state;
+    // The enumeration value (text "FULL_SCREEN") and the conventional text ("fullScreen") alike.
+    displayState_ = kitEnumText(stageDisplayStateEnum(), int(rt::fromDynamic<StageDisplayState>(rt::Dynamic(state))));
     if (host_) host_->setDisplayState(state);
 }
 

@@ -67,7 +67,11 @@ RT_REGISTER(Matrix, "nme.geom.Matrix", [](rt::ClassBuilder<Matrix>& b) {
      .method<&Matrix::deltaTransformPoint>("deltaTransformPoint")
      .method<&Matrix::equals>("equals")
      .method<&Matrix::identity>("identity")
-     .method<&Matrix::invert>("invert")
+     // Scripts get the matrix back, so calls can chain.
+     .method("invert", 0, [](Matrix& m, rt::Args) -> rt::Dynamic {
+         m.invert();
+         return rt::Dynamic(rt::Ref<Matrix>(&m));
+     })
      .method<&Matrix::rotate>("rotate")
      .method<&Matrix::scale>("scale")
      .method<&Matrix::setTo>("setTo")

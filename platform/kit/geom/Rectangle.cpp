@@ -1,6 +1,7 @@
 #include "kit/geom/Rectangle.hpp"
 
 #include "kit/geom/ArgDefaults.hpp"
+#include "kit/geom/Matrix.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -63,6 +64,10 @@ void Rectangle::copyFrom(const Rectangle* r) {
     setTo(o.x, o.y, o.width, o.height);
 }
 
+rt::Ref<Rectangle> Rectangle::transform(const Matrix* m) const {
+    return rt::make<Rectangle>(nonNull(m, "m").mapBox(*this));
+}
+
 rt::String Rectangle::toString() const {
     return rt::String("(x=") + rt::numberToString(x) + ", y=" + rt::numberToString(y) +
            ", w=" + rt::numberToString(width) + ", h=" + rt::numberToString(height) + ")";
@@ -102,6 +107,7 @@ RT_REGISTER(Rectangle, "nme.geom.Rectangle", [](rt::ClassBuilder<Rectangle>& b) 
      .method<&Rectangle::unionRect>("union")
      .method<&Rectangle::setTo>("setTo")
      .method<&Rectangle::copyFrom>("copyFrom")
+     .method<&Rectangle::transform>("transform")
      .method<&Rectangle::toString>("toString");
 });
 

@@ -39,6 +39,8 @@ public:
     rt::Ref<Rectangle> unionRect(const Rectangle* r) const;
     void setTo(double nx, double ny, double w, double h) { x = nx; y = ny; width = w; height = h; }
     void copyFrom(const Rectangle* r);
+    // The bounds of this rectangle after the matrix.
+    rt::Ref<Rectangle> transform(const class Matrix* m) const;
     rt::String toString() const override;
 };
 

@@ -72,6 +72,43 @@ void Sound::loadCompressedDataFromByteArray(const ByteArray* bytes, int bytesLen
     takeBytes(bytes->data(), n, rt::String("ByteArray"));
 }
 
+void Sound::loadPCMFromByteArray(ByteArray* bytes, int samples, const rt::String& format, bool stereo,
+                                 double sampleRate) {
+    if (!bytes) {
+        postError("Error #2007: Parameter bytes must be non-null.");
+        return;
+    }
+    bool isFloat = format.isNull() || format == "float";
+    if (!isFloat && format != "short") {
+        postError(rt::String("Error #2004: One of the parameters is invalid: format ") + format);
+        return;
+    }
+    int channels = stereo ? 2 : 1, width = isFloat ? 4 : 2;
+    int rate = sampleRate >= 1000 && sampleRate <= 192000 ? int(sampleRate) : 44100;
+    size_t available = size_t(bytes->get_bytesAvailable()) / size_t(channels * width);
+    size_t frames = samples > 0 ? std::min(size_t(samples), available) : available;
+    size_t dataBytes = frames * size_t(channels * width);
+    // The samples behind a WAV header, so the mixer converts them like any loaded sound.
+    std::string wav;
+    auto u32 = [&wav](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i))); };
+    auto u16 = [&wav](uint16_t v) { wav.push_back(char(v)); wav.push_back(char(v >> 8)); };
+    wav += "RIFF";
+    u32(uint32_t(36 + dataBytes));
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(isFloat ? 3 : 1);
+    u16(uint16_t(channels));
+    u32(uint32_t(rate));
+    u32(uint32_t(rate * channels * width));
+    u16(uint16_t(channels * width));
+    u16(uint16_t(width * 8));
+    wav += "data";
+    u32(uint32_t(dataBytes));
+    wav.append(reinterpret_cast<const char*>(bytes->data() + bytes->get_position()), dataBytes);
+    bytes->set_position(bytes->get_position() + int(dataBytes));
+    takeBytes(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), rt::String("ByteArray"));
+}
+
 void Sound::takeBytes(const uint8_t* bytes, size_t length, const rt::String& source) {
     close();
     bytesTotal = int(length);
@@ -134,6 +171,11 @@ RT_REGISTER(Sound, "nme.media.Sound", [](rt::ClassBuilder<Sound>& b) {
      })
      .method("play", 3, [](Sound& s, rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(s.play(numberArg(a, 0, 0), intArg(a, 1, 0), rt::Ref<SoundTransform>(rt::arg(a, 2).as<SoundTransform>())));
+     })
+     .method("loadPCMFromByteArray", 5, [](Sound& s, rt::Args a) -> rt::Dynamic {
+         s.loadPCMFromByteArray(rt::arg(a, 0).as<ByteArray>(), intArg(a, 1, 0), textArg(a, 2, "float"),
+                                boolArg(a, 3, true), numberArg(a, 4, 44100));
+         return {};
      })
      .method<&Sound::close>("close")
      .property<&Sound::get_length>("length")

@@ -24,6 +24,9 @@ public:
 
     void load(const URLRequest* stream, const SoundLoaderContext* context, bool forcePlayAsMusic);
     void loadCompressedDataFromByteArray(const ByteArray* bytes, int bytesLength, bool forcePlayAsMusic);
+    // Raw samples from the array's position: `format` "float" (32-bit) or "short" (16-bit),
+    // interleaved when stereo.
+    void loadPCMFromByteArray(ByteArray* bytes, int samples, const rt::String& format, bool stereo, double sampleRate);
     // Null when the sound is not loaded or no channel is free.
     rt::Ref<SoundChannel> play(double startTime, int loops, const rt::Ref<SoundTransform>& transform);
     // Stops the sound's channels and lets its samples go.

@@ -6,7 +6,7 @@
 
 #include "kit/media/AudioDevice.hpp"
 #include "kit/media/SoundChannel.hpp"
-#include "runtime/core/ClassBuilder.hpp"
+#include "kit/utils/StaticProperty.hpp"
 
 namespace nme {
 
@@ -72,8 +72,8 @@ RT_REGISTER(SoundMixer, "nme.media.SoundMixer", [](rt::ClassBuilder<SoundMixer>&
     b.staticMethod<&SoundMixer::stopAll>("stopAll")
      .staticMethod<&SoundMixer::get_soundTransform>("get_soundTransform")
      .staticMethod<&SoundMixer::set_soundTransform>("set_soundTransform")
-     .staticProperty<&SoundMixer::get_soundTransform>("soundTransform")
      .staticProperty<&SoundMixer::get_bufferTime>("bufferTime");
+    addStaticProperty<&SoundMixer::get_soundTransform, &SoundMixer::set_soundTransform>(b.target(), "soundTransform");
 });
 
 }  // namespace nme

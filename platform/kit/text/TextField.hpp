@@ -112,7 +112,7 @@ public:
     bool dispatchEvent(const rt::Ref<Event>& event) override;
 
     const text::TextLayout& layout();
-    // Opens a link's URL that is not an "event:" link; the application fills it in.
+    // Opens a link's URL that is not an "event:" link: the desktop's handler unless replaced.
     static std::function<void(const rt::String& url, const rt::String& target)>& linkOpener();
     static const double kMaxSurfaceSide, kMaxSurfacePixels;
     uint64_t rasterCount() const { return rasterCount_; }
@@ -126,6 +126,7 @@ private:
     std::u32string displayText() const;
     bool hasFocus() const;
     void dispatchChange();
+    void dispatchScroll();  // after the user scrolled
     void followLink(double localX, double localY);
     void scrollToCaret();  // an input field keeps its caret in view
     void render(double scale);

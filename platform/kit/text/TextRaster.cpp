@@ -11,25 +11,23 @@ namespace {
 
 constexpr double kMaxGlyphPixels = 2048;
 
+// Two channels at a time: x * f / 255, rounded, for the pairs of bytes in 0x00FF00FF.
+inline uint32_t mulPairs(uint32_t pairs, uint32_t f) {
+    uint32_t v = pairs * f + 0x00800080;
+    return ((v + ((v >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+}
+
+// The premultiplied colour `argb` scaled by a factor in [0, 255].
+inline uint32_t scaled(uint32_t argb, uint32_t f) {
+    if (f >= 255) return argb;
+    return mulPairs(argb & 0x00FF00FF, f) | mulPairs((argb >> 8) & 0x00FF00FF, f) << 8;
+}
+
+// Source over destination, both premultiplied: no channel can pass 255.
 inline uint32_t over(uint32_t src, uint32_t dst) {
     const uint32_t inv = 255 - (src >> 24);
     if (inv == 0) return src;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t s = (src >> shift) & 0xFF;
-        uint32_t d = (dst >> shift) & 0xFF;
-        uint32_t v = s + (d * inv + 127) / 255;
-        out |= std::min<uint32_t>(v, 255) << shift;
-    }
-    return out;
-}
-
-// The premultiplied colour `argb` scaled by a coverage in [0, 255].
-inline uint32_t scaled(uint32_t argb, uint32_t coverage) {
-    if (coverage >= 255) return argb;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) out |= ((((argb >> shift) & 0xFF) * coverage + 127) / 255) << shift;
-    return out;
+    return src + scaled(dst, inv);
 }
 
 }  // namespace

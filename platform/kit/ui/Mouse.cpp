@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "kit/errors/Error.hpp"
-#include "runtime/core/ClassBuilder.hpp"
+#include "kit/utils/StaticProperty.hpp"
 
 namespace nme {
 
@@ -67,10 +67,10 @@ void Mouse::set_cursor(const rt::String& cursor) {
 RT_REGISTER(Mouse, "nme.ui.Mouse", [](rt::ClassBuilder<Mouse>& b) {
     b.staticMethod<&Mouse::hide>("hide")
      .staticMethod<&Mouse::show>("show")
-     .staticProperty<&Mouse::get_cursor>("cursor")
      .staticMethod<&Mouse::get_cursor>("get_cursor")
      .staticMethod<&Mouse::set_cursor>("set_cursor")
      .staticProperty<&Mouse::supportsCursor>("supportsCursor");
+    addStaticProperty<&Mouse::get_cursor, &Mouse::set_cursor>(b.target(), "cursor");
 });
 
 }  // namespace nme

@@ -2,7 +2,11 @@
 
 #include "kit/display/BlendMode.hpp"
 #include "kit/display/InterpolationMethod.hpp"
+#include "kit/display/Stage.hpp"
+#include "kit/display/StageDisplayState.hpp"
 #include "kit/utils/CompressionAlgorithm.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/Reflect.hpp"
 #include "runtime/core/Type.hpp"
 
 using namespace nme;
@@ -30,6 +34,10 @@ TEST(KitEnums, EveryEnumerationHasItsConventionalMembers) {
         {"nme.display3D.Context3DTextureFilter", "LINEAR NEAREST ANISOTROPIC2X ANISOTROPIC4X ANISOTROPIC8X ANISOTROPIC16X"},
         {"nme.display3D.Context3DTextureFormat", "BGRA COMPRESSED COMPRESSED_ALPHA"},
         {"nme.display3D.Context3DVertexBufferFormat", "BYTES_4 FLOAT_1 FLOAT_2 FLOAT_3 FLOAT_4"},
+        {"nme.display3D.Context3DWrapMode", "CLAMP REPEAT"},
+        {"nme.display3D.Context3DStencilAction",
+         "DECREMENT_SATURATE DECREMENT_WRAP INCREMENT_SATURATE INCREMENT_WRAP INVERT KEEP SET ZERO"},
+        {"nme.display3D.Context3DRenderMode", "AUTO SOFTWARE"},
     };
     for (const auto& [name, members] : enums) {
         rt::Class* e = rt::Type::resolveEnum(name);
@@ -53,4 +61,26 @@ TEST(KitEnums, ValuesTextsAndIndexesAllName) {
     EXPECT_EQ(mode(rt::toDynamic(CompressionAlgorithm::Lzma)), BlendMode::Normal);
     EXPECT_EQ(rt::fromDynamic<InterpolationMethod>(rt::Dynamic(rt::String("linearRGB"))), InterpolationMethod::LinearRgb);
     EXPECT_EQ(rt::toString(rt::toDynamic(BlendMode::Subtract)).str(), "SUBTRACT");
+}
+
+TEST(KitEnums, ADisplayObjectTakesItsBlendModeAsValueOrText) {
+    rt::Class* sprite = rt::Type::resolveClass("nme.display.Sprite");
+    ASSERT_NE(sprite, nullptr);
+    auto s = rt::Type::createInstance(sprite, rt::Dynamic(rt::make<rt::Array>()));
+    rt::Reflect::setProperty(s, "blendMode", rt::toDynamic(BlendMode::Multiply));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "blendMode")).str(), "multiply");
+    rt::Reflect::setProperty(s, "blendMode", rt::Dynamic(rt::String("screen")));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "blendMode")).str(), "screen");
+}
+
+TEST(KitEnums, ConventionalTextsOfMembers) {
+    EXPECT_EQ(kitEnumText(stageDisplayStateEnum(), int(StageDisplayState::FullScreenInteractive)).str(), "fullScreenInteractive");
+    EXPECT_EQ(kitEnumText(blendModeEnum(), int(BlendMode::Hardlight)).str(), "hardlight");
+    EXPECT_TRUE(kitEnumText(blendModeEnum(), 99).isNull());
+    // The stage keeps the conventional text whichever form a script hands it.
+    rt::Dynamic s(rt::make<Stage>(100, 100, 0));
+    rt::Reflect::setProperty(s, "displayState", rt::toDynamic(StageDisplayState::Normal));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "displayState")).str(), "normal");
+    rt::Reflect::setProperty(s, "displayState", rt::Dynamic(rt::String("fullScreen")));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "displayState")).str(), "fullScreen");
 }

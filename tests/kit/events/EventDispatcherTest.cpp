@@ -111,6 +111,23 @@ TEST(EventDispatcher, WeakHandlerIsDroppedOnceCollected) {
     EXPECT_FALSE(d->hasEventListener(rt::String("x")));
 }
 
+// Stands for a script function: a fresh wrapper at every crossing.
+class ScriptFunction : public rt::Function {
+public:
+    explicit ScriptFunction(int* calls) : rt::Function(1), calls_(calls) {}
+    rt::Dynamic call(rt::Args) override { ++*calls_; return rt::Dynamic(); }
+private:
+    int* calls_;
+};
+
+TEST(EventDispatcher, WeakScriptHandlersStayWhileTheirWrapperIsGone) {
+    auto d = rt::make<EventDispatcher>();
+    int calls = 0;
+    d->addEventListener(rt::String("x"), rt::Dynamic(rt::make<ScriptFunction>(&calls)), false, 0, true);
+    d->dispatchEvent(rt::make<Event>(rt::String("x")));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(EventDispatcher, DefaultEventsOfTheHelpers) {
     auto d = rt::make<EventDispatcher>();
     rt::Ref<Event> seen;
@@ -214,6 +231,70 @@ TEST(EventDispatcher, ConcurrentAddsAndDispatchesKeepTheList) {
     calls = 0;
     d->dispatchEvent(rt::make<Event>(rt::String("x")));
     EXPECT_EQ(calls.load(), 500);
+}
+
+}  // namespace
+}  // namespace nme
+
+#include "kit/events/OwnedDispatchers.hpp"
+
+namespace nme {
+namespace {
+
+// A session whose hooks keep its counts in OwnedDispatchers, as the sessions do.
+struct CountingSession {
+    rt::Ref<rt::Anon> record = rt::make<rt::Anon>();
+    OwnedDispatchers owned;
+    CountingSession() {
+        record->set(rt::String("onEventAdded"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args a) {
+            owned.added(*rt::arg(a, 0).as<EventDispatcher>());
+            rt::arg(a, 1).as<Listener>()->marked = rt::Dynamic(record);
+            return rt::Dynamic();
+        })));
+        record->set(rt::String("onEventRemoved"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args a) {
+            owned.removed(*rt::arg(a, 0).as<EventDispatcher>());
+            return rt::Dynamic();
+        })));
+        record->set(rt::String("onBeforeEventDispatch"), rt::Dynamic(rt::makeFunction(2, [](rt::Args a) {
+            return rt::arg(a, 0);
+        })));
+    }
+};
+
+TEST(OwnedDispatchers, CountsFollowListenersAndClearingRemovesThem) {
+    CountingSession s;
+    EventDispatcher::addInstance(rt::Dynamic(s.record));
+    auto a = rt::make<EventDispatcher>(), b = rt::make<EventDispatcher>();
+    auto fa = listen(*a, rt::String("x"), [](Event&) {});
+    listen(*a, rt::String("y"), [](Event&) {});
+    listen(*b, rt::String("x"), [](Event&) {});
+    EXPECT_EQ(s.owned.counter(*a), 2);
+    EXPECT_EQ(s.owned.size(), 2u);
+    a->removeEventListener(rt::String("x"), rt::Dynamic(fa));
+    EXPECT_EQ(s.owned.counter(*a), 1);
+    s.owned.clearSession(rt::Dynamic(s.record));
+    EXPECT_EQ(s.owned.size(), 0u);
+    EXPECT_FALSE(a->hasEventListener(rt::String("y")));
+    EXPECT_FALSE(b->hasEventListener(rt::String("x")));
+    listen(*a, rt::String("z"), [](Event&) {});  // no longer stamped
+    EXPECT_EQ(s.owned.size(), 0u);
+}
+
+TEST(OwnedDispatchers, AddsAndRemovesFromTwoThreadsKeepTheCounts) {
+    OwnedDispatchers owned;
+    auto d = rt::make<EventDispatcher>();
+    std::thread t([&] {
+        for (int i = 0; i < 10000; ++i) owned.added(*d);
+    });
+    for (int i = 0; i < 10000; ++i) owned.added(*d);
+    t.join();
+    std::thread r([&] {
+        for (int i = 0; i < 9999; ++i) owned.removed(*d);
+    });
+    for (int i = 0; i < 10000; ++i) owned.removed(*d);
+    r.join();
+    EXPECT_EQ(owned.counter(*d), 1);
+    EXPECT_EQ(owned.records()->length(), 1u);
 }
 
 }  // namespace

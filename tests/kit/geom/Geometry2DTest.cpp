@@ -124,6 +124,13 @@ TEST(Geometry2D, RectangleEdgesContainmentAndSetOperations) {
     auto sr = construct("nme.geom.Rectangle", {0, 0, 4, 4});
     EXPECT_EQ(text(rt::Reflect::getProperty(sr, "bottomRight")), "(x=4, y=4)");
     EXPECT_TRUE(call(sr, "isEmpty").asBool() == false);
+    Matrix turn;
+    turn.rotate(std::numbers::pi / 2);
+    turn.translate(100, 0);
+    auto moved = rt::make<Rectangle>(0, 0, 10, 20)->transform(&turn);
+    EXPECT_NEAR(moved->x, 80, 1e-9);
+    EXPECT_NEAR(moved->width, 20, 1e-9);
+    EXPECT_NEAR(moved->height, 10, 1e-9);
 }
 
 TEST(Geometry2D, ColorTransformColourAndConcat) {

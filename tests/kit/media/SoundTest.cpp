@@ -119,6 +119,12 @@ TEST(Sound, StopEndsWithoutSoundCompleteAndFreesTheChannel) {
     ASSERT_TRUE(pumpUntil([&] { return channel->get_leftPeak() > 0; }));
     EXPECT_LE(channel->get_leftPeak(), 0.5);
     EXPECT_EQ(channel->get_rightPeak(), 0);
+    // The master volume, set as scripts set it, reaches the playing channel.
+    auto mixerClass = rt::Dynamic(rt::Type::resolveClass("nme.media.SoundMixer"));
+    rt::Reflect::setField(mixerClass, "soundTransform", rt::Dynamic(rt::make<SoundTransform>(0, 0)));
+    EXPECT_EQ(channel->get_leftPeak(), 0);
+    EXPECT_EQ(rt::Reflect::field(rt::Reflect::field(mixerClass, "soundTransform"), "volume").asFloat(), 0);
+    SoundMixer::set_soundTransform(rt::make<SoundTransform>());
     Recorder played;
     played.listen(*channel, "soundComplete");
     channel->stop();
@@ -189,4 +195,39 @@ TEST(Video, TakesItsSizeAndShowsNothing) {
     EXPECT_EQ(rt::Reflect::getProperty(v, "width").asFloat(), 100);
     EXPECT_EQ(rt::Reflect::getProperty(v, "height").asFloat(), 50);
     EXPECT_EQ(rt::Reflect::getProperty(v, "videoWidth").asInt(), 0);
+}
+
+TEST(Sound, LoadsRawSamplesAndReadsId3Tags) {
+    ByteArray pcm;
+    pcm.set_endian("littleEndian");
+    for (int i = 0; i < 4410; ++i) {  // 0.1 s of stereo float samples
+        pcm.writeFloat(0.25 * std::sin(i * 0.1));
+        pcm.writeFloat(-0.25 * std::sin(i * 0.1));
+    }
+    pcm.set_position(0);
+    auto sound = rt::make<Sound>();
+    Recorder rec;
+    rec.listen(*sound, "complete");
+    sound->loadPCMFromByteArray(&pcm, 0, "float", true, 44100);
+    rt::MainThread::runPending();
+    EXPECT_EQ(rec.types, std::vector<std::string>{"complete"});
+    EXPECT_NEAR(sound->get_length(), 100, 1);
+    EXPECT_EQ(pcm.get_bytesAvailable(), 0);
+
+    // A WAV file with an ID3 version 1 tail.
+    std::string tag = "TAG";
+    for (const char* field : {"Tone", "Maker", "Tests"}) {
+        std::string f = field;
+        f.resize(30, '\0');
+        tag += f;
+    }
+    tag += "2026" + std::string(30, '\0') + char(0);
+    TempDir dir;
+    Recorder tagged;
+    auto withTag = loadedSound(writeFile(dir, "tagged.wav", wavBytes(100) + tag), tagged);
+    rt::MainThread::runPending();
+    EXPECT_EQ(tagged.types, (std::vector<std::string>{"id3", "complete"}));
+    EXPECT_EQ(withTag->id3->songName.str(), "Tone");
+    EXPECT_EQ(withTag->id3->artist.str(), "Maker");
+    EXPECT_EQ(withTag->id3->year.str(), "2026");
 }
