@@ -158,8 +158,9 @@ void halt(int channel) {
 
 void setGains(int channel, double left, double right) {
     if (channel < 0 || channel >= kChannels) return;
-    left = std::clamp(left, 0.0, 1.0);
-    right = std::clamp(right, 0.0, 1.0);
+    // NaN from a script's transform counts as silence.
+    left = left > 0 ? std::min(left, 1.0) : 0.0;
+    right = right > 0 ? std::min(right, 1.0) : 0.0;
     double loud = std::max(left, right);
     Mix_Volume(channel, int(std::lround(loud * MIX_MAX_VOLUME)));
     if (loud > 0) Mix_SetPanning(channel, Uint8(std::lround(255 * left / loud)), Uint8(std::lround(255 * right / loud)));
