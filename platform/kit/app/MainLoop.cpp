@@ -106,7 +106,9 @@ bool MainLoop::step() {
     pollStep();
     stage_.guard([&] { stage_.broadcast(rt::String("enterFrame")); });
     if (stage_.takeRenderRequest()) stage_.guard([&] { stage_.broadcast(rt::String("render")); });
-    renderer_.renderStage(stage_, stage_.get_stageWidth(), stage_.get_stageHeight(), window_.framebuffer());
+    stage_.guard([&] {
+        renderer_.renderStage(stage_, stage_.get_stageWidth(), stage_.get_stageHeight(), window_.framebuffer());
+    });
     window_.present();
     ++frames_;
     const double period = 1000.0 / (stage_.get_frameRate() > 0 ? stage_.get_frameRate() : 60);

@@ -137,7 +137,8 @@ bool decodeGif(const uint8_t* data, size_t size, Surface& out, std::string& erro
         int minCode = r.u8();
         std::vector<uint8_t> compressed, indices;
         if (!readSubBlocks(r, compressed)) return fail("truncated image data");
-        if (w <= 0 || h <= 0 || !lzwDecode(compressed, minCode, size_t(w) * size_t(h), indices))
+        if (!imageSizeAllowed(w, h)) return fail("bad frame size");
+        if (!lzwDecode(compressed, minCode, size_t(w) * size_t(h), indices))
             return fail("bad image data");
         // Rows of an interlaced frame come in four passes.
         std::vector<int> rowOrder;

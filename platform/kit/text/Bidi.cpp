@@ -22,7 +22,46 @@ Strong strongDirection(char32_t c) {
     return Strong::Left;
 }
 
-std::vector<DirectionRun> directionRuns(std::u32string_view text) {
+namespace {
+
+bool isDigit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9); }
+
+// Splits the right-to-left runs at numbers: digits, with separators between digits.
+std::vector<DirectionRun> splitNumbers(std::u32string_view text, const std::vector<DirectionRun>& runs) {
+    std::vector<DirectionRun> out;
+    for (const DirectionRun& r : runs) {
+        if (!r.rightToLeft) {
+            out.push_back(r);
+            continue;
+        }
+        size_t start = r.begin;
+        for (size_t i = r.begin; i < r.end;) {
+            if (!isDigit(text[i])) {
+                ++i;
+                continue;
+            }
+            size_t j = i + 1;
+            while (j < r.end && (isDigit(text[j]) || ((text[j] == U'.' || text[j] == U',' || text[j] == U':') && j + 1 < r.end &&
+                                                      isDigit(text[j + 1]))))
+                ++j;
+            if (i > start) out.push_back({start, i, true, 1});
+            out.push_back({i, j, false, 2});
+            start = i = j;
+        }
+        if (r.end > start) out.push_back({start, r.end, true, 1});
+    }
+    return out;
+}
+
+std::vector<DirectionRun> strongRuns(std::u32string_view text);
+
+}  // namespace
+
+std::vector<DirectionRun> directionRuns(std::u32string_view text) { return splitNumbers(text, strongRuns(text)); }
+
+namespace {
+
+std::vector<DirectionRun> strongRuns(std::u32string_view text) {
     std::vector<DirectionRun> runs;
     const size_t n = text.size();
     size_t i = 0;
@@ -38,14 +77,14 @@ std::vector<DirectionRun> directionRuns(std::u32string_view text) {
             current = rtl;
             haveStrong = true;
             if (rtl && i > 0) {  // leading neutrals go with the paragraph
-                runs.push_back({0, i, false});
+                runs.push_back({0, i, false, 0});
                 start = i;
             }
         } else if (rtl != current) {
             // Neutrals between runs of different directions go with the paragraph (left-to-right):
             // to the left-to-right side of the boundary.
             size_t cut = current ? lastStrongEnd : i;
-            if (cut > start) runs.push_back({start, cut, current});
+            if (cut > start) runs.push_back({start, cut, current, current ? 1 : 0});
             start = cut;
             current = rtl;
         }
@@ -57,17 +96,19 @@ std::vector<DirectionRun> directionRuns(std::u32string_view text) {
             ++lastStrongEnd;
     }
     if (!haveStrong) {
-        if (n) runs.push_back({0, n, false});
+        if (n) runs.push_back({0, n, false, 0});
         return runs;
     }
     // Trailing neutrals of a right-to-left run go to the paragraph direction.
     if (current && lastStrongEnd < n) {
-        if (lastStrongEnd > start) runs.push_back({start, lastStrongEnd, true});
-        runs.push_back({lastStrongEnd, n, false});
+        if (lastStrongEnd > start) runs.push_back({start, lastStrongEnd, true, 1});
+        runs.push_back({lastStrongEnd, n, false, 0});
     } else if (n > start) {
-        runs.push_back({start, n, current});
+        runs.push_back({start, n, current, current ? 1 : 0});
     }
     return runs;
 }
+
+}  // namespace
 
 }  // namespace nme::text

@@ -37,12 +37,15 @@ Font::Font(const rt::String& nameOrFile, const rt::Dynamic& style, const rt::Dyn
         if (auto face = text::FontRegistry::instance().registerFile(fontName_.str())) {
             fontName_ = rt::String(face->family());
             if (fontStyle_.isNull()) fontStyle_ = fontStyleValue(face->bold(), face->italic());
-            if (fontType_.isNull()) fontType_ = fontTypeValue(FontTypeIndex::Embedded);
+            if (fontType_.isNull()) fontType_ = rt::toDynamic(FontType::Embedded);
         }
     }
     if (fontStyle_.isNull()) fontStyle_ = fontStyleValue(false, false);
     if (fontType_.isNull())
-        fontType_ = fontTypeValue(fontName_.view().starts_with("_") ? FontTypeIndex::Device : FontTypeIndex::Embedded);
+        fontType_ = rt::toDynamic(fontName_.view().starts_with("_") ? FontType::Device : FontType::Embedded);
+    // Names of members ("bold", "DEVICE") are taken for the members themselves.
+    fontStyle_ = rt::toDynamic(rt::fromDynamic<FontStyle>(fontStyle_));
+    fontType_ = rt::toDynamic(rt::fromDynamic<FontType>(fontType_));
 }
 
 bool Font::hasGlyphs(const rt::String& text) const {
@@ -63,7 +66,7 @@ rt::Ref<rt::Array> Font::enumerateFonts(bool enumerateDeviceFonts) {
     auto out = rt::make<rt::Array>();
     for (const auto& e : entries)
         out->push(rt::make<Font>(rt::String(e.family), fontStyleValue(e.bold, e.italic),
-                                 fontTypeValue(e.device ? FontTypeIndex::Device : FontTypeIndex::Embedded)));
+                                 rt::toDynamic(e.device ? FontType::Device : FontType::Embedded)));
     return out;
 }
 

@@ -126,6 +126,7 @@ private:
     std::u32string displayText() const;
     bool hasFocus() const;
     void dispatchChange();
+    void dispatchScroll();  // after the user scrolled
     void followLink(double localX, double localY);
     void scrollToCaret();  // an input field keeps its caret in view
     void render(double scale);

@@ -19,6 +19,7 @@ bool TextField::hasFocus() const {
 void TextField::dispatchChange() { dispatchEvent(rt::make<Event>(rt::String("change"), true, false)); }
 
 void TextField::scrollToCaret() {
+    const std::pair<double, int> before{scrollH_, get_scrollV()};
     const text::TextLayout& l = layout();
     const double x = l.caretX(editor_.caret);
     const double visible = boxWidth_ - 2 * text::kGutter;
@@ -28,7 +29,10 @@ void TextField::scrollToCaret() {
     if (line < get_scrollV()) scrollV_ = line;
     while (line > get_bottomScrollV() && scrollV_ < get_maxScrollV()) scrollV_ = get_scrollV() + 1;
     touched();
+    if (scrollH_ != before.first || get_scrollV() != before.second) dispatchScroll();
 }
+
+void TextField::dispatchScroll() { dispatchEvent(rt::make<Event>(rt::String("scroll"), false, false)); }
 
 void TextField::onTextInput(const rt::String& typed) {
     if (!editor_.editable) return;
@@ -87,7 +91,11 @@ bool TextField::dispatchEvent(const rt::Ref<Event>& event) {
             return result;
         }
     if (event && event->type == "mouseWheel" && mouseWheelEnabled)
-        if (auto* mouse = dynamic_cast<MouseEvent*>(event.get())) set_scrollV(get_scrollV() - mouse->delta);
+        if (auto* mouse = dynamic_cast<MouseEvent*>(event.get())) {
+            const int before = get_scrollV();
+            set_scrollV(before - mouse->delta);
+            if (get_scrollV() != before) dispatchScroll();
+        }
     if (event && editor_.selectable) {
         const rt::String& type = event->type;
         if (auto* mouse = dynamic_cast<MouseEvent*>(event.get())) {

@@ -21,6 +21,7 @@ struct Item {
     const CharFormat* format;
     FaceRef face;
     bool rightToLeft;
+    int level;
     std::vector<ShapedGlyph> glyphs;  // clusters absolute
 };
 
@@ -142,7 +143,7 @@ private:
                     ++j;
                 }
                 if (!itemFace) itemFace = fallback;
-                Item item{i, j, &f, itemFace, run.rightToLeft, {}};
+                Item item{i, j, &f, itemFace, run.rightToLeft, run.level, {}};
                 if (itemFace)
                     item.glyphs = shape({para, i - begin, j - begin, itemFace.face.get(), f.size, run.rightToLeft, f.kerning});
                 for (ShapedGlyph& g : item.glyphs) g.cluster += begin;
@@ -214,17 +215,22 @@ private:
         const double baseline = top + m.ascent;
         LineInfo line{start, lineEnd, contentEnd, x, top, width + spaceExtra * spaces, m.ascent, m.descent, para.leading};
 
-        // Items of this line in visual order: runs of right-to-left items reversed.
+        // Items of this line in visual order: stretches at level 1 and up reversed, then those at
+        // level 2 (numbers inside right-to-left text) back again.
         std::vector<const Item*> order;
         for (const Item& item : items)
             if (item.end > start && item.begin < contentEnd) order.push_back(&item);
-        for (size_t i = 0; i < order.size();) {
-            if (!order[i]->rightToLeft) { ++i; continue; }
-            size_t j = i;
-            while (j < order.size() && order[j]->rightToLeft) ++j;
-            std::reverse(order.begin() + i, order.begin() + j);
-            i = j;
-        }
+        for (int level = 1; level <= 2; ++level)
+            for (size_t i = 0; i < order.size();) {
+                if (order[i]->level < level) {
+                    ++i;
+                    continue;
+                }
+                size_t j = i;
+                while (j < order.size() && order[j]->level >= level) ++j;
+                std::reverse(order.begin() + i, order.begin() + j);
+                i = j;
+            }
 
         double pen = x;
         for (const Item* item : order) {

@@ -85,6 +85,12 @@ TEST(ImageCodec, BadDataGivesAnErrorAndKeepsTheTarget) {
     auto cut = [](std::vector<uint8_t> v, size_t n) { v.resize(std::min(n, v.size())); return v; };
     auto hugeBmp = bmp;
     hugeBmp[18] = 0xFF, hugeBmp[19] = 0xFF, hugeBmp[20] = 0xFF, hugeBmp[21] = 0x7F;  // width 2^31-1
+    auto hugeFrame = gif;
+    // The frame descriptor: tag 0x2C, left, top, width, height (16 bits each).
+    size_t frame = 13 + 12;  // past the header and the four-colour table
+    while (frame < gif.size() && gif[frame] != 0x2C) ++frame;
+    ASSERT_LT(frame + 9, gif.size());
+    hugeFrame[frame + 5] = 0xFF, hugeFrame[frame + 6] = 0xFF, hugeFrame[frame + 7] = 0xFF, hugeFrame[frame + 8] = 0xFF;
     auto badLzw = gif;
     badLzw[gif.size() - 5] = 0xFF, badLzw[gif.size() - 6] = 0xFF;
     struct Case { const char* what; std::vector<uint8_t> bytes; const char* error; };
@@ -96,6 +102,7 @@ TEST(ImageCodec, BadDataGivesAnErrorAndKeepsTheTarget) {
         {"truncated gif", cut(gif, 20), "bad GIF data"},
         {"truncated bmp", cut(bmp, 40), "bad BMP data"},
         {"huge bmp", hugeBmp, "bad BMP data: bad size"},
+        {"huge gif frame", hugeFrame, "bad GIF data: bad frame size"},
     };
     for (const auto& c : cases) {
         Surface target(2, 2, 0xFF00FF00u);
@@ -120,6 +127,27 @@ TEST(ImageCodec, EveryTruncationOfEveryFormatIsSafe) {
             Surface s;
             std::string error;
             if (!decodeImage(file.data(), n, s, error)) {
+                EXPECT_FALSE(error.empty());
+            }
+        }
+}
+
+TEST(ImageCodec, CorruptedBytesNeverCrash) {
+    std::vector<std::vector<uint8_t>> files = {encodePng(sample()), encodeJpeg(sample(), 80)};
+    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny32a.bmp"})
+        files.push_back(readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/" + name));
+    uint32_t state = 12345;  // a fixed sequence, so any failure repeats
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (const auto& file : files)
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint8_t> bytes = file;
+            for (int flips = 1 + int(next() % 4); flips > 0; --flips) bytes[(next() >> 8) % bytes.size()] = uint8_t(next() >> 16);
+            Surface s;
+            std::string error;
+            if (decodeImage(bytes.data(), bytes.size(), s, error)) {
+                EXPECT_TRUE(imageSizeAllowed(s.width, s.height));
+                EXPECT_EQ(s.pixels.size(), size_t(s.width) * size_t(s.height));
+            } else {
                 EXPECT_FALSE(error.empty());
             }
         }

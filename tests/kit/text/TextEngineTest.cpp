@@ -218,3 +218,24 @@ TEST(TextEngine, MissingGlyphsComeFromTheFallbackFace) {
     EXPECT_NE(l.glyphs[1].glyph, 0u);
     EXPECT_EQ(l.glyphs[2].face.face->family(), "DejaVu Serif");
 }
+
+TEST(TextEngine, NumbersInsideRightToLeftTextKeepTheirOrder) {
+    const std::u32string text = U"\u05D0\u05D1 123 \u05D2\u05D3";  // alef bet, 123, gimel dalet
+    auto runs = directionRuns(text);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].level, 2);
+    TextLayout l = layoutOf(text, 300);
+    const auto& c = l.chars;
+    // Left to right on screen: dalet gimel, 1 2 3, bet alef.
+    EXPECT_LT(c[8].x, c[7].x);
+    EXPECT_LT(c[7].x, c[3].x);
+    EXPECT_LT(c[3].x, c[4].x);
+    EXPECT_LT(c[4].x, c[5].x);
+    EXPECT_LT(c[5].x, c[1].x);
+    EXPECT_LT(c[1].x, c[0].x);
+    // Left-to-right text around a right-to-left word keeps its place.
+    TextLayout mixed = layoutOf(U"ab \u05D0\u05D1 cd", 300);
+    EXPECT_LT(mixed.chars[0].x, mixed.chars[4].x);
+    EXPECT_LT(mixed.chars[4].x, mixed.chars[3].x);
+    EXPECT_LT(mixed.chars[3].x, mixed.chars[6].x);
+}

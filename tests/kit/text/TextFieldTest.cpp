@@ -4,6 +4,7 @@
 
 #include "kit/ui/Keyboard.hpp"
 
+#include "TextTestSupport.hpp"
 #include "kit/render/PixelCheck.hpp"
 #include "kit/display/InputRouter.hpp"
 #include "kit/display/Stage.hpp"
@@ -26,12 +27,7 @@ rt::Ref<TextFormat> formatOf(const char* font, double size, int color) {
     return f;
 }
 
-rt::Dynamic listener(std::function<void(Event&)> fn) {
-    return rt::Dynamic(rt::make<rt::NativeFunction>(1, [fn](rt::Args a) {
-        fn(*a[0].as<Event>());
-        return rt::Dynamic();
-    }));
-}
+using texttest::listener;
 
 // A stage with one input field in focus, and the router that feeds it.
 struct InputFixture {
@@ -357,7 +353,10 @@ TEST(TextField, TheCaretStaysInViewAndTheWheelScrolls) {
     auto lines = rt::make<TextField>();
     lines->set_height(40);
     lines->set_text("1\n2\n3\n4\n5\n6");
+    int scrolled = 0;
+    lines->addEventListener(rt::String("scroll"), listener([&](Event&) { ++scrolled; }));
     lines->dispatchEvent(rt::make<MouseEvent>(rt::String("mouseWheel"), true, false, 5, 5, nullptr, false, false, false,
                                               false, -2));
     EXPECT_EQ(lines->get_scrollV(), 3);
+    EXPECT_EQ(scrolled, 1);
 }
