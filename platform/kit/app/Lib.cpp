@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "kit/app/MainLoop.hpp"
-#include "kit/app/UrlOpener.hpp"
+#include "kit/system/System.hpp"
+#include "kit/system/UrlOpener.hpp"
 #include "kit/utils/PollTimer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
@@ -89,7 +90,11 @@ int Lib::create(const rt::Dynamic& onLoaded, int width, int height, double frame
 void Lib::getURL(const rt::Dynamic& request, const rt::String&) {
     rt::Dynamic url = request.isString() ? request : rt::getField(request, rt::String("url"));
     std::string text = rt::toString(url).str();
-    if (!openUrl(text)) rt::trace(rt::Dynamic(rt::String("getURL: cannot open '" + text + "'")));
+    try {
+        openUrl(rt::String(text));
+    } catch (...) {
+        rt::trace(rt::Dynamic(rt::String("getURL: cannot open '" + text + "': ") + rt::describeCurrentException()));
+    }
 }
 
 void Lib::exit(int code) {
@@ -101,6 +106,9 @@ void Lib::exit(int code) {
 }
 
 int Lib::getTimer() { return int(PollTimer::now() - startMs); }
+
+// nme.system.System.exit ends the run the way Lib.exit does: the main loop ends cleanly.
+[[maybe_unused]] static const bool systemExitHooked = (System::exitHook() = [](int code) { Lib::exit(code); }, true);
 
 RT_REGISTER(Lib, "nme.Lib", [](rt::ClassBuilder<Lib>& b) {
     b.staticMethod<&Lib::create>("create")

@@ -201,7 +201,7 @@ static cairo_operator_t blendOperator(const std::string& mode) {
     if (mode == "screen") return CAIRO_OPERATOR_SCREEN;
     if (mode == "lighten") return CAIRO_OPERATOR_LIGHTEN;
     if (mode == "darken") return CAIRO_OPERATOR_DARKEN;
-    if (mode == "difference" || mode == "subtract") return CAIRO_OPERATOR_DIFFERENCE;
+    if (mode == "difference") return CAIRO_OPERATOR_DIFFERENCE;
     if (mode == "overlay") return CAIRO_OPERATOR_OVERLAY;
     if (mode == "hardlight") return CAIRO_OPERATOR_HARD_LIGHT;
     if (mode == "erase") return CAIRO_OPERATOR_DEST_OUT;
@@ -228,34 +228,33 @@ void BitmapData::draw(const rt::Dynamic& source, const Matrix* matrix, const Col
     // The colour transform works on a copy, so drawing a bitmap into itself reads the old pixels.
     Surface copy = bitmap->pixels_;
     if (ct && !ct->xform().isIdentity()) applyColorTransform(copy, {0, 0, copy.width, copy.height}, ct->xform(), true);
-    {
-        CairoCanvas canvas(pixels_);
+    // Subtract and invert have no Cairo operator: the source is drawn onto a clear layer first
+    // and combined pixel by pixel.
+    bool layered = mode == "subtract" || mode == "invert";
+    Surface layer;
+    if (layered) layer.resize(pixels_.width, pixels_.height);
+    double det = m.determinant();
+    if (det != 0 && std::isfinite(det)) {
+        CairoCanvas canvas(layered ? layer : pixels_);
         cairo_t* cr = canvas.cr();
         if (clipRect) {
             cairo_rectangle(cr, clipRect->x, clipRect->y, clipRect->width, clipRect->height);
             cairo_clip(cr);
         }
+        // Only the source's own area is drawn (no edge extension), also for unbounded operators.
+        cairo_matrix_t cm;
+        cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.tx, m.ty);
+        cairo_transform(cr, &cm);
+        cairo_rectangle(cr, 0, 0, copy.width, copy.height);
+        cairo_clip(cr);
         cairo_surface_t* s = copy.createCairoSurface();
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+        cairo_set_source_surface(cr, s, 0, 0);
         cairo_surface_destroy(s);
-        cairo_pattern_set_filter(p, smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
-        double det = m.determinant();
-        if (det != 0 && std::isfinite(det)) {
-            geom::Affine inv = m.inverse();
-            cairo_matrix_t pm;
-            cairo_matrix_init(&pm, inv.a, inv.b, inv.c, inv.d, inv.tx, inv.ty);
-            cairo_pattern_set_matrix(p, &pm);
-            cairo_set_source(cr, p);
-            cairo_set_operator(cr, blendOperator(mode));
-            // Only the source's own area is drawn (no edge extension).
-            cairo_matrix_t cm;
-            cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.tx, m.ty);
-            cairo_transform(cr, &cm);
-            cairo_rectangle(cr, 0, 0, copy.width, copy.height);
-            cairo_fill(cr);
-        }
-        cairo_pattern_destroy(p);
+        cairo_pattern_set_filter(cairo_get_source(cr), smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+        cairo_set_operator(cr, layered ? CAIRO_OPERATOR_OVER : blendOperator(mode));
+        cairo_paint(cr);
     }
+    if (layered) blendLayer(pixels_, layer, mode == "subtract" ? LayerBlend::Subtract : LayerBlend::Invert);
     if (!transparent_) makeOpaque(pixels_, {0, 0, pixels_.width, pixels_.height});
     changed();
 }

@@ -48,7 +48,8 @@ void DisplayObject::set_rotation(double v) {
 }
 void DisplayObject::set_alpha(double v) { alpha_ = std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0); }
 void DisplayObject::set_visible(bool v) { visible_ = v; }
-void DisplayObject::set_blendMode(const rt::String& v) { blendMode_ = v.isNull() ? rt::String("normal") : v; }
+// The enumeration value (text "MULTIPLY") and the conventional text ("multiply") both arrive here.
+void DisplayObject::set_blendMode(const rt::String& v) { blendMode_ = v.isNull() ? rt::String("normal") : v.toLowerCase(); }
 
 void DisplayObject::setLocalMatrix(const geom::Affine& m) {
     matrix_ = m;

@@ -2,6 +2,7 @@
 
 #include "kit/display/InputRouter.hpp"
 #include "kit/display/Stage3D.hpp"
+#include "kit/display/StageDisplayState.hpp"
 #include "kit/events/FocusEvent.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
@@ -27,7 +28,8 @@ void Stage::set_frameRate(double fps) {
 
 void Stage::set_displayState(const rt::String& state) {
     if (state.isNull()) return;
-    displayState_ = state;
+    // The enumeration value (text "FULL_SCREEN") and the conventional text ("fullScreen") alike.
+    displayState_ = kitEnumText(stageDisplayStateEnum(), int(rt::fromDynamic<StageDisplayState>(rt::Dynamic(state))));
     if (host_) host_->setDisplayState(state);
 }
 

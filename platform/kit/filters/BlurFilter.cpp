@@ -7,7 +7,8 @@
 
 namespace nme {
 
-static int passes(int quality) { return std::clamp(quality, 1, 15); }
+// Quality is the number of box passes; 0 leaves the image sharp.
+static int passes(int quality) { return std::clamp(quality, 0, 15); }
 
 Margins BlurFilter::margins() const {
     int mx = blurRadius(blurX) * passes(quality), my = blurRadius(blurY) * passes(quality);
@@ -17,7 +18,7 @@ Margins BlurFilter::margins() const {
 FilterOutput BlurFilter::apply(const Surface& source) const {
     Margins m = margins();
     FilterOutput out{padded(source, m), -m.left, -m.top};
-    if (quality > 0) boxBlur(out.surface, blurRadius(blurX), blurRadius(blurY), passes(quality));
+    boxBlur(out.surface, blurRadius(blurX), blurRadius(blurY), passes(quality));
     return out;
 }
 

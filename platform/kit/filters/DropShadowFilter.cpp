@@ -12,7 +12,7 @@ static constexpr double kPi = 3.14159265358979323846;
 
 Margins DropShadowFilter::margins() const {
     if (inner) return {};
-    int passes = std::clamp(quality, 1, 15);
+    int passes = std::clamp(quality, 0, 15);
     int mx = blurRadius(blurX) * passes, my = blurRadius(blurY) * passes;
     double dx = distance * std::cos(angle * kPi / 180), dy = distance * std::sin(angle * kPi / 180);
     int ox = int(std::ceil(std::abs(dx))), oy = int(std::ceil(std::abs(dy)));
@@ -23,7 +23,7 @@ FilterOutput DropShadowFilter::apply(const Surface& source) const {
     Margins m = margins();
     Surface base = padded(source, m);
     double dx = distance * std::cos(angle * kPi / 180), dy = distance * std::sin(angle * kPi / 180);
-    Surface shadow = shadowLayer(base, dx, dy, blurRadius(blurX), blurRadius(blurY), std::clamp(quality, 1, 15),
+    Surface shadow = shadowLayer(base, dx, dy, blurRadius(blurX), blurRadius(blurY), std::clamp(quality, 0, 15),
                                  strength, uint32_t(color) & 0xFFFFFF, alpha, inner);
     return {composeShadow(base, shadow, inner, knockout, hideObject), -m.left, -m.top};
 }

@@ -10,30 +10,34 @@ int blurRadius(double amount) {
     return std::min(255, int(amount / 2));
 }
 
-// One box pass over `count` samples spaced `step` apart, each of four channels.
+// One box pass over `count` samples spaced `step` apart: a running sum per channel over a
+// window of 2r+1 samples, with transparent samples beyond both ends.
 static void boxLine(uint32_t* line, int count, int step, int r, std::vector<uint32_t>& scratch) {
-    scratch.resize(size_t(count));
-    for (int i = 0; i < count; ++i) scratch[size_t(i)] = line[size_t(i) * step];
-    const uint32_t width = uint32_t(2 * r + 1);
-    uint32_t sum[4] = {0, 0, 0, 0};
-    auto add = [&](int i, int sign) {
-        if (i < 0 || i >= count) return;
-        uint32_t p = scratch[size_t(i)];
-        for (int c = 0; c < 4; ++c) sum[c] += uint32_t(sign) * ((p >> (c * 8)) & 0xFF);
-    };
-    for (int i = -r; i <= r; ++i) add(i, 1);
+    scratch.assign(size_t(count) + 2 * size_t(r) + 1, 0);
+    uint32_t* padded = scratch.data() + r;  // padded[-r .. count + r] readable, zero outside
+    for (int i = 0; i < count; ++i) padded[i] = line[size_t(i) * step];
+    const uint32_t width = uint32_t(2 * r + 1), half = width / 2;
+    // Reciprocal in 16.16 fixed point: sums stay below 2^17 for r up to 255.
+    const uint64_t inv = (uint64_t(1) << 32) / width;
+    uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int i = -r; i <= r; ++i) {
+        uint32_t p = padded[i];
+        s0 += p & 0xFF, s1 += (p >> 8) & 0xFF, s2 += (p >> 16) & 0xFF, s3 += p >> 24;
+    }
     for (int i = 0; i < count; ++i) {
-        uint32_t out = 0;
-        for (int c = 0; c < 4; ++c) out |= ((sum[c] + width / 2) / width) << (c * 8);
-        line[size_t(i) * step] = out;
-        add(i - r, -1);
-        add(i + r + 1, 1);
+        auto avg = [&](uint32_t sum) { return uint32_t(((sum + half) * inv) >> 32); };
+        line[size_t(i) * step] = avg(s0) | avg(s1) << 8 | avg(s2) << 16 | avg(s3) << 24;
+        uint32_t out = padded[i - r], in = padded[i + r + 1];
+        s0 += (in & 0xFF) - (out & 0xFF);
+        s1 += ((in >> 8) & 0xFF) - ((out >> 8) & 0xFF);
+        s2 += ((in >> 16) & 0xFF) - ((out >> 16) & 0xFF);
+        s3 += (in >> 24) - (out >> 24);
     }
 }
 
 void boxBlur(Surface& s, int rx, int ry, int passes) {
-    if (s.empty()) return;
-    passes = std::clamp(passes, 1, 15);
+    passes = std::min(passes, 15);
+    if (s.empty() || passes <= 0) return;
     std::vector<uint32_t> scratch;
     for (int pass = 0; pass < passes; ++pass) {
         if (rx > 0)

@@ -11,8 +11,8 @@ struct Margins {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// Box blur: `passes` box passes of width 2r+1 per axis approach a Gaussian. Blurs in place;
-// pixels beyond the edges count as transparent.
+// Box blur: `passes` box passes of width 2r+1 per axis approach a Gaussian (at most 15, none
+// for 0). Blurs in place; pixels beyond the edges count as transparent.
 void boxBlur(Surface& s, int radiusX, int radiusY, int passes);
 // The radius of the box that a blur amount (total width in pixels) stands for.
 int blurRadius(double amount);

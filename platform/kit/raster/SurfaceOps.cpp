@@ -33,6 +33,23 @@ void fillRect(Surface& s, PixelRect r, uint32_t argb, bool transparent) {
     for (int y = r.y; y < r.y + r.height; ++y) std::fill(s.row(y) + r.x, s.row(y) + r.x + r.width, v);
 }
 
+void blendLayer(Surface& dst, const Surface& layer, LayerBlend mode) {
+    if (dst.width != layer.width || dst.height != layer.height) return;
+    for (size_t i = 0; i < dst.pixels.size(); ++i) {
+        uint32_t l = layer.pixels[i], la = l >> 24;
+        if (la == 0) continue;
+        uint32_t d = dst.pixels[i], da = d >> 24, out = da << 24;
+        for (int shift = 0; shift < 24; shift += 8) {
+            int dc = int((d >> shift) & 0xFF), lc = int((l >> shift) & 0xFF);
+            // Both in premultiplied terms: the inverse of dc under alpha da is da - dc.
+            int v = mode == LayerBlend::Subtract ? std::max(0, dc - lc * int(da) / 255)
+                                                 : (dc * int(255 - la) + (int(da) - dc) * int(la)) / 255;
+            out |= uint32_t(std::clamp(v, 0, int(da))) << shift;
+        }
+        dst.pixels[i] = out;
+    }
+}
+
 void makeOpaque(Surface& s, PixelRect r) {
     r = r.clippedTo(s);
     for (int y = r.y; y < r.y + r.height; ++y)

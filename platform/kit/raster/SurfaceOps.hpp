@@ -47,6 +47,10 @@ void scroll(Surface& s, int dx, int dy);
 // Pixels whose (argb & mask) == color (or != when findColor is false); empty when none.
 PixelRect colorBounds(const Surface& s, uint32_t mask, uint32_t color, bool findColor);
 void noise(Surface& s, int seed, int low, int high, int channels, bool grayScale, bool transparent);
+// Blends a same-sized layer into `dst` where the layer has cover: Subtract takes the layer's
+// colour from the destination's, Invert turns the destination's colour over; alpha stays.
+enum class LayerBlend { Subtract, Invert };
+void blendLayer(Surface& dst, const Surface& layer, LayerBlend mode);
 // Forces alpha to opaque, keeping the straight colour (for bitmaps without transparency).
 void makeOpaque(Surface& s, PixelRect r);
 

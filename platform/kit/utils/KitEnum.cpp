@@ -43,4 +43,20 @@ int kitEnumIndex(rt::Class* e, const rt::Dynamic& v, int fallback) {
     return fallback;
 }
 
+rt::String kitEnumText(rt::Class* e, int index) {
+    const auto& ctors = e->enumConstructors();
+    if (index < 0 || size_t(index) >= ctors.size()) return rt::String();
+    std::string out;
+    bool upper = false;
+    for (char c : ctors[size_t(index)].name.view()) {
+        if (c == '_') {
+            upper = true;
+            continue;
+        }
+        out.push_back(upper ? c : char(std::tolower(static_cast<unsigned char>(c))));
+        upper = false;
+    }
+    return rt::String(out);
+}
+
 }  // namespace nme

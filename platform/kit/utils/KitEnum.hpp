@@ -15,6 +15,9 @@ rt::Class* registerKitEnum(const char* name, std::initializer_list<const char*> 
 rt::Dynamic kitEnumValue(rt::Class* e, int index);
 // The member index that `v` names; `fallback` for null and for anything that names no member.
 int kitEnumIndex(rt::Class* e, const rt::Dynamic& v, int fallback);
+// The member's name in lower camel case, as the conventional texts read: FULL_SCREEN gives
+// "fullScreen", MULTIPLY "multiply".
+rt::String kitEnumText(rt::Class* e, int index);
 
 }  // namespace nme
 

@@ -295,3 +295,29 @@ TEST(BitmapData, MergeVectorsAndFilterRect) {
     EXPECT_EQ(r->y, 8);
     EXPECT_EQ(r->width, 13);
 }
+
+TEST(BitmapData, DrawBitmapBlendModes) {
+    // A grey 0x80 source over a grey 0x40 bitmap.
+    struct Case { const char* mode; uint32_t expected; };
+    const Case cases[] = {
+        {"normal", 0xFF808080u}, {"add", 0xFFC0C0C0u}, {"multiply", 0xFF202020u}, {"screen", 0xFFA0A0A0u},
+        {"darken", 0xFF404040u}, {"lighten", 0xFF808080u}, {"difference", 0xFF404040u}, {"erase", 0x00000000u},
+        {"subtract", 0xFF000000u}, {"invert", 0xFFBFBFBFu}, {"alpha", 0xFF404040u},
+    };
+    for (const auto& c : cases) {
+        auto dst = rt::make<BitmapData>(2, 2, true, 0xFF404040u);
+        auto src = rt::make<BitmapData>(2, 2, true, 0xFF808080u);
+        dst->draw(rt::Dynamic(src), nullptr, nullptr, rt::Dynamic(c.mode), nullptr, false);
+        uint32_t p = dst->getPixel32(1, 1);
+        EXPECT_EQ(p >> 24, c.expected >> 24) << c.mode;
+        EXPECT_NEAR(int((p >> 8) & 0xFF), int((c.expected >> 8) & 0xFF), 2) << c.mode;
+    }
+    // Drawn at an offset, every mode leaves the pixels outside the source alone.
+    for (const auto& c : cases) {
+        auto dst = rt::make<BitmapData>(4, 1, true, 0xFF404040u);
+        auto src = rt::make<BitmapData>(1, 1, true, 0xFF808080u);
+        dst->draw(rt::Dynamic(src), rt::make<Matrix>(1, 0, 0, 1, 2, 0).get(), nullptr, rt::Dynamic(c.mode), nullptr, false);
+        EXPECT_EQ(dst->getPixel32(0, 0), 0xFF404040u) << c.mode;
+        EXPECT_EQ(dst->getPixel32(3, 0), 0xFF404040u) << c.mode;
+    }
+}

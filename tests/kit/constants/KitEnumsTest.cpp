@@ -2,7 +2,11 @@
 
 #include "kit/display/BlendMode.hpp"
 #include "kit/display/InterpolationMethod.hpp"
+#include "kit/display/Stage.hpp"
+#include "kit/display/StageDisplayState.hpp"
 #include "kit/utils/CompressionAlgorithm.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/Reflect.hpp"
 #include "runtime/core/Type.hpp"
 
 using namespace nme;
@@ -57,4 +61,26 @@ TEST(KitEnums, ValuesTextsAndIndexesAllName) {
     EXPECT_EQ(mode(rt::toDynamic(CompressionAlgorithm::Lzma)), BlendMode::Normal);
     EXPECT_EQ(rt::fromDynamic<InterpolationMethod>(rt::Dynamic(rt::String("linearRGB"))), InterpolationMethod::LinearRgb);
     EXPECT_EQ(rt::toString(rt::toDynamic(BlendMode::Subtract)).str(), "SUBTRACT");
+}
+
+TEST(KitEnums, ADisplayObjectTakesItsBlendModeAsValueOrText) {
+    rt::Class* sprite = rt::Type::resolveClass("nme.display.Sprite");
+    ASSERT_NE(sprite, nullptr);
+    auto s = rt::Type::createInstance(sprite, rt::Dynamic(rt::make<rt::Array>()));
+    rt::Reflect::setProperty(s, "blendMode", rt::toDynamic(BlendMode::Multiply));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "blendMode")).str(), "multiply");
+    rt::Reflect::setProperty(s, "blendMode", rt::Dynamic(rt::String("screen")));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "blendMode")).str(), "screen");
+}
+
+TEST(KitEnums, ConventionalTextsOfMembers) {
+    EXPECT_EQ(kitEnumText(stageDisplayStateEnum(), int(StageDisplayState::FullScreenInteractive)).str(), "fullScreenInteractive");
+    EXPECT_EQ(kitEnumText(blendModeEnum(), int(BlendMode::Hardlight)).str(), "hardlight");
+    EXPECT_TRUE(kitEnumText(blendModeEnum(), 99).isNull());
+    // The stage keeps the conventional text whichever form a script hands it.
+    rt::Dynamic s(rt::make<Stage>(100, 100, 0));
+    rt::Reflect::setProperty(s, "displayState", rt::toDynamic(StageDisplayState::Normal));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "displayState")).str(), "normal");
+    rt::Reflect::setProperty(s, "displayState", rt::Dynamic(rt::String("fullScreen")));
+    EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "displayState")).str(), "fullScreen");
 }

@@ -254,5 +254,43 @@ TEST(StageInput, KeyboardFocusAndTabOrder) {
     EXPECT_EQ(s.stage->get_focus(), s.circle);
 }
 
+// An input target that records what the router hands it, as an input text field would.
+class TypingTarget : public Sprite {
+public:
+    std::string typed;
+    void onTextInput(const rt::String& text) override { typed += text.str(); }
+    void onKeyDown(int keyCode, int, bool, bool) override { typed += "<" + std::to_string(keyCode) + ">"; }
+};
+
+TEST(StageInput, TextGoesToTheFocusedObjectUnlessPrevented) {
+    InputScene s;
+    auto field = rt::make<TypingTarget>();
+    s.stage->addChild(field);
+    auto& in = s.stage->input();
+    in.textInput(rt::String("lost"));  // nothing has the focus
+    s.stage->set_focus(field);
+    in.key(true, 72, 'h', 0);
+    in.textInput(rt::String("hi"));
+    auto block = listen(*field, rt::String("textInput"), [](Event& e) { e.preventDefault(); });
+    in.textInput(rt::String("no"));
+    EXPECT_EQ(field->typed, "<72>hi");
+}
+
+TEST(StageInput, DraggingFollowsThePointerWithinBounds) {
+    InputScene s;
+    auto& in = s.stage->input();
+    in.mouseMove(20, 20);
+    s.left->startDrag(false, rt::make<Rectangle>(0, 0, 30, 10));
+    in.mouseMove(25, 24);
+    EXPECT_DOUBLE_EQ(s.left->get_x(), 5);
+    EXPECT_DOUBLE_EQ(s.left->get_y(), 4);
+    in.mouseMove(120, 120);
+    EXPECT_DOUBLE_EQ(s.left->get_x(), 30);
+    EXPECT_DOUBLE_EQ(s.left->get_y(), 10);
+    s.left->stopDrag();
+    in.mouseMove(0, 0);
+    EXPECT_DOUBLE_EQ(s.left->get_x(), 30);
+}
+
 }  // namespace
 }  // namespace nme

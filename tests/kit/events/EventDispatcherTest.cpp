@@ -218,3 +218,67 @@ TEST(EventDispatcher, ConcurrentAddsAndDispatchesKeepTheList) {
 
 }  // namespace
 }  // namespace nme
+
+#include "kit/events/OwnedDispatchers.hpp"
+
+namespace nme {
+namespace {
+
+// A session whose hooks keep its counts in OwnedDispatchers, as the sessions do.
+struct CountingSession {
+    rt::Ref<rt::Anon> record = rt::make<rt::Anon>();
+    OwnedDispatchers owned;
+    CountingSession() {
+        record->set(rt::String("onEventAdded"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args a) {
+            owned.added(*rt::arg(a, 0).as<EventDispatcher>());
+            rt::arg(a, 1).as<Listener>()->marked = rt::Dynamic(record);
+            return rt::Dynamic();
+        })));
+        record->set(rt::String("onEventRemoved"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args a) {
+            owned.removed(*rt::arg(a, 0).as<EventDispatcher>());
+            return rt::Dynamic();
+        })));
+        record->set(rt::String("onBeforeEventDispatch"), rt::Dynamic(rt::makeFunction(2, [](rt::Args a) {
+            return rt::arg(a, 0);
+        })));
+    }
+};
+
+TEST(OwnedDispatchers, CountsFollowListenersAndClearingRemovesThem) {
+    CountingSession s;
+    EventDispatcher::addInstance(rt::Dynamic(s.record));
+    auto a = rt::make<EventDispatcher>(), b = rt::make<EventDispatcher>();
+    auto fa = listen(*a, rt::String("x"), [](Event&) {});
+    listen(*a, rt::String("y"), [](Event&) {});
+    listen(*b, rt::String("x"), [](Event&) {});
+    EXPECT_EQ(s.owned.counter(*a), 2);
+    EXPECT_EQ(s.owned.size(), 2u);
+    a->removeEventListener(rt::String("x"), rt::Dynamic(fa));
+    EXPECT_EQ(s.owned.counter(*a), 1);
+    s.owned.clearSession(rt::Dynamic(s.record));
+    EXPECT_EQ(s.owned.size(), 0u);
+    EXPECT_FALSE(a->hasEventListener(rt::String("y")));
+    EXPECT_FALSE(b->hasEventListener(rt::String("x")));
+    listen(*a, rt::String("z"), [](Event&) {});  // no longer stamped
+    EXPECT_EQ(s.owned.size(), 0u);
+}
+
+TEST(OwnedDispatchers, AddsAndRemovesFromTwoThreadsKeepTheCounts) {
+    OwnedDispatchers owned;
+    auto d = rt::make<EventDispatcher>();
+    std::thread t([&] {
+        for (int i = 0; i < 10000; ++i) owned.added(*d);
+    });
+    for (int i = 0; i < 10000; ++i) owned.added(*d);
+    t.join();
+    std::thread r([&] {
+        for (int i = 0; i < 9999; ++i) owned.removed(*d);
+    });
+    for (int i = 0; i < 10000; ++i) owned.removed(*d);
+    r.join();
+    EXPECT_EQ(owned.counter(*d), 1);
+    EXPECT_EQ(owned.records()->length(), 1u);
+}
+
+}  // namespace
+}  // namespace nme

@@ -54,7 +54,7 @@ TEST(Filters, BlurSpreadsEvenlyAndKeepsCoverage) {
     EXPECT_EQ(s.at(10, 5), s.at(10, 14));
     EXPECT_GT(s.at(5, 10) >> 24, 0u);
     EXPECT_NEAR(double(totalAlpha(s)), 16 * 255.0, 16 * 255.0 * 0.02);
-    BlurFilter none(0, 0, 1);
+    BlurFilter none(8, 8, 0);  // quality 0: no passes
     EXPECT_EQ(none.apply(square()).surface.pixels, square().pixels);
 }
 

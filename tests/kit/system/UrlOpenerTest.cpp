@@ -39,6 +39,8 @@ TEST(UrlOpener, AnAddressWithShellCharactersArrivesAsOneArgument) {
     EXPECT_EQ(slurp(dir.file("args")), "1\n" + url);
     EXPECT_FALSE(std::filesystem::exists(marker));
 
+    EXPECT_EQ(openUrlWith(opener.c_str(), "HTTPS://example.org/a?b=c"), 0);
+    EXPECT_EQ(slurp(dir.file("args")), "1\nHTTPS://example.org/a?b=c");
     EXPECT_EQ(openUrlWith(opener.c_str(), "MAILTO:someone@example.com"), 0);
     EXPECT_EQ(slurp(dir.file("args")), "1\nMAILTO:someone@example.com");
 }
@@ -56,6 +58,7 @@ TEST(UrlOpener, OtherSchemesAndBadAddressesAreRefused) {
         {"--help", "SecurityError: openUrl: only http, https and mailto addresses are opened, not: --help"},
         {"/usr/bin/xterm", "SecurityError: openUrl: only http, https and mailto addresses are opened, not: /usr/bin/xterm"},
         {"http://example.com/\nsecond", "ArgumentError: Error #2004: openUrl: the address holds control characters."},
+        {"-http://x", "SecurityError: openUrl: only http, https and mailto addresses are opened, not: -http://x"},
         {"", "ArgumentError: Error #2004: openUrl: no address given."},
     };
     for (const auto& c : cases) {
