@@ -71,6 +71,11 @@ void Graphics::drawRoundRect(double x, double y, double w, double h, double elli
     scene_.addRoundRect(x, y, w, h, ellipseW, ellipseH);
     changed();
 }
+void Graphics::drawRoundRectComplex(double x, double y, double w, double h, double topLeft, double topRight,
+                                    double bottomLeft, double bottomRight) {
+    scene_.addRoundRectCorners(x, y, w, h, topLeft, topRight, bottomRight, bottomLeft);
+    changed();
+}
 void Graphics::drawCircle(double x, double y, double r) { scene_.addEllipse(x - r, y - r, 2 * r, 2 * r), changed(); }
 void Graphics::drawEllipse(double x, double y, double w, double h) { scene_.addEllipse(x, y, w, h), changed(); }
 
@@ -211,6 +216,7 @@ RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) 
                          numberArg(a, 5, ew));
          return {};
      })
+     .method<&Graphics::drawRoundRectComplex>("drawRoundRectComplex")
      .method<&Graphics::drawCircle>("drawCircle")
      .method<&Graphics::drawEllipse>("drawEllipse")
      .method("drawPath", 3, [](Graphics& g, rt::Args a) -> rt::Dynamic {

@@ -62,6 +62,9 @@ public:
     void addRect(double x, double y, double w, double h);
     void addEllipse(double x, double y, double w, double h);  // inside the box
     void addRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH);
+    // Circular corners of their own radius each (clockwise from the top left).
+    void addRoundRectCorners(double x, double y, double w, double h, double topLeft, double topRight,
+                             double bottomRight, double bottomLeft);
 
     // Triangles in the current fill: with a bitmap fill and uv data the bitmap is mapped onto each
     // triangle; uvt holds 2 or 3 numbers per vertex (t is ignored). No indices: vertices in order.
@@ -82,6 +85,7 @@ public:
 
 private:
     void push(Op op);
+    void addCorneredRect(double x, double y, double w, double h, const double rx[4], const double ry[4]);
     void noteImage(const Paint& paint);
     std::vector<Op> ops_;
     // Every image the commands paint with, once per use, so the version check stays short.

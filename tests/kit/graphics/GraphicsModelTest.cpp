@@ -18,6 +18,18 @@ TEST(GraphicsModel, HitTestFollowsTheCircleNotItsBox) {
     EXPECT_FALSE(g->hitTestLocal(95, 50));
 }
 
+TEST(GraphicsModel, RoundRectCornersFollowTheirRadii) {
+    auto g = rt::make<Graphics>();
+    call(*g, "beginFill", 0);
+    // Top left 10, top right 0, bottom left 0, bottom right 100 (capped at half the side, 20).
+    g->drawRoundRectComplex(0, 0, 40, 40, 10, 0, 0, 100);
+    EXPECT_FALSE(g->hitTestLocal(1, 1));
+    EXPECT_TRUE(g->hitTestLocal(39.5, 0.5));
+    EXPECT_TRUE(g->hitTestLocal(0.5, 39.5));
+    EXPECT_FALSE(g->hitTestLocal(36, 36));
+    EXPECT_TRUE(g->hitTestLocal(20, 39));
+}
+
 TEST(GraphicsModel, StrokesCountForHitsAndBounds) {
     auto g = rt::make<Graphics>();
     call(*g, "lineStyle", 4, 0x000000);
