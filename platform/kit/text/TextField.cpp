@@ -180,6 +180,7 @@ void TextField::set_restrict(const rt::String& v) {
 
 void TextField::set_displayAsPassword(bool v) {
     password_ = v;
+    editor_.concealed = v;
     changed(false);
 }
 

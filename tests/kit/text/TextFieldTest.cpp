@@ -7,6 +7,7 @@
 #include "TextTestSupport.hpp"
 #include "kit/render/PixelCheck.hpp"
 #include "kit/display/InputRouter.hpp"
+#include "kit/desktop/Clipboard.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/MouseEvent.hpp"
 #include "kit/events/TextEvent.hpp"
@@ -283,6 +284,12 @@ TEST(TextField, PasswordFieldsShowStarsButKeepTheText) {
     t->set_displayAsPassword(true);
     EXPECT_GT(t->get_textWidth(), narrow);  // '*' is wider than 'i'
     EXPECT_EQ(t->get_text(), "iiii");
+    // The secret never reaches the clipboard.
+    Clipboard::generalClipboard()->set_text("before");
+    t->setSelection(0, 4);
+    t->onKeyDown(key::C, 0, false, true);
+    t->onKeyDown(key::X, 0, false, true);
+    EXPECT_EQ(Clipboard::generalClipboard()->get_text(), "before");
 }
 
 TEST(TextField, EventLinksDispatchLinkEventsOthersGoToTheOpener) {
