@@ -47,6 +47,7 @@ void VectorScene::noteImage(const Paint& paint) {
 void VectorScene::clear() {
     ops_.clear();
     images_.clear();
+    devicePadding_ = 0;
     line_ = LineStyle{};
     boundsValid_ = false;
 }
@@ -61,6 +62,8 @@ void VectorScene::beginFill(const Paint& paint) {
 void VectorScene::endFill() { push({SetFill{Paint{}}}); }
 void VectorScene::lineStyle(const LineStyle& style) {
     noteImage(style.paint);
+    if (style.active && (style.thickness == 0 || style.scaleMode == StrokeScale::None))
+        devicePadding_ = std::max(devicePadding_, style.thickness == 0 ? 0.5 : style.thickness / 2);
     line_ = style;
     push({SetLine{style}});
 }

@@ -71,6 +71,10 @@ public:
     void drawTriangles(std::vector<double> vertices, std::vector<int> indices, std::vector<double> uvt, Culling culling);
     void drawTiles(std::shared_ptr<const TileSet> sheet, std::vector<double> data, bool smooth, int flags);
 
+    // Half the widest stroke that keeps its width on screen (hairlines, scale mode none), in
+    // device pixels: how far such strokes reach beyond the scaled bounds.
+    double devicePadding() const { return devicePadding_; }
+
     // Sum of the versions of every image the commands paint with: a change means a redraw.
     uint64_t imageVersions() const;
 
@@ -91,6 +95,7 @@ private:
     // Every image the commands paint with, once per use, so the version check stays short.
     std::vector<const ImageSource*> images_;
     LineStyle line_;
+    double devicePadding_ = 0;
     mutable LocalBounds bounds_;
     mutable bool boundsValid_ = false;
 };

@@ -84,6 +84,18 @@ TEST(GraphicsModel, RasterIsKeptWhileNothingChanges) {
     EXPECT_EQ(g->rasterCount(), 3u);
 }
 
+TEST(GraphicsModel, UnscaledStrokesFitTheRasterAtSmallScales) {
+    auto g = rt::make<Graphics>();
+    call(*g, "lineStyle", 8, 0x000000, 1, false, "none");
+    g->moveTo(0, 0);
+    g->lineTo(100, 0);
+    const GraphicsRaster& r = g->rasterize(0.1, 0.1);
+    // The line stays 8 device pixels thick: rows -4..3 around y 0, all inside the raster.
+    ASSERT_LE(r.originY, -4);
+    EXPECT_EQ(r.surface.at(5 - r.originX, -4 - r.originY) >> 24, 255u);
+    EXPECT_EQ(r.surface.at(5 - r.originX, 3 - r.originY) >> 24, 255u);
+}
+
 TEST(GraphicsModel, BitmapFillChangesMoveTheVersion) {
     auto b = rt::make<BitmapData>(4, 4);
     auto g = rt::make<Graphics>();
