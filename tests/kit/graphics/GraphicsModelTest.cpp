@@ -56,6 +56,17 @@ TEST(GraphicsModel, BoundsOfFillsAndEmptyGraphics) {
     EXPECT_DOUBLE_EQ(b.height, 4);
     g->clear();
     EXPECT_TRUE(g->localBounds().isEmpty());
+    // Pen moves that draw nothing add nothing, wherever they are.
+    call(*g, "lineStyle", 2, 0);
+    g->moveTo(50, 50);
+    g->lineTo(60, 50);
+    call(*g, "beginFill", 0);
+    g->moveTo(90, 90);
+    g->endFill();
+    b = g->localBounds();
+    EXPECT_NEAR(b.x, 49, 1e-6);
+    EXPECT_NEAR(b.width, 12, 1e-6);
+    g->clear();
     EXPECT_FALSE(g->hitTestLocal(0, 5));
 }
 
