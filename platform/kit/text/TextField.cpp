@@ -291,6 +291,16 @@ int TextField::getFirstCharInParagraph(int charIndex) {
     return int(i);
 }
 
+int TextField::getParagraphLength(int charIndex) {
+    const int first = getFirstCharInParagraph(charIndex);
+    if (first < 0) return -1;
+    const std::u32string& t = doc_.text();
+    size_t end = size_t(first);
+    while (end < t.size() && t[end] != U'\n' && t[end] != U'\r') ++end;
+    if (end < t.size()) end += (t[end] == U'\r' && end + 1 < t.size() && t[end + 1] == U'\n') ? 2 : 1;
+    return int(end) - first;
+}
+
 // ---- scrolling ----
 
 int TextField::get_maxScrollV() {

@@ -91,6 +91,7 @@ public:
     rt::Ref<Rectangle> getCharBoundaries(int charIndex);
     int getCharIndexAtPoint(double x, double y);
     int getFirstCharInParagraph(int charIndex);
+    int getParagraphLength(int charIndex);  // including its line break
 
     // Scrolling: scrollV and bottomScrollV count lines from 1, scrollH pixels.
     int get_scrollV();

@@ -124,6 +124,10 @@ TEST(TextField, LinesTextAndMetrics) {
     EXPECT_EQ(t->getCharIndexAtPoint(box->x + box->width / 2, box->y + box->height / 2), 1);
     EXPECT_EQ(t->getCharIndexAtPoint(-5, -5), -1);
     EXPECT_FALSE(t->getCharBoundaries(100));
+    EXPECT_EQ(t->getFirstCharInParagraph(21), 19);
+    EXPECT_EQ(t->getParagraphLength(3), 19);  // "one two three four\n"
+    EXPECT_EQ(t->getParagraphLength(20), 4);
+    EXPECT_EQ(t->getParagraphLength(99), -1);
 }
 
 TEST(TextField, HtmlTextSetsFormatsAndTextStripsTags) {
