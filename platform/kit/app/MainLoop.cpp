@@ -99,14 +99,26 @@ void MainLoop::pollStep() {
     rt::MainThread::runPending();
 }
 
+void MainLoop::updateCursor() {
+    bool hand = stage_.input().wantsHandCursor();
+    if (hand == handCursor_) return;
+    handCursor_ = hand;
+    static SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    static SDL_Cursor* pointer = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    if (SDL_Cursor* c = hand ? pointer : arrow) SDL_SetCursor(c);
+}
+
 bool MainLoop::step() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    updateCursor();
     if (exitRequested_) return false;
     pollStep();
     stage_.guard([&] { stage_.broadcast(rt::String("enterFrame")); });
     if (stage_.takeRenderRequest()) stage_.guard([&] { stage_.broadcast(rt::String("render")); });
-    renderer_.renderStage(stage_, stage_.get_stageWidth(), stage_.get_stageHeight(), window_.framebuffer());
+    stage_.guard([&] {
+        renderer_.renderStage(stage_, stage_.get_stageWidth(), stage_.get_stageHeight(), window_.framebuffer());
+    });
     window_.present();
     ++frames_;
     const double period = 1000.0 / (stage_.get_frameRate() > 0 ? stage_.get_frameRate() : 60);

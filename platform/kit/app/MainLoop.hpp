@@ -38,6 +38,7 @@ private:
     void handle(const SDL_Event& e);
     void pollStep();
     void writeSnapshot();
+    void updateCursor();
 
     Stage& stage_;
     Window& window_;
@@ -48,6 +49,7 @@ private:
     double nextFrameMs_ = 0;
     std::atomic<bool> exitRequested_{false};
     int exitCode_ = 0;
+    bool handCursor_ = false;
 };
 
 }  // namespace nme

@@ -170,6 +170,12 @@ void InputRouter::tabFocus(bool backwards) {
     stage_.setFocusFrom(rt::Ref<InteractiveObject>(order[next]), "keyFocusChange", backwards, kTab);
 }
 
+bool InputRouter::wantsHandCursor() const {
+    for (DisplayObject* o = over_.get(); o; o = o->parentLink())
+        if (auto* s = dynamic_cast<Sprite*>(o); s && s->buttonMode) return s->useHandCursor;
+    return false;
+}
+
 void InputRouter::startDrag(Sprite* sprite, bool lockCenter, const std::optional<geom::Box>& bounds) {
     dragged_ = rt::Ref<DisplayObject>(sprite);
     dragBounds_ = bounds;

@@ -38,6 +38,8 @@ public:
     void startDrag(Sprite* sprite, bool lockCenter, const std::optional<geom::Box>& bounds);
     void stopDrag(Sprite* sprite);
     bool isDragging() const { return bool(dragged_); }
+    // Whether the pointer is over a button-mode sprite that asks for the hand cursor.
+    bool wantsHandCursor() const;
 
     static constexpr double kDoubleClickMs = 500;
 

@@ -9,7 +9,23 @@ namespace nme {
 
 int Listener::sIDs = 1;
 
-WeakRef::WeakRef(const rt::Dynamic& value, bool weak) : isWeak_(weak && value.isObject()) {
+namespace {
+
+// A weak hold only means something for values whose life is the handler's own: host closures
+// and methods bound to host objects. A stand-in for a script function is made afresh at every
+// crossing and says nothing about the script function's life; held weakly it would vanish at
+// once and the listener would never be called, so it is held strongly (the session's end
+// removes it).
+bool canHoldWeakly(const rt::Dynamic& value) {
+    rt::Object* o = value.asObject();
+    if (!o) return false;
+    if (!dynamic_cast<rt::Function*>(o)) return true;
+    return dynamic_cast<rt::NativeFunction*>(o) || dynamic_cast<rt::BoundMethod*>(o);
+}
+
+}  // namespace
+
+WeakRef::WeakRef(const rt::Dynamic& value, bool weak) : isWeak_(weak && canHoldWeakly(value)) {
     if (isWeak_) weak_ = rt::WeakRef<rt::Object>(value.asObject());
     else strong_ = value;
 }

@@ -24,6 +24,7 @@ Quad quadOf(const geom::Affine& m, double x0, double y0, double x1, double y1, f
 }
 
 const geom::Affine kIdentity{};
+constexpr double kMaxLayerReach = 1024;
 
 }  // namespace
 
@@ -230,11 +231,15 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
     geom::Box lb = o.localBounds();
     if (lb.isEmpty()) return;
     geom::Box pb = m.mapBox(lb);
-    // Whole pixels, and no further out than the target plus what the filters reach.
-    double x0 = std::max(std::floor(pb.x), double(-pad.right)), y0 = std::max(std::floor(pb.y), double(-pad.bottom));
-    double x1 = std::min(std::ceil(pb.right()), double(target_.width + pad.left));
-    double y1 = std::min(std::ceil(pb.bottom()), double(target_.height + pad.top));
-    if (x1 <= x0 || y1 <= y0) return;
+    if (!std::isfinite(pb.x) || !std::isfinite(pb.y) || !std::isfinite(pb.width) || !std::isfinite(pb.height)) return;
+    // Whole pixels, and no further out than the target plus what the filters reach (itself
+    // bounded, so a huge blur cannot ask for a huge layer).
+    const double reachX = std::min(double(std::max(pad.left, pad.right)), kMaxLayerReach);
+    const double reachY = std::min(double(std::max(pad.top, pad.bottom)), kMaxLayerReach);
+    double x0 = std::max(std::floor(pb.x), -reachX), y0 = std::max(std::floor(pb.y), -reachY);
+    double x1 = std::min(std::ceil(pb.right()), double(target_.width) + reachX);
+    double y1 = std::min(std::ceil(pb.bottom()), double(target_.height) + reachY);
+    if (!(x1 > x0) || !(y1 > y0)) return;
     const int w = int(x1 - x0), h = int(y1 - y0);
     const geom::Box bounds{x0, y0, double(w), double(h)};
 

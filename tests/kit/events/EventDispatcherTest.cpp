@@ -111,6 +111,23 @@ TEST(EventDispatcher, WeakHandlerIsDroppedOnceCollected) {
     EXPECT_FALSE(d->hasEventListener(rt::String("x")));
 }
 
+// Stands for a script function: a fresh wrapper at every crossing.
+class ScriptFunction : public rt::Function {
+public:
+    explicit ScriptFunction(int* calls) : rt::Function(1), calls_(calls) {}
+    rt::Dynamic call(rt::Args) override { ++*calls_; return rt::Dynamic(); }
+private:
+    int* calls_;
+};
+
+TEST(EventDispatcher, WeakScriptHandlersStayWhileTheirWrapperIsGone) {
+    auto d = rt::make<EventDispatcher>();
+    int calls = 0;
+    d->addEventListener(rt::String("x"), rt::Dynamic(rt::make<ScriptFunction>(&calls)), false, 0, true);
+    d->dispatchEvent(rt::make<Event>(rt::String("x")));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(EventDispatcher, DefaultEventsOfTheHelpers) {
     auto d = rt::make<EventDispatcher>();
     rt::Ref<Event> seen;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PixelCheck.hpp"
 #include "kit/display/Bitmap.hpp"
 #include "kit/display/Shape.hpp"
@@ -165,6 +167,22 @@ TEST_F(RendererPixels, OneBitmapDataBatchesAndStaticScenesCostNoRaster) {
     frame();
     EXPECT_EQ(renderer->frameStats().drawCalls, 1u);
     EXPECT_EQ(renderer->frameStats().quads, 200u);
+}
+
+TEST_F(RendererPixels, OddValuesDrawNothingOddAndNeverFail) {
+    auto huge = rect(8, 8, 8, 8, 0x000000);
+    auto filters = rt::make<rt::Array>();
+    filters->push(rt::Dynamic(rt::make<BlurFilter>(1e6, 1e6, 3)));
+    huge->set_filters(rt::Dynamic(filters));
+    auto lost = rect(0, 0, 8, 8, 0xff0000);
+    lost->set_x(std::nan(""));
+    auto far = rect(1e12, -1e12, 8, 8, 0xff0000);
+    far->set_blendMode(rt::String("difference"));
+    auto flat = rect(0, 0, 8, 8, 0xff0000);
+    flat->set_scaleY(0);
+    for (auto& o : {huge, lost, far, flat}) stage->addChild(o);
+    Surface f = frame();
+    EXPECT_EQ(f.at(60, 60), 0xffffffffu);
 }
 
 }  // namespace
