@@ -4,6 +4,7 @@
 
 #include "kit/display/Stage.hpp"
 #include "kit/text/HtmlText.hpp"
+#include "kit/utils/PollTimer.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace nme {
@@ -34,9 +35,15 @@ std::string condensed(std::string_view html) {
 
 TextField::TextField() : InteractiveObject("TextField") {}
 
+void TextField::touched() {
+    ++version_;
+    caretSince_ = PollTimer::now();
+    caretShown_ = true;
+}
+
 void TextField::changed(bool textChanged) {
     layoutStale_ = true;
-    ++version_;
+    touched();
     if (textChanged) editor_.clamp(doc_.length());
     if (autoSize_ != "none") layout();
 }

@@ -12,6 +12,7 @@
 #include "kit/events/MouseEvent.hpp"
 #include "kit/events/TextEvent.hpp"
 #include "kit/text/TextField.hpp"
+#include "kit/utils/PollTimer.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Convert.hpp"
 #include "runtime/core/Function.hpp"
@@ -370,4 +371,24 @@ TEST(TextField, TheCaretStaysInViewAndTheWheelScrolls) {
                                               false, -2));
     EXPECT_EQ(lines->get_scrollV(), 3);
     EXPECT_EQ(scrolled, 1);
+}
+
+TEST(TextField, TheCaretBlinksOnlyInAFocusedInputField) {
+    double now = 1000;
+    PollTimer::setClock([&now] { return now; });
+    InputFixture f;
+    f.type("x");
+    const uint64_t v = f.field->contentVersion();
+    now += 100;
+    EXPECT_EQ(f.field->contentVersion(), v);  // still in the shown half
+    now += 500;
+    const uint64_t hidden = f.field->contentVersion();
+    EXPECT_NE(hidden, v);
+    f.type("y");  // typing shows the caret again at once
+    now += 100;
+    const uint64_t shown = f.field->contentVersion();
+    f.stage->set_focus(nullptr);
+    now += 2000;
+    EXPECT_EQ(f.field->contentVersion(), shown + 1);  // only the focus change, no blinking
+    PollTimer::setClock(nullptr);
 }
