@@ -45,6 +45,16 @@ TEST(ImageCodec, DecodesGifAndBmpVariants) {
     }
 }
 
+TEST(ImageCodec, CmykJpegBecomesRgb) {
+    Surface s = decodeFixture("cmyk.jpg");  // #3366CC written as CMYK
+    ASSERT_EQ(s.width, 8);
+    uint32_t p = s.at(4, 4);
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_NEAR(int((p >> 16) & 0xFF), 0x33, 6);
+    EXPECT_NEAR(int((p >> 8) & 0xFF), 0x66, 6);
+    EXPECT_NEAR(int(p & 0xFF), 0xCC, 6);
+}
+
 TEST(ImageCodec, KeepsAlphaOfBmpAndGif) {
     Surface bmp = decodeFixture("tiny32a.bmp");
     ASSERT_EQ(bmp.width, 5);
@@ -134,7 +144,7 @@ TEST(ImageCodec, EveryTruncationOfEveryFormatIsSafe) {
 
 TEST(ImageCodec, CorruptedBytesNeverCrash) {
     std::vector<std::vector<uint8_t>> files = {encodePng(sample()), encodeJpeg(sample(), 80)};
-    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny32a.bmp"})
+    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny32a.bmp", "cmyk.jpg"})
         files.push_back(readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/" + name));
     uint32_t state = 12345;  // a fixed sequence, so any failure repeats
     auto next = [&] { return state = state * 1103515245u + 12345u; };
