@@ -30,7 +30,7 @@ Surface sample() {
 TEST(ImageCodec, DecodesGifAndBmpVariants) {
     // Red, blue at (1, 1), lime at (4, 2); 5x3, but the interlaced one is 5x9 with lime at (2, 7)
     // too, so that its rows come in all four passes.
-    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp"}) {
+    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny16.bmp"}) {
         Surface s = decodeFixture(name);
         bool interlaced = std::string(name) == "tiny_interlaced.gif";
         ASSERT_EQ(s.width, 5) << name;
