@@ -58,13 +58,13 @@ void clearStaticIfPresent(const char* className, const char* field) {
 
 void releaseStageLayers(nme::Stage& stage) {
     if (stage.stageVideos)
-        for (const rt::Dynamic& video : stage.stageVideos->copy()->items())
+        for (const rt::Dynamic& video : std::vector<rt::Dynamic>(stage.stageVideos->items()))
             guarded([&] {
                 if (video.isObject() && video.asObject()->hasField(rt::String("nmeDestroy")))
                     rt::callMethod(video, rt::String("nmeDestroy"), {});
             });
     if (stage.stage3Ds)
-        for (const rt::Dynamic& layer : stage.stage3Ds->copy()->items())
+        for (const rt::Dynamic& layer : std::vector<rt::Dynamic>(stage.stage3Ds->items()))
             guarded([&] {
                 rt::Dynamic context = layer.isObject() ? rt::getField(layer, rt::String("context3D")) : rt::Dynamic();
                 if (context.isNull()) return;

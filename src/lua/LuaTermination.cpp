@@ -44,7 +44,7 @@ rt::Dynamic takeLast(const rt::Ref<rt::Array>& list) {
 
 void closeSounds(LuaSession& session) {
     if (!session.sounds) return;
-    for (const rt::Dynamic& sound : session.sounds->copy()->items())
+    for (const rt::Dynamic& sound : std::vector<rt::Dynamic>(session.sounds->items()))
         guarded("Close sound error: ", [&] { call(sound, "close"); });
     session.sounds = nullptr;
 }
@@ -93,7 +93,7 @@ void closeConnections(LuaSession& session) {
 void leaveFonts(LuaManager& manager, LuaSession& session) {
     if (!manager.fonts) return;
     const rt::Dynamic self(&session);
-    for (const rt::Dynamic& entry : manager.fonts->copy()->items()) {
+    for (const rt::Dynamic& entry : std::vector<rt::Dynamic>(manager.fonts->items())) {
         auto* record = entry.as<RegisteredFont>();
         if (!record || !record->luaSessions) continue;
         record->luaSessions->remove(self);
