@@ -1,6 +1,6 @@
-// Script registration of the path segments.
+// Script registration of the path segments and their parser.
 #include "runtime/core/ClassBuilder.hpp"
-#include "svg/PathSegment.hpp"
+#include "svg/PathParser.hpp"
 
 namespace kestrin::svg {
 
@@ -51,6 +51,21 @@ RT_REGISTER(ArcSegment, "format.svg.ArcSegment", [](rt::ClassBuilder<ArcSegment>
         .field<&ArcSegment::phi>("phi")
         .field<&ArcSegment::fA>("fA")
         .field<&ArcSegment::fS>("fS");
+});
+
+RT_REGISTER(PathParser, "format.svg.PathParser", [](rt::ClassBuilder<PathParser>& b) {
+    b.constructor<>()
+        .field<&PathParser::lastMoveX>("lastMoveX")
+        .field<&PathParser::lastMoveY>("lastMoveY")
+        .field<&PathParser::prev>("prev")
+        .method<&PathParser::parse>("parse")
+        .method<&PathParser::createCommand>("createCommand")
+        .staticMethod<&PathParser::commandArgs>("commandArgs")
+        .method<&PathParser::prevX>("prevX")
+        .method<&PathParser::prevY>("prevY")
+        .method<&PathParser::prevCX>("prevCX")
+        .method<&PathParser::prevCY>("prevCY")
+        .staticVar<&PathParser::sCommandArgs>("sCommandArgs");
 });
 
 }  // namespace kestrin::svg
