@@ -120,6 +120,8 @@ void BaseWebServerClient::sendHeaders() {
     output->writeData(h.data(), h.size());
 }
 
+void BaseWebServerClient::sendHead(const uint8_t* bodyStart, size_t length) { send(head(), bodyStart, length); }
+
 void BaseWebServerClient::send(std::string_view headText, const uint8_t* body, size_t length) {
     started_ = true;
     // Small responses go out in one write.

@@ -47,6 +47,8 @@ public:
     // Sends the status line, the headers with "Content-Length" and the buffered body.
     void finalize();
     void sendHeaders();
+    // The status line and headers followed by the first `length` bytes of the body.
+    void sendHead(const uint8_t* bodyStart, size_t length);
     // Sends the response with `text` as its whole body.
     void sendData(const rt::String& text);
 

@@ -10,6 +10,9 @@ namespace kestrin::net {
 // Throws the socket's error, or Custom("Write timed out").
 void writeAllToConnection(rt::Socket& socket, const uint8_t* data, size_t length, double timeoutSeconds);
 
+// Sends `length` bytes of the open file `fd` from `offset`, kernel to kernel, by the same rules.
+void sendFileToConnection(rt::Socket& socket, int fd, size_t offset, size_t length, double timeoutSeconds);
+
 class ConnectionOutput : public rt::Output {
     RT_CLASS(ConnectionOutput)
 public:
@@ -17,6 +20,7 @@ public:
         : socket_(std::move(socket)), timeoutSeconds_(timeoutSeconds) {}
     void writeByte(int c) override;
     int writeBytes(const rt::Bytes& s, int pos, int len) override;
+    void writeData(const void* data, size_t length) override;
 
 private:
     rt::Ref<rt::Socket> socket_;

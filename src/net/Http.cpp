@@ -336,16 +336,18 @@ void Http::readResponse(Exchange& x) {
     };
     auto write = [&](const uint8_t* data, size_t n) { x.output->writeData(data, n); };
     // The next piece of body: what the head read brought along first, then reads.
-    std::string piece;
+    std::vector<uint8_t> readBuffer(kReadSize);
+    std::string_view piece;
     auto nextPiece = [&](size_t most) {
-        piece.clear();
         if (!x.pending.empty()) {
             size_t n = std::min(most, x.pending.size());
-            piece.assign(x.pending, 0, n);
+            std::memcpy(readBuffer.data(), x.pending.data(), n);
             x.pending.erase(0, n);
+            piece = std::string_view(reinterpret_cast<const char*>(readBuffer.data()), n);
             return;
         }
-        readSome(sock, piece, most);
+        int n = sock.receive(readBuffer.data(), int(std::min(most, readBuffer.size())));
+        piece = std::string_view(reinterpret_cast<const char*>(readBuffer.data()), size_t(n));
     };
     auto abortedOnEof = [&](const std::function<void()>& step) {
         try {

@@ -265,6 +265,7 @@ void ThreadSocketServer::init() {
 
 void ThreadSocketServer::addSocket(const Ref<Socket>& socket) {
     socket->setBlocking(false);
+    socket->setFastSend(true);  // answers go out whole; waiting for acknowledgements only adds latency
     Ref<ThreadSocketServer> self(this);
     work([self, socket] { self->addClient(socket); });
 }

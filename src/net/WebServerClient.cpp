@@ -1,6 +1,10 @@
 #include "net/WebServerClient.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cctype>
 #include <filesystem>
@@ -8,6 +12,7 @@
 #include <mutex>
 
 #include "app/project/ProjectHelper.hpp"
+#include "net/ConnectionOutput.hpp"
 #include "net/WebServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Trace.hpp"
@@ -53,9 +58,8 @@ std::string localTime(std::time_t t, const char* pattern) {
 
 // The canonical form of a path, following links; empty when it cannot be resolved.
 std::string realPath(const std::string& p) {
-    std::error_code ec;
-    fs::path r = fs::canonical(p, ec);
-    return ec ? std::string() : r.string();
+    char resolved[PATH_MAX];
+    return ::realpath(p.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
 bool isBelow(const std::string& path, const std::string& root) {
@@ -169,10 +173,11 @@ void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) 
         return;
     }
     const std::string path = base.str() + decoded;
+    const std::string realBase = base == root ? root.str() : realPath(base.str());  // the server's root is canonical
     String found = findFile(String(path));
-    if (!found.isNull() && !isBelow(realPath(found.str()), realPath(base.str()))) found = String();  // a link out of the root
+    if (!found.isNull() && !isBelow(realPath(found.str()), realBase)) found = String();  // a link out of the root
     if (found.isNull()) {
-        if (!isBelow(realPath(path), realPath(base.str()))) notFound();
+        if (!isBelow(realPath(path), realBase)) notFound();
         else fileNotFound(String(path), r->url, String());
         return;
     }
@@ -278,21 +283,26 @@ void WebServerClient::fileNotFound(const String& path, const String& url, const 
 }
 
 void WebServerClient::sendFile(const String& path) {
-    std::ifstream in(path.str(), std::ios::binary);
-    if (!in) rt::throwError(String("Can't open file: ") + path);
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(path.str(), ec);
-    if (ec) rt::throwError(String("Can't read file status: ") + path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) rt::throwError(String("Can't open file: ") + path);
+    struct FileCloser {
+        int fd;
+        ~FileCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) rt::throwError(String("Can't read file status: ") + path);
+    const size_t size = size_t(st.st_size);
     responseHeaders->set(String("Content-Length"), Dynamic(String(std::to_string(size))));
-    sendHeaders();
-    std::vector<char> chunk(kFileChunk);
-    for (uintmax_t left = size; left > 0;) {
-        in.read(chunk.data(), std::streamsize(std::min<uintmax_t>(left, chunk.size())));
-        const std::streamsize n = in.gcount();
+    // The head and the first chunk in one write; the rest straight from the file to the connection.
+    std::vector<uint8_t> first(std::min(size, kFileChunk));
+    size_t got = 0;
+    while (got < first.size()) {
+        ssize_t n = ::read(fd, first.data() + got, first.size() - got);
         if (n <= 0) rt::throwError(String("File shrank while it was sent: ") + path);  // the head promised more
-        output->writeData(chunk.data(), size_t(n));
-        left -= uintmax_t(n);
+        got += size_t(n);
     }
+    sendHead(first.data(), first.size());
+    if (size > first.size()) sendFileToConnection(*socket, fd, first.size(), size - first.size(), kWriteTimeoutSeconds);
 }
 
 void WebServerClient::logHTTPRequest(const rt::Ref<HTTPRequest>& r) {
