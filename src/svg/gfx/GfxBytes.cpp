@@ -228,10 +228,19 @@ rt::String GfxBytes::toString() const {
     return rt::String(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
-rt::Ref<GfxBytes> GfxBytes::fromString(const rt::String& text) {
+rt::Ref<GfxBytes> GfxBytes::fromString(const rt::String& text, size_t maxBytes) {
     auto packed = rt::make<rt::Bytes>(baseCode().decode(rt::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.length())));
-    return rt::make<GfxBytes>(rt::Uncompress::run(packed, kMaxStreamBytes));
+    return rt::make<GfxBytes>(rt::Uncompress::run(packed, maxBytes));
 }
+
+namespace {
+// A table of the stream as scripts see it: the constructor names by index.
+rt::Dynamic names(const DrawEnum& table, int count = -1) {
+    auto out = rt::make<rt::Array>();
+    for (int i = 0; i < (count < 0 ? table.size() : count); ++i) out->push(table.nameOf(i));
+    return rt::Dynamic(out);
+}
+}  // namespace
 
 RT_REGISTER(GfxBytes, "format.gfx.GfxBytes", [](rt::ClassBuilder<GfxBytes>& b) {
     b.extends<Gfx>()
@@ -248,7 +257,14 @@ RT_REGISTER(GfxBytes, "format.gfx.GfxBytes", [](rt::ClassBuilder<GfxBytes>& b) {
         .method<&GfxBytes::pushClipped>("pushClipped")
         .method<&GfxBytes::toString>("toString")
         .constant("base64", rt::Dynamic(kBase64))
-        .staticMethod<&GfxBytes::fromString>("fromString");
+        .staticMethod("fromString", 1, [](rt::Args a) {
+            return rt::Dynamic(GfxBytes::fromString(rt::Convert<rt::String>::from(a.empty() ? rt::Dynamic() : a[0])));
+        })
+        .constant("scaleModes", names(scaleModes, scaleMode::OPENGL))
+        .constant("capsStyles", names(capsStyles))
+        .constant("jointStyles", names(jointStyles))
+        .constant("spreadMethods", names(spreadMethods))
+        .constant("interpolationMethods", names(interpolationMethods));
 });
 
 }  // namespace kestrin::svg::gfx

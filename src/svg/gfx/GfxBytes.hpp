@@ -36,8 +36,8 @@ public:
 
     rt::String toString() const override;
     // Fails on characters outside the alphabet, on data that is not one whole zlib stream, and
-    // on streams that inflate past kMaxStreamBytes.
-    static rt::Ref<GfxBytes> fromString(const rt::String& text);
+    // on streams that inflate past maxBytes.
+    static rt::Ref<GfxBytes> fromString(const rt::String& text, size_t maxBytes = kMaxStreamBytes);
 
     const rt::Ref<rt::Bytes>& buffer() const { return buffer_; }
     int position() const { return position_; }

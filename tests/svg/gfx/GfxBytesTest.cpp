@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/codec/Compress.hpp"
 #include "runtime/core/Error.hpp"
 #include "svg/RecordingGfx.hpp"
 #include "svg/gfx/GfxBytes.hpp"
@@ -150,11 +151,21 @@ TEST(GfxBytes, TextFormRoundTripsWithoutFillCharacters) {
     g->eof();
     rt::String text = g->toString();
     EXPECT_EQ(text.view().find('='), std::string_view::npos);
+    const size_t packed = rt::Compress::run(rt::make<rt::Bytes>(g->buffer()->buffer()), 8)->size();
+    EXPECT_EQ(text.length(), (packed * 4 + 2) / 3);  // 10 bytes give 14 characters, 9 give 12
     auto back = GfxBytes::fromString(text);
     EXPECT_EQ(hex(*back), hex(*g));
     // Writes after toString append.
     g->endFill();
     EXPECT_EQ(g->buffer()->buffer().back(), 12);
+}
+
+TEST(GfxBytes, TextFormInflatesOnlyUpToItsBound) {
+    auto g = rt::make<GfxBytes>();
+    for (int i = 0; i < 400; ++i) g->endFill();  // 400 bytes that pack into a few
+    rt::String text = g->toString();
+    EXPECT_EQ(GfxBytes::fromString(text, 400)->buffer()->length(), 400);
+    EXPECT_THROW(GfxBytes::fromString(text, 399), rt::Thrown);
 }
 
 TEST(GfxBytes, TextFormRejectsForeignCharactersAndNonZlibData) {
