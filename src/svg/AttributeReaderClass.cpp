@@ -1,5 +1,6 @@
 // Script registration of AttributeReader: colours cross as integers or null.
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
 #include "svg/AttributeReader.hpp"
 #include "svg/ColorNames.hpp"
 
@@ -18,6 +19,8 @@ std::optional<int> color(const rt::Dynamic& v) {
 rt::Dynamic colorValue(std::optional<int> c) { return c ? rt::Dynamic(*c) : rt::Dynamic(); }
 
 rt::Ref<rt::StringMap> nameMap() { return colorNames(); }
+
+std::vector<rt::String> names(rt::Args a, size_t i) { return rt::Convert<std::vector<rt::String>>::from(argAt(a, i)); }
 
 }  // namespace
 
@@ -41,6 +44,11 @@ RT_REGISTER(AttributeReader, "format.svg.AttributeReader", [](rt::ClassBuilder<A
             auto* conversion = argAt(a, 3).as<rt::StringMap>();
             if (!conversion) return argAt(a, 2);
             return r.getStyleAndConvert(textAt(a, 0), stylesAt(a, 1), argAt(a, 2), *conversion);
+        })
+        .method("getStyles", 4, [](AttributeReader& r, rt::Args a) {
+            auto* node = argAt(a, 0).as<rt::Xml>();
+            if (!node) rt::throwError("AttributeReader.getStyles: Xml node expected");
+            return rt::Dynamic(r.getStyles(*node, stylesAt(a, 1), names(a, 2), names(a, 3)));
         })
         .method<&AttributeReader::getGrad>("getGrad")
         .method<&AttributeReader::setGrad>("setGrad")

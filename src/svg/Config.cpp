@@ -71,7 +71,8 @@ RT_REGISTER(Config, "format.svg.Config", [](rt::ClassBuilder<Config>& b) {
         .method<&Config::updateConfig>("updateConfig")
         .method<&Config::updateIntParam>("updateIntParam")
         .method<&Config::updateStringParam>("updateStringParam")
-        .staticMethod<&instance>("getInstance");
+        .staticMethod<&instance>("getInstance")
+        .staticProperty<&instance>("_instance");
 });
 
 }  // namespace kestrin::svg

@@ -33,6 +33,8 @@ TEST(SvgScriptAccess, ConfigAndFillValues) {
     EXPECT_EQ(rt::toString(kestrin::svg::FillType::none().toDynamic()).str(), "FillNone");
     rt::Dynamic reader(rt::Type::resolveClass("format.svg.AttributeReader"));
     EXPECT_EQ(call(reader, "parseHex", {rt::Dynamic("f0a")}).asInt(), 0xff00aa);
+    EXPECT_EQ(rt::Reflect::field(rt::Dynamic(rt::Type::resolveClass("format.svg.Config")), "_instance").as<rt::Object>(),
+              config.as<rt::Object>());
 }
 
 }  // namespace
