@@ -1,12 +1,14 @@
 // The process entry: records the arguments, initialises the classes that need native modules and
-// plays the bundle named by the first argument (the current folder by default). Until the display
-// kit stands, playing means running the start script once, on this thread, in one Lua VM.
+// plays the bundle named by the first argument (the current folder by default). Playing means
+// running the start script once, on this thread, in one Lua VM; a script that asks for the
+// display (kit.open) then gets the kit's window and loop until the window closes.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "app/db/SqliteNative.hpp"
 #include "app/startup/StartupSettings.hpp"
+#include "kit/app/Lib.hpp"
 #include "lua/LuaJIT.hpp"
 
 using kestrin::LuaJIT;
@@ -40,6 +42,39 @@ rt::String readStartScript(const std::string& path) {
     return rt::String(text.str());
 }
 
+// A stand-in for the script tables until they are built: kit.new(className, ...) constructs a
+// registered class, kit.class(name) gives its class object (its statics and constants), and
+// kit.open(width, height, fps, color, title, onLoaded) asks for the window once the chunk ran.
+struct KitRequest {
+    bool open = false;
+    int width = 800, height = 600, color = 0xffffff;
+    double fps = 60;
+    rt::String title;
+    rt::Dynamic onLoaded;
+};
+
+rt::Dynamic kitTable(KitRequest& request) {
+    auto newObject = rt::makeFunction(rt::Function::kVariadic, [](rt::Args a) -> rt::Dynamic {
+        rt::Class* c = rt::Class::resolve(rt::toString(rt::arg(a, 0)).view());
+        if (!c) rt::throwError(rt::String("kit.new: no class ") + rt::toString(rt::arg(a, 0)));
+        return c->construct(a.size() > 1 ? a.subspan(1) : rt::Args());
+    });
+    auto classObject = rt::makeFunction(1, [](rt::Args a) -> rt::Dynamic {
+        return rt::Dynamic(rt::Class::resolve(rt::toString(rt::arg(a, 0)).view()));
+    });
+    auto open = rt::makeFunction(6, [&request](rt::Args a) -> rt::Dynamic {
+        request.open = true;
+        if (!rt::arg(a, 0).isNull()) request.width = rt::arg(a, 0).asInt();
+        if (!rt::arg(a, 1).isNull()) request.height = rt::arg(a, 1).asInt();
+        if (!rt::arg(a, 2).isNull()) request.fps = rt::arg(a, 2).asFloat();
+        if (!rt::arg(a, 3).isNull()) request.color = rt::arg(a, 3).asInt();
+        request.title = rt::arg(a, 4).isString() ? rt::arg(a, 4).rawString() : rt::String();
+        request.onLoaded = rt::arg(a, 5);
+        return rt::Dynamic();
+    });
+    return rt::makeAnon({{"new", newObject}, {"class", classObject}, {"open", open}});
+}
+
 void play(const std::string& bundle) {
     rt::setTrace(plainTrace);
     StartupSettings settings = StartupSettings::read(bundle);
@@ -51,8 +86,21 @@ void play(const std::string& bundle) {
     });
     auto vm = rt::make<LuaJIT>(onError);
     vm->loadLibs(rt::makeArray({"base", "debug", "io", "math", "os", "package", "string", "table", "bit"}));
-    vm->setVars(rt::makeAnon({{"print", printFunction()}}));
+    KitRequest kit;
+    vm->setVars(rt::makeAnon({{"print", printFunction()}, {"kit", kitTable(kit)}}));
     vm->execute(script, settings.startPath);
+    if (kit.open) {
+        rt::Dynamic onLoaded = kit.onLoaded;
+        auto start = rt::makeFunction(0, [onLoaded](rt::Args) -> rt::Dynamic {
+            const rt::Dynamic args[] = {rt::Dynamic(nme::Lib::get_stage()), rt::Dynamic(nme::Lib::get_current())};
+            if (!onLoaded.isNull()) rt::callFunction(onLoaded, rt::Args(args));
+            return rt::Dynamic();
+        });
+        nme::Lib::setExitAtEnd(false);
+        nme::Lib::create(rt::Dynamic(start), kit.width, kit.height, kit.fps, kit.color,
+                         nme::Lib::RESIZABLE | nme::Lib::HARDWARE | nme::Lib::STENCIL_BUFFER,
+                         kit.title.isNull() ? settings.title : kit.title, rt::Dynamic(), rt::Dynamic());
+    }
     vm->terminate();
 }
 

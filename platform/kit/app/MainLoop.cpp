@@ -1,0 +1,159 @@
+#include "kit/app/MainLoop.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <fstream>
+
+#include "kit/app/KeyMap.hpp"
+#include "kit/display/InputRouter.hpp"
+#include "kit/raster/ImageCodec.hpp"
+#include "kit/utils/PollTimer.hpp"
+#include "runtime/core/Trace.hpp"
+#include "runtime/thread/MainThread.hpp"
+
+namespace nme {
+
+namespace {
+
+MainLoop* currentLoop = nullptr;
+Uint32 wakeEvent = 0;
+
+InputModifiers modifiersOf(Uint16 mod) {
+    InputModifiers m;
+    m.shift = mod & KMOD_SHIFT;
+    m.ctrl = mod & KMOD_CTRL;
+    m.alt = mod & KMOD_ALT;
+    m.command = mod & KMOD_GUI;
+    return m;
+}
+
+InputRouter::Button buttonOf(Uint8 b) {
+    return b == SDL_BUTTON_RIGHT ? InputRouter::Right : b == SDL_BUTTON_MIDDLE ? InputRouter::Middle : InputRouter::Left;
+}
+
+}  // namespace
+
+MainLoop* MainLoop::current() { return currentLoop; }
+
+MainLoop::MainLoop(Stage& stage, Window& window, Renderer& renderer, const RunOptions& options)
+    : stage_(stage), window_(window), renderer_(renderer), options_(options) {
+    currentLoop = this;
+    stage_.setHost(this);
+    if (options_.virtualClock) PollTimer::setClock([this] { return virtualMs_; });
+    if (!wakeEvent) wakeEvent = SDL_RegisterEvents(1);
+    rt::MainThread::setWakeHandler([] {
+        SDL_Event e{};
+        e.type = wakeEvent;
+        SDL_PushEvent(&e);
+    });
+    nextFrameMs_ = PollTimer::now();
+}
+
+MainLoop::~MainLoop() {
+    rt::MainThread::setWakeHandler(nullptr);
+    if (options_.virtualClock) PollTimer::setClock(nullptr);
+    stage_.setHost(nullptr);
+    if (currentLoop == this) currentLoop = nullptr;
+}
+
+void MainLoop::setDisplayState(const rt::String& state) { window_.setFullscreen(state != "normal"); }
+
+void MainLoop::handle(const SDL_Event& e) {
+    InputRouter& in = stage_.input();
+    switch (e.type) {
+        case SDL_QUIT: requestExit(0); break;
+        case SDL_MOUSEMOTION: in.mouseMove(e.motion.x, e.motion.y, modifiersOf(Uint16(SDL_GetModState()))); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            in.mouseButton(buttonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y,
+                           modifiersOf(Uint16(SDL_GetModState())));
+            break;
+        case SDL_MOUSEWHEEL: in.mouseWheel(e.wheel.y, modifiersOf(Uint16(SDL_GetModState()))); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            InputModifiers mods = modifiersOf(e.key.keysym.mod);
+            KitKey k = kitKeyOf(e.key.keysym.sym, mods.shift);
+            in.key(e.type == SDL_KEYDOWN, k.keyCode, k.charCode, k.location, mods);
+            break;
+        }
+        case SDL_TEXTINPUT: in.textInput(rt::String(e.text.text)); break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    window_.sizeChanged(e.window.data1, e.window.data2);
+                    stage_.setSize(e.window.data1, e.window.data2);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: window_.setActive(true); in.activate(true); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: window_.setActive(false); in.activate(false); break;
+                case SDL_WINDOWEVENT_LEAVE: in.mouseLeave(); break;
+                case SDL_WINDOWEVENT_CLOSE: requestExit(0); break;
+                default: break;
+            }
+            break;
+        default: break;
+    }
+}
+
+void MainLoop::pollStep() {
+    stage_.guard([] { PollTimer::runDue(); });
+    rt::MainThread::runPending();
+}
+
+void MainLoop::updateCursor() {
+    bool hand = stage_.input().wantsHandCursor();
+    if (hand == handCursor_) return;
+    handCursor_ = hand;
+    static SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    static SDL_Cursor* pointer = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    if (SDL_Cursor* c = hand ? pointer : arrow) SDL_SetCursor(c);
+}
+
+bool MainLoop::step() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    updateCursor();
+    if (exitRequested_) return false;
+    pollStep();
+    stage_.guard([&] { stage_.broadcast(rt::String("enterFrame")); });
+    if (stage_.takeRenderRequest()) stage_.guard([&] { stage_.broadcast(rt::String("render")); });
+    stage_.guard([&] {
+        renderer_.renderStage(stage_, stage_.get_stageWidth(), stage_.get_stageHeight(), window_.framebuffer());
+    });
+    window_.present();
+    ++frames_;
+    const double period = 1000.0 / (stage_.get_frameRate() > 0 ? stage_.get_frameRate() : 60);
+    if (options_.virtualClock) virtualMs_ += period;
+    if (options_.frames >= 0 && frames_ >= options_.frames) return false;
+    return !exitRequested_;
+}
+
+void MainLoop::run() {
+    while (step()) {
+        if (options_.virtualClock) continue;
+        const double period = 1000.0 / (stage_.get_frameRate() > 0 ? stage_.get_frameRate() : 60);
+        nextFrameMs_ += period;
+        double now = PollTimer::now();
+        if (nextFrameMs_ < now - period) nextFrameMs_ = now;  // fell behind: do not race to catch up
+        // Wait for the next frame, waking for input and posted jobs.
+        while (now < nextFrameMs_ && !exitRequested_) {
+            double wait = std::min(nextFrameMs_ - now, PollTimer::timeToNext());
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, int(wait) + 1)) handle(e);
+            pollStep();
+            now = PollTimer::now();
+        }
+    }
+    if (!options_.snapshot.empty()) writeSnapshot();
+}
+
+void MainLoop::writeSnapshot() {
+    // Drawn once more: after a swap the window's back buffer holds nothing defined.
+    renderer_.renderStage(stage_, stage_.get_stageWidth(), stage_.get_stageHeight(), window_.framebuffer());
+    Surface pixels = renderer_.readStage();
+    auto png = encodePng(pixels, false);
+    std::ofstream out(options_.snapshot, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), long(png.size()));
+    if (!out) rt::trace(rt::Dynamic(rt::String("cannot write the snapshot " + options_.snapshot)));
+}
+
+}  // namespace nme

@@ -1,0 +1,55 @@
+#pragma once
+// The kit's main loop. Each frame: SDL events become kit events; the poll step runs due poll
+// timers and the main thread's job queue; "enterFrame" reaches every object on the stage;
+// "render" goes out when the stage was invalidated; the stage is rendered and presented; the
+// frame is paced at the stage's frame rate (or, on the virtual clock, time advances by exactly
+// one frame period).
+#include <atomic>
+
+#include "kit/app/RunOptions.hpp"
+#include "kit/app/Window.hpp"
+#include "kit/display/Stage.hpp"
+#include "kit/render/Renderer.hpp"
+
+union SDL_Event;
+
+namespace nme {
+
+class MainLoop : public StageHost {
+public:
+    MainLoop(Stage& stage, Window& window, Renderer& renderer, const RunOptions& options);
+    ~MainLoop() override;
+
+    // Runs until the window closes, the frame count is reached or exit is asked for.
+    void run();
+    // One frame; false once the loop should end.
+    bool step();
+    void requestExit(int code) { exitCode_ = code; exitRequested_ = true; }
+    int exitCode() const { return exitCode_; }
+    long frameCount() const { return frames_; }
+    double virtualNow() const { return virtualMs_; }
+
+    static MainLoop* current();
+
+    void setDisplayState(const rt::String& state) override;
+    void frameRateChanged(double) override {}
+
+private:
+    void handle(const SDL_Event& e);
+    void pollStep();
+    void writeSnapshot();
+    void updateCursor();
+
+    Stage& stage_;
+    Window& window_;
+    Renderer& renderer_;
+    RunOptions options_;
+    long frames_ = 0;
+    double virtualMs_ = 0;
+    double nextFrameMs_ = 0;
+    std::atomic<bool> exitRequested_{false};
+    int exitCode_ = 0;
+    bool handCursor_ = false;
+};
+
+}  // namespace nme

@@ -1,0 +1,37 @@
+#include "kit/display/Bitmap.hpp"
+
+#include "kit/events/EventArgs.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+Bitmap::Bitmap(const rt::Ref<BitmapData>& bitmapData, const rt::String& pixelSnapping_, bool smoothing_)
+    : DisplayObject("Bitmap"), pixelSnapping(pixelSnapping_), smoothing(smoothing_), data_(bitmapData) {}
+
+geom::Box Bitmap::contentBounds() {
+    if (!data_) return {};
+    const Surface& s = data_->imageSurface();
+    return {0, 0, double(s.width), double(s.height)};
+}
+
+const ContentImage* Bitmap::contentImage(double, double) {
+    if (!data_ || data_->imageSurface().empty()) return nullptr;
+    image_.surface = &data_->imageSurface();
+    image_.version = data_->version();
+    image_.key = data_.get();
+    image_.smoothing = smoothing;
+    return &image_;
+}
+
+RT_REGISTER(Bitmap, "nme.display.Bitmap", [](rt::ClassBuilder<Bitmap>& b) {
+    b.extends<DisplayObject>()
+        .constructor([](rt::Args a) -> rt::Dynamic {
+            return rt::Dynamic(rt::make<Bitmap>(rt::arg(a, 0).ref<BitmapData>(),
+                                                argOr<rt::String>(a, 1, rt::String("auto")), argOr<bool>(a, 2, false)));
+        })
+        .property<&Bitmap::get_bitmapData, &Bitmap::set_bitmapData>("bitmapData")
+        .field<&Bitmap::pixelSnapping>("pixelSnapping")
+        .field<&Bitmap::smoothing>("smoothing");
+});
+
+}  // namespace nme

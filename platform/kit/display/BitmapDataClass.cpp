@@ -1,0 +1,82 @@
+// Script registration of BitmapData.
+#include "kit/display/BitmapData.hpp"
+#include "kit/filters/BitmapFilter.hpp"
+#include "kit/geom/ArgDefaults.hpp"
+#include "kit/geom/ColorTransform.hpp"
+#include "kit/geom/Matrix.hpp"
+#include "kit/geom/Point.hpp"
+#include "kit/geom/Rectangle.hpp"
+#include "kit/utils/ByteArray.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+static uint32_t argbArg(rt::Args a, size_t i, uint32_t dflt) {
+    const rt::Dynamic& v = rt::arg(a, i);
+    return v.isNull() ? dflt : uint32_t(v.asInt());
+}
+
+RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData>& b) {
+    b.constructor([](rt::Args a) -> rt::Dynamic {
+         return rt::Dynamic(rt::make<BitmapData>(intArg(a, 0, 0), intArg(a, 1, 0), boolArg(a, 2, true),
+                                                 argbArg(a, 3, 0xFFFFFFFFu)));
+     })
+     .constant("PNG", "png")
+     .constant("JPG", "jpg")
+     .staticMethod<&BitmapData::load>("load")
+     .staticMethod<&BitmapData::loadFromByteArray>("loadFromBytes")
+     .method<&BitmapData::getPixels>("getPixels")
+     .method<&BitmapData::setPixels>("setPixels")
+     .method<&BitmapData::encode>("encode")
+     .property<&BitmapData::get_width>("width")
+     .property<&BitmapData::get_height>("height")
+     .property<&BitmapData::get_transparent>("transparent")
+     .property<&BitmapData::get_rect>("rect")
+     .method<&BitmapData::getPixel>("getPixel")
+     .method<&BitmapData::getPixel32>("getPixel32")
+     .method<&BitmapData::setPixel>("setPixel")
+     .method<&BitmapData::setPixel32>("setPixel32")
+     .method<&BitmapData::fillRect>("fillRect")
+     .method<&BitmapData::floodFill>("floodFill")
+     .method("copyPixels", 6, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+         d.copyPixels(rt::arg(a, 0).as<BitmapData>(), rt::arg(a, 1).as<Rectangle>(), rt::arg(a, 2).as<Point>(),
+                      rt::arg(a, 3).as<BitmapData>(), rt::arg(a, 4).as<Point>(), boolArg(a, 5, false));
+         return {};
+     })
+     .method<&BitmapData::copyChannel>("copyChannel")
+     .method<&BitmapData::merge>("merge")
+     .method<&BitmapData::paletteMap>("paletteMap")
+     .method<&BitmapData::getVector>("getVector")
+     .method<&BitmapData::setVector>("setVector")
+     .method<&BitmapData::generateFilterRect>("generateFilterRect")
+     .method<&BitmapData::colorTransform>("colorTransform")
+     .method<&BitmapData::applyFilter>("applyFilter")
+     .method("threshold", 8, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+         return d.threshold(rt::arg(a, 0).as<BitmapData>(), rt::arg(a, 1).as<Rectangle>(), rt::arg(a, 2).as<Point>(),
+                            textArg(a, 3), argbArg(a, 4, 0), argbArg(a, 5, 0), argbArg(a, 6, 0xFFFFFFFFu),
+                            boolArg(a, 7, false));
+     })
+     .method<&BitmapData::draw>("draw")
+     .method<&BitmapData::scroll>("scroll")
+     .method<&BitmapData::clone>("clone")
+     .method<&BitmapData::lock>("lock")
+     .method<&BitmapData::unlock>("unlock")
+     .method<&BitmapData::dispose>("dispose")
+     .method("noise", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+         d.noise(intArg(a, 0, 0), intArg(a, 1, 0), intArg(a, 2, 255), intArg(a, 3, 7), boolArg(a, 4, false));
+         return {};
+     })
+     .method("perlinNoise", 9, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+         d.perlinNoise(a);
+         return {};
+     })
+     .method("getColorBoundsRect", 3, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+         return rt::Dynamic(d.getColorBoundsRect(argbArg(a, 0, 0), argbArg(a, 1, 0), boolArg(a, 2, true)));
+     })
+     .method("hitTest", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+         return d.hitTest(rt::arg(a, 0).as<Point>(), intArg(a, 1, 0), rt::arg(a, 2), rt::arg(a, 3).as<Point>(),
+                          intArg(a, 4, 1));
+     });
+});
+
+}  // namespace nme

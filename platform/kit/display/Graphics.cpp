@@ -1,0 +1,239 @@
+#include "kit/display/Graphics.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cairo.h>
+#include <cmath>
+
+#include "kit/display/GraphicsArgs.hpp"
+#include "kit/display/GraphicsData.hpp"
+#include "kit/display/Tilesheet.hpp"
+#include "kit/geom/ArgDefaults.hpp"
+
+namespace nme {
+
+static std::atomic<uint64_t> gRasterizations{0};
+
+uint64_t Graphics::totalRasterizations() { return gRasterizations.load(std::memory_order_relaxed); }
+
+void Graphics::clear() {
+    scene_.clear();
+    changed();
+}
+
+void Graphics::lineStyle(rt::Args args) {
+    scene_.lineStyle(lineStyleFrom(args, CapStyle::Round));
+    changed();
+}
+
+void Graphics::lineGradientStyle(rt::Args args) {
+    scene_.linePaint(gradientPaint(args));
+    changed();
+}
+
+void Graphics::lineBitmapStyle(rt::Args args) {
+    scene_.linePaint(bitmapPaint(args));
+    changed();
+}
+
+void Graphics::beginFill(uint32_t color, double alpha) {
+    scene_.beginFill(Paint::solid(color, alpha));
+    changed();
+}
+
+void Graphics::beginGradientFill(rt::Args args) {
+    scene_.beginFill(gradientPaint(args));
+    changed();
+}
+
+void Graphics::beginBitmapFill(rt::Args args) {
+    Paint p = bitmapPaint(args);
+    // A fill without a bitmap still starts a new (empty) fill region.
+    if (!p.active()) scene_.endFill();
+    else scene_.beginFill(p);
+    changed();
+}
+
+void Graphics::endFill() {
+    scene_.endFill();
+    changed();
+}
+
+void Graphics::moveTo(double x, double y) { scene_.moveTo(x, y), changed(); }
+void Graphics::lineTo(double x, double y) { scene_.lineTo(x, y), changed(); }
+void Graphics::curveTo(double cx, double cy, double x, double y) { scene_.curveTo(cx, cy, x, y), changed(); }
+void Graphics::cubicCurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
+    scene_.cubicCurveTo(c1x, c1y, c2x, c2y, x, y);
+    changed();
+}
+void Graphics::drawRect(double x, double y, double w, double h) { scene_.addRect(x, y, w, h), changed(); }
+void Graphics::drawRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH) {
+    scene_.addRoundRect(x, y, w, h, ellipseW, ellipseH);
+    changed();
+}
+void Graphics::drawRoundRectComplex(double x, double y, double w, double h, double topLeft, double topRight,
+                                    double bottomLeft, double bottomRight) {
+    scene_.addRoundRectCorners(x, y, w, h, topLeft, topRight, bottomRight, bottomLeft);
+    changed();
+}
+void Graphics::drawCircle(double x, double y, double r) { scene_.addEllipse(x - r, y - r, 2 * r, 2 * r), changed(); }
+void Graphics::drawEllipse(double x, double y, double w, double h) { scene_.addEllipse(x, y, w, h), changed(); }
+
+void Graphics::drawPath(const rt::Ref<rt::Array>& commands, const rt::Ref<rt::Array>& data, const rt::String& winding) {
+    std::vector<int> cmds = intList(rt::Dynamic(commands));
+    std::vector<double> d = numberList(rt::Dynamic(data));
+    // Even-odd exactly for "evenOdd"; any other text winds non-zero.
+    scene_.setFillRule(winding == "evenOdd" ? FillRule::EvenOdd : FillRule::NonZero);
+    size_t at = 0;
+    auto has = [&](size_t n) { return at + n <= d.size(); };
+    for (int c : cmds) {
+        switch (c) {
+            case 1: if (!has(2)) goto done; scene_.moveTo(d[at], d[at + 1]); at += 2; break;
+            case 2: if (!has(2)) goto done; scene_.lineTo(d[at], d[at + 1]); at += 2; break;
+            case 3: if (!has(4)) goto done; scene_.curveTo(d[at], d[at + 1], d[at + 2], d[at + 3]); at += 4; break;
+            case 4: if (!has(4)) goto done; scene_.moveTo(d[at + 2], d[at + 3]); at += 4; break;
+            case 5: if (!has(4)) goto done; scene_.lineTo(d[at + 2], d[at + 3]); at += 4; break;
+            case 6:
+                if (!has(6)) goto done;
+                scene_.cubicCurveTo(d[at], d[at + 1], d[at + 2], d[at + 3], d[at + 4], d[at + 5]);
+                at += 6;
+                break;
+            default: break;  // NO_OP and unknown commands take no data
+        }
+    }
+done:
+    changed();
+}
+
+void Graphics::drawTriangles(const rt::Ref<rt::Array>& vertices, const rt::Ref<rt::Array>& indices,
+                             const rt::Ref<rt::Array>& uvtData, const rt::Dynamic& culling) {
+    scene_.drawTriangles(numberList(rt::Dynamic(vertices)), intList(rt::Dynamic(indices)), numberList(rt::Dynamic(uvtData)),
+                         cullingFrom(culling));
+    changed();
+}
+
+void Graphics::drawTiles(Tilesheet* sheet, const rt::Ref<rt::Array>& data, bool smooth, int flags, int count) {
+    if (!sheet) return;
+    std::vector<double> numbers = numberList(rt::Dynamic(data));
+    if (count >= 0) numbers.resize(std::min(numbers.size(), size_t(count) * TileFlags::stride(flags)));
+    scene_.drawTiles(sheet->tileSet(), std::move(numbers), smooth, flags);
+    changed();
+}
+
+void Graphics::copyFrom(const Graphics* other) {
+    if (!other || other == this) return;
+    scene_ = other->scene_;
+    changed();
+}
+
+void Graphics::drawGraphicsData(const rt::Ref<rt::Array>& items) {
+    if (!items) return;
+    for (const auto& item : items->items())
+        if (auto* data = item.as<IGraphicsData>()) data->drawOn(*this);
+}
+
+uint64_t Graphics::version() const {
+    uint64_t images = scene_.imageVersions();
+    if (images != seenImageVersions_) {
+        seenImageVersions_ = images;
+        ++version_;
+    }
+    return version_;
+}
+
+geom::Box Graphics::localBounds() const {
+    LocalBounds b = scene_.bounds();
+    if (b.empty) return {};
+    return {b.x, b.y, b.width, b.height};
+}
+
+bool Graphics::hitTestLocal(double x, double y) const { return scene_.hitTest(x, y); }
+
+const GraphicsRaster& Graphics::rasterize(double scaleX, double scaleY) {
+    uint64_t v = version();
+    if (v == rasterVersion_ && scaleX == raster_.scaleX && scaleY == raster_.scaleY) return raster_;
+    rasterVersion_ = v;
+    raster_.scaleX = scaleX;
+    raster_.scaleY = scaleY;
+    ++rasterCount_;
+    gRasterizations.fetch_add(1, std::memory_order_relaxed);
+    LocalBounds b = scene_.bounds();
+    bool usable = std::isfinite(scaleX) && std::isfinite(scaleY) && scaleX > 0 && scaleY > 0 && !b.empty;
+    if (!usable) {
+        raster_.surface.resize(0, 0);
+        raster_.originX = raster_.originY = 0;
+        return raster_;
+    }
+    // One spare pixel on each side for anti-aliased edges, and room for strokes that keep their
+    // width on screen however small the scale.
+    double pad = 1 + std::ceil(scene_.devicePadding());
+    double left = std::floor(b.x * scaleX) - pad, top = std::floor(b.y * scaleY) - pad;
+    double right = std::ceil((b.x + b.width) * scaleX) + pad, bottom = std::ceil((b.y + b.height) * scaleY) + pad;
+    auto side = [](double from, double to) { return int(std::clamp(to - from, 0.0, double(kMaxRasterSide))); };
+    raster_.originX = int(std::clamp(left, -1e9, 1e9));
+    raster_.originY = int(std::clamp(top, -1e9, 1e9));
+    raster_.surface.resize(side(left, right), side(top, bottom));
+    if (raster_.surface.empty()) return raster_;
+    CairoCanvas canvas(raster_.surface);
+    cairo_translate(canvas.cr(), -raster_.originX, -raster_.originY);
+    cairo_scale(canvas.cr(), scaleX, scaleY);
+    scene_.render(canvas.cr(), scaleX, scaleY);
+    return raster_;
+}
+
+}  // namespace nme
+
+// Registration.
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+template <void (Graphics::*M)(rt::Args)>
+static rt::Dynamic argsCall(Graphics& g, rt::Args a) {
+    (g.*M)(a);
+    return {};
+}
+
+RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) {
+    b.constructor<>()
+     .method<&Graphics::clear>("clear")
+     .method("lineStyle", 8, &argsCall<&Graphics::lineStyle>)
+     .method("lineGradientStyle", 8, &argsCall<&Graphics::lineGradientStyle>)
+     .method("lineBitmapStyle", 4, &argsCall<&Graphics::lineBitmapStyle>)
+     .method("beginFill", 2, [](Graphics& g, rt::Args a) -> rt::Dynamic {
+         g.beginFill(colorValue(rt::arg(a, 0)), numberArg(a, 1, 1));
+         return {};
+     })
+     .method("beginGradientFill", 8, &argsCall<&Graphics::beginGradientFill>)
+     .method("beginBitmapFill", 4, &argsCall<&Graphics::beginBitmapFill>)
+     .method<&Graphics::endFill>("endFill")
+     .method<&Graphics::moveTo>("moveTo")
+     .method<&Graphics::lineTo>("lineTo")
+     .method<&Graphics::curveTo>("curveTo")
+     .method<&Graphics::cubicCurveTo>("cubicCurveTo")
+     .method<&Graphics::drawRect>("drawRect")
+     .method("drawRoundRect", 6, [](Graphics& g, rt::Args a) -> rt::Dynamic {
+         double ew = numberArg(a, 4, 0);
+         g.drawRoundRect(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0), numberArg(a, 3, 0), ew,
+                         numberArg(a, 5, ew));
+         return {};
+     })
+     .method<&Graphics::drawRoundRectComplex>("drawRoundRectComplex")
+     .method<&Graphics::drawCircle>("drawCircle")
+     .method<&Graphics::drawEllipse>("drawEllipse")
+     .method("drawPath", 3, [](Graphics& g, rt::Args a) -> rt::Dynamic {
+         g.drawPath(rt::Ref<rt::Array>(rt::arg(a, 0).as<rt::Array>()), rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()),
+                    textArg(a, 2, rt::String("evenOdd")));
+         return {};
+     })
+     .method<&Graphics::drawTriangles>("drawTriangles")
+     .method("drawTiles", 5, [](Graphics& g, rt::Args a) -> rt::Dynamic {
+         g.drawTiles(rt::arg(a, 0).as<Tilesheet>(), rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), boolArg(a, 2, false),
+                     intArg(a, 3, 0), intArg(a, 4, -1));
+         return {};
+     })
+     .method<&Graphics::copyFrom>("copyFrom")
+     .method<&Graphics::drawGraphicsData>("drawGraphicsData");
+});
+
+}  // namespace nme

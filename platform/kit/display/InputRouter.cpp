@@ -1,0 +1,206 @@
+#include "kit/display/InputRouter.hpp"
+
+#include <algorithm>
+
+#include "kit/display/Sprite.hpp"
+#include "kit/display/Stage.hpp"
+#include "kit/events/KeyboardEvent.hpp"
+#include "kit/events/MouseEvent.hpp"
+#include "kit/events/TextEvent.hpp"
+#include "kit/utils/PollTimer.hpp"
+
+namespace nme {
+
+namespace {
+
+constexpr int kTab = 9;
+const char* const kDownTypes[] = {"mouseDown", "middleMouseDown", "rightMouseDown"};
+const char* const kUpTypes[] = {"mouseUp", "middleMouseUp", "rightMouseUp"};
+const char* const kClickTypes[] = {"click", "middleClick", "rightClick"};
+
+// The chain from the object up to the stage, the object first.
+std::vector<rt::Ref<DisplayObject>> ancestry(DisplayObject* o) {
+    std::vector<rt::Ref<DisplayObject>> chain;
+    for (; o; o = o->parentLink()) chain.emplace_back(o);
+    return chain;
+}
+
+}  // namespace
+
+void InputRouter::send(InteractiveObject* target, const char* type, bool bubbles, InteractiveObject* related,
+                       const Modifiers& mods, int delta, int clickCount) {
+    if (!target) return;
+    geom::Vec2 local = target->concatenatedMatrix().inverse().map(stage_.mouseStageX(), stage_.mouseStageY());
+    auto e = rt::make<MouseEvent>(rt::String(type), bubbles, false, local.x, local.y, rt::Ref<EventDispatcher>(related),
+                                  mods.ctrl, mods.alt, mods.shift, buttonDown_[Left], delta, mods.command, clickCount);
+    e->stageX = stage_.mouseStageX();
+    e->stageY = stage_.mouseStageY();
+    rt::Ref<InteractiveObject> keep(target);
+    stage_.guard([&] { target->dispatchEvent(e); });
+}
+
+void InputRouter::updateOver(InteractiveObject* target, const Modifiers& mods) {
+    if (target == over_.get()) return;
+    rt::Ref<InteractiveObject> old = over_;
+    over_ = rt::Ref<InteractiveObject>(target);
+    auto oldChain = ancestry(old.get());
+    auto newChain = ancestry(target);
+    auto inChain = [](const std::vector<rt::Ref<DisplayObject>>& chain, DisplayObject* o) {
+        return std::any_of(chain.begin(), chain.end(), [o](auto& c) { return c.get() == o; });
+    };
+    if (old) {
+        send(old.get(), "mouseOut", true, target, mods);
+        for (auto& o : oldChain) {
+            if (inChain(newChain, o.get())) break;
+            if (auto* io = dynamic_cast<InteractiveObject*>(o.get())) send(io, "rollOut", false, target, mods);
+        }
+    }
+    if (target) {
+        std::vector<InteractiveObject*> entered;
+        for (auto& o : newChain) {
+            if (inChain(oldChain, o.get())) break;
+            if (auto* io = dynamic_cast<InteractiveObject*>(o.get())) entered.push_back(io);
+        }
+        for (auto it = entered.rbegin(); it != entered.rend(); ++it) send(*it, "rollOver", false, old.get(), mods);
+        send(target, "mouseOver", true, old.get(), mods);
+    }
+}
+
+void InputRouter::mouseMove(double x, double y, const Modifiers& mods) {
+    stage_.setMouse(x, y);
+    moveDragged();
+    InteractiveObject* target = stage_.hitTarget(x, y);
+    rt::Ref<InteractiveObject> keep(target);
+    updateOver(target, mods);
+    send(target, "mouseMove", true, nullptr, mods);
+}
+
+void InputRouter::mouseButton(Button button, bool down, double x, double y, const Modifiers& mods) {
+    stage_.setMouse(x, y);
+    moveDragged();
+    rt::Ref<InteractiveObject> target(stage_.hitTarget(x, y));
+    updateOver(target.get(), mods);
+    buttonDown_[button] = down;
+    if (down) {
+        pressed_[button] = target;
+        if (button == Left) stage_.setFocusFrom(target, "mouseFocusChange", mods.shift, 0);
+        send(target.get(), kDownTypes[button], true, nullptr, mods);
+        return;
+    }
+    send(target.get(), kUpTypes[button], true, nullptr, mods);
+    rt::Ref<InteractiveObject> pressed = pressed_[button];
+    pressed_[button] = nullptr;
+    if (pressed != target) return;
+    if (button != Left) {
+        send(target.get(), kClickTypes[button], true, nullptr, mods);
+        return;
+    }
+    const double now = PollTimer::now();
+    const bool isDouble = lastClick_ == target && now - lastClickTime_ <= kDoubleClickMs;
+    send(target.get(), "click", true, nullptr, mods, 0, isDouble ? 2 : 1);
+    if (isDouble && target->doubleClickEnabled) send(target.get(), "doubleClick", true, nullptr, mods, 0, 2);
+    lastClick_ = isDouble ? nullptr : target;
+    lastClickTime_ = isDouble ? -1e9 : now;
+}
+
+void InputRouter::mouseWheel(int delta, const Modifiers& mods) {
+    rt::Ref<InteractiveObject> target(stage_.hitTarget(stage_.mouseStageX(), stage_.mouseStageY()));
+    send(target.get(), "mouseWheel", true, nullptr, mods, delta);
+}
+
+void InputRouter::mouseLeave() {
+    updateOver(nullptr, {});
+    stage_.guard([&] { stage_.dispatchEvent(rt::make<Event>(rt::String("mouseLeave"))); });
+}
+
+void InputRouter::key(bool down, int keyCode, int charCode, int location, const Modifiers& mods) {
+    rt::Ref<InteractiveObject> focus = stage_.get_focus();
+    InteractiveObject* target = focus ? focus.get() : &stage_;
+    if (down && focus) focus->onKeyDown(keyCode, charCode, mods.shift, mods.ctrl);
+    auto e = rt::make<KeyboardEvent>(rt::String(down ? "keyDown" : "keyUp"), true, false, charCode, keyCode, location,
+                                     mods.ctrl, mods.alt, mods.shift, mods.ctrl, mods.command);
+    stage_.guard([&] { target->dispatchEvent(e); });
+    if (down && keyCode == kTab && !e->isDefaultPrevented()) tabFocus(mods.shift);
+}
+
+void InputRouter::textInput(const rt::String& text) {
+    rt::Ref<InteractiveObject> focus = stage_.get_focus();
+    if (!focus) return;
+    auto e = rt::make<TextEvent>(rt::String("textInput"), true, true, text);
+    stage_.guard([&] { focus->dispatchEvent(e); });
+    if (!e->isDefaultPrevented()) stage_.guard([&] { focus->onTextInput(text); });
+}
+
+void InputRouter::activate(bool active) {
+    stage_.guard([&] { stage_.broadcast(rt::String(active ? "activate" : "deactivate")); });
+}
+
+namespace {
+
+void collectTabbable(DisplayObject& o, std::vector<InteractiveObject*>& out) {
+    if (!o.get_visible()) return;
+    if (auto* io = dynamic_cast<InteractiveObject*>(&o); io && io->takesTabFocus()) out.push_back(io);
+    if (auto* c = dynamic_cast<DisplayObjectContainer*>(&o); c && c->tabChildren)
+        for (auto& child : c->children()) collectTabbable(*child, out);
+}
+
+}  // namespace
+
+std::vector<InteractiveObject*> InputRouter::tabOrder() {
+    std::vector<InteractiveObject*> order;
+    for (auto& child : stage_.children()) collectTabbable(*child, order);
+    std::stable_sort(order.begin(), order.end(), [](InteractiveObject* a, InteractiveObject* b) {
+        auto rank = [](InteractiveObject* o) { return o->tabIndex >= 0 ? o->tabIndex : 0x7fffffff; };
+        return rank(a) < rank(b);
+    });
+    return order;
+}
+
+void InputRouter::tabFocus(bool backwards) {
+    auto order = tabOrder();
+    if (order.empty()) return;
+    auto* current = stage_.get_focus().get();
+    auto it = std::find(order.begin(), order.end(), current);
+    size_t n = order.size(), next;
+    if (it == order.end()) next = backwards ? n - 1 : 0;
+    else {
+        size_t at = size_t(it - order.begin());
+        next = backwards ? (at + n - 1) % n : (at + 1) % n;
+    }
+    stage_.setFocusFrom(rt::Ref<InteractiveObject>(order[next]), "keyFocusChange", backwards, kTab);
+}
+
+bool InputRouter::wantsHandCursor() const {
+    for (DisplayObject* o = over_.get(); o; o = o->parentLink())
+        if (auto* s = dynamic_cast<Sprite*>(o); s && s->buttonMode) return s->useHandCursor;
+    return false;
+}
+
+void InputRouter::startDrag(Sprite* sprite, bool lockCenter, const std::optional<geom::Box>& bounds) {
+    dragged_ = rt::Ref<DisplayObject>(sprite);
+    dragBounds_ = bounds;
+    dragDX_ = dragDY_ = 0;
+    if (!lockCenter && sprite && sprite->parentLink()) {
+        geom::Vec2 m = sprite->parentLink()->concatenatedMatrix().inverse().map(stage_.mouseStageX(), stage_.mouseStageY());
+        dragDX_ = sprite->get_x() - m.x;
+        dragDY_ = sprite->get_y() - m.y;
+    }
+}
+
+void InputRouter::stopDrag(Sprite* sprite) {
+    if (!sprite || dragged_.get() == sprite) dragged_ = nullptr;
+}
+
+void InputRouter::moveDragged() {
+    if (!dragged_ || !dragged_->parentLink()) return;
+    geom::Vec2 m = dragged_->parentLink()->concatenatedMatrix().inverse().map(stage_.mouseStageX(), stage_.mouseStageY());
+    double x = m.x + dragDX_, y = m.y + dragDY_;
+    if (dragBounds_) {
+        x = std::clamp(x, dragBounds_->left(), std::max(dragBounds_->left(), dragBounds_->right()));
+        y = std::clamp(y, dragBounds_->top(), std::max(dragBounds_->top(), dragBounds_->bottom()));
+    }
+    dragged_->set_x(x);
+    dragged_->set_y(y);
+}
+
+}  // namespace nme

@@ -1,0 +1,104 @@
+#include "kit/display/Loader.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include "kit/events/IOErrorEvent.hpp"
+#include "kit/events/ProgressEvent.hpp"
+#include "kit/raster/ImageCodec.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/thread/MainThread.hpp"
+
+namespace nme {
+
+namespace {
+
+const char* mimeOf(ImageFormat f) {
+    switch (f) {
+        case ImageFormat::Png: return "image/png";
+        case ImageFormat::Jpeg: return "image/jpeg";
+        case ImageFormat::Gif: return "image/gif";
+        case ImageFormat::Bmp: return "image/bmp";
+        default: return "application/octet-stream";
+    }
+}
+
+// Sends the events from the poll step, so listeners added right after load() hear them.
+void later(const rt::Ref<LoaderInfo>& info, std::vector<rt::Ref<Event>> events) {
+    rt::MainThread::post([info, events = std::move(events)] {
+        for (auto& e : events) info->dispatchEvent(e);
+    });
+}
+
+}  // namespace
+
+Loader::Loader() : DisplayObjectContainer("Loader"), info_(LoaderInfo::create(rt::Dynamic())) {
+    info_->loader = rt::Dynamic(this);
+}
+
+void Loader::load(const rt::Dynamic& request, const rt::Dynamic&) {
+    rt::Dynamic url = request.isString() ? request : request.isObject() ? rt::getField(request, rt::String("url")) : rt::Dynamic();
+    std::string path = url.isNull() ? std::string() : rt::toString(url).str();
+    info_->url = rt::String(path);
+    if (path.rfind("file://", 0) == 0) path = path.substr(7);
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !in) {
+        fail(rt::String("Error #2035: URL Not Found: " + info_->url.str()));
+        return;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    finish(bytes, info_->url);
+}
+
+void Loader::loadBytes(const rt::Ref<ByteArray>& bytes, const rt::Dynamic&) {
+    if (!bytes) {
+        fail(rt::String("Error #2007: Parameter bytes must be non-null."));
+        return;
+    }
+    finish(bytes->buffer(), rt::String(""));
+}
+
+void Loader::finish(const std::vector<uint8_t>& bytes, const rt::String& url) {
+    Surface pixels;
+    std::string error;
+    if (!decodeImage(bytes.data(), bytes.size(), pixels, error)) {
+        fail(rt::String("Error #2124: Loaded file is an unknown type. " + error + (url.isNull() ? "" : " " + url.str())));
+        return;
+    }
+    unload();
+    auto data = BitmapData::fromSurface(std::move(pixels));
+    content_ = rt::make<Bitmap>(data);
+    addChild(content_);
+    info_->setContent(content_);
+    info_->contentType = rt::String(mimeOf(sniffImageFormat(bytes.data(), bytes.size())));
+    info_->width = data->get_width();
+    info_->height = data->get_height();
+    info_->bytesLoaded = info_->bytesTotal = int(bytes.size());
+    later(info_, {rt::make<Event>(rt::String("open")),
+                  rt::make<ProgressEvent>(rt::String("progress"), false, false, int(bytes.size()), int(bytes.size())),
+                  rt::make<Event>(rt::String("init")), rt::make<Event>(rt::String("complete"))});
+}
+
+void Loader::fail(const rt::String& text) {
+    later(info_, {rt::make<IOErrorEvent>(rt::String("ioError"), true, false, text, 0)});
+}
+
+void Loader::unload() {
+    if (content_ && content_->parentLink() == this) removeChild(content_);
+    content_ = nullptr;
+    info_->setContent(nullptr);
+}
+
+RT_REGISTER(Loader, "nme.display.Loader", [](rt::ClassBuilder<Loader>& b) {
+    b.extends<DisplayObjectContainer>()
+        .constructor<>()
+        .method<&Loader::load>("load")
+        .method<&Loader::loadBytes>("loadBytes")
+        .method<&Loader::unload>("unload")
+        .method<&Loader::close>("close")
+        .property<&Loader::get_contentLoaderInfo>("contentLoaderInfo")
+        .property<&Loader::get_content>("content");
+});
+
+}  // namespace nme

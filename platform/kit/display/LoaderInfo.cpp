@@ -1,0 +1,35 @@
+#include "kit/display/LoaderInfo.hpp"
+
+#include "kit/display/DisplayObject.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+rt::Ref<LoaderInfo> LoaderInfo::create(const rt::Dynamic& loader) {
+    auto info = rt::make<LoaderInfo>();
+    info->loader = loader;
+    info->parameters = rt::Dynamic(rt::make<rt::Anon>());
+    return info;
+}
+
+rt::Ref<DisplayObject> LoaderInfo::get_content() const { return rt::cast<DisplayObject>(content_); }
+void LoaderInfo::setContent(const rt::Ref<DisplayObject>& content) { content_ = content; }
+
+RT_REGISTER(LoaderInfo, "nme.display.LoaderInfo", [](rt::ClassBuilder<LoaderInfo>& b) {
+    b.extends<EventDispatcher>()
+        .constructor<>()
+        .staticMethod<&LoaderInfo::create>("create")
+        .field<&LoaderInfo::url>("url")
+        .field<&LoaderInfo::contentType>("contentType")
+        .field<&LoaderInfo::bytesLoaded>("bytesLoaded")
+        .field<&LoaderInfo::bytesTotal>("bytesTotal")
+        .field<&LoaderInfo::width>("width")
+        .field<&LoaderInfo::height>("height")
+        .field<&LoaderInfo::frameRate>("frameRate")
+        .field<&LoaderInfo::parameters>("parameters")
+        .field<&LoaderInfo::bytes>("bytes")
+        .field<&LoaderInfo::loader>("loader")
+        .property<&LoaderInfo::get_content>("content");
+});
+
+}  // namespace nme

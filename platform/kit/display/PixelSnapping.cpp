@@ -1,0 +1,3 @@
+#include "kit/display/PixelSnapping.hpp"
+
+NME_KIT_ENUM_REGISTER(pixelSnappingEnum, "nme.display.PixelSnapping", {"ALWAYS", "AUTO", "NEVER"});

@@ -1,0 +1,24 @@
+#pragma once
+// A GPU layer of the stage. The stage has one from the start; its context3D stays null until
+// the GPU layer behind it is built, and requesting one sends nothing yet.
+#include "kit/events/EventDispatcher.hpp"
+
+namespace nme {
+
+class Stage3D : public EventDispatcher {
+    RT_CLASS(Stage3D)
+public:
+    Stage3D() = default;
+
+    double x = 0;
+    double y = 0;
+    bool visible = true;
+    rt::Dynamic context3D;
+
+    // Whoever provides the GPU layer fills this slot; it makes the context and sends
+    // "context3DCreate" (or an "error" event).
+    static std::function<void(Stage3D&, const rt::String& renderMode, const rt::Dynamic& profile)>& requestSlot();
+    void requestContext3D(const rt::String& renderMode, const rt::Dynamic& profile);
+};
+
+}  // namespace nme

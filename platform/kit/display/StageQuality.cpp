@@ -1,0 +1,3 @@
+#include "kit/display/StageQuality.hpp"
+
+NME_KIT_ENUM_REGISTER(stageQualityEnum, "nme.display.StageQuality", {"LOW", "MEDIUM", "HIGH", "BEST"});

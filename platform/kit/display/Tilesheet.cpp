@@ -1,0 +1,42 @@
+#include "kit/display/Tilesheet.hpp"
+
+#include "kit/display/Graphics.hpp"
+#include "kit/geom/Point.hpp"
+#include "kit/geom/Rectangle.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace nme {
+
+Tilesheet::Tilesheet(ImageSource* image) : set_(std::make_shared<TileSet>()) { set_->image = rt::Ref<ImageSource>(image); }
+
+int Tilesheet::addTileRect(const Rectangle* rect, const Point* centerPoint) {
+    if (!rect) throw rt::Thrown(rt::Dynamic("Tilesheet.addTileRect: rect is null"));
+    if (set_.use_count() > 1) set_ = std::make_shared<TileSet>(*set_);
+    set_->tiles.push_back({rect->x, rect->y, rect->width, rect->height, centerPoint ? centerPoint->x : 0,
+                           centerPoint ? centerPoint->y : 0});
+    return int(set_->tiles.size()) - 1;
+}
+
+RT_REGISTER(Tilesheet, "nme.display.Tilesheet", [](rt::ClassBuilder<Tilesheet>& b) {
+    b.constructor([](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<Tilesheet>(rt::arg(a, 0).as<ImageSource>())); })
+     .method<&Tilesheet::addTileRect>("addTileRect")
+     .property<&Tilesheet::get_tileCount>("tileCount")
+     .method("drawTiles", 5, [](Tilesheet& t, rt::Args a) -> rt::Dynamic {
+         if (auto* g = rt::arg(a, 0).as<Graphics>())
+             g->drawTiles(&t, rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), rt::arg(a, 2).asBool(), rt::arg(a, 3).asInt(),
+                          rt::arg(a, 4).isNull() ? -1 : rt::arg(a, 4).asInt());
+         return {};
+     })
+     .constant("TILE_BLEND_NORMAL", TILE_BLEND_NORMAL)
+     .constant("TILE_SCALE", TILE_SCALE)
+     .constant("TILE_ROTATION", TILE_ROTATION)
+     .constant("TILE_RGB", TILE_RGB)
+     .constant("TILE_ALPHA", TILE_ALPHA)
+     .constant("TILE_TRANS_2x2", TILE_TRANS_2x2)
+     .constant("TILE_RECT", TILE_RECT)
+     .constant("TILE_ORIGIN", TILE_ORIGIN)
+     .constant("TILE_NO_ID", TILE_NO_ID);
+});
+
+}  // namespace nme

@@ -1,0 +1,65 @@
+#include "kit/events/Listener.hpp"
+
+#include <atomic>
+
+#include "kit/events/Event.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+int Listener::sIDs = 1;
+
+namespace {
+
+// A weak hold only means something for values whose life is the handler's own: host closures
+// and methods bound to host objects. A stand-in for a script function is made afresh at every
+// crossing and says nothing about the script function's life; held weakly it would vanish at
+// once and the listener would never be called, so it is held strongly (the session's end
+// removes it).
+bool canHoldWeakly(const rt::Dynamic& value) {
+    rt::Object* o = value.asObject();
+    if (!o) return false;
+    if (!dynamic_cast<rt::Function*>(o)) return true;
+    return dynamic_cast<rt::NativeFunction*>(o) || dynamic_cast<rt::BoundMethod*>(o);
+}
+
+}  // namespace
+
+WeakRef::WeakRef(const rt::Dynamic& value, bool weak) : isWeak_(weak && canHoldWeakly(value)) {
+    if (isWeak_) weak_ = rt::WeakRef<rt::Object>(value.asObject());
+    else strong_ = value;
+}
+
+rt::Dynamic WeakRef::get() const {
+    if (!isWeak_) return strong_;
+    return rt::Dynamic(weak_.lock());
+}
+
+Listener::Listener(const rt::Dynamic& listener, bool useCapture, int priority, bool useWeakReference)
+    : mID(std::atomic_ref<int>(sIDs).fetch_add(1)), mListner(listener, useWeakReference), mPriority(priority), mUseCapture(useCapture) {}
+
+void Listener::dispatchEvent(const rt::Ref<Event>& event) {
+    rt::Dynamic fn = mListner.get();
+    if (fn.isNull()) return;
+    const rt::Dynamic args[] = {rt::Dynamic(event)};
+    rt::callFunction(fn, rt::Args(args));
+}
+
+bool Listener::Is(const rt::Dynamic& listener, bool useCapture) const {
+    rt::Dynamic fn = mListner.get();
+    return !fn.isNull() && rt::equals(fn, listener) && mUseCapture == useCapture;
+}
+
+RT_REGISTER(Listener, "nme.events.Listener", [](rt::ClassBuilder<Listener>& b) {
+    b.constructor<rt::Dynamic, bool, int, bool>()
+        .field<&Listener::mID>("mID")
+        .property("mListner", [](Listener& l) { return l.mListner.get(); })
+        .field<&Listener::mPriority>("mPriority")
+        .field<&Listener::mUseCapture>("mUseCapture")
+        .field<&Listener::marked>("marked")
+        .method<&Listener::dispatchEvent>("dispatchEvent")
+        .method<&Listener::Is>("Is")
+        .staticVar<&Listener::sIDs>("sIDs");
+});
+
+}  // namespace nme

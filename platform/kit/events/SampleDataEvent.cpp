@@ -1,0 +1,32 @@
+#include "kit/events/SampleDataEvent.hpp"
+
+#include "kit/events/EventArgs.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+SampleDataEvent::SampleDataEvent(rt::String type_, bool bubbles_, bool cancelable_, double position_, rt::Dynamic data_)
+    : Event(std::move(type_), bubbles_, cancelable_), position(position_), data(std::move(data_)) {}
+
+rt::Ref<Event> SampleDataEvent::clone() const {
+    auto e = rt::make<SampleDataEvent>(type, bubbles, cancelable, position, data);
+    return e;
+}
+
+rt::String SampleDataEvent::toString() const { return rt::String(describe("SampleDataEvent") + "]"); }
+
+RT_REGISTER(SampleDataEvent, "nme.events.SampleDataEvent", [](rt::ClassBuilder<SampleDataEvent>& b) {
+    b.extends<Event>()
+        .constructor([](rt::Args a) -> rt::Dynamic {
+            return rt::Dynamic(rt::make<SampleDataEvent>(argOr<rt::String>(a, 0, rt::String()),
+                                           argOr<bool>(a, 1, false),
+                                           argOr<bool>(a, 2, false),
+                                           argOr<double>(a, 3, 0),
+                                           argOr<rt::Dynamic>(a, 4, rt::Dynamic())));
+        })
+        .field<&SampleDataEvent::position>("position")
+        .field<&SampleDataEvent::data>("data")
+        .constant("SAMPLE_DATA", "sampleData");
+});
+
+}  // namespace nme

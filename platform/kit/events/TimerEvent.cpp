@@ -1,0 +1,29 @@
+#include "kit/events/TimerEvent.hpp"
+
+#include "kit/events/EventArgs.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+TimerEvent::TimerEvent(rt::String type_, bool bubbles_, bool cancelable_)
+    : Event(std::move(type_), bubbles_, cancelable_) {}
+
+rt::Ref<Event> TimerEvent::clone() const {
+    auto e = rt::make<TimerEvent>(type, bubbles, cancelable);
+    return e;
+}
+
+rt::String TimerEvent::toString() const { return rt::String(describe("TimerEvent") + "]"); }
+
+RT_REGISTER(TimerEvent, "nme.events.TimerEvent", [](rt::ClassBuilder<TimerEvent>& b) {
+    b.extends<Event>()
+        .constructor([](rt::Args a) -> rt::Dynamic {
+            return rt::Dynamic(rt::make<TimerEvent>(argOr<rt::String>(a, 0, rt::String()),
+                                           argOr<bool>(a, 1, false),
+                                           argOr<bool>(a, 2, false)));
+        })
+        .constant("TIMER", "timer")
+        .constant("TIMER_COMPLETE", "timerComplete");
+});
+
+}  // namespace nme

@@ -1,0 +1,61 @@
+#include "kit/filters/DropShadowFilter.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+static constexpr double kPi = 3.14159265358979323846;
+
+Margins DropShadowFilter::margins() const {
+    if (inner) return {};
+    int passes = std::clamp(quality, 0, 15);
+    int mx = blurRadius(blurX) * passes, my = blurRadius(blurY) * passes;
+    double dx = distance * std::cos(angle * kPi / 180), dy = distance * std::sin(angle * kPi / 180);
+    int ox = int(std::ceil(std::abs(dx))), oy = int(std::ceil(std::abs(dy)));
+    return {mx + (dx < 0 ? ox : 0), my + (dy < 0 ? oy : 0), mx + (dx > 0 ? ox : 0), my + (dy > 0 ? oy : 0)};
+}
+
+FilterOutput DropShadowFilter::apply(const Surface& source) const {
+    Margins m = margins();
+    Surface base = padded(source, m);
+    double dx = distance * std::cos(angle * kPi / 180), dy = distance * std::sin(angle * kPi / 180);
+    Surface shadow = shadowLayer(base, dx, dy, blurRadius(blurX), blurRadius(blurY), std::clamp(quality, 0, 15),
+                                 strength, uint32_t(color) & 0xFFFFFF, alpha, inner);
+    return {composeShadow(base, shadow, inner, knockout, hideObject), -m.left, -m.top};
+}
+
+RT_REGISTER(DropShadowFilter, "nme.filters.DropShadowFilter", [](rt::ClassBuilder<DropShadowFilter>& b) {
+    b.extends<BitmapFilter>()
+     .constructor([](rt::Args a) -> rt::Dynamic {
+         auto f = rt::make<DropShadowFilter>();
+         f->distance = numberArg(a, 0, 4);
+         f->angle = numberArg(a, 1, 45);
+         f->color = intArg(a, 2, 0);
+         f->alpha = numberArg(a, 3, 1);
+         f->blurX = numberArg(a, 4, 4);
+         f->blurY = numberArg(a, 5, 4);
+         f->strength = numberArg(a, 6, 1);
+         f->quality = intArg(a, 7, 1);
+         f->inner = boolArg(a, 8, false);
+         f->knockout = boolArg(a, 9, false);
+         f->hideObject = boolArg(a, 10, false);
+         return rt::Dynamic(f);
+     })
+     .field<&DropShadowFilter::distance>("distance")
+     .field<&DropShadowFilter::angle>("angle")
+     .field<&DropShadowFilter::color>("color")
+     .field<&DropShadowFilter::alpha>("alpha")
+     .field<&DropShadowFilter::blurX>("blurX")
+     .field<&DropShadowFilter::blurY>("blurY")
+     .field<&DropShadowFilter::strength>("strength")
+     .field<&DropShadowFilter::quality>("quality")
+     .field<&DropShadowFilter::inner>("inner")
+     .field<&DropShadowFilter::knockout>("knockout")
+     .field<&DropShadowFilter::hideObject>("hideObject");
+});
+
+}  // namespace nme

@@ -1,0 +1,51 @@
+#include "kit/geom/ColorTransform.hpp"
+
+#include "kit/geom/ArgDefaults.hpp"
+#include "kit/geom/Point.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+int ColorTransform::get_color() const {
+    auto channel = [](double v) { return int(v) & 255; };
+    return channel(redOffset) << 16 | channel(greenOffset) << 8 | channel(blueOffset);
+}
+
+void ColorTransform::set_color(int rgb) {
+    redMultiplier = greenMultiplier = blueMultiplier = 0;
+    redOffset = (rgb >> 16) & 255;
+    greenOffset = (rgb >> 8) & 255;
+    blueOffset = rgb & 255;
+}
+
+void ColorTransform::concat(const ColorTransform* second) { setXform(over(nonNull(second, "second").xform())); }
+
+rt::String ColorTransform::toString() const {
+    using rt::numberToString;
+    return rt::String("(redMultiplier=") + numberToString(redMultiplier) + ", greenMultiplier=" +
+           numberToString(greenMultiplier) + ", blueMultiplier=" + numberToString(blueMultiplier) +
+           ", alphaMultiplier=" + numberToString(alphaMultiplier) + ", redOffset=" + numberToString(redOffset) +
+           ", greenOffset=" + numberToString(greenOffset) + ", blueOffset=" + numberToString(blueOffset) +
+           ", alphaOffset=" + numberToString(alphaOffset) + ")";
+}
+
+RT_REGISTER(ColorTransform, "nme.geom.ColorTransform", [](rt::ClassBuilder<ColorTransform>& b) {
+    b.constructor([](rt::Args a) -> rt::Dynamic {
+         return rt::Dynamic(rt::make<ColorTransform>(geom::ColorXform{
+             numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1), numberArg(a, 3, 1), numberArg(a, 4, 0),
+             numberArg(a, 5, 0), numberArg(a, 6, 0), numberArg(a, 7, 0)}));
+     })
+     .field<&ColorTransform::redMultiplier>("redMultiplier")
+     .field<&ColorTransform::greenMultiplier>("greenMultiplier")
+     .field<&ColorTransform::blueMultiplier>("blueMultiplier")
+     .field<&ColorTransform::alphaMultiplier>("alphaMultiplier")
+     .field<&ColorTransform::redOffset>("redOffset")
+     .field<&ColorTransform::greenOffset>("greenOffset")
+     .field<&ColorTransform::blueOffset>("blueOffset")
+     .field<&ColorTransform::alphaOffset>("alphaOffset")
+     .property<&ColorTransform::get_color, &ColorTransform::set_color>("color")
+     .method<&ColorTransform::concat>("concat")
+     .method<&ColorTransform::toString>("toString");
+});
+
+}  // namespace nme

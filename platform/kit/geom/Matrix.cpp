@@ -1,0 +1,83 @@
+#include "kit/geom/Matrix.hpp"
+
+#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+// A gradient box maps the unit gradient square (-819.2 .. 819.2) onto the box.
+static constexpr double kGradientSquare = 1638.4;
+
+void Matrix::concat(const Matrix* m) { setAffine(followedBy(nonNull(m, "m").affine())); }
+
+void Matrix::copyFrom(const Matrix* m) { setAffine(nonNull(m, "sourceMatrix").affine()); }
+
+void Matrix::createBox(double scaleX, double scaleY, double rotation, double x, double y) {
+    setAffine(geom::Affine::box(scaleX, scaleY, rotation, x, y));
+}
+
+void Matrix::createGradientBox(double width, double height, double rotation, double x, double y) {
+    setAffine(geom::Affine::box(width / kGradientSquare, height / kGradientSquare, rotation, x + width / 2,
+                                y + height / 2));
+}
+
+rt::Ref<Point> Matrix::deltaTransformPoint(const Point* p) const {
+    const Point& v = nonNull(p, "point");
+    return rt::make<Point>(mapDelta(v.x, v.y));
+}
+
+rt::Ref<Point> Matrix::transformPoint(const Point* p) const {
+    const Point& v = nonNull(p, "point");
+    return rt::make<Point>(map(v.x, v.y));
+}
+
+bool Matrix::equals(const Matrix* m) const {
+    return m && m->a == a && m->b == b && m->c == c && m->d == d && m->tx == tx && m->ty == ty;
+}
+
+rt::String Matrix::toString() const {
+    using rt::numberToString;
+    return rt::String("(a=") + numberToString(a) + ", b=" + numberToString(b) + ", c=" + numberToString(c) +
+           ", d=" + numberToString(d) + ", tx=" + numberToString(tx) + ", ty=" + numberToString(ty) + ")";
+}
+
+// createBox and createGradientBox take rotation and position as optional trailing arguments.
+template <void (Matrix::*Build)(double, double, double, double, double)>
+static rt::Dynamic boxCall(Matrix& m, rt::Args a) {
+    (m.*Build)(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0), numberArg(a, 3, 0), numberArg(a, 4, 0));
+    return {};
+}
+
+RT_REGISTER(Matrix, "nme.geom.Matrix", [](rt::ClassBuilder<Matrix>& b) {
+    b.constructor([](rt::Args a) -> rt::Dynamic {
+         return rt::Dynamic(rt::make<Matrix>(numberArg(a, 0, 1), numberArg(a, 1, 0), numberArg(a, 2, 0),
+                                             numberArg(a, 3, 1), numberArg(a, 4, 0), numberArg(a, 5, 0)));
+     })
+     .field<&Matrix::a>("a")
+     .field<&Matrix::b>("b")
+     .field<&Matrix::c>("c")
+     .field<&Matrix::d>("d")
+     .field<&Matrix::tx>("tx")
+     .field<&Matrix::ty>("ty")
+     .method<&Matrix::clone>("clone")
+     .method<&Matrix::concat>("concat")
+     .method<&Matrix::copyFrom>("copyFrom")
+     .method("createBox", 5, &boxCall<&Matrix::createBox>)
+     .method("createGradientBox", 5, &boxCall<&Matrix::createGradientBox>)
+     .method<&Matrix::deltaTransformPoint>("deltaTransformPoint")
+     .method<&Matrix::equals>("equals")
+     .method<&Matrix::identity>("identity")
+     // Scripts get the matrix back, so calls can chain.
+     .method("invert", 0, [](Matrix& m, rt::Args) -> rt::Dynamic {
+         m.invert();
+         return rt::Dynamic(rt::Ref<Matrix>(&m));
+     })
+     .method<&Matrix::rotate>("rotate")
+     .method<&Matrix::scale>("scale")
+     .method<&Matrix::setTo>("setTo")
+     .method<&Matrix::transformPoint>("transformPoint")
+     .method<&Matrix::translate>("translate")
+     .method<&Matrix::toString>("toString");
+});
+
+}  // namespace nme

@@ -1,0 +1,48 @@
+#pragma once
+// nme.media.SoundChannel: one playing instance of a Sound. It sends "soundComplete" from the
+// main thread when the sound ends by itself, never when stop() ended it.
+#include <chrono>
+#include <memory>
+
+#include "kit/events/EventDispatcher.hpp"
+#include "kit/media/SoundTransform.hpp"
+
+struct Mix_Chunk;
+
+namespace nme {
+
+struct SoundData;
+
+class SoundChannel : public EventDispatcher {
+    RT_CLASS(SoundChannel)
+public:
+    // Starts playing; null when no mixer channel is free or no audio output exists.
+    static rt::Ref<SoundChannel> start(const std::shared_ptr<SoundData>& data, double startTime, int loops,
+                                       const rt::Ref<SoundTransform>& transform);
+    ~SoundChannel() override;
+
+    double get_position() const;
+    double get_leftPeak() const;
+    double get_rightPeak() const;
+    rt::Ref<SoundTransform> get_soundTransform() const { return transform_->clone(); }
+    void set_soundTransform(const rt::Ref<SoundTransform>& transform);
+    void stop();
+    bool playing() const { return channel_ >= 0; }
+    // Re-applies the gains after a change of the master volume.
+    void applyGains();
+
+private:
+    SoundChannel() = default;
+    void finished();
+
+    std::shared_ptr<SoundData> data_;
+    Mix_Chunk* chunk_ = nullptr;  // the part played from startTime on; shares data_'s samples
+    int channel_ = -1;
+    bool stopped_ = false;
+    double startTime_ = 0, stoppedAt_ = 0;
+    bool looping_ = false;
+    std::chrono::steady_clock::time_point began_;
+    rt::Ref<SoundTransform> transform_ = rt::make<SoundTransform>();
+};
+
+}  // namespace nme

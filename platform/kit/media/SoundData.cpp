@@ -1,0 +1,40 @@
+#include "kit/media/SoundData.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "kit/media/AudioDevice.hpp"
+
+namespace nme {
+
+SoundData::~SoundData() {
+    if (chunk) Mix_FreeChunk(chunk);
+}
+
+std::shared_ptr<SoundData> SoundData::decode(const uint8_t* bytes, size_t length, std::string* error) {
+    const char* why = nullptr;
+    if (!audio::ensureOpen(&why)) {
+        *error = why;
+        return nullptr;
+    }
+    if (length == 0 || length > size_t(INT32_MAX)) {
+        *error = "no sound data";
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(length));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) {
+        *error = SDL_GetError();
+        return nullptr;
+    }
+    auto data = std::make_shared<SoundData>();
+    data->chunk = chunk;
+    audio::Format f = audio::format();
+    data->bytesPerFrame = size_t(f.channels * f.bytesPerSample);
+    data->frequency = f.frequency;
+    if (data->bytesPerFrame && f.frequency)
+        data->lengthMs = double(chunk->alen / data->bytesPerFrame) * 1000.0 / f.frequency;
+    return data;
+}
+
+}  // namespace nme

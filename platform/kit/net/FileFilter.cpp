@@ -1,0 +1,17 @@
+#include "kit/net/FileFilter.hpp"
+
+#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+RT_REGISTER(FileFilter, "nme.net.FileFilter", [](rt::ClassBuilder<FileFilter>& b) {
+    b.constructor([](rt::Args a) -> rt::Dynamic {
+         return rt::Dynamic(rt::make<FileFilter>(textArg(a, 0), textArg(a, 1), textArg(a, 2)));
+     })
+     .field<&FileFilter::description>("description")
+     .field<&FileFilter::extension>("extension")
+     .field<&FileFilter::macType>("macType");
+});
+
+}  // namespace nme

@@ -1,0 +1,16 @@
+#include "kit/net/URLRequestHeader.hpp"
+
+#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+RT_REGISTER(URLRequestHeader, "nme.net.URLRequestHeader", [](rt::ClassBuilder<URLRequestHeader>& b) {
+    b.constructor([](rt::Args a) -> rt::Dynamic {
+         return rt::Dynamic(rt::make<URLRequestHeader>(textArg(a, 0, ""), textArg(a, 1, "")));
+     })
+     .field<&URLRequestHeader::name>("name")
+     .field<&URLRequestHeader::value>("value");
+});
+
+}  // namespace nme

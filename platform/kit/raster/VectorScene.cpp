@@ -1,0 +1,374 @@
+#include "kit/raster/VectorScene.hpp"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+
+#include "kit/raster/VectorWalk.hpp"
+
+namespace nme {
+
+Paint Paint::solid(uint32_t rgb, double alpha) {
+    Paint p;
+    p.kind = Kind::Solid;
+    p.color = rgb & 0xFFFFFF;
+    p.alpha = alpha;
+    return p;
+}
+
+void LocalBounds::include(double left, double top, double right, double bottom) {
+    if (!(left <= right) || !(top <= bottom)) return;
+    if (empty) {
+        x = left, y = top, width = right - left, height = bottom - top;
+        empty = false;
+        return;
+    }
+    double r = std::max(x + width, right), b = std::max(y + height, bottom);
+    x = std::min(x, left);
+    y = std::min(y, top);
+    width = r - x;
+    height = b - y;
+}
+
+VectorScene::VectorScene() = default;
+VectorScene::~VectorScene() = default;
+VectorScene::VectorScene(const VectorScene&) = default;
+VectorScene& VectorScene::operator=(const VectorScene&) = default;
+
+void VectorScene::push(Op op) {
+    ops_.push_back(std::move(op));
+    boundsValid_ = false;
+}
+
+void VectorScene::noteImage(const Paint& paint) {
+    if (paint.kind == Paint::Kind::Bitmap && paint.bitmap.source) images_.push_back(paint.bitmap.source.get());
+}
+
+void VectorScene::clear() {
+    ops_.clear();
+    images_.clear();
+    devicePadding_ = 0;
+    line_ = LineStyle{};
+    boundsValid_ = false;
+}
+
+bool VectorScene::empty() const { return ops_.empty(); }
+size_t VectorScene::commandCount() const { return ops_.size(); }
+
+void VectorScene::beginFill(const Paint& paint) {
+    noteImage(paint);
+    push({SetFill{paint}});
+}
+void VectorScene::endFill() { push({SetFill{Paint{}}}); }
+void VectorScene::lineStyle(const LineStyle& style) {
+    noteImage(style.paint);
+    if (style.active && (style.thickness == 0 || style.scaleMode == StrokeScale::None))
+        devicePadding_ = std::max(devicePadding_, style.thickness == 0 ? 0.5 : style.thickness / 2);
+    line_ = style;
+    push({SetLine{style}});
+}
+void VectorScene::linePaint(const Paint& paint) {
+    if (!line_.active) return;
+    line_.paint = paint;
+    noteImage(paint);
+    push({SetLine{line_}});
+}
+void VectorScene::setFillRule(FillRule rule) { push({SetRule{rule}}); }
+
+// A point that is not a finite number would put Cairo into an error state that ends all further
+// drawing of the scene; such a command is dropped instead.
+static bool finite(std::initializer_list<double> values) {
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+void VectorScene::moveTo(double x, double y) {
+    if (finite({x, y})) push({PathElement{PathElement::Move, {x, y}}});
+}
+void VectorScene::lineTo(double x, double y) {
+    if (finite({x, y})) push({PathElement{PathElement::Line, {x, y}}});
+}
+void VectorScene::curveTo(double cx, double cy, double x, double y) {
+    if (finite({cx, cy, x, y})) push({PathElement{PathElement::Quad, {cx, cy, x, y}}});
+}
+void VectorScene::cubicCurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
+    if (finite({c1x, c1y, c2x, c2y, x, y})) push({PathElement{PathElement::Cubic, {c1x, c1y, c2x, c2y, x, y}}});
+}
+void VectorScene::closePath() { push({PathElement{PathElement::Close, {}}}); }
+
+void VectorScene::addRect(double x, double y, double w, double h) {
+    moveTo(x, y);
+    lineTo(x + w, y);
+    lineTo(x + w, y + h);
+    lineTo(x, y + h);
+    closePath();
+}
+
+// Control-point distance of a cubic quarter ellipse.
+static constexpr double kKappa = 0.5522847498307936;
+
+void VectorScene::addEllipse(double x, double y, double w, double h) {
+    double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry;
+    double kx = rx * kKappa, ky = ry * kKappa;
+    moveTo(cx + rx, cy);
+    cubicCurveTo(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+    cubicCurveTo(cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+    cubicCurveTo(cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+    cubicCurveTo(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+    closePath();
+}
+
+// Corners clockwise from the top left, each a quarter ellipse of its own radii (0: square).
+void VectorScene::addCorneredRect(double x, double y, double w, double h, const double rx[4], const double ry[4]) {
+    double r = x + w, b = y + h;
+    moveTo(x + rx[0], y);
+    lineTo(r - rx[1], y);
+    cubicCurveTo(r - rx[1] + rx[1] * kKappa, y, r, y + ry[1] - ry[1] * kKappa, r, y + ry[1]);
+    lineTo(r, b - ry[2]);
+    cubicCurveTo(r, b - ry[2] + ry[2] * kKappa, r - rx[2] + rx[2] * kKappa, b, r - rx[2], b);
+    lineTo(x + rx[3], b);
+    cubicCurveTo(x + rx[3] - rx[3] * kKappa, b, x, b - ry[3] + ry[3] * kKappa, x, b - ry[3]);
+    lineTo(x, y + ry[0]);
+    cubicCurveTo(x, y + ry[0] - ry[0] * kKappa, x + rx[0] - rx[0] * kKappa, y, x + rx[0], y);
+    closePath();
+}
+
+void VectorScene::addRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH) {
+    double rx = std::min(std::abs(ellipseW) / 2, std::abs(w) / 2);
+    double ry = std::min(std::abs(ellipseH) / 2, std::abs(h) / 2);
+    if (!(rx > 0) || !(ry > 0)) return addRect(x, y, w, h);
+    const double rxs[4] = {rx, rx, rx, rx}, rys[4] = {ry, ry, ry, ry};
+    addCorneredRect(x, y, w, h, rxs, rys);
+}
+
+void VectorScene::addRoundRectCorners(double x, double y, double w, double h, double tl, double tr, double br,
+                                      double bl) {
+    double limit = std::min(std::abs(w), std::abs(h)) / 2;
+    auto radius = [limit](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, limit) : 0.0; };
+    const double radii[4] = {radius(tl), radius(tr), radius(br), radius(bl)};
+    addCorneredRect(x, y, w, h, radii, radii);
+}
+
+void VectorScene::drawTriangles(std::vector<double> vertices, std::vector<int> indices, std::vector<double> uvt,
+                                Culling culling) {
+    for (double& v : vertices)
+        if (!std::isfinite(v)) v = 0;
+    for (double& v : uvt)
+        if (!std::isfinite(v)) v = 0;
+    push({TrianglesCommand{std::move(vertices), std::move(indices), std::move(uvt), culling}});
+}
+
+void VectorScene::drawTiles(std::shared_ptr<const TileSet> sheet, std::vector<double> data, bool smooth, int flags) {
+    if (!sheet) return;
+    if (sheet->image) images_.push_back(sheet->image.get());
+    for (double& v : data)
+        if (!std::isfinite(v)) v = 0;
+    push({TilesCommand{std::move(sheet), std::move(data), smooth, flags}});
+}
+
+uint64_t VectorScene::imageVersions() const {
+    uint64_t sum = 0;
+    for (const ImageSource* image : images_) sum += image->imageVersion();
+    return sum;
+}
+
+// The walk: groups path elements into fill regions and stroke runs.
+struct VectorScene::Walker {
+    SceneSink& sink;
+    FillGroup group;
+    FillRule rule = FillRule::EvenOdd;
+    const LineStyle* line = nullptr;
+    double penX = 0, penY = 0, startX = 0, startY = 0;
+    bool fillHasPoint = false;
+
+    void flush() {
+        bool filled = group.fill && !group.path.empty();
+        if (filled || !group.strokes.empty()) {
+            group.rule = rule;
+            if (!filled) group.fill = nullptr;
+            sink.group(group);
+        }
+        group.path.clear();
+        group.strokes.clear();
+        fillHasPoint = false;
+    }
+    PathElements* run() {
+        if (!line) return nullptr;
+        if (group.strokes.empty() || group.strokes.back().style != line) {
+            group.strokes.push_back({line, {}});
+            group.strokes.back().path.push_back({PathElement::Move, {penX, penY}});
+        }
+        return &group.strokes.back().path;
+    }
+    void element(const PathElement& e) {
+        if (e.type == PathElement::Move) {
+            penX = startX = e.p[0];
+            penY = startY = e.p[1];
+            if (group.fill) group.path.push_back(e), fillHasPoint = true;
+            if (auto* r = run()) r->push_back(e);
+            return;
+        }
+        if (group.fill) {
+            if (!fillHasPoint) {
+                group.path.push_back({PathElement::Move, {penX, penY}});
+                startX = penX, startY = penY, fillHasPoint = true;
+            }
+            group.path.push_back(e);
+        }
+        if (auto* r = run()) r->push_back(e);
+        switch (e.type) {
+            case PathElement::Line: penX = e.p[0], penY = e.p[1]; break;
+            case PathElement::Quad: penX = e.p[2], penY = e.p[3]; break;
+            case PathElement::Cubic: penX = e.p[4], penY = e.p[5]; break;
+            case PathElement::Close: penX = startX, penY = startY; break;
+            default: break;
+        }
+    }
+    void walk(const std::vector<Op>& ops) {
+        for (const auto& op : ops) {
+            if (auto* e = std::get_if<PathElement>(&op.v)) {
+                element(*e);
+            } else if (auto* f = std::get_if<SetFill>(&op.v)) {
+                flush();
+                rule = FillRule::EvenOdd;
+                group.fill = f->paint.active() ? &f->paint : nullptr;
+            } else if (auto* l = std::get_if<SetLine>(&op.v)) {
+                line = l->style.active ? &l->style : nullptr;
+            } else if (auto* r = std::get_if<SetRule>(&op.v)) {
+                rule = r->rule;
+            } else if (auto* t = std::get_if<TrianglesCommand>(&op.v)) {
+                const Paint* fill = group.fill;
+                flush();
+                sink.triangles(*t, fill, line);
+            } else if (auto* s = std::get_if<TilesCommand>(&op.v)) {
+                flush();
+                sink.tiles(*s);
+            }
+        }
+        flush();
+    }
+};
+
+void walkScene(const std::vector<VectorScene::Op>& ops, SceneSink& sink) {
+    VectorScene::Walker w{sink, {}};
+    w.walk(ops);
+}
+
+void appendPath(cairo_t* cr, const PathElements& path) {
+    for (const auto& e : path) {
+        switch (e.type) {
+            case PathElement::Move: cairo_move_to(cr, e.p[0], e.p[1]); break;
+            case PathElement::Line: cairo_line_to(cr, e.p[0], e.p[1]); break;
+            case PathElement::Quad: {
+                double x0 = e.p[0], y0 = e.p[1];
+                if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
+                double cx = e.p[0], cy = e.p[1], x = e.p[2], y = e.p[3];
+                cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x),
+                               y + 2.0 / 3 * (cy - y), x, y);
+                break;
+            }
+            case PathElement::Cubic: cairo_curve_to(cr, e.p[0], e.p[1], e.p[2], e.p[3], e.p[4], e.p[5]); break;
+            case PathElement::Close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+void applyLineStyle(cairo_t* cr, const LineStyle& s, double width) {
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, s.caps == CapStyle::None    ? CAIRO_LINE_CAP_BUTT
+                           : s.caps == CapStyle::Square ? CAIRO_LINE_CAP_SQUARE
+                                                        : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, s.joints == JoinStyle::Miter   ? CAIRO_LINE_JOIN_MITER
+                            : s.joints == JoinStyle::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                           : CAIRO_LINE_JOIN_ROUND);
+    // Miter limits below 1 mean "always bevel" in Cairo terms; the kit clamps the same way.
+    cairo_set_miter_limit(cr, std::max(1.0, s.miterLimit));
+}
+
+double strokeWidthFor(cairo_t* cr, const LineStyle& s, double scaleX, double scaleY) {
+    double t = std::isfinite(s.thickness) ? std::max(0.0, s.thickness) : 0;
+    bool device = t == 0 || s.scaleMode != StrokeScale::Normal;
+    if (!device) return t;
+    cairo_identity_matrix(cr);
+    if (t == 0) return 1;  // hairline
+    switch (s.scaleMode) {
+        case StrokeScale::Horizontal: return t * std::abs(scaleX);
+        case StrokeScale::Vertical: return t * std::abs(scaleY);
+        default: return t;
+    }
+}
+
+std::vector<std::array<int, 3>> visibleTriangles(const TrianglesCommand& t) {
+    std::vector<std::array<int, 3>> out;
+    int vertexCount = int(t.vertices.size() / 2);
+    auto index = [&](size_t i) { return t.indices.empty() ? int(i) : t.indices[i]; };
+    size_t count = t.indices.empty() ? size_t(vertexCount) : t.indices.size();
+    for (size_t i = 0; i + 2 < count; i += 3) {
+        std::array<int, 3> tri{index(i), index(i + 1), index(i + 2)};
+        bool ok = true;
+        for (int v : tri) ok = ok && v >= 0 && v < vertexCount;
+        if (!ok) continue;
+        const double* p = t.vertices.data();
+        double cross = (p[tri[1] * 2] - p[tri[0] * 2]) * (p[tri[2] * 2 + 1] - p[tri[0] * 2 + 1]) -
+                       (p[tri[1] * 2 + 1] - p[tri[0] * 2 + 1]) * (p[tri[2] * 2] - p[tri[0] * 2]);
+        if (t.culling == Culling::Positive && cross > 0) continue;
+        if (t.culling == Culling::Negative && cross < 0) continue;
+        out.push_back(tri);
+    }
+    return out;
+}
+
+size_t TileFlags::stride(int f) {
+    bool useRect = f & kRect;
+    size_t n = 2 + ((f & kNoId) || useRect ? 0 : 1) + (useRect ? 4 : 0) + (useRect && (f & kOrigin) ? 2 : 0);
+    if (f & kTrans2x2) n += 4;
+    else n += ((f & kScale) ? 1 : 0) + ((f & kRotation) ? 1 : 0);
+    if (f & kRgb) n += 3;
+    if (f & kAlpha) n += 1;
+    return n;
+}
+
+std::vector<TilePlacement> placeTiles(const TilesCommand& t) {
+    std::vector<TilePlacement> out;
+    const int f = t.flags;
+    const bool useRect = f & TileFlags::kRect;
+    const size_t stride = TileFlags::stride(f);
+    const auto& tiles = t.sheet->tiles;
+    for (size_t at = 0; at + stride <= t.data.size(); at += stride) {
+        const double* d = t.data.data() + at;
+        size_t k = 2;
+        TilePlacement p;
+        double cx = 0, cy = 0;
+        if (useRect) {
+            p.srcX = d[k], p.srcY = d[k + 1], p.width = d[k + 2], p.height = d[k + 3];
+            k += 4;
+            if (f & TileFlags::kOrigin) cx = d[k], cy = d[k + 1], k += 2;
+        } else {
+            int id = (f & TileFlags::kNoId) ? 0 : int(d[k++]);
+            if (id < 0 || size_t(id) >= tiles.size()) continue;
+            const auto& tile = tiles[size_t(id)];
+            p.srcX = tile.x, p.srcY = tile.y, p.width = tile.width, p.height = tile.height;
+            cx = tile.centerX, cy = tile.centerY;
+        }
+        double a = 1, b = 0, c = 0, dd = 1;
+        if (f & TileFlags::kTrans2x2) {
+            a = d[k], b = d[k + 1], c = d[k + 2], dd = d[k + 3];
+            k += 4;
+        } else {
+            double scale = (f & TileFlags::kScale) ? d[k++] : 1;
+            double rot = (f & TileFlags::kRotation) ? d[k++] : 0;
+            double cs = std::cos(rot) * scale, sn = std::sin(rot) * scale;
+            a = cs, b = sn, c = -sn, dd = cs;
+        }
+        if (f & TileFlags::kRgb) p.r = d[k], p.g = d[k + 1], p.b = d[k + 2], k += 3;
+        if (f & TileFlags::kAlpha) p.alpha = d[k++];
+        // tile pixel (u, v) -> local: linear part applied around the tile's centre, placed at (x, y)
+        p.transform = Affine{a, b, c, dd, d[0] - (a * cx + c * cy), d[1] - (b * cx + dd * cy)};
+        out.push_back(p);
+    }
+    return out;
+}
+
+
+}  // namespace nme

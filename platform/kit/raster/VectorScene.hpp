@@ -1,0 +1,103 @@
+#pragma once
+// The command list of a vector drawing and its three readings: Cairo rendering, local bounds
+// (strokes included) and the local hit test. Commands are kept as given; nothing is flattened
+// at record time, so a redraw at another scale stays sharp.
+//
+// Painting model (the conventional one): the path drawn between one fill call and the next (or
+// endFill) is filled as one region with its fill rule, then the strokes drawn meanwhile are
+// stroked over it, each with the line style in effect when its segments were drawn.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kit/raster/VectorStyle.hpp"
+
+namespace nme {
+
+// The image and tile rectangles of a tile sheet. Tiles are placed by their centre point.
+struct TileSet {
+    struct Tile { double x, y, width, height, centerX, centerY; };
+    rt::Ref<ImageSource> image;
+    std::vector<Tile> tiles;
+};
+
+// drawTiles flags.
+namespace TileFlags {
+constexpr int kScale = 1, kRotation = 2, kRgb = 4, kAlpha = 8, kTrans2x2 = 16, kRect = 32, kOrigin = 64,
+              kNoId = 128, kBlendAdd = 0x10000;
+// Numbers per tile in drawTiles data for these flags.
+size_t stride(int flags);
+}
+
+struct LocalBounds {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool empty = true;
+    void include(double left, double top, double right, double bottom);
+};
+
+class VectorScene {
+public:
+    VectorScene();
+    ~VectorScene();
+    VectorScene(const VectorScene&);
+    VectorScene& operator=(const VectorScene&);
+
+    void clear();
+    bool empty() const;
+    size_t commandCount() const;
+
+    void beginFill(const Paint& paint);  // a Paint of kind None ends filling
+    void endFill();
+    void lineStyle(const LineStyle& style);
+    // Replaces the paint of the current line style (lineGradientStyle, lineBitmapStyle).
+    void linePaint(const Paint& paint);
+    void setFillRule(FillRule rule);  // for the fill region being drawn
+
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    void curveTo(double cx, double cy, double x, double y);
+    void cubicCurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y);
+    void closePath();
+
+    void addRect(double x, double y, double w, double h);
+    void addEllipse(double x, double y, double w, double h);  // inside the box
+    void addRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH);
+    // Circular corners of their own radius each (clockwise from the top left).
+    void addRoundRectCorners(double x, double y, double w, double h, double topLeft, double topRight,
+                             double bottomRight, double bottomLeft);
+
+    // Triangles in the current fill: with a bitmap fill and uv data the bitmap is mapped onto each
+    // triangle; uvt holds 2 or 3 numbers per vertex (t is ignored). No indices: vertices in order.
+    void drawTriangles(std::vector<double> vertices, std::vector<int> indices, std::vector<double> uvt, Culling culling);
+    void drawTiles(std::shared_ptr<const TileSet> sheet, std::vector<double> data, bool smooth, int flags);
+
+    // Half the widest stroke that keeps its width on screen (hairlines, scale mode none), in
+    // device pixels: how far such strokes reach beyond the scaled bounds.
+    double devicePadding() const { return devicePadding_; }
+
+    // Sum of the versions of every image the commands paint with: a change means a redraw.
+    uint64_t imageVersions() const;
+
+    LocalBounds bounds() const;  // cached until the next command
+    bool hitTest(double x, double y) const;
+    // Plays the commands on `cr`, whose matrix maps local coordinates to device pixels; scaleX/Y
+    // are that matrix's scale, used for strokes that do not scale with the object.
+    void render(cairo_t* cr, double scaleX, double scaleY) const;
+
+    struct Op;
+    struct Walker;
+
+private:
+    void push(Op op);
+    void addCorneredRect(double x, double y, double w, double h, const double rx[4], const double ry[4]);
+    void noteImage(const Paint& paint);
+    std::vector<Op> ops_;
+    // Every image the commands paint with, once per use, so the version check stays short.
+    std::vector<const ImageSource*> images_;
+    LineStyle line_;
+    double devicePadding_ = 0;
+    mutable LocalBounds bounds_;
+    mutable bool boundsValid_ = false;
+};
+
+}  // namespace nme

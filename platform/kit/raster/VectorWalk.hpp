@@ -1,0 +1,81 @@
+#pragma once
+// Inside the vector scene: the recorded commands and the walk that groups them into filled
+// regions and stroke runs for the render, bounds and hit-test readings.
+#include <array>
+#include <variant>
+
+#include "kit/raster/VectorScene.hpp"
+
+namespace nme {
+
+struct PathElement {
+    enum Type : uint8_t { Move, Line, Quad, Cubic, Close } type;
+    double p[6];
+};
+using PathElements = std::vector<PathElement>;
+
+struct SetFill { Paint paint; };
+struct SetLine { LineStyle style; };
+struct SetRule { FillRule rule; };
+struct TrianglesCommand {
+    std::vector<double> vertices;
+    std::vector<int> indices;
+    std::vector<double> uvt;
+    Culling culling;
+};
+struct TilesCommand {
+    std::shared_ptr<const TileSet> sheet;
+    std::vector<double> data;
+    bool smooth;
+    int flags;
+};
+
+struct VectorScene::Op {
+    std::variant<PathElement, SetFill, SetLine, SetRule, TrianglesCommand, TilesCommand> v;
+};
+
+struct StrokeRun {
+    const LineStyle* style;
+    PathElements path;
+};
+
+struct FillGroup {
+    const Paint* fill = nullptr;  // null: strokes only
+    FillRule rule = FillRule::EvenOdd;
+    PathElements path;
+    std::vector<StrokeRun> strokes;
+};
+
+// What the walk hands its reader, in drawing order.
+class SceneSink {
+public:
+    virtual ~SceneSink() = default;
+    virtual void group(const FillGroup& g) = 0;
+    virtual void triangles(const TrianglesCommand& t, const Paint* fill, const LineStyle* line) = 0;
+    virtual void tiles(const TilesCommand& t) = 0;
+};
+
+void walkScene(const std::vector<VectorScene::Op>& ops, SceneSink& sink);
+
+// Adds path elements to a Cairo path.
+void appendPath(cairo_t* cr, const PathElements& path);
+// Sets line width, caps, joins and miter limit; `deviceWidth` is true when the width is given in
+// device pixels (the caller has set an identity matrix).
+void applyLineStyle(cairo_t* cr, const LineStyle& style, double width);
+// The stroke width in the current user space for `style`, given the render scale; may switch
+// `cr` to the identity matrix (strokes that keep their width on screen).
+double strokeWidthFor(cairo_t* cr, const LineStyle& style, double scaleX, double scaleY);
+
+// One tile of a drawTiles call, decoded from its data.
+struct TilePlacement {
+    Affine transform;  // tile pixel space -> local space
+    double srcX, srcY, width, height;
+    double r = 1, g = 1, b = 1, alpha = 1;
+};
+// Decodes every tile; tiles naming a missing id are skipped.
+std::vector<TilePlacement> placeTiles(const TilesCommand& t);
+
+// Index triples of a triangle command, bad indices dropped, culled triangles left out.
+std::vector<std::array<int, 3>> visibleTriangles(const TrianglesCommand& t);
+
+}  // namespace nme

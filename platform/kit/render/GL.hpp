@@ -1,0 +1,12 @@
+#pragma once
+// The OpenGL ES 2 API the renderer uses (plus the min/max blend equations every Mesa driver
+// offers), linked directly; any current context (EGL or the window's) serves.
+#include <GLES2/gl2.h>
+
+#ifndef GL_MIN_EXT
+#define GL_MIN_EXT 0x8007
+#define GL_MAX_EXT 0x8008
+#endif
+#ifndef GL_DEPTH24_STENCIL8_OES
+#define GL_DEPTH24_STENCIL8_OES 0x88F0
+#endif

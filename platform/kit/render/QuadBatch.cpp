@@ -1,0 +1,137 @@
+#include "kit/render/QuadBatch.hpp"
+
+#include "runtime/core/String.hpp"
+
+namespace nme {
+
+namespace {
+constexpr int kFloatsPerVertex = 12;
+}
+
+void QuadBatch::init() {
+    program.build();
+    fastProgram.build(true);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    std::vector<uint16_t> indices(kMaxQuads * 6);
+    for (size_t q = 0; q < kMaxQuads; ++q) {
+        uint16_t v = uint16_t(q * 4);
+        const uint16_t quad[6] = {v, uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3)};
+        std::copy(quad, quad + 6, indices.begin() + long(q * 6));
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    vertices_.reserve(kMaxQuads * 4 * kFloatsPerVertex);
+}
+
+void QuadBatch::setTarget(int width, int height) {
+    flush();
+    width_ = width > 0 ? width : 1;
+    height_ = height > 0 ? height : 1;
+}
+
+void QuadBatch::setAlphaTest(float threshold) {
+    if (threshold == alphaTest_) return;
+    flush();
+    alphaTest_ = threshold;
+}
+
+void QuadBatch::add(GLuint texture, bool bgra, BlendState blend, const Quad& q, const geom::ColorXform& c) {
+    const bool fast = bgra && alphaTest_ == 0 && blend != BlendState::Darken && c.redOffset == 0 && c.greenOffset == 0 &&
+                      c.blueOffset == 0 && c.alphaOffset == 0;
+    if (texture != texture_ || bgra != bgra_ || blend != blend_ || fast != fast_ ||
+        vertices_.size() >= kMaxQuads * 4 * kFloatsPerVertex) {
+        flush();
+        texture_ = texture;
+        bgra_ = bgra;
+        blend_ = blend;
+        fast_ = fast;
+    }
+    const float uv[4][2] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u1, q.v1}, {q.u0, q.v1}};
+    const float mul[4] = {float(c.redMultiplier), float(c.greenMultiplier), float(c.blueMultiplier), float(c.alphaMultiplier)};
+    const float off[4] = {float(c.redOffset / 255), float(c.greenOffset / 255), float(c.blueOffset / 255),
+                          float(c.alphaOffset / 255)};
+    for (int i = 0; i < 4; ++i) {
+        const float v[kFloatsPerVertex] = {float(q.corners[i].x), float(q.corners[i].y), uv[i][0], uv[i][1],
+                                           mul[0], mul[1], mul[2], mul[3], off[0], off[1], off[2], off[3]};
+        vertices_.insert(vertices_.end(), v, v + kFloatsPerVertex);
+    }
+}
+
+void QuadBatch::applyBlend(BlendState b) {
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    switch (b) {
+        case BlendState::Normal: glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+        case BlendState::Add: glBlendFunc(GL_ONE, GL_ONE); break;
+        case BlendState::Multiply: glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA); break;
+        case BlendState::Screen: glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR); break;
+        case BlendState::Lighten: glBlendEquation(GL_MAX_EXT); glBlendFunc(GL_ONE, GL_ONE); break;
+        case BlendState::Darken: glBlendEquation(GL_MIN_EXT); glBlendFunc(GL_ONE, GL_ONE); break;
+        case BlendState::Subtract:
+            glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
+            glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+        // The shader's colour is ignored: white of the object's alpha inverts what lies below.
+        case BlendState::Invert: glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE); break;
+        case BlendState::Alpha: glBlendFunc(GL_ZERO, GL_SRC_ALPHA); break;
+        case BlendState::Erase: glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA); break;
+        case BlendState::StencilOnly: glBlendFunc(GL_ZERO, GL_ONE); break;
+    }
+}
+
+void QuadBatch::flush() {
+    if (vertices_.empty()) return;
+    const QuadProgram& p = fast_ ? fastProgram : program;
+    glUseProgram(p.program);
+    glUniform2f(p.uScale, 2.0f / float(width_), 2.0f / float(height_));
+    glUniform1i(p.uTex, 0);
+    if (!fast_) {
+        glUniform1f(p.uBgra, bgra_ ? 1.0f : 0.0f);
+        glUniform1f(p.uAlphaTest, alphaTest_);
+        glUniform1f(p.uOverWhite, blend_ == BlendState::Darken ? 1.0f : 0.0f);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    applyBlend(blend_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(float)), vertices_.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    const GLsizei stride = kFloatsPerVertex * sizeof(float);
+    auto attrib = [&](GLint loc, int size, int offset) {
+        if (loc < 0) return;
+        glEnableVertexAttribArray(GLuint(loc));
+        glVertexAttribPointer(GLuint(loc), size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(size_t(offset) * sizeof(float)));
+    };
+    attrib(p.aPos, 2, 0);
+    attrib(p.aUV, 2, 2);
+    attrib(p.aMul, 4, 4);
+    if (p.aOff >= 0) attrib(p.aOff, 4, 8);
+    else if (program.aOff >= 0) glDisableVertexAttribArray(GLuint(program.aOff));
+    const size_t n = vertices_.size() / (4 * kFloatsPerVertex);
+    glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
+    ++drawCalls;
+    quads += n;
+    vertices_.clear();
+}
+
+BlendState blendStateOf(const rt::String& mode) {
+    std::string_view m = mode.view();
+    if (m == "add") return BlendState::Add;
+    if (m == "multiply") return BlendState::Multiply;
+    if (m == "screen") return BlendState::Screen;
+    if (m == "lighten") return BlendState::Lighten;
+    if (m == "darken") return BlendState::Darken;
+    if (m == "subtract") return BlendState::Subtract;
+    if (m == "invert") return BlendState::Invert;
+    if (m == "alpha") return BlendState::Alpha;
+    if (m == "erase") return BlendState::Erase;
+    return BlendState::Normal;
+}
+
+bool needsDestinationRead(const rt::String& mode) {
+    std::string_view m = mode.view();
+    return m == "difference" || m == "overlay" || m == "hardlight";
+}
+
+}  // namespace nme

@@ -1,0 +1,51 @@
+#pragma once
+// Collects textured quads that share a texture and a blend state and draws them in one call.
+#include <vector>
+
+#include "kit/geom/GeomMath.hpp"
+#include "kit/render/RenderProgram.hpp"
+#include "runtime/core/String.hpp"
+
+namespace nme {
+
+// How the GL blend stage combines a draw with what is below it.
+enum class BlendState { Normal, Add, Multiply, Screen, Lighten, Darken, Subtract, Invert, Alpha, Erase, StencilOnly };
+
+struct Quad {
+    geom::Vec2 corners[4];  // top-left, top-right, bottom-right, bottom-left, in target pixels
+    float u0, v0, u1, v1;
+};
+
+class QuadBatch {
+public:
+    void init();
+    // Target size in pixels, for the projection.
+    void setTarget(int width, int height);
+    void add(GLuint texture, bool bgra, BlendState blend, const Quad& q, const geom::ColorXform& color);
+    void flush();
+    void setAlphaTest(float threshold);
+
+    size_t drawCalls = 0;
+    size_t quads = 0;
+    QuadProgram program;
+    QuadProgram fastProgram;
+
+private:
+    void applyBlend(BlendState b);
+    static constexpr size_t kMaxQuads = 16384;
+    std::vector<float> vertices_;
+    GLuint vbo_ = 0, ibo_ = 0;
+    GLuint texture_ = 0;
+    bool bgra_ = true;
+    bool fast_ = true;
+    BlendState blend_ = BlendState::Normal;
+    int width_ = 1, height_ = 1;
+    float alphaTest_ = 0;
+};
+
+// The blend state of a blend-mode name; modes that read the destination map to Normal here
+// (the renderer composites those itself).
+BlendState blendStateOf(const rt::String& mode);
+bool needsDestinationRead(const rt::String& mode);
+
+}  // namespace nme

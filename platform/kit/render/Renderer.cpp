@@ -1,0 +1,393 @@
+#include "kit/render/Renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/filters/BitmapFilter.hpp"
+
+namespace nme {
+
+namespace {
+
+Renderer* currentRenderer = nullptr;
+
+geom::ColorXform ownColor(const DisplayObject& o) {
+    geom::ColorXform c = o.colorXform();
+    c.alphaMultiplier *= o.get_alpha();
+    return c;
+}
+
+bool invisible(const geom::ColorXform& c) { return c.alphaMultiplier <= 0 && c.alphaOffset <= 0; }
+
+Quad quadOf(const geom::Affine& m, double x0, double y0, double x1, double y1, float u0, float v0, float u1, float v1) {
+    return Quad{{m.map(x0, y0), m.map(x1, y0), m.map(x1, y1), m.map(x0, y1)}, u0, v0, u1, v1};
+}
+
+const geom::Affine kIdentity{};
+constexpr double kMaxLayerReach = 1024;
+
+}  // namespace
+
+Renderer* Renderer::current() { return currentRenderer; }
+void Renderer::setCurrent(Renderer* r) { currentRenderer = r; }
+
+Renderer::Renderer() {
+    batch_.init();
+    blendProgram_.build();
+}
+
+Renderer::~Renderer() {
+    if (white_) glDeleteTextures(1, &white_);
+    if (currentRenderer == this) currentRenderer = nullptr;
+}
+
+GLuint Renderer::whiteTexture() {
+    if (!white_) {
+        const uint32_t px = 0xffffffffu;
+        glGenTextures(1, &white_);
+        glBindTexture(GL_TEXTURE_2D, white_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &px);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    return white_;
+}
+
+void Renderer::beginTarget(const Target& t) {
+    batch_.flush();
+    target_ = t;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glViewport(0, 0, t.width, t.height);
+    batch_.setTarget(t.width, t.height);
+    if (t.clipDepth > 0) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, t.clipDepth, 0xff);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+}
+
+void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuffer) {
+    stats_ = {};
+    size_t calls0 = batch_.drawCalls, quads0 = batch_.quads, uploads0 = textures_.uploads();
+    beginTarget({framebuffer, width, height, 0, 0});
+    stageToTarget_ = kIdentity;
+    int color = stage.get_color();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DITHER);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f, 1.f);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    for (auto& child : stage.children()) renderObject(*child, kIdentity, geom::ColorXform{}, BlendState::Normal);
+    batch_.flush();
+    textures_.endFrame();
+    lastTextureKey_ = nullptr;
+    stats_.drawCalls = batch_.drawCalls - calls0;
+    stats_.quads = batch_.quads - quads0;
+    stats_.uploads = textures_.uploads() - uploads0;
+}
+
+Surface Renderer::readStage() {
+    batch_.flush();
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+    return readFramebuffer(target_.width, target_.height, target_.height);
+}
+
+void Renderer::renderObject(DisplayObject& o, const geom::Affine& parentMatrix, const geom::ColorXform& parentColor,
+                            BlendState inherited) {
+    if (!o.get_visible() || o.isMask()) return;
+    geom::ColorXform c = parentColor.over(ownColor(o));
+    if (invisible(c)) return;
+    const geom::Affine m = o.contentToParent().followedBy(parentMatrix);
+    const rt::String& mode = o.get_blendMode();
+    if (!o.filterList().empty() || mode == "layer" || needsDestinationRead(mode)) {
+        renderLayer(o, m, c, inherited);
+        return;
+    }
+    BlendState blend = mode == "normal" ? inherited : blendStateOf(mode);
+    // Alpha and erase act on a layer below them; without one they draw as normal.
+    if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0) blend = BlendState::Normal;
+    int clips = pushClips(o, m);
+    renderInside(o, m, c, blend);
+    popClips(o, m, clips);
+}
+
+void Renderer::renderInside(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend) {
+    drawContent(o, m, c, blend);
+    if (!o.isContainer()) return;
+    for (auto& child : static_cast<DisplayObjectContainer&>(o).children()) renderObject(*child, m, c, blend);
+}
+
+void Renderer::drawContent(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend) {
+    const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    if (sx <= 0 || sy <= 0) return;
+    const ContentImage* img = o.contentImage(sx, sy);
+    if (!img || !img->surface || img->surface->empty()) return;
+    TextureSlot t;
+    if (img->key == lastTextureKey_ && img->version == lastTextureVersion_ && img->key) {
+        t = lastSlot_;
+    } else {
+        t = textures_.get(*img);
+        lastTextureKey_ = img->key;
+        lastTextureVersion_ = img->version;
+        lastSlot_ = t;
+    }
+    const double x0 = img->originX, y0 = img->originY;
+    const double x1 = x0 + img->surface->width / img->scaleX, y1 = y0 + img->surface->height / img->scaleY;
+    geom::ColorXform color = c;
+    if (blend == BlendState::Invert) {
+        color = geom::ColorXform{0, 0, 0, c.alphaMultiplier, 255, 255, 255, c.alphaOffset};
+    }
+    batch_.add(t.texture, true, blend, quadOf(m, x0, y0, x1, y1, t.u0, t.v0, t.u1, t.v1), color);
+}
+
+void Renderer::drawTexture(GLuint texture, bool bgra, const geom::Box& r, bool flipV, const geom::ColorXform& c,
+                           BlendState b) {
+    lastTextureKey_ = nullptr;
+    batch_.add(texture, bgra, b, quadOf(kIdentity, r.x, r.y, r.right(), r.bottom(), 0, flipV ? 1 : 0, 1, flipV ? 0 : 1), c);
+}
+
+// ---- clipping through the stencil buffer ----
+
+void Renderer::stencilPass(bool push, const std::function<void()>& draw) {
+    batch_.flush();
+    glEnable(GL_STENCIL_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    const int depth = target_.clipDepth;
+    if (push) {
+        glStencilFunc(GL_EQUAL, depth, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    } else {
+        glStencilFunc(GL_EQUAL, depth, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+    }
+    batch_.setAlphaTest(0.5f);
+    draw();
+    batch_.flush();
+    batch_.setAlphaTest(0);
+    target_.clipDepth += push ? 1 : -1;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    if (target_.clipDepth > 0) glStencilFunc(GL_EQUAL, target_.clipDepth, 0xff);
+    else glDisable(GL_STENCIL_TEST);
+}
+
+void Renderer::drawMaskShape(DisplayObject& o, const geom::Affine& m) {
+    drawContent(o, m, geom::ColorXform{}, BlendState::StencilOnly);
+    if (!o.isContainer()) return;
+    for (auto& child : static_cast<DisplayObjectContainer&>(o).children())
+        if (child->get_visible()) drawMaskShape(*child, child->contentToParent().followedBy(m));
+}
+
+int Renderer::pushClips(DisplayObject& o, const geom::Affine& m) {
+    int pushed = 0;
+    if (auto& s = o.scrollBox()) {
+        geom::Box r = *s;
+        stencilPass(true, [&] {
+            batch_.add(whiteTexture(), true, BlendState::StencilOnly,
+                       quadOf(m, r.x, r.y, r.right(), r.bottom(), 0, 0, 1, 1), geom::ColorXform{});
+        });
+        ++pushed;
+    }
+    if (DisplayObject* mask = o.maskLink()) {
+        geom::Affine mm = mask->concatenatedMatrix().followedBy(stageToTarget_);
+        stencilPass(true, [&] { drawMaskShape(*mask, mm); });
+        ++pushed;
+    }
+    return pushed;
+}
+
+void Renderer::popClips(DisplayObject& o, const geom::Affine& m, int pushed) {
+    if (pushed == 0) return;
+    if (DisplayObject* mask = o.maskLink()) {
+        geom::Affine mm = mask->concatenatedMatrix().followedBy(stageToTarget_);
+        stencilPass(false, [&] { drawMaskShape(*mask, mm); });
+        --pushed;
+    }
+    if (pushed > 0) {
+        geom::Box r = *o.scrollBox();
+        stencilPass(false, [&] {
+            batch_.add(whiteTexture(), true, BlendState::StencilOnly,
+                       quadOf(m, r.x, r.y, r.right(), r.bottom(), 0, 0, 1, 1), geom::ColorXform{});
+        });
+    }
+}
+
+// ---- layers: filters, "layer" and the blend modes that read the destination ----
+
+void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited) {
+    std::vector<BitmapFilter*> filters;
+    Margins pad;
+    for (auto& f : o.filterList())
+        if (auto* filter = f.as<BitmapFilter>()) {
+            filters.push_back(filter);
+            Margins fm = filter->margins();
+            pad.left += fm.left;
+            pad.top += fm.top;
+            pad.right += fm.right;
+            pad.bottom += fm.bottom;
+        }
+    geom::Box lb = o.localBounds();
+    if (lb.isEmpty()) return;
+    geom::Box pb = m.mapBox(lb);
+    if (!std::isfinite(pb.x) || !std::isfinite(pb.y) || !std::isfinite(pb.width) || !std::isfinite(pb.height)) return;
+    // Whole pixels, and no further out than the target plus what the filters reach (itself
+    // bounded, so a huge blur cannot ask for a huge layer).
+    const double reachX = std::min(double(std::max(pad.left, pad.right)), kMaxLayerReach);
+    const double reachY = std::min(double(std::max(pad.top, pad.bottom)), kMaxLayerReach);
+    double x0 = std::max(std::floor(pb.x), -reachX), y0 = std::max(std::floor(pb.y), -reachY);
+    double x1 = std::min(std::ceil(pb.right()), double(target_.width) + reachX);
+    double y1 = std::min(std::ceil(pb.bottom()), double(target_.height) + reachY);
+    if (!(x1 > x0) || !(y1 > y0)) return;
+    const int w = int(x1 - x0), h = int(y1 - y0);
+    const geom::Box bounds{x0, y0, double(w), double(h)};
+
+    batch_.flush();
+    const Target outer = target_;
+    const geom::Affine outerStage = stageToTarget_;
+    int clips = pushClips(o, m);  // clips act on the composite, in the outer target
+    const Target clipped = target_;
+    auto layer = std::make_unique<RenderTarget>(w, h);
+    beginTarget({layer->framebuffer(), w, h, 0, outer.layerDepth + 1});
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const geom::Affine shift{1, 0, 0, 1, -x0, -y0};
+    stageToTarget_ = outerStage.followedBy(shift);
+    renderInside(o, m.followedBy(shift), geom::ColorXform{}, BlendState::Normal);
+    batch_.flush();
+    ++stats_.layers;
+
+    GLuint texture = layer->texture();
+    bool bgra = false, flip = true;
+    geom::Box rect = bounds;
+    if (!filters.empty()) {
+        Surface pixels = readFramebuffer(w, h, h);
+        int ox = 0, oy = 0;
+        for (BitmapFilter* f : filters) {
+            FilterOutput out = f->apply(pixels);
+            ox += out.offsetX;
+            oy += out.offsetY;
+            pixels = std::move(out.surface);
+        }
+        texture = textures_.temporary(pixels);
+        bgra = true;
+        flip = false;
+        rect = {x0 + ox, y0 + oy, double(pixels.width), double(pixels.height)};
+    }
+    beginTarget(clipped);
+    stageToTarget_ = outerStage;
+    const rt::String& mode = o.get_blendMode();
+    if (needsDestinationRead(mode)) {
+        // The destination under the layer, copied so the blend shader can read it.
+        geom::Box d = rect.intersection({0, 0, double(target_.width), double(target_.height)});
+        if (!d.isEmpty()) {
+            GLuint dst = 0;
+            glGenTextures(1, &dst);
+            glBindTexture(GL_TEXTURE_2D, dst);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            const int dw = int(d.width), dh = int(d.height);
+            glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, int(d.x), target_.height - int(d.y) - dh, dw, dh, 0);
+            // Source texture coordinates of the region d within rect.
+            float su0 = float((d.x - rect.x) / rect.width), su1 = float((d.right() - rect.x) / rect.width);
+            float sv0 = float((d.y - rect.y) / rect.height), sv1 = float((d.bottom() - rect.y) / rect.height);
+            if (flip) sv0 = 1 - sv0, sv1 = 1 - sv1;
+            glUseProgram(blendProgram_.program);
+            glUniform2f(blendProgram_.uScale, 2.0f / float(target_.width), 2.0f / float(target_.height));
+            glUniform1i(blendProgram_.uSrc, 0);
+            glUniform1i(blendProgram_.uDst, 1);
+            glUniform1i(blendProgram_.uMode, mode == "difference" ? BlendProgram::Difference
+                                                : mode == "overlay" ? BlendProgram::Overlay : BlendProgram::HardLight);
+            glUniform1f(blendProgram_.uSrcBgra, bgra ? 1.f : 0.f);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, dst);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glDisable(GL_BLEND);
+            const float a = float(std::clamp(c.alphaMultiplier, 0.0, 1.0));
+            const float verts[4][12] = {
+                {float(d.x), float(d.y), su0, sv0, 1, 1, 1, a, 0, 1, 0, 0},
+                {float(d.right()), float(d.y), su1, sv0, 1, 1, 1, a, 1, 1, 0, 0},
+                {float(d.right()), float(d.bottom()), su1, sv1, 1, 1, 1, a, 1, 0, 0, 0},
+                {float(d.x), float(d.bottom()), su0, sv1, 1, 1, 1, a, 0, 0, 0, 0},
+            };
+            GLuint vbo = 0;
+            glGenBuffers(1, &vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, vbo);
+            glBufferData(GL_ARRAY_BUFFER, sizeof verts, verts, GL_STREAM_DRAW);
+            auto attrib = [&](GLint loc, int size, int offset) {
+                if (loc < 0) return;
+                glEnableVertexAttribArray(GLuint(loc));
+                glVertexAttribPointer(GLuint(loc), size, GL_FLOAT, GL_FALSE, 12 * sizeof(float),
+                                      reinterpret_cast<const void*>(size_t(offset) * sizeof(float)));
+            };
+            attrib(blendProgram_.aPos, 2, 0);
+            attrib(blendProgram_.aUV, 2, 2);
+            attrib(blendProgram_.aMul, 4, 4);
+            attrib(blendProgram_.aOff, 4, 8);
+            const GLushort idx[6] = {0, 1, 2, 0, 2, 3};
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, idx);
+            glDeleteBuffers(1, &vbo);
+            glDeleteTextures(1, &dst);
+            ++batch_.drawCalls;
+        }
+    } else {
+        BlendState blend = mode == "normal" || mode == "layer" ? inherited : blendStateOf(mode);
+        if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0) blend = BlendState::Normal;
+        drawTexture(texture, bgra, rect, flip, c, blend);
+        batch_.flush();
+    }
+    popClips(o, m, clips);
+    layer.reset();
+    target_.layerDepth = outer.layerDepth;
+}
+
+// ---- drawing into a surface (BitmapData.draw) ----
+
+void Renderer::drawInto(Surface& target, DisplayObject& object, const geom::Affine& matrix,
+                        const geom::ColorXform* color, const rt::String& blendMode, const geom::Box* clip) {
+    if (target.empty()) return;
+    batch_.flush();
+    const Target outer = target_;
+    const geom::Affine outerStage = stageToTarget_;
+    RenderTarget rt(target.width, target.height);
+    beginTarget({rt.framebuffer(), target.width, target.height, 0, 1});
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    GLuint base = textures_.temporary(target);
+    drawTexture(base, true, {0, 0, double(target.width), double(target.height)}, false, geom::ColorXform{},
+                BlendState::Normal);
+    batch_.flush();
+    if (clip) {
+        glEnable(GL_SCISSOR_TEST);
+        int cx = int(std::floor(clip->x)), cy = int(std::floor(clip->y));
+        int cw = int(std::ceil(clip->right())) - cx, ch = int(std::ceil(clip->bottom())) - cy;
+        glScissor(cx, target.height - cy - ch, std::max(cw, 0), std::max(ch, 0));
+    }
+    // The object's own transform is replaced by the given matrix; masks elsewhere on the stage
+    // follow it from stage coordinates.
+    stageToTarget_ = object.concatenatedMatrix().inverse().followedBy(matrix);
+    geom::ColorXform c = color ? *color : geom::ColorXform{};
+    BlendState blend = blendStateOf(blendMode.isNull() ? rt::String("normal") : blendMode);
+    const geom::Affine m = geom::Affine{}.followedBy(matrix);
+    if (object.scrollBox()) {
+        int clips = pushClips(object, geom::Affine{1, 0, 0, 1, -object.scrollBox()->x, -object.scrollBox()->y}.followedBy(m));
+        renderInside(object, geom::Affine{1, 0, 0, 1, -object.scrollBox()->x, -object.scrollBox()->y}.followedBy(m), c, blend);
+        popClips(object, m, clips);
+    } else {
+        renderInside(object, m, c, blend);
+    }
+    batch_.flush();
+    glDisable(GL_SCISSOR_TEST);
+    target = readFramebuffer(target.width, target.height, target.height);
+    beginTarget(outer);
+    stageToTarget_ = outerStage;
+}
+
+}  // namespace nme

@@ -1,0 +1,73 @@
+#pragma once
+// The GPU compositor of the display list: each object's content becomes a texture (kept while
+// its version and size hold), quads sharing a texture and blend state draw in one call, masks
+// and scroll rectangles clip through the stencil buffer, and filters and the blend modes that
+// read the destination go through offscreen layers.
+#include <memory>
+#include <vector>
+
+#include "kit/display/Stage.hpp"
+#include "kit/render/QuadBatch.hpp"
+#include "kit/render/RenderTarget.hpp"
+#include "kit/render/TextureCache.hpp"
+
+namespace nme {
+
+class Renderer {
+public:
+    // Needs a current OpenGL ES 2 context.
+    Renderer();
+    ~Renderer();
+
+    // Clears with the stage colour and draws the stage into the framebuffer (0: the window's).
+    void renderStage(Stage& stage, int width, int height, GLuint framebuffer = 0);
+    // The pixels of the last renderStage target.
+    Surface readStage();
+    // Draws an object over a surface's pixels, as BitmapData.draw does.
+    void drawInto(Surface& target, DisplayObject& object, const geom::Affine& matrix, const geom::ColorXform* color,
+                  const rt::String& blendMode, const geom::Box* clip);
+
+    struct Stats {
+        size_t drawCalls = 0, quads = 0, uploads = 0, layers = 0;
+    };
+    Stats frameStats() const { return stats_; }
+    TextureCache& textures() { return textures_; }
+
+    // The renderer the process draws with (the window's, or one made on the offscreen context).
+    static Renderer* current();
+    static void setCurrent(Renderer* renderer);
+
+private:
+    struct Target {
+        GLuint framebuffer;
+        int width, height;
+        int clipDepth;
+        int layerDepth;
+    };
+    void beginTarget(const Target& t);
+    void renderObject(DisplayObject& o, const geom::Affine& parentMatrix, const geom::ColorXform& parentColor,
+                      BlendState inherited);
+    void renderInside(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
+    void drawContent(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
+    void drawTexture(GLuint texture, bool bgra, const geom::Box& rect, bool flipV, const geom::ColorXform& c, BlendState b);
+    void drawMaskShape(DisplayObject& o, const geom::Affine& m);
+    // Clips: the scroll rectangle (in content coordinates) and the mask of an object.
+    int pushClips(DisplayObject& o, const geom::Affine& contentMatrix);
+    void popClips(DisplayObject& o, const geom::Affine& contentMatrix, int pushed);
+    void stencilPass(bool push, const std::function<void()>& draw);
+    void renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited);
+    GLuint whiteTexture();
+
+    QuadBatch batch_;
+    BlendProgram blendProgram_;
+    TextureCache textures_;
+    Target target_{0, 1, 1, 0, 0};
+    geom::Affine stageToTarget_;
+    GLuint white_ = 0;
+    TextureSlot lastSlot_;
+    const void* lastTextureKey_ = nullptr;
+    uint64_t lastTextureVersion_ = 0;
+    Stats stats_;
+};
+
+}  // namespace nme

@@ -1,0 +1,234 @@
+#include "kit/text/FontRegistry.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace nme::text {
+
+namespace {
+
+std::string lower(const std::string& s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool looksLikeFontFile(const std::string& name) {
+    if (name.size() < 5) return false;
+    const std::string ext = lower(name.substr(name.size() - 4));
+    return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
+}
+
+int styleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
+
+std::shared_ptr<const std::vector<uint8_t>> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes;
+}
+
+struct DeviceFamily {
+    const char* name;
+    const char* system;
+    const char* files[4];  // regular, bold, italic, bold italic
+};
+
+const DeviceFamily kDevice[] = {
+    {"_sans", "DejaVu Sans", {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
+    {"_serif", "DejaVu Serif", {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"}},
+    {"_typewriter", "DejaVu Sans Mono",
+     {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf"}},
+};
+
+}  // namespace
+
+// One family: up to four faces by style. Device families name files that load on first use; a
+// file that is missing stays missing (tried once).
+struct FontRegistry::Family {
+    std::string name;
+    bool device = false;
+    std::string files[4];
+    bool tried[4] = {false, false, false, false};
+    bool loading[4] = {false, false, false, false};
+    std::shared_ptr<FontFace> faces[4];
+};
+
+FontRegistry& FontRegistry::instance() {
+    static FontRegistry* registry = new FontRegistry();  // faces stay valid until the process ends
+    return *registry;
+}
+
+std::string FontRegistry::deviceFontDir() {
+    const char* dir = std::getenv("KESTRIN_FONT_DIR");
+    return dir && *dir ? dir : "/usr/share/fonts/truetype/dejavu";
+}
+
+FontRegistry::FontRegistry() {
+    const std::string dir = deviceFontDir() + "/";
+    for (const DeviceFamily& d : kDevice) {
+        auto family = std::make_unique<Family>();
+        family->name = d.name;
+        family->device = true;
+        for (int i = 0; i < 4; ++i) family->files[i] = dir + d.files[i];
+        aliases_[lower(d.system)] = d.name;
+        families_[d.name] = std::move(family);
+    }
+    // Generic and well-known family names stand for the device fonts of their kind.
+    for (const char* name : {"sans-serif", "sans", "arial", "helvetica", "verdana"}) aliases_[name] = "_sans";
+    for (const char* name : {"serif", "times", "times new roman", "georgia"}) aliases_[name] = "_serif";
+    for (const char* name : {"monospace", "mono", "courier", "courier new"}) aliases_[name] = "_typewriter";
+}
+
+FontRegistry::Family* FontRegistry::findFamily(const std::string& name) {
+    std::string key = lower(name);
+    if (auto alias = aliases_.find(key); alias != aliases_.end()) key = alias->second;
+    auto it = families_.find(key);
+    return it == families_.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<FontFace> FontRegistry::registerFile(const std::string& path, std::string* error) {
+    auto bytes = readFile(path);
+    if (!bytes) {
+        if (error) *error = "cannot read font file " + path;
+        return nullptr;
+    }
+    auto face = FontFace::load(bytes, error);
+    if (face) registerFace(face->family(), face);
+    return face;
+}
+
+std::shared_ptr<FontFace> FontRegistry::registerData(std::vector<uint8_t> bytes, std::string* error) {
+    auto face = FontFace::load(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), error);
+    if (face) registerFace(face->family(), face);
+    return face;
+}
+
+void FontRegistry::registerFace(const std::string& family, std::shared_ptr<FontFace> face, bool bold, bool italic) {
+    if (!face || family.empty()) return;
+    std::shared_ptr<FontFace> replaced;  // freed outside the lock
+    std::lock_guard<std::mutex> guard(lock_);
+    Family* f = findFamily(family);
+    if (!f) {
+        auto made = std::make_unique<Family>();
+        made->name = family;
+        f = made.get();
+        families_[lower(family)] = std::move(made);
+    }
+    int i = styleIndex(bold, italic);
+    replaced = std::move(f->faces[i]);
+    f->faces[i] = std::move(face);
+    f->tried[i] = true;
+}
+
+bool FontRegistry::unregister(const std::string& family, bool bold, bool italic) {
+    std::shared_ptr<FontFace> removed;
+    std::lock_guard<std::mutex> guard(lock_);
+    Family* f = findFamily(family);
+    if (!f || f->device) return false;
+    int i = styleIndex(bold, italic);
+    removed = std::move(f->faces[i]);
+    if (!removed) return false;
+    bool empty = true;
+    for (auto& face : f->faces) empty = empty && !face;
+    if (empty) families_.erase(lower(f->name));
+    return true;
+}
+
+bool FontRegistry::isRegistered(const std::string& family) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return const_cast<FontRegistry*>(this)->findFamily(family) != nullptr;
+}
+
+void FontRegistry::addSearchDirectory(const std::string& dir) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (std::find(searchDirs_.begin(), searchDirs_.end(), dir) == searchDirs_.end()) searchDirs_.push_back(dir);
+}
+
+bool FontRegistry::loadNamedFile(const std::string& name) {
+    std::vector<std::string> candidates;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!triedFiles_.insert(name).second) return false;  // each name is looked for once
+        if (!name.empty() && name[0] == '/') candidates.push_back(name);
+        for (const std::string& dir : searchDirs_) candidates.push_back(dir + "/" + name);
+    }
+    for (const std::string& path : candidates) {
+        auto bytes = readFile(path);
+        if (!bytes) continue;
+        auto face = FontFace::load(bytes, nullptr);
+        if (!face) continue;
+        // The file's name stands for exactly this face, whatever its style.
+        registerFace(name, face, false, false);
+        if (!isRegistered(face->family())) registerFace(face->family(), face);
+        return true;
+    }
+    return false;
+}
+
+FaceRef FontRegistry::resolve(const std::string& familyName, bool bold, bool italic) {
+    const int wanted = styleIndex(bold, italic);
+    if (looksLikeFontFile(familyName) && !isRegistered(familyName)) loadNamedFile(familyName);
+    std::unique_lock<std::mutex> lock(lock_);
+    for (const std::string& name : {familyName, std::string("_sans")}) {
+        for (;;) {
+            Family* f = findFamily(name);
+            if (!f) break;
+            // The wanted style, then without italic, then without bold, then regular; a device
+            // face not read yet is read first (outside the lock), one another thread is reading
+            // is waited for.
+            const int order[4] = {wanted, wanted & 1, wanted & 2, 0};
+            int load = -1;
+            bool waiting = false;
+            for (int i : order) {
+                if (f->faces[i]) return FaceRef{f->faces[i], bold && !f->faces[i]->bold(), italic && !f->faces[i]->italic()};
+                if (f->loading[i]) {
+                    waiting = true;
+                    break;
+                }
+                if (!f->tried[i] && !f->files[i].empty()) {
+                    load = i;
+                    break;
+                }
+            }
+            if (waiting) {
+                loaded_.wait(lock);
+                continue;
+            }
+            if (load < 0) break;
+            f->tried[load] = f->loading[load] = true;
+            const std::string path = f->files[load];
+            lock.unlock();
+            std::shared_ptr<FontFace> face;
+            if (auto bytes = readFile(path)) face = FontFace::load(bytes, nullptr);
+            lock.lock();
+            if (Family* again = findFamily(name)) {
+                again->loading[load] = false;
+                if (!again->faces[load]) again->faces[load] = std::move(face);
+            }
+            loaded_.notify_all();
+        }
+    }
+    return {};
+}
+
+std::vector<FontEntry> FontRegistry::list(bool includeDevice) const {
+    std::vector<FontEntry> out;
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& [key, f] : families_) {
+        if (f->device && !includeDevice) continue;
+        for (int i = 0; i < 4; ++i) {
+            // A device style counts when its file is there, loaded or not.
+            const bool available = f->faces[i] || (f->device && !f->tried[i] && std::filesystem::exists(f->files[i]));
+            if (!available) continue;
+            out.push_back({f->name, (i & 1) != 0, (i & 2) != 0, f->device});
+        }
+    }
+    return out;
+}
+
+}  // namespace nme::text

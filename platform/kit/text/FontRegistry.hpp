@@ -1,0 +1,78 @@
+#pragma once
+// Every font the text engine knows, by family name: the device fonts "_sans", "_serif" and
+// "_typewriter" (and the system families behind them), and the fonts registered from files or
+// bytes. Safe to use from any thread; faces load on first use.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "kit/text/FontFace.hpp"
+
+namespace nme::text {
+
+// A face to draw with, and what must be synthesised because the family lacks the real face.
+struct FaceRef {
+    std::shared_ptr<FontFace> face;
+    bool emboldenSynth = false;
+    bool slantSynth = false;
+    explicit operator bool() const { return face != nullptr; }
+};
+
+struct FontEntry {
+    std::string family;
+    bool bold = false;
+    bool italic = false;
+    bool device = false;
+};
+
+class FontRegistry {
+public:
+    static FontRegistry& instance();
+
+    // Loads and registers a font file or font bytes; returns the registered face, or null with
+    // `error` set. A face of the same family and style replaces the earlier one.
+    std::shared_ptr<FontFace> registerFile(const std::string& path, std::string* error = nullptr);
+    std::shared_ptr<FontFace> registerData(std::vector<uint8_t> bytes, std::string* error = nullptr);
+    // Registers a loaded face under a family name and style of the caller's choice.
+    void registerFace(const std::string& family, std::shared_ptr<FontFace> face, bool bold, bool italic);
+    void registerFace(const std::string& family, const std::shared_ptr<FontFace>& face) {
+        if (face) registerFace(family, face, face->bold(), face->italic());
+    }
+    // Removes a registered face (device fonts stay); false when there was none.
+    bool unregister(const std::string& family, bool bold, bool italic);
+    bool isRegistered(const std::string& family) const;
+
+    // The face for a family and style; unknown names fall back to "_sans". Null only when not
+    // even the device fonts can be read.
+    FaceRef resolve(const std::string& family, bool bold, bool italic);
+    // The fallback face, for characters the chosen face has no glyph for.
+    FaceRef fallback(bool bold, bool italic) { return resolve("_sans", bold, italic); }
+
+    std::vector<FontEntry> list(bool includeDevice) const;
+
+    // A font named by a file name ("fonts/Title.ttf") is looked up in these folders (the
+    // bundle's assets, for one) and, once loaded, found under that name and its family's.
+    void addSearchDirectory(const std::string& dir);
+
+    // Where the device font files are; a test may point it elsewhere.
+    static std::string deviceFontDir();
+
+private:
+    FontRegistry();
+    struct Family;
+    Family* findFamily(const std::string& name);  // with lock_ held
+    bool loadNamedFile(const std::string& name);
+
+    mutable std::mutex lock_;  // a leaf lock: never held while loading or calling out
+    std::condition_variable loaded_;  // a device face finished loading
+    std::unordered_map<std::string, std::unique_ptr<Family>> families_;  // by lower-case name
+    std::unordered_map<std::string, std::string> aliases_;               // lower-case alias -> key
+    std::vector<std::string> searchDirs_;
+    std::unordered_set<std::string> triedFiles_;
+};
+
+}  // namespace nme::text

@@ -1,0 +1,359 @@
+#include "kit/text/TextLayout.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <hb.h>
+
+#include "kit/text/Bidi.hpp"
+#include "kit/text/Shaper.hpp"
+
+namespace nme::text {
+
+namespace {
+
+bool isBreak(char32_t c) { return c == U'\n' || c == U'\r'; }
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+
+// A stretch of a paragraph in one format, face and direction, shaped.
+struct Item {
+    size_t begin, end;  // absolute character indices
+    const CharFormat* format;
+    FaceRef face;
+    bool rightToLeft;
+    int level;
+    std::vector<ShapedGlyph> glyphs;  // clusters absolute
+};
+
+struct Metrics {
+    double ascent, descent;
+};
+
+Metrics metricsOf(const FaceRef& face, double size) {
+    if (!face) return {size * 0.8, size * 0.2};
+    const FaceMetrics& m = face.face->metrics();
+    return {m.ascent * size, m.descent * size};
+}
+
+class Builder {
+public:
+    explicit Builder(const LayoutInput& in) : in_(in) {}
+
+    TextLayout run() {
+        const size_t n = in_.text.size();
+        out_.chars.assign(n, CharBox{kGutter, kGutter, 0, 0});
+        size_t p = 0;
+        double y = kGutter;
+        do {
+            size_t e = p;
+            while (e < n && !isBreak(in_.text[e])) ++e;
+            size_t next = e;
+            if (next < n) next += (in_.text[next] == U'\r' && next + 1 < n && in_.text[next + 1] == U'\n') ? 2 : 1;
+            y = paragraph(p, e, next, y);
+            p = next;
+        } while (p < n);
+        // A text ending in a newline has an empty last line, where the caret goes.
+        if (n > 0 && isBreak(in_.text[n - 1])) y = paragraph(n, n, n, y);
+        finish();
+        return std::move(out_);
+    }
+
+private:
+    const CharFormat& formatAt(size_t i) {
+        const auto* spans = in_.spans;
+        if (!spans || spans->empty()) return in_.defaultFormat;
+        while (span_ > 0 && (*spans)[span_].begin > i) --span_;
+        while (span_ + 1 < spans->size() && (*spans)[span_].end <= i) ++span_;
+        return (*spans)[span_].format;
+    }
+
+    FaceRef faceFor(const CharFormat& f) {
+        return FontRegistry::instance().resolve(f.font, f.bold, f.italic);
+    }
+
+    // Lays out the paragraph [begin, end) whose line break runs to `next`; returns the next top.
+    double paragraph(size_t begin, size_t end, size_t next, double top) {
+        const CharFormat& para = begin < in_.text.size() ? formatAt(begin) : (begin > 0 ? formatAt(begin - 1) : in_.defaultFormat);
+        std::vector<Item> items = itemise(begin, end);
+        // Logical advance of every character.
+        std::vector<double> advance(end - begin, 0.0);
+        for (const Item& item : items)
+            for (const ShapedGlyph& g : item.glyphs) advance[g.cluster - begin] += g.advance;
+        for (const Item& item : items)
+            if (item.format->letterSpacing != 0)
+                for (size_t i = item.begin; i < item.end; ++i)
+                    if (advance[i - begin] != 0 || isSpace(in_.text[i])) advance[i - begin] += item.format->letterSpacing;
+
+        // Tabs advance to the next stop, counted from the start of the paragraph's text.
+        double pos = 0;
+        for (size_t i = begin; i < end; ++i) {
+            if (in_.text[i] == U'\t') {
+                const double stop = nextTabStop(para, pos);
+                advance[i - begin] = stop - pos;
+                pos = stop;
+            } else {
+                pos += advance[i - begin];
+            }
+        }
+
+        const double bulletRoom = para.bullet ? para.size * 1.5 : 0;
+        const double left = kGutter + para.leftMargin + para.blockIndent + bulletRoom;
+        const double right = in_.width - kGutter - para.rightMargin;
+        size_t lineStart = begin;
+        bool first = true;
+        do {
+            double x0 = left + (first ? para.indent : 0);
+            size_t lineEnd = in_.wordWrap ? breakLine(lineStart, end, begin, advance, std::max(0.0, right - x0)) : end;
+            bool lastOfParagraph = lineEnd >= end;
+            top = placeLine(items, para, lineStart, lastOfParagraph ? next : lineEnd, lineEnd, advance, begin, x0, right,
+                            top, lastOfParagraph);
+            if (first && para.bullet) placeBullet(para, out_.lines.back(), x0 - bulletRoom + para.size * 0.4);
+            lineStart = lineEnd;
+            first = false;
+        } while (lineStart < end);
+        return top;
+    }
+
+    std::vector<Item> itemise(size_t begin, size_t end) {
+        std::vector<Item> items;
+        if (end <= begin) return items;
+        // Control characters (tabs and the like) shape as spaces.
+        std::u32string para(in_.text.substr(begin, end - begin));
+        for (char32_t& c : para)
+            if (c < 0x20 || c == 0x7F) c = U' ';
+        const FaceRef fallback = FontRegistry::instance().fallback(false, false);
+        for (const DirectionRun& run : directionRuns(para)) {
+            size_t i = begin + run.begin;
+            const size_t runEnd = begin + run.end;
+            while (i < runEnd) {
+                const CharFormat& f = formatAt(i);
+                FaceRef face = faceFor(f);
+                size_t j = i;
+                FaceRef itemFace;
+                while (j < runEnd && &formatAt(j) == &f) {
+                    char32_t c = in_.text[j];
+                    FaceRef use = face;
+                    // Characters the face lacks come from the fallback face when it has them.
+                    if (face && c > 0x20 && !face.face->hasGlyphFor(c)) {
+                        FaceRef alt = FontRegistry::instance().fallback(f.bold, f.italic);
+                        if (alt && alt.face->hasGlyphFor(c)) use = alt;
+                    }
+                    if (j == i) itemFace = use;
+                    else if (use.face != itemFace.face) break;
+                    ++j;
+                }
+                if (!itemFace) itemFace = fallback;
+                Item item{i, j, &f, itemFace, run.rightToLeft, run.level, {}};
+                if (itemFace)
+                    item.glyphs = shape({para, i - begin, j - begin, itemFace.face.get(), f.size, run.rightToLeft, f.kerning});
+                for (ShapedGlyph& g : item.glyphs) g.cluster += begin;
+                items.push_back(std::move(item));
+                i = j;
+            }
+        }
+        return items;
+    }
+
+    // The end of the line starting at `start` that fits `avail` pixels, breaking after spaces.
+    size_t breakLine(size_t start, size_t end, size_t base, const std::vector<double>& advance, double avail) {
+        double width = 0;
+        size_t lastBreak = start;  // one past the spaces of the last break opportunity
+        for (size_t i = start; i < end; ++i) {
+            char32_t c = in_.text[i];
+            if (isSpace(c)) {
+                width += advance[i - base];
+                lastBreak = i + 1;
+                continue;
+            }
+            if (width + advance[i - base] > avail + 1e-6 && i > start) {
+                if (lastBreak > start) return lastBreak;
+                return i;  // a word longer than the line breaks where it overflows
+            }
+            width += advance[i - base];
+        }
+        return end;
+    }
+
+    // Places the characters [start, contentEnd) of a line whose characters run to `lineEnd`.
+    double placeLine(const std::vector<Item>& items, const CharFormat& para, size_t start, size_t lineEnd,
+                     size_t contentEnd, const std::vector<double>& advance, size_t base, double x0, double right,
+                     double top, bool lastOfParagraph) {
+        // Vertical metrics: the largest of the line's items, or of the paragraph format.
+        Metrics m{0, 0};
+        bool any = false;
+        for (const Item& item : items) {
+            if (item.end <= start || item.begin >= contentEnd) continue;
+            Metrics im = metricsOf(item.face, item.format->size);
+            m.ascent = std::max(m.ascent, im.ascent);
+            m.descent = std::max(m.descent, im.descent);
+            any = true;
+        }
+        if (!any) m = metricsOf(faceFor(para), para.size);
+
+        // Trailing spaces take no width for alignment.
+        size_t visibleEnd = contentEnd;
+        while (visibleEnd > start && isSpace(in_.text[visibleEnd - 1])) --visibleEnd;
+        double width = 0;
+        int spaces = 0;
+        for (size_t i = start; i < visibleEnd; ++i) {
+            width += advance[i - base];
+            if (isSpace(in_.text[i])) ++spaces;
+        }
+        double x = x0;
+        double spaceExtra = 0;
+        const double avail = right - x0;
+        switch (para.align) {
+        case Align::Left: break;
+        case Align::Center: x += std::max(0.0, (avail - width) / 2); break;
+        case Align::Right: x += std::max(0.0, avail - width); break;
+        case Align::Justify:
+            if (!lastOfParagraph && spaces > 0 && in_.wordWrap && avail > width) spaceExtra = (avail - width) / spaces;
+            break;
+        }
+        if (spaceExtra == 0 && para.align != Align::Left) x = std::round(x);
+
+        const double baseline = top + m.ascent;
+        LineInfo line{start, lineEnd, contentEnd, x, top, width + spaceExtra * spaces, m.ascent, m.descent, para.leading};
+
+        // Items of this line in visual order: stretches at level 1 and up reversed, then those at
+        // level 2 (numbers inside right-to-left text) back again.
+        std::vector<const Item*> order;
+        for (const Item& item : items)
+            if (item.end > start && item.begin < contentEnd) order.push_back(&item);
+        for (int level = 1; level <= 2; ++level)
+            for (size_t i = 0; i < order.size();) {
+                if (order[i]->level < level) {
+                    ++i;
+                    continue;
+                }
+                size_t j = i;
+                while (j < order.size() && order[j]->level >= level) ++j;
+                std::reverse(order.begin() + i, order.begin() + j);
+                i = j;
+            }
+
+        double pen = x;
+        for (const Item* item : order) {
+            const CharFormat& f = *item->format;
+            double runStart = pen;
+            for (size_t gi = 0; gi < item->glyphs.size(); ++gi) {
+                const ShapedGlyph& g = item->glyphs[gi];
+                if (g.cluster < start || g.cluster >= contentEnd) continue;
+                const bool head = gi == 0 || item->glyphs[gi - 1].cluster != g.cluster;
+                if (head) {
+                    // The cluster's box: its whole logical advance.
+                    double w = advance[g.cluster - base] + (isSpace(in_.text[g.cluster]) ? spaceExtra : 0);
+                    out_.chars[g.cluster] = {pen, top, w, m.ascent + m.descent};
+                    // Further characters of the cluster (combining marks) share its right edge.
+                    size_t c = g.cluster + 1;
+                    while (c < contentEnd && advance[c - base] == 0 && !isSpace(in_.text[c]) && !clusterHead(*item, c)) {
+                        out_.chars[c] = {pen + w, top, 0, m.ascent + m.descent};
+                        ++c;
+                    }
+                }
+                if (!isSpace(in_.text[g.cluster]) && g.glyph != 0)
+                    out_.glyphs.push_back({item->face, g.glyph, pen + g.offsetX, baseline - g.offsetY, f.size, f.color, g.cluster});
+                if (in_.text[g.cluster] == U'\t') {  // its advance reaches the tab stop
+                    pen += advance[g.cluster - base] + spaceExtra;
+                    continue;
+                }
+                pen += g.advance;
+                const bool lastOfCluster = gi + 1 >= item->glyphs.size() || item->glyphs[gi + 1].cluster != g.cluster;
+                if (lastOfCluster) {
+                    if (f.letterSpacing != 0 && (g.advance != 0 || isSpace(in_.text[g.cluster]))) pen += f.letterSpacing;
+                    if (isSpace(in_.text[g.cluster])) pen += spaceExtra;
+                }
+            }
+            if (f.underline && pen > runStart) {
+                const FaceMetrics fm = item->face ? item->face.face->metrics() : FaceMetrics{};
+                out_.underlines.push_back({runStart, pen, baseline + fm.underlinePosition * f.size,
+                                           std::max(1.0, fm.underlineThickness * f.size), f.color});
+            }
+        }
+        // Line-ending characters sit at the end of the line.
+        for (size_t i = contentEnd; i < lineEnd; ++i) out_.chars[i] = {pen, top, 0, m.ascent + m.descent};
+        out_.lines.push_back(line);
+        return top + line.height();
+    }
+
+    static double nextTabStop(const CharFormat& para, double pos) {
+        for (int stop : para.tabStops)
+            if (stop > pos + 1e-6) return stop;
+        const double every = para.size * 4;
+        return (std::floor(pos / every + 1e-9) + 1) * every;
+    }
+
+    void placeBullet(const CharFormat& para, const LineInfo& line, double x) {
+        FaceRef face = faceFor(para);
+        hb_codepoint_t glyph = 0;
+        if (!face || !hb_font_get_nominal_glyph(face.face->shapingFont(), 0x2022, &glyph)) return;
+        out_.glyphs.push_back({face, uint32_t(glyph), x, line.y + line.ascent, para.size, para.color, line.begin});
+    }
+
+    static bool clusterHead(const Item& item, size_t c) {
+        for (const ShapedGlyph& g : item.glyphs)
+            if (g.cluster == c) return true;
+        return false;
+    }
+
+    void finish() {
+        double w = 0, h = 0;
+        for (const LineInfo& l : out_.lines) {
+            w = std::max(w, l.x - kGutter + l.width);
+            h += l.height();
+        }
+        if (!out_.lines.empty()) h -= out_.lines.back().leading;
+        out_.textWidth = in_.text.empty() ? 0 : w;
+        out_.textHeight = in_.text.empty() ? 0 : h;
+    }
+
+    const LayoutInput& in_;
+    TextLayout out_;
+    size_t span_ = 0;
+};
+
+}  // namespace
+
+TextLayout TextLayout::build(const LayoutInput& input) { return Builder(input).run(); }
+
+int TextLayout::lineOf(size_t index) const {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (index < lines[i].end) return int(i);
+    return lines.empty() ? 0 : int(lines.size() - 1);
+}
+
+int TextLayout::charAt(double x, double y) const {
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const CharBox& b = chars[i];
+        if (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height) return int(i);
+    }
+    return -1;
+}
+
+size_t TextLayout::caretAt(double x, double y) const {
+    if (lines.empty()) return 0;
+    size_t li = 0;
+    while (li + 1 < lines.size() && y >= lines[li].y + lines[li].height()) ++li;
+    const LineInfo& line = lines[li];
+    const size_t end = std::min(line.contentEnd, chars.size());
+    size_t best = line.begin;
+    double bestDist = 1e300;
+    for (size_t i = line.begin; i <= end; ++i) {
+        double cx = caretX(i);
+        double d = std::abs(cx - x);
+        if (d < bestDist) {
+            bestDist = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+double TextLayout::caretX(size_t index) const {
+    if (index < chars.size()) return chars[index].x;
+    if (!lines.empty() && lines.back().begin >= chars.size()) return lines.back().x;  // after a final newline
+    if (!chars.empty()) return chars.back().x + chars.back().width;
+    return lines.empty() ? kGutter : lines[0].x;
+}
+
+}  // namespace nme::text

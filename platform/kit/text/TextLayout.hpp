@@ -1,0 +1,78 @@
+#pragma once
+// Lays out formatted text in a field's box: paragraphs at "\n" and "\r", shaping per run of one
+// format and direction, line breaking at spaces for word wrap, alignment, margins, indents and
+// leading. Coordinates are the field's own, with its 2-pixel gutter, before scrolling.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/text/CharFormat.hpp"
+#include "kit/text/FontRegistry.hpp"
+
+namespace nme::text {
+
+constexpr double kGutter = 2;
+
+struct PlacedGlyph {
+    FaceRef face;
+    uint32_t glyph;
+    double x;  // pen position
+    double y;  // baseline
+    double size;
+    uint32_t color;
+    size_t charIndex;
+};
+
+struct Underline {
+    double x0, x1, y, thickness;
+    uint32_t color;
+};
+
+struct LineInfo {
+    size_t begin;  // first character
+    size_t end;    // one past the last, including the line's ending newline
+    size_t contentEnd;  // before that newline
+    double x;      // left of the first glyph
+    double y;      // top of the line
+    double width;  // of the glyphs, without trailing spaces
+    double ascent;
+    double descent;
+    double leading;
+    double height() const { return ascent + descent + leading; }
+};
+
+struct CharBox {
+    double x, y, width, height;
+};
+
+struct LayoutInput {
+    std::u32string_view text;
+    const std::vector<FormatSpan>* spans;  // contiguous, covering the text; may be empty for no text
+    CharFormat defaultFormat;              // for an empty text or a line without characters
+    double width = 100;                    // the box
+    bool wordWrap = false;
+};
+
+class TextLayout {
+public:
+    static TextLayout build(const LayoutInput& input);
+
+    std::vector<LineInfo> lines;  // at least one
+    std::vector<PlacedGlyph> glyphs;
+    std::vector<Underline> underlines;
+    std::vector<CharBox> chars;  // one per character, in logical order
+    double textWidth = 0;
+    double textHeight = 0;
+
+    // The line holding character `index` (the last line for the end of the text).
+    int lineOf(size_t index) const;
+    // The character under the point, or -1.
+    int charAt(double x, double y) const;
+    // The insertion point nearest to the point.
+    size_t caretAt(double x, double y) const;
+    // Where a caret before character `index` stands: x and the line.
+    double caretX(size_t index) const;
+    size_t length() const { return chars.size(); }
+};
+
+}  // namespace nme::text

@@ -1,0 +1,93 @@
+#include "kit/ui/Mouse.hpp"
+
+#include <SDL.h>
+
+#include <mutex>
+
+#include "kit/errors/Error.hpp"
+#include "kit/utils/StaticProperty.hpp"
+
+namespace nme {
+
+namespace {
+
+struct Pointer {
+    std::mutex lock;
+    bool visible = true;
+    rt::String cursor = rt::String("auto");
+    SDL_Cursor* shape = nullptr;
+};
+
+Pointer& pointer() {
+    static Pointer* p = new Pointer;
+    return *p;
+}
+
+bool videoRuns() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
+SDL_SystemCursor systemCursor(const rt::String& name) {
+    if (name == "button" || name == "hand") return SDL_SYSTEM_CURSOR_HAND;
+    if (name == "ibeam") return SDL_SYSTEM_CURSOR_IBEAM;
+    return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+}  // namespace
+
+void Mouse::hide() {
+    {
+        std::lock_guard<std::mutex> g(pointer().lock);
+        pointer().visible = false;
+    }
+    if (videoRuns()) SDL_ShowCursor(SDL_DISABLE);
+}
+
+void Mouse::show() {
+    {
+        std::lock_guard<std::mutex> g(pointer().lock);
+        pointer().visible = true;
+    }
+    if (videoRuns()) SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool Mouse::visible() {
+    std::lock_guard<std::mutex> g(pointer().lock);
+    return pointer().visible;
+}
+
+rt::String Mouse::get_cursor() {
+    std::lock_guard<std::mutex> g(pointer().lock);
+    return pointer().cursor;
+}
+
+void Mouse::set_cursor(const rt::String& cursor) {
+    if (!(cursor == "auto" || cursor == "arrow" || cursor == "button" || cursor == "hand" || cursor == "ibeam"))
+        throwKitError<ArgumentError>(2008, "Parameter cursor must be one of the accepted values.");
+    {
+        std::lock_guard<std::mutex> g(pointer().lock);
+        pointer().cursor = cursor;
+    }
+    applyToDesktop();
+}
+
+void Mouse::applyToDesktop() {
+    if (!videoRuns()) return;
+    Pointer& p = pointer();
+    std::lock_guard<std::mutex> g(p.lock);
+    SDL_ShowCursor(p.visible ? SDL_ENABLE : SDL_DISABLE);
+    SDL_Cursor* shape = SDL_CreateSystemCursor(systemCursor(p.cursor));
+    if (!shape) return;
+    SDL_SetCursor(shape);
+    if (p.shape) SDL_FreeCursor(p.shape);
+    p.shape = shape;
+}
+
+RT_REGISTER(Mouse, "nme.ui.Mouse", [](rt::ClassBuilder<Mouse>& b) {
+    b.staticMethod<&Mouse::hide>("hide")
+     .staticMethod<&Mouse::show>("show")
+     .staticMethod<&Mouse::get_cursor>("get_cursor")
+     .staticMethod<&Mouse::set_cursor>("set_cursor")
+     .staticProperty<&Mouse::supportsCursor>("supportsCursor");
+    addStaticProperty<&Mouse::get_cursor, &Mouse::set_cursor>(b.target(), "cursor");
+});
+
+}  // namespace nme

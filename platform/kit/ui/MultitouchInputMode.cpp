@@ -1,0 +1,3 @@
+#include "kit/ui/MultitouchInputMode.hpp"
+
+NME_KIT_ENUM_REGISTER(multitouchInputModeEnum, "nme.ui.MultitouchInputMode", {"NONE", "GESTURE", "TOUCH_POINT"});

@@ -1,0 +1,95 @@
+#include "kit/utils/Timer.hpp"
+
+#include <cmath>
+
+#include "kit/events/KitError.hpp"
+#include "kit/events/TimerEvent.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+Timer::Timer(double delay, int repeatCount_) : repeatCount(repeatCount_), _delay(delay) {
+    if (!(delay >= 0) || !std::isfinite(delay)) throwKitError("The delay specified is negative or not a finite number");
+}
+
+void Timer::callHook(rt::Dynamic& hook) {
+    if (hooksAlive_ && !hooksAlive_->load()) {
+        __onTimerStart = nullptr;
+        __onTimerStop = nullptr;
+        hooksAlive_.reset();
+        return;
+    }
+    if (hook.isNull()) return;
+    rt::Dynamic fn = hook;
+    const rt::Dynamic args[] = {rt::Dynamic(this)};
+    rt::callFunction(fn, rt::Args(args));
+}
+
+void Timer::start() {
+    if (running) return;
+    running = true;
+    rt::WeakRef<Timer> self(this);
+    timer = rt::make<PollTimer>(_delay, [self] {
+        if (auto t = self.lock()) t->timer_onTimer();
+    });
+    callHook(__onTimerStart);
+}
+
+void Timer::stopUnderlying() {
+    running = false;
+    if (!timer) return;
+    timer->stop();
+    timer = nullptr;
+    callHook(__onTimerStop);
+}
+
+void Timer::stop() { stopUnderlying(); }
+
+void Timer::reset() {
+    if (running) stopUnderlying();
+    currentCount = 0;
+}
+
+double Timer::set_delay(double delay) {
+    _delay = delay;
+    if (running) {
+        stopUnderlying();
+        start();
+    }
+    return _delay;
+}
+
+void Timer::timer_onTimer() {
+    rt::Ref<Timer> keep(this);
+    ++currentCount;
+    if (repeatCount <= 0 || currentCount < repeatCount) {
+        dispatchEvent(rt::make<TimerEvent>(rt::String("timer")));
+        return;
+    }
+    stopUnderlying();
+    dispatchEvent(rt::make<TimerEvent>(rt::String("timer")));
+    dispatchEvent(rt::make<TimerEvent>(rt::String("timerComplete")));
+}
+
+RT_REGISTER(Timer, "nme.utils.Timer", [](rt::ClassBuilder<Timer>& b) {
+    b.extends<EventDispatcher>()
+        .constructor([](rt::Args a) -> rt::Dynamic {
+            return rt::Dynamic(rt::make<Timer>(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asInt()));
+        })
+        .field<&Timer::currentCount>("currentCount")
+        .property<&Timer::get_delay, &Timer::set_delay>("delay")
+        .field<&Timer::repeatCount>("repeatCount")
+        .field<&Timer::running>("running")
+        .field<&Timer::_delay>("_delay")
+        .field<&Timer::timer>("timer")
+        .field<&Timer::__onTimerStart>("__onTimerStart")
+        .field<&Timer::__onTimerStop>("__onTimerStop")
+        .method<&Timer::start>("start")
+        .method<&Timer::stop>("stop")
+        .method<&Timer::reset>("reset")
+        .method<&Timer::get_delay>("get_delay")
+        .method<&Timer::set_delay>("set_delay")
+        .method<&Timer::timer_onTimer>("timer_onTimer");
+});
+
+}  // namespace nme

@@ -1,0 +1,41 @@
+#pragma once
+// A repeating timer that sends "timer" events from the poll step, stops itself after
+// repeatCount ticks, and tells its creator of every start and stop through two hooks.
+#include <atomic>
+#include <memory>
+
+#include "kit/events/EventDispatcher.hpp"
+#include "kit/utils/PollTimer.hpp"
+
+namespace nme {
+
+class Timer : public EventDispatcher {
+    RT_CLASS(Timer)
+public:
+    explicit Timer(double delay, int repeatCount = 0);
+
+    int currentCount = 0;
+    int repeatCount;
+    bool running = false;
+    double _delay;
+    rt::Ref<PollTimer> timer;
+    rt::Dynamic __onTimerStart;
+    rt::Dynamic __onTimerStop;
+
+    void start();
+    void stop();
+    void reset();
+    double get_delay() const { return _delay; }
+    double set_delay(double delay);
+    void timer_onTimer();
+
+    // Ties the hooks to a session: once `alive` reads false the hooks are dropped, never called.
+    void bindHooks(std::shared_ptr<const std::atomic<bool>> alive) { hooksAlive_ = std::move(alive); }
+
+private:
+    void callHook(rt::Dynamic& hook);
+    void stopUnderlying();
+    std::shared_ptr<const std::atomic<bool>> hooksAlive_;
+};
+
+}  // namespace nme

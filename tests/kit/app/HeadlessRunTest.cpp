@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "kit/app/Assets.hpp"
+#include "kit/app/InputInjection.hpp"
+#include "kit/app/Lib.hpp"
+#include "kit/app/MainLoop.hpp"
+#include "kit/display/Graphics.hpp"
+#include "kit/events/KeyboardEvent.hpp"
+#include "SnapshotFile.hpp"
+#include "kit/utils/Timer.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
+
+namespace nme {
+namespace {
+
+// Runs the kit's loop headless on the virtual clock for a number of frames.
+struct HeadlessRun {
+    explicit HeadlessRun(int frames, const char* snapshot = "") {
+        setenv("KESTRIN_HEADLESS", "1", 1);
+        setenv("KESTRIN_VIRTUAL_CLOCK", "1", 1);
+        setenv("KESTRIN_FRAMES", std::to_string(frames).c_str(), 1);
+        setenv("KESTRIN_SNAPSHOT", snapshot, 1);
+        Lib::setExitAtEnd(false);
+    }
+    int run(std::function<void()> onLoaded, double fps = 50) {
+        auto fn = rt::makeFunction(0, [onLoaded](rt::Args) {
+            onLoaded();
+            return rt::Dynamic();
+        });
+        return Lib::create(rt::Dynamic(fn), 64, 48, fps, 0xffffff, Lib::RESIZABLE, rt::String("test"), rt::Dynamic(),
+                           rt::Dynamic());
+    }
+};
+
+rt::Ref<Sprite> box(double x, double y, double w, double h, uint32_t color) {
+    auto s = rt::make<Sprite>();
+    s->get_graphics()->beginFill(color, 1);
+    s->get_graphics()->drawRect(0, 0, w, h);
+    s->set_x(x);
+    s->set_y(y);
+    return s;
+}
+
+TEST(HeadlessRun, FramesEnterFrameAndSnapshot) {
+    const std::string snapshot = testing::TempDir() + "kit_snapshot.png";
+    HeadlessRun run(3, snapshot.c_str());
+    int frames = 0;
+    rt::Ref<Sprite> s;
+    EXPECT_EQ(run.run([&] {
+        s = box(8, 8, 16, 16, 0xff0000);
+        Lib::get_current()->addChild(s);
+        listen(*s, rt::String("enterFrame"), [&](Event&) { ++frames; s->set_x(s->get_x() + 10); });
+        EXPECT_EQ(Lib::get_stage()->get_stageWidth(), 64);
+    }), 0);
+    EXPECT_EQ(frames, 3);
+    Surface image = test::readSnapshot(snapshot);
+    ASSERT_EQ(image.width, 64);
+    EXPECT_EQ(image.at(40, 10), 0xffff0000u);  // moved three times before the last render
+    EXPECT_EQ(image.at(10, 10), 0xffffffffu);
+}
+
+TEST(HeadlessRun, TimersRunOnTheVirtualClock) {
+    HeadlessRun run(60);
+    rt::Ref<Timer> timer;
+    run.run([&] {
+        timer = rt::make<Timer>(100);
+        timer->start();
+    });
+    // Frames poll at 0, 20, ..., 1180 ms: ticks at 100 ... 1100.
+    EXPECT_EQ(timer->currentCount, 11);
+}
+
+TEST(HeadlessRun, InjectedInputTakesTheEventQueue) {
+    HeadlessRun run(6);
+    std::string log;
+    run.run([&] {
+        auto s = box(10, 10, 20, 20, 0x00ff00);
+        s->tabEnabled = true;
+        Lib::get_current()->addChild(s);
+        for (const char* t : {"mouseDown", "mouseUp", "click", "rollOver"})
+            listen(*s, rt::String(t), [&log](Event& e) { log += e.type.str() + " "; });
+        listen(*Lib::get_stage(), rt::String("keyDown"), [&log](Event& e) {
+            log += "key" + std::to_string(static_cast<KeyboardEvent&>(e).keyCode) + " ";
+        });
+        listen(*s, rt::String("focusIn"), [&log](Event&) { log += "focus "; });
+        inject::mouseMove(15, 15);
+        inject::mouseButton(0, true, 15, 15);
+        inject::mouseButton(0, false, 15, 15);
+        inject::key(true, 65);
+    });
+    EXPECT_EQ(log, "rollOver focus mouseDown mouseUp click key65 ");
+}
+
+TEST(HeadlessRun, ErrorsOfTheCreationStepAndOfHandlersAreReported) {
+    HeadlessRun run(2);
+    std::string traced;
+    auto old = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced += rt::toString(v).str() + "|"; });
+    run.run([&] {
+        Lib::get_stage()->set_onUnhandledException(rt::Dynamic(rt::makeFunction(2, [&](rt::Args a) {
+            traced += "handler:" + rt::toString(rt::arg(a, 0)).str() + "|";
+            return rt::Dynamic();
+        })));
+        listen(*Lib::get_stage(), rt::String("enterFrame"), [](Event&) { rt::throwError(rt::String("boom")); });
+        rt::throwError(rt::String("bad start"));
+    });
+    rt::setTrace(old);
+    EXPECT_EQ(traced.rfind("Error creating window: (64, 48, 50, 0xffffff, 0x4, test)\nbad start", 0), 0u) << traced;
+    EXPECT_NE(traced.find("handler:boom|handler:boom|"), std::string::npos) << traced;
+}
+
+TEST(Assets, ListedAssetsAndTheMissingAssetTrace) {
+    const std::string path = testing::TempDir() + "kit_asset.txt";
+    std::ofstream(path) << "hello";
+    Assets::registerAsset(rt::String("assets/hello.txt"), rt::String(path), rt::String("TEXT"));
+    EXPECT_EQ(Assets::getText(rt::String("assets/hello.txt")).str(), "hello");
+    EXPECT_EQ(Assets::getBytes(rt::String("assets/hello.txt"))->buffer().size(), 5u);
+    std::string traced;
+    auto old = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced += rt::toString(v).str(); });
+    EXPECT_TRUE(Assets::getText(rt::String("assets/config.xml")).isNull());
+    rt::setTrace(old);
+    EXPECT_EQ(traced, "[nme.Assets] missing asset 'assets/config.xml' of type String");
+}
+
+}  // namespace
+}  // namespace nme

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "kit/utils/Timer.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace nme {
+namespace {
+
+struct VirtualClock {
+    double ms = 0;
+    VirtualClock() { PollTimer::setClock([this] { return ms; }); }
+    ~VirtualClock() { PollTimer::setClock(nullptr); }
+    void advance(double by) {
+        ms += by;
+        PollTimer::runDue();
+    }
+};
+
+// Records ticks, completion and both hooks into one string.
+struct Log {
+    std::string text;
+    void attach(Timer& t) {
+        listen(t, rt::String("timer"), [this](Event&) { text += 'T'; });
+        listen(t, rt::String("timerComplete"), [this](Event&) { text += 'C'; });
+        t.__onTimerStart = rt::Dynamic(rt::makeFunction(1, [this](rt::Args) { text += '+'; return rt::Dynamic(); }));
+        t.__onTimerStop = rt::Dynamic(rt::makeFunction(1, [this](rt::Args) { text += '-'; return rt::Dynamic(); }));
+    }
+};
+
+TEST(Timer, RefusesBadDelays) {
+    const double bad[] = {-1, std::nan(""), std::numeric_limits<double>::infinity()};
+    for (double d : bad) {
+        try {
+            Timer t(d);
+            FAIL() << d;
+        } catch (const rt::Thrown& e) {
+            EXPECT_NE(std::string(e.what()).find("The delay specified is negative or not a finite number"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_NO_THROW(Timer t(0));
+}
+
+TEST(Timer, RepeatCountSequenceAndHooks) {
+    VirtualClock clock;
+    auto t = rt::make<Timer>(10, 3);
+    Log log;
+    log.attach(*t);
+    t->start();
+    clock.advance(5);
+    EXPECT_EQ(log.text, "+");
+    for (int i = 0; i < 5; ++i) clock.advance(10);
+    EXPECT_EQ(log.text, "+TT-TC");
+    EXPECT_FALSE(t->running);
+    EXPECT_EQ(t->currentCount, 3);
+    EXPECT_FALSE(t->timer);
+}
+
+TEST(Timer, StopResetAndDelayHooks) {
+    VirtualClock clock;
+    auto t = rt::make<Timer>(10);
+    Log log;
+    log.attach(*t);
+    t->stop();
+    t->reset();
+    t->set_delay(20);
+    EXPECT_EQ(log.text, "");
+    EXPECT_FALSE(t->running);
+    t->start();
+    t->start();
+    clock.advance(20);
+    t->set_delay(5);
+    EXPECT_EQ(log.text, "+T-+");
+    clock.advance(5);
+    t->stop();
+    EXPECT_EQ(t->currentCount, 2);
+    t->start();
+    t->reset();
+    EXPECT_EQ(t->currentCount, 0);
+    EXPECT_EQ(log.text, "+T-+T-+-");
+}
+
+TEST(Timer, HooksOfAnEndedSessionAreNotCalled) {
+    VirtualClock clock;
+    auto alive = std::make_shared<std::atomic<bool>>(true);
+    auto t = rt::make<Timer>(10);
+    Log log;
+    log.attach(*t);
+    t->bindHooks(alive);
+    t->start();
+    t->stop();
+    alive->store(false);
+    t->start();
+    clock.advance(10);
+    t->stop();
+    EXPECT_EQ(log.text, "+-T");
+    EXPECT_TRUE(t->__onTimerStart.isNull());
+}
+
+}  // namespace
+}  // namespace nme

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <SDL.h>
+
+#include "app/TempDir.hpp"
+#include "kit/media/AudioDevice.hpp"
+#include "kit/media/Sound.hpp"
+#include "kit/media/SoundMixer.hpp"
+#include "kit/net/URLRequest.hpp"
+#include "kit/utils/ByteArray.hpp"
+#include "runtime/core/Function.hpp"
+#include "runtime/core/Reflect.hpp"
+#include "runtime/core/Type.hpp"
+#include "runtime/thread/MainThread.hpp"
+
+using namespace nme;
+
+namespace {
+
+// Tests never need a sound card.
+[[maybe_unused]] const bool kHeadless = (setenv("KESTRIN_HEADLESS", "1", 1), true);
+
+// A mono 16-bit PCM WAV file of a sine tone.
+std::string wavBytes(int millis, int rate = 22050) {
+    int frames = rate * millis / 1000;
+    std::string d;
+    auto u32 = [&d](uint32_t v) { for (int i = 0; i < 4; ++i) d.push_back(char(v >> (8 * i))); };
+    auto u16 = [&d](uint16_t v) { d.push_back(char(v)); d.push_back(char(v >> 8)); };
+    d += "RIFF";
+    u32(36 + frames * 2);
+    d += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    d += "data";
+    u32(frames * 2);
+    for (int i = 0; i < frames; ++i) u16(uint16_t(int16_t(12000 * std::sin(i * 0.05))));
+    return d;
+}
+
+std::string writeFile(const TempDir& dir, const char* name, const std::string& bytes) {
+    std::string path = dir.file(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Records the types of the events a dispatcher sends.
+struct Recorder {
+    std::vector<std::string> types;
+    rt::Ref<rt::Function> fn = rt::makeFunction(1, [this](rt::Args a) -> rt::Dynamic {
+        types.push_back(rt::toString(rt::Reflect::field(a[0], "type")).str());
+        return {};
+    });
+    void listen(EventDispatcher& d, const char* type) { d.addEventListener(type, rt::Dynamic(fn)); }
+};
+
+// Runs the main thread's queue until `done` holds; the bound only stops a broken test from hanging.
+template <class F>
+bool pumpUntil(F done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        rt::MainThread::runPending();
+        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+rt::Ref<Sound> loadedSound(const std::string& path, Recorder& rec) {
+    auto sound = rt::make<Sound>();
+    rec.listen(*sound, "complete");
+    rec.listen(*sound, "ioError");
+    rec.listen(*sound, "id3");
+    auto req = rt::make<URLRequest>(rt::String(path));
+    sound->load(req.get(), nullptr, false);
+    return sound;
+}
+
+}  // namespace
+
+TEST(Sound, LoadsAWavReportsItsLengthAndCompletesPlaying) {
+    TempDir dir;
+    std::string path = writeFile(dir, "tone.wav", wavBytes(150));
+    Recorder loadEvents;
+    auto sound = loadedSound(path, loadEvents);
+    EXPECT_TRUE(loadEvents.types.empty());  // reported from the main loop
+    rt::MainThread::runPending();
+    EXPECT_EQ(loadEvents.types, std::vector<std::string>{"complete"});
+    EXPECT_NEAR(sound->get_length(), 150, 1);
+    EXPECT_EQ(sound->bytesTotal, int(wavBytes(150).size()));
+
+    auto channel = sound->play(0, 0, nullptr);
+    ASSERT_TRUE(channel);
+    Recorder played;
+    played.listen(*channel, "soundComplete");
+    ASSERT_TRUE(pumpUntil([&] { return !played.types.empty(); }));
+    EXPECT_EQ(played.types, std::vector<std::string>{"soundComplete"});
+    EXPECT_EQ(channel->get_position(), sound->get_length());
+    EXPECT_FALSE(channel->playing());
+}
+
+TEST(Sound, StopEndsWithoutSoundCompleteAndFreesTheChannel) {
+    TempDir dir;
+    Recorder loadEvents;
+    auto sound = loadedSound(writeFile(dir, "long.wav", wavBytes(3000)), loadEvents);
+    int before = audio::busyChannels();
+    auto st = rt::make<SoundTransform>(0.5, -1);
+    auto channel = sound->play(1000, 0, st);
+    ASSERT_TRUE(channel);
+    EXPECT_GE(channel->get_position(), 1000);
+    EXPECT_EQ(channel->get_soundTransform()->volume, 0.5);
+    EXPECT_EQ(channel->get_soundTransform()->get_pan(), -1);
+    // Panned hard left at half volume: the left output moves, the right stays silent.
+    ASSERT_TRUE(pumpUntil([&] { return channel->get_leftPeak() > 0; }));
+    EXPECT_LE(channel->get_leftPeak(), 0.5);
+    EXPECT_EQ(channel->get_rightPeak(), 0);
+    // The master volume, set as scripts set it, reaches the playing channel.
+    auto mixerClass = rt::Dynamic(rt::Type::resolveClass("nme.media.SoundMixer"));
+    rt::Reflect::setField(mixerClass, "soundTransform", rt::Dynamic(rt::make<SoundTransform>(0, 0)));
+    EXPECT_EQ(channel->get_leftPeak(), 0);
+    EXPECT_EQ(rt::Reflect::field(rt::Reflect::field(mixerClass, "soundTransform"), "volume").asFloat(), 0);
+    SoundMixer::set_soundTransform(rt::make<SoundTransform>());
+    Recorder played;
+    played.listen(*channel, "soundComplete");
+    channel->stop();
+    double at = channel->get_position();
+    ASSERT_TRUE(pumpUntil([&] { return audio::busyChannels() == before; }));
+    EXPECT_TRUE(played.types.empty());
+    EXPECT_EQ(channel->get_position(), at);  // frozen where it stopped
+
+    // stopAll stops every channel, also without soundComplete.
+    auto a = sound->play(0, 0, nullptr), b = sound->play(0, 5, nullptr);
+    ASSERT_TRUE(a && b);
+    played.listen(*a, "soundComplete");
+    played.listen(*b, "soundComplete");
+    SoundMixer::stopAll();
+    ASSERT_TRUE(pumpUntil([&] { return audio::busyChannels() == before; }));
+    EXPECT_TRUE(played.types.empty());
+}
+
+TEST(Sound, BadInputGivesIoErrorAndNothingToPlay) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"missing file", dir.file("nothing.wav")},
+        {"not a sound", writeFile(dir, "text.wav", "this is not audio at all")},
+        {"network url", "http://example.invalid/a.mp3"},
+    };
+    for (const auto& c : cases) {
+        Recorder rec;
+        auto sound = loadedSound(c.path, rec);
+        rt::MainThread::runPending();
+        EXPECT_EQ(rec.types, std::vector<std::string>{"ioError"}) << c.what;
+        EXPECT_EQ(sound->get_length(), 0) << c.what;
+        EXPECT_FALSE(sound->play(0, 0, nullptr)) << c.what;
+    }
+}
+
+TEST(Sound, LoadsCompressedBytesFromAByteArray) {
+    TempDir dir;
+    std::string wav = wavBytes(200);
+    std::string ogg = dir.file("tone.ogg");
+    std::string src = writeFile(dir, "src.wav", wav);
+    if (std::system(("sox -q " + src + " " + ogg + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "sox cannot write OGG";
+    auto bytes = ByteArray::readFile(rt::String(ogg));
+    auto sound = rt::make<Sound>();
+    Recorder rec;
+    rec.listen(*sound, "complete");
+    sound->loadCompressedDataFromByteArray(bytes.get(), 0, false);
+    rt::MainThread::runPending();
+    EXPECT_EQ(rec.types, std::vector<std::string>{"complete"});
+    EXPECT_NEAR(sound->get_length(), 200, 5);
+}
+
+TEST(Camera, NoCameraIsOffered) {
+    rt::Class* c = rt::Type::resolveClass("nme.media.Camera");
+    ASSERT_NE(c, nullptr);
+    auto none = rt::Reflect::callMethod(rt::Dynamic(c), rt::Dynamic(rt::String("getCamera")), rt::Dynamic());
+    EXPECT_TRUE(none.isNull());
+    EXPECT_FALSE(rt::Reflect::field(rt::Dynamic(c), "isSupported").asBool());
+}
+
+TEST(Video, TakesItsSizeAndShowsNothing) {
+    rt::Class* c = rt::Type::resolveClass("nme.media.Video");
+    ASSERT_NE(c, nullptr);
+    auto v = rt::Type::createInstance(c, rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>{100, 50})));
+    EXPECT_EQ(rt::Reflect::getProperty(v, "width").asFloat(), 100);
+    EXPECT_EQ(rt::Reflect::getProperty(v, "height").asFloat(), 50);
+    EXPECT_EQ(rt::Reflect::getProperty(v, "videoWidth").asInt(), 0);
+}
+
+TEST(Sound, LoadsRawSamplesAndReadsId3Tags) {
+    ByteArray pcm;
+    pcm.set_endian("littleEndian");
+    for (int i = 0; i < 4410; ++i) {  // 0.1 s of stereo float samples
+        pcm.writeFloat(0.25 * std::sin(i * 0.1));
+        pcm.writeFloat(-0.25 * std::sin(i * 0.1));
+    }
+    pcm.set_position(0);
+    auto sound = rt::make<Sound>();
+    Recorder rec;
+    rec.listen(*sound, "complete");
+    sound->loadPCMFromByteArray(&pcm, 0, "float", true, 44100);
+    rt::MainThread::runPending();
+    EXPECT_EQ(rec.types, std::vector<std::string>{"complete"});
+    EXPECT_NEAR(sound->get_length(), 100, 1);
+    EXPECT_EQ(pcm.get_bytesAvailable(), 0);
+
+    // A WAV file with an ID3 version 1 tail.
+    std::string tag = "TAG";
+    for (const char* field : {"Tone", "Maker", "Tests"}) {
+        std::string f = field;
+        f.resize(30, '\0');
+        tag += f;
+    }
+    tag += "2026" + std::string(30, '\0') + char(0);
+    TempDir dir;
+    Recorder tagged;
+    auto withTag = loadedSound(writeFile(dir, "tagged.wav", wavBytes(100) + tag), tagged);
+    rt::MainThread::runPending();
+    EXPECT_EQ(tagged.types, (std::vector<std::string>{"id3", "complete"}));
+    EXPECT_EQ(withTag->id3->songName.str(), "Tone");
+    EXPECT_EQ(withTag->id3->artist.str(), "Maker");
+    EXPECT_EQ(withTag->id3->year.str(), "2026");
+}
+
+TEST(Sound, PlaysAgainAfterSdlWasShutDown) {
+    TempDir dir;
+    Recorder loadEvents;
+    auto sound = loadedSound(writeFile(dir, "tone.wav", wavBytes(2000)), loadEvents);
+    auto playing = sound->play(0, 0, nullptr);
+    ASSERT_TRUE(playing);
+    SDL_Quit();  // as the end of a run does
+    Recorder ended;
+    ended.listen(*playing, "soundComplete");
+    auto again = rt::make<Sound>();
+    Recorder reloaded;
+    reloaded.listen(*again, "complete");
+    auto req = rt::make<URLRequest>(rt::String(dir.file("tone.wav")));
+    again->load(req.get(), nullptr, false);
+    ASSERT_TRUE(pumpUntil([&] { return !reloaded.types.empty() && !ended.types.empty(); }));
+    EXPECT_FALSE(playing->playing());
+    EXPECT_TRUE(again->play(0, 0, nullptr));
+}

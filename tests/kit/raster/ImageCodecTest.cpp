@@ -1,0 +1,164 @@
+// Image decoding and encoding against files written by another program, and bad data.
+#include <gtest/gtest.h>
+
+#include "kit/raster/ImageCodec.hpp"
+#include "support/ReferenceImage.hpp"
+
+using namespace nme;
+
+namespace {
+
+Surface decodeFixture(const std::string& name) {
+    std::vector<uint8_t> bytes = readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/" + name);
+    Surface s;
+    std::string error;
+    EXPECT_TRUE(decodeImage(bytes.data(), bytes.size(), s, error)) << name << ": " << error;
+    return s;
+}
+
+// A small image with every kind of pixel: opaque, half transparent, clear.
+Surface sample() {
+    Surface s(7, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) s.at(x, y) = premultiply(uint32_t(0xFF - x * 30) << 24 | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 0x80);
+    s.at(0, 0) = 0;
+    return s;
+}
+
+}  // namespace
+
+TEST(ImageCodec, DecodesGifAndBmpVariants) {
+    // Red, blue at (1, 1), lime at (4, 2); 5x3, but the interlaced one is 5x9 with lime at (2, 7)
+    // too, so that its rows come in all four passes.
+    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny16.bmp"}) {
+        Surface s = decodeFixture(name);
+        bool interlaced = std::string(name) == "tiny_interlaced.gif";
+        ASSERT_EQ(s.width, 5) << name;
+        ASSERT_EQ(s.height, interlaced ? 9 : 3) << name;
+        if (interlaced) {
+            EXPECT_EQ(s.at(2, 7), 0xFF00FF00u);
+        }
+        EXPECT_EQ(s.at(0, 0), 0xFFFF0000u) << name;
+        EXPECT_EQ(s.at(1, 1), 0xFF0000FFu) << name;
+        EXPECT_EQ(s.at(4, 2), 0xFF00FF00u) << name;
+        EXPECT_EQ(s.at(3, 2), 0xFFFF0000u) << name;
+    }
+}
+
+TEST(ImageCodec, CmykJpegBecomesRgb) {
+    Surface s = decodeFixture("cmyk.jpg");  // #3366CC written as CMYK
+    ASSERT_EQ(s.width, 8);
+    uint32_t p = s.at(4, 4);
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_NEAR(int((p >> 16) & 0xFF), 0x33, 6);
+    EXPECT_NEAR(int((p >> 8) & 0xFF), 0x66, 6);
+    EXPECT_NEAR(int(p & 0xFF), 0xCC, 6);
+}
+
+TEST(ImageCodec, KeepsAlphaOfBmpAndGif) {
+    Surface bmp = decodeFixture("tiny32a.bmp");
+    ASSERT_EQ(bmp.width, 5);
+    EXPECT_EQ(bmp.at(0, 0) >> 24, 0u);
+    EXPECT_NEAR(int(bmp.at(1, 1) >> 24), 128, 1);
+    EXPECT_EQ(unpremultiply(bmp.at(4, 2)), 0xFF0000FFu);
+    Surface gif = decodeFixture("tiny_transparent.gif");
+    EXPECT_EQ(gif.at(0, 0), 0u);
+}
+
+TEST(ImageCodec, PngRoundTripIsExactAndJpegClose) {
+    Surface s = sample();
+    std::vector<uint8_t> png = encodePng(s);
+    ASSERT_EQ(sniffImageFormat(png.data(), png.size()), ImageFormat::Png);
+    Surface back;
+    std::string error;
+    ASSERT_TRUE(decodeImage(png.data(), png.size(), back, error)) << error;
+    ASSERT_EQ(back.width, 7);
+    for (size_t i = 0; i < s.pixels.size(); ++i)
+        EXPECT_EQ(unpremultiply(back.pixels[i]), unpremultiply(s.pixels[i])) << i;
+
+    Surface flat(16, 16, 0xFF3366CCu);
+    std::vector<uint8_t> jpg = encodeJpeg(flat, 95);
+    ASSERT_EQ(sniffImageFormat(jpg.data(), jpg.size()), ImageFormat::Jpeg);
+    ASSERT_TRUE(decodeImage(jpg.data(), jpg.size(), back, error)) << error;
+    for (uint32_t p : back.pixels) {
+        EXPECT_EQ(p >> 24, 0xFFu);
+        EXPECT_NEAR(int((p >> 16) & 0xFF), 0x33, 4);
+        EXPECT_NEAR(int(p & 0xFF), 0xCC, 4);
+    }
+}
+
+TEST(ImageCodec, BadDataGivesAnErrorAndKeepsTheTarget) {
+    std::vector<uint8_t> png = encodePng(sample());
+    std::vector<uint8_t> jpg = encodeJpeg(sample(), 80);
+    std::vector<uint8_t> gif = readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/tiny.gif");
+    std::vector<uint8_t> bmp = readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/tiny24.bmp");
+    auto cut = [](std::vector<uint8_t> v, size_t n) { v.resize(std::min(n, v.size())); return v; };
+    auto hugeBmp = bmp;
+    hugeBmp[18] = 0xFF, hugeBmp[19] = 0xFF, hugeBmp[20] = 0xFF, hugeBmp[21] = 0x7F;  // width 2^31-1
+    auto hugeFrame = gif;
+    // The frame descriptor: tag 0x2C, left, top, width, height (16 bits each).
+    size_t frame = 13 + 12;  // past the header and the four-colour table
+    while (frame < gif.size() && gif[frame] != 0x2C) ++frame;
+    ASSERT_LT(frame + 9, gif.size());
+    hugeFrame[frame + 5] = 0xFF, hugeFrame[frame + 6] = 0xFF, hugeFrame[frame + 7] = 0xFF, hugeFrame[frame + 8] = 0xFF;
+    auto badLzw = gif;
+    badLzw[gif.size() - 5] = 0xFF, badLzw[gif.size() - 6] = 0xFF;
+    struct Case { const char* what; std::vector<uint8_t> bytes; const char* error; };
+    const Case cases[] = {
+        {"empty", {}, "no image data"},
+        {"garbage", {'h', 'e', 'l', 'l', 'o'}, "unknown image format"},
+        {"truncated png", cut(png, 40), "bad PNG data"},
+        {"truncated jpeg", cut(jpg, 30), "bad JPEG data"},
+        {"truncated gif", cut(gif, 20), "bad GIF data"},
+        {"truncated bmp", cut(bmp, 40), "bad BMP data"},
+        {"huge bmp", hugeBmp, "bad BMP data: bad size"},
+        {"huge gif frame", hugeFrame, "bad GIF data: bad frame size"},
+    };
+    for (const auto& c : cases) {
+        Surface target(2, 2, 0xFF00FF00u);
+        std::string error;
+        EXPECT_FALSE(decodeImage(c.bytes.data(), c.bytes.size(), target, error)) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(target.width, 2) << c.what;
+        EXPECT_EQ(target.at(0, 0), 0xFF00FF00u) << c.what;
+    }
+    // Corrupt compressed data either decodes to something or fails cleanly; it never crashes.
+    Surface s;
+    std::string error;
+    decodeImage(badLzw.data(), badLzw.size(), s, error);
+}
+
+TEST(ImageCodec, EveryTruncationOfEveryFormatIsSafe) {
+    std::vector<std::vector<uint8_t>> files = {encodePng(sample()), encodeJpeg(sample(), 80)};
+    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny32a.bmp"})
+        files.push_back(readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/" + name));
+    for (const auto& file : files)
+        for (size_t n = 0; n < file.size(); ++n) {
+            Surface s;
+            std::string error;
+            if (!decodeImage(file.data(), n, s, error)) {
+                EXPECT_FALSE(error.empty());
+            }
+        }
+}
+
+TEST(ImageCodec, CorruptedBytesNeverCrash) {
+    std::vector<std::vector<uint8_t>> files = {encodePng(sample()), encodeJpeg(sample(), 80)};
+    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny32a.bmp", "cmyk.jpg"})
+        files.push_back(readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/" + name));
+    uint32_t state = 12345;  // a fixed sequence, so any failure repeats
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (const auto& file : files)
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint8_t> bytes = file;
+            for (int flips = 1 + int(next() % 4); flips > 0; --flips) bytes[(next() >> 8) % bytes.size()] = uint8_t(next() >> 16);
+            Surface s;
+            std::string error;
+            if (decodeImage(bytes.data(), bytes.size(), s, error)) {
+                EXPECT_TRUE(imageSizeAllowed(s.width, s.height));
+                EXPECT_EQ(s.pixels.size(), size_t(s.width) * size_t(s.height));
+            } else {
+                EXPECT_FALSE(error.empty());
+            }
+        }
+}

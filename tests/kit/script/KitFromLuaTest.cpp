@@ -1,0 +1,129 @@
+// The geometry, byte-array and net classes as a Lua script meets them through the bridge:
+// properties read and written as fields, methods called with ':', kit errors caught by pcall.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "app/TempDir.hpp"
+
+#include "lua/LuaJIT.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/Function.hpp"
+#include "runtime/core/Type.hpp"
+#include "runtime/thread/MainThread.hpp"
+
+namespace {
+
+struct Vm {
+    std::vector<std::string> errors;
+    rt::Ref<kestrin::LuaJIT> vm;
+
+    Vm() {
+        vm = rt::make<kestrin::LuaJIT>(rt::Dynamic(rt::makeFunction(1, [this](rt::Args a) -> rt::Dynamic {
+            errors.push_back(rt::toString(rt::arg(a, 0)).str());
+            return {};
+        })));
+        vm->loadLibs(rt::makeArray({"base", "math", "string", "table"}));
+        // make(className, ...) builds a kit object as a script's constructor call would.
+        auto make = rt::makeFunction(rt::Function::kVariadic, [](rt::Args a) -> rt::Dynamic {
+            rt::Class* c = rt::Type::resolveClass(rt::toString(rt::arg(a, 0)));
+            if (!c) return {};
+            return rt::Type::createInstance(c, rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>(a.begin() + 1, a.end()))));
+        });
+        auto cls = rt::makeFunction(1, [](rt::Args a) -> rt::Dynamic {
+            return rt::Dynamic(rt::Type::resolveClass(rt::toString(rt::arg(a, 0))));
+        });
+        vm->setVars(rt::makeAnon({{"make", rt::Dynamic(make)}, {"class", rt::Dynamic(cls)}}));
+    }
+    std::string run(const char* chunk) {
+        return rt::toString(vm->execute(rt::String(chunk), rt::String("test"))).str();
+    }
+};
+
+}  // namespace
+
+TEST(KitFromLua, GeometryReadsAndWritesLikeFields) {
+    Vm t;
+    EXPECT_EQ(t.run(R"(
+        local p = make("nme.geom.Point", 3, 4)
+        local m = make("nme.geom.Matrix")
+        m:scale(2, 2)
+        m.tx = 10
+        local q = m:transformPoint(p)
+        local r = make("nme.geom.Rectangle", 0, 0, 10, 10)
+        r.right = 20
+        return p.length .. " " .. tostring(q) .. " " .. r.width .. " " .. tostring(r:containsPoint(q)) .. " " .. tostring(m:invert())
+    )"), "5 (x=16, y=8) 20 true (a=0.5, b=0, c=0, d=0.5, tx=-5, ty=0)");
+    EXPECT_TRUE(t.errors.empty());
+}
+
+TEST(KitFromLua, ByteArraysAndTheirErrors) {
+    Vm t;
+    EXPECT_EQ(t.run(R"(
+        local b = make("nme.utils.ByteArray")
+        b.endian = class("nme.utils.Endian").LITTLE_ENDIAN
+        b:writeInt(258)
+        b:writeUTF("hi")
+        b.position = 0
+        local first = b:readUnsignedByte()
+        b.position = 4
+        local text = b:readUTF()
+        local ok, err = pcall(function() return b:readInt() end)
+        b:compress()
+        b:uncompress()
+        return first .. " " .. text .. " " .. tostring(ok) .. " " .. tostring(err):match("Error #%d+") .. " " .. b.length
+    )"), "2 hi false Error #2030 8");
+}
+
+TEST(KitFromLua, UrlVariablesAreDynamicFields) {
+    Vm t;
+    EXPECT_EQ(t.run(R"(
+        local v = make("nme.net.URLVariables", "name=a+b&n=1")
+        v.extra = "x&y"
+        return v.name .. "|" .. tostring(v)
+    )"), "a b|name=a%20b&n=1&extra=x%26y");
+}
+
+TEST(KitFromLua, ASoundLoadsPlaysAndCompletesWithLuaListeners) {
+    setenv("KESTRIN_HEADLESS", "1", 1);
+    TempDir dir;
+    {
+        // 50 ms of silence, mono 16-bit at 8 kHz.
+        std::ofstream out(dir.file("quiet.wav"), std::ios::binary);
+        auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(char(v >> (8 * i))); };
+        auto u16 = [&out](uint16_t v) { out.put(char(v)); out.put(char(v >> 8)); };
+        out << "RIFF";
+        u32(36 + 800);
+        out << "WAVEfmt ";
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(8000);
+        u32(16000);
+        u16(2);
+        u16(16);
+        out << "data";
+        u32(800);
+        for (int i = 0; i < 400; ++i) u16(0);
+    }
+    Vm t;
+    t.vm->setVars(rt::makeAnon({{"path", rt::Dynamic(rt::String(dir.file("quiet.wav")))}}));
+    t.run(R"(
+        events = {}
+        sound = make("nme.media.Sound", make("nme.net.URLRequest", path))
+        sound:addEventListener("complete", function(e)
+            events[#events + 1] = e.type .. " " .. math.floor(sound.length + 0.5)
+            channel = sound:play(0, 0, make("nme.media.SoundTransform", 0.5))
+            channel:addEventListener("soundComplete", function(e) events[#events + 1] = e.type end)
+        end)
+    )");
+    for (int i = 0; i < 1000 && t.run("return #events") != "2"; ++i) {
+        rt::MainThread::runPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(t.run("return table.concat(events, ', ')"), "complete 50, soundComplete");
+    EXPECT_TRUE(t.errors.empty());
+}

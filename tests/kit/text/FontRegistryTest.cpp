@@ -1,0 +1,129 @@
+// Fonts registered from files, bytes and by name; the registry under several threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "kit/text/Font.hpp"
+#include "kit/text/FontRegistry.hpp"
+#include "kit/text/TextConstants.hpp"
+#include "runtime/core/Class.hpp"
+#include "kit/utils/ByteArray.hpp"
+#include "runtime/io/Bytes.hpp"
+
+using namespace nme;
+
+namespace {
+
+std::vector<uint8_t> fontBytes(const char* file) {
+    std::ifstream in(text::FontRegistry::deviceFontDir() + "/" + file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+rt::Ref<Font> fontNamed(const char* name, bool bold = false) {
+    return rt::make<Font>(rt::String(name), fontStyleValue(bold, false), rt::Dynamic());
+}
+
+bool listed(const char* family, bool device) {
+    auto fonts = Font::enumerateFonts(device);
+    for (const auto& f : fonts->items())
+        if (f.as<Font>()->get_fontName() == family) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(FontRegistry, FontDataIsFoundByTheFontsName) {
+    auto& reg = text::FontRegistry::instance();
+    const auto serif = fontBytes("DejaVuSerif.ttf");
+    ASSERT_GT(serif.size(), 1000u);
+    auto bytes = rt::make<ByteArray>(serif.data(), serif.size());
+    auto font = fontNamed("Storybook");
+    EXPECT_EQ(reg.resolve("Storybook", false, false).face->family(), "DejaVu Sans");  // not yet: fallback
+    Font::registerFontData(font, bytes);
+    EXPECT_EQ(reg.resolve("storybook", false, false).face->family(), "DejaVu Serif");
+    EXPECT_TRUE(listed("Storybook", false));
+    EXPECT_FALSE(listed("_sans", false));
+    EXPECT_TRUE(listed("_sans", true));
+    int sansStyles = 0;
+    auto all = Font::enumerateFonts(true);
+    for (const auto& f : all->items()) sansStyles += f.as<Font>()->get_fontName() == "_sans";
+    EXPECT_EQ(sansStyles, 4);  // regular, bold, oblique and bold oblique
+    Font::unregisterFontData(font);
+    EXPECT_EQ(reg.resolve("Storybook", false, false).face->family(), "DejaVu Sans");
+    EXPECT_FALSE(listed("Storybook", false));
+}
+
+TEST(FontRegistry, BadOrMissingDataChangesNothing) {
+    auto font = fontNamed("Nothing");
+    Font::registerFontData(rt::Dynamic(), rt::make<rt::Bytes>(fontBytes("DejaVuSans.ttf")));
+    Font::registerFontData(font, rt::Dynamic());
+    Font::unregisterFontData(rt::Dynamic());
+    EXPECT_FALSE(text::FontRegistry::instance().isRegistered("Nothing"));
+    auto junk = rt::make<rt::Bytes>(std::vector<uint8_t>{1, 2, 3, 4, 5});
+    EXPECT_ANY_THROW(Font::registerFontData(font, junk));
+    EXPECT_FALSE(text::FontRegistry::instance().isRegistered("Nothing"));
+}
+
+TEST(FontRegistry, FilesRegisterUnderTheirFamily) {
+    rt::String family = Font::registerFont(rt::String((text::FontRegistry::deviceFontDir() + "/DejaVuSansMono.ttf").c_str()));
+    EXPECT_EQ(family, "DejaVu Sans Mono");
+    EXPECT_TRUE(Font::registerFont(rt::String("/no/such/font.ttf")).isNull());
+    auto byPath = rt::make<Font>(rt::String((text::FontRegistry::deviceFontDir() + "/DejaVuSerif-Bold.ttf").c_str()),
+                                 rt::Dynamic(), rt::Dynamic());
+    EXPECT_EQ(byPath->get_fontName(), "DejaVu Serif");
+    bool bold, italic;
+    fontStyleFlags(byPath->get_fontStyle(), bold, italic);
+    EXPECT_TRUE(bold);
+    EXPECT_FALSE(italic);
+}
+
+TEST(FontRegistry, ReflectionSeesTheClassesAndConstants) {
+    rt::Class* font = rt::Class::resolve("nme.text.Font");
+    ASSERT_NE(font, nullptr);
+    rt::Dynamic made = font->construct(std::vector<rt::Dynamic>{rt::Dynamic("_serif")});
+    ASSERT_NE(made.as<Font>(), nullptr);
+    EXPECT_EQ(made.as<Font>()->get_fontName(), "_serif");
+    EXPECT_EQ(rt::toString(made.as<Font>()->get_fontType()), "DEVICE");
+    EXPECT_TRUE(made.as<Font>()->hasGlyphs("Hello \xc3\xa9"));
+    EXPECT_FALSE(made.as<Font>()->hasGlyphs("\xe4\xb8\xad"));  // no CJK in the device fonts
+    EXPECT_EQ(rt::Class::resolve("nme.text.TextFormatAlign")->getField(rt::String("CENTER"), true).asString(), "center");
+    EXPECT_EQ(rt::Class::resolve("nme.text.TextFieldType")->getField(rt::String("INPUT"), true).asString(), "input");
+    EXPECT_EQ(rt::Class::resolve("nme.text.TextFieldAutoSize")->getField(rt::String("LEFT"), true).asString(), "left");
+    EXPECT_TRUE(rt::Class::resolve("nme.text.FontStyle")->isEnum());
+    EXPECT_TRUE(rt::Class::resolve("nme.text.AntiAliasType")->isEnum());
+}
+
+TEST(FontRegistry, ThreadsRegisterAndLookUpTogether) {
+    auto& reg = text::FontRegistry::instance();
+    const auto serif = fontBytes("DejaVuSerif.ttf");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string name = "Threaded" + std::to_string(t);
+            for (int i = 0; i < 20; ++i) {
+                if (!reg.registerData(serif)) ++wrong;
+                auto face = text::FontFace::load(std::make_shared<const std::vector<uint8_t>>(serif), nullptr);
+                reg.registerFace(name, face);
+                if (reg.resolve(name, false, false).face != face) ++wrong;
+                if (!reg.resolve("_sans", i % 2 == 0, i % 3 == 0)) ++wrong;
+                reg.list(true);
+                if (!reg.unregister(name, false, false)) ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int t = 0; t < 6; ++t) EXPECT_FALSE(reg.isRegistered("Threaded" + std::to_string(t)));
+}
+
+TEST(FontRegistry, FontFilesNamedInFormatsLoadFromTheSearchFolders) {
+    auto& reg = text::FontRegistry::instance();
+    reg.addSearchDirectory(text::FontRegistry::deviceFontDir());
+    EXPECT_EQ(reg.resolve("DejaVuSerif-Bold.ttf", false, false).face->family(), "DejaVu Serif");
+    EXPECT_TRUE(reg.resolve("DejaVuSerif-Bold.ttf", false, false).face->bold());
+    EXPECT_EQ(reg.resolve("missing-font.ttf", false, false).face->family(), "DejaVu Sans");  // fallback
+}
