@@ -11,7 +11,7 @@ using namespace kestrin::svg::gfx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        auto stream = rt::make<GfxBytes>(rt::make<rt::Bytes>(data, size));
+        auto stream = rt::make<GfxBytes>(rt::make<nme::ByteArray>(data, size));
         auto copy = rt::make<GfxBytes>();
         stream->iterate(*copy);
         Gfx2Code code;

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool convert : {false, true}) {
         expectingThrownValues([&] {
             kestrin::svg::gfx::Gfx target;
-            kestrin::svg::gfx::RenderContext context(kestrin::svg::gfx::Affine{3, 0.5, -0.25, 2, 1, 1});
+            kestrin::svg::gfx::RenderContext context(nme::geom::Affine{3, 0.5, -0.25, 2, 1, 1});
             for (auto& segment : parser.parse(text, convert)) segment->toGfx(target, context);
         });
     }
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     params->set("w", rt::Dynamic(text));
     auto reader = rt::make<AttributeReader>(doc, params);
     reader->getColor(text, 0);
-    kestrin::svg::gfx::Affine m;
+    nme::geom::Affine m;
     reader->applyTransform(m, text);
     Element e;
     e.node->set("style", text);

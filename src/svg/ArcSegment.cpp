@@ -36,7 +36,7 @@ void ArcSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) {
         if (dTheta < 0 && fS) dTheta += 2 * std::numbers::pi;
         else if (!fS && dTheta > 0) dTheta -= 2 * std::numbers::pi;
 
-        const gfx::Affine& m = context.matrix;
+        const nme::geom::Affine& m = context.matrix;
         const double steps = std::floor(5 * std::fabs(dTheta) *
                                             std::sqrt((rX * m.a) * (rX * m.a) + (rX * m.b) * (rX * m.b) +
                                                       (rY * m.c) * (rY * m.c) + (rY * m.d) * (rY * m.d)) +

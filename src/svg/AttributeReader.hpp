@@ -7,7 +7,7 @@
 #include "runtime/text/Xml.hpp"
 #include "svg/Config.hpp"
 #include "svg/FillType.hpp"
-#include "svg/gfx/Affine.hpp"
+#include "kit/geom/GeomMath.hpp"
 
 namespace kestrin::svg {
 
@@ -61,7 +61,7 @@ public:
                        const std::vector<rt::String>& local) const;
 
     // Applies translate, scale and matrix transforms left to right; others are traced and skipped.
-    void applyTransform(gfx::Affine& matrix, const rt::String& text) const;
+    void applyTransform(nme::geom::Affine& matrix, const rt::String& text) const;
 
     rt::Ref<gfx::Gradient> getGrad(const rt::String& id) const;
     void setGrad(const rt::String& id, rt::Ref<gfx::Gradient> grad);

@@ -10,12 +10,12 @@ namespace {
 
 // Each step is applied before the matrix so far, so it acts in the coordinates that earlier
 // steps (rotations and skews included) set up: the whole matrix is multiplied.
-void translate(gfx::Affine& m, double x, double y) {
+void translate(nme::geom::Affine& m, double x, double y) {
     m.tx = m.a * x + m.c * y + m.tx;
     m.ty = m.b * x + m.d * y + m.ty;
 }
 
-void scale(gfx::Affine& m, double sx, double sy) {
+void scale(nme::geom::Affine& m, double sx, double sy) {
     m.a *= sx;
     m.b *= sx;
     m.c *= sy;
@@ -24,7 +24,7 @@ void scale(gfx::Affine& m, double sx, double sy) {
 
 }  // namespace
 
-void AttributeReader::applyTransform(gfx::Affine& matrix, const rt::String& text) const {
+void AttributeReader::applyTransform(nme::geom::Affine& matrix, const rt::String& text) const {
     static const rt::Ref<rt::EReg> translateMatch = rt::make<rt::EReg>("translate\\((.*)[, ](.*)\\)", "");
     static const rt::Ref<rt::EReg> scaleMatch = rt::make<rt::EReg>("scale\\((.[^,]*)([, ](.*))?\\)", "");
     static const rt::Ref<rt::EReg> matrixMatch =
@@ -40,7 +40,7 @@ void AttributeReader::applyTransform(gfx::Affine& matrix, const rt::String& text
             rt::String second = scaleMatch->matched(3);
             scale(matrix, sx, second.isNull() ? sx : parseNumber(second));
         } else if (matrixMatch->match(t)) {
-            gfx::Affine step{parseNumber(matrixMatch->matched(1)), parseNumber(matrixMatch->matched(2)),
+            nme::geom::Affine step{parseNumber(matrixMatch->matched(1)), parseNumber(matrixMatch->matched(2)),
                              parseNumber(matrixMatch->matched(3)), parseNumber(matrixMatch->matched(4)),
                              parseNumber(matrixMatch->matched(5)), parseNumber(matrixMatch->matched(6))};
             matrix = step.followedBy(matrix);

@@ -153,12 +153,12 @@ TEST_F(AttributeReaderTest, StyleCascade) {
 
 struct TransformCase {
     const char* text;
-    gfx::Affine start, want;
+    nme::geom::Affine start, want;
 };
 
 TEST_F(AttributeReaderTest, Transforms) {
-    const gfx::Affine id;
-    const gfx::Affine rot90{0, 1, -1, 0, 0, 0};  // a quarter turn
+    const nme::geom::Affine id;
+    const nme::geom::Affine rot90{0, 1, -1, 0, 0, 0};  // a quarter turn
     const TransformCase cases[] = {
         {"translate(10,20) scale(2)", id, {2, 0, 0, 2, 10, 20}},
         {"scale(2) translate(10,20)", id, {2, 0, 0, 2, 20, 40}},
@@ -172,7 +172,7 @@ TEST_F(AttributeReaderTest, Transforms) {
         {"scale(2,3)", rot90, {0, 2, -3, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        gfx::Affine m = c.start;
+        nme::geom::Affine m = c.start;
         reader->applyTransform(m, c.text);
         EXPECT_EQ(std::vector({m.a, m.b, m.c, m.d, m.tx, m.ty}),
                   std::vector({c.want.a, c.want.b, c.want.c, c.want.d, c.want.tx, c.want.ty}))
@@ -183,7 +183,7 @@ TEST_F(AttributeReaderTest, Transforms) {
 TEST_F(AttributeReaderTest, UnknownTransformsAreTracedAndSkipped) {
     std::vector<std::string> traced;
     auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
-    gfx::Affine m;
+    nme::geom::Affine m;
     reader->applyTransform(m, "rotate(45) translate(1,2)");
     rt::setTrace(previous);
     EXPECT_EQ(traced, std::vector<std::string>{"Warning, unknown transform:rotate(45)"});

@@ -13,11 +13,11 @@ using test::RecordingGfx;
 
 struct Drawn {
     RecordingGfx gfx;
-    gfx::RenderContext context{gfx::Affine{}};
+    gfx::RenderContext context{nme::geom::Affine{}};
 };
 
 // Draws an arc whose pen starts at its start point.
-Drawn drawArc(ArcSegment& arc, gfx::Affine m = {}) {
+Drawn drawArc(ArcSegment& arc, nme::geom::Affine m = {}) {
     Drawn d;
     d.context = gfx::RenderContext(m);
     MoveSegment(arc.x1, arc.y1).toGfx(d.gfx, d.context);
@@ -29,7 +29,7 @@ Drawn drawArc(ArcSegment& arc, gfx::Affine m = {}) {
 
 TEST(PathSegment, MoveSetsFirstAndLastPoint) {
     Drawn d;
-    d.context = gfx::RenderContext(gfx::Affine{2, 0, 0, 2, 1, 1});
+    d.context = gfx::RenderContext(nme::geom::Affine{2, 0, 0, 2, 1, 1});
     MoveSegment(3, 4).toGfx(d.gfx, d.context);
     EXPECT_EQ(d.gfx.calls, std::vector<std::string>{"moveTo(7,9)"});
     EXPECT_EQ(d.context.firstX, 7);
@@ -49,7 +49,7 @@ TEST(PathSegment, CubicIsFourQuadratics) {
                                         "curveTo(6.875,7.5,8.4375,5.625)", "curveTo(10,3.75,10,0)"};
     EXPECT_EQ(d.gfx.calls, want);
     RecordingGfx asSegments;
-    gfx::RenderContext identity{gfx::Affine{}};
+    gfx::RenderContext identity{nme::geom::Affine{}};
     for (auto& q : cubic.toQuadratics(0, 0)) q->toGfx(asSegments, identity);
     EXPECT_EQ(asSegments.calls, want);
 }

@@ -26,7 +26,7 @@ public:
     void beginGradientFill(const gfx::Gradient& g) override {
         std::vector<double> v{double(g.type)};
         for (size_t i = 0; i < g.colors.size(); ++i) v.insert(v.end(), {double(g.colors[i]), g.alphas[i], double(g.ratios[i])});
-        v.insert(v.end(), {g.matrix.a, g.matrix.b, g.matrix.c, g.matrix.d, g.matrix.tx, g.matrix.ty,
+        v.insert(v.end(), {g.matrix->a, g.matrix->b, g.matrix->c, g.matrix->d, g.matrix->tx, g.matrix->ty,
                            double(g.spread), double(g.interp), g.focus});
         add("beginGradientFill", v);
     }

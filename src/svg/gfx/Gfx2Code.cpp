@@ -32,7 +32,7 @@ rt::String Gfx2Code::f2a(double x) {
     return plain(x);
 }
 
-rt::String Gfx2Code::newMatrix(const Affine& m) {
+rt::String Gfx2Code::newMatrix(const nme::geom::Affine& m) {
     std::string out = "DOMDocument Matrix(";
     const double parts[] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
     for (size_t i = 0; i < 6; ++i) {
@@ -46,7 +46,7 @@ void Gfx2Code::add(std::string_view line) { commands->push(rt::Dynamic(line)); }
 
 void Gfx2Code::beginGradientFill(const Gradient& g) {
     add("g.beginGradientFill(" + name(gradientTypes, g.type) + "," + list(g.colors) + "," + list(g.alphas) + "," +
-        list(g.ratios) + "," + newMatrix(g.matrix).str() + "," + name(spreadMethods, g.spread) + "," +
+        list(g.ratios) + "," + newMatrix(*g.matrix).str() + "," + name(spreadMethods, g.spread) + "," +
         name(interpolationMethods, g.interp) + "," + plain(g.focus) + ");");
 }
 

@@ -2,7 +2,7 @@
 // format.gfx.Gfx2Code: writes each drawing call as one line of source text, a call on a
 // graphics object named g.
 #include "runtime/core/Containers.hpp"
-#include "svg/gfx/Affine.hpp"
+#include "kit/geom/GeomMath.hpp"
 #include "svg/gfx/Gfx.hpp"
 
 namespace kestrin::svg::gfx {
@@ -23,7 +23,7 @@ public:
 
     // "0" and "1" for values within 0.000001 of them, else the number's plain text.
     static rt::String f2a(double x);
-    static rt::String newMatrix(const Affine& m);
+    static rt::String newMatrix(const nme::geom::Affine& m);
 
 private:
     void add(std::string_view line);

@@ -1,8 +1,6 @@
 #include "svg/gfx/GfxBytes.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "runtime/codec/BaseCode.hpp"
 #include "runtime/codec/Compress.hpp"
@@ -37,44 +35,19 @@ const rt::BaseCode& baseCode() {
 int indexByte(int index) { return index < 0 || index > 254 ? kNullIndexByte : index; }
 int indexFrom(int byte, const DrawEnum& table) { return byte < table.size() ? byte : kNoValue; }
 
-[[noreturn]] void endOfFile() { rt::throwError("End of file was encountered"); }
-
 }  // namespace
 
-GfxBytes::GfxBytes(rt::Ref<rt::Bytes> buffer) : buffer_(buffer ? buffer : rt::make<rt::Bytes>()) {}
-
-void GfxBytes::writeByte(int v) {
-    auto& bytes = buffer_->buffer();
-    if (size_t(position_) < bytes.size()) bytes[size_t(position_)] = uint8_t(v);
-    else bytes.push_back(uint8_t(v));
-    ++position_;
-}
-
-void GfxBytes::writeFloat(double v) {
-    uint32_t bits = std::bit_cast<uint32_t>(float(v));
-    for (int shift = 24; shift >= 0; shift -= 8) writeByte(int((bits >> shift) & 0xFF));
-}
+GfxBytes::GfxBytes(rt::Ref<nme::ByteArray> buffer) : buffer_(buffer ? buffer : rt::make<nme::ByteArray>()) {}
 
 void GfxBytes::writeRGB(int color) {
-    writeByte((color >> 16) & 0xFF);
-    writeByte((color >> 8) & 0xFF);
-    writeByte(color & 0xFF);
+    buffer_->writeByte((color >> 16) & 0xFF);
+    buffer_->writeByte((color >> 8) & 0xFF);
+    buffer_->writeByte(color & 0xFF);
 }
 
 void GfxBytes::pushClipped(double v) {
     // NaN counts as 0, so no value escapes the byte range.
-    writeByte(v > 255 ? 255 : v >= 0 ? int(v) : 0);
-}
-
-int GfxBytes::readByte() {
-    if (size_t(position_) >= buffer_->size()) endOfFile();
-    return buffer_->buffer()[size_t(position_++)];
-}
-
-double GfxBytes::readFloat() {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits = (bits << 8) | uint32_t(readByte());
-    return double(std::bit_cast<float>(bits));
+    buffer_->writeByte(v > 255 ? 255 : v >= 0 ? int(v) : 0);
 }
 
 int GfxBytes::readRGB() {
@@ -83,83 +56,84 @@ int GfxBytes::readRGB() {
 }
 
 void GfxBytes::size(double width, double height) {
-    writeByte(kSize);
-    writeFloat(width);
-    writeFloat(height);
+    buffer_->writeByte(kSize);
+    buffer_->writeFloat(width);
+    buffer_->writeFloat(height);
 }
 
 void GfxBytes::beginGradientFill(const Gradient& g) {
-    writeByte(kBeginGradientFill);
-    writeByte(indexByte(g.type));
+    buffer_->writeByte(kBeginGradientFill);
+    buffer_->writeByte(indexByte(g.type));
     const size_t stops = std::min(g.colors.size(), kMaxStops);
-    writeByte(int(stops));
+    buffer_->writeByte(int(stops));
     for (size_t i = 0; i < stops; ++i) {
         writeRGB(g.colors[i]);
         pushClipped(i < g.alphas.size() ? g.alphas[i] * 255 : 0);
         pushClipped(i < g.ratios.size() ? g.ratios[i] : 0);
     }
-    for (double v : {g.matrix.a, g.matrix.b, g.matrix.c, g.matrix.d, g.matrix.tx, g.matrix.ty}) writeFloat(v);
-    writeByte(indexByte(g.spread));
-    writeByte(indexByte(g.interp));
-    writeFloat(g.focus);
+    const nme::geom::Affine& m = *g.matrix;
+    for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) buffer_->writeFloat(v);
+    buffer_->writeByte(indexByte(g.spread));
+    buffer_->writeByte(indexByte(g.interp));
+    buffer_->writeFloat(g.focus);
 }
 
 void GfxBytes::beginFill(int color, double alpha) {
-    writeByte(kBeginFill);
+    buffer_->writeByte(kBeginFill);
     writeRGB(color);
-    writeFloat(alpha);
+    buffer_->writeFloat(alpha);
 }
 
-void GfxBytes::endFill() { writeByte(kEndFill); }
+void GfxBytes::endFill() { buffer_->writeByte(kEndFill); }
 
 void GfxBytes::lineStyle(const LineStyle& s) {
-    writeByte(kLineStyle);
-    writeFloat(s.thickness);
+    buffer_->writeByte(kLineStyle);
+    buffer_->writeFloat(s.thickness);
     writeRGB(s.color);
-    writeFloat(s.alpha);
-    writeByte(s.pixelHinting ? 1 : 0);
-    writeByte(indexByte(s.scaleMode));
-    writeByte(indexByte(s.capsStyle));
-    writeByte(indexByte(s.jointStyle));
-    writeFloat(s.miterLimit);
+    buffer_->writeFloat(s.alpha);
+    buffer_->writeByte(s.pixelHinting ? 1 : 0);
+    buffer_->writeByte(indexByte(s.scaleMode));
+    buffer_->writeByte(indexByte(s.capsStyle));
+    buffer_->writeByte(indexByte(s.jointStyle));
+    buffer_->writeFloat(s.miterLimit);
 }
 
-void GfxBytes::endLineStyle() { writeByte(kEndLineStyle); }
+void GfxBytes::endLineStyle() { buffer_->writeByte(kEndLineStyle); }
 
 void GfxBytes::moveTo(double x, double y) {
-    writeByte(kMoveTo);
-    writeFloat(x);
-    writeFloat(y);
+    buffer_->writeByte(kMoveTo);
+    buffer_->writeFloat(x);
+    buffer_->writeFloat(y);
 }
 
 void GfxBytes::lineTo(double x, double y) {
-    writeByte(kLineTo);
-    writeFloat(x);
-    writeFloat(y);
+    buffer_->writeByte(kLineTo);
+    buffer_->writeFloat(x);
+    buffer_->writeFloat(y);
 }
 
 void GfxBytes::curveTo(double cx, double cy, double x, double y) {
-    writeByte(kCurveTo);
-    for (double v : {cx, cy, x, y}) writeFloat(v);
+    buffer_->writeByte(kCurveTo);
+    for (double v : {cx, cy, x, y}) buffer_->writeFloat(v);
 }
 
-void GfxBytes::eof() { writeByte(kEof); }
+void GfxBytes::eof() { buffer_->writeByte(kEof); }
 
 void GfxBytes::iterate(Gfx& gfx) {
-    position_ = 0;
+    buffer_->set_position(0);
     for (;;) {
         const int op = readByte();
         switch (op) {
         case kEof:
             return;
         case kSize: {
-            double w = readFloat();
-            gfx.size(w, readFloat());
+            double w = buffer_->readFloat();
+            gfx.size(w, buffer_->readFloat());
             break;
         }
         case kBeginFill: {
             int color = readRGB();
-            gfx.beginFill(color, readFloat());
+            gfx.beginFill(color, buffer_->readFloat());
             break;
         }
         case kBeginGradientFill: {
@@ -173,11 +147,12 @@ void GfxBytes::iterate(Gfx& gfx) {
                 g->alphas.push_back(readByte() / 255.0);
                 g->ratios.push_back(readByte());
             }
-            for (double* v : {&g->matrix.a, &g->matrix.b, &g->matrix.c, &g->matrix.d, &g->matrix.tx, &g->matrix.ty})
-                *v = readFloat();
+            nme::geom::Affine& m = *g->matrix;
+            for (double* v : {&m.a, &m.b, &m.c, &m.d, &m.tx, &m.ty})
+                *v = buffer_->readFloat();
             g->spread = indexFrom(readByte(), spreadMethods);
             g->interp = indexFrom(readByte(), interpolationMethods);
-            g->focus = readFloat();
+            g->focus = buffer_->readFloat();
             gfx.beginGradientFill(*g);
             break;
         }
@@ -186,16 +161,16 @@ void GfxBytes::iterate(Gfx& gfx) {
             break;
         case kLineStyle: {
             auto s = rt::make<LineStyle>();
-            s->thickness = readFloat();
+            s->thickness = buffer_->readFloat();
             s->color = readRGB();
-            s->alpha = readFloat();
+            s->alpha = buffer_->readFloat();
             s->pixelHinting = readByte() != 0;
             // The stream's scale modes stop before OPENGL, which therefore reads back null.
             int mode = readByte();
             s->scaleMode = mode < scaleMode::OPENGL ? mode : kNoValue;
             s->capsStyle = indexFrom(readByte(), capsStyles);
             s->jointStyle = indexFrom(readByte(), jointStyles);
-            s->miterLimit = readFloat();
+            s->miterLimit = buffer_->readFloat();
             gfx.lineStyle(*s);
             break;
         }
@@ -204,13 +179,13 @@ void GfxBytes::iterate(Gfx& gfx) {
             break;
         case kMoveTo:
         case kLineTo: {
-            double x = readFloat(), y = readFloat();
+            double x = buffer_->readFloat(), y = buffer_->readFloat();
             op == kMoveTo ? gfx.moveTo(x, y) : gfx.lineTo(x, y);
             break;
         }
         case kCurveTo: {
-            double cx = readFloat(), cy = readFloat(), x = readFloat();
-            gfx.curveTo(cx, cy, x, readFloat());
+            double cx = buffer_->readFloat(), cy = buffer_->readFloat(), x = buffer_->readFloat();
+            gfx.curveTo(cx, cy, x, buffer_->readFloat());
             break;
         }
         default:
@@ -222,7 +197,7 @@ void GfxBytes::iterate(Gfx& gfx) {
 rt::String GfxBytes::toString() const {
     auto copy = rt::make<rt::Bytes>(buffer_->buffer());
     // Later writes append, as after a full read of the buffer.
-    position_ = buffer_->length();
+    buffer_->set_position(buffer_->get_length());
     auto packed = rt::Compress::run(copy, 8);
     auto text = baseCode().encode(rt::ByteSpan(packed->data(), packed->size()));
     return rt::String(reinterpret_cast<const char*>(text.data()), text.size());
@@ -230,7 +205,7 @@ rt::String GfxBytes::toString() const {
 
 rt::Ref<GfxBytes> GfxBytes::fromString(const rt::String& text, size_t maxBytes) {
     auto packed = rt::make<rt::Bytes>(baseCode().decode(rt::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.length())));
-    return rt::make<GfxBytes>(rt::Uncompress::run(packed, maxBytes));
+    return rt::make<GfxBytes>(rt::make<nme::ByteArray>(rt::Uncompress::run(packed, maxBytes)));
 }
 
 namespace {
@@ -244,7 +219,7 @@ rt::Dynamic names(const DrawEnum& table, int count = -1) {
 
 RT_REGISTER(GfxBytes, "format.gfx.GfxBytes", [](rt::ClassBuilder<GfxBytes>& b) {
     b.extends<Gfx>()
-        .constructor<rt::Ref<rt::Bytes>>()
+        .constructor<rt::Ref<nme::ByteArray>>()
         .property<&GfxBytes::buffer>("buffer")
         .method("iterate", 1, [](GfxBytes& self, rt::Args a) {
             Gfx* target = a.empty() ? nullptr : a[0].as<Gfx>();

@@ -2,7 +2,7 @@
 // format.gfx.GfxBytes: records drawing calls as a compact byte stream (one opcode byte and its
 // big-endian operands per call), replays a stream onto any Gfx, and stores a stream as text:
 // unpadded Base64 of its zlib form.
-#include "runtime/io/Bytes.hpp"
+#include "kit/utils/ByteArray.hpp"
 #include "svg/gfx/Gfx.hpp"
 
 namespace kestrin::svg::gfx {
@@ -10,8 +10,8 @@ namespace kestrin::svg::gfx {
 class GfxBytes : public Gfx {
     RT_CLASS(GfxBytes)
 public:
-    // Uses the given bytes (written from their start) or a new empty buffer.
-    explicit GfxBytes(rt::Ref<rt::Bytes> buffer = nullptr);
+    // Uses the given array as it is (position and byte order) or a new empty one.
+    explicit GfxBytes(rt::Ref<nme::ByteArray> buffer = nullptr);
 
     void size(double width, double height) override;
     void beginGradientFill(const Gradient& gradient) override;
@@ -25,8 +25,8 @@ public:
     void eof() override;
 
     // Replays the stream from its start up to its opcode 0. A stream that ends early fails with
-    // "End of file was encountered", an unknown opcode with "Unknown gfx buffer format."; the
-    // calls made before either stand.
+    // the kit's end-of-file error, an unknown opcode with "Unknown gfx buffer format."; the calls
+    // made before either stand.
     void iterate(Gfx& gfx);
 
     void writeRGB(int color);
@@ -39,19 +39,14 @@ public:
     // on streams that inflate past maxBytes.
     static rt::Ref<GfxBytes> fromString(const rt::String& text, size_t maxBytes = kMaxStreamBytes);
 
-    const rt::Ref<rt::Bytes>& buffer() const { return buffer_; }
-    int position() const { return position_; }
+    const rt::Ref<nme::ByteArray>& buffer() const { return buffer_; }
 
     static constexpr size_t kMaxStreamBytes = 64u << 20;
 
 private:
-    void writeByte(int v);
-    void writeFloat(double v);
-    int readByte();
-    double readFloat();
+    int readByte() { return buffer_->readUnsignedByte(); }
 
-    rt::Ref<rt::Bytes> buffer_;
-    mutable int position_ = 0;  // toString leaves it at the end, as a full read would
+    rt::Ref<nme::ByteArray> buffer_;
 };
 
 }  // namespace kestrin::svg::gfx

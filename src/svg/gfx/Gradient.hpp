@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/core/Class.hpp"
-#include "svg/gfx/Affine.hpp"
+#include "kit/geom/Matrix.hpp"
 #include "svg/gfx/DrawEnums.hpp"
 
 namespace kestrin::svg::gfx {
@@ -16,7 +16,7 @@ public:
     std::vector<int> colors;
     std::vector<double> alphas;
     std::vector<int> ratios;
-    Affine matrix;
+    rt::Ref<nme::Matrix> matrix = rt::make<nme::Matrix>();
     int spread = spread::PAD;
     int interp = interp::RGB;
     double focus = 0;

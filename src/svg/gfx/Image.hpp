@@ -1,7 +1,8 @@
 #pragma once
 // format.gfx.Image: a bitmap placed by a matrix, handed to Gfx.renderImage.
 #include "runtime/core/Class.hpp"
-#include "svg/gfx/Affine.hpp"
+#include "kit/display/BitmapData.hpp"
+#include "kit/geom/Matrix.hpp"
 
 namespace kestrin::svg::gfx {
 
@@ -9,15 +10,16 @@ class Image : public rt::Object {
     RT_CLASS(Image)
 public:
     // The translation is rounded to whole target units, so images sit on the pixel grid.
-    explicit Image(const Affine& matrix, bool smooth = true);
+    // A copy of the matrix; null counts as the identity.
+    explicit Image(const nme::Matrix* matrix, bool smooth = true);
 
-    rt::Ref<rt::Object> bitmapData;  // set by the creator before the record is passed on
+    rt::Ref<nme::BitmapData> bitmapData;  // set by the creator before the record is passed on
 
-    const Affine& get_matrix() const { return matrix_; }
+    const rt::Ref<nme::Matrix>& get_matrix() const { return matrix_; }
     bool get_smooth() const { return smooth_; }
 
 private:
-    Affine matrix_;
+    rt::Ref<nme::Matrix> matrix_;
     bool smooth_;
 };
 

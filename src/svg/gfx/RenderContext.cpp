@@ -11,7 +11,7 @@ double fold(double v, double start, double extent, double target) {
 }
 }  // namespace
 
-RenderContext::RenderContext(const Affine& m, std::optional<ScaleRect> r, std::optional<double> w,
+RenderContext::RenderContext(const nme::geom::Affine& m, std::optional<nme::geom::Box> r, std::optional<double> w,
                              std::optional<double> h)
     : matrix(m), rect(r),
       rectW(w ? *w : r ? r->width : 1.0),

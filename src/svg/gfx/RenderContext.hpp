@@ -3,25 +3,21 @@
 // rectangle whose interior is stretched to (rectW, rectH), and the pen's first and last points.
 #include <optional>
 
-#include "svg/gfx/Affine.hpp"
+#include "kit/geom/GeomMath.hpp"
 
 namespace kestrin::svg::gfx {
 
-struct ScaleRect {
-    double x = 0, y = 0, width = 0, height = 0;
-};
-
 class RenderContext {
 public:
-    explicit RenderContext(const Affine& matrix, std::optional<ScaleRect> rect = std::nullopt,
+    explicit RenderContext(const nme::geom::Affine& matrix, std::optional<nme::geom::Box> rect = std::nullopt,
                            std::optional<double> w = std::nullopt, std::optional<double> h = std::nullopt);
 
     double transX(double x, double y) const;
     double transY(double x, double y) const;
     void setLast(double x, double y);
 
-    Affine matrix;
-    std::optional<ScaleRect> rect;
+    nme::geom::Affine matrix;
+    std::optional<nme::geom::Box> rect;
     double rectW, rectH;
     double firstX = 0, firstY = 0, lastX = 0, lastY = 0;
 };

@@ -48,13 +48,13 @@ TEST(Gfx2Code, GradientsListTheirStopsAndMatrix) {
     g.colors = {255, 65280};
     g.alphas = {1, 0.5};
     g.ratios = {0, 255};
-    g.matrix = Affine{0.9999999, 0, 0, 2, 10, 0.0000001};
+    g.matrix = rt::make<nme::Matrix>(0.9999999, 0, 0, 2, 10, 0.0000001);
     g.focus = 0.25;
     code->beginGradientFill(g);
     EXPECT_EQ(lines(*code), std::vector<std::string>{
                                 "g.beginGradientFill(LINEAR,[255,65280],[1,0.5],[0,255],"
                                 "DOMDocument Matrix(1,0,0,2,10,0),PAD,RGB,0.25);"});
-    EXPECT_EQ(Gfx2Code::newMatrix(Affine{}).str(), "DOMDocument Matrix(1,0,0,1,0,0)");
+    EXPECT_EQ(Gfx2Code::newMatrix(nme::geom::Affine{}).str(), "DOMDocument Matrix(1,0,0,1,0,0)");
 }
 
 TEST(Gfx2Code, SizeEofBitmapTextAndImageWriteNothing) {
@@ -63,7 +63,7 @@ TEST(Gfx2Code, SizeEofBitmapTextAndImageWriteNothing) {
     code->eof();
     code->beginBitmapFill(*rt::make<BitmapFill>());
     code->renderText(nullptr);
-    code->renderImage(*rt::make<Image>(Affine{}));
+    code->renderImage(*rt::make<Image>(nullptr));
     EXPECT_FALSE(code->geometryOnly());
     EXPECT_TRUE(lines(*code).empty());
 }

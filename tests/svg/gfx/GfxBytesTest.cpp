@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/codec/Compress.hpp"
+#include "kit/errors/Error.hpp"
 #include "runtime/core/Error.hpp"
 #include "svg/RecordingGfx.hpp"
 #include "svg/gfx/GfxBytes.hpp"
@@ -12,18 +13,20 @@ namespace {
 
 using test::RecordingGfx;
 
-std::string hex(const GfxBytes& g) { return g.buffer()->toHex().str(); }
+std::string hex(const GfxBytes& g) { return g.buffer()->bytes()->toHex().str(); }
 
+// The message of the failure, or "EOF" for the kit's end-of-file error.
 std::string failureOf(GfxBytes& g, Gfx& target) {
     try {
         g.iterate(target);
     } catch (const rt::Thrown& e) {
+        if (auto* eof = e.value().as<nme::EOFError>()) return eof->errorID == 2030 ? "EOF" : "other EOF";
         return rt::toString(e.value()).str();
     }
     return "";
 }
 
-rt::Ref<GfxBytes> fromHex(const char* h) { return rt::make<GfxBytes>(rt::Bytes::ofHex(h)); }
+rt::Ref<GfxBytes> fromHex(const char* h) { return rt::make<GfxBytes>(rt::make<nme::ByteArray>(rt::Bytes::ofHex(h))); }
 
 TEST(GfxBytes, WritesBigEndianSinglesAfterTheOpcode) {
     auto g = rt::make<GfxBytes>();
@@ -64,7 +67,7 @@ TEST(GfxBytes, EveryCallReplaysInOrder) {
     g->iterate(replay);
     direct.calls.pop_back();  // the opcode 0 ends the replay; it is no call
     EXPECT_EQ(replay.calls, direct.calls);
-    EXPECT_EQ(g->position(), g->buffer()->length());
+    EXPECT_EQ(g->buffer()->get_position(), g->buffer()->get_length());
 }
 
 TEST(GfxBytes, GradientStopsAreClippedBytes) {
@@ -106,7 +109,7 @@ TEST(GfxBytes, AtMost255StopsAreWritten) {
     RecordingGfx rec;
     g->iterate(rec);  // a count byte of 300 & 0xFF would read matrix bytes as stops
     ASSERT_EQ(rec.calls.size(), 1u);
-    EXPECT_EQ(g->buffer()->length(), 1 + 2 + 255 * 5 + 6 * 4 + 2 + 4 + 1);
+    EXPECT_EQ(g->buffer()->get_length(), 1 + 2 + 255 * 5 + 6 * 4 + 2 + 4 + 1);
 }
 
 TEST(GfxBytes, NullAndOpenGlStyleModesReplayNull) {
@@ -136,9 +139,9 @@ TEST(GfxBytes, BadStreamsFailWithTheirMessagesAndKeepEarlierCalls) {
     RecordingGfx rec;
     EXPECT_EQ(failureOf(*fromHex("00"), rec), "");
     EXPECT_TRUE(rec.calls.empty());
-    EXPECT_EQ(failureOf(*fromHex(""), rec), "End of file was encountered");
+    EXPECT_EQ(failureOf(*fromHex(""), rec), "EOF");
     EXPECT_EQ(failureOf(*fromHex("05"), rec), "Unknown gfx buffer format.");
-    EXPECT_EQ(failureOf(*fromHex("0c1e3fc0"), rec), "End of file was encountered");
+    EXPECT_EQ(failureOf(*fromHex("0c1e3fc0"), rec), "EOF");
     EXPECT_EQ(rec.calls, std::vector<std::string>{"endFill()"});
     EXPECT_EQ(failureOf(*fromHex("0b02"), rec), "2 is not a valid enum constructor index");
 }
@@ -151,7 +154,7 @@ TEST(GfxBytes, TextFormRoundTripsWithoutFillCharacters) {
     g->eof();
     rt::String text = g->toString();
     EXPECT_EQ(text.view().find('='), std::string_view::npos);
-    const size_t packed = rt::Compress::run(rt::make<rt::Bytes>(g->buffer()->buffer()), 8)->size();
+    const size_t packed = rt::Compress::run(g->buffer()->bytes(), 8)->size();
     EXPECT_EQ(text.length(), (packed * 4 + 2) / 3);  // 10 bytes give 14 characters, 9 give 12
     auto back = GfxBytes::fromString(text);
     EXPECT_EQ(hex(*back), hex(*g));
@@ -164,7 +167,7 @@ TEST(GfxBytes, TextFormInflatesOnlyUpToItsBound) {
     auto g = rt::make<GfxBytes>();
     for (int i = 0; i < 400; ++i) g->endFill();  // 400 bytes that pack into a few
     rt::String text = g->toString();
-    EXPECT_EQ(GfxBytes::fromString(text, 400)->buffer()->length(), 400);
+    EXPECT_EQ(GfxBytes::fromString(text, 400)->buffer()->get_length(), 400);
     EXPECT_THROW(GfxBytes::fromString(text, 399), rt::Thrown);
 }
 
