@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "runtime/core/Error.hpp"
-#include "runtime/regex/EReg.hpp"
+#include "svg/PatternMatch.hpp"
 #include "svg/TextNumbers.hpp"
 
 namespace kestrin::svg {
@@ -93,7 +93,7 @@ FillType AttributeReader::getFillStyle(const rt::String& key, const StyleMap& st
     rt::String s = styleText(styles, key);
     if (s.empty()) return def;
     if (s == "none") return FillType::none();
-    if (startsWith(s.view(), "url(") && urlMatch->match(s)) {
+    if (startsWith(s.view(), "url(") && matchesWithinLimits(*urlMatch, s)) {
         rt::String id = urlMatch->matched(1);
         if (auto g = getGrad(id)) return FillType::grad(g);
         if (auto p = getPattern(id)) return FillType::bitmap(p);

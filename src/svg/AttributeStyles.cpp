@@ -1,7 +1,7 @@
 // The style cascade: the style attribute, presentation attributes, then the parent's styles.
 #include <algorithm>
 
-#include "runtime/regex/EReg.hpp"
+#include "svg/PatternMatch.hpp"
 #include "svg/AttributeReader.hpp"
 #include "svg/TextNumbers.hpp"
 
@@ -22,7 +22,7 @@ AttributeReader::StyleMap AttributeReader::getStyles(const rt::Xml& node, const 
     if (node.exists("style")) {
         auto pieces = styleSplit->split(node.get("style"));
         for (const rt::Dynamic& piece : pieces->items())
-            if (styleValue->match(piece.rawString())) styles->set(styleValue->matched(1), rt::Dynamic(styleValue->matched(2)));
+            if (matchesWithinLimits(*styleValue, piece.rawString())) styles->set(styleValue->matched(1), rt::Dynamic(styleValue->matched(2)));
     }
     for (const auto* list : {&read, &local})
         for (const rt::String& name : *list)

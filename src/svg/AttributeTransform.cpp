@@ -1,6 +1,6 @@
 // Transform lists: translate, scale and matrix, applied to the matrix in place, left to right.
 #include "runtime/core/Trace.hpp"
-#include "runtime/regex/EReg.hpp"
+#include "svg/PatternMatch.hpp"
 #include "svg/AttributeReader.hpp"
 #include "svg/TextNumbers.hpp"
 
@@ -33,13 +33,13 @@ void AttributeReader::applyTransform(nme::geom::Affine& matrix, const rt::String
         rt::String t = trimmed(piece);
         if (t.empty()) continue;
         t += ")";
-        if (translateMatch->match(t)) {
+        if (matchesWithinLimits(*translateMatch, t)) {
             translate(matrix, parseNumber(translateMatch->matched(1)), parseNumber(translateMatch->matched(2)));
-        } else if (scaleMatch->match(t)) {
+        } else if (matchesWithinLimits(*scaleMatch, t)) {
             double sx = parseNumber(scaleMatch->matched(1));
             rt::String second = scaleMatch->matched(3);
             scale(matrix, sx, second.isNull() ? sx : parseNumber(second));
-        } else if (matrixMatch->match(t)) {
+        } else if (matchesWithinLimits(*matrixMatch, t)) {
             nme::geom::Affine step{parseNumber(matrixMatch->matched(1)), parseNumber(matrixMatch->matched(2)),
                              parseNumber(matrixMatch->matched(3)), parseNumber(matrixMatch->matched(4)),
                              parseNumber(matrixMatch->matched(5)), parseNumber(matrixMatch->matched(6))};

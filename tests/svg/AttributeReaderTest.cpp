@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
@@ -189,6 +191,19 @@ TEST_F(AttributeReaderTest, UnknownTransformsAreTracedAndSkipped) {
     EXPECT_EQ(traced, std::vector<std::string>{"Warning, unknown transform:rotate(45)"});
     EXPECT_EQ(m.tx, 1);
     EXPECT_EQ(m.a, 1);
+}
+
+TEST_F(AttributeReaderTest, TransformsThePatternsCannotDecideAreSkipped) {
+    // A transform list on which the matrix pattern backtracks until the engine gives up.
+    std::ifstream in(KESTRIN_TEST_DIR "/fixtures/transform-backtracking.bin", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    std::vector<std::string> traced;
+    auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+    nme::geom::Affine m;
+    EXPECT_NO_THROW(reader->applyTransform(m, rt::String(text) + " translate(1,2)"));
+    rt::setTrace(previous);
+    EXPECT_FALSE(traced.empty());
 }
 
 TEST(Config, UpdatesAndInvalidFields) {
