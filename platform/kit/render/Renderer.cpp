@@ -139,13 +139,12 @@ void Renderer::drawContent(DisplayObject& o, const geom::Affine& m, const geom::
     if (blend == BlendState::Invert) {
         color = geom::ColorXform{0, 0, 0, c.alphaMultiplier, 255, 255, 255, c.alphaOffset};
     }
-    batch_.add(t.texture, true, blend, quadOf(m, x0, y0, x1, y1, t.u0, t.v0, t.u1, t.v1), color);
+    batch_.add(t.texture, blend, quadOf(m, x0, y0, x1, y1, t.u0, t.v0, t.u1, t.v1), color);
 }
 
-void Renderer::drawTexture(GLuint texture, bool bgra, const geom::Box& r, bool flipV, const geom::ColorXform& c,
-                           BlendState b) {
+void Renderer::drawTexture(GLuint texture, const geom::Box& r, bool flipV, const geom::ColorXform& c, BlendState b) {
     lastTextureKey_ = nullptr;
-    batch_.add(texture, bgra, b, quadOf(kIdentity, r.x, r.y, r.right(), r.bottom(), 0, flipV ? 1 : 0, 1, flipV ? 0 : 1), c);
+    batch_.add(texture, b, quadOf(kIdentity, r.x, r.y, r.right(), r.bottom(), 0, flipV ? 1 : 0, 1, flipV ? 0 : 1), c);
 }
 
 // ---- clipping through the stencil buffer ----
@@ -185,7 +184,7 @@ int Renderer::pushClips(DisplayObject& o, const geom::Affine& m) {
     if (auto& s = o.scrollBox()) {
         geom::Box r = *s;
         stencilPass(true, [&] {
-            batch_.add(whiteTexture(), true, BlendState::StencilOnly,
+            batch_.add(whiteTexture(), BlendState::StencilOnly,
                        quadOf(m, r.x, r.y, r.right(), r.bottom(), 0, 0, 1, 1), geom::ColorXform{});
         });
         ++pushed;
@@ -208,7 +207,7 @@ void Renderer::popClips(DisplayObject& o, const geom::Affine& m, int pushed) {
     if (pushed > 0) {
         geom::Box r = *o.scrollBox();
         stencilPass(false, [&] {
-            batch_.add(whiteTexture(), true, BlendState::StencilOnly,
+            batch_.add(whiteTexture(), BlendState::StencilOnly,
                        quadOf(m, r.x, r.y, r.right(), r.bottom(), 0, 0, 1, 1), geom::ColorXform{});
         });
     }
@@ -260,7 +259,7 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
     ++stats_.layers;
 
     GLuint texture = layer->texture();
-    bool bgra = false, flip = true;
+    bool flip = true;
     geom::Box rect = bounds;
     if (!filters.empty()) {
         Surface pixels = readFramebuffer(w, h, h);
@@ -272,7 +271,6 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
             pixels = std::move(out.surface);
         }
         texture = textures_.temporary(pixels);
-        bgra = true;
         flip = false;
         rect = {x0 + ox, y0 + oy, double(pixels.width), double(pixels.height)};
     }
@@ -302,7 +300,6 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
             glUniform1i(blendProgram_.uDst, 1);
             glUniform1i(blendProgram_.uMode, mode == "difference" ? BlendProgram::Difference
                                                 : mode == "overlay" ? BlendProgram::Overlay : BlendProgram::HardLight);
-            glUniform1f(blendProgram_.uSrcBgra, bgra ? 1.f : 0.f);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, dst);
             glActiveTexture(GL_TEXTURE0);
@@ -339,7 +336,7 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
     } else {
         BlendState blend = mode == "normal" || mode == "layer" ? inherited : blendStateOf(mode);
         if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0) blend = BlendState::Normal;
-        drawTexture(texture, bgra, rect, flip, c, blend);
+        drawTexture(texture, rect, flip, c, blend);
         batch_.flush();
     }
     popClips(o, m, clips);
@@ -361,7 +358,7 @@ void Renderer::drawInto(Surface& target, DisplayObject& object, const geom::Affi
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     GLuint base = textures_.temporary(target);
-    drawTexture(base, true, {0, 0, double(target.width), double(target.height)}, false, geom::ColorXform{},
+    drawTexture(base, {0, 0, double(target.width), double(target.height)}, false, geom::ColorXform{},
                 BlendState::Normal);
     batch_.flush();
     if (clip) {
