@@ -87,6 +87,7 @@ public:
     const geom::ColorXform& colorXform() const { return color_; }
     void setColorXform(const geom::ColorXform& c) { color_ = c; }
     const std::optional<geom::Box>& scrollBox() const { return scrollRect_; }
+    const std::optional<geom::Box>& scale9Box() const { return scale9Grid_; }
     const std::vector<rt::Dynamic>& filterList() const { return filters_; }
     DisplayObject* maskLink() const { return mask_.get(); }
     bool isMask() const { return maskedBy_ > 0; }
