@@ -292,5 +292,20 @@ TEST(StageInput, DraggingFollowsThePointerWithinBounds) {
     EXPECT_DOUBLE_EQ(s.left->get_x(), 30);
 }
 
+TEST(StageInput, AStageUnderThePointerIsStillFreedAndLetsItsChildrenGo) {
+    rt::WeakRef<Stage> gone;
+    rt::Ref<Sprite> kept = box("kept", 0, 0, 10, 10);
+    {
+        auto stage = rt::make<Stage>(50, 50);
+        stage->addChild(kept);
+        stage->input().mouseMove(40, 40);  // over the stage itself
+        stage->input().mouseButton(InputRouter::Left, true, 40, 40);
+        gone = rt::WeakRef<Stage>(stage);
+    }
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(kept->stageOf(), nullptr);
+    EXPECT_EQ(kept->parentLink(), nullptr);
+}
+
 }  // namespace
 }  // namespace nme
