@@ -11,18 +11,5 @@ CREATE TABLE IF NOT EXISTS ProjectStructure (
 );
 CREATE INDEX IF NOT EXISTS ProjectStructureByParent ON ProjectStructure (parentId, name, extension);
 
--- The configuration is rebuilt with typed columns; the start item and cloud system stay.
-CREATE TABLE IF NOT EXISTS ProjectConfiguration (schemaVersion, startId, defaultCloudSystemId);
-CREATE TEMP TABLE PreviousConfiguration AS
-    SELECT startId, defaultCloudSystemId FROM ProjectConfiguration LIMIT 1;
-DROP TABLE ProjectConfiguration;
-CREATE TABLE ProjectConfiguration (
-    schemaVersion REAL NOT NULL,
-    startId INTEGER,
-    defaultCloudSystemId
-);
-INSERT INTO ProjectConfiguration (schemaVersion, startId, defaultCloudSystemId)
-    SELECT 1.01,
-           (SELECT startId FROM PreviousConfiguration),
-           (SELECT defaultCloudSystemId FROM PreviousConfiguration);
-DROP TABLE PreviousConfiguration;
+-- The configuration is upgraded in place: its row and any columns of its own stay as they are.
+UPDATE ProjectConfiguration SET schemaVersion = 1.01;

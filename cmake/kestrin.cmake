@@ -45,6 +45,7 @@ function(kestrin_bench)
   cmake_parse_arguments(K "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(bench_${K_NAME} ${K_SOURCES})
   target_link_libraries(bench_${K_NAME} PRIVATE ${K_LIBS} benchmark::benchmark)
+  target_include_directories(bench_${K_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_compile_definitions(bench_${K_NAME} PRIVATE KESTRIN_MODULE_DIR="${KESTRIN_BIN_DIR}/modules")
   set_target_properties(bench_${K_NAME} PROPERTIES OUTPUT_NAME ${K_NAME}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs every system package the build, the tests and the player need. Safe to run again.
+# Installs every system package the build, the tests and the player need, and fetches the LuaJIT
+# source the build compiles (scripts/fetch-luajit-source.sh). Safe to run again.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  libluajit-5.1-dev
+  dpkg-dev patch
+  luajit  # the baseline of bench/lua_compute
   libsqlite3-dev sqlite3
   libpcre2-dev
-  zlib1g-dev zip unzip
+  zlib1g-dev zip unzip python3 tzdata
   libmbedtls-dev ca-certificates openssl curl
   nlohmann-json3-dev
   libcairo2-dev libpng-dev libjpeg-dev
@@ -17,14 +19,16 @@ PACKAGES=(
   libsdl2-mixer-dev sox
 )
 
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+bash "$(dirname "$0")/fetch-luajit-source.sh"

@@ -1,17 +1,19 @@
 // Member access on host objects from Lua: our bridge (a registered class reached through
-// reflection) side by side with a hand-written Lua C API userdata doing the same work, both in
-// LuaJIT's interpreter. Each iteration runs a Lua loop of kLoop steps.
+// reflection) side by side with a hand-written Lua C API userdata doing the same work, both with
+// the trace compiler on. Each iteration runs a Lua loop of kLoop steps.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "lua/LuaJIT.hpp"
 
 using kestrin::LuaJIT;
 #include "runtime/core/ClassBuilder.hpp"
+#include "support/RatioReporter.hpp"
 
 namespace {
 
@@ -21,6 +23,8 @@ const char* const kLoops = R"(
 function readLoop(n) local s = 0 for i = 1, n do s = s + p.x end return s end
 function writeLoop(n) for i = 1, n do p.x = i end end
 function callLoop(n) local s = 0 for i = 1, n do s = s + p:add(i, 1) end return s end
+function nameLoop(n) local s = 0 for i = 1, n do s = s + #p.name end return s end
+function childLoop(n) local c for i = 1, n do c = p:child() end return c.x end
 )";
 
 class BenchPoint : public rt::Object {
@@ -29,15 +33,25 @@ public:
     double get_x() const { return x_; }
     void set_x(double x) { x_ = x; }
     double add(double a, double b) { return a + b; }
+    rt::String get_name() const { return name_; }
+    rt::Ref<BenchPoint> child() {
+        if (!child_) child_ = rt::make<BenchPoint>();
+        return child_;
+    }
 
 private:
     double x_ = 1;
+    rt::String name_ = "point";
+    rt::Ref<BenchPoint> child_;
 };
 
 }  // namespace
 
 RT_REGISTER(BenchPoint, "bench.BenchPoint", [](rt::ClassBuilder<BenchPoint>& b) {
-    b.property<&BenchPoint::get_x, &BenchPoint::set_x>("x").method<&BenchPoint::add>("add");
+    b.property<&BenchPoint::get_x, &BenchPoint::set_x>("x")
+        .property<&BenchPoint::get_name>("name")
+        .method<&BenchPoint::add>("add")
+        .method<&BenchPoint::child>("child");
 });
 
 namespace {
@@ -59,6 +73,8 @@ void runBridge(benchmark::State& state, const char* loop) {
 
 struct RawPoint {
     double x = 1;
+    std::string name = "point";
+    int childRef = LUA_NOREF;  // registry slot of the child's userdata
 };
 
 RawPoint* rawSelf(lua_State* L) { return static_cast<RawPoint*>(luaL_checkudata(L, 1, "RawPoint")); }
@@ -68,11 +84,37 @@ int rawAdd(lua_State* L) {
     return 1;
 }
 
+RawPoint* pushRawPoint(lua_State* L) {
+    auto* p = new (lua_newuserdata(L, sizeof(RawPoint))) RawPoint();
+    luaL_getmetatable(L, "RawPoint");
+    lua_setmetatable(L, -2);
+    return p;
+}
+
+int rawGc(lua_State* L) {
+    rawSelf(L)->~RawPoint();
+    return 0;
+}
+
+int rawChild(lua_State* L) {
+    RawPoint* p = rawSelf(L);
+    if (p->childRef == LUA_NOREF) {
+        pushRawPoint(L);
+        p->childRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, p->childRef);
+    return 1;
+}
+
 int rawIndex(lua_State* L) {
     RawPoint* p = rawSelf(L);
     const char* key = luaL_checkstring(L, 2);
     if (std::strcmp(key, "x") == 0) {
         lua_pushnumber(L, p->x);
+        return 1;
+    }
+    if (std::strcmp(key, "name") == 0) {
+        lua_pushlstring(L, p->name.data(), p->name.size());
         return 1;
     }
     lua_getfield(L, lua_upvalueindex(1), key);  // methods
@@ -89,19 +131,24 @@ int rawNewIndex(lua_State* L) {
 
 lua_State* makeBaseline() {
     lua_State* L = luaL_newstate();
-    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-    lua_pushcfunction(L, luaopen_base);
-    lua_call(L, 0, 0);
-    new (lua_newuserdata(L, sizeof(RawPoint))) RawPoint();
+    for (lua_CFunction open : {luaopen_base, luaopen_jit}) {
+        lua_pushcfunction(L, open);
+        lua_call(L, 0, 0);
+    }
     luaL_newmetatable(L, "RawPoint");
     lua_newtable(L);
     lua_pushcfunction(L, rawAdd);
     lua_setfield(L, -2, "add");
+    lua_pushcfunction(L, rawChild);
+    lua_setfield(L, -2, "child");
     lua_pushcclosure(L, rawIndex, 1);
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, rawNewIndex);
     lua_setfield(L, -2, "__newindex");
-    lua_setmetatable(L, -2);
+    lua_pushcfunction(L, rawGc);
+    lua_setfield(L, -2, "__gc");
+    lua_pop(L, 1);
+    pushRawPoint(L);
     lua_setglobal(L, "p");
     if (luaL_dostring(L, kLoops) != 0) std::abort();
     return L;
@@ -126,21 +173,47 @@ void BM_PropertyWrite_Bridge(benchmark::State& s) { runBridge(s, "writeLoop"); }
 void BM_PropertyWrite_Baseline(benchmark::State& s) { runBaseline(s, "writeLoop"); }
 void BM_MethodCall_Bridge(benchmark::State& s) { runBridge(s, "callLoop"); }
 void BM_MethodCall_Baseline(benchmark::State& s) { runBaseline(s, "callLoop"); }
+void BM_StringPropertyRead_Bridge(benchmark::State& s) { runBridge(s, "nameLoop"); }
+void BM_StringPropertyRead_Baseline(benchmark::State& s) { runBaseline(s, "nameLoop"); }
+void BM_MethodReturningObject_Bridge(benchmark::State& s) { runBridge(s, "childLoop"); }
+void BM_MethodReturningObject_Baseline(benchmark::State& s) { runBaseline(s, "childLoop"); }
 
+// A VM made and closed, with the base library: the page server makes one per request.
+void BM_NewVm_Bridge(benchmark::State& state) {
+    auto libs = rt::makeArray({"base"});
+    for (auto _ : state) {
+        auto vm = rt::make<LuaJIT>(rt::Dynamic());
+        vm->loadLibs(libs);
+        vm->terminate();
+    }
+}
+
+void BM_NewVm_Baseline(benchmark::State& state) {
+    for (auto _ : state) {
+        lua_State* L = luaL_newstate();
+        lua_pushcfunction(L, luaopen_base);
+        lua_call(L, 0, 0);
+        lua_close(L);
+    }
+}
+
+BENCHMARK(BM_NewVm_Bridge);
+BENCHMARK(BM_NewVm_Baseline);
 BENCHMARK(BM_PropertyRead_Bridge);
 BENCHMARK(BM_PropertyRead_Baseline);
 BENCHMARK(BM_PropertyWrite_Bridge);
 BENCHMARK(BM_PropertyWrite_Baseline);
 BENCHMARK(BM_MethodCall_Bridge);
 BENCHMARK(BM_MethodCall_Baseline);
+BENCHMARK(BM_StringPropertyRead_Bridge);
+BENCHMARK(BM_StringPropertyRead_Baseline);
+BENCHMARK(BM_MethodReturningObject_Bridge);
+BENCHMARK(BM_MethodReturningObject_Baseline);
 
 }  // namespace
 
 // The bench lives outside the player's folder: point the module search at the built module.
 int main(int argc, char** argv) {
     setenv("KESTRIN_MODULE_PATH", KESTRIN_MODULE_DIR, 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithRatios(argc, argv);
 }

@@ -116,12 +116,13 @@ void BM_Read_Layer(benchmark::State& state) {
         size_t textBytes = 0;
         double reals = 0;
         auto rs = db->request(rt::String("SELECT a, b, c FROM t"));
+        // Fields by position, as the raw loop reads its columns.
         while (rs->hasNext()) {
             rt::Dynamic row = rs->next();
             const rt::Anon& r = *row.as<rt::Anon>();
-            sum += r.get("a").asInt64();
-            textBytes += r.get("b").rawString().length();
-            reals += r.get("c").asFloat();
+            sum += r.valueAt(0).asInt64();
+            textBytes += r.valueAt(1).rawString().length();
+            reals += r.valueAt(2).asFloat();
         }
         rs->close();
         if (sum != int64_t(kRows) * (kRows - 1) / 2) std::abort();

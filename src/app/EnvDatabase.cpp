@@ -3,9 +3,11 @@
 #include <exception>
 
 #include "app/Env.hpp"
+#include "app/LineStart.hpp"
 #include "app/SqlStatementSplitter.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/io/Bytes.hpp"
 #include "runtime/io/File.hpp"
 
 namespace kestrin {
@@ -66,27 +68,29 @@ void Env::selectResultSet(db::Connection& connection, int pageSize, const rt::St
 
 namespace {
 
-// Where the script's lines come from: a file read line by line, or a text cut into lines.
+// Where the script's lines come from: a file, read whole, or a text cut into lines.
 class ScriptLines {
 public:
     ScriptLines(const rt::String& script, bool isFile) {
-        if (isFile) {
-            file_ = rt::File::read(script);
-        } else if (!script.isNull()) {
-            text_ = script;
-            lines_ = splitScriptLines(text_.view(), lineBreak_);
-        }
+        if (isFile) file_ = rt::File::read(script);
+        else if (!script.isNull()) text_ = script;
     }
     ~ScriptLines() { closeQuietly(); }
 
     void forEach(SqlStatementSplitter& splitter) {
+        std::string_view lineBreak;
         if (file_) {
-            while (!file_->eof()) {
-                rt::String line = Env::readUtf8Line(*file_);
-                splitter.addLine(line.view());
+            rt::Ref<rt::Bytes> content = file_->readAll();
+            const std::string_view bytes(reinterpret_cast<const char*>(content->data()), content->size());
+            for (const ScriptLine& line : splitScriptFile(bytes)) {
+                splitter.addLine(withoutByteOrderMark(line.text), lineBreak);
+                lineBreak = line.end;
             }
         } else {
-            for (std::string_view line : lines_) splitter.addLine(line, lineBreak_);
+            for (const ScriptLine& line : splitScriptText(text_.view())) {
+                splitter.addLine(line.text, lineBreak);
+                lineBreak = line.end;
+            }
         }
     }
     void close() {
@@ -102,8 +106,6 @@ public:
 private:
     rt::Ref<rt::FileInput> file_;
     rt::String text_;
-    std::string_view lineBreak_ = "\n";
-    std::vector<std::string_view> lines_;
 };
 
 }  // namespace
@@ -116,6 +118,9 @@ void Env::runSQL(db::Connection& connection, const rt::String& script, bool isFi
         SqlStatementSplitter splitter([&](const rt::String& statement) { connection.request(statement)->close(); });
         lines.forEach(splitter);
         splitter.finish();
+        // A COMMIT that fails (a deferred constraint, a full disk) leaves the transaction open
+        // with the script's rows in it; it is undone like any other failure.
+        if (transaction) connection.request(rt::String("COMMIT"))->close();
     } catch (...) {
         std::exception_ptr failure = std::current_exception();
         if (transaction) {
@@ -129,7 +134,6 @@ void Env::runSQL(db::Connection& connection, const rt::String& script, bool isFi
         lines.closeQuietly();
         std::rethrow_exception(failure);
     }
-    if (transaction) connection.request(rt::String("COMMIT"))->close();
     lines.close();
 }
 

@@ -1,4 +1,5 @@
 #include "app/Env.hpp"
+#include "app/LineStart.hpp"
 
 #include "runtime/core/Error.hpp"
 #include "runtime/io/Stream.hpp"
@@ -21,6 +22,14 @@ int nextByte(rt::Input& input) {
 bool isContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
 }  // namespace
 
+std::string_view withoutByteOrderMark(std::string_view line) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(line[i]); };
+    if (line.empty() || byte(0) != 0xEF) return line;
+    if (line.size() >= 3 && byte(1) == 0xBB && byte(2) == 0xBF) return line.substr(3);
+    if (line.size() >= 2 && !isContinuation(byte(1))) rt::throwError(rt::String("This file not utf8 based"));
+    return line;
+}
+
 rt::String Env::readUtf8Line(rt::Input& input) {
     std::string line;
     int first = nextByte(input);
@@ -31,12 +40,7 @@ rt::String Env::readUtf8Line(rt::Input& input) {
     while ((b = nextByte(input)) >= 0 && b != kLF) line.push_back(char(b));
     const bool endedByLineFeed = b == kLF;
 
-    if (first == 0xEF) {
-        if (line.size() >= 3 && static_cast<unsigned char>(line[1]) == 0xBB && static_cast<unsigned char>(line[2]) == 0xBF)
-            line.erase(0, 3);  // the byte-order mark
-        else if (line.size() >= 2 && !isContinuation(static_cast<unsigned char>(line[1])))
-            rt::throwError(rt::String("This file not utf8 based"));
-    }
+    if (first == 0xEF) line.erase(0, line.size() - withoutByteOrderMark(line).size());
     if (endedByLineFeed && !line.empty() && line.back() == char(kCR)) line.pop_back();
     return rt::String(line);
 }

@@ -60,7 +60,8 @@ void SqlStatementSplitter::addLine(std::string_view line, std::string_view lineB
             }
             continue;
         }
-        if (c == '\'' || c == '"') quote_ = c;
+        if (c == '\'' || c == '"' || c == '`') quote_ = c;
+        if (c == '[') quote_ = ']';
         if (c == '/' && next == '*') inBlockComment_ = true;
         append(c);
     }
@@ -72,15 +73,33 @@ void SqlStatementSplitter::finish() {
     inBlockComment_ = false;
 }
 
-std::vector<std::string_view> splitScriptLines(std::string_view text, std::string_view& lineBreak) {
-    lineBreak = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
-    std::vector<std::string_view> lines;
+std::vector<ScriptLine> splitScriptText(std::string_view text) {
+    const std::string_view lineBreak = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    std::vector<ScriptLine> lines;
     size_t from = 0;
     while (true) {
         size_t at = text.find(lineBreak, from);
-        lines.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-        if (at == std::string_view::npos) break;
+        if (at == std::string_view::npos) {
+            lines.push_back({text.substr(from), ""});
+            return lines;
+        }
+        lines.push_back({text.substr(from, at - from), lineBreak});
         from = at + lineBreak.size();
+    }
+}
+
+std::vector<ScriptLine> splitScriptFile(std::string_view content) {
+    std::vector<ScriptLine> lines;
+    size_t from = 0;
+    while (from < content.size()) {
+        size_t at = content.find('\n', from);
+        if (at == std::string_view::npos) {
+            lines.push_back({content.substr(from), ""});
+            break;
+        }
+        const bool crlf = at > from && content[at - 1] == '\r';
+        lines.push_back({content.substr(from, at - from - (crlf ? 1 : 0)), crlf ? "\r\n" : "\n"});
+        from = at + 1;
     }
     return lines;
 }

@@ -1,5 +1,6 @@
 #include "app/URLParser.hpp"
 
+#include "app/UrlRelativePart.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/regex/EReg.hpp"
@@ -8,9 +9,13 @@
 namespace kestrin {
 
 namespace {
-const rt::String kExpression(
-    "^(?:(?![^:@]+:[^:@/]*@)([^:/?#.]+):)?(?://)?((?:(([^:@]*)(?::([^:@]*))?)?@)?([^:/?#]*)(?::(\\d*))?)"
-    "(((/(?:[^?#](?![^?#/]*\\.[^?#/.]+(?:[?#]|$)))*/?)?([^?#/]*))(?:\\?([^#]*))?(?:#(.*))?)");
+// The URL expression up to the end of the authority (groups 0 to 7). Every group after it is
+// optional and the expression is not anchored at its end, so what these groups take is final;
+// the rest is split by splitRelativePart, which gives what the expression's remaining groups do:
+// "(((/(?:[^?#](?![^?#/]*\.[^?#/.]+(?:[?#]|$)))*/?)?([^?#/]*))(?:\?([^#]*))?(?:#(.*))?)".
+const rt::String kAuthorityExpression(
+    "^(?:(?![^:@]+:[^:@/]*@)([^:/?#.]+):)?(?://)?((?:(([^:@]*)(?::([^:@]*))?)?@)?([^:/?#]*)(?::(\\d*))?)");
+constexpr int kAuthorityGroups = 8;
 }
 
 const std::array<const char*, 14>& URLParser::partNames() {
@@ -27,10 +32,22 @@ rt::String* URLParser::part(size_t i) {
 }
 
 URLParser::URLParser(const rt::String& text) : url(text) {
-    rt::EReg expression(kExpression, rt::String(""));
-    if (url.isNull() || !rt::Utf8::validate(url) || !expression.match(url))
+    auto expression = rt::make<rt::EReg>(kAuthorityExpression, rt::String(""));
+    if (url.isNull() || !rt::Utf8::validate(url) || !expression->match(url))
         rt::throwError(rt::String("regexp_matched - no valid match"));
-    for (size_t i = 0; i < partNames().size(); ++i) *part(i) = expression.matched(int(i));
+    for (int i = 1; i < kAuthorityGroups; ++i) *part(size_t(i)) = expression->matched(i);
+    const std::string_view all = url.view();
+    const UrlRelativePart rest = splitRelativePart(all, expression->matched(0).length());
+    auto take = [&](const UrlSpan& span) {
+        return span.present() ? rt::String(all.substr(span.from, span.to - span.from)) : rt::String();
+    };
+    relative = take(rest.relative);
+    path = take(rest.path);
+    directory = take(rest.directory);
+    file = take(rest.file);
+    query = take(rest.query);
+    anchor = take(rest.anchor);
+    source = rt::String(all.substr(0, rest.relative.to));
 }
 
 rt::String URLParser::toString() const {

@@ -9,6 +9,7 @@ RT_REGISTER(luatest::Probe, "lua.test.Probe", [](rt::ClassBuilder<luatest::Probe
         .property<&luatest::Probe::get_label, &luatest::Probe::set_label>("label")
         .method<&luatest::Probe::add>("add")
         .method<&luatest::Probe::take>("take")
+        .method<&luatest::Probe::length>("length")
         .staticMethod<&luatest::Probe::create>("create")
         .constant("MAX", 10);
 });

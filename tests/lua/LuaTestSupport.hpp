@@ -23,6 +23,8 @@ public:
     void set_label(rt::String label) { label_ = std::move(label); }
     int add(int a, int b) { return a + b; }
     rt::Dynamic take(rt::Dynamic value) { return value; }
+    // -1 when no array arrives.
+    int length(rt::Ref<rt::Array> items) { return items ? int(items->length()) : -1; }
     static rt::Ref<Probe> create(int count) { return rt::make<Probe>(count); }
 
 private:

@@ -56,13 +56,66 @@ TEST_F(LuaValueBridgeTest, TablesBecomeArraysOrRecords) {
     ASSERT_NE(record->get("y").as<rt::Array>(), nullptr);
     EXPECT_TRUE(rt::equals(record->get("y").as<rt::Array>()->get(1), 5));
 
-    // Keys other than exactly 1..n make a record, number keys as their text.
-    rt::Ref<rt::Anon> holes = t.run("return {[1] = 'a', [3] = 'c'}").ref<rt::Anon>();
-    ASSERT_NE(holes, nullptr);
-    EXPECT_TRUE(rt::equals(holes->get("3"), "c"));
+    // Other keys make a record, number keys as their text; so do integer keys far apart.
+    rt::Ref<rt::Anon> sparse = t.run("return {[1] = 'a', [10] = 'c'}").ref<rt::Anon>();
+    ASSERT_NE(sparse, nullptr);
+    EXPECT_TRUE(rt::equals(sparse->get("10"), "c"));
+    EXPECT_NE(t.run("return {[0] = 'a', [1] = 'b'}").as<rt::Anon>(), nullptr);
+    EXPECT_NE(t.run("return {[1] = 'a', [1.5] = 'b'}").as<rt::Anon>(), nullptr);
     rt::Ref<rt::Anon> empty = t.run("return {}").ref<rt::Anon>();
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->size(), 0u);
+}
+
+// Positive integer keys up to about twice their number make an array, holes as nulls; host
+// arrays come back as they went, nulls and empty ones included.
+TEST_F(LuaValueBridgeTest, ArraysWithHolesAndEmptyArraysRoundTrip) {
+    const std::pair<const char*, const char*> fromLua[] = {
+        {"return {1, nil, 3}", "[1,null,3]"},
+        {"return {[2] = 'b', [4] = 'd'}", "[null,b,null,d]"},
+        {"return {nil, 2}", "[null,2]"},
+    };
+    for (const auto& [chunk, expected] : fromLua) {
+        rt::Dynamic v = t.run(chunk);
+        ASSERT_NE(v.as<rt::Array>(), nullptr) << chunk << " gave " << rt::toString(v).str();
+        EXPECT_EQ(rt::toString(v).str(), expected) << chunk;
+    }
+    const std::vector<rt::Dynamic> none;
+    const rt::Ref<rt::Array> fromHost[] = {
+        rt::makeArray({1, rt::Dynamic(), 3}),
+        rt::makeArray(none),
+        rt::makeArray({rt::Dynamic()}),
+        rt::makeArray({1, rt::Dynamic(), rt::Dynamic()}),
+        rt::makeArray({1, rt::Dynamic(), rt::Dynamic(), rt::Dynamic(), rt::Dynamic(), rt::Dynamic(), 7}),
+        rt::makeArray({rt::makeArray(none), rt::makeArray({rt::Dynamic(), 2})}),
+    };
+    for (const rt::Ref<rt::Array>& array : fromHost) {
+        rt::Dynamic back = t.vm->call("echo", rt::makeArray({array}));
+        ASSERT_NE(back.as<rt::Array>(), nullptr) << rt::toString(array).str() << " gave " << rt::toString(back).str();
+        EXPECT_EQ(rt::toString(back).str(), rt::toString(array).str());
+        // Through a table held in Lua too.
+        t.vm->setVars(rt::makeAnon({{"kept", array}}));
+        EXPECT_EQ(rt::toString(t.run("return kept")).str(), rt::toString(array).str());
+    }
+    // A changed array reads as it is now: its last item taken away, or one added far behind.
+    t.vm->setVars(rt::makeAnon({{"kept", rt::makeArray({1, rt::Dynamic(), 3})}}));
+    EXPECT_EQ(rt::toString(t.run("kept[3] = nil return kept")).str(), "[1]");
+    t.vm->setVars(rt::makeAnon({{"kept", rt::makeArray({1, rt::Dynamic(), 3})}}));
+    EXPECT_EQ(rt::toString(t.run("kept[5] = 5 return kept")).str(), "[1,null,3,null,5]");
+    EXPECT_NE(t.run("kept[1000000] = 1 return kept").as<rt::Anon>(), nullptr);
+}
+
+// A host Array parameter gets the array, empty tables included.
+TEST_F(LuaValueBridgeTest, ArrayParametersTakeTablesWithHolesAndEmptyTables) {
+    t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}, {"empty", rt::makeArray(std::vector<rt::Dynamic>{})}}));
+    const std::pair<const char*, int> cases[] = {
+        {"return p:length({1, nil, 3})", 3},
+        {"return p:length({})", 0},
+        {"return p:length(empty)", 0},
+        {"return p:length({n = 1})", -1},
+    };
+    for (const auto& [chunk, expected] : cases) EXPECT_TRUE(rt::equals(t.run(chunk), expected)) << chunk;
+    EXPECT_TRUE(t.errors.messages().empty());
 }
 
 TEST_F(LuaValueBridgeTest, HostRecordsAndArraysArriveAsTables) {

@@ -5,10 +5,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "LuaTestSupport.hpp"
 #include "runtime/core/Blocking.hpp"
+#include "runtime/thread/Deque.hpp"
+#include "runtime/thread/Lock.hpp"
+#include "runtime/thread/Mutex.hpp"
+#include "runtime/thread/Sleep.hpp"
+#include "runtime/thread/Thread.hpp"
 
 using namespace luatest;
 using namespace std::chrono_literals;
@@ -54,6 +60,9 @@ TEST(LuaVmStop, EndsEndlessLoopsOnAnotherThread) {
         "started() while true do end",
         "started() while true do pcall(function() while true do end end) end",
         "started() local t = {} local i = 0 while true do i = i + 1 t[i % 10] = i end",
+        // A script may not take the stop hook away.
+        "started() while true do debug.sethook() end",
+        "started() while true do pcall(debug.sethook, function() end, '', 1000) end",
     };
     for (const char* loop : loops) {
         TestVm t;
@@ -142,6 +151,159 @@ TEST(LuaVmLock, BlockingHostCallLetsOtherThreadsIn) {
     latch.release();
     ASSERT_TRUE(runsToEnd(script, done, 20s));
     EXPECT_TRUE(rt::equals(result, "kept unblocked seen")) << rt::toString(result).str();
+}
+
+// A host function that waits, with the VM let go of, until the latch opens.
+rt::Dynamic waitingOn(Latch& latch, std::atomic<bool>& started) {
+    return fn(0, [&](rt::Args) {
+        started = true;
+        rt::BlockingRegion region;
+        latch.wait();
+        return rt::Dynamic();
+    });
+}
+
+// Keeps each message the error handler receives with the thread that got it.
+struct ErrorsByThread {
+    rt::Dynamic handler() {
+        return fn(1, [this](rt::Args a) {
+            std::lock_guard<std::mutex> g(lock);
+            seen.emplace_back(std::this_thread::get_id(), rt::toString(rt::arg(a, 0)).str());
+            return rt::Dynamic();
+        });
+    }
+    std::mutex lock;
+    std::vector<std::pair<std::thread::id, std::string>> seen;
+};
+
+// T waits inside the VM, U enters (and enters again from a host call) and waits too, T wakes
+// first: each returns into its own frames, and U's error after its wait reaches U.
+TEST(LuaVmLock, InterleavedEntriesKeepTheirOwnFrames) {
+    ErrorsByThread errors;
+    auto vm = rt::make<LuaJIT>(errors.handler());
+    vm->loadLibs(rt::makeArray({"base", "string"}));
+    Latch latchT, latchU;
+    std::atomic<bool> startedT{false}, startedU{false};
+    auto nested = fn(0, [&vm](rt::Args) { return vm->execute("local x = 'n' return x", "nested"); });
+    vm->setVars(rt::makeAnon({{"waitT", waitingOn(latchT, startedT)}, {"waitU", waitingOn(latchU, startedU)}, {"nested", nested}}));
+    rt::Dynamic resultT, resultU = 1;
+    std::thread::id threadU;
+    std::promise<void> finishedT, finishedU;
+    std::future<void> doneT = finishedT.get_future(), doneU = finishedU.get_future();
+    std::thread t([&] {
+        resultT = vm->execute("local a, b = 'T1', 'T2' waitT() return a .. b .. '!'", "t");
+        finishedT.set_value();
+    });
+    waitFor(startedT);
+    std::thread u([&] {
+        threadU = std::this_thread::get_id();
+        resultU = vm->execute("local a, b, c = 'u1', 'u2', nested() waitU() error('U failed: ' .. a .. b .. c, 0)", "u");
+        finishedU.set_value();
+    });
+    waitFor(startedU);
+    ASSERT_TRUE(startedT && startedU);
+    latchT.release();
+    ASSERT_TRUE(runsToEnd(t, doneT, 20s));
+    EXPECT_TRUE(rt::equals(resultT, "T1T2!")) << rt::toString(resultT).str();
+    latchU.release();
+    ASSERT_TRUE(runsToEnd(u, doneU, 20s));
+    EXPECT_TRUE(resultU.isNull()) << rt::toString(resultU).str();
+    ASSERT_EQ(errors.seen.size(), 1u);
+    EXPECT_EQ(errors.seen[0].first, threadU);
+    EXPECT_EQ(errors.seen[0].second, "U failed: u1u2n");
+    // The VM goes on, on any thread.
+    EXPECT_TRUE(rt::equals(vm->execute("return 'after'", "after"), "after"));
+}
+
+// Thread 1 inside VM A calls a function of VM B while thread 2 inside B calls one of A.
+TEST(LuaVmLock, CallsBetweenTwoVmsFromTwoThreadsNeverDeadlock) {
+    TestVm vms[2];
+    rt::Dynamic plusOne[2];
+    for (TestVm& t : vms) t.run("function plusOne(n) return n + 1 end");
+    for (int i = 0; i < 2; ++i) plusOne[i] = vms[i].run("return plusOne");
+    for (int i = 0; i < 2; ++i) {
+        vms[i].vm->setVars(rt::makeAnon({{"other", plusOne[1 - i]}}));
+        vms[i].run("function cross(n) return other(n) * 2 end");
+    }
+    constexpr int kRounds = 1000;
+    std::atomic<int> right{0};
+    std::promise<void> finished[2];
+    std::future<void> done[2] = {finished[0].get_future(), finished[1].get_future()};
+    std::thread threads[2];
+    for (int side = 0; side < 2; ++side)
+        threads[side] = std::thread([&, side] {
+            for (int i = 0; i < kRounds; ++i)
+                if (rt::equals(vms[side].vm->call("cross", rt::makeArray({i})), 2 * (i + 1))) ++right;
+            finished[side].set_value();
+        });
+    ASSERT_TRUE(runsToEnd(threads[0], done[0], 60s));
+    ASSERT_TRUE(runsToEnd(threads[1], done[1], 60s));
+    EXPECT_EQ(right, 2 * kRounds);
+    for (TestVm& t : vms) EXPECT_TRUE(t.errors.messages().empty());
+}
+
+// A stopped VM's blocking waits end at once: a stop during shutdown never waits for a message.
+TEST(LuaVmStop, EndsTheBlockingWaitsOfTheScript) {
+    const char* waits[] = {
+        "started() queue:pop(true)",
+        "started() readMessage()",
+        "started() lock:wait()",
+        "started() mutex:acquire()",
+        "started() sleep(3600)",
+        "started() while true do pcall(queue.pop, queue, true) end",
+    };
+    auto mutex = rt::make<rt::Mutex>();
+    mutex->acquire();  // held by the test thread: the script's acquire waits
+    for (const char* wait : waits) {
+        TestVm t;
+        std::atomic<bool> started{false};
+        t.vm->setVars(rt::makeAnon({
+            {"started", signal(started)},
+            {"queue", rt::make<rt::Deque>()},
+            {"lock", rt::make<rt::Lock>()},
+            {"mutex", mutex},
+            {"readMessage", fn(0, [](rt::Args) { return rt::Thread::readMessage(true); })},
+            {"sleep", fn(1, [](rt::Args a) { rt::sleep(rt::arg(a, 0).asFloat()); return rt::Dynamic(); })},
+        }));
+        std::promise<void> finished;
+        std::future<void> done = finished.get_future();
+        rt::Dynamic result = 1;
+        std::thread script([&] {
+            result = t.run(wait);
+            finished.set_value();
+        });
+        waitFor(started);
+        ASSERT_TRUE(started) << wait;
+        std::this_thread::sleep_for(10ms);  // most likely waiting by now; a stop before the wait counts too
+        t.vm->terminate();
+        ASSERT_TRUE(runsToEnd(script, done, 20s)) << "the wait did not end: " << wait;
+        EXPECT_TRUE(result.isNull()) << wait;
+        EXPECT_TRUE(t.errors.messages().empty()) << wait << ": " << t.errors.messages()[0];
+    }
+    mutex->release();
+}
+
+// The handler may take locks that come before the VM's (the session manager's): it runs with no
+// VM lock held, also when the failing call is nested in another entry of the same VM.
+TEST(LuaVmLock, ErrorHandlerRunsOutsideTheVm) {
+    rt::Ref<LuaJIT> vm;
+    std::vector<std::string> handled;
+    int otherGotIn = 0;
+    auto handler = fn(1, [&](rt::Args a) {
+        handled.push_back(rt::toString(rt::arg(a, 0)).str());
+        auto other = std::make_shared<std::packaged_task<void()>>([vm = vm] { vm->execute("entered = true", "other"); });
+        std::future<void> entered = other->get_future();
+        std::thread([other] { (*other)(); }).detach();
+        if (entered.wait_for(10s) == std::future_status::ready) ++otherGotIn;
+        return rt::Dynamic();
+    });
+    vm = rt::make<LuaJIT>(handler);
+    vm->loadLibs(rt::makeArray({"base"}));
+    vm->setVars(rt::makeAnon({{"nested", fn(0, [&](rt::Args) { return vm->execute("error('inner', 0)", "inner"); })}}));
+    EXPECT_TRUE(vm->execute("error('plain', 0)", "plain").isNull());
+    EXPECT_TRUE(rt::equals(vm->execute("nested() return 'outer'", "outer"), "outer"));
+    EXPECT_EQ(handled, (std::vector<std::string>{"plain", "inner"}));
+    EXPECT_EQ(otherGotIn, 2);
 }
 
 }  // namespace

@@ -37,10 +37,11 @@ void Clipboard::clearData(const rt::String& format) {
 
 rt::Dynamic Clipboard::getData(const rt::String& format) const {
     if (format == kText && desktopClipboard()) {
+        // The desktop's clipboard is the truth: another program may have replaced our text.
         char* text = SDL_GetClipboardText();
         rt::String s(text ? text : "");
         SDL_free(text);
-        if (!s.empty()) return rt::Dynamic(s);
+        return s.empty() ? rt::Dynamic() : rt::Dynamic(s);
     }
     std::lock_guard<std::mutex> g(lock_);
     return store_->get(format.view());

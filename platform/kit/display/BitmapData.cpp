@@ -1,6 +1,7 @@
 #include "kit/display/BitmapData.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cairo.h>
 #include <cmath>
 #include <fstream>
@@ -120,6 +121,27 @@ void BitmapData::merge(const BitmapData* source, const Rectangle* sourceRect, co
     const int multipliers[4] = {redMultiplier, greenMultiplier, blueMultiplier, alphaMultiplier};
     mergeChannels(pixels_, src.pixels_, rectOr(sourceRect, src.pixels_), coord(destPoint, false), coord(destPoint, true),
                   multipliers, transparent_);
+    changed();
+}
+
+void BitmapData::paletteMap(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint,
+                            const rt::Ref<rt::Array>& red, const rt::Ref<rt::Array>& green,
+                            const rt::Ref<rt::Array>& blue, const rt::Ref<rt::Array>& alpha) {
+    requireLive();
+    const BitmapData& src = needSource(source, "paletteMap");
+    // Short tables count as zero beyond their end.
+    std::array<std::vector<uint32_t>, 4> tables;
+    const rt::Ref<rt::Array>* given[4] = {&red, &green, &blue, &alpha};
+    const uint32_t* lookups[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int c = 0; c < 4; ++c) {
+        if (!*given[c]) continue;
+        tables[size_t(c)].assign(256, 0);
+        const auto& items = (*given[c])->items();
+        for (size_t i = 0; i < 256 && i < items.size(); ++i) tables[size_t(c)][i] = uint32_t(items[i].asInt());
+        lookups[c] = tables[size_t(c)].data();
+    }
+    nme::paletteMap(pixels_, src.pixels_, rectOr(sourceRect, src.pixels_), coord(destPoint, false),
+                    coord(destPoint, true), lookups, transparent_);
     changed();
 }
 

@@ -65,6 +65,10 @@ public:
                     const BitmapData* alphaBitmap, const Point* alphaPoint, bool mergeAlpha);
     void merge(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint, int redMultiplier,
                int greenMultiplier, int blueMultiplier, int alphaMultiplier);
+    // Arrays of 256 ARGB numbers per channel (red, green, blue, alpha); null passes it through.
+    void paletteMap(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint,
+                    const rt::Ref<rt::Array>& redArray, const rt::Ref<rt::Array>& greenArray,
+                    const rt::Ref<rt::Array>& blueArray, const rt::Ref<rt::Array>& alphaArray);
     // The pixels as straight ARGB numbers, row by row, and back (extra numbers are ignored).
     rt::Ref<rt::Array> getVector(const Rectangle* rect) const;
     void setVector(const Rectangle* rect, const rt::Ref<rt::Array>& pixels);

@@ -45,6 +45,7 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
      })
      .method<&BitmapData::copyChannel>("copyChannel")
      .method<&BitmapData::merge>("merge")
+     .method<&BitmapData::paletteMap>("paletteMap")
      .method<&BitmapData::getVector>("getVector")
      .method<&BitmapData::setVector>("setVector")
      .method<&BitmapData::generateFilterRect>("generateFilterRect")

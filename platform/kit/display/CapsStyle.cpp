@@ -1,3 +1,3 @@
 #include "kit/display/CapsStyle.hpp"
 
-NME_KIT_ENUM_REGISTER(capsStyleEnum, "nme.display.CapsStyle", {"NONE", "ROUND", "SQUARE"});
+NME_KIT_ENUM_REGISTER(capsStyleEnum, "nme.display.CapsStyle", {"ROUND", "NONE", "SQUARE"});

@@ -3,6 +3,6 @@
 #include "kit/utils/KitEnum.hpp"
 
 namespace nme {
-enum class CapsStyle { None, Round, Square };
+enum class CapsStyle { Round, None, Square };
 }
 NME_KIT_ENUM(CapsStyle, capsStyleEnum, Round);

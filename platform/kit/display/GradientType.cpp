@@ -1,3 +1,3 @@
 #include "kit/display/GradientType.hpp"
 
-NME_KIT_ENUM_REGISTER(gradientTypeEnum, "nme.display.GradientType", {"LINEAR", "RADIAL"});
+NME_KIT_ENUM_REGISTER(gradientTypeEnum, "nme.display.GradientType", {"RADIAL", "LINEAR"});

@@ -3,6 +3,6 @@
 #include "kit/utils/KitEnum.hpp"
 
 namespace nme {
-enum class GradientType { Linear, Radial };
+enum class GradientType { Radial, Linear };
 }
 NME_KIT_ENUM(GradientType, gradientTypeEnum, Linear);

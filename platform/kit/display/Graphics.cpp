@@ -71,6 +71,11 @@ void Graphics::drawRoundRect(double x, double y, double w, double h, double elli
     scene_.addRoundRect(x, y, w, h, ellipseW, ellipseH);
     changed();
 }
+void Graphics::drawRoundRectComplex(double x, double y, double w, double h, double topLeft, double topRight,
+                                    double bottomLeft, double bottomRight) {
+    scene_.addRoundRectCorners(x, y, w, h, topLeft, topRight, bottomRight, bottomLeft);
+    changed();
+}
 void Graphics::drawCircle(double x, double y, double r) { scene_.addEllipse(x - r, y - r, 2 * r, 2 * r), changed(); }
 void Graphics::drawEllipse(double x, double y, double w, double h) { scene_.addEllipse(x, y, w, h), changed(); }
 
@@ -159,9 +164,11 @@ const GraphicsRaster& Graphics::rasterize(double scaleX, double scaleY) {
         raster_.originX = raster_.originY = 0;
         return raster_;
     }
-    // One spare pixel on each side for anti-aliased edges.
-    double left = std::floor(b.x * scaleX) - 1, top = std::floor(b.y * scaleY) - 1;
-    double right = std::ceil((b.x + b.width) * scaleX) + 1, bottom = std::ceil((b.y + b.height) * scaleY) + 1;
+    // One spare pixel on each side for anti-aliased edges, and room for strokes that keep their
+    // width on screen however small the scale.
+    double pad = 1 + std::ceil(scene_.devicePadding());
+    double left = std::floor(b.x * scaleX) - pad, top = std::floor(b.y * scaleY) - pad;
+    double right = std::ceil((b.x + b.width) * scaleX) + pad, bottom = std::ceil((b.y + b.height) * scaleY) + pad;
     auto side = [](double from, double to) { return int(std::clamp(to - from, 0.0, double(kMaxRasterSide))); };
     raster_.originX = int(std::clamp(left, -1e9, 1e9));
     raster_.originY = int(std::clamp(top, -1e9, 1e9));
@@ -211,6 +218,7 @@ RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) 
                          numberArg(a, 5, ew));
          return {};
      })
+     .method<&Graphics::drawRoundRectComplex>("drawRoundRectComplex")
      .method<&Graphics::drawCircle>("drawCircle")
      .method<&Graphics::drawEllipse>("drawEllipse")
      .method("drawPath", 3, [](Graphics& g, rt::Args a) -> rt::Dynamic {

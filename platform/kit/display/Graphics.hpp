@@ -42,6 +42,8 @@ public:
     void cubicCurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y);
     void drawRect(double x, double y, double w, double h);
     void drawRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH);
+    void drawRoundRectComplex(double x, double y, double w, double h, double topLeftRadius, double topRightRadius,
+                              double bottomLeftRadius, double bottomRightRadius);
     void drawCircle(double x, double y, double radius);
     void drawEllipse(double x, double y, double w, double h);
     // Commands as GraphicsPathCommand integers; winding "evenOdd", or (any other text) non-zero.

@@ -1,3 +1,3 @@
 #include "kit/display/InterpolationMethod.hpp"
 
-NME_KIT_ENUM_REGISTER(interpolationMethodEnum, "nme.display.InterpolationMethod", {"LINEAR_RGB", "RGB"});
+NME_KIT_ENUM_REGISTER(interpolationMethodEnum, "nme.display.InterpolationMethod", {"RGB", "LINEAR_RGB"});

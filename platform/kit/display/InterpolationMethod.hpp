@@ -3,6 +3,6 @@
 #include "kit/utils/KitEnum.hpp"
 
 namespace nme {
-enum class InterpolationMethod { LinearRgb, Rgb };
+enum class InterpolationMethod { Rgb, LinearRgb };
 }
 NME_KIT_ENUM(InterpolationMethod, interpolationMethodEnum, Rgb);

@@ -1,3 +1,3 @@
 #include "kit/display/JointStyle.hpp"
 
-NME_KIT_ENUM_REGISTER(jointStyleEnum, "nme.display.JointStyle", {"MITER", "ROUND", "BEVEL"});
+NME_KIT_ENUM_REGISTER(jointStyleEnum, "nme.display.JointStyle", {"ROUND", "MITER", "BEVEL"});

@@ -3,6 +3,6 @@
 #include "kit/utils/KitEnum.hpp"
 
 namespace nme {
-enum class JointStyle { Miter, Round, Bevel };
+enum class JointStyle { Round, Miter, Bevel };
 }
 NME_KIT_ENUM(JointStyle, jointStyleEnum, Round);

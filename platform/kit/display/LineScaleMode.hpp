@@ -3,6 +3,6 @@
 #include "kit/utils/KitEnum.hpp"
 
 namespace nme {
-enum class LineScaleMode { Horizontal, None, Normal, Vertical };
+enum class LineScaleMode { Normal, None, Vertical, Horizontal, Opengl };
 }
 NME_KIT_ENUM(LineScaleMode, lineScaleModeEnum, Normal);

@@ -3,6 +3,6 @@
 #include "kit/utils/KitEnum.hpp"
 
 namespace nme {
-enum class SpreadMethod { Pad, Reflect, Repeat };
+enum class SpreadMethod { Pad, Repeat, Reflect };
 }
 NME_KIT_ENUM(SpreadMethod, spreadMethodEnum, Pad);

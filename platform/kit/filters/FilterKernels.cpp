@@ -10,12 +10,12 @@ int blurRadius(double amount) {
     return std::min(255, int(amount / 2));
 }
 
-// One box pass over `count` samples spaced `step` apart: a running sum per channel over a
-// window of 2r+1 samples, with transparent samples beyond both ends.
-static void boxLine(uint32_t* line, int count, int step, int r, std::vector<uint32_t>& scratch) {
+// One box pass along a row: a running sum per channel over a window of 2r+1 pixels, with
+// transparent pixels beyond both ends.
+static void boxLine(uint32_t* line, int count, int r, std::vector<uint32_t>& scratch) {
     scratch.assign(size_t(count) + 2 * size_t(r) + 1, 0);
     uint32_t* padded = scratch.data() + r;  // padded[-r .. count + r] readable, zero outside
-    for (int i = 0; i < count; ++i) padded[i] = line[size_t(i) * step];
+    std::copy_n(line, count, padded);
     const uint32_t width = uint32_t(2 * r + 1), half = width / 2;
     // Reciprocal in 16.16 fixed point: sums stay below 2^17 for r up to 255.
     const uint64_t inv = (uint64_t(1) << 32) / width;
@@ -26,7 +26,7 @@ static void boxLine(uint32_t* line, int count, int step, int r, std::vector<uint
     }
     for (int i = 0; i < count; ++i) {
         auto avg = [&](uint32_t sum) { return uint32_t(((sum + half) * inv) >> 32); };
-        line[size_t(i) * step] = avg(s0) | avg(s1) << 8 | avg(s2) << 16 | avg(s3) << 24;
+        line[i] = avg(s0) | avg(s1) << 8 | avg(s2) << 16 | avg(s3) << 24;
         uint32_t out = padded[i - r], in = padded[i + r + 1];
         s0 += (in & 0xFF) - (out & 0xFF);
         s1 += ((in >> 8) & 0xFF) - ((out >> 8) & 0xFF);
@@ -35,15 +35,45 @@ static void boxLine(uint32_t* line, int count, int step, int r, std::vector<uint
     }
 }
 
+// The vertical pass, row by row: one running sum per column and channel keeps the reads in
+// memory order instead of striding down each column.
+static void boxColumns(Surface& s, int r, std::vector<uint32_t>& original, std::vector<uint32_t>& sums) {
+    const int w = s.width, h = s.height;
+    original = s.pixels;
+    sums.assign(size_t(w) * 4, 0);
+    auto row = [&](int y) -> const uint32_t* { return y >= 0 && y < h ? original.data() + size_t(y) * w : nullptr; };
+    auto add = [&](const uint32_t* line, int sign) {
+        if (!line) return;
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = line[x];
+            uint32_t* sum = sums.data() + size_t(x) * 4;
+            sum[0] += uint32_t(sign) * (p & 0xFF), sum[1] += uint32_t(sign) * ((p >> 8) & 0xFF);
+            sum[2] += uint32_t(sign) * ((p >> 16) & 0xFF), sum[3] += uint32_t(sign) * (p >> 24);
+        }
+    };
+    for (int y = -r; y <= r; ++y) add(row(y), 1);
+    const uint32_t width = uint32_t(2 * r + 1), half = width / 2;
+    const uint64_t inv = (uint64_t(1) << 32) / width;
+    auto avg = [&](uint32_t sum) { return uint32_t(((sum + half) * inv) >> 32); };
+    for (int y = 0; y < h; ++y) {
+        uint32_t* out = s.row(y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t* sum = sums.data() + size_t(x) * 4;
+            out[x] = avg(sum[0]) | avg(sum[1]) << 8 | avg(sum[2]) << 16 | avg(sum[3]) << 24;
+        }
+        add(row(y - r), -1);
+        add(row(y + r + 1), 1);
+    }
+}
+
 void boxBlur(Surface& s, int rx, int ry, int passes) {
     passes = std::min(passes, 15);
     if (s.empty() || passes <= 0) return;
-    std::vector<uint32_t> scratch;
+    std::vector<uint32_t> scratch, sums;
     for (int pass = 0; pass < passes; ++pass) {
         if (rx > 0)
-            for (int y = 0; y < s.height; ++y) boxLine(s.row(y), s.width, 1, rx, scratch);
-        if (ry > 0)
-            for (int x = 0; x < s.width; ++x) boxLine(s.pixels.data() + x, s.height, s.width, ry, scratch);
+            for (int y = 0; y < s.height; ++y) boxLine(s.row(y), s.width, rx, scratch);
+        if (ry > 0) boxColumns(s, ry, scratch, sums);
     }
 }
 

@@ -85,11 +85,24 @@ bool headless() {
     return h && std::strcmp(h, "1") == 0;
 }
 
+// SDL_Quit (the end of a run) closes the device under the mixer: the mixer is closed too and
+// the channels that were playing count as ended, so the next sound opens everything afresh.
+void forgetClosedDevice(Device& d) {
+    Mix_CloseAudio();
+    d.tried = d.open = false;
+    for (int i = 0; i < kChannels; ++i) {
+        if (!d.slots[i].busy) continue;
+        d.slots[i].busy = false;
+        if (auto handler = std::move(d.slots[i].onFinish)) rt::MainThread::post(std::move(handler));
+    }
+}
+
 }  // namespace
 
 bool ensureOpen(const char** why) {
     Device& d = device();
     std::lock_guard<std::mutex> g(d.lock);
+    if (d.open && SDL_WasInit(SDL_INIT_AUDIO) == 0) forgetClosedDevice(d);
     if (!d.tried) {
         d.tried = true;
         Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
@@ -145,8 +158,9 @@ void halt(int channel) {
 
 void setGains(int channel, double left, double right) {
     if (channel < 0 || channel >= kChannels) return;
-    left = std::clamp(left, 0.0, 1.0);
-    right = std::clamp(right, 0.0, 1.0);
+    // NaN from a script's transform counts as silence.
+    left = left > 0 ? std::min(left, 1.0) : 0.0;
+    right = right > 0 ? std::min(right, 1.0) : 0.0;
     double loud = std::max(left, right);
     Mix_Volume(channel, int(std::lround(loud * MIX_MAX_VOLUME)));
     if (loud > 0) Mix_SetPanning(channel, Uint8(std::lround(255 * left / loud)), Uint8(std::lround(255 * right / loud)));

@@ -1,5 +1,5 @@
-// BMP: uncompressed 1, 4, 8, 24 and 32 bits per pixel (32 with or without bit fields), bottom-up
-// or top-down.
+// BMP: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel (16 and 32 with or without bit
+// fields), bottom-up or top-down.
 #include <cstring>
 
 #include "kit/raster/ImageCodec.hpp"
@@ -42,7 +42,8 @@ bool decodeBmp(const uint8_t* d, size_t n, Surface& out, std::string& error) {
     if (topDown) height = -height;
     if (!imageSizeAllowed(width, height)) return fail("bad size");
     uint32_t rMask = 0xFF0000, gMask = 0xFF00, bMask = 0xFF, aMask = 0;
-    if (compression == 3 && bpp == 32) {
+    if (bpp == 16) rMask = 0x7C00, gMask = 0x3E0, bMask = 0x1F;
+    if (compression == 3 && (bpp == 32 || bpp == 16)) {
         size_t at = headerSize >= 52 ? 14 + 40 : 14 + headerSize;
         if (at + 12 > n) return fail("truncated bit fields");
         rMask = le32(d + at), gMask = le32(d + at + 4), bMask = le32(d + at + 8);
@@ -52,7 +53,7 @@ bool decodeBmp(const uint8_t* d, size_t n, Surface& out, std::string& error) {
     } else if (bpp == 32) {
         aMask = 0xFF000000u;
     }
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return fail("unsupported bit depth");
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return fail("unsupported bit depth");
     std::vector<uint32_t> palette;
     if (bpp <= 8) {
         size_t entrySize = headerSize == 12 ? 3 : 4;
@@ -77,8 +78,8 @@ bool decodeBmp(const uint8_t* d, size_t n, Surface& out, std::string& error) {
             if (bpp == 24) {
                 const uint8_t* p = src + x * 3;
                 px = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-            } else if (bpp == 32) {
-                uint32_t v = le32(src + x * 4);
+            } else if (bpp == 16 || bpp == 32) {
+                uint32_t v = bpp == 16 ? le16(src + x * 2) : le32(src + x * 4);
                 uint32_t a = aMask ? channel(v, aMask) : 255;
                 anyAlpha = anyAlpha || a != 0;
                 px = a << 24 | channel(v, rMask) << 16 | channel(v, gMask) << 8 | channel(v, bMask);
@@ -91,7 +92,7 @@ bool decodeBmp(const uint8_t* d, size_t n, Surface& out, std::string& error) {
         }
     }
     // Many writers leave the alpha byte of 32-bit files at zero: such a file is opaque.
-    if (bpp == 32 && !anyAlpha)
+    if ((bpp == 32 || bpp == 16) && !anyAlpha)
         for (auto& p : s.pixels) p |= 0xFF000000u;
     for (auto& p : s.pixels) p = premultiply(p);
     out = std::move(s);

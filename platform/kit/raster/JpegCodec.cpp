@@ -48,12 +48,24 @@ bool decodeJpeg(const uint8_t* data, size_t size, Surface& out, std::string& err
         error = "JPEG image too large";
         return false;
     }
-    info.out_color_space = JCS_EXT_BGRA;
+    // Print-ready files are CMYK; the library does not turn those into RGB itself.
+    bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     surface->resize(int(info.output_width), int(info.output_height));
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(surface->row(int(info.output_scanline)));
+        uint32_t* out = surface->row(int(info.output_scanline));
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out);
         jpeg_read_scanlines(&info, &row, 1);
+        if (!cmyk) continue;
+        // Four bytes per pixel either way, so the row converts in place. Files with the
+        // Adobe marker store the inks inverted.
+        auto* bytes = reinterpret_cast<uint8_t*>(out);
+        for (JDIMENSION x = 0; x < info.output_width; ++x) {
+            uint32_t c = bytes[x * 4], m = bytes[x * 4 + 1], y = bytes[x * 4 + 2], k = bytes[x * 4 + 3];
+            if (!info.saw_Adobe_marker) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+            out[x] = (c * k / 255) << 16 | (m * k / 255) << 8 | (y * k / 255);
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

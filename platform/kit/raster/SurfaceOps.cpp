@@ -152,6 +152,23 @@ void mergeChannels(Surface& dst, const Surface& src, PixelRect r, int dx, int dy
         }
 }
 
+void paletteMap(Surface& dst, const Surface& src, PixelRect r, int dx, int dy, const uint32_t* const tables[4],
+                bool transparent) {
+    if (!clipCopy(dst, src, r, dx, dy)) return;
+    Surface copy(r.width, r.height);
+    for (int y = 0; y < r.height; ++y) std::copy_n(src.row(r.y + y) + r.x, r.width, copy.row(y));
+    static const int shifts[4] = {16, 8, 0, 24};  // red, green, blue, alpha
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            uint32_t p = unpremultiply(copy.at(x, y)), out = 0;
+            for (int c = 0; c < 4; ++c) {
+                uint32_t v = (p >> shifts[c]) & 0xFF;
+                out += tables[c] ? tables[c][v] : v << shifts[c];
+            }
+            dst.at(dx + x, dy + y) = store(out, transparent);
+        }
+}
+
 void applyColorTransform(Surface& s, PixelRect r, const geom::ColorXform& ct, bool transparent) {
     r = r.clippedTo(s);
     for (int y = r.y; y < r.y + r.height; ++y)

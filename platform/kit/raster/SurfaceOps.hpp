@@ -36,6 +36,10 @@ void copyChannel(Surface& dst, const Surface& src, PixelRect srcRect, int dx, in
 // Per channel: (source * multiplier + dest * (256 - multiplier)) / 256, multipliers 0..256.
 void mergeChannels(Surface& dst, const Surface& src, PixelRect srcRect, int dx, int dy, const int multipliers[4],
                    bool transparent);
+// Each channel value looks up a straight ARGB word in its table (null: the channel passes
+// through); the words are added up.
+void paletteMap(Surface& dst, const Surface& src, PixelRect srcRect, int dx, int dy, const uint32_t* const tables[4],
+                bool transparent);
 void applyColorTransform(Surface& s, PixelRect r, const geom::ColorXform& ct, bool transparent);
 // Replaces the 4-connected region of the seed's exact colour. False when the seed is outside.
 bool floodFill(Surface& s, int x, int y, uint32_t argb, bool transparent);

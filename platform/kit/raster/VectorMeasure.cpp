@@ -35,6 +35,13 @@ void setStroke(cairo_t* cr, const PathElements& path, const LineStyle& style) {
     applyLineStyle(cr, style, strokeWidthFor(cr, style, 1, 1));
 }
 
+// Cairo answers 0,0,0,0 for a path without segments, which must not pull the bounds to the origin.
+bool hasSegments(const PathElements& path) {
+    for (const auto& e : path)
+        if (e.type != PathElement::Move && e.type != PathElement::Close) return true;
+    return false;
+}
+
 class BoundsSink : public SceneSink {
 public:
     LocalBounds bounds;
@@ -42,13 +49,14 @@ public:
     void group(const FillGroup& g) override {
         cairo_t* cr = q_.cr();
         double x1, y1, x2, y2;
-        if (g.fill) {
+        if (g.fill && hasSegments(g.path)) {
             cairo_identity_matrix(cr);
             setPath(cr, g.path);
             cairo_path_extents(cr, &x1, &y1, &x2, &y2);
             bounds.include(x1, y1, x2, y2);
         }
         for (const auto& run : g.strokes) {
+            if (!hasSegments(run.path)) continue;
             setStroke(cr, run.path, *run.style);
             cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
             bounds.include(x1, y1, x2, y2);

@@ -47,6 +47,7 @@ void VectorScene::noteImage(const Paint& paint) {
 void VectorScene::clear() {
     ops_.clear();
     images_.clear();
+    devicePadding_ = 0;
     line_ = LineStyle{};
     boundsValid_ = false;
 }
@@ -61,6 +62,8 @@ void VectorScene::beginFill(const Paint& paint) {
 void VectorScene::endFill() { push({SetFill{Paint{}}}); }
 void VectorScene::lineStyle(const LineStyle& style) {
     noteImage(style.paint);
+    if (style.active && (style.thickness == 0 || style.scaleMode == StrokeScale::None))
+        devicePadding_ = std::max(devicePadding_, style.thickness == 0 ? 0.5 : style.thickness / 2);
     line_ = style;
     push({SetLine{style}});
 }
@@ -116,21 +119,35 @@ void VectorScene::addEllipse(double x, double y, double w, double h) {
     closePath();
 }
 
+// Corners clockwise from the top left, each a quarter ellipse of its own radii (0: square).
+void VectorScene::addCorneredRect(double x, double y, double w, double h, const double rx[4], const double ry[4]) {
+    double r = x + w, b = y + h;
+    moveTo(x + rx[0], y);
+    lineTo(r - rx[1], y);
+    cubicCurveTo(r - rx[1] + rx[1] * kKappa, y, r, y + ry[1] - ry[1] * kKappa, r, y + ry[1]);
+    lineTo(r, b - ry[2]);
+    cubicCurveTo(r, b - ry[2] + ry[2] * kKappa, r - rx[2] + rx[2] * kKappa, b, r - rx[2], b);
+    lineTo(x + rx[3], b);
+    cubicCurveTo(x + rx[3] - rx[3] * kKappa, b, x, b - ry[3] + ry[3] * kKappa, x, b - ry[3]);
+    lineTo(x, y + ry[0]);
+    cubicCurveTo(x, y + ry[0] - ry[0] * kKappa, x + rx[0] - rx[0] * kKappa, y, x + rx[0], y);
+    closePath();
+}
+
 void VectorScene::addRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH) {
     double rx = std::min(std::abs(ellipseW) / 2, std::abs(w) / 2);
     double ry = std::min(std::abs(ellipseH) / 2, std::abs(h) / 2);
     if (!(rx > 0) || !(ry > 0)) return addRect(x, y, w, h);
-    double kx = rx * kKappa, ky = ry * kKappa, r = x + w, b = y + h;
-    moveTo(x + rx, y);
-    lineTo(r - rx, y);
-    cubicCurveTo(r - rx + kx, y, r, y + ry - ky, r, y + ry);
-    lineTo(r, b - ry);
-    cubicCurveTo(r, b - ry + ky, r - rx + kx, b, r - rx, b);
-    lineTo(x + rx, b);
-    cubicCurveTo(x + rx - kx, b, x, b - ry + ky, x, b - ry);
-    lineTo(x, y + ry);
-    cubicCurveTo(x, y + ry - ky, x + rx - kx, y, x + rx, y);
-    closePath();
+    const double rxs[4] = {rx, rx, rx, rx}, rys[4] = {ry, ry, ry, ry};
+    addCorneredRect(x, y, w, h, rxs, rys);
+}
+
+void VectorScene::addRoundRectCorners(double x, double y, double w, double h, double tl, double tr, double br,
+                                      double bl) {
+    double limit = std::min(std::abs(w), std::abs(h)) / 2;
+    auto radius = [limit](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, limit) : 0.0; };
+    const double radii[4] = {radius(tl), radius(tr), radius(br), radius(bl)};
+    addCorneredRect(x, y, w, h, radii, radii);
 }
 
 void VectorScene::drawTriangles(std::vector<double> vertices, std::vector<int> indices, std::vector<double> uvt,

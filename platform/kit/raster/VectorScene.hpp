@@ -62,11 +62,18 @@ public:
     void addRect(double x, double y, double w, double h);
     void addEllipse(double x, double y, double w, double h);  // inside the box
     void addRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH);
+    // Circular corners of their own radius each (clockwise from the top left).
+    void addRoundRectCorners(double x, double y, double w, double h, double topLeft, double topRight,
+                             double bottomRight, double bottomLeft);
 
     // Triangles in the current fill: with a bitmap fill and uv data the bitmap is mapped onto each
     // triangle; uvt holds 2 or 3 numbers per vertex (t is ignored). No indices: vertices in order.
     void drawTriangles(std::vector<double> vertices, std::vector<int> indices, std::vector<double> uvt, Culling culling);
     void drawTiles(std::shared_ptr<const TileSet> sheet, std::vector<double> data, bool smooth, int flags);
+
+    // Half the widest stroke that keeps its width on screen (hairlines, scale mode none), in
+    // device pixels: how far such strokes reach beyond the scaled bounds.
+    double devicePadding() const { return devicePadding_; }
 
     // Sum of the versions of every image the commands paint with: a change means a redraw.
     uint64_t imageVersions() const;
@@ -82,11 +89,13 @@ public:
 
 private:
     void push(Op op);
+    void addCorneredRect(double x, double y, double w, double h, const double rx[4], const double ry[4]);
     void noteImage(const Paint& paint);
     std::vector<Op> ops_;
     // Every image the commands paint with, once per use, so the version check stays short.
     std::vector<const ImageSource*> images_;
     LineStyle line_;
+    double devicePadding_ = 0;
     mutable LocalBounds bounds_;
     mutable bool boundsValid_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -221,7 +222,9 @@ std::vector<FontEntry> FontRegistry::list(bool includeDevice) const {
     for (const auto& [key, f] : families_) {
         if (f->device && !includeDevice) continue;
         for (int i = 0; i < 4; ++i) {
-            if (!f->faces[i] && !(f->device && i == 0)) continue;
+            // A device style counts when its file is there, loaded or not.
+            const bool available = f->faces[i] || (f->device && !f->tried[i] && std::filesystem::exists(f->files[i]));
+            if (!available) continue;
             out.push_back({f->name, (i & 1) != 0, (i & 2) != 0, f->device});
         }
     }

@@ -106,7 +106,7 @@ EditResult TextEditor::keyDown(TextDocument& doc, const TextLayout& layout, int 
             return EditResult::Moved;
         case key::C:
         case key::X:
-            if (!hasSelection || !selectable) return EditResult::None;
+            if (!hasSelection || !selectable || concealed) return EditResult::None;
             ClipboardSlot::instance().write(toUtf8(std::u32string_view(doc.text()).substr(selectionBegin(), selectionEnd() - selectionBegin())));
             return keyCode == key::X ? erase(selectionBegin(), selectionEnd()) : EditResult::None;
         case key::V: {

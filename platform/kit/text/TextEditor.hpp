@@ -46,6 +46,7 @@ public:
     bool multiline = false;
     bool editable = false;
     bool selectable = true;
+    bool concealed = false;  // a password: never copied out
     CharRestriction restriction;
 
     size_t selectionBegin() const { return std::min(anchor, caret); }

@@ -4,6 +4,7 @@
 
 #include "kit/display/Stage.hpp"
 #include "kit/text/HtmlText.hpp"
+#include "kit/utils/PollTimer.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace nme {
@@ -34,9 +35,15 @@ std::string condensed(std::string_view html) {
 
 TextField::TextField() : InteractiveObject("TextField") {}
 
+void TextField::touched() {
+    ++version_;
+    caretSince_ = PollTimer::now();
+    caretShown_ = true;
+}
+
 void TextField::changed(bool textChanged) {
     layoutStale_ = true;
-    ++version_;
+    touched();
     if (textChanged) editor_.clamp(doc_.length());
     if (autoSize_ != "none") layout();
 }
@@ -180,6 +187,7 @@ void TextField::set_restrict(const rt::String& v) {
 
 void TextField::set_displayAsPassword(bool v) {
     password_ = v;
+    editor_.concealed = v;
     changed(false);
 }
 
@@ -288,6 +296,16 @@ int TextField::getFirstCharInParagraph(int charIndex) {
     size_t i = size_t(charIndex);
     while (i > 0 && doc_.text()[i - 1] != U'\n' && doc_.text()[i - 1] != U'\r') --i;
     return int(i);
+}
+
+int TextField::getParagraphLength(int charIndex) {
+    const int first = getFirstCharInParagraph(charIndex);
+    if (first < 0) return -1;
+    const std::u32string& t = doc_.text();
+    size_t end = size_t(first);
+    while (end < t.size() && t[end] != U'\n' && t[end] != U'\r') ++end;
+    if (end < t.size()) end += (t[end] == U'\r' && end + 1 < t.size() && t[end + 1] == U'\n') ? 2 : 1;
+    return int(end) - first;
 }
 
 // ---- scrolling ----

@@ -91,6 +91,7 @@ public:
     rt::Ref<Rectangle> getCharBoundaries(int charIndex);
     int getCharIndexAtPoint(double x, double y);
     int getFirstCharInParagraph(int charIndex);
+    int getParagraphLength(int charIndex);  // including its line break
 
     // Scrolling: scrollV and bottomScrollV count lines from 1, scrollH pixels.
     int get_scrollV();
@@ -119,7 +120,7 @@ public:
 
 private:
     void changed(bool textChanged);  // layout and picture are stale
-    void touched() { ++version_; }   // only the picture is stale
+    void touched();  // only the picture is stale
     void applyAutoSize();
     void replaceRange(size_t begin, size_t end, const rt::String& value, const text::CharFormat* format);
     void setBoxSide(double& side, double v, double scale);
@@ -147,6 +148,9 @@ private:
     int scrollV_ = 1;
     double scrollH_ = 0;
     bool selecting_ = false;  // the mouse is dragging out a selection
+    static constexpr double kCaretBlinkMs = 530;
+    double caretSince_ = 0;  // the caret shows for a full half period after each change
+    bool caretShown_ = true;
 
     uint64_t version_ = 1;
     uint64_t renderedVersion_ = 0;

@@ -67,7 +67,8 @@ RT_REGISTER(TextField, "nme.text.TextField", [](rt::ClassBuilder<TextField>& b) 
         .method<&TextField::getLineIndexAtPoint>("getLineIndexAtPoint")
         .method<&TextField::getCharBoundaries>("getCharBoundaries")
         .method<&TextField::getCharIndexAtPoint>("getCharIndexAtPoint")
-        .method<&TextField::getFirstCharInParagraph>("getFirstCharInParagraph");
+        .method<&TextField::getFirstCharInParagraph>("getFirstCharInParagraph")
+        .method<&TextField::getParagraphLength>("getParagraphLength");
 });
 
 }  // namespace nme

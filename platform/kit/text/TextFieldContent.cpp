@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/text/TextField.hpp"
+#include "kit/utils/PollTimer.hpp"
 #include "kit/text/TextRaster.hpp"
 
 namespace nme {
@@ -18,6 +19,14 @@ const double TextField::kMaxSurfacePixels = double(1 << 24);
 
 uint64_t TextField::contentVersion() {
     layout();  // an autoSize may still change the box
+    // The caret of a focused input field blinks: each half period is a new picture.
+    if (editor_.editable && editor_.selectionBegin() == editor_.selectionEnd() && hasFocus()) {
+        const bool shown = std::fmod(PollTimer::now() - caretSince_, 2 * kCaretBlinkMs) < kCaretBlinkMs;
+        if (shown != caretShown_) {
+            caretShown_ = shown;
+            ++version_;
+        }
+    }
     return version_;
 }
 
@@ -75,7 +84,7 @@ void TextField::render(double scale) {
         }
     }
     text::drawLayout(target, l, scale, sx, sy);
-    if (editor_.editable && focused && selB == editor_.selectionEnd()) {
+    if (editor_.editable && focused && selB == editor_.selectionEnd() && caretShown_) {
         const text::LineInfo& line = l.lines[size_t(l.lineOf(editor_.caret))];
         const int x = px(l.caretX(editor_.caret) - sx);
         fillRect(target, x, px(line.y - sy), x + std::max(1, px(1)), px(line.y + line.ascent + line.descent - sy),

@@ -34,16 +34,25 @@ SDL_SystemCursor systemCursor(const rt::String& name) {
 }  // namespace
 
 void Mouse::hide() {
-    pointer().visible = false;
+    {
+        std::lock_guard<std::mutex> g(pointer().lock);
+        pointer().visible = false;
+    }
     if (videoRuns()) SDL_ShowCursor(SDL_DISABLE);
 }
 
 void Mouse::show() {
-    pointer().visible = true;
+    {
+        std::lock_guard<std::mutex> g(pointer().lock);
+        pointer().visible = true;
+    }
     if (videoRuns()) SDL_ShowCursor(SDL_ENABLE);
 }
 
-bool Mouse::visible() { return pointer().visible; }
+bool Mouse::visible() {
+    std::lock_guard<std::mutex> g(pointer().lock);
+    return pointer().visible;
+}
 
 rt::String Mouse::get_cursor() {
     std::lock_guard<std::mutex> g(pointer().lock);
@@ -53,11 +62,19 @@ rt::String Mouse::get_cursor() {
 void Mouse::set_cursor(const rt::String& cursor) {
     if (!(cursor == "auto" || cursor == "arrow" || cursor == "button" || cursor == "hand" || cursor == "ibeam"))
         throwKitError<ArgumentError>(2008, "Parameter cursor must be one of the accepted values.");
+    {
+        std::lock_guard<std::mutex> g(pointer().lock);
+        pointer().cursor = cursor;
+    }
+    applyToDesktop();
+}
+
+void Mouse::applyToDesktop() {
+    if (!videoRuns()) return;
     Pointer& p = pointer();
     std::lock_guard<std::mutex> g(p.lock);
-    p.cursor = cursor;
-    if (!videoRuns()) return;
-    SDL_Cursor* shape = SDL_CreateSystemCursor(systemCursor(cursor));
+    SDL_ShowCursor(p.visible ? SDL_ENABLE : SDL_DISABLE);
+    SDL_Cursor* shape = SDL_CreateSystemCursor(systemCursor(p.cursor));
     if (!shape) return;
     SDL_SetCursor(shape);
     if (p.shape) SDL_FreeCursor(p.shape);

@@ -15,6 +15,9 @@ public:
     // "auto", "arrow", "button", "hand" or "ibeam"; any other name is refused.
     static void set_cursor(const rt::String& cursor);
     static bool supportsCursor() { return true; }
+    // Applies the remembered visibility and shape to SDL's pointer; the window calls it once
+    // it exists, for what a script set before.
+    static void applyToDesktop();
 };
 
 }  // namespace nme

@@ -4,6 +4,7 @@
 
 #include "LuaFunctions.hpp"
 #include "LuaProtect.hpp"
+#include "LuaStopHook.hpp"
 #include "LuaValues.hpp"
 #include "LuaVm.hpp"
 #include "runtime/core/Containers.hpp"
@@ -19,11 +20,6 @@ Job& jobOf(lua_State* L) {
     auto* job = static_cast<Job*>(lua_touserdata(L, 1));
     lua_pop(L, 1);
     return *job;
-}
-
-void switchCompilerOff(lua_State* L) {
-    // See LuaVm's constructor; opening "jit" switches the compiler back on.
-    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
 }
 
 struct Library {
@@ -47,9 +43,10 @@ int loadLibsBody(lua_State* L) {
     for (const Library* library : job.libraries) {
         lua_pushcfunction(L, library->open);
         lua_pushstring(L, library->name);
-        lua_call(L, 1, 0);
+        lua_call(L, 1, 1);
+        if (library->open == luaopen_debug && lua_istable(L, -1)) keepStopHookThroughSethook(L, lua_gettop(L));
+        lua_pop(L, 1);
     }
-    switchCompilerOff(L);
     return 0;
 }
 
@@ -61,7 +58,7 @@ int loadContextBody(lua_State* L) {
     auto& job = jobOf<ContextJob>(L);
     LuaVm& vm = LuaVm::of(L);
     for (const auto& [name, value] : job.globals) {
-        int n = guarded(L, [&] {
+        int n = guardedIn(L, vm, [&](LuaVm&) {
             lua_pushlstring(L, name.data(), name.length());
             pushValue(L, vm, value);
             return 0;
@@ -80,14 +77,14 @@ struct CallJob {
 
 int callAndConvert(lua_State* L, CallJob& job) {
     LuaVm& vm = LuaVm::of(L);
-    int n = guarded(L, [&] {
+    int n = guardedIn(L, vm, [&](LuaVm&) {
         luaL_checkstack(L, int(job.args.size()) + 4, "too many arguments");
         for (const rt::Dynamic& arg : job.args) pushValue(L, vm, arg);
         return 0;
     });
     if (n < 0) return lua_error(L);
     lua_call(L, int(job.args.size()), 1);
-    n = guarded(L, [&] {
+    n = guardedIn(L, vm, [&](LuaVm&) {
         job.result = toHost(L, vm, -1);
         return 0;
     });

@@ -28,10 +28,9 @@ int collectFunctionBox(lua_State* L) {
 
 int hostFunctionEntry(lua_State* L) {
     auto* box = static_cast<FunctionBox*>(lua_touserdata(L, lua_upvalueindex(1)));
-    int n = guarded(L, [&] {
+    int n = guarded(L, [&](LuaVm& vm) {
         rt::Ref<rt::Function> function(box->function);
         if (!function) rt::throwError(rt::String("Host function released"));
-        LuaVm& vm = LuaVm::of(L);
         ArgList args(L, vm, 1, lua_gettop(L));
         rt::Dynamic result = function->call(args.view());
         pushValue(L, vm, result);

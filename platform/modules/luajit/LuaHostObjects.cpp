@@ -73,9 +73,8 @@ int boundMethodEntry(lua_State* L) {
     const int top = lua_gettop(L);
     int first = 1;
     if (top >= 1 && lua_rawequal(L, 1, lua_upvalueindex(kBoundSelf))) first = 2;
-    int n = guarded(L, [&] {
+    int n = guarded(L, [&](LuaVm& vm) {
         if (!box->object) rt::throwError(rt::String("Host object released"));
-        LuaVm& vm = LuaVm::of(L);
         ArgList args(L, vm, first, top);
         rt::Dynamic result = member->invoke(*member, box->object, args.view());
         pushValue(L, vm, result);
@@ -135,8 +134,7 @@ int indexEntry(lua_State* L) {
         bindMethod(L, member);
         return 1;
     }
-    int n = guarded(L, [&] {
-        LuaVm& vm = LuaVm::of(L);
+    int n = guarded(L, [&](LuaVm& vm) {
         if (!member) return indexFallback(L, vm, box->object);
         pushValue(L, vm, member->get ? member->get(*member, box->object) : rt::Dynamic());
         return 1;
@@ -148,8 +146,7 @@ int newIndexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
     const rt::Member* member = memberNamedBy(L, 2);
-    int n = guarded(L, [&] {
-        LuaVm& vm = LuaVm::of(L);
+    int n = guarded(L, [&](LuaVm& vm) {
         if (member && member->writable()) {
             member->set(*member, box->object, toHost(L, vm, 3));
             return 0;
@@ -165,7 +162,7 @@ int newIndexEntry(lua_State* L) {
 int toStringEntry(lua_State* L) {
     rt::Object* object = hostObjectAt(L, 1);
     if (!object) return raise(L, "Host object expected");
-    int n = guarded(L, [&] {
+    int n = guarded(L, [&](LuaVm&) {
         rt::String text = object->toString();
         lua_pushlstring(L, text.data(), text.length());
         return 1;
@@ -176,7 +173,7 @@ int toStringEntry(lua_State* L) {
 int equalsEntry(lua_State* L) {
     rt::Object* a = hostObjectAt(L, 1);
     rt::Object* b = hostObjectAt(L, 2);
-    int n = guarded(L, [&] {
+    int n = guarded(L, [&](LuaVm&) {
         lua_pushboolean(L, a && b && rt::equals(rt::Dynamic(a), rt::Dynamic(b)));
         return 1;
     });

@@ -1,5 +1,6 @@
 #include "LuaValues.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -15,7 +16,7 @@ namespace {
 
 void checkNesting(lua_State* L, int depth) {
     if (depth >= kMaxNesting) rt::throwError(rt::String("Value too deeply nested to pass between Lua and the host"));
-    luaL_checkstack(L, 4, "value too deeply nested");
+    luaL_checkstack(L, 6, "value too deeply nested");
 }
 
 void pushRecord(lua_State* L, LuaVm& vm, const rt::Anon& record, int depth) {
@@ -28,14 +29,35 @@ void pushRecord(lua_State* L, LuaVm& vm, const rt::Anon& record, int depth) {
     }
 }
 
+// An array with nulls, or an empty one, would not read back as the same array from its table
+// alone: the table is marked with the array's length and the position of its last item.
+void markArrayShape(lua_State* L, size_t length, size_t lastItem) {
+    pushRegistryEntry(L, registry::arrayShapes);
+    lua_pushvalue(L, -2);
+    lua_createtable(L, 2, 0);
+    lua_pushnumber(L, double(length));
+    lua_rawseti(L, -2, 1);
+    lua_pushnumber(L, double(lastItem));
+    lua_rawseti(L, -2, 2);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 void pushArray(lua_State* L, LuaVm& vm, const rt::Array& array, int depth) {
     checkNesting(L, depth);
     const auto& items = array.items();
     lua_createtable(L, int(items.size()), 0);
+    size_t lastItem = 0, nulls = 0;
     for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].isNull()) {
+            ++nulls;
+            continue;
+        }
         pushValue(L, vm, items[i], depth + 1);
         lua_rawseti(L, -2, int(i + 1));
+        lastItem = i + 1;
     }
+    if (items.empty() || nulls > 0) markArrayShape(L, items.size(), lastItem);
 }
 
 }  // namespace
@@ -55,29 +77,54 @@ rt::String keyText(lua_State* L, int index) {
 
 namespace {
 
-// Keys exactly 1..n (n > 0) make an array; anything else a record; an empty table an empty record.
-rt::Dynamic tableToHost(lua_State* L, LuaVm& vm, int index, int depth) {
-    checkNesting(L, depth);
-    const size_t length = lua_objlen(L, index);
+// Beyond this a key is no array index.
+constexpr double kMaxIndex = 2147483647.0;
+
+// The length of the array that the table at `index` stands for, or -1 when it is a record. Its
+// keys must all be positive integers; a table made from a host array keeps that array's length
+// (the Lua side cannot tell trailing nulls), unless the script changed where its last item is.
+// Otherwise the table's greatest key is its length, when at most twice its number of keys.
+long arrayLength(lua_State* L, int index) {
     size_t count = 0;
-    bool sequence = true;
+    double maxKey = 0;
     lua_pushnil(L);
     while (lua_next(L, index)) {
-        ++count;
-        if (sequence) {
-            if (lua_type(L, -2) != LUA_TNUMBER) {
-                sequence = false;
-            } else {
-                double key = lua_tonumber(L, -2);
-                sequence = key >= 1 && key <= double(length) && key == std::floor(key);
-            }
-        }
         lua_pop(L, 1);
+        ++count;
+        double key = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0;
+        if (!(key >= 1 && key <= kMaxIndex && key == std::floor(key))) {
+            lua_pop(L, 1);
+            return -1;
+        }
+        maxKey = std::max(maxKey, key);
     }
-    if (count > 0 && sequence && count == length) {
+    double length = maxKey, itsLength = -1, itsLastItem = -1;
+    pushRegistryEntry(L, registry::arrayShapes);
+    lua_pushvalue(L, index);
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, 1);
+        lua_rawgeti(L, -2, 2);
+        itsLength = lua_tonumber(L, -2);
+        itsLastItem = lua_tonumber(L, -1);
+        lua_pop(L, 2);
+    }
+    lua_pop(L, 2);
+    if (itsLength >= 0) {
+        if (maxKey == itsLastItem) length = itsLength;
+    } else if (count == 0) {
+        return -1;  // an empty table of Lua's own is an empty record
+    }
+    if (length > double(2 * count) && length > itsLength) return -1;
+    return long(length);
+}
+
+rt::Dynamic tableToHost(lua_State* L, LuaVm& vm, int index, int depth) {
+    checkNesting(L, depth);
+    if (long length = arrayLength(L, index); length >= 0) {
         auto array = rt::make<rt::Array>();
-        array->items().reserve(length);
-        for (size_t i = 1; i <= length; ++i) {
+        array->items().reserve(size_t(length));
+        for (long i = 1; i <= length; ++i) {
             lua_rawgeti(L, index, int(i));
             array->push(toHost(L, vm, -1, depth + 1));
             lua_pop(L, 1);
@@ -176,6 +223,8 @@ void ArgList::destroyInline() {
 }
 
 int openBridge(lua_State* L) {
+    pushWeakTable(L, "k");
+    setRegistryEntry(L, registry::arrayShapes);
     openHostObjects(L);
     openFunctions(L);
     return 0;

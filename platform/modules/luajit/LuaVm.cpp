@@ -1,71 +1,91 @@
 #include "LuaVm.hpp"
 
-#include <cstdlib>
-
 #include "LuaRegistry.hpp"
+#include "LuaStopHook.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace luajit {
 
 namespace {
 
-// Plain malloc: a state made this way costs a few microseconds, against far more through the
-// auxiliary library's default, and web pages make one per request.
-void* allocate(void*, void* block, size_t, size_t size) {
-    if (size == 0) {
-        std::free(block);
-        return nullptr;
-    }
-    return std::realloc(block, size);
-}
+// The VM whose state this thread is closing (see closeLua).
+thread_local LuaVm* closingVm = nullptr;
 
-// Set on a stopped VM: every instruction raises, so even `while true do end` ends, and a pcall
-// in the script only delays the error to the next instruction outside it.
-void stopHook(lua_State* L, lua_Debug*) {
-    lua_pushliteral(L, "Lua VM stopped");
-    lua_error(L);
+// Only opening the "jit" library starts the trace compiler (CPU features, parameters). Every VM
+// runs it: LuaJIT is built so that compiled loops test the hook mask, and a stop still ends them.
+// The library's table goes again, for scripts see only the libraries they load.
+int startCompiler(lua_State* L) {
+    lua_pushcfunction(L, luaopen_jit);
+    lua_call(L, 0, 0);
+    lua_pushnil(L);
+    lua_setglobal(L, LUA_JITLIBNAME);
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_pushnil(L);
+    lua_setfield(L, -2, LUA_JITLIBNAME);
+    return 0;
 }
 
 }  // namespace
 
 LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
     : hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
-    L_ = lua_newstate(allocate, this);
+    // LuaJIT's own heap: on what the collector frees in bulk, malloc made table-heavy scripts
+    // up to 1.5x slower (a state costs about 15 us more this way). The state's allocator
+    // forwards to it, so that its user pointer names this VM (see of).
+    L_ = luaL_newstate();
     if (!L_) rt::throwError(rt::String("Could not create a Lua VM"));
-    // The trace compiler stays off: compiled loops never run debug hooks, and a stop from
-    // another thread must be able to end `while true do end` through the count hook.
-    luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-    if (lua_cpcall(L_, openBridge, nullptr) != 0) {
+    heapAlloc_ = lua_getallocf(L_, &heap_);
+    lua_setallocf(L_, allocate, this);
+    if (lua_cpcall(L_, startCompiler, nullptr) != 0 || lua_cpcall(L_, openBridge, nullptr) != 0) {
         rt::String message = errorMessage(L_, -1);
-        lua_close(L_);
+        closeLua(L_);
         L_ = nullptr;
         rt::throwError(message);
     }
+    main_.L = L_;
 }
 
 LuaVm::~LuaVm() { closeState(); }
 
 LuaVm& LuaVm::of(lua_State* L) {
     void* vm = nullptr;
-    lua_getallocf(L, &vm);
-    return *static_cast<LuaVm*>(vm);
+    if (lua_getallocf(L, &vm) == allocate) return *static_cast<LuaVm*>(vm);
+    return *closingVm;
+}
+
+void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
+    auto& self = *static_cast<LuaVm*>(vm);
+    return self.heapAlloc_(self.heap_, block, oldSize, size);
+}
+
+void LuaVm::closeLua(lua_State* L) {
+    // LuaJIT drops its heap whole, but only when the state names its allocator again; the
+    // finalizers that run meanwhile find this VM through closingVm.
+    LuaVm* outer = closingVm;
+    closingVm = this;
+    lua_setallocf(L, heapAlloc_, heap_);
+    lua_close(L);
+    closingVm = outer;
 }
 
 void LuaVm::rememberHostError(const rt::Dynamic& value, const rt::String& message) {
-    hostErrorPending_ = true;
-    hostError_ = value;
-    hostErrorMessage_ = message;
+    Runner* runner = currentRunner();
+    if (!runner) return;  // a finalizer while the state closes: nobody waits for it
+    runner->hostErrorPending = true;
+    runner->hostError = value;
+    runner->hostErrorMessage = message;
 }
 
 void LuaVm::releaseRef(int ref) {
     std::lock_guard<std::mutex> g(releasedLock_);
-    if (!closed_.load()) releasedRefs_.push_back(ref);
+    if (!closed_) releasedRefs_.push_back(ref);
 }
 
 void LuaVm::drainReleasedRefs(lua_State* L) {
     std::vector<int> refs;
     {
         std::lock_guard<std::mutex> g(releasedLock_);
+        if (releasedRefs_.empty()) return;
         refs.swap(releasedRefs_);
     }
     for (int ref : refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
@@ -73,6 +93,10 @@ void LuaVm::drainReleasedRefs(lua_State* L) {
 
 void LuaVm::stop() {
     stopped_.store(true);
+    {
+        std::lock_guard<std::mutex> g(waitersLock_);
+        for (rt::StopWaiter* waiter : waiters_) waiter->wake();
+    }
     for (;;) {
         if (lock_.try_lock()) {
             // Our own thread may be inside (the lock is recursive): then the last entry closes.
@@ -88,9 +112,9 @@ void LuaVm::stop() {
 }
 
 void LuaVm::setStopHook() {
-    // lua_sethook only stores the hook and its mask; it may be called while another thread runs.
+    // Only stores the hook and its mask; it may be done while another thread runs.
     std::lock_guard<std::mutex> g(stateLock_);
-    if (L_) lua_sethook(L_, stopHook, LUA_MASKCOUNT, 1);
+    if (L_) installStopHook(L_);
 }
 
 void LuaVm::closeState() {
@@ -103,13 +127,14 @@ void LuaVm::closeState() {
     if (!L) return;
     {
         std::lock_guard<std::mutex> g(releasedLock_);
-        closed_.store(true);
+        closed_ = true;
         releasedRefs_.clear();
     }
-    lua_close(L);  // runs the finalizers of the host objects it still holds
+    coroutines_.clear();
+    main_ = Runner();
+    closeLua(L);  // runs the finalizers of the host objects it still holds
     // These may hold what holds this VM (the owner's callbacks); let go of them last.
     rt::Dynamic callback = std::move(hostCallback_), handler = std::move(errorHandler_), eq = std::move(equality_);
-    hostError_ = rt::Dynamic();
 }
 
 int LuaVm::releaseForBlocking() {
@@ -124,53 +149,151 @@ void LuaVm::reacquireAfterBlocking(int depth) {
     ownerDepth_ = depth;
 }
 
-LuaVm::Entry::Entry(LuaVm& vm) : vm_(&vm), held_(&vm) {
-    vm.lock_.lock();
-    if (vm.stopped() || !vm.L_) {
-        vm.lock_.unlock();
-        rt::throwError(rt::String("Lua VM stopped"));
+bool LuaVm::tryReacquireAfterBlocking(int depth) {
+    if (depth > 0 && !lock_.try_lock()) return false;
+    for (int i = 1; i < depth; ++i) lock_.lock();  // ours already: no wait
+    ownerDepth_ = depth;
+    return true;
+}
+
+void LuaVm::addStopWaiter(rt::StopWaiter& waiter) {
+    std::lock_guard<std::mutex> g(waitersLock_);
+    waiters_.push_back(&waiter);
+    if (stopped()) waiter.wake();
+}
+
+void LuaVm::removeStopWaiter(rt::StopWaiter& waiter) {
+    std::lock_guard<std::mutex> g(waitersLock_);
+    for (size_t i = 0; i < waiters_.size(); ++i)
+        if (waiters_[i] == &waiter) {
+            waiters_[i] = waiters_.back();
+            waiters_.pop_back();
+            return;
+        }
+}
+
+void LuaVm::takeLock() {
+    if (lock_.try_lock()) {
+        ++ownerDepth_;
+        return;
     }
-    ++vm.ownerDepth_;
-    vm.entries_.fetch_add(1);
-    L_ = vm.L_;
+    // Another thread is inside. It may be waiting for a VM this thread holds (a call from each
+    // VM into the other): let go of those while waiting, as any blocking call does.
+    rt::BlockingRegion waiting(*this);
+}
+
+namespace {
+
+int newCoroutine(lua_State* L) {
+    auto* ref = static_cast<int*>(lua_touserdata(L, 1));
+    lua_newthread(L);
+    *ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+}  // namespace
+
+LuaVm::Runner& LuaVm::coroutineFor(std::thread::id thread) {
+    for (auto& runner : coroutines_)
+        if (runner->thread == thread) return *runner;
+    auto runner = std::make_unique<Runner>();
+    runner->thread = thread;
+    // On the main state's stack, above the frames of its waiting thread, and gone before it wakes.
+    if (lua_cpcall(L_, newCoroutine, &runner->ref) != 0) {
+        rt::String message = errorMessage(L_, -1);
+        lua_pop(L_, 1);
+        rt::throwError(message);
+    }
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, runner->ref);
+    runner->L = lua_tothread(L_, -1);
+    lua_pop(L_, 1);
+    coroutines_.push_back(std::move(runner));
+    return *coroutines_.back();
+}
+
+LuaVm::Runner* LuaVm::currentRunner() {
+    const std::thread::id me = std::this_thread::get_id();
+    if (main_.entries > 0 && main_.thread == me) return &main_;
+    for (auto& runner : coroutines_)
+        if (runner->thread == me) return runner.get();
+    return nullptr;
+}
+
+LuaVm::Runner& LuaVm::enter() {
+    if (stopped()) rt::throwError(rt::String(kStoppedMessage));  // without waiting for the lock
+    takeLock();
+    Runner* runner = nullptr;
+    try {
+        if (stopped() || !L_) rt::throwError(rt::String(kStoppedMessage));
+        const std::thread::id me = std::this_thread::get_id();
+        if (main_.entries == 0 || main_.thread == me) {
+            main_.thread = me;
+            runner = &main_;
+        } else {
+            runner = &coroutineFor(me);
+        }
+    } catch (...) {
+        --ownerDepth_;
+        lock_.unlock();
+        throw;
+    }
+    ++runner->entries;
+    entries_.fetch_add(1);
+    return *runner;
+}
+
+void LuaVm::leave(Runner& runner) {
+    if (--runner.entries == 0 && &runner != &main_) {
+        luaL_unref(runner.L, LUA_REGISTRYINDEX, runner.ref);
+        for (size_t i = 0; i < coroutines_.size(); ++i)
+            if (coroutines_[i].get() == &runner) {
+                coroutines_.erase(coroutines_.begin() + long(i));
+                break;
+            }
+    }
+    --ownerDepth_;
+    if (entries_.fetch_sub(1) == 1 && stopped()) closeState();
+    lock_.unlock();
+}
+
+LuaVm::Entry::Entry(LuaVm& vm) : vm_(&vm), runner_(&vm.enter()), held_(&vm) {
+    L_ = runner_->L;
     base_ = lua_gettop(L_);
-    vm.hostErrorPending_ = false;
+    runner_->hostErrorPending = false;
     vm.drainReleasedRefs(L_);
 }
 
 LuaVm::Entry::~Entry() {
-    LuaVm& vm = *vm_;
     lua_settop(L_, base_);
-    --vm.ownerDepth_;
-    if (vm.entries_.fetch_sub(1) == 1 && vm.stopped()) vm.closeState();
-    vm.lock_.unlock();
+    vm_->leave(*runner_);
 }
 
 bool LuaVm::protectedRun(lua_CFunction body, void* job) {
-    Entry entry(*this);
-    if (lua_cpcall(entry.state(), body, job) == 0) return true;
-    return handleFailure(entry.state());
+    std::optional<Entry> entry(std::in_place, *this);
+    if (lua_cpcall(entry->state(), body, job) == 0) return true;
+    return handleFailure(entry);
 }
 
-bool LuaVm::handleFailure(lua_State* L) {
+bool LuaVm::handleFailure(std::optional<Entry>& entry) {
     if (stopped()) return false;
-    rt::String message = errorMessage(L, -1);
+    lua_State* L = entry->state();
+    const rt::String message = errorMessage(L, -1);
     lua_pop(L, 1);
-    if (hostErrorPending_ && message == hostErrorMessage_) {
-        rt::Dynamic value = std::move(hostError_);
-        hostErrorPending_ = false;
-        rt::throwValue(value);
-    }
-    hostErrorPending_ = false;
-    if (rt::Ref<rt::Function> handler = errorHandler_.ref<rt::Function>()) {
-        (*handler)(message);
-        return false;
-    }
-    rt::throwError(message);
+    Runner& runner = *entry->runner_;
+    const bool fromHost = runner.hostErrorPending && message == runner.hostErrorMessage;
+    rt::Dynamic hostError = std::move(runner.hostError);
+    runner.hostErrorPending = false;
+    if (fromHost) rt::throwValue(hostError);
+    rt::Ref<rt::Function> handler = errorHandler_.ref<rt::Function>();
+    entry.reset();
+    if (!handler) rt::throwError(message);
+    // The handler may take the session manager's lock, which comes before any VM lock.
+    rt::BlockingRegion outside;
+    (*handler)(message);
+    return false;
 }
 
-rt::String errorMessage(lua_State* L, int index) {
-    switch (lua_type(L, index)) {
+rt::String errorMessage(lua_State* L, int index) {    switch (lua_type(L, index)) {
         case LUA_TSTRING: {
             size_t length = 0;
             const char* text = lua_tolstring(L, index, &length);

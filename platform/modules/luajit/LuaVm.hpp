@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/Blocking.hpp"
@@ -13,7 +16,12 @@
 
 namespace luajit {
 
+// What the running code of a stopped VM gets, as its error and as the end of its blocking waits.
+inline constexpr const char kStoppedMessage[] = "Lua VM stopped";
+
 class LuaVm : public rt::Object, public rt::BlockingAware {
+    struct Runner;
+
 public:
     LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality);
     ~LuaVm() override;
@@ -22,17 +30,17 @@ public:
     // The VM a state (or any of its coroutines) belongs to.
     static LuaVm& of(lua_State* L);
 
-    // Raises the stop flag and never waits: the state is closed at once when no thread is
-    // inside, otherwise by the thread that leaves the outermost entry.
+    // Raises the stop flag, wakes the blocking waits of threads inside and never waits: the
+    // state is closed at once when no thread is inside, otherwise by the thread that leaves the
+    // last entry.
     void stop();
     bool stopped() const { return stopped_.load(std::memory_order_acquire); }
 
     // The function that turns a Lua function reference into a host function (may be null).
     const rt::Dynamic& hostCallback() const { return hostCallback_; }
-    const rt::Dynamic& errorHandler() const { return errorHandler_; }
 
-    // A host error that is being raised as a Lua error; when the outermost protected call fails
-    // with the same message, the caller gets the original value back.
+    // A host error that is being raised as a Lua error on the calling thread; when its
+    // outermost protected call fails with the same message, the caller gets the original value.
     void rememberHostError(const rt::Dynamic& value, const rt::String& message);
 
     // Registry slots of function references die on any thread; they are freed at the next entry.
@@ -41,9 +49,13 @@ public:
 
     int releaseForBlocking() override;
     void reacquireAfterBlocking(int depth) override;
+    bool tryReacquireAfterBlocking(int depth) override;
+    void addStopWaiter(rt::StopWaiter& waiter) override;
+    void removeStopWaiter(rt::StopWaiter& waiter) override;
 
-    // Holds the VM for one call from the host: takes the lock (recursively), counts the entry,
-    // lets go of the lock around blocking calls and restores the stack on the way out.
+    // Holds the VM for one call from the host: takes the lock (recursively; waiting for it lets
+    // go of the other VMs the thread holds), counts the entry, runs on the calling thread's own
+    // Lua thread, lets go of the lock around blocking calls and restores the stack on the way out.
     class Entry {
     public:
         explicit Entry(LuaVm& vm);
@@ -53,7 +65,9 @@ public:
         lua_State* state() const { return L_; }
 
     private:
+        friend class LuaVm;
         rt::Ref<LuaVm> vm_;
+        Runner* runner_;
         rt::HeldForBlocking held_;
         lua_State* L_ = nullptr;
         int base_ = 0;
@@ -61,32 +75,57 @@ public:
 
     // Runs `body` (a C function getting `job` as its one light userdata argument) under a
     // protected call inside an entry. A failure that started as a host error is rethrown as that
-    // value; any other Lua error goes to the error handler (the result is then null), or is
-    // thrown as its message when there is none. After a stop, a failure just yields null.
+    // value; any other Lua error goes to the error handler, called once the entry is over with
+    // no VM lock held (the result is then null), or is thrown as its message when there is none.
+    // After a stop, a failure just yields null.
     bool protectedRun(lua_CFunction body, void* job);
 
 private:
+    // The Lua thread one OS thread runs on inside this VM: the main state, or a coroutine of it
+    // for a thread that enters while another thread's entries hold the main state (that thread
+    // waits in a blocking call), so interleaved entries never share a stack.
+    struct Runner {
+        std::thread::id thread;
+        lua_State* L = nullptr;
+        int ref = LUA_NOREF;  // registry slot that keeps a coroutine alive
+        int entries = 0;
+        bool hostErrorPending = false;
+        rt::Dynamic hostError;
+        rt::String hostErrorMessage;
+    };
+
+    bool handleFailure(std::optional<Entry>& entry);
+    Runner& enter();
+    void leave(Runner& runner);
+    void takeLock();
+    Runner& coroutineFor(std::thread::id thread);
+    Runner* currentRunner();
     void closeState();
+    void closeLua(lua_State* L);
+    static void* allocate(void* vm, void* block, size_t oldSize, size_t size);
     void setStopHook();
     void drainReleasedRefs(lua_State* L);
-    bool handleFailure(lua_State* L);
 
     lua_State* L_ = nullptr;
+    lua_Alloc heapAlloc_ = nullptr;  // LuaJIT's own allocator and its heap
+    void* heap_ = nullptr;
     rt::Dynamic hostCallback_, errorHandler_, equality_;
 
     std::recursive_mutex lock_;
     int ownerDepth_ = 0;             // how deep the owning thread holds lock_
     std::atomic<int> entries_{0};    // entries in progress, blocked ones included
     std::atomic<bool> stopped_{false};
-    std::atomic<bool> closed_{false};
     std::mutex stateLock_;           // leaf lock: L_ between a stop's hook and the close
+    Runner main_;                    // under lock_, as are the coroutines
+    std::vector<std::unique_ptr<Runner>> coroutines_;
 
     std::mutex releasedLock_;        // leaf lock
     std::vector<int> releasedRefs_;
+    bool closed_ = false;            // under releasedLock_
 
-    bool hostErrorPending_ = false;
-    rt::Dynamic hostError_;
-    rt::String hostErrorMessage_;
+    std::mutex waitersLock_;         // leaf lock
+    std::vector<rt::StopWaiter*> waiters_;
+
     std::atomic<uint64_t> lastFunctionId_{0};
 };
 

@@ -1,5 +1,7 @@
 #include "Handles.hpp"
 
+#include <typeinfo>
+
 #include "Values.hpp"
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/Containers.hpp"
@@ -46,9 +48,8 @@ std::optional<Prepared> ConnectionHandle::takeStatement(std::string_view sql) {
 }
 
 void ConnectionHandle::giveBack(Prepared&& prepared) {
+    // The bindings stay, and so do the values they point at, until the next run binds anew.
     sqlite3_reset(prepared.stmt);
-    sqlite3_clear_bindings(prepared.stmt);
-    prepared.bound.clear();
     if (!db_) {
         sqlite3_finalize(prepared.stmt);
         return;
@@ -83,16 +84,29 @@ ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, Prepared prepar
     // The names of a reused statement are kept unless a schema change gave it other columns.
     fieldCount_ = sqlite3_column_count(stmt);
     std::vector<rt::String>& names = prepared_.names;
+    bool changed = !prepared_.shape || names.size() != size_t(fieldCount_);
     names.resize(size_t(fieldCount_));
     for (int i = 0; i < fieldCount_; ++i) {
         const char* name = sqlite3_column_name(stmt, i);
         std::string_view n = name ? name : "";
-        if (names[size_t(i)].isNull() || names[size_t(i)].view() != n) names[size_t(i)] = rt::String(n);
+        if (names[size_t(i)].isNull() || names[size_t(i)].view() != n) {
+            names[size_t(i)] = rt::String(n);
+            changed = true;
+        }
     }
-    prepared_.distinctNames = true;
-    for (size_t i = 0; i < names.size() && prepared_.distinctNames; ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (names[i] == names[j]) prepared_.distinctNames = false;
+    if (changed) shapeRows();
+}
+
+void ResultHandle::shapeRows() {
+    std::vector<rt::String> fields;
+    prepared_.fieldOf.clear();
+    for (const rt::String& name : prepared_.names) {
+        size_t field = 0;
+        while (field < fields.size() && !(fields[field] == name)) ++field;
+        if (field == fields.size()) fields.push_back(name);
+        prepared_.fieldOf.push_back(field);
+    }
+    prepared_.shape = rt::make<rt::AnonShape>(std::move(fields));
 }
 
 ResultHandle::~ResultHandle() {
@@ -103,7 +117,7 @@ ResultHandle::~ResultHandle() {
 
 void ResultHandle::start(const rt::Dynamic& params) {
     try {
-        bindParameters(prepared_.stmt, params, prepared_.bound);
+        bindParameters(prepared_, params);
     } catch (...) {
         finish();
         throw;
@@ -113,7 +127,8 @@ void ResultHandle::start(const rt::Dynamic& params) {
 
 void ResultHandle::step() {
     sqlite3* db = connection_->db();
-    const int before = sqlite3_total_changes(db);
+    // Only statements without columns report the rows they changed.
+    const int before = fieldCount_ == 0 ? sqlite3_total_changes(db) : 0;
     const int rc = sqlite3_step(prepared_.stmt);
     if (rc == SQLITE_ROW) {
         pendingRow_ = onRow_ = true;
@@ -137,21 +152,21 @@ rt::Dynamic ResultHandle::next() {
         if (!pendingRow_) return rt::Dynamic();
     }
     pendingRow_ = false;
-    auto row = rt::make<rt::Anon>();
-    row->reserve(size_t(fieldCount_));
-    // A later column of a repeated name wins, as with any record write.
-    for (int i = 0; i < fieldCount_; ++i) {
-        if (prepared_.distinctNames) row->append(prepared_.names[size_t(i)], columnValue(prepared_.stmt, i));
-        else row->set(prepared_.names[size_t(i)], columnValue(prepared_.stmt, i));
-    }
+    // One block for the row; its names are the statement's. A later column of a repeated name
+    // wins, as with any record write.
+    sqlite3_stmt* stmt = prepared_.stmt;
+    if (prepared_.shape->size() == size_t(fieldCount_))
+        return rt::Dynamic(rt::Anon::withShape(prepared_.shape, [stmt](size_t i) { return columnValue(stmt, int(i)); }));
+    rt::Ref<rt::Anon> row = rt::Anon::withShape(prepared_.shape);
+    for (int i = 0; i < fieldCount_; ++i) row->valueAt(prepared_.fieldOf[size_t(i)]) = columnValue(stmt, i);
     return rt::Dynamic(row);
 }
 
-rt::Dynamic ResultHandle::column(int index) const {
+rt::Dynamic ResultHandle::column(int64_t index) const {
     if (index < 0 || index >= fieldCount_)
         rt::throwError(rt::String("Column index out of range: ") + rt::String::fromInt(index));
     if (!onRow_) return rt::Dynamic();
-    return columnValue(prepared_.stmt, index);
+    return columnValue(prepared_.stmt, int(index));
 }
 
 void ResultHandle::finish() {
@@ -190,8 +205,17 @@ void BlobHandle::close() {
 
 // ---- checks
 
+namespace {
+// The handle classes are final, so a type test is one comparison instead of a cast search.
+template <class T>
+T* handleOf(const rt::Dynamic& v) {
+    rt::Object* o = v.asObject();
+    return o && typeid(*o) == typeid(T) ? static_cast<T*>(o) : nullptr;
+}
+}  // namespace
+
 Locked<ConnectionHandle> openConnection(const rt::Dynamic& v) {
-    auto* c = v.as<ConnectionHandle>();
+    auto* c = handleOf<ConnectionHandle>(v);
     if (!c) rt::throwError(rt::String("Invalid sqlite connection handle"));
     Locked<ConnectionHandle> locked{*c, c->lock()};
     if (!c->isOpen()) rt::throwError(rt::String("Sqlite connection is closed"));
@@ -199,7 +223,7 @@ Locked<ConnectionHandle> openConnection(const rt::Dynamic& v) {
 }
 
 Locked<ResultHandle> liveResult(const rt::Dynamic& v) {
-    auto* r = v.as<ResultHandle>();
+    auto* r = handleOf<ResultHandle>(v);
     if (!r) rt::throwError(rt::String("Invalid sqlite result handle"));
     Locked<ResultHandle> locked{*r, r->connection().lock()};
     if (r->isReleased()) rt::throwError(rt::String("Sqlite result is released"));
@@ -207,7 +231,7 @@ Locked<ResultHandle> liveResult(const rt::Dynamic& v) {
 }
 
 Locked<BlobHandle> openBlob(const rt::Dynamic& v) {
-    auto* b = v.as<BlobHandle>();
+    auto* b = handleOf<BlobHandle>(v);
     if (!b) rt::throwError(rt::String("Invalid sqlite BLOB handle"));
     Locked<BlobHandle> locked{*b, b->connection()->lock()};
     if (!b->isOpen()) rt::throwError(rt::String("Sqlite BLOB is closed"));

@@ -24,11 +24,13 @@ struct Prepared {
     std::string sql;
     sqlite3_stmt* stmt = nullptr;
     std::vector<rt::String> names;    // column names
-    bool distinctNames = true;        // no column name repeats, so rows can append fields
-    std::vector<rt::Dynamic> bound;   // keeps bound texts and buffers alive while the statement runs
+    rt::Ref<rt::AnonShape> shape;     // the rows' fields: each column name once, where it first comes
+    std::vector<size_t> fieldOf;      // the field of each column; a repeated name's last column wins
+    std::vector<rt::Dynamic> bound;   // keeps bound texts and buffers alive until the next binding
+    size_t boundSlots = 0;            // the placeholders the last run bound
 };
 
-class ConnectionHandle : public rt::Object {
+class ConnectionHandle final : public rt::Object {
 public:
     explicit ConnectionHandle(sqlite3* db) : db_(db) {}
     ~ConnectionHandle() override;
@@ -61,7 +63,7 @@ private:
     std::unordered_set<BlobHandle*> blobs_;
 };
 
-class ResultHandle : public rt::Object {
+class ResultHandle final : public rt::Object {
 public:
     ResultHandle(rt::Ref<ConnectionHandle> connection, Prepared prepared);
     ~ResultHandle() override;
@@ -72,7 +74,7 @@ public:
     // The next row as a record, or null once the rows are done.
     rt::Dynamic next();
     // A column of the row fetched last; null when there is none.
-    rt::Dynamic column(int index) const;
+    rt::Dynamic column(int64_t index) const;
     int fieldCount() const { return fieldCount_; }
     int changes() const { return changes_; }
     bool isReleased() const { return released_; }
@@ -94,9 +96,10 @@ private:
     bool onRow_ = false;       // the statement stands on a row that column() may read
     bool released_ = false;
     void step();
+    void shapeRows();
 };
 
-class BlobHandle : public rt::Object {
+class BlobHandle final : public rt::Object {
 public:
     BlobHandle(rt::Ref<ConnectionHandle> connection, sqlite3_blob* blob);
     ~BlobHandle() override;

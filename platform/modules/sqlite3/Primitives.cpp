@@ -1,8 +1,11 @@
 // The sixteen primitives of the module "sqlite3".
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
+#include "BusyWait.hpp"
 #include "Handles.hpp"
+#include "Prepare.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Module.hpp"
@@ -19,9 +22,24 @@ const String& text(const Dynamic& v, const char* what) {
     return v.rawString();
 }
 
-int index(const Dynamic& v, const char* what) {
-    if (!v.isNumber()) rt::throwError(String("Invalid ") + what + ": a number expected");
-    return v.asInt();
+// A text SQLite reads up to its first NUL: one in it would name another file, table or column,
+// or cut the SQL short.
+const String& wholeText(const Dynamic& v, const char* what) {
+    const String& s = text(v, what);
+    if (s.view().find('\0') != std::string_view::npos)
+        rt::throwError(String("Invalid ") + what + ": it holds a NUL character");
+    return s;
+}
+
+// A position, length or index: a whole number, taken at its full value so that nothing wraps
+// before the range checks.
+int64_t wholeArgument(const Dynamic& v, const char* what) {
+    if (v.isInt()) return v.asInt64();
+    if (v.isFloat()) {
+        const double f = v.asFloat();
+        if (std::trunc(f) == f && std::fabs(f) < 9.2e18) return int64_t(f);
+    }
+    rt::throwError(String("Invalid ") + what + ": a whole number expected");
 }
 
 Dynamic whole(int64_t i) {
@@ -34,30 +52,35 @@ Dynamic whole(int64_t i) {
 struct BlobRange {
     Locked<BlobHandle> blob;
     rt::Bytes* buffer;
-    int pos, len, offset;
+    int64_t pos;
+    int len, offset;
 };
+
+// Whether [from, from + len) lies inside [0, size), without overflow.
+bool inside(int64_t from, int64_t len, int64_t size) { return from >= 0 && len >= 0 && from <= size && len <= size - from; }
 
 BlobRange blobRange(const Dynamic& argList) {
     auto* list = argList.as<rt::Array>();
     if (!list || list->length() != 6) rt::throwError(String("Invalid BLOB arguments: six values expected"));
     Locked<BlobHandle> blob = openBlob(list->get(1));
-    if (!list->get(0).isNull() && list->get(0).as<ConnectionHandle>() != blob->connection())
+    if (!list->get(0).isNull() && list->get(0).asObject() != blob->connection())
         rt::throwError(String("Invalid sqlite connection handle for this BLOB"));
     auto* buffer = list->get(2).as<rt::Bytes>();
     if (!buffer) rt::throwError(String("Invalid BLOB buffer: bytes expected"));
+    const int64_t pos = wholeArgument(list->get(3), "buffer position");
+    const int64_t len = wholeArgument(list->get(4), "length");
+    const int64_t offset = wholeArgument(list->get(5), "BLOB offset");
     const int64_t size = sqlite3_blob_bytes(blob->blob());
-    BlobRange r{std::move(blob), buffer, index(list->get(3), "buffer position"), index(list->get(4), "length"),
-                index(list->get(5), "BLOB offset")};
-    if (r.pos < 0 || r.len < 0 || r.offset < 0 || int64_t(r.pos) + r.len > int64_t(buffer->size()) ||
-        int64_t(r.offset) + r.len > size)
+    if (!inside(pos, len, int64_t(buffer->size())) || !inside(offset, len, size))
         rt::throwError(String("BLOB range out of bounds"));
-    return r;
+    // Inside a BLOB, whose size is an int, both fit one.
+    return BlobRange{std::move(blob), buffer, pos, int(len), int(offset)};
 }
 
 }  // namespace
 
 RT_PRIMITIVE(sqlite_connect, 1) {
-    const String& file = text(args[0], "database file name");
+    const String& file = wholeText(args[0], "database file name");
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time, so SQLite's own per-call locking is not needed.
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -67,6 +90,7 @@ RT_PRIMITIVE(sqlite_connect, 1) {
         rt::throwError(String("Can't open database ") + file + ": " + message);
     }
     sqlite3_extended_result_codes(db, 1);
+    waitWhileBusy(db);
     return Dynamic(rt::make<ConnectionHandle>(db));
 }
 
@@ -78,14 +102,9 @@ RT_PRIMITIVE(sqlite_close, 1) {
 RT_PRIMITIVE(sqlite_request, 3) {
     Locked<ConnectionHandle> locked = openConnection(args[0]);
     ConnectionHandle& connection = locked.handle;
-    std::string_view sql = text(args[1], "SQL text").view();
+    std::string_view sql = wholeText(args[1], "SQL text").view();
     std::optional<Prepared> prepared = connection.takeStatement(sql);
-    if (!prepared) {
-        prepared.emplace();
-        prepared->sql = sql;
-        if (sqlite3_prepare_v2(connection.db(), sql.data(), int(sql.size()), &prepared->stmt, nullptr) != SQLITE_OK)
-            fail(connection.db());
-    }
+    if (!prepared) prepared = prepareOne(connection.db(), sql);
     auto result = rt::make<ResultHandle>(rt::Ref<ConnectionHandle>(&connection), std::move(*prepared));
     result->start(args[2]);
     return Dynamic(result);
@@ -101,17 +120,18 @@ RT_PRIMITIVE(sqlite_result_get_length, 1) { return Dynamic(liveResult(args[0])->
 
 RT_PRIMITIVE(sqlite_result_get_nfields, 1) { return Dynamic(liveResult(args[0])->fieldCount()); }
 
-RT_PRIMITIVE(sqlite_result_get, 2) { return liveResult(args[0])->column(index(args[1], "column index")); }
+RT_PRIMITIVE(sqlite_result_get, 2) { return liveResult(args[0])->column(wholeArgument(args[1], "column index")); }
 
 RT_PRIMITIVE(sqlite_result_get_int, 2) {
-    Dynamic v = liveResult(args[0])->column(index(args[1], "column index"));
+    Dynamic v = liveResult(args[0])->column(wholeArgument(args[1], "column index"));
     if (v.isNull() || v.isInt()) return v;
-    if (v.isFloat()) return whole(int64_t(v.asFloat()));
-    return Dynamic(int(std::strtoll(rt::toString(v).c_str(), nullptr, 10)));
+    // Numbers past the 64-bit range stop at its ends, reals and texts alike.
+    if (v.isFloat()) return whole(v.asInt64());
+    return whole(std::strtoll(rt::toString(v).c_str(), nullptr, 10));
 }
 
 RT_PRIMITIVE(sqlite_result_get_float, 2) {
-    Dynamic v = liveResult(args[0])->column(index(args[1], "column index"));
+    Dynamic v = liveResult(args[0])->column(wholeArgument(args[1], "column index"));
     if (v.isNull() || v.isFloat()) return v;
     if (v.isInt()) return Dynamic(double(v.asInt64()));
     return Dynamic(std::strtod(rt::toString(v).c_str(), nullptr));
@@ -125,8 +145,8 @@ RT_PRIMITIVE(sqlite_release_result, 1) {
 RT_PRIMITIVE(sqlite_blob_open, 4) {
     Locked<ConnectionHandle> locked = openConnection(args[0]);
     ConnectionHandle& connection = locked.handle;
-    const String& table = text(args[1], "table name");
-    const String& column = text(args[2], "column name");
+    const String& table = wholeText(args[1], "table name");
+    const String& column = wholeText(args[2], "column name");
     if (!args[3].isNumber()) rt::throwError(String("Invalid row id: a number expected"));
     sqlite3_blob* blob = nullptr;
     int rc = sqlite3_blob_open(connection.db(), "main", table.c_str(), column.c_str(), args[3].asInt64(), 1, &blob);
@@ -144,7 +164,7 @@ RT_PRIMITIVE(sqlite_blob_size, 1) { return Dynamic(sqlite3_blob_bytes(openBlob(a
 
 RT_PRIMITIVE(sqlite_blob_close, 2) {
     Locked<BlobHandle> blob = openBlob(args[1]);
-    if (!args[0].isNull() && args[0].as<ConnectionHandle>() != blob->connection())
+    if (!args[0].isNull() && args[0].asObject() != blob->connection())
         rt::throwError(String("Invalid sqlite connection handle for this BLOB"));
     blob->close();
     return Dynamic();

@@ -1,9 +1,11 @@
 #include "Values.hpp"
 
 #include <climits>
+#include <typeinfo>
 
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
+#include "Handles.hpp"
 #include "runtime/io/Bytes.hpp"
 
 namespace sqlitemod {
@@ -45,38 +47,51 @@ void bindOne(sqlite3_stmt* stmt, int slot, const rt::Dynamic& v, std::vector<rt:
 
 }  // namespace
 
-void bindParameters(sqlite3_stmt* stmt, const rt::Dynamic& params, std::vector<rt::Dynamic>& keep) {
-    if (params.isNull()) return;
-    auto* list = params.as<rt::Array>();
-    if (!list) rt::throwError(rt::String("Invalid parameters: an array expected"));
+void bindParameters(Prepared& prepared, const rt::Dynamic& params) {
+    sqlite3_stmt* stmt = prepared.stmt;
+    rt::Array* list = nullptr;
+    if (!params.isNull()) {
+        rt::Object* o = params.asObject();
+        list = o && typeid(*o) == typeid(rt::Array) ? static_cast<rt::Array*>(o) : params.as<rt::Array>();
+        if (!list) rt::throwError(rt::String("Invalid parameters: an array expected"));
+    }
+    const size_t count = list ? list->length() : 0;
     if (!stmt) {
-        if (list->length() > 0) rt::throwError(rt::String("Invalid parameters: the statement is empty"));
+        if (count > 0) rt::throwError(rt::String("Invalid parameters: the statement is empty"));
         return;
     }
     const int slots = sqlite3_bind_parameter_count(stmt);
-    if (int64_t(list->length()) > slots)
-        rt::throwError(rt::String("Too many parameters: ") + rt::String::fromInt(int64_t(list->length())) +
-                       " given, " + rt::String::fromInt(slots) + " expected");
-    keep.reserve(list->length());
+    if (int64_t(count) > slots)
+        rt::throwError(rt::String("Too many parameters: ") + rt::String::fromInt(int64_t(count)) + " given, " +
+                       rt::String::fromInt(slots) + " expected");
+    // Slots that the run before bound and this one does not would keep their old values.
+    if (count < prepared.boundSlots) sqlite3_clear_bindings(stmt);
+    std::vector<rt::Dynamic>& keep = prepared.bound;
+    keep.clear();
+    prepared.boundSlots = count;
+    if (!list) return;
+    keep.reserve(count);
     int slot = 1;
     for (const rt::Dynamic& v : list->items()) bindOne(stmt, slot++, v, keep);
 }
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index) {
-    switch (sqlite3_column_type(stmt, index)) {
+    // One look-up of the column, then its value read as stored.
+    sqlite3_value* value = sqlite3_column_value(stmt, index);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: {
-        sqlite3_int64 i = sqlite3_column_int64(stmt, index);
+        sqlite3_int64 i = sqlite3_value_int64(value);
         if (i >= INT_MIN && i <= INT_MAX) return rt::Dynamic(int(i));
         return rt::Dynamic((long long)i);
     }
-    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_column_double(stmt, index));
+    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_value_double(value));
     case SQLITE_TEXT: {
-        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-        return rt::Dynamic(rt::String(text ? text : "", size_t(sqlite3_column_bytes(stmt, index))));
+        auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return rt::Dynamic(rt::String(text ? text : "", size_t(sqlite3_value_bytes(value))));
     }
     case SQLITE_BLOB: {
-        const void* data = sqlite3_column_blob(stmt, index);
-        size_t size = size_t(sqlite3_column_bytes(stmt, index));
+        const void* data = sqlite3_value_blob(value);
+        size_t size = size_t(sqlite3_value_bytes(value));
         return rt::Dynamic(rt::make<rt::Bytes>(data ? data : "", data ? size : 0));
     }
     default: return rt::Dynamic();

@@ -9,9 +9,11 @@
 
 namespace sqlitemod {
 
+struct Prepared;
+
 // Binds `params` (an Array, or null for none) to the statement's placeholders in order. Texts
-// and buffers are bound without a copy; `keep` holds them until the statement is reset.
-void bindParameters(sqlite3_stmt* stmt, const rt::Dynamic& params, std::vector<rt::Dynamic>& keep);
+// and buffers are bound without a copy; the statement keeps them until it is bound again.
+void bindParameters(Prepared& prepared, const rt::Dynamic& params);
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index);
 

@@ -18,7 +18,13 @@ Ref<Anon> Uncompress::execute(const Ref<Bytes>& src, int srcPos, const Ref<Bytes
 void Uncompress::setFlushMode(const Dynamic& mode) { flush_ = zlibFlushOf(mode); }
 
 Ref<Bytes> Uncompress::run(const Ref<Bytes>& src, size_t maxOutput) {
-    return make<Bytes>(zlib::inflate(codec::spanOf(codec::requireBytes(src, "Uncompress.run")), maxOutput));
+    const ByteSpan data = codec::spanOf(codec::requireBytes(src, "Uncompress.run"));
+    size_t consumed = 0;
+    auto content = make<Bytes>(zlib::inflate(data, maxOutput, zlib::Format::Zlib, &consumed));
+    // Bytes after the stream would be lost without a word: a damaged or joined input.
+    if (consumed != data.size())
+        throwError("Uncompress.run: " + std::to_string(data.size() - consumed) + " bytes after the end of the stream");
+    return content;
 }
 
 // Scripts call run(src, bufsize, maxOutput); the buffer size is only a hint and is not needed.

@@ -15,7 +15,8 @@ public:
     void setFlushMode(const Dynamic& mode);
     void close() { stream_.close(); }
 
-    // The whole zlib stream in src; throws when it is incomplete or inflates past maxOutput.
+    // The whole zlib stream in src; throws when it is incomplete, when bytes follow it, or when
+    // it inflates past maxOutput.
     static Ref<Bytes> run(const Ref<Bytes>& src, size_t maxOutput = zlib::kDefaultInflateLimit);
 
 private:

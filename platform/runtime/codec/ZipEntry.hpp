@@ -18,7 +18,7 @@ Class* extraFieldEnum();
 enum class ExtraKind : int { Unknown = 0, InfoZipUnicodePath = 1, Utf8 = 2 };
 
 struct Entry {
-    String fileName;
+    String fileName;           // as written in the archive: check it with ZipReader::isSafeName before use as a path
     int64_t fileSize = 0;      // uncompressed size
     Ref<Date> fileTime;
     bool compressed = false;   // data holds raw deflate blocks

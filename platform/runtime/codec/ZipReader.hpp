@@ -1,8 +1,12 @@
 #pragma once
-// Reads a zip archive from an Input, entry by entry from the local headers, then checks the
-// central directory and its end record. Stored entries are checked against their CRC-32 at
-// once; deflated ones keep their compressed data until `unzip`, which checks theirs. A size
-// that does not match the data, a truncated archive or a bad CRC is an error.
+// Reads a zip archive from an Input through its central directory, as other zip readers do
+// (see ZipDirectory.hpp). A read inflates nothing and keeps no byte twice, so what it holds is
+// bounded by the archive itself: stored entries are checked against their CRC-32 at once,
+// deflated ones keep their compressed data until `unzip`, which inflates one entry, within
+// zlib::kDefaultInflateLimit, and checks its CRC-32.
+//
+// Entry names are returned as written in the archive: they may be absolute or climb out of a
+// folder with "..". Check a name with `isSafeName` before using it as a path.
 #include <vector>
 
 #include "runtime/codec/ZipEntry.hpp"
@@ -16,7 +20,7 @@ public:
     explicit ZipReader(const Ref<Input>& input);
 
     std::vector<zip::Entry> readEntries();
-    // The entry records in archive order.
+    // The entry records in the order of the central directory.
     Ref<Array> read();
 
     static Ref<Array> readZip(const Ref<Input>& input);
@@ -24,19 +28,11 @@ public:
     // turned into a stored one in place.
     static Ref<Bytes> unzip(const Dynamic& entry);
     static std::vector<uint8_t> inflateEntry(const zip::Entry& entry);
+    // True for a relative name that stays inside the folder it is extracted to.
+    static bool isSafeName(const String& name);
 
 private:
-    std::optional<zip::Entry> readEntry();
-    void readCentralDirectory(uint32_t signature, size_t entryCount);
-    void readExact(uint8_t* out, size_t length);
-    void skip(size_t length);
-    Ref<Bytes> readData(size_t length);
-    std::vector<uint8_t> inflateUntilEnd(const String& name);
-    size_t fillPending();
-
     Ref<Input> input_;
-    std::vector<uint8_t> pending_;  // read ahead of the position, served first
-    size_t pendingPos_ = 0;
 };
 
 }  // namespace rt

@@ -2,9 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "runtime/codec/Crc32.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/text/Utf8.hpp"
 
 namespace rt {
 
@@ -46,6 +49,10 @@ struct Prepared {
     uint32_t offset = 0;
 };
 
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 Prepared prepare(const zip::Entry& e) {
     Prepared p;
     p.entry = &e;
@@ -53,6 +60,8 @@ Prepared prepare(const zip::Entry& e) {
     if (name.isNull() || name.empty()) throwError("Zip entry without a file name");
     if (name.length() > 0xFFFF) throwError(String("Zip entry name too long: ") + name.substr(0, 64));
     if (!e.data) throwError(String("Zip entry ") + name + " has no data");
+    // Other tools read names without the flag as code page 437.
+    if (!isAscii(name.view()) && Utf8::validate(name)) p.flags |= kFlagUtf8;
     p.method = e.compressed ? Z_DEFLATED : 0;
     p.time = zip::toDosTime(e.fileTime.get());
     p.compressedSize = uint32_t(e.data->size());

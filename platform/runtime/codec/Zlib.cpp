@@ -27,7 +27,8 @@ constexpr size_t kMaxStep = size_t(1) << 30;
 
 int ZStream::windowBitsOf(Format format) { return format == Format::Raw ? -MAX_WBITS : MAX_WBITS; }
 
-ZStream::ZStream(Mode mode, int level, int windowBits) : mode_(mode) {
+ZStream::ZStream(Mode mode, int level, int windowBits)
+    : mode_(mode), gzipMembers_(mode == Mode::Inflate && windowBits > MAX_WBITS) {
     if (mode == Mode::Deflate && (level < -1 || level > 9))
         throwError("Invalid compression level " + std::to_string(level));
     stream_ = new z_stream{};
@@ -53,6 +54,31 @@ void ZStream::close() {
 }
 
 ZStream::Step ZStream::run(const uint8_t* in, size_t inLength, uint8_t* out, size_t outLength, int flush) {
+    if (!gzipMembers_) return runOnce(in, inLength, out, outLength, flush);
+    if (!stream_) throwError("Stream is closed");
+    Step total;
+    for (;;) {
+        if (ended_) {
+            const size_t left = inLength - total.read;
+            // One byte cannot tell: it is left unread, to come again with what follows.
+            if (left == 1 && in[total.read] == 0x1f) return total;
+            if (left < 2 || in[total.read] != 0x1f || in[total.read + 1] != 0x8b) {
+                total.done = true;
+                return total;
+            }
+            inflateReset(stream_);
+            ended_ = false;
+        }
+        const Step step =
+            runOnce(in + total.read, inLength - total.read, out + total.written, outLength - total.written, flush);
+        total.read += step.read;
+        total.written += step.written;
+        ended_ = step.done;
+        if (!step.done) return total;
+    }
+}
+
+ZStream::Step ZStream::runOnce(const uint8_t* in, size_t inLength, uint8_t* out, size_t outLength, int flush) {
     if (!stream_) throwError("Stream is closed");
     if (flush < Z_NO_FLUSH || flush > Z_BLOCK) throwError("Invalid flush mode");
     const uInt inStep = uInt(std::min(inLength, kMaxStep));

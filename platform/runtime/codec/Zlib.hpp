@@ -34,14 +34,21 @@ public:
         size_t written = 0;
     };
     // One step with zlib's flush value (Z_NO_FLUSH ... Z_BLOCK). Lack of room or of input is
-    // no error: the step just moves less.
+    // no error: the step just moves less. A gzip inflater reads members one after another, as
+    // gzip writes them when files are joined: the stream is done at the end of a member that
+    // no further member follows in the input (a lone 0x1f after it is left unread until more
+    // input shows what it starts).
     Step run(const uint8_t* in, size_t inLength, uint8_t* out, size_t outLength, int flush);
     void close();
     bool closed() const { return stream_ == nullptr; }
     Mode mode() const { return mode_; }
 
 private:
+    Step runOnce(const uint8_t* in, size_t inLength, uint8_t* out, size_t outLength, int flush);
+
     Mode mode_;
+    bool gzipMembers_;   // an inflater of the gzip format (or of either, detected)
+    bool ended_ = false;  // the last step reached the end of a stream
     z_stream_s* stream_;
 };
 

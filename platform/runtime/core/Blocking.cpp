@@ -1,19 +1,48 @@
 #include "runtime/core/Blocking.hpp"
 
+#include <thread>
+
+#include "runtime/core/Error.hpp"
+
 namespace rt {
 
 namespace {
 thread_local HeldForBlocking* innermost = nullptr;
 }
 
+void StopWaiter::wake() {
+    stopped_.store(true, std::memory_order_release);
+    // Taking the lock orders the flag before the waiter's next look at its condition.
+    { std::lock_guard<std::mutex> g(lock_); }
+    condition_.notify_all();
+}
+
 HeldForBlocking::HeldForBlocking(BlockingAware* held) : held_(held), outer_(innermost) { innermost = this; }
 HeldForBlocking::~HeldForBlocking() { innermost = outer_; }
 
-BlockingRegion::BlockingRegion() {
-    // Innermost first; taken back in the opposite order.
+BlockingRegion::BlockingRegion() { releaseHeld(); }
+
+BlockingRegion::BlockingRegion(std::mutex& lock, std::condition_variable& condition) {
+    releaseHeld();
+    waiter_.emplace(lock, condition);
+    for (int i = 0; i < count_; ++i) held_[i]->addStopWaiter(*waiter_);
+}
+
+BlockingRegion::BlockingRegion(BlockingAware& next) {
+    releaseHeld();
+    first_ = count_;
+    held_[count_] = &next;
+    depth_[count_] = 1;
+    ++count_;
+}
+
+void BlockingRegion::releaseHeld() {
+    // Innermost first. What an outer region let go of is not held now: leave it alone.
     for (HeldForBlocking* h = innermost; h && count_ < kMaxHeld; h = h->outer_) {
+        if (h->releasedBy_) continue;
         bool seen = false;
         for (int i = 0; i < count_; ++i) seen = seen || held_[i] == h->held_;
+        h->releasedBy_ = this;
         if (seen) continue;
         held_[count_] = h->held_;
         depth_[count_] = h->held_->releaseForBlocking();
@@ -22,7 +51,34 @@ BlockingRegion::BlockingRegion() {
 }
 
 BlockingRegion::~BlockingRegion() {
-    for (int i = count_ - 1; i >= 0; --i) held_[i]->reacquireAfterBlocking(depth_[i]);
+    if (waiter_)
+        for (int i = 0; i < count_; ++i) held_[i]->removeStopWaiter(*waiter_);
+    takeBack();
+    for (HeldForBlocking* h = innermost; h; h = h->outer_)
+        if (h->releasedBy_ == this) h->releasedBy_ = nullptr;
+}
+
+void BlockingRegion::takeBack() {
+    if (count_ == 0) return;
+    // Wait for one, then try the others; when one is taken, let go of all and wait for that one.
+    // Two threads that each hold what the other wants never block on each other this way.
+    int first = first_;
+    for (;;) {
+        held_[first]->reacquireAfterBlocking(depth_[first]);
+        int failed = -1;
+        for (int i = 0; i < count_ && failed < 0; ++i)
+            if (i != first && !held_[i]->tryReacquireAfterBlocking(depth_[i])) failed = i;
+        if (failed < 0) return;
+        for (int i = 0; i < failed; ++i)
+            if (i != first) held_[i]->releaseForBlocking();
+        held_[first]->releaseForBlocking();
+        first = failed;
+        std::this_thread::yield();
+    }
+}
+
+void BlockingRegion::throwIfStopped() const {
+    if (stopped()) throwError(String("Lua VM stopped"));
 }
 
 }  // namespace rt

@@ -11,6 +11,8 @@ namespace rt {
 
 class Class;
 
+struct DefaultArgs;
+
 struct Member {
     enum class Kind : uint8_t { Field, Property, Method };
     using Getter = Dynamic (*)(const Member&, Object* self);
@@ -25,6 +27,7 @@ struct Member {
     Setter set = nullptr;          // null when read-only
     Invoker invoke = nullptr;      // methods
     const void* context = nullptr; // member data: static storage, a closure
+    const DefaultArgs* defaults = nullptr;  // typed methods: values of absent trailing parameters
     const Class* owner = nullptr;
 
     bool readable() const { return kind == Kind::Method || get != nullptr; }

@@ -6,21 +6,64 @@
 //       b.constructor<double, double>()
 //        .field<&Point::x>("x")
 //        .property<&Point::get_length>("length")
-//        .method<&Point::add>("add");
+//        .method<&Point::add>("add")
+//        .method<&Point::offset>("offset", rt::defaults(0.0, 0.0));
 //   });
+//
+// `rt::defaults(...)` gives the values of the last parameters: a call that leaves one of them out,
+// or passes null for it, gets the value instead of the type's empty value.
 //
 // Each member is one plain function pointer made from the member pointer, so a call through
 // reflection converts the arguments and calls the member with no further indirection.
 // Include this header only in the files that register classes.
+#include <array>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Convert.hpp"
+#include "runtime/core/Error.hpp"
 
 namespace rt {
 
+// Values of a member's trailing parameters, for calls that leave them out.
+struct DefaultArgs {
+    std::vector<Dynamic> trailing;
+};
 namespace detail {
+template <class V>
+Dynamic defaultValue(V&& v) {
+    if constexpr (std::is_constructible_v<Dynamic, V&&>) return Dynamic(std::forward<V>(v));
+    else return toDynamic(std::forward<V>(v));
+}
+}  // namespace detail
+template <class... V>
+DefaultArgs defaults(V&&... values) {
+    return DefaultArgs{{detail::defaultValue(std::forward<V>(values))...}};
+}
+
+namespace detail {
+
+// Runs `call` on the arguments with every absent or null trailing parameter replaced by its default.
+template <size_t N, class Call>
+Dynamic withDefaults(const DefaultArgs* d, Args args, Call&& call) {
+    if (!d) return call(args);
+    std::array<Dynamic, N> full;
+    const size_t first = N - d->trailing.size();
+    for (size_t i = 0; i < N; ++i) {
+        const Dynamic& a = arg(args, i);
+        full[i] = i >= first && a.isNull() ? d->trailing[i - first] : a;
+    }
+    return call(Args(full.data(), N));
+}
+
+// Keeps a member's defaults for the life of the process, checked against its parameter count.
+inline const DefaultArgs* keepDefaults(DefaultArgs d, size_t arity) {
+    if (d.trailing.empty()) return nullptr;
+    if (d.trailing.size() > arity) throw Thrown(String("More defaults than parameters"));
+    return new DefaultArgs(std::move(d));
+}
 
 template <class F>
 struct FnTraits;
@@ -101,10 +144,13 @@ public:
     Self implements(Class* iface) { c_->addInterface(iface); return *this; }
 
     template <class... A>
-    Self constructor() {
-        c_->setConstructor([](const Class&, Args args) -> Dynamic {
-            return detail::construct<T, A...>(args, std::index_sequence_for<A...>{});
-        }, nullptr);
+    Self constructor(DefaultArgs d = {}) {
+        c_->setConstructor([](const Class& c, Args args) -> Dynamic {
+            auto* defaults = static_cast<const DefaultArgs*>(c.constructorContext());
+            return detail::withDefaults<sizeof...(A)>(defaults, args, [](Args full) {
+                return detail::construct<T, A...>(full, std::index_sequence_for<A...>{});
+            });
+        }, detail::keepDefaults(std::move(d), sizeof...(A)));
         return *this;
     }
     Self constructor(CustomStatic fn) {
@@ -156,11 +202,16 @@ public:
     }
 
     template <auto M>
-    Self method(const char* name) {
+    Self method(const char* name, DefaultArgs d = {}) {
+        constexpr size_t N = detail::FnTraits<decltype(M)>::arity;
         Member m = base(name, Member::Kind::Method);
-        m.arity = int(detail::FnTraits<decltype(M)>::arity);
-        m.invoke = [](const Member&, Object* self, Args args) -> Dynamic {
-            return detail::callMember<T, M>(self, args, std::make_index_sequence<detail::FnTraits<decltype(M)>::arity>{});
+        m.arity = int(N);
+        m.defaults = detail::keepDefaults(std::move(d), N);
+        m.invoke = [](const Member& mm, Object* self, Args args) -> Dynamic {
+            if (!mm.defaults) return detail::callMember<T, M>(self, args, std::make_index_sequence<N>{});
+            return detail::withDefaults<N>(mm.defaults, args, [self](Args full) {
+                return detail::callMember<T, M>(self, full, std::make_index_sequence<N>{});
+            });
         };
         c_->addMember(std::move(m));
         return *this;
@@ -178,12 +229,16 @@ public:
     }
 
     template <auto F>
-    Self staticMethod(const char* name) {
+    Self staticMethod(const char* name, DefaultArgs d = {}) {
+        constexpr size_t N = detail::FnTraits<decltype(F)>::arity;
         Member m = base(name, Member::Kind::Method);
         m.isStatic = true;
-        m.arity = int(detail::FnTraits<decltype(F)>::arity);
-        m.invoke = [](const Member&, Object*, Args args) -> Dynamic {
-            return detail::callStatic<F>(args, std::make_index_sequence<detail::FnTraits<decltype(F)>::arity>{});
+        m.arity = int(N);
+        m.defaults = detail::keepDefaults(std::move(d), N);
+        m.invoke = [](const Member& mm, Object*, Args args) -> Dynamic {
+            return detail::withDefaults<N>(mm.defaults, args, [](Args full) {
+                return detail::callStatic<F>(full, std::make_index_sequence<N>{});
+            });
         };
         c_->addMember(std::move(m));
         return *this;

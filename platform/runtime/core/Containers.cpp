@@ -9,34 +9,89 @@ namespace {
 constexpr size_t kIndexThreshold = 12;
 }
 
-Anon::Anon(std::initializer_list<std::pair<String, Dynamic>> fields) {
-    for (const auto& f : fields) set(f.first, f.second);
+AnonShape::AnonShape(std::vector<String> names) : names_(std::move(names)) {
+    if (names_.size() >= kIndexThreshold)
+        for (size_t i = 0; i < names_.size(); ++i) index_.emplace(names_[i], i);
 }
 
-long Anon::indexOf(std::string_view name) const {
-    if (!index_.empty()) {
-        auto it = index_.find(name);
-        return it == index_.end() ? -1 : long(it->second);
+namespace {
+// Names usually arrive as the very buffer already stored (column names, declarations).
+template <class NameAt>
+long findName(size_t count, NameAt nameAt, std::string_view name) {
+    for (size_t i = 0; i < count; ++i) {
+        const String& f = nameAt(i);
+        if (f.data() == name.data() && f.length() == name.size()) return long(i);
     }
-    // Names usually arrive as the very buffer already stored (column names, declarations).
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].first.data() == name.data() && fields_[i].first.length() == name.size()) return long(i);
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const String& f = fields_[i].first;
+    for (size_t i = 0; i < count; ++i) {
+        const String& f = nameAt(i);
         if (f.length() == name.size() && (name.empty() || f[0] == uint8_t(name[0])) && f.view() == name) return long(i);
     }
     return -1;
 }
+}  // namespace
+
+long AnonShape::indexOf(std::string_view name) const {
+    if (!index_.empty()) {
+        auto it = index_.find(name);
+        return it == index_.end() ? -1 : long(it->second);
+    }
+    return findName(names_.size(), [this](size_t i) -> const String& { return names_[i]; }, name);
+}
+
+AnonFields::operator std::vector<std::pair<String, Dynamic>>() const {
+    std::vector<std::pair<String, Dynamic>> out;
+    out.reserve(size());
+    for (const auto& [name, value] : *this) out.emplace_back(name, value);
+    return out;
+}
+
+Anon::Anon(std::initializer_list<std::pair<String, Dynamic>> fields) {
+    for (const auto& f : fields) set(f.first, f.second);
+}
+
+Anon::~Anon() {
+    for (size_t i = 0; i < valueSlots_; ++i) values_[i].~Dynamic();
+}
+
+Ref<Anon> Anon::shapedBlock(const Ref<AnonShape>& shape) {
+    void* block = ::operator new(sizeof(Anon) + shape->size() * sizeof(Dynamic));
+    auto* record = new (block) Anon();
+    record->values_ = reinterpret_cast<Dynamic*>(static_cast<char*>(block) + sizeof(Anon));
+    record->shape_ = shape;
+    return Ref<Anon>(record);
+}
+
+Ref<Anon> Anon::withShape(const Ref<AnonShape>& shape) {
+    return withShape(shape, [](size_t) { return Dynamic(); });
+}
+
+void Anon::ownLayout() {
+    if (!shape_) return;
+    fields_.reserve(shape_->size() + 1);
+    for (size_t i = 0; i < shape_->size(); ++i) fields_.emplace_back(shape_->name(i), std::move(values_[i]));
+    shape_ = nullptr;
+    reindex();
+}
+
+long Anon::indexOf(std::string_view name) const {
+    if (shape_) return shape_->indexOf(name);
+    if (index_) {
+        auto it = index_->find(name);
+        return it == index_->end() ? -1 : long(it->second);
+    }
+    return findName(fields_.size(), [this](size_t i) -> const String& { return fields_[i].first; }, name);
+}
 
 void Anon::reindex() {
-    index_.clear();
+    index_.reset();
     if (fields_.size() < kIndexThreshold) return;
-    for (size_t i = 0; i < fields_.size(); ++i) index_.emplace(fields_[i].first, i);
+    index_ = std::make_unique<Index>();
+    for (size_t i = 0; i < fields_.size(); ++i) index_->emplace(fields_[i].first, i);
 }
 
 const Dynamic* Anon::find(std::string_view name) const {
     long i = indexOf(name);
-    return i < 0 ? nullptr : &fields_[size_t(i)].second;
+    return i < 0 ? nullptr : &valueAt(size_t(i));
 }
 
 Dynamic Anon::get(std::string_view name) const {
@@ -47,21 +102,23 @@ Dynamic Anon::get(std::string_view name) const {
 void Anon::set(const String& name, const Dynamic& value) {
     long i = indexOf(name);
     if (i >= 0) {
-        fields_[size_t(i)].second = value;
+        valueAt(size_t(i)) = value;
         return;
     }
     append(name, value);
 }
 
 void Anon::append(const String& name, const Dynamic& value) {
+    ownLayout();
     fields_.emplace_back(name, value);
-    if (!index_.empty()) index_.emplace(name, fields_.size() - 1);
+    if (index_) index_->emplace(name, fields_.size() - 1);
     else if (fields_.size() == kIndexThreshold) reindex();
 }
 
 bool Anon::remove(std::string_view name) {
     long i = indexOf(name);
     if (i < 0) return false;
+    ownLayout();
     fields_.erase(fields_.begin() + i);
     reindex();
     return true;
@@ -69,8 +126,8 @@ bool Anon::remove(std::string_view name) {
 
 std::vector<String> Anon::fieldNames() const {
     std::vector<String> names;
-    names.reserve(fields_.size());
-    for (const auto& f : fields_) names.push_back(f.first);
+    names.reserve(size());
+    for (size_t i = 0; i < size(); ++i) names.push_back(nameAt(i));
     return names;
 }
 
@@ -78,10 +135,10 @@ String Anon::toString() const {
     StringBuilder b;
     b.add("{ ");
     bool first = true;
-    for (const auto& f : fields_) {
+    for (const auto& [name, value] : fields()) {
         if (!first) b.add(", ");
         first = false;
-        b.add(f.first).add(" : ").add(rt::toString(f.second));
+        b.add(name).add(" : ").add(rt::toString(value));
     }
     b.add(first ? "}" : " }");
     return b.build();

@@ -1,6 +1,8 @@
 #pragma once
 // The runtime's dynamic containers: records with ordered fields, arrays and string/int maps.
 #include <map>
+#include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -8,25 +10,95 @@
 
 namespace rt {
 
-// A record made at run time; fields keep the order in which they were first set.
+// The field names that records of one layout share (the rows of one query), in their order,
+// so that such records carry only their values.
+class AnonShape : public Object {
+public:
+    // Names must be distinct.
+    explicit AnonShape(std::vector<String> names);
+    size_t size() const { return names_.size(); }
+    const String& name(size_t i) const { return names_[i]; }
+    long indexOf(std::string_view name) const;
+
+private:
+    std::vector<String> names_;
+    std::unordered_map<String, size_t, StringHash, StringEq> index_;  // only for many names
+};
+
+class Anon;
+
+// The fields of a record in their order, as (name, value) pairs.
+class AnonFields {
+public:
+    using Field = std::pair<const String&, const Dynamic&>;
+    class Iterator {
+    public:
+        Iterator(const Anon* record, size_t i) : record_(record), i_(i) {}
+        inline Field operator*() const;
+        Iterator& operator++() { ++i_; return *this; }
+        bool operator!=(const Iterator& o) const { return i_ != o.i_; }
+        bool operator==(const Iterator& o) const { return i_ == o.i_; }
+    private:
+        const Anon* record_;
+        size_t i_;
+    };
+    explicit AnonFields(const Anon& record) : record_(&record) {}
+    inline size_t size() const;
+    bool empty() const { return size() == 0; }
+    inline Field operator[](size_t i) const;
+    Iterator begin() const { return Iterator(record_, 0); }
+    Iterator end() const { return Iterator(record_, size()); }
+    operator std::vector<std::pair<String, Dynamic>>() const;
+
+private:
+    const Anon* record_;
+};
+
+// A record made at run time; fields keep the order in which they were first set. A record made
+// with a shape holds its values in the same block as itself and its names in the shape; setting a
+// field it has changes only the value, adding or removing one gives it a layout of its own.
 class Anon : public Object {
     RT_CLASS(Anon)
 public:
     Anon() = default;
     Anon(std::initializer_list<std::pair<String, Dynamic>> fields);
+    ~Anon() override;
+    Anon(const Anon&) = delete;
+    Anon& operator=(const Anon&) = delete;
+    // A record with a shape is one block with its values.
+    static void operator delete(void* p) { ::operator delete(p); }
+
+    // A record of the shape's fields, all null.
+    static Ref<Anon> withShape(const Ref<AnonShape>& shape);
+    // A record of the shape's fields, field i holding value(i).
+    template <class Value>
+    static Ref<Anon> withShape(const Ref<AnonShape>& shape, Value&& value) {
+        Ref<Anon> record = shapedBlock(shape);
+        for (size_t i = 0; i < shape->size(); ++i) {
+            new (&record->values_[i]) Dynamic(value(i));
+            record->valueSlots_ = i + 1;
+        }
+        return record;
+    }
 
     String toString() const override;
 
     Dynamic get(std::string_view name) const;
     const Dynamic* find(std::string_view name) const;
     void set(const String& name, const Dynamic& value);
-    void reserve(size_t fields) { fields_.reserve(fields); }
+    void reserve(size_t fields) {
+        if (!shape_) fields_.reserve(fields);
+    }
     // Adds a field the caller knows the record does not have yet (a row of distinct columns).
     void append(const String& name, const Dynamic& value);
     bool has(std::string_view name) const { return find(name) != nullptr; }
     bool remove(std::string_view name);
-    size_t size() const { return fields_.size(); }
-    const std::vector<std::pair<String, Dynamic>>& fields() const { return fields_; }
+    size_t size() const { return shape_ ? shape_->size() : fields_.size(); }
+    AnonFields fields() const { return AnonFields(*this); }
+    // Field i in the order of the fields.
+    const String& nameAt(size_t i) const { return shape_ ? shape_->name(i) : fields_[i].first; }
+    const Dynamic& valueAt(size_t i) const { return shape_ ? values_[i] : fields_[i].second; }
+    Dynamic& valueAt(size_t i) { return shape_ ? values_[i] : fields_[i].second; }
 
     Dynamic getField(const String& name, bool property) const override { return get(name); }
     void setField(const String& name, const Dynamic& value, bool property) override { set(name, value); }
@@ -37,10 +109,22 @@ public:
 private:
     long indexOf(std::string_view name) const;
     void reindex();
+    // A record of the shape whose values are still to be made.
+    static Ref<Anon> shapedBlock(const Ref<AnonShape>& shape);
+    // Moves a shaped record's fields into a layout of its own.
+    void ownLayout();
+    using Index = std::unordered_map<String, size_t, StringHash, StringEq>;
     std::vector<std::pair<String, Dynamic>> fields_;
-    // Built only once a record grows past a handful of fields.
-    std::unordered_map<String, size_t, StringHash, StringEq> index_;
+    // Made only once a record grows past a handful of fields.
+    std::unique_ptr<Index> index_;
+    Ref<AnonShape> shape_;       // set while the names are the shape's
+    Dynamic* values_ = nullptr;  // a shaped record's values, right after it in its block
+    size_t valueSlots_ = 0;
 };
+
+inline AnonFields::Field AnonFields::Iterator::operator*() const { return {record_->nameAt(i_), record_->valueAt(i_)}; }
+inline size_t AnonFields::size() const { return record_->size(); }
+inline AnonFields::Field AnonFields::operator[](size_t i) const { return {record_->nameAt(i), record_->valueAt(i)}; }
 
 inline Ref<Anon> makeAnon(std::initializer_list<std::pair<String, Dynamic>> fields) {
     return make<Anon>(fields);

@@ -152,12 +152,20 @@ String toString(const Dynamic& v) {
 
 static bool isNumberLike(const Dynamic& v) { return v.isNumber() || v.isBool(); }
 
+// Exact: converting the integer to double would round 2^53 + 1 onto 2^53.
+static bool integerEqualsFloat(int64_t i, double f) {
+    if (!(f >= -9223372036854775808.0 && f < 9223372036854775808.0) || std::trunc(f) != f) return false;
+    return int64_t(f) == i;
+}
+
 bool equals(const Dynamic& a, const Dynamic& b) {
     using T = Dynamic::Type;
     if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
     if (isNumberLike(a) && isNumberLike(b)) {
         if (a.isInt() && b.isInt()) return a.asInt64() == b.asInt64();
         if (a.isBool() && b.isBool()) return a.asBool() == b.asBool();
+        if (a.isInt() && b.type() == Dynamic::Type::Float) return integerEqualsFloat(a.asInt64(), b.asFloat());
+        if (b.isInt() && a.type() == Dynamic::Type::Float) return integerEqualsFloat(b.asInt64(), a.asFloat());
         return a.asFloat() == b.asFloat();  // NaN equals nothing
     }
     if (a.type() == T::String && b.type() == T::String) return a.rawString() == b.rawString();

@@ -66,12 +66,14 @@ static void* openModule(const std::string& module) {
     return handle;
 }
 
-Ref<Primitive> loadPrimitive(const char* module, const char* name, int argCount) {
+Ref<Primitive> loadPrimitive(const char* module, const char* name, int argCount, MissingPrimitiveReport report) {
     std::string symbol = std::string(name) + "__" + std::to_string(argCount);
     void* handle = openModule(module);
     if (!handle) throwError(String("Could not load module ") + module + "@" + symbol);
     auto fn = reinterpret_cast<PrimitiveFn>(dlsym(handle, symbol.c_str()));
-    if (!fn) writeErr(std::string("Could not find primitive ") + name + ".\n");
+    if (!fn)
+        writeErr(std::string("Could not find primitive ") + (report == MissingPrimitiveReport::BySymbol ? symbol : name) +
+                 ".\n");
     return make<Primitive>(String(name), argCount, fn);
 }
 

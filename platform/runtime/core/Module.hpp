@@ -21,10 +21,16 @@ private:
     PrimitiveFn fn_;
 };
 
+// How a primitive that a module lacks is named in the report: each module's loader has its own
+// form, by the name alone or by the symbol, the name with its "__<count>" suffix.
+enum class MissingPrimitiveReport { ByName, BySymbol };
+
 // Looks the primitive up in module `module`. A module that cannot be loaded throws
 // "Could not load module <module>@<name>__<count>"; a primitive the module lacks is reported on
-// standard error and yields a primitive that fails with "Null Function Pointer" when called.
-Ref<Primitive> loadPrimitive(const char* module, const char* name, int argCount);
+// standard error ("Could not find primitive <name>.") and yields a primitive that fails with
+// "Null Function Pointer" when called.
+Ref<Primitive> loadPrimitive(const char* module, const char* name, int argCount,
+                             MissingPrimitiveReport report = MissingPrimitiveReport::ByName);
 
 // Where modules are looked for: the folders of KESTRIN_MODULE_PATH, then "modules" beside the
 // executable, then the executable's own folder.

@@ -36,7 +36,6 @@ public:
     Object() noexcept = default;
     Object(const Object&) noexcept {}
     Object& operator=(const Object&) noexcept { return *this; }
-    virtual ~Object();
 
     void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
     void release() const noexcept {
@@ -67,6 +66,11 @@ public:
 
     detail::WeakBlock* weakBlock() const;
     bool tryRetain() const noexcept;
+
+protected:
+    // Objects are freed by their last `Ref`; classes that hand out `this` make their own
+    // destructor protected too, so that they cannot live on the stack or by value.
+    virtual ~Object();
 
 private:
     void destroy() const noexcept;

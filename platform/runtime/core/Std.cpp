@@ -16,13 +16,6 @@ namespace {
 
 bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The process may switch its own locale; number texts are always read the C way.
 locale_t cLocale() {
     static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -36,17 +29,19 @@ String Std::string(const Dynamic& v) { return rt::toString(v); }
 Dynamic Std::parseInt(const String& s) {
     if (s.isNull()) return Dynamic();
     std::string_view t = s.view();
-    uint32_t value = 0;  // unsigned, so that overflow only drops the high bits
-    if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-        for (size_t i = 2; i < t.size() && hexValue(t[i]) >= 0; ++i) value = value * 16 + uint32_t(hexValue(t[i]));
-        return Dynamic(int(value));
-    }
     size_t i = 0;
     while (i < t.size() && isBlank(t[i])) ++i;
     bool negative = false;
     if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    bool hex = i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X');
+    if (hex) i += 2;
+    uint32_t value = 0;  // unsigned, so that overflow only drops the high bits
     size_t firstDigit = i;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = value * 10 + uint32_t(t[i] - '0');
+    if (hex) {
+        for (; i < t.size() && hexDigitValue(t[i]) >= 0; ++i) value = value * 16 + uint32_t(hexDigitValue(t[i]));
+    } else {
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = value * 10 + uint32_t(t[i] - '0');
+    }
     if (i == firstDigit) return Dynamic();
     return Dynamic(int(negative ? 0u - value : value));
 }

@@ -109,6 +109,14 @@ struct StringEq {
     bool operator()(std::string_view a, const String& b) const noexcept { return b.view() == a; }
 };
 
+// The value of a hexadecimal digit, -1 for any other character.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace rt
 
 template <>

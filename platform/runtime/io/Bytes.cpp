@@ -29,13 +29,6 @@ void storeLE(uint8_t* p, T value) {
     for (size_t i = 0; i < sizeof(T); ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 Bytes::Bytes(size_t length) {
@@ -71,7 +64,7 @@ Ref<Bytes> Bytes::ofHex(const String& hex) {
     if (hex.length() % 2 != 0) throwError(String("Not a hex string: odd length"));
     auto out = make<Bytes>(hex.length() / 2);
     for (size_t i = 0; i < out->data_.size(); ++i) {
-        int hi = hexDigit(hex.data()[2 * i]), lo = hexDigit(hex.data()[2 * i + 1]);
+        int hi = hexDigitValue(hex.data()[2 * i]), lo = hexDigitValue(hex.data()[2 * i + 1]);
         if (hi < 0 || lo < 0) throwError(String("Not a hex string: invalid digit at ") + String::fromInt(int64_t(2 * i)));
         out->data_[i] = uint8_t(hi << 4 | lo);
     }

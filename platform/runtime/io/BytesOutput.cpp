@@ -12,6 +12,11 @@ int BytesOutput::writeBytes(const Bytes& s, int pos, int len) {
     return len;
 }
 
+void BytesOutput::writeData(const void* data, size_t length) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    data_.insert(data_.end(), p, p + length);
+}
+
 void BytesOutput::prepare(int nbytes) {
     if (nbytes > 0) data_.reserve(data_.size() + size_t(nbytes));
 }

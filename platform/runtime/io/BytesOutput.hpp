@@ -10,6 +10,7 @@ public:
     void writeByte(int c) override;
     int writeBytes(const Bytes& s, int pos, int len) override;
     void prepare(int nbytes) override;
+    void writeData(const void* data, size_t length) override;
 
     int length() const { return int(data_.size()); }
     // A copy of what was written so far; the output stays usable.

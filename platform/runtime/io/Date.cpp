@@ -42,8 +42,9 @@ Date::Date(int year, int month, int day, int hours, int minutes, int seconds) {
     t.tm_min = minutes;
     t.tm_sec = seconds;
     t.tm_isdst = -1;
+    t.tm_wday = -1;  // mktime sets it on success: -1 is also the valid time 1969-12-31 23:59:59 UTC
     time_t s = mktime(&t);
-    if (s == time_t(-1) && (t.tm_year != 69 || t.tm_mon != 11 || t.tm_mday != 31))
+    if (s == time_t(-1) && t.tm_wday == -1)
         throwError(String("Invalid date: ") + String::fromInt(year) + "-" + String::fromInt(month + 1) + "-" +
                    String::fromInt(day));
     time_ = checkedTime(double(s) * 1000.0);

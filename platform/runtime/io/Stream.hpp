@@ -58,8 +58,9 @@ public:
     void writeString(const String& s);
     // Copies the rest of i; bufsize <= 0 picks a default block size.
     void writeInput(Input& i, int bufsize = 0);
-    // Raw bytes from C++ callers, written in full.
-    void writeData(const void* data, size_t length);
+    // Raw bytes from C++ callers, written in full. Outputs that can take them without a copy
+    // override it.
+    virtual void writeData(const void* data, size_t length);
 
     // Values out of range of the type throw Overflow.
     void writeInt8(int x);

@@ -61,12 +61,21 @@ Ref<Certificate> Certificate::fromString(const String& pem) {
     return c;
 }
 
-Ref<Certificate> Certificate::loadDefaults() {
+Ref<Certificate> Certificate::sharedDefaults() {
     static std::mutex lock;
     static Ref<Certificate> roots;
     std::lock_guard<std::mutex> g(lock);
     if (!roots) roots = loadFile(String(kDefaultTrustRoots));
     return roots;
+}
+
+Ref<Certificate> Certificate::loadDefaults() {
+    // Handshakes on other threads read the shared chain while they run: callers get a copy.
+    Ref<Certificate> copy = make<Certificate>();
+    for (const mbedtls_x509_crt* c = sharedDefaults()->chain(); c && c->raw.p; c = c->next)
+        if (mbedtls_x509_crt_parse_der(copy->chain(), c->raw.p, c->raw.len) != 0)
+            throwError(String("Cannot copy the default trust roots"));
+    return copy;
 }
 
 void Certificate::add(const String& pem) {

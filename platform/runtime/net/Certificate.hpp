@@ -21,8 +21,11 @@ public:
     // Every certificate file of a directory.
     static Ref<Certificate> loadPath(const String& path);
     static Ref<Certificate> fromString(const String& pem);
-    // The system's trust roots (/etc/ssl/certs/ca-certificates.crt), read once.
+    // The system's trust roots (/etc/ssl/certs/ca-certificates.crt), read once: a chain of the
+    // caller's own, which it may add to without changing anyone else's trust.
     static Ref<Certificate> loadDefaults();
+    // The one chain of those roots that TLS connections share; never changed after loading.
+    static Ref<Certificate> sharedDefaults();
 
     // Appends more certificates to the chain.
     void add(const String& pem);

@@ -4,6 +4,7 @@
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/net/CertificateAddress.hpp"
 #include "runtime/net/Host.hpp"
 #include "runtime/net/NetErrors.hpp"
 #include "runtime/net/TlsErrors.hpp"
@@ -25,12 +26,12 @@ SslSocket::SslSocket(AcceptedTag tag, int acceptedFd, std::shared_ptr<net::TlsCo
 
 SslSocket::~SslSocket() { mbedtls_ssl_free(&ssl_); }
 
-net::TlsSettings SslSocket::settings(bool server) const {
+net::TlsSettings SslSocket::settingsLocked(bool server) const {
     net::TlsSettings s;
     s.server = server;
     bool verify = verifyCert.isNull() ? !server : verifyCert.asBool();
     s.authMode = verify ? MBEDTLS_SSL_VERIFY_REQUIRED : MBEDTLS_SSL_VERIFY_NONE;
-    if (verify) s.ca = ca_ ? ca_ : Certificate::loadDefaults();
+    if (verify) s.ca = ca_ ? ca_ : Certificate::sharedDefaults();
     s.own = own_;
     s.sni = sni_;
     return s;
@@ -44,8 +45,16 @@ void SslSocket::startSessionLocked(std::shared_ptr<net::TlsConfig> config, const
     }
     handshakeDone_ = false;
     session_ = std::move(config);
+    expectedAddress_.clear();
     int rc = mbedtls_ssl_setup(&ssl_, session_->get());
-    if (rc == 0 && !serverName.isNull()) rc = mbedtls_ssl_set_hostname(&ssl_, serverName.c_str());
+    const auto address = serverName.isNull() ? std::nullopt : net::ipLiteral(serverName.view());
+    if (address) {
+        // The library checks names only: the address is checked while the chain is verified.
+        expectedAddress_ = *address;
+        mbedtls_ssl_set_verify(&ssl_, &SslSocket::verifyPeer, this);
+    } else if (rc == 0 && !serverName.isNull()) {
+        rc = mbedtls_ssl_set_hostname(&ssl_, serverName.c_str());
+    }
     if (rc != 0) throwError(String("TLS session failed: ") + net::tlsErrorText(rc));
     mbedtls_ssl_set_bio(&ssl_, this, &SslSocket::bioSend, &SslSocket::bioReceive, nullptr);
     sessionReady_ = true;
@@ -53,10 +62,15 @@ void SslSocket::startSessionLocked(std::shared_ptr<net::TlsConfig> config, const
 
 void SslSocket::connect(const Dynamic& host, int port) {
     connectStream(host, port);
+    secureStream(host.as<Host>() ? host.as<Host>()->host : rt::toString(host));
+}
+
+void SslSocket::secureStream(const String& peerName) {
     try {
-        String serverName = hostname_;
-        if (serverName.isNull()) serverName = host.as<Host>() ? host.as<Host>()->host : rt::toString(host);
-        auto config = std::make_shared<net::TlsConfig>(settings(false));
+        std::unique_lock<std::mutex> settingsGuard(configLock_);
+        String serverName = hostname_.isNull() ? peerName : hostname_;
+        auto config = std::make_shared<net::TlsConfig>(settingsLocked(false));
+        settingsGuard.unlock();
         std::lock_guard<std::mutex> g(ioLock_);
         startSessionLocked(std::move(config), serverName);
         if (isBlocking()) handshakeLocked();
@@ -69,8 +83,12 @@ void SslSocket::connect(const Dynamic& host, int port) {
 
 Ref<Socket> SslSocket::accept() {
     requireOpen();
-    if (!serverConfig_) serverConfig_ = std::make_shared<net::TlsConfig>(settings(true));
-    std::shared_ptr<net::TlsConfig> config = serverConfig_;
+    std::shared_ptr<net::TlsConfig> config;
+    {
+        std::lock_guard<std::mutex> g(configLock_);
+        if (!serverConfig_) serverConfig_ = std::make_shared<net::TlsConfig>(settingsLocked(true));
+        config = serverConfig_;
+    }
     int fd = acceptDescriptor();
     return Ref<Socket>(new SslSocket(AcceptedTag{}, fd, std::move(config)));
 }
@@ -197,15 +215,26 @@ int SslSocket::bioReceive(void* self, unsigned char* buffer, size_t length) {
     return MBEDTLS_ERR_NET_RECV_FAILED;
 }
 
+int SslSocket::verifyPeer(void* self, mbedtls_x509_crt* cert, int depth, uint32_t* flags) {
+    auto* s = static_cast<SslSocket*>(self);
+    if (depth == 0 && !net::certificateNamesAddress(*cert, s->expectedAddress_)) *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+    return 0;
+}
+
 void SslSocket::setCA(const Ref<Certificate>& ca) {
+    std::lock_guard<std::mutex> g(configLock_);
     ca_ = ca;
     serverConfig_ = nullptr;
 }
 
-void SslSocket::setHostname(const String& name) { hostname_ = name; }
+void SslSocket::setHostname(const String& name) {
+    std::lock_guard<std::mutex> g(configLock_);
+    hostname_ = name;
+}
 
 void SslSocket::setCertificate(const Ref<Certificate>& cert, const Ref<Key>& key) {
     if (!cert || !key) throwError(String("Invalid argument: certificate and key expected"));
+    std::lock_guard<std::mutex> g(configLock_);
     own_ = net::TlsIdentity{cert, key, Dynamic()};
     serverConfig_ = nullptr;
 }
@@ -213,6 +242,7 @@ void SslSocket::setCertificate(const Ref<Certificate>& cert, const Ref<Key>& key
 void SslSocket::addSNICertificate(const Dynamic& match, const Ref<Certificate>& cert, const Ref<Key>& key) {
     if (!match.as<Function>() || !cert || !key)
         throwError(String("Invalid argument: name matcher, certificate and key expected"));
+    std::lock_guard<std::mutex> g(configLock_);
     sni_.push_back(net::TlsIdentity{cert, key, match});
     serverConfig_ = nullptr;
 }

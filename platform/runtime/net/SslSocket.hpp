@@ -2,7 +2,8 @@
 // A TLS socket over mbed TLS ("sys.ssl.Socket"), client or server. A client's connect sends the
 // host name (or the one given to setHostname) as server name and, in blocking mode, completes
 // the handshake, verifying the peer's chain against the system trust roots (or setCA's) and the
-// name; verification is off only when `verifyCert` is set to false. A server takes its identity
+// name; an IP literal is sent as no server name and matched against the certificate's
+// iPAddress names. Verification is off only when `verifyCert` is set to false. A server takes its identity
 // from setCertificate and addSNICertificate; the sockets it accepts are plain sys.ssl.Socket
 // objects whose handshake runs at their first read or write (or an explicit handshake()).
 // One TLS operation runs at a time per socket; shutdown and close from another thread wake it.
@@ -27,6 +28,10 @@ public:
     Dynamic verifyCert;  // null: verify (clients) / do not ask for client certificates (servers)
 
     void connect(const Dynamic& host, int port) override;
+    // Secures a stream that is already connected in the clear (through Socket::connect, say after
+    // asking a proxy for a tunnel): the handshake as a client of `peerName`, which is also the name
+    // the certificate must carry unless setHostname gave another.
+    void secureStream(const String& peerName);
     Ref<Socket> accept() override;
     void close() override;
     void handshake();
@@ -43,12 +48,13 @@ public:
 
 private:
     SslSocket(AcceptedTag, int acceptedFd, std::shared_ptr<net::TlsConfig> config);
-    net::TlsSettings settings(bool server) const;
+    net::TlsSettings settingsLocked(bool server) const;
     void startSessionLocked(std::shared_ptr<net::TlsConfig> config, const String& serverName);
     void handshakeLocked();
     [[noreturn]] void throwTransportFailure(int rc) const;
     static int bioSend(void* self, const unsigned char* buffer, size_t length);
     static int bioReceive(void* self, unsigned char* buffer, size_t length);
+    static int verifyPeer(void* self, mbedtls_x509_crt* cert, int depth, uint32_t* flags);
 
     std::mutex ioLock_;  // mbed TLS allows one operation at a time on a session
     mbedtls_ssl_context ssl_;
@@ -56,9 +62,13 @@ private:
     bool handshakeDone_ = false;
     bool noWait_ = false;  // the close alert is sent without waiting
     net::IoResult lastIo_;
+    std::vector<uint8_t> expectedAddress_;  // the server's address, when connected to by one
     std::shared_ptr<net::TlsConfig> session_;       // the configuration ssl_ was made from
     std::shared_ptr<net::TlsConfig> serverConfig_;  // a listener's, made at the first accept
 
+    // Setters and accept run on any thread; the settings and the listener's configuration are
+    // read and changed under this lock.
+    mutable std::mutex configLock_;
     Ref<Certificate> ca_;
     String hostname_;
     std::optional<net::TlsIdentity> own_;

@@ -1,30 +1,17 @@
 #include "runtime/net/TlsConfig.hpp"
 
+#include <mbedtls/ctr_drbg.h>
+
+#include "runtime/codec/SecureRandom.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/net/TlsErrors.hpp"
 
 namespace rt::net {
 
-TlsConfig::Contexts::Contexts() {
-    mbedtls_entropy_init(&entropy);
-    mbedtls_ctr_drbg_init(&drbg);
-    mbedtls_ssl_config_init(&conf);
-}
-
-TlsConfig::Contexts::~Contexts() {
-    mbedtls_ssl_config_free(&conf);
-    mbedtls_ctr_drbg_free(&drbg);
-    mbedtls_entropy_free(&entropy);
-}
-
 TlsConfig::TlsConfig(TlsSettings settings) : settings_(std::move(settings)) {
-    static const unsigned char personalisation[] = "kestrin tls";
-    int rc = mbedtls_ctr_drbg_seed(&contexts_.drbg, mbedtls_entropy_func, &contexts_.entropy, personalisation,
-                                   sizeof personalisation - 1);
-    if (rc != 0) throwError(String("TLS random generator failed: ") + tlsErrorText(rc));
-    rc = mbedtls_ssl_config_defaults(&contexts_.conf, settings_.server ? MBEDTLS_SSL_IS_SERVER : MBEDTLS_SSL_IS_CLIENT,
-                                     MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
+    int rc = mbedtls_ssl_config_defaults(&contexts_.conf, settings_.server ? MBEDTLS_SSL_IS_SERVER : MBEDTLS_SSL_IS_CLIENT,
+                                         MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
     if (rc != 0) throwError(String("TLS configuration failed: ") + tlsErrorText(rc));
     mbedtls_ssl_conf_rng(&contexts_.conf, &TlsConfig::random, this);
     mbedtls_ssl_conf_authmode(&contexts_.conf, settings_.authMode);
@@ -41,10 +28,13 @@ TlsConfig::TlsConfig(TlsSettings settings) : settings_(std::move(settings)) {
     if (!settings_.sni.empty()) mbedtls_ssl_conf_sni(&contexts_.conf, &TlsConfig::selectServerName, this);
 }
 
-int TlsConfig::random(void* self, unsigned char* output, size_t length) {
-    auto* config = static_cast<TlsConfig*>(self);
-    std::lock_guard<std::mutex> g(config->randomLock_);
-    return mbedtls_ctr_drbg_random(&config->contexts_.drbg, output, length);
+int TlsConfig::random(void*, unsigned char* output, size_t length) {
+    try {
+        secureRandomFill(output, length);
+        return 0;
+    } catch (...) {
+        return MBEDTLS_ERR_CTR_DRBG_ENTROPY_SOURCE_FAILED;  // nothing may escape into the TLS library
+    }
 }
 
 int TlsConfig::selectServerName(void* self, mbedtls_ssl_context* ssl, const unsigned char* name, size_t length) {

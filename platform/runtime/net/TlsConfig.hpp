@@ -1,14 +1,11 @@
 #pragma once
-// One TLS configuration (role, trust, identities, random generator), shared by every session
-// made from it: a client's connection, or all connections a TLS server accepts. It keeps the
-// certificates and keys it points to alive.
+// One TLS configuration (role, trust, identities), shared by every session made from it: a
+// client's connection, or all connections a TLS server accepts. It keeps the certificates and
+// keys it points to alive. Random numbers come from the process-wide generator.
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
-#include <mbedtls/ctr_drbg.h>
-#include <mbedtls/entropy.h>
 #include <mbedtls/ssl.h>
 
 #include "runtime/net/Certificate.hpp"
@@ -41,18 +38,15 @@ public:
 
 private:
     struct Contexts {
-        mbedtls_entropy_context entropy;
-        mbedtls_ctr_drbg_context drbg;
         mbedtls_ssl_config conf;
-        Contexts();
-        ~Contexts();
+        Contexts() { mbedtls_ssl_config_init(&conf); }
+        ~Contexts() { mbedtls_ssl_config_free(&conf); }
     };
     static int random(void* self, unsigned char* output, size_t length);
     static int selectServerName(void* self, mbedtls_ssl_context* ssl, const unsigned char* name, size_t length);
 
     TlsSettings settings_;
     Contexts contexts_;
-    std::mutex randomLock_;  // sessions on several threads draw from one generator
 };
 
 }  // namespace rt::net

@@ -50,6 +50,8 @@ void forEachMatch(RegexPattern::Search& search, size_t size, bool global, Visit&
 
 }  // namespace
 
+EReg::~EReg() = default;
+
 EReg::EReg(const String& pattern, const String& options) {
     if (pattern.isNull()) throwError(String("Regexp compilation error : null pattern"));
     uint32_t flags = compileOptions(options, global_);

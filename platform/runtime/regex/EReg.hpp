@@ -34,6 +34,10 @@ public:
 
     static String escape(const String& s);
 
+protected:
+    // Only `make` builds one: `map` hands `this` to scripts, which would free an object on the stack.
+    ~EReg() override;
+
 private:
     struct LastMatch {
         String subject;

@@ -145,7 +145,7 @@ private:
             if (p_ >= end_ || *p_ < '0' || *p_ > '9') fail("expected a digit in the exponent");
             while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
         }
-        if (integral && fits) {
+        if (integral && fits && !(negative && whole == 0)) {  // "-0" keeps its sign as a float
             if (!negative && whole <= uint64_t(INT64_MAX)) return Dynamic((long long)whole);
             if (negative && whole <= uint64_t(INT64_MAX) + 1) return Dynamic((long long)(0 - whole));
         }
@@ -166,7 +166,9 @@ private:
     String fieldName() {
         const char* start = p_ + 1;
         const char* q = start;
-        while (q < end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20) ++q;
+        while (q < end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20 &&
+               static_cast<unsigned char>(*q) < 0x80)
+            ++q;
         if (q >= end_ || *q != '"') return string();
         std::string_view name(start, size_t(q - start));
         p_ = q + 1;
@@ -188,7 +190,13 @@ private:
             }
             if (c == '\\') break;
             if (c < 0x20) fail("control character in a string");
-            ++p_;
+            if (c < 0x80) {
+                ++p_;
+                continue;
+            }
+            const utf8::Decoded d = utf8::decodeAt(text(), offset());
+            if (!d.valid) break;
+            p_ += d.size;
         }
         std::string out(start, size_t(p_ - start));
         while (p_ < end_) {
@@ -198,6 +206,10 @@ private:
                 return String(out);
             }
             if (c < 0x20) fail("control character in a string");
+            if (c >= 0x80) {
+                appendCharacter(out);
+                continue;
+            }
             if (c != '\\') {
                 out.push_back(char(c));
                 ++p_;
@@ -218,6 +230,18 @@ private:
             }
         }
         fail("unclosed string");
+    }
+
+    std::string_view text() const { return {begin_, size_t(end_ - begin_)}; }
+    size_t offset() const { return size_t(p_ - begin_); }
+
+    // A character of the text as it stands, or U+FFFD for each byte that is not well-formed
+    // UTF-8 (overlong forms and encoded surrogates included), so that strings are always valid.
+    void appendCharacter(std::string& out) {
+        const utf8::Decoded d = utf8::decodeAt(text(), offset());
+        if (d.valid) out.append(p_, d.size);
+        else utf8::append(out, utf8::kReplacement);
+        p_ += d.size;
     }
 
     int hex4() {

@@ -1,6 +1,6 @@
 // The JSON writer. Numbers are written so that they read back as the same value: whole numbers
-// without a fraction, others in their shortest exact form; NaN and the infinities, which JSON
-// cannot hold, become null.
+// without a fraction (but -0.0, which keeps its sign), others in their shortest exact form; NaN
+// and the infinities, which JSON cannot hold, become null. Strings are written as valid UTF-8.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "runtime/core/Error.hpp"
 #include "runtime/text/Json.hpp"
 #include "runtime/text/List.hpp"
+#include "runtime/text/Utf8Codec.hpp"
 
 namespace rt {
 
@@ -45,6 +46,10 @@ private:
             return;
         }
         char buf[40];
+        if (f == 0 && std::signbit(f)) {
+            out_ += "-0.0";
+            return;
+        }
         if (f == std::trunc(f) && std::fabs(f) < 9007199254740992.0) {
             auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(f));
             out_.append(buf, r.ptr);
@@ -60,6 +65,18 @@ private:
         size_t run = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x80) {
+                // Bytes that are not well-formed UTF-8 would make the text invalid JSON.
+                const utf8::Decoded d = utf8::decodeAt(s, i);
+                if (d.valid) {
+                    i += d.size - 1;
+                    continue;
+                }
+                out_.append(s.substr(run, i - run));
+                utf8::append(out_, utf8::kReplacement);
+                run = i + 1;
+                continue;
+            }
             if (c >= 0x20 && c != '"' && c != '\\') continue;
             out_.append(s.substr(run, i - run));
             run = i + 1;

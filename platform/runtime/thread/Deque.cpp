@@ -28,9 +28,10 @@ Dynamic Deque::pop(bool block) {
         if (!block) return Dynamic();
     }
     // Let go of VM locks before waiting, and never hold the queue's lock while taking them back.
-    BlockingRegion region;
+    BlockingRegion region(lock_, filled_);
     std::unique_lock<std::mutex> g(lock_);
-    filled_.wait(g, [this] { return !items_.empty(); });
+    filled_.wait(g, [&] { return !items_.empty() || region.stopped(); });
+    region.throwIfStopped();  // the items stay for whoever reads next
     return takeFront();
 }
 

@@ -23,11 +23,12 @@ bool Lock::wait(const Dynamic& timeout) {
     seconds = std::min(seconds, 1e9);  // keeps the deadline representable
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                                  std::chrono::duration<double>(seconds));
-    BlockingRegion region;
+    BlockingRegion region(lock_, released_);
     std::unique_lock<std::mutex> g(lock_);
-    auto released = [this] { return pending_ > 0; };
+    auto released = [&] { return pending_ > 0 || region.stopped(); };
     if (forever) released_.wait(g, released);
     else if (!released_.wait_until(g, deadline, released)) return false;
+    region.throwIfStopped();
     --pending_;
     return true;
 }

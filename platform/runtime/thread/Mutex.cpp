@@ -20,9 +20,11 @@ void Mutex::acquire() {
         if (takeIfFree(me)) return;
     }
     // Waiting for another thread: let go of VM locks meanwhile (it may need them to finish).
-    BlockingRegion region;
+    BlockingRegion region(lock_, freed_);
     std::unique_lock<std::mutex> g(lock_);
-    freed_.wait(g, [&] { return takeIfFree(me); });
+    bool taken = false;
+    freed_.wait(g, [&] { return region.stopped() || (taken = takeIfFree(me)); });
+    if (!taken) region.throwIfStopped();
 }
 
 bool Mutex::tryAcquire() {

@@ -1,5 +1,6 @@
 #pragma once
-// Sleeping lets go of the VM locks the thread holds.
+// Sleeping lets go of the VM locks the thread holds; the stop of one of those VMs ends it with an
+// error.
 namespace rt {
 
 // Zero, negative and NaN durations return at once.

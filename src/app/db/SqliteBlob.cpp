@@ -3,13 +3,15 @@
 #include "app/db/SqliteNative.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
-#include "runtime/io/Bytes.hpp"
 
 namespace kestrin::db {
 
 SqliteBlob::SqliteBlob(const rt::Ref<SqliteConnection>& connection, const rt::String& table, const rt::String& column,
                        int64_t rowid)
-    : c(connection ? connection->c : rt::Dynamic()), connection_(connection) {
+    : c(connection ? connection->c : rt::Dynamic()),
+      connection_(connection),
+      lock_(connection ? connection->lock() : std::make_shared<ConnectionLock>()) {
+    ConnectionLock::Held held = lock_->hold();
     const rt::Dynamic args[] = {c, rt::Dynamic(table), rt::Dynamic(column), rt::Dynamic((long long)rowid)};
     b = sqliteNative().blobOpen->call(rt::Args(args, 4));
     if (connection && connection->blobs) connection->blobs->push(rt::Dynamic(this));
@@ -20,22 +22,25 @@ int SqliteBlob::size() {
     return (*sqliteNative().blobSize)(b).asInt();
 }
 
-void SqliteBlob::transfer(const rt::Ref<rt::Primitive>& fn, const rt::Ref<rt::Bytes>& bytes, int pos, int len,
-                          int offset) {
+void SqliteBlob::transfer(const rt::Ref<rt::Primitive>& fn, const rt::Dynamic& bytes, const rt::Dynamic& pos,
+                          const rt::Dynamic& len, const rt::Dynamic& offset) {
     if (b.isNull()) rt::throwError(rt::String("BLOB field not open"));
-    if (!bytes) return;
-    (*fn)(rt::makeArray({c, b, rt::Dynamic(bytes), pos, len, offset}));
+    if (bytes.isNull()) return;
+    (*fn)(rt::makeArray({c, b, bytes, pos, len, offset}));
 }
 
-void SqliteBlob::write(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset) {
+void SqliteBlob::write(const rt::Dynamic& bytes, const rt::Dynamic& pos, const rt::Dynamic& len,
+                       const rt::Dynamic& offset) {
     transfer(sqliteNative().blobWrite, bytes, pos, len, offset);
 }
 
-void SqliteBlob::read(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset) {
+void SqliteBlob::read(const rt::Dynamic& bytes, const rt::Dynamic& pos, const rt::Dynamic& len,
+                      const rt::Dynamic& offset) {
     transfer(sqliteNative().blobRead, bytes, pos, len, offset);
 }
 
 void SqliteBlob::close() {
+    ConnectionLock::Held held = lock_->hold();
     if (b.isNull()) return;
     (*sqliteNative().blobClose)(c, b);
     rt::Ref<SqliteConnection> owner = connection();

@@ -18,15 +18,22 @@ public:
     void setConnection(const rt::Ref<SqliteConnection>& c) { connection_ = c; }
 
     int size();
-    // Copies len bytes between the buffer at pos and the BLOB at offset; a range outside either
-    // is an error. A null buffer does nothing.
-    void write(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset);
-    void read(const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset);
+    // Copies len bytes between the buffer at pos and the BLOB at offset. The values go to the
+    // module as they are, which refuses a buffer that is not bytes, a number that is not whole
+    // and a range outside either side. A null buffer does nothing.
+    void write(const rt::Dynamic& bytes, const rt::Dynamic& pos, const rt::Dynamic& len, const rt::Dynamic& offset);
+    void read(const rt::Dynamic& bytes, const rt::Dynamic& pos, const rt::Dynamic& len, const rt::Dynamic& offset);
     void close();
 
+protected:
+    // Only `make` builds one: it lists `this` with its connection.
+    ~SqliteBlob() override = default;
+
 private:
-    void transfer(const rt::Ref<rt::Primitive>& fn, const rt::Ref<rt::Bytes>& bytes, int pos, int len, int offset);
+    void transfer(const rt::Ref<rt::Primitive>& fn, const rt::Dynamic& bytes, const rt::Dynamic& pos,
+                  const rt::Dynamic& len, const rt::Dynamic& offset);
     rt::WeakRef<SqliteConnection> connection_;
+    SharedConnectionLock lock_;  // the lock of the connection that opened it
 };
 
 }  // namespace kestrin::db

@@ -18,9 +18,11 @@ SqliteConnection::SqliteConnection(const rt::String& file) : blobs(rt::make<rt::
 }
 
 rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Ref<rt::Array>& params) {
+    ConnectionLock::Held held = lock_->hold();
     try {
-        rt::Dynamic handle = (*sqliteNative().request)(c, sql, params ? rt::Dynamic(params) : rt::Dynamic());
-        return rt::make<SqliteResultSet>(rt::Ref<SqliteConnection>(this), handle);
+        const rt::Dynamic args[] = {c, rt::Dynamic(sql), params ? rt::Dynamic(params) : rt::Dynamic()};
+        rt::Dynamic handle = sqliteNative().request->call(rt::Args(args, 3));
+        return rt::make<SqliteResultSet>(*this, handle);
     } catch (const rt::Thrown& e) {
         if (!e.value().isString()) throw;
         rt::throwError(rt::String("Error while executing ") + sql + " (" + e.value().rawString() + ")");
@@ -59,6 +61,7 @@ void SqliteConnection::closeListed(rt::Ref<rt::Array> list) {
 }
 
 void SqliteConnection::close() {
+    ConnectionLock::Held held = lock_->hold();
     closeListed<SqliteResultSet>(requests);
     closeListed<SqliteBlob>(blobs);
     (*sqliteNative().close)(c);
@@ -103,15 +106,30 @@ void SqliteConnection::rollback() {
 }
 
 rt::Ref<SqliteBlob> SqliteConnection::blobOpen(const rt::String& table, const rt::String& column, int64_t rowid) {
+    ConnectionLock::Held held = lock_->hold();
     return rt::make<SqliteBlob>(rt::Ref<SqliteConnection>(this), table, column, rowid);
 }
+
+namespace {
+// The lists are read and replaced under the connection's lock, like every other use of them.
+template <rt::Ref<rt::Array> SqliteConnection::*list>
+rt::Dynamic listOf(SqliteConnection& self) {
+    ConnectionLock::Held held = self.lock()->hold();
+    return rt::Dynamic(self.*list);
+}
+template <rt::Ref<rt::Array> SqliteConnection::*list>
+void setListOf(SqliteConnection& self, const rt::Dynamic& v) {
+    ConnectionLock::Held held = self.lock()->hold();
+    self.*list = rt::fromDynamic<rt::Ref<rt::Array>>(v);
+}
+}  // namespace
 
 RT_REGISTER(SqliteConnection, "SqliteConnection", [](rt::ClassBuilder<SqliteConnection>& b) {
     b.implements(Connection::interfaceClass())
         .constructor<rt::String>()
         .field<&SqliteConnection::c>("c")
-        .field<&SqliteConnection::blobs>("blobs")
-        .field<&SqliteConnection::requests>("requests")
+        .property("blobs", listOf<&SqliteConnection::blobs>, setListOf<&SqliteConnection::blobs>)
+        .property("requests", listOf<&SqliteConnection::requests>, setListOf<&SqliteConnection::requests>)
         .method<&SqliteConnection::close>("close")
         .method("request", 2, [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(self.request(rt::fromDynamic<rt::String>(rt::arg(a, 0)),

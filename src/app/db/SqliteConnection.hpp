@@ -2,6 +2,7 @@
 // A connection to one SQLite database file through the native module. It lists the result sets
 // it made that are not closed and the BLOBs it opened, so closing it ends those first.
 #include "app/db/Connection.hpp"
+#include "app/db/ConnectionLock.hpp"
 
 namespace rt {
 class Bytes;
@@ -37,6 +38,13 @@ public:
     // The text that addValue appends for a value.
     rt::String sqlValue(const rt::Dynamic& value);
 
+    // Taken for every use of the lists, here and by the result sets and BLOBs made here.
+    const SharedConnectionLock& lock() const { return lock_; }
+
+protected:
+    // Only `make` builds one: its result sets and BLOBs link back to `this`.
+    ~SqliteConnection() override = default;
+
 private:
     friend class SqliteResultSet;
     friend class SqliteBlob;
@@ -45,6 +53,7 @@ private:
     template <class T>
     void closeListed(rt::Ref<rt::Array> list);
     bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep
+    SharedConnectionLock lock_ = std::make_shared<ConnectionLock>();
 };
 
 }  // namespace kestrin::db

@@ -4,7 +4,10 @@ namespace kestrin::db {
 
 namespace {
 SqliteNative load() {
-    auto p = [](const char* name, int argc) { return rt::loadPrimitive("sqlite3", name, argc); };
+    // A missing primitive is reported with its argument count ("sqlite_connect__1").
+    auto p = [](const char* name, int argc) {
+        return rt::loadPrimitive("sqlite3", name, argc, rt::MissingPrimitiveReport::BySymbol);
+    };
     SqliteNative n;
     n.connect = p("sqlite_connect", 1);
     n.close = p("sqlite_close", 1);

@@ -14,6 +14,11 @@ struct SqliteNative {
         resultRelease;
 };
 
+// Calls a one-argument primitive with a value held elsewhere, without a copy of it.
+inline rt::Dynamic callWith(rt::Primitive& primitive, const rt::Dynamic& value) {
+    return primitive.call(rt::Args(&value, 1));
+}
+
 // Loads the primitives on first use; start-up calls it early so a missing module ends the
 // program before anything else runs. Throws "Could not load module ..." when the module is absent.
 const SqliteNative& sqliteNative();

@@ -6,36 +6,42 @@
 
 namespace kestrin::db {
 
-SqliteResultSet::SqliteResultSet(const rt::Ref<SqliteConnection>& connection, rt::Dynamic handle)
-    : r(std::move(handle)), connection_(connection) {
+SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handle)
+    : r(std::move(handle)), connection_(&connection), lock_(connection.lock()) {
+    ConnectionLock::Held held = hold();
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
     hasNext();
-    if (connection && connection->requests) connection->requests->push(rt::Dynamic(this));
+    if (connection.requests) connection.requests->push(rt::Dynamic(this));
 }
 
-int SqliteResultSet::get_nfields() { return (*sqliteNative().resultFields)(r).asInt(); }
+int SqliteResultSet::get_nfields() { return callWith(*sqliteNative().resultFields, r).asInt(); }
 
 int SqliteResultSet::get_length() {
-    if (get_nfields() == 0) return (*sqliteNative().resultLength)(r).asInt();
+    ConnectionLock::Held held = hold();
+    if (get_nfields() == 0) return callWith(*sqliteNative().resultLength, r).asInt();
     for (rt::Dynamic row = doNext(); !row.isNull(); row = doNext()) cache.pushBack(std::move(row));
     return int(cache.size());
 }
 
 bool SqliteResultSet::hasNext() {
-    rt::Dynamic row = next();
+    ConnectionLock::Held held = hold();
+    if (!cache.empty()) return true;
+    rt::Dynamic row = doNext();
     if (row.isNull()) return false;
     cache.pushFront(std::move(row));
     return true;
 }
 
 rt::Dynamic SqliteResultSet::next() {
+    ConnectionLock::Held held = hold();
     if (cache.empty()) return doNext();
     return cache.popFront();
 }
 
-rt::Dynamic SqliteResultSet::doNext() { return (*sqliteNative().resultNext)(r); }
+rt::Dynamic SqliteResultSet::doNext() { return callWith(*sqliteNative().resultNext, r); }
 
 rt::Ref<rt::List> SqliteResultSet::results() {
+    ConnectionLock::Held held = hold();
     auto rows = rt::make<rt::List>();
     for (rt::Dynamic row = next(); !row.isNull(); row = next()) rows->add(row);
     return rows;
@@ -51,7 +57,8 @@ int64_t SqliteResultSet::getIntResult(int n) { return (*sqliteNative().resultGet
 double SqliteResultSet::getFloatResult(int n) { return (*sqliteNative().resultGetFloat)(r, n).asFloat(); }
 
 void SqliteResultSet::close() {
-    (*sqliteNative().resultRelease)(r);
+    ConnectionLock::Held held = hold();
+    callWith(*sqliteNative().resultRelease, r);
     rt::Ref<SqliteConnection> owner = connection();
     if (owner && !owner->closing_) SqliteConnection::unlist(owner->requests, this);
     cache.clear();
@@ -60,11 +67,13 @@ void SqliteResultSet::close() {
 namespace {
 // Scripts see the cache as a list of its rows; a list or an array written to it replaces it.
 rt::Dynamic cacheAsList(SqliteResultSet& self) {
+    ConnectionLock::Held held = self.hold();
     auto rows = rt::make<rt::List>();
     self.cache.forEach([&](const rt::Dynamic& row) { rows->add(row); });
     return rt::Dynamic(rows);
 }
 void setCache(SqliteResultSet& self, const rt::Dynamic& v) {
+    ConnectionLock::Held held = self.hold();
     self.cache.clear();
     if (auto* list = v.as<rt::List>())
         for (const rt::Dynamic& row : list->items()) self.cache.pushBack(row);

@@ -1,5 +1,6 @@
 #pragma once
 // The rows of one request, fetched from the module one at a time as they are asked for.
+#include "app/db/ConnectionLock.hpp"
 #include "app/db/ResultSet.hpp"
 #include "app/db/RowQueue.hpp"
 
@@ -11,12 +12,14 @@ class SqliteResultSet : public ResultSet {
     RT_CLASS(SqliteResultSet)
 public:
     // Lists itself with the connection and fetches the first row.
-    SqliteResultSet(const rt::Ref<SqliteConnection>& connection, rt::Dynamic r);
+    SqliteResultSet(SqliteConnection& connection, rt::Dynamic r);
 
     rt::Dynamic r;                  // the module's result handle
     RowQueue cache;  // rows fetched and not yet handed out, oldest first
 
     rt::Ref<SqliteConnection> connection() const { return connection_.lock(); }
+    // The lock of the connection that made it; it guards the cache.
+    ConnectionLock::Held hold() const { return lock_->hold(); }
     void setConnection(const rt::Ref<SqliteConnection>& c) { connection_ = c; }
 
     int get_nfields() override;
@@ -31,9 +34,14 @@ public:
     double getFloatResult(int n) override;
     void close() override;
 
+protected:
+    // Only `make` builds one: it lists `this` with its connection.
+    ~SqliteResultSet() override = default;
+
 private:
     // A back link: the connection owns its result sets, not the other way round.
     rt::WeakRef<SqliteConnection> connection_;
+    SharedConnectionLock lock_;
 };
 
 }  // namespace kestrin::db

@@ -1,5 +1,6 @@
 // Opening a project database and the look-ups between item ids and project paths. Every query
 // goes through Env.selectResultSet with one row a page; values are always bound parameters.
+#include <cctype>
 #include <exception>
 
 #include "app/Env.hpp"
@@ -47,11 +48,35 @@ void copyConfiguration(rt::Anon& result, const rt::Dynamic& row) {
     result.set(rt::String("defaultCloudSystemId"), field(row, "defaultCloudSystemId"));
 }
 
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// The statements that add the configuration columns read here that the table lacks, so the
+// schema script can upgrade the table in place.
+rt::String missingConfigurationColumns(db::SqliteConnection& c, std::string_view lineBreak) {
+    std::vector<rt::String> present;
+    select(c, rt::String("SELECT name FROM pragma_table_info('ProjectConfiguration')"), rt::Dynamic(),
+           fn([&](const rt::Dynamic& row) { present.push_back(rt::toString(field(row, "name"))); }));
+    rt::StringBuilder added;
+    for (const char* column : {"schemaVersion", "startId", "defaultCloudSystemId"}) {
+        bool found = false;
+        for (const rt::String& name : present) found = found || sameName(name.view(), column);
+        if (!found) added.add("ALTER TABLE ProjectConfiguration ADD COLUMN ").add(column).add(";").add(lineBreak);
+    }
+    return added.build();
+}
+
 void upgradeSchema(db::SqliteConnection& c) {
     rt::String script = ProjectHelper::readAsset(rt::String(ProjectHelper::SCHEMA_ASSET));
     // Without its script the database would be reported open at a schema it does not have.
     if (script.isNull()) rt::throwError(rt::String("Missing asset ") + ProjectHelper::SCHEMA_ASSET);
-    Env::runSQL(c, script, false, true);
+    // One script, so the added columns are undone with the rest when it fails.
+    const bool crlf = script.view().find("\r\n") != std::string_view::npos;
+    Env::runSQL(c, missingConfigurationColumns(c, crlf ? "\r\n" : "\n") + script, false, true);
 }
 
 void readConfiguration(db::SqliteConnection& c, rt::Anon& result) {

@@ -2,6 +2,8 @@
 // What LuaSocket and LuaSSLSocket add to their socket class: `_closed` and the two hooks through
 // which the creating session lists the socket while it is open. The hooks run on the thread that
 // connects, binds or closes; an error a hook throws reaches that caller after the operation.
+#include <atomic>
+
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace kestrin::lua {
@@ -9,7 +11,9 @@ namespace kestrin::lua {
 template <class Base>
 class TrackedSocket : public Base {
 public:
-    bool closed = true;  // "_closed": until a connect or bind succeeds, and again from the first close
+    // "_closed": until a connect or bind succeeds, and again from the first close. Closers on two
+    // threads race for it; only the one that turns it on runs the hook.
+    std::atomic<bool> closed{true};
     rt::Dynamic onConnectSocket;  // "__onConnectSocket": function(socket)
     rt::Dynamic onCloseSocket;    // "__onCloseSocket": function(socket)
 
@@ -22,14 +26,10 @@ public:
         opened();
     }
     void close() override {
-        if (closed) {
-            // Never opened (or closed before): no hook, but the native socket is still let go.
-            Base::close();
-            return;
-        }
-        closed = true;
+        const bool wasClosed = closed.exchange(true);
+        // Never opened (or closed before): no hook, but the native socket is still let go.
         Base::close();
-        notify(onCloseSocket);
+        if (!wasClosed) notify(onCloseSocket);
     }
 
 private:
@@ -47,7 +47,8 @@ private:
 // The members by the names scripts and sessions use.
 template <class T>
 void describeTrackedSocket(rt::ClassBuilder<T>& b) {
-    b.template field<&T::closed>("_closed")
+    b.property("_closed", [](T& self) { return rt::Dynamic(self.closed.load()); },
+               [](T& self, const rt::Dynamic& v) { self.closed = v.asBool(); })
         .template field<&T::onConnectSocket>("__onConnectSocket")
         .template field<&T::onCloseSocket>("__onCloseSocket");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/ThrownText.hpp"
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
@@ -203,6 +205,30 @@ TEST_F(SqliteLayer, BlobRangesAreCheckedAgainstBufferAndBlob) {
             << r.pos << " " << r.len << " " << r.offset;
         EXPECT_EQ(thrownText([&] { blob->write(target, r.pos, r.len, r.offset); }), "BLOB range out of bounds");
     }
+    // Values reach the check whole, as scripts pass them: nothing wraps into range.
+    const struct { Dynamic buffer, pos, len, offset; const char* error; } refused[] = {
+        {Dynamic(target), Dynamic((long long)1 << 33), Dynamic(1), Dynamic(0), "BLOB range out of bounds"},
+        {Dynamic(target), Dynamic(0), Dynamic((long long)1 << 32), Dynamic(0), "BLOB range out of bounds"},
+        {Dynamic(target), Dynamic(0), Dynamic(1), Dynamic(8589934592.0), "BLOB range out of bounds"},
+        {Dynamic(target), Dynamic(0), Dynamic(1), Dynamic(-4294967296.0), "BLOB range out of bounds"},
+        {Dynamic(target), Dynamic(0.5), Dynamic(1), Dynamic(0), "Invalid buffer position: a whole number expected"},
+        {Dynamic(target), Dynamic(0), Dynamic(1e300), Dynamic(0), "Invalid length: a whole number expected"},
+        {Dynamic(target), Dynamic(0), Dynamic(1), Dynamic("1"), "Invalid BLOB offset: a whole number expected"},
+        {Dynamic(target), Dynamic(0), Dynamic(std::nan("")), Dynamic(0), "Invalid length: a whole number expected"},
+        {Dynamic("abcd"), Dynamic(0), Dynamic(1), Dynamic(0), "Invalid BLOB buffer: bytes expected"},
+        {Dynamic(rt::makeArray({Dynamic(1)})), Dynamic(0), Dynamic(1), Dynamic(0), "Invalid BLOB buffer: bytes expected"},
+    };
+    for (const auto& r : refused)
+        for (const char* op : {"read", "write"}) {
+            const Dynamic args[] = {r.buffer, r.pos, r.len, r.offset};
+            EXPECT_EQ(thrownText([&] { rt::callMethod(Dynamic(blob), String(op), rt::Args(args, 4)); }), r.error)
+                << op << " " << rt::toString(r.pos).view() << " " << rt::toString(r.len).view() << " "
+                << rt::toString(r.offset).view();
+        }
+    const Dynamic whole[] = {Dynamic(target), Dynamic(1.0), Dynamic((long long)2), Dynamic(6.0)};
+    rt::callMethod(Dynamic(blob), String("read"), rt::Args(whole, 4));
+    EXPECT_EQ(target->getString(1, 2), "cd");
+
     blob->read(nullptr, 0, 100, 0);
     blob->write(nullptr, 0, 100, 0);
     blob->close();
@@ -259,6 +285,58 @@ TEST(SqliteModule, ThreadsSharingAConnectionTakeTurns) {
     Dynamic r = (*native.request)(c, String("SELECT count(*) AS n FROM t"), Dynamic());
     EXPECT_EQ(rt::getField((*native.resultNext)(r), String("n")).asInt(), 800);
     (*native.close)(c);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SqliteLayer, ARequestRunsExactlyOneStatement) {
+    exec("CREATE TABLE t (x)");
+    EXPECT_EQ(thrownText([&] { db->request(String("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)")); }),
+              "Error while executing INSERT INTO t VALUES (1); INSERT INTO t VALUES (2) "
+              "(More than one statement in the SQL text)");
+    EXPECT_NE(thrownText([&] { db->request(String("INSERT INTO t VALUES (1); garbage")); }), "<nothing thrown>");
+    EXPECT_EQ(db->request(String("SELECT count(*) FROM t"))->getIntResult(0), 0);  // no part of them ran
+    // Empty statements, white space and comments around the one statement are no second one.
+    for (const char* sql : {"SELECT 7;", "SELECT 7;; ;", " ; ;SELECT 7", "SELECT 7; -- done", "SELECT 7 /* done */",
+                            "SELECT 7; /* left open"})
+        EXPECT_EQ(db->request(String(sql))->getIntResult(0), 7) << sql;
+    EXPECT_EQ(db->request(String("-- nothing"))->get_nfields(), 0);
+}
+
+TEST_F(SqliteLayer, IntegerReadsStopAtTheEndsOfTheRange) {
+    auto rs = db->request(String(
+        "SELECT '5000000000', 1e300, -1e300, '99999999999999999999', '-99999999999999999999', 'x', 2.9, -2.9, 1e300 * 1e300 - 1e300 * 1e300"));
+    const int64_t expected[] = {5000000000LL, INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, 0, 2, -2, 0};
+    for (int i = 0; i < int(std::size(expected)); ++i) EXPECT_EQ(rs->getIntResult(i), expected[i]) << i;
+}
+
+TEST_F(SqliteLayer, NamesHoldingANulAreRefused) {
+    const std::string name = dir.file("a") + '\0' + "b";
+    EXPECT_EQ(thrownText([&] { Sqlite::open(String(name)); }), "Invalid database file name: it holds a NUL character");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
+    exec("CREATE TABLE b (data BLOB)");
+    exec("INSERT INTO b VALUES (zeroblob(1))");
+    EXPECT_EQ(thrownText([&] { db->blobOpen(String(std::string("b\0x", 3)), String("data"), 1); }),
+              "Invalid table name: it holds a NUL character");
+    using namespace std::string_literals;
+    EXPECT_EQ(thrownText([&] { db->request(String("SELECT 1\0; DROP TABLE b"s)); }),
+              "Error while executing SELECT 1\0; DROP TABLE b (Invalid SQL text: it holds a NUL character)"s);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SqliteLayer, AStatementRunAgainKeepsNoValueOfTheRunBefore) {
+    exec("CREATE TABLE t (a, b)");
+    const String insert("INSERT INTO t VALUES (?, ?)");
+    db->request(insert, rt::makeArray({Dynamic(1), Dynamic("one")}));
+    db->request(insert, rt::makeArray({Dynamic(2)}));
+    db->request(insert);
+    auto rows = db->request(String("SELECT a, b FROM t ORDER BY rowid"))->results();
+    EXPECT_EQ(rt::toString(Dynamic(rows)), "{{ a : 1, b : one }, { a : 2, b : null }, { a : null, b : null }}");
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ const ScriptCase kScripts[] = {
      {"INSERT INTO t VALUES ('a\r\nb')", "SELECT 1"}},
     {"doubled apostrophes", "INSERT INTO t VALUES ('it''s; -- fine');", {"INSERT INTO t VALUES ('it''s; -- fine')"}},
     {"block comment holding ;", "SELECT /* ; -- */ 1;", {"SELECT /* ; -- */ 1"}},
+    {"quoted names holding ; and --", "SELECT [a;b], `c;d`, [x -- y] FROM t;\nSELECT `e``;f`;",
+     {"SELECT [a;b], `c;d`, [x -- y] FROM t", "SELECT `e``;f`"}},
+    {"a quoted name across a line break", "CREATE TABLE [two\nlines] (a);\nSELECT 1;",
+     {"CREATE TABLE [two\nlines] (a)", "SELECT 1"}},
     {"no final ;", "SELECT 1;\nSELECT\n 2", {"SELECT 1", "SELECT 2"}},
     {"stray ;", ";; SELECT 1;;", {"SELECT 1"}},
     {"comments only", "-- one\n   -- two\n", {}},
@@ -95,15 +99,31 @@ TEST(RunSql, ARolledBackScriptLeavesNoRowInARealDatabase) {
     EXPECT_EQ(db->request(rt::String("SELECT count(*) FROM t"))->getIntResult(0), 2);
 }
 
+TEST(RunSql, AFailingCommitIsRolledBack) {
+    TempDir dir;
+    auto db = kestrin::db::Sqlite::open(rt::String(dir.file("t.db")));
+    db->request(rt::String("PRAGMA foreign_keys = ON"));
+    db->request(rt::String("CREATE TABLE parent (id INTEGER PRIMARY KEY)"));
+    db->request(rt::String("CREATE TABLE child (p REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)"));
+    // The missing parent is found only when the script commits.
+    EXPECT_EQ(thrownText([&] { Env::runSQL(*db, rt::String("INSERT INTO child VALUES (1);"), false); }),
+              "Error while executing COMMIT (FOREIGN KEY constraint failed)");
+    EXPECT_EQ(db->request(rt::String("SELECT count(*) FROM child"))->getIntResult(0), 0);
+    // No transaction is left open: a new one can begin.
+    EXPECT_EQ(thrownText([&] { db->request(rt::String("BEGIN")); }), "<nothing thrown>");
+    db->close();
+}
+
 TEST(RunSql, ScriptFilesAreReadLineByLine) {
     TempDir dir;
     const std::string path = dir.file("script.sql");
-    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF-- schema\r\nCREATE TABLE t (a);\r\n"
-                                             "INSERT INTO t VALUES ('x;\r\ny');\r\nSELECT 1";
+    // A literal keeps its line ends and blank lines as the file has them.
+    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF-- schema\r\nCREATE TABLE t (a);\r\n\r\n"
+                                             "INSERT INTO t VALUES ('x;\r\n\r\ny\n\nz\n');\nSELECT\n\n 1";
     auto conn = rt::make<RecordingConnection>();
     Env::runSQL(*conn, rt::String(path));
-    EXPECT_EQ(conn->sent, (Statements{"BEGIN TRANSACTION", "CREATE TABLE t (a)", "INSERT INTO t VALUES ('x;\ny')",
-                                      "SELECT 1", "COMMIT"}));
+    EXPECT_EQ(conn->sent, (Statements{"BEGIN TRANSACTION", "CREATE TABLE t (a)",
+                                      "INSERT INTO t VALUES ('x;\r\n\r\ny\n\nz\n')", "SELECT 1", "COMMIT"}));
 
     conn->sent.clear();
     EXPECT_NE(thrownText([&] { Env::runSQL(*conn, rt::String(dir.file("missing.sql"))); }), "<nothing thrown>");

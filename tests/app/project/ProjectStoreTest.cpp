@@ -82,6 +82,24 @@ TEST_F(ProjectStore, OlderVersionsAreUpgradedOnce) {
     }
 }
 
+TEST_F(ProjectStore, TheUpgradeKeepsColumnsItDoesNotKnowAndAddsThoseItReads) {
+    const struct { const char* table; const char* row; } cases[] = {
+        {"CREATE TABLE ProjectConfiguration (schemaVersion, startId, defaultCloudSystemId, owner TEXT NOT NULL)",
+         "INSERT INTO ProjectConfiguration VALUES (1, 5, 'cloud', 'me')"},
+        {"CREATE TABLE ProjectConfiguration (owner, SchemaVersion)", "INSERT INTO ProjectConfiguration VALUES ('me', 1)"},
+        {"CREATE TABLE ProjectConfiguration (owner)", "INSERT INTO ProjectConfiguration VALUES ('me')"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        prepare({c.table, c.row});
+        auto db = connectionOf(ProjectHelper::openProject(String(file)));
+        auto rs = db->request(String("SELECT owner, schemaVersion, startId, defaultCloudSystemId FROM ProjectConfiguration"));
+        EXPECT_EQ(rs->getResult(0), "me") << c.table;
+        EXPECT_DOUBLE_EQ(rs->getFloatResult(1), 1.01) << c.table;
+        db->close();
+    }
+}
+
 TEST_F(ProjectStore, ABrokenDatabaseFailsTheOpenAndClosesTheConnection) {
     const struct { const char* what; std::vector<const char*> setup; const char* error; } cases[] = {
         {"no configuration row", {"CREATE TABLE ProjectConfiguration (schemaVersion, startId, defaultCloudSystemId)"},

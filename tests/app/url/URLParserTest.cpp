@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "support/ThrownText.hpp"
 #include "app/URLParser.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Convert.hpp"
+#include "runtime/regex/EReg.hpp"
 
 using kestrin::URLParser;
 using rt::String;
@@ -54,14 +56,62 @@ TEST(URLParser, SplitsIntoTheseParts) {
 }
 
 TEST(URLParser, TextFormListsEveryPart) {
-    EXPECT_EQ(URLParser(String("/page.lua?x=1")).toString(),
+    EXPECT_EQ(URLParser::parse(String("/page.lua?x=1"))->toString(),
               "For Url -> /page.lua?x=1\nsource: /page.lua?x=1\nprotocol: null\nauthority: \nuserInfo: null\n"
               "user: null\npassword: null\nhost: \nport: null\nrelative: /page.lua?x=1\npath: /page.lua\n"
               "directory: /\nfile: page.lua\nquery: x=1\nanchor: null");
 }
 
+// The whole expression, as one regular expression: the parser must split every text as it does.
+const String kExpression(
+    "^(?:(?![^:@]+:[^:@/]*@)([^:/?#.]+):)?(?://)?((?:(([^:@]*)(?::([^:@]*))?)?@)?([^:/?#]*)(?::(\\d*))?)"
+    "(((/(?:[^?#](?![^?#/]*\\.[^?#/.]+(?:[?#]|$)))*/?)?([^?#/]*))(?:\\?([^#]*))?(?:#(.*))?)");
+
+TEST(URLParser, SplitsShortTextsAsTheWholeExpressionDoes) {
+    // The characters the expression tells apart, a two-byte letter, a digit that is not ASCII
+    // ("\\d" matches it) and the line ends.
+    const char* pieces[] = {"a", "b", ".", "/", "//", "?", "#", ":", "@", "1", "\n", "\r", "\xC3\xA9", "\xD9\xA3"};
+    std::mt19937 random(12345);
+    auto expression = rt::make<rt::EReg>(kExpression, String(""));
+    for (int n = 0; n < 8000; ++n) {
+        std::string url;
+        const int length = int(random() % 14);
+        for (int i = 0; i < length; ++i) url += pieces[random() % std::size(pieces)];
+        ASSERT_TRUE(expression->match(String(url)));
+        auto parser = URLParser::parse(String(url));
+        rt::Dynamic self(parser);
+        for (size_t g = 0; g < URLParser::partNames().size(); ++g) {
+            const String name(URLParser::partNames()[g]);
+            ASSERT_EQ(rt::fromDynamic<String>(rt::getField(self, name)), expression->matched(int(g)))
+                << testing::PrintToString(url) << " " << name.view();
+        }
+    }
+}
+
+TEST(URLParser, SplitsAMegabyteInOnePass) {
+    const std::string mb(1 << 20, 'a');
+    std::string slashes, dots;
+    for (int i = 0; i < (1 << 19); ++i) slashes += "a/", dots += "a.";
+    const struct { std::string url; const char* part; size_t length; } cases[] = {
+        {"http://h" + std::string("/") + mb, "directory", mb.size() + 1},
+        {"/" + slashes + "f.txt?q", "file", 5},
+        {"/d/" + dots + "x", "file", dots.size() + 1},
+        {"/" + mb + ".lua", "file", mb.size() + 4},
+        {"//" + mb + ":80/", "host", mb.size()},
+        {"//" + mb + ":" + mb + "@h", "password", mb.size()},
+        {"/x?" + mb + "#" + mb, "query", mb.size()},
+        {"/x#" + mb, "anchor", mb.size()},
+        {mb + ":x", "protocol", mb.size()},
+    };
+    for (const auto& c : cases) {
+        auto parser = URLParser::parse(String(c.url));
+        EXPECT_EQ(parser->source.length(), c.url.size()) << c.part;
+        EXPECT_EQ(rt::fromDynamic<String>(rt::getField(rt::Dynamic(parser), String(c.part))).length(), c.length) << c.part;
+    }
+}
+
 TEST(URLParser, NullOrInvalidTextHasNoMatch) {
-    EXPECT_EQ(thrownText([] { URLParser parser{String()}; }), "regexp_matched - no valid match");
+    EXPECT_EQ(thrownText([] { URLParser::parse(String()); }), "regexp_matched - no valid match");
     EXPECT_EQ(thrownText([] { URLParser::parse(String("http://h/\xC3(")); }), "regexp_matched - no valid match");
 }
 

@@ -279,6 +279,13 @@ TEST(BitmapData, MergeVectorsAndFilterRect) {
     dst->merge(src.get(), nullptr, nullptr, 256, 128, 0, 256);
     EXPECT_EQ(dst->getPixel32(0, 0), 0xFFFF7F00u);
 
+    // paletteMap: red values map to blue, the rest passes through.
+    auto palette = rt::make<BitmapData>(1, 1, true, 0xFF402010u);
+    auto redToBlue = rt::make<rt::Array>();
+    for (int i = 0; i < 256; ++i) redToBlue->push(i);
+    palette->paletteMap(palette.get(), nullptr, nullptr, redToBlue, nullptr, nullptr, nullptr);
+    EXPECT_EQ(palette->getPixel32(0, 0), 0xFF002050u);  // blue 0x10 + 0x40 from red
+
     auto v = dst->getVector(nullptr);
     ASSERT_EQ(v->length(), 2u);
     EXPECT_EQ(v->get(0).asInt64(), 0xFFFF7F00);

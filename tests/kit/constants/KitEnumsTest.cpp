@@ -11,15 +11,16 @@
 
 using namespace nme;
 
+// In member order: the drawing enumerations' indices are what stored drawing streams hold.
 TEST(KitEnums, EveryEnumerationHasItsConventionalMembers) {
     const std::pair<const char*, const char*> enums[] = {
         {"nme.display.BlendMode", "ADD ALPHA DARKEN DIFFERENCE ERASE HARDLIGHT INVERT LAYER LIGHTEN MULTIPLY NORMAL OVERLAY SCREEN SUBTRACT SHADER"},
-        {"nme.display.CapsStyle", "NONE ROUND SQUARE"},
-        {"nme.display.JointStyle", "MITER ROUND BEVEL"},
-        {"nme.display.LineScaleMode", "HORIZONTAL NONE NORMAL VERTICAL"},
-        {"nme.display.GradientType", "LINEAR RADIAL"},
-        {"nme.display.SpreadMethod", "PAD REFLECT REPEAT"},
-        {"nme.display.InterpolationMethod", "LINEAR_RGB RGB"},
+        {"nme.display.CapsStyle", "ROUND NONE SQUARE"},
+        {"nme.display.JointStyle", "ROUND MITER BEVEL"},
+        {"nme.display.LineScaleMode", "NORMAL NONE VERTICAL HORIZONTAL OPENGL"},
+        {"nme.display.GradientType", "RADIAL LINEAR"},
+        {"nme.display.SpreadMethod", "PAD REPEAT REFLECT"},
+        {"nme.display.InterpolationMethod", "RGB LINEAR_RGB"},
         {"nme.display.PixelSnapping", "ALWAYS AUTO NEVER"},
         {"nme.display.TriangleCulling", "NEGATIVE NONE POSITIVE"},
         {"nme.display.StageAlign", "TOP_RIGHT TOP_LEFT TOP RIGHT LEFT BOTTOM_RIGHT BOTTOM_LEFT BOTTOM"},

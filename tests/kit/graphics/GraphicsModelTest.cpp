@@ -18,6 +18,18 @@ TEST(GraphicsModel, HitTestFollowsTheCircleNotItsBox) {
     EXPECT_FALSE(g->hitTestLocal(95, 50));
 }
 
+TEST(GraphicsModel, RoundRectCornersFollowTheirRadii) {
+    auto g = rt::make<Graphics>();
+    call(*g, "beginFill", 0);
+    // Top left 10, top right 0, bottom left 0, bottom right 100 (capped at half the side, 20).
+    g->drawRoundRectComplex(0, 0, 40, 40, 10, 0, 0, 100);
+    EXPECT_FALSE(g->hitTestLocal(1, 1));
+    EXPECT_TRUE(g->hitTestLocal(39.5, 0.5));
+    EXPECT_TRUE(g->hitTestLocal(0.5, 39.5));
+    EXPECT_FALSE(g->hitTestLocal(36, 36));
+    EXPECT_TRUE(g->hitTestLocal(20, 39));
+}
+
 TEST(GraphicsModel, StrokesCountForHitsAndBounds) {
     auto g = rt::make<Graphics>();
     call(*g, "lineStyle", 4, 0x000000);
@@ -44,6 +56,17 @@ TEST(GraphicsModel, BoundsOfFillsAndEmptyGraphics) {
     EXPECT_DOUBLE_EQ(b.height, 4);
     g->clear();
     EXPECT_TRUE(g->localBounds().isEmpty());
+    // Pen moves that draw nothing add nothing, wherever they are.
+    call(*g, "lineStyle", 2, 0);
+    g->moveTo(50, 50);
+    g->lineTo(60, 50);
+    call(*g, "beginFill", 0);
+    g->moveTo(90, 90);
+    g->endFill();
+    b = g->localBounds();
+    EXPECT_NEAR(b.x, 49, 1e-6);
+    EXPECT_NEAR(b.width, 12, 1e-6);
+    g->clear();
     EXPECT_FALSE(g->hitTestLocal(0, 5));
 }
 
@@ -70,6 +93,18 @@ TEST(GraphicsModel, RasterIsKeptWhileNothingChanges) {
     EXPECT_NE(g->version(), v);
     g->rasterize(2, 2);
     EXPECT_EQ(g->rasterCount(), 3u);
+}
+
+TEST(GraphicsModel, UnscaledStrokesFitTheRasterAtSmallScales) {
+    auto g = rt::make<Graphics>();
+    call(*g, "lineStyle", 8, 0x000000, 1, false, "none");
+    g->moveTo(0, 0);
+    g->lineTo(100, 0);
+    const GraphicsRaster& r = g->rasterize(0.1, 0.1);
+    // The line stays 8 device pixels thick: rows -4..3 around y 0, all inside the raster.
+    ASSERT_LE(r.originY, -4);
+    EXPECT_EQ(r.surface.at(5 - r.originX, -4 - r.originY) >> 24, 255u);
+    EXPECT_EQ(r.surface.at(5 - r.originX, 3 - r.originY) >> 24, 255u);
 }
 
 TEST(GraphicsModel, BitmapFillChangesMoveTheVersion) {

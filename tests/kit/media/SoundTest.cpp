@@ -5,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include <SDL.h>
+
 #include "app/TempDir.hpp"
 #include "kit/media/AudioDevice.hpp"
 #include "kit/media/Sound.hpp"
@@ -230,4 +232,23 @@ TEST(Sound, LoadsRawSamplesAndReadsId3Tags) {
     EXPECT_EQ(withTag->id3->songName.str(), "Tone");
     EXPECT_EQ(withTag->id3->artist.str(), "Maker");
     EXPECT_EQ(withTag->id3->year.str(), "2026");
+}
+
+TEST(Sound, PlaysAgainAfterSdlWasShutDown) {
+    TempDir dir;
+    Recorder loadEvents;
+    auto sound = loadedSound(writeFile(dir, "tone.wav", wavBytes(2000)), loadEvents);
+    auto playing = sound->play(0, 0, nullptr);
+    ASSERT_TRUE(playing);
+    SDL_Quit();  // as the end of a run does
+    Recorder ended;
+    ended.listen(*playing, "soundComplete");
+    auto again = rt::make<Sound>();
+    Recorder reloaded;
+    reloaded.listen(*again, "complete");
+    auto req = rt::make<URLRequest>(rt::String(dir.file("tone.wav")));
+    again->load(req.get(), nullptr, false);
+    ASSERT_TRUE(pumpUntil([&] { return !reloaded.types.empty() && !ended.types.empty(); }));
+    EXPECT_FALSE(playing->playing());
+    EXPECT_TRUE(again->play(0, 0, nullptr));
 }

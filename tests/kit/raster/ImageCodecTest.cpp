@@ -30,7 +30,7 @@ Surface sample() {
 TEST(ImageCodec, DecodesGifAndBmpVariants) {
     // Red, blue at (1, 1), lime at (4, 2); 5x3, but the interlaced one is 5x9 with lime at (2, 7)
     // too, so that its rows come in all four passes.
-    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp"}) {
+    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny16.bmp"}) {
         Surface s = decodeFixture(name);
         bool interlaced = std::string(name) == "tiny_interlaced.gif";
         ASSERT_EQ(s.width, 5) << name;
@@ -43,6 +43,16 @@ TEST(ImageCodec, DecodesGifAndBmpVariants) {
         EXPECT_EQ(s.at(4, 2), 0xFF00FF00u) << name;
         EXPECT_EQ(s.at(3, 2), 0xFFFF0000u) << name;
     }
+}
+
+TEST(ImageCodec, CmykJpegBecomesRgb) {
+    Surface s = decodeFixture("cmyk.jpg");  // #3366CC written as CMYK
+    ASSERT_EQ(s.width, 8);
+    uint32_t p = s.at(4, 4);
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_NEAR(int((p >> 16) & 0xFF), 0x33, 6);
+    EXPECT_NEAR(int((p >> 8) & 0xFF), 0x66, 6);
+    EXPECT_NEAR(int(p & 0xFF), 0xCC, 6);
 }
 
 TEST(ImageCodec, KeepsAlphaOfBmpAndGif) {
@@ -134,7 +144,7 @@ TEST(ImageCodec, EveryTruncationOfEveryFormatIsSafe) {
 
 TEST(ImageCodec, CorruptedBytesNeverCrash) {
     std::vector<std::vector<uint8_t>> files = {encodePng(sample()), encodeJpeg(sample(), 80)};
-    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny32a.bmp"})
+    for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny32a.bmp", "cmyk.jpg"})
         files.push_back(readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/" + name));
     uint32_t state = 12345;  // a fixed sequence, so any failure repeats
     auto next = [&] { return state = state * 1103515245u + 12345u; };

@@ -2,12 +2,18 @@
 // properties read and written as fields, methods called with ':', kit errors caught by pcall.
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "app/TempDir.hpp"
 
 #include "lua/LuaJIT.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/core/Type.hpp"
+#include "runtime/thread/MainThread.hpp"
 
 namespace {
 
@@ -79,4 +85,45 @@ TEST(KitFromLua, UrlVariablesAreDynamicFields) {
         v.extra = "x&y"
         return v.name .. "|" .. tostring(v)
     )"), "a b|name=a%20b&n=1&extra=x%26y");
+}
+
+TEST(KitFromLua, ASoundLoadsPlaysAndCompletesWithLuaListeners) {
+    setenv("KESTRIN_HEADLESS", "1", 1);
+    TempDir dir;
+    {
+        // 50 ms of silence, mono 16-bit at 8 kHz.
+        std::ofstream out(dir.file("quiet.wav"), std::ios::binary);
+        auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(char(v >> (8 * i))); };
+        auto u16 = [&out](uint16_t v) { out.put(char(v)); out.put(char(v >> 8)); };
+        out << "RIFF";
+        u32(36 + 800);
+        out << "WAVEfmt ";
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(8000);
+        u32(16000);
+        u16(2);
+        u16(16);
+        out << "data";
+        u32(800);
+        for (int i = 0; i < 400; ++i) u16(0);
+    }
+    Vm t;
+    t.vm->setVars(rt::makeAnon({{"path", rt::Dynamic(rt::String(dir.file("quiet.wav")))}}));
+    t.run(R"(
+        events = {}
+        sound = make("nme.media.Sound", make("nme.net.URLRequest", path))
+        sound:addEventListener("complete", function(e)
+            events[#events + 1] = e.type .. " " .. math.floor(sound.length + 0.5)
+            channel = sound:play(0, 0, make("nme.media.SoundTransform", 0.5))
+            channel:addEventListener("soundComplete", function(e) events[#events + 1] = e.type end)
+        end)
+    )");
+    for (int i = 0; i < 1000 && t.run("return #events") != "2"; ++i) {
+        rt::MainThread::runPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(t.run("return table.concat(events, ', ')"), "complete 50, soundComplete");
+    EXPECT_TRUE(t.errors.empty());
 }

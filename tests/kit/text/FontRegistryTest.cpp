@@ -47,6 +47,10 @@ TEST(FontRegistry, FontDataIsFoundByTheFontsName) {
     EXPECT_TRUE(listed("Storybook", false));
     EXPECT_FALSE(listed("_sans", false));
     EXPECT_TRUE(listed("_sans", true));
+    int sansStyles = 0;
+    auto all = Font::enumerateFonts(true);
+    for (const auto& f : all->items()) sansStyles += f.as<Font>()->get_fontName() == "_sans";
+    EXPECT_EQ(sansStyles, 4);  // regular, bold, oblique and bold oblique
     Font::unregisterFontData(font);
     EXPECT_EQ(reg.resolve("Storybook", false, false).face->family(), "DejaVu Sans");
     EXPECT_FALSE(listed("Storybook", false));

@@ -7,10 +7,12 @@
 #include "TextTestSupport.hpp"
 #include "kit/render/PixelCheck.hpp"
 #include "kit/display/InputRouter.hpp"
+#include "kit/desktop/Clipboard.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/MouseEvent.hpp"
 #include "kit/events/TextEvent.hpp"
 #include "kit/text/TextField.hpp"
+#include "kit/utils/PollTimer.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Convert.hpp"
 #include "runtime/core/Function.hpp"
@@ -123,6 +125,10 @@ TEST(TextField, LinesTextAndMetrics) {
     EXPECT_EQ(t->getCharIndexAtPoint(box->x + box->width / 2, box->y + box->height / 2), 1);
     EXPECT_EQ(t->getCharIndexAtPoint(-5, -5), -1);
     EXPECT_FALSE(t->getCharBoundaries(100));
+    EXPECT_EQ(t->getFirstCharInParagraph(21), 19);
+    EXPECT_EQ(t->getParagraphLength(3), 19);  // "one two three four\n"
+    EXPECT_EQ(t->getParagraphLength(20), 4);
+    EXPECT_EQ(t->getParagraphLength(99), -1);
 }
 
 TEST(TextField, HtmlTextSetsFormatsAndTextStripsTags) {
@@ -283,6 +289,12 @@ TEST(TextField, PasswordFieldsShowStarsButKeepTheText) {
     t->set_displayAsPassword(true);
     EXPECT_GT(t->get_textWidth(), narrow);  // '*' is wider than 'i'
     EXPECT_EQ(t->get_text(), "iiii");
+    // The secret never reaches the clipboard.
+    Clipboard::generalClipboard()->set_text("before");
+    t->setSelection(0, 4);
+    t->onKeyDown(key::C, 0, false, true);
+    t->onKeyDown(key::X, 0, false, true);
+    EXPECT_EQ(Clipboard::generalClipboard()->get_text(), "before");
 }
 
 TEST(TextField, EventLinksDispatchLinkEventsOthersGoToTheOpener) {
@@ -359,4 +371,24 @@ TEST(TextField, TheCaretStaysInViewAndTheWheelScrolls) {
                                               false, -2));
     EXPECT_EQ(lines->get_scrollV(), 3);
     EXPECT_EQ(scrolled, 1);
+}
+
+TEST(TextField, TheCaretBlinksOnlyInAFocusedInputField) {
+    double now = 1000;
+    PollTimer::setClock([&now] { return now; });
+    InputFixture f;
+    f.type("x");
+    const uint64_t v = f.field->contentVersion();
+    now += 100;
+    EXPECT_EQ(f.field->contentVersion(), v);  // still in the shown half
+    now += 500;
+    const uint64_t hidden = f.field->contentVersion();
+    EXPECT_NE(hidden, v);
+    f.type("y");  // typing shows the caret again at once
+    now += 100;
+    const uint64_t shown = f.field->contentVersion();
+    f.stage->set_focus(nullptr);
+    now += 2000;
+    EXPECT_EQ(f.field->contentVersion(), shown + 1);  // only the focus change, no blinking
+    PollTimer::setClock(nullptr);
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "CodecTestSupport.hpp"
 #include "runtime/codec/Compress.hpp"
@@ -119,6 +123,49 @@ TEST(Zlib, InflateStopsAtTheCallersLimit) {
     EXPECT_EQ(Uncompress::run(exact, 5000)->length(), 5000);
     EXPECT_EQ(thrownText([&] { Uncompress::run(exact, 4999); }), "Uncompressed data exceeds the limit of 4999 bytes");
     EXPECT_EQ(Uncompress::run(Compress::run(bytesOf(""), 6), 0)->length(), 0);
+}
+
+// Bytes after the stream are refused, not dropped without a word.
+TEST(Zlib, RunRefusesBytesAfterTheStream) {
+    auto joined = Compress::run(bytesOf("payload"), 6);
+    joined->buffer().insert(joined->buffer().end(), {'j', 'u', 'n', 'k'});
+    EXPECT_EQ(thrownText([&] { Uncompress::run(joined); }), "Uncompress.run: 4 bytes after the end of the stream");
+}
+
+// Joined gzip files are members one after another; gzip reads them all, and so do we, also
+// when the input arrives a byte at a time.
+TEST(Zlib, GzipMembersAreReadOneAfterAnother) {
+    char path[] = "/tmp/kestrin-gzip-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string command = std::string("(printf 'first\\n' | gzip -c; printf 'second\\n' | gzip -9 -c) > ") + path;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> members{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::remove(path);
+    members.insert(members.end(), {'x', 'y'});  // not a member: left unread
+
+    const size_t firstMember = 26;  // "first\n" in a member without a file name
+    ASSERT_EQ(members[firstMember], 0x1f);
+    // At once, and split one byte into the second member: that byte comes again with the rest.
+    for (size_t split : {members.size(), firstMember + 1}) {
+        Uncompress inflater(31);
+        auto out = make<Bytes>(size_t(64));
+        std::string text;
+        size_t fed = 0;
+        bool done = false;
+        for (size_t end : {split, members.size()}) {
+            if (done || fed == end) continue;
+            auto r = inflater.execute(make<Bytes>(members.data() + fed, end - fed), 0, out, 0);
+            done = r->get("done").asBool();
+            fed += size_t(r->get("read").asInt());
+            text += out->getString(0, r->get("write").asInt()).str();
+        }
+        EXPECT_EQ(text, "first\nsecond\n") << "split at " << split;
+        EXPECT_TRUE(done);
+        EXPECT_EQ(fed, members.size() - 2);
+    }
 }
 
 }  // namespace

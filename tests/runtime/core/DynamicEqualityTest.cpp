@@ -57,6 +57,10 @@ TEST(DynamicEquality, FollowsTheValueModel) {
     const Case cases[] = {
         {"int and float of one value", 1, 1.0, true},
         {"int64 and int", Dynamic((long long)1 << 40), Dynamic(double((long long)1 << 40)), true},
+        {"int64 against float is exact", Dynamic((1LL << 53) + 1), Dynamic(double(1LL << 53)), false},
+        {"float against int64 is exact", Dynamic(double(1LL << 53)), Dynamic((1LL << 53) + 1), false},
+        {"int64 and float past 2^63", Dynamic((long long)INT64_MAX), Dynamic(9223372036854775808.0), false},
+        {"int64 and its float", Dynamic(-(1LL << 60)), Dynamic(-double(1LL << 60)), true},
         {"bool counts as 0 or 1", true, 1, true},
         {"false and 0", false, 0, true},
         {"different numbers", 1, 2, false},

@@ -10,10 +10,10 @@ using namespace rt;
 TEST(Std, ParseInt) {
     struct Case { String text; Dynamic expected; };
     const Case cases[] = {
-        {"42px", 42}, {" -7", -7}, {"\t+5", 5}, {"0x1F", 31}, {"0XfF", 255}, {"0xzz", 0}, {"0x", 0},
+        {"42px", 42}, {" -7", -7}, {"\t+5", 5}, {"0x1F", 31}, {"0XfF", 255}, {"0xzz", Dynamic()}, {"0x", Dynamic()}, {" 0x10", 16}, {"+0x10", 16},
         {"abc", Dynamic()}, {"", Dynamic()}, {"-", Dynamic()}, {" ", Dynamic()}, {String(), Dynamic()},
         {"007", 7}, {"3.9", 3}, {"1e3", 1},
-        {"4294967297", 1}, {"2147483648", int(0x80000000u)}, {"0x100000001", 1}, {"-0x10", 0},
+        {"4294967297", 1}, {"2147483648", int(0x80000000u)}, {"0x100000001", 1}, {"-0x10", -16},
         {String("12\0" "34", 5), 12},
     };
     for (const Case& c : cases) {

@@ -53,6 +53,22 @@ TEST_F(Date_, ConstructedInLocalTime) {
     EXPECT_NEAR(Date::now()->getTime(), double(std::time(nullptr)) * 1000.0, 2000.0);
 }
 
+// mktime answers -1 both for a failure and for the last second before the epoch, whose local
+// fields differ from zone to zone.
+TEST_F(Date_, LastSecondBeforeTheEpochInEveryZone) {
+    for (const char* zone : {"Europe/Berlin", "Asia/Tokyo", "UTC", "America/New_York"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        const auto before = Date::fromTime(-1000);
+        const Date rebuilt(before->getFullYear(), before->getMonth(), before->getDate(), before->getHours(),
+                           before->getMinutes(), before->getSeconds());
+        EXPECT_EQ(rebuilt.getTime(), -1000.0) << zone;
+    }
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    EXPECT_EQ(Date(1970, 0, 1, 0, 59, 59).getTime(), -1000.0);
+}
+
 TEST_F(Date_, FromStringFormats) {
     struct Case { const char* text; const char* shown; };
     const Case cases[] = {{"2020-02-29 23:59:58", "2020-02-29 23:59:58"},

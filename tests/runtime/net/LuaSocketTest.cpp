@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/ThrownText.hpp"
-#include "NetTestSupport.hpp"
+#include "support/NetTestSupport.hpp"
 #include "lua/resources/LuaSSLSocket.hpp"
 #include "lua/resources/LuaSocket.hpp"
 #include "runtime/net/Certificate.hpp"
@@ -90,6 +93,33 @@ TEST(LuaSocket, FailedOrMissingConnectCallsNoHookAndLeaksNothing) {
     EXPECT_FALSE(never.as<Socket>()->descriptor().isOpen());
     EXPECT_EQ(session.closeCalls, 0);
     EXPECT_EQ(session.sockets->length(), 0u);
+}
+
+// Two threads closing one socket at once: the close hook runs once. (A race: a fault shows as
+// a second call in some rounds, and to ThreadSanitizer in every one.)
+TEST(LuaSocket, ClosersOnTwoThreadsRunTheHookOnce) {
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> calls{0};
+        Dynamic s = newByName("LuaSocket");
+        setField(s, String("__onCloseSocket"), Dynamic(makeFunction(1, [&calls](Args) {
+            ++calls;
+            return Dynamic();
+        })));
+        const Dynamic where[] = {kLoopback, Dynamic(0)};
+        callMethod(s, String("bind"), where);
+        std::atomic<bool> go{false};
+        auto closer = [&] {
+            while (!go) std::this_thread::yield();
+            callMethod(s, String("close"), {});
+        };
+        std::thread a(closer), b(closer);
+        go = true;
+        a.join();
+        b.join();
+        ASSERT_EQ(calls.load(), 1) << "round " << round;
+        EXPECT_TRUE(closedFlag(s));
+        setField(s, String("__onCloseSocket"), Dynamic());
+    }
 }
 
 TEST(LuaSocket, BoundThenConnectedIsListedTwiceAndAcceptIsUntracked) {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "support/ThrownText.hpp"
-#include "NetTestSupport.hpp"
+#include "support/NetTestSupport.hpp"
 #include "runtime/net/Poll.hpp"
 #include "runtime/net/Socket.hpp"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "support/ThrownText.hpp"
-#include "NetTestSupport.hpp"
+#include "support/NetTestSupport.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/io/IoError.hpp"
 #include "runtime/net/Host.hpp"

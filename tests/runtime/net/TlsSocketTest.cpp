@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "support/ThrownText.hpp"
-#include "NetTestSupport.hpp"
+#include "support/NetTestSupport.hpp"
 #include "runtime/net/Certificate.hpp"
+#include "runtime/net/CertificateAddress.hpp"
+#include "runtime/net/Host.hpp"
 #include "runtime/net/Key.hpp"
 #include "runtime/net/SslSocket.hpp"
 
@@ -153,4 +157,121 @@ TEST(TlsSocket, DataAlreadyDecryptedCountsAsReadable) {
     EXPECT_EQ(ready->get("read").as<Array>()->length(), 1u);
     EXPECT_EQ(s->input->readLine(), "two");
     served.get()->close();
+}
+
+namespace {
+
+// A server that ends the handshake with a fatal alert when a client sends any server name, so
+// a completed handshake shows that none was sent.
+nettest::OpensslServer refusingServerNames(const std::string& cert, const std::string& key) {
+    return nettest::OpensslServer(cert, key, {"-servername", "kestrin.invalid", "-servername_fatal", "-cert2", cert, "-key2", key});
+}
+
+}  // namespace
+
+// An address is checked against the certificate's iPAddress names, as curl does, and is not
+// sent as a server name.
+TEST(TlsSocket, IpLiteralsMatchIpAddressNamesAndSendNoServerName) {
+    const TestPki& pki = TestPki::get();
+    auto server = refusingServerNames(pki.ipPem, pki.ipKey);
+    ASSERT_TRUE(server.ready());
+    ASSERT_EQ(std::system(("curl -s -o /dev/null --cacert " + pki.caPem + " https://127.0.0.1:" +
+                           std::to_string(server.port()) + "/ 2>/dev/null; test $? -ne 60").c_str()),
+              0);  // curl trusts the certificate for the address (60 would be a verification failure)
+    for (const Dynamic& target : {kLoopback, Dynamic(make<Host>(String("127.0.0.1")))}) {
+        auto s = client();
+        s->setCA(testCa());
+        s->connect(target, server.port());
+        s->write(String("by address\n"));
+        EXPECT_EQ(s->input->readLine(), "sserdda yb");
+        s->close();
+    }
+    auto named = client();
+    named->setCA(testCa());
+    named->setHostname(String("127.0.0.1"));
+    named->connect(kLoopback, server.port());
+    named->write(String("ab\n"));
+    EXPECT_EQ(named->input->readLine(), "ba");
+    named->close();
+
+    // A certificate for another address is refused, whatever its common name and DNS names say.
+    auto wrong = refusingServerNames(pki.otherIpPem, pki.otherIpKey);
+    ASSERT_TRUE(wrong.ready());
+    auto s = client();
+    s->setCA(testCa());
+    const std::string error = thrownText([&] { s->connect(kLoopback, wrong.port()); });
+    EXPECT_NE(error.find("certificate verification failed"), std::string::npos) << error;
+
+    // A host name is still sent and checked against the DNS names.
+    auto byName = client();
+    byName->setCA(testCa());
+    const std::string nameError = thrownText([&] { byName->connect(Dynamic(String("localhost")), server.port()); });
+    EXPECT_NE(nameError.find("TLS handshake failed"), std::string::npos) << nameError;
+}
+
+TEST(TlsSocket, IpLiteralsAreTold) {
+    EXPECT_EQ(net::ipLiteral("127.0.0.1"), (std::vector<uint8_t>{127, 0, 0, 1}));
+    EXPECT_EQ(net::ipLiteral("[::1]")->size(), 16u);
+    EXPECT_EQ(net::ipLiteral("::ffff:10.0.0.1")->size(), 16u);
+    for (const char* name : {"localhost", "127.0.0.1.example", "1.2.3", "", "[::1"}) EXPECT_FALSE(net::ipLiteral(name)) << name;
+}
+
+// Scripts get a chain of their own: adding to it changes no other connection's trust.
+TEST(TlsSocket, DefaultRootsAreCopiedForCallers) {
+    Ref<Certificate> mine = Certificate::loadDefaults();
+    const std::string before = Certificate::sharedDefaults()->get_commonName().str();
+    size_t sharedCount = 0, myCount = 0;
+    for (const mbedtls_x509_crt* c = Certificate::sharedDefaults()->chain(); c && c->raw.p; c = c->next) ++sharedCount;
+    mine->add(String(nettest::readFile(TestPki::get().caPem)));
+    for (const mbedtls_x509_crt* c = mine->chain(); c && c->raw.p; c = c->next) ++myCount;
+    size_t after = 0;
+    for (const mbedtls_x509_crt* c = Certificate::sharedDefaults()->chain(); c && c->raw.p; c = c->next) ++after;
+    EXPECT_EQ(myCount, sharedCount + 1);
+    EXPECT_EQ(after, sharedCount);
+    EXPECT_EQ(mine->get_commonName().str(), before);
+    EXPECT_NE(Certificate::loadDefaults().get(), Certificate::loadDefaults().get());
+}
+
+// A listener's identity may change on one thread while others accept: each connection gets a
+// whole configuration, old or new. (A race: ThreadSanitizer shows a fault in every run.)
+TEST(TlsSocket, SettersAndAcceptsOnSeveralThreads) {
+    const TestPki& pki = TestPki::get();
+    const auto cert = Certificate::loadFile(String(pki.serverPem));
+    const auto key = Key::loadFile(String(pki.serverKey), false, String());
+    auto listener = make<SslSocket>();
+    listener->setCertificate(cert, key);
+    listener->bind(kLoopback, 0);
+    listener->listen(8);
+    listener->setTimeout(5);
+    const int port = listener->host()->get("port").asInt();
+    constexpr int kPerThread = 3;
+    auto acceptSome = [&] {
+        for (int i = 0; i < kPerThread; ++i) {
+            Ref<Socket> c = listener->accept();
+            c->setTimeout(5);
+            c->write(String("hi\n"));
+            c->close();
+        }
+    };
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        const Dynamic never(makeFunction(1, [](Args) { return Dynamic(false); }));
+        for (int round = 0; !done; ++round) {
+            listener->setCertificate(cert, key);
+            if (round < 20) listener->addSNICertificate(never, cert, key);
+            listener->setCA(testCa());
+        }
+    });
+    std::thread a(acceptSome), b(acceptSome);
+    for (int i = 0; i < 2 * kPerThread; ++i) {
+        auto s = client();
+        s->setCA(testCa());
+        s->connect(Dynamic(String("localhost")), port);
+        EXPECT_EQ(s->input->readLine(), "hi");
+        s->close();
+    }
+    a.join();
+    b.join();
+    done = true;
+    changer.join();
 }

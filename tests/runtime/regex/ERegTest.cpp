@@ -179,3 +179,7 @@ TEST(EReg, IsReachableByName) {
     const Dynamic badArgs[] = {"a", "q"};
     EXPECT_EQ(thrownText([&] { c->construct(Args(badArgs)); }), "Regexp unknown modifier : q");
 }
+
+// `map` hands the expression itself to its callback, so an expression must never live on the stack.
+static_assert(!std::is_destructible_v<rt::EReg>, "EReg is made with make() only");
+static_assert(!std::is_destructible_v<rt::Object>, "objects are freed by their last Ref");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include <unistd.h>
 
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Containers.hpp"
@@ -61,6 +65,46 @@ TEST(Json, EscapesStringsAndKeepsUtf8) {
     std::string nul("\"a\\u0000b\"");
     EXPECT_EQ(Json::parse(String(nul)).asString().length(), 3u);
     EXPECT_EQ(roundTrip(R"(["a\u0000b"])"), String(R"(["a\u0000b"])"));
+}
+
+// Bytes that are not UTF-8 (stray continuations, bad leads, overlong forms, encoded surrogates,
+// cut-off sequences) read and write as U+FFFD, one per bad byte, so every text written is JSON.
+TEST(Json, MalformedUtf8BecomesReplacementCharacters) {
+    const std::string bad[] = {"\x80", "\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"};
+    const std::string fffd = "\xEF\xBF\xBD";
+    for (const std::string& b : bad) {
+        std::string expected = "a";
+        for (size_t i = 0; i < b.size(); ++i) expected += fffd;
+        expected += "z";
+        EXPECT_EQ(Json::parse(String("\"a" + b + "z\"")).asString().str(), expected);
+        EXPECT_EQ(Json::parse(String("{\"a" + b + "z\":1}")).as<Anon>()->fieldNames().at(0).str(), expected);
+        EXPECT_EQ(Json::stringify(Dynamic(String("a" + b + "z"))).str(), "\"" + expected + "\"");
+        EXPECT_EQ(Json::parse(String("\"\\n" + b + "\"")).asString().str().substr(1), expected.substr(1, expected.size() - 2));
+    }
+    EXPECT_EQ(roundTrip("[\"\xC3\xA9\xF0\x9F\x98\x80\"]"), String("[\"\xC3\xA9\xF0\x9F\x98\x80\"]"));
+}
+
+// A strict reader accepts what we write from bad bytes and gets the replacement characters.
+TEST(Json, StrictReaderAcceptsWhatWeWrite) {
+    char path[] = "/tmp/kestrin-json-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path, std::ios::binary) << Json::stringify(Dynamic(String("x\xC0\xAF\xED\xA0\x80y"))).str();
+    const std::string command = std::string("python3 -c \"import json,sys; v=json.loads(open(sys.argv[1],'rb').read()); "
+                                            "sys.exit(0 if v == 'x' + chr(0xFFFD)*5 + 'y' else 1)\" ") + path;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::remove(path);
+}
+
+TEST(Json, NegativeZeroKeepsItsSign) {
+    EXPECT_EQ(Json::stringify(Dynamic(-0.0)), String("-0.0"));
+    for (const char* text : {"-0.0", "-0", "-0e0"}) {
+        const Dynamic v = Json::parse(String(text));
+        EXPECT_TRUE(v.type() == Dynamic::Type::Float && v.asFloat() == 0 && std::signbit(v.asFloat())) << text;
+    }
+    EXPECT_EQ(Json::parse(String("0")).type(), Dynamic::Type::Int);
+    EXPECT_EQ(roundTrip("[-0.0,0]"), String("[-0.0,0]"));
 }
 
 TEST(Json, ReportsMalformedTextWithItsPosition) {

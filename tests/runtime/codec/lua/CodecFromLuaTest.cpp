@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lua/LuaJIT.hpp"
-
-using kestrin::LuaJIT;
+#include "support/ClassVm.hpp"
 #include "runtime/codec/Hashes.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
@@ -11,37 +9,14 @@ using namespace rt;
 
 namespace {
 
-// A bare VM whose globals are the codec classes (and the byte classes they work on), plus
-// `new(className, ...)` since class objects are not callable from Lua.
-struct CodecVm {
-    CodecVm() {
-        Sha256::staticClass();  // links the codec library, whose classes are then found by name
-        vm->loadLibs(makeArray({"base", "string", "table"}));
-        auto globals = make<Anon>();
-        for (const char* name : {"Md5", "Sha256", "Base64", "Crc32",
-                                 "Hmac", "HashMethod", "zip.Compress",
-                                 "zip.Uncompress", "zip.FlushMode", "zip.Reader", "zip.Writer",
-                                 "zip.Tools", "Bytes"}) {
-            std::string_view full(name);
-            globals->set(String(full.substr(full.rfind('.') + 1)), Dynamic(Class::resolve(name)));
-        }
-        globals->set("new", makeFunction(Function::kVariadic, [](Args a) {
-            Class* c = Class::resolve(toString(arg(a, 0)).view());
-            if (!c) throwError("no such class");
-            return c->construct(a.subspan(1));
-        }));
-        vm->setVars(globals);
-    }
-    std::string run(const char* chunk) {
-        errors->items().clear();
-        const Dynamic result = vm->execute(String(chunk), String("codec"));
-        return errors->length() ? "error: " + toString(errors->get(0)).str() : toString(result).str();
-    }
-    Ref<Array> errors = makeArray();
-    Ref<LuaJIT> vm = make<LuaJIT>(makeFunction(1, [list = errors](Args a) {
-        list->push(arg(a, 0));
-        return Dynamic();
-    }));
+// A bare VM whose globals are the codec classes and the byte classes they work on.
+struct CodecVm : ClassVm {
+    CodecVm()
+        : ClassVm((Sha256::staticClass(),  // links the codec library, whose classes are then found by name
+                   std::initializer_list<const char*>{"Md5", "Sha256", "Base64", "Crc32", "Hmac", "HashMethod",
+                                                      "zip.Compress", "zip.Uncompress", "zip.FlushMode", "zip.Reader",
+                                                      "zip.Writer", "zip.Tools", "Bytes"}),
+                  {"base", "string", "table"}) {}
 };
 
 TEST(CodecFromLua, HashesBase64AndCrcByName) {

@@ -1,4 +1,4 @@
-#include "NetTestSupport.hpp"
+#include "support/NetTestSupport.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -44,11 +44,11 @@ void run(const std::string& command) {
     if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
-void makeLeaf(const std::string& dir, const std::string& name, const std::string& cn) {
+void makeLeaf(const std::string& dir, const std::string& name, const std::string& cn, const std::string& altNames) {
     const std::string base = dir + "/" + name;
     run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + base + ".key -out " + base +
         ".csr -subj /CN=" + cn);
-    std::ofstream(base + ".ext") << "subjectAltName=DNS:" << cn << "\nbasicConstraints=CA:FALSE\n";
+    std::ofstream(base + ".ext") << "subjectAltName=" << altNames << "\nbasicConstraints=CA:FALSE\n";
     run("openssl x509 -req -in " + base + ".csr -CA " + dir + "/ca.pem -CAkey " + dir + "/ca.key -CAcreateserial -out " +
         base + ".pem -days 2 -extfile " + base + ".ext");
 }
@@ -61,13 +61,19 @@ TestPki makePki() {
     run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + p.dir +
         "/ca.key -out " + p.dir + "/ca.pem -days 2 -subj '/CN=Kestrin Test CA'" +
         " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
-    makeLeaf(p.dir, "server", "localhost");
-    makeLeaf(p.dir, "other", "other.test");
+    makeLeaf(p.dir, "server", "localhost", "DNS:localhost");
+    makeLeaf(p.dir, "other", "other.test", "DNS:other.test");
+    makeLeaf(p.dir, "ip", "Kestrin-IP-server", "IP:127.0.0.1");
+    makeLeaf(p.dir, "otherip", "127.0.0.1", "IP:127.0.0.2,DNS:127.0.0.1");
     p.caPem = p.dir + "/ca.pem";
     p.serverPem = p.dir + "/server.pem";
     p.serverKey = p.dir + "/server.key";
     p.otherPem = p.dir + "/other.pem";
     p.otherKey = p.dir + "/other.key";
+    p.ipPem = p.dir + "/ip.pem";
+    p.ipKey = p.dir + "/ip.key";
+    p.otherIpPem = p.dir + "/otherip.pem";
+    p.otherIpKey = p.dir + "/otherip.key";
     return p;
 }
 
@@ -109,10 +115,13 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-OpensslServer::OpensslServer(const std::string& certFile, const std::string& keyFile) : port_(freePort()) {
+OpensslServer::OpensslServer(const std::string& certFile, const std::string& keyFile,
+                             const std::vector<std::string>& more, const std::string& mode)
+    : port_(freePort()) {
     std::string accept = "127.0.0.1:" + std::to_string(port_);
-    std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-rev", "-accept", accept,
+    std::vector<std::string> args = {"openssl", "s_server", "-quiet", mode, "-accept", accept,
                                      "-cert", certFile, "-key", keyFile};
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/core/Error.hpp"
 
@@ -21,15 +22,19 @@ struct TestPki {
     std::string caPem;                   // "Kestrin Test CA"
     std::string serverPem, serverKey;    // CN and DNS name "localhost", signed by the CA
     std::string otherPem, otherKey;      // CN and DNS name "other.test", signed by the CA
+    std::string ipPem, ipKey;            // IP name 127.0.0.1, signed by the CA
+    std::string otherIpPem, otherIpKey;  // IP name 127.0.0.2, CN and DNS name "127.0.0.1", signed by the CA
     static const TestPki& get();         // made once per test run
 };
 
 std::string readFile(const std::string& path);
 
-// `openssl s_server -rev` on 127.0.0.1:port: answers each line with the line reversed.
+// `openssl s_server` on 127.0.0.1:port. In the default mode "-rev" it answers each line with the
+// line reversed; "-www" answers HTTP GET requests with a status page.
 class OpensslServer {
 public:
-    OpensslServer(const std::string& certFile, const std::string& keyFile);
+    OpensslServer(const std::string& certFile, const std::string& keyFile, const std::vector<std::string>& more = {},
+                  const std::string& mode = "-rev");
     ~OpensslServer();
     int port() const { return port_; }
     bool ready() const { return ready_; }

@@ -1,0 +1,34 @@
+#pragma once
+// A small HTTP load generator for the network benches: keep-alive connections on loopback, each
+// sending one request after the other, with the latency of every request.
+#include <string>
+
+namespace benchload {
+
+struct LoadResult {
+    double requestsPerSecond = 0;
+    double p99Micros = 0;
+    long failures = 0;
+};
+
+// `connections` keep-alive connections to 127.0.0.1:port asking for `path` for `seconds`.
+LoadResult run(int port, const std::string& path, int connections, double seconds);
+
+// A free port on 127.0.0.1.
+int freePort();
+
+// nginx with one worker serving `root` on a free port, for as long as the object lives; port()
+// is 0 when nginx is not installed or does not start.
+class Nginx {
+public:
+    explicit Nginx(const std::string& root);
+    ~Nginx();
+    int port() const { return port_; }
+
+private:
+    int pid_ = -1;
+    int port_ = 0;
+    std::string dir_;
+};
+
+}  // namespace benchload

@@ -1,0 +1,24 @@
+#pragma once
+// HTTP on the threaded socket server: each connection's bytes are cut into whole requests (the
+// header block up to its empty line, then a body of Content-Length bytes), parsed on the socket
+// thread and handed, on the worker, to the connection's BaseWebServerClient. Bytes after one
+// request stay buffered for the next (pipelining). A request that cannot be read is answered
+// with an error status and its connection closed.
+#include <optional>
+
+#include "net/BaseWebServerClient.hpp"
+#include "net/ThreadSocketServer.hpp"
+
+namespace kestrin::net {
+
+class BaseWebServer : public ThreadSocketServer {
+    RT_CLASS(BaseWebServer)
+public:
+    BaseWebServer(rt::String host, int port);
+
+    // The framing: nothing until a whole request is buffered.
+    std::optional<ClientMessageResult> cutRequest(const rt::Dynamic& client, rt::Bytes& buf, int pos, int len);
+    void dispatch(const rt::Dynamic& client, const rt::Dynamic& msg);
+};
+
+}  // namespace kestrin::net

@@ -1,0 +1,176 @@
+#include "net/BaseWebServerClient.hpp"
+
+#include "net/ConnectionOutput.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace kestrin::net {
+
+using rt::String;
+
+namespace {
+
+rt::Ref<rt::StringMap> mimeTable() {
+    static const std::pair<const char*, const char*> rows[] = {
+        {"css", "text/css"},   {"gif", "image/gif"},  {"html", "text/html"},
+        {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"js", "application/javascript"},
+        {"png", "image/png"},  {"txt", "text/plain"},  {"xml", "text/xml"},
+    };
+    auto map = rt::make<rt::StringMap>();
+    for (const auto& [ext, type] : rows) map->set(String(ext), rt::Dynamic(type));
+    return map;
+}
+
+bool isTokenChar(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(char(c)) != std::string_view::npos;
+}
+
+bool hasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+
+void requireHeaderValue(const String& value) {
+    if (!value.isNull() && hasLineBreakOrNul(value.view())) rt::throwError(String("Invalid header"));
+}
+
+std::string textOrNull(const rt::Dynamic& v) { return v.isNull() ? "null" : rt::toString(v).str(); }
+
+}  // namespace
+
+BaseWebServerClient::BaseWebServerClient(rt::Ref<rt::Socket> s)
+    : mime(mimeTable()), socket(std::move(s)), output(rt::make<ConnectionOutput>(socket, kWriteTimeoutSeconds)) {}
+
+rt::Ref<HTTPRequest> BaseWebServerClient::readRequest(const rt::Ref<rt::Bytes>& buf, int pos, int len) {
+    return HTTPRequest::read(buf, pos, len);
+}
+
+void BaseWebServerClient::processRequest(const rt::Ref<HTTPRequest>& r, const String&) {
+    request = r;
+    started_ = false;
+    responseCode = {200, String("OK")};
+    responseHeaders = createResponseHeaders();
+    bufferOutput = rt::make<rt::BytesOutput>();
+}
+
+rt::Ref<rt::StringMap> BaseWebServerClient::createResponseHeaders() {
+    auto headers = rt::make<rt::StringMap>();
+    headers->set(String("Date"), rt::Dynamic(httpDate(std::time(nullptr))));
+    return headers;
+}
+
+String BaseWebServerClient::httpDate(std::time_t when) {
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm t{};
+    gmtime_r(&when, &t);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[t.tm_wday], t.tm_mday, months[t.tm_mon],
+                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    return String(text);
+}
+
+String BaseWebServerClient::getFileContentType(const String& path) const {
+    std::string_view p = path.isNull() ? std::string_view() : path.view();
+    size_t slash = p.find_last_of("/\\");
+    std::string_view last = slash == std::string_view::npos ? p : p.substr(slash + 1);
+    size_t dot = last.rfind('.');
+    String ext(dot == std::string_view::npos ? std::string_view() : last.substr(dot + 1));
+    rt::Dynamic type = mime->get(ext);
+    return type.isNull() ? String("unknown/unknown") : rt::toString(type);
+}
+
+void BaseWebServerClient::setHeader(const String& name, const String& value) {
+    if (name.isNull() || name.empty()) rt::throwError(String("Invalid header"));
+    for (unsigned char c : name.view())
+        if (!isTokenChar(c)) rt::throwError(String("Invalid header"));
+    requireHeaderValue(value);
+    responseHeaders->set(name, value.isNull() ? rt::Dynamic() : rt::Dynamic(value));
+}
+
+void BaseWebServerClient::writeString(const String& text) {
+    bufferOutput->writeString(text.isNull() ? String("null") : text);
+}
+
+void BaseWebServerClient::setRedirect(const String& url) {
+    requireHeaderValue(url);
+    responseCode = {301, String("Moved Permanently")};
+    responseHeaders->set(String("Location"), url.isNull() ? rt::Dynamic() : rt::Dynamic(url));
+}
+
+void BaseWebServerClient::setError(int code, const String& text, const String& message) {
+    if (bufferOutput) bufferOutput->close();
+    responseCode = {code, text};
+    responseHeaders = createResponseHeaders();
+    responseHeaders->set(String("Content-Type"), rt::Dynamic("text/plain"));
+    bufferOutput = rt::make<rt::BytesOutput>();
+    std::string body = "Error: " + std::to_string(code) + "\r\nStatus: " + textOrNull(rt::Dynamic(text)) + "\r\n";
+    if (!message.isNull()) body += "Message: " + message.str();
+    bufferOutput->writeData(body.data(), body.size());
+}
+
+std::string BaseWebServerClient::head() const {
+    std::string h = "HTTP/1.1 " + std::to_string(responseCode.code) + " " + textOrNull(rt::Dynamic(responseCode.text)) + "\r\n";
+    if (responseHeaders)
+        for (const auto& [name, value] : responseHeaders->raw()) h += name.str() + ": " + textOrNull(value) + "\r\n";
+    h += "\r\n";
+    return h;
+}
+
+void BaseWebServerClient::sendHeaders() {
+    std::string h = head();
+    started_ = true;
+    output->writeData(h.data(), h.size());
+}
+
+void BaseWebServerClient::sendHead(const uint8_t* bodyStart, size_t length) { send(head(), bodyStart, length); }
+
+void BaseWebServerClient::send(std::string_view headText, const uint8_t* body, size_t length) {
+    started_ = true;
+    // Small responses go out in one write.
+    if (length <= 16384) {
+        std::string all(headText);
+        all.append(reinterpret_cast<const char*>(body), length);
+        output->writeData(all.data(), all.size());
+        return;
+    }
+    output->writeData(headText.data(), headText.size());
+    output->writeData(body, length);
+}
+
+void BaseWebServerClient::finalize() {
+    if (!bufferOutput) bufferOutput = rt::make<rt::BytesOutput>();
+    if (!responseHeaders) responseHeaders = createResponseHeaders();
+    rt::Ref<rt::Bytes> body = bufferOutput->takeBytes();
+    bufferOutput->close();
+    responseHeaders->set(String("Content-Length"), rt::Dynamic(String(std::to_string(body->length()))));
+    send(head(), body->data(), body->size());
+}
+
+void BaseWebServerClient::sendData(const String& text) {
+    if (!responseHeaders) responseHeaders = createResponseHeaders();
+    std::string_view bytes = text.isNull() ? std::string_view("null") : text.view();
+    responseHeaders->set(String("Content-Length"), rt::Dynamic(String(std::to_string(bytes.size()))));
+    send(head(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+RT_REGISTER(BaseWebServerClient, "BaseWebServerClient", [](rt::ClassBuilder<BaseWebServerClient>& b) {
+    b.constructor<rt::Ref<rt::Socket>>()
+        .field<&BaseWebServerClient::mime>("mime")
+        .field<&BaseWebServerClient::socket>("socket")
+        .field<&BaseWebServerClient::output>("output")
+        .field<&BaseWebServerClient::bufferOutput>("bufferOutput")
+        .field<&BaseWebServerClient::responseHeaders>("responseHeaders")
+        .field<&BaseWebServerClient::request>("request")
+        .method<&BaseWebServerClient::readRequest>("readRequest")
+        .method<&BaseWebServerClient::processRequest>("processRequest")
+        .method<&BaseWebServerClient::createResponseHeaders>("createResponseHeaders")
+        .method<&BaseWebServerClient::getFileContentType>("getFileContentType")
+        .method<&BaseWebServerClient::setHeader>("setHeader")
+        .method<&BaseWebServerClient::writeString>("writeString")
+        .method<&BaseWebServerClient::setRedirect>("setRedirect")
+        .method<&BaseWebServerClient::setError>("setError")
+        .method<&BaseWebServerClient::getRequest>("getRequest")
+        .method<&BaseWebServerClient::finalize>("finalize")
+        .method<&BaseWebServerClient::sendHeaders>("sendHeaders")
+        .method<&BaseWebServerClient::sendData>("sendData");
+});
+
+}  // namespace kestrin::net

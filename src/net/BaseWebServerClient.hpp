@@ -1,0 +1,67 @@
+#pragma once
+// The response side of one HTTP connection: the request being answered, its status, headers and
+// buffered body, and the writes that send them.
+#include <ctime>
+
+#include "net/HTTPRequest.hpp"
+#include "runtime/io/BytesOutput.hpp"
+#include "runtime/net/Socket.hpp"
+
+namespace kestrin::net {
+
+struct ResponseCode {
+    int code = 0;
+    rt::String text;
+};
+
+class BaseWebServerClient : public rt::Object {
+    RT_CLASS(BaseWebServerClient)
+public:
+    static constexpr double kWriteTimeoutSeconds = 10;
+
+    explicit BaseWebServerClient(rt::Ref<rt::Socket> socket);
+
+    rt::Ref<rt::StringMap> mime;
+    rt::Ref<rt::Socket> socket;
+    rt::Ref<rt::Output> output;
+    rt::Ref<rt::BytesOutput> bufferOutput;
+    ResponseCode responseCode;
+    rt::Ref<rt::StringMap> responseHeaders;
+    rt::Ref<HTTPRequest> request;
+
+    rt::Ref<HTTPRequest> readRequest(const rt::Ref<rt::Bytes>& buf, int pos, int len);
+    // Starts a new response (200 "OK", fresh headers, empty body) for the request.
+    virtual void processRequest(const rt::Ref<HTTPRequest>& request, const rt::String& root);
+    // {"Date": now}.
+    virtual rt::Ref<rt::StringMap> createResponseHeaders();
+
+    rt::String getFileContentType(const rt::String& path) const;
+    // Names must be HTTP tokens; CR, LF and NUL are refused in names and values ("Invalid header").
+    void setHeader(const rt::String& name, const rt::String& value);
+    void writeString(const rt::String& text);
+    void setRedirect(const rt::String& url);
+    // Replaces the response with a plain-text error: "Error: <code>\r\nStatus: <text>\r\n[Message: m]".
+    void setError(int code, const rt::String& text, const rt::String& message);
+    rt::Ref<HTTPRequest> getRequest() const { return request; }
+
+    // Sends the status line, the headers with "Content-Length" and the buffered body.
+    void finalize();
+    void sendHeaders();
+    // The status line and headers followed by the first `length` bytes of the body.
+    void sendHead(const uint8_t* bodyStart, size_t length);
+    // Sends the response with `text` as its whole body.
+    void sendData(const rt::String& text);
+
+    // IMF-fixdate, as in "Sun, 06 Nov 1994 08:49:37 GMT".
+    static rt::String httpDate(std::time_t when);
+
+    // Whether any byte of the current response went out.
+    bool responseStarted() const { return started_; }
+
+private:
+    bool started_ = false;
+    std::string head() const;
+    void send(std::string_view head, const uint8_t* body, size_t length);
+};
+
+}  // namespace kestrin::net

@@ -1,0 +1,442 @@
+#include "net/Http.hpp"
+
+#include <cstring>
+
+#include "net/ChunkDecoder.hpp"
+#include "net/HttpResponseHead.hpp"
+#include "net/HttpUrl.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Std.hpp"
+#include "runtime/io/BytesOutput.hpp"
+#include "runtime/io/IoError.hpp"
+#include "runtime/net/SslSocket.hpp"
+#include "runtime/text/StringTools.hpp"
+
+namespace kestrin::net {
+
+using rt::Dynamic;
+using rt::Ref;
+using rt::String;
+
+Dynamic Http::PROXY;
+
+namespace {
+
+constexpr size_t kReadSize = 64 * 1024;
+
+Dynamic field(const Dynamic& record, const char* name) {
+    return record.isObject() ? record.asObject()->getField(String(name), true) : Dynamic();
+}
+
+Ref<rt::Anon> entry(const char* key, const String& k, const String& value) {
+    auto e = rt::make<rt::Anon>();
+    e->set(String(key), Dynamic(k));
+    e->set(String("value"), Dynamic(value));
+    return e;
+}
+
+// Replaces `list` with the entries whose `key` differs from k, then puts the new one in front.
+void setEntry(Ref<rt::List>& list, const char* key, const String& k, const String& value) {
+    auto kept = rt::make<rt::List>();
+    for (const Dynamic& e : list->items())
+        if (!(field(e, key) == Dynamic(k))) kept->add(e);
+    kept->push(Dynamic(entry(key, k, value)));
+    list = kept;
+}
+
+std::string text(const Dynamic& v) { return v.isNull() ? "null" : rt::toString(v).str(); }
+
+bool hasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+
+// A form field name or file name inside a quoted multipart header.
+std::string quotedPart(const Dynamic& v) {
+    std::string out;
+    for (char c : text(v)) {
+        if (c == '"') out += "%22";
+        else if (c == '\r') out += "%0D";
+        else if (c == '\n') out += "%0A";
+        else out += c;
+    }
+    return out;
+}
+
+bool truthy(const Dynamic& v) { return v.isBool() ? v.asBool() : v.isNumber() && v.asFloat() != 0; }
+
+Dynamic call(const Dynamic& fn, std::initializer_list<Dynamic> args) {
+    if (fn.isNull()) return Dynamic();
+    return rt::callFunction(fn, rt::Args(args.begin(), args.size()));
+}
+
+// Reads from the socket into `into`; the end of the connection throws Eof.
+size_t readSome(rt::Socket& s, std::string& into, size_t most) {
+    size_t old = into.size();
+    into.resize(old + most);
+    int n = s.receive(reinterpret_cast<uint8_t*>(into.data() + old), int(most));
+    into.resize(old + size_t(n));
+    return size_t(n);
+}
+
+[[noreturn]] void fail(const char* message) { rt::throwError(String(message)); }
+
+}  // namespace
+
+struct Http::Exchange {
+    bool post = false;
+    String verb;
+    Ref<rt::Socket> sock;
+    Ref<rt::Output> output;
+    std::string pending;  // bytes read past the head
+};
+
+Http::Http(String url, String method) : method(std::move(method)), url(std::move(url)) {}
+
+Ref<Http> Http::setHeader(const String& header, const String& value) {
+    setEntry(headers, "header", header, value);
+    return Ref<Http>(this);
+}
+Ref<Http> Http::addHeader(const String& header, const String& value) {
+    headers->push(Dynamic(entry("header", header, value)));
+    return Ref<Http>(this);
+}
+Ref<Http> Http::setParameter(const String& param, const String& value) {
+    setEntry(params, "param", param, value);
+    return Ref<Http>(this);
+}
+Ref<Http> Http::addParameter(const String& param, const String& value) {
+    params->push(Dynamic(entry("param", param, value)));
+    return Ref<Http>(this);
+}
+Ref<Http> Http::setPostData(const String& data) {
+    postData = data;
+    return Ref<Http>(this);
+}
+
+void Http::fileTransfer(const String& param, const String& filename, const Ref<rt::Input>& io, int size,
+                        const String& mimeType) {
+    auto f = rt::make<rt::Anon>();
+    f->set(String("param"), Dynamic(param));
+    f->set(String("filename"), Dynamic(filename));
+    f->set(String("io"), Dynamic(io));
+    f->set(String("size"), Dynamic(size));
+    f->set(String("mimeType"), Dynamic(mimeType.isNull() ? String("application/octet-stream") : mimeType));
+    file = Dynamic(f);
+}
+
+Ref<rt::Socket> Http::get_socket() {
+    std::lock_guard<std::mutex> g(socketLock_);
+    return socket_;
+}
+
+void Http::cancel() {
+    Ref<rt::Socket> s;
+    {
+        std::lock_guard<std::mutex> g(socketLock_);
+        if (!exchangeRunning_) return;  // a finished exchange's descriptor is not ours any more
+        s = socket_;
+    }
+    if (s) s->shutdown(true, true);
+}
+
+void Http::report(const String& message) {
+    if (collecting_ && !failed_) {
+        failed_ = true;
+        responseData = String(collecting_->getBytes()->view());
+    }
+    call(onError, {Dynamic(message)});
+}
+
+void Http::request(const Dynamic& post) {
+    collecting_ = rt::make<rt::BytesOutput>();
+    failed_ = false;
+    {
+        std::lock_guard<std::mutex> g(socketLock_);
+        socket_ = Ref<rt::Socket>();
+    }
+    Ref<rt::BytesOutput> body = collecting_;
+    try {
+        customRequest(truthy(post), body, Ref<rt::Socket>(), String());
+    } catch (...) {
+        collecting_ = Ref<rt::BytesOutput>();
+        throw;
+    }
+    collecting_ = Ref<rt::BytesOutput>();
+    if (failed_) return;
+    Ref<rt::Bytes> bytes = body->takeBytes();
+    responseData = String(bytes->view());
+    call(onData, {Dynamic(responseData)});
+    call(onBytesData, {Dynamic(bytes)});
+}
+
+void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt::Socket>& sock, const String& m) {
+    const String verb = m.isNull() || m.empty() ? method : m;
+    responseData = String();
+    std::optional<HttpUrl> target = HttpUrl::parse(url);
+    if (!target || (!verb.isNull() && hasLineBreakOrNul(verb.view()))) {
+        report(String("Invalid URL"));
+        return;
+    }
+    for (const Dynamic& h : headers->items()) {
+        std::string name = text(field(h, "header")), value = text(field(h, "value"));
+        if (name.empty() || hasLineBreakOrNul(name) || hasLineBreakOrNul(value) || name.find(':') != std::string::npos) {
+            report(String("Invalid header"));
+            return;
+        }
+    }
+    Exchange x;
+    x.post = post;
+    x.verb = verb;
+    x.output = output;
+    x.sock = sock ? sock : (target->secure ? Ref<rt::Socket>(rt::make<rt::SslSocket>()) : rt::make<rt::Socket>());
+    {
+        std::lock_guard<std::mutex> g(socketLock_);
+        socket_ = x.sock;
+        exchangeRunning_ = true;
+    }
+    try {
+        exchange(x, *target);
+    } catch (...) {
+        String why = rt::describeCurrentException();
+        try {
+            x.sock->close();
+        } catch (...) {
+        }
+        {
+            std::lock_guard<std::mutex> g(socketLock_);
+            exchangeRunning_ = false;
+        }
+        report(why);
+        return;
+    }
+    std::lock_guard<std::mutex> g(socketLock_);
+    exchangeRunning_ = false;
+}
+
+void Http::exchange(Exchange& x, const HttpUrl& target) {
+    // The body: multipart around an upload, else the form text of the parameters.
+    const bool multipart = !file.isNull();
+    std::string boundary, form;
+    bool hasForm = false;
+    if (multipart) {
+        for (int i = 0; i < 4; ++i) boundary += std::to_string(rt::Std::random(1000));
+        boundary.insert(0, 38 - std::min<size_t>(38, boundary.size()), '-');
+        for (const Dynamic& p : params->items())
+            form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quotedPart(field(p, "param")) +
+                    "\"\r\n\r\n" + text(field(p, "value")) + "\r\n";
+        form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quotedPart(field(file, "param")) +
+                "\"; filename=\"" + quotedPart(field(file, "filename")) + "\"\r\nContent-Type: " +
+                text(field(file, "mimeType")) + "\r\n\r\n";
+        hasForm = true;
+        x.post = true;
+    } else {
+        for (const Dynamic& p : params->items()) {
+            if (hasForm) form += "&";
+            form += rt::StringTools::urlEncode(String(text(field(p, "param")))).str() + "=" +
+                    rt::StringTools::urlEncode(String(text(field(p, "value")))).str();
+            hasForm = true;
+        }
+    }
+    const Dynamic proxy = PROXY;
+    const bool tunnel = !proxy.isNull() && target.secure;  // https through a proxy: CONNECT, then TLS
+    std::string req;
+    req += !x.verb.isNull() ? x.verb.str() + " " : (x.post ? "POST " : "GET ");
+    if (!proxy.isNull() && !tunnel)
+        req += "http://" + target.host.str() + (target.port != 80 ? ":" + std::to_string(target.port) : "");
+    std::string path = target.path.str();
+    req += path;
+    if (!x.post && hasForm) req += (path.find('?') != std::string::npos ? "&" : "?") + form;
+    req += " HTTP/1.1\r\nHost: " + target.host.str() + "\r\n";
+    if (!postData.isNull()) {
+        req += "Content-Length: " + std::to_string(postData.view().size()) + "\r\n";
+    } else if (x.post && hasForm) {
+        bool callerType = false;
+        for (const Dynamic& h : headers->items()) callerType |= field(h, "header") == Dynamic("Content-Type");
+        if (multipart) req += "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n";
+        else if (!callerType) req += "Content-Type: application/x-www-form-urlencoded\r\n";
+        const size_t length = multipart ? form.size() + size_t(std::max(0, field(file, "size").asInt())) + boundary.size() + 6
+                                        : form.size();
+        req += "Content-Length: " + std::to_string(length) + "\r\n";
+    }
+    req += "Connection: close\r\n";
+    for (const Dynamic& h : headers->items()) req += text(field(h, "header")) + ": " + text(field(h, "value")) + "\r\n";
+    req += "\r\n";
+    if (!postData.isNull()) req += postData.str();
+    else if (x.post && hasForm) req += form;
+
+    rt::Socket& sock = *x.sock;
+    sock.setTimeout(cnxTimeout);
+    if (tunnel) {
+        auto* secure = dynamic_cast<rt::SslSocket*>(&sock);
+        if (!secure) fail("A secure address needs a TLS socket");
+        secure->rt::Socket::connect(field(proxy, "host"), field(proxy, "port").asInt());
+        const std::string authority = target.host.str() + ":" + std::to_string(target.port);
+        const std::string ask = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+        secure->rt::Socket::sendAll(reinterpret_cast<const uint8_t*>(ask.data()), ask.size());
+        std::string answer;
+        while (!HttpResponseHead::endOf(answer)) {
+            if (answer.size() > kMaxHeadBytes) fail("Response head too large");
+            uint8_t one;  // byte by byte: what follows the answer belongs to TLS
+            secure->rt::Socket::receive(&one, 1);
+            answer += char(one);
+        }
+        HttpResponseHead reply = HttpResponseHead::parse(answer);
+        if (reply.status < 200 || reply.status >= 300) fail(("Proxy refused the tunnel: " + std::to_string(reply.status)).c_str());
+        secure->secureStream(target.host);
+    } else if (!proxy.isNull()) {
+        sock.connect(field(proxy, "host"), field(proxy, "port").asInt());
+    } else {
+        sock.connect(Dynamic(target.host), target.port);
+    }
+    sock.write(String(req));
+    if (multipart) {
+        auto io = field(file, "io").as<rt::Input>();
+        auto chunk = rt::make<rt::Bytes>(size_t(4096));
+        auto* record = file.asObject();
+        for (int size = field(file, "size").asInt(); size > 0 && io;) {
+            int n;
+            try {
+                n = io->readBytes(*chunk, 0, std::min(size, 4096));
+            } catch (const rt::Thrown& t) {
+                if (rt::io::isEof(t.value())) break;
+                throw;
+            }
+            sock.output->writeFullBytes(*chunk, 0, n);
+            size -= n;
+            record->setField(String("size"), Dynamic(size), true);
+        }
+        sock.write(String("\r\n--" + boundary + "--"));
+    }
+    readResponse(x);
+    sock.close();
+}
+
+void Http::readResponse(Exchange& x) {
+    rt::Socket& sock = *x.sock;
+    sock.setTimeout(cnxTimeout);
+    HttpResponseHead head;
+    for (;;) {
+        size_t end;
+        while (!(end = HttpResponseHead::endOf(x.pending))) {
+            if (x.pending.size() > kMaxHeadBytes) fail("Response head too large");
+            readSome(sock, x.pending, kReadSize);
+        }
+        head = HttpResponseHead::parse(std::string_view(x.pending).substr(0, end));
+        x.pending.erase(0, end);
+        if (head.status >= 200 || head.status < 100 || head.status == 101) break;  // interim answers are skipped
+    }
+    responseHeaders = head.headers;
+    call(onStatus, {Dynamic(head.status)});
+
+    const Dynamic total = head.contentLength ? Dynamic((long long)*head.contentLength) : Dynamic();
+    long long loaded = 0;
+    auto keepReading = [&](size_t n) {
+        loaded += (long long)n;
+        if (onResponseProgress.isNull()) return true;
+        Dynamic goOn = call(onResponseProgress, {total, Dynamic(loaded)});
+        return !(goOn.isNull() || (goOn.isBool() && !goOn.asBool()));
+    };
+    auto write = [&](const uint8_t* data, size_t n) { x.output->writeData(data, n); };
+    // The next piece of body: what the head read brought along first, then reads.
+    std::vector<uint8_t> readBuffer(kReadSize);
+    std::string_view piece;
+    auto nextPiece = [&](size_t most) {
+        if (!x.pending.empty()) {
+            size_t n = std::min(most, x.pending.size());
+            std::memcpy(readBuffer.data(), x.pending.data(), n);
+            x.pending.erase(0, n);
+            piece = std::string_view(reinterpret_cast<const char*>(readBuffer.data()), n);
+            return;
+        }
+        int n = sock.receive(readBuffer.data(), int(std::min(most, readBuffer.size())));
+        piece = std::string_view(reinterpret_cast<const char*>(readBuffer.data()), size_t(n));
+    };
+    auto abortedOnEof = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const rt::Thrown& t) {
+            if (rt::io::isEof(t.value())) fail("Transfer aborted");
+            throw;
+        }
+    };
+    if (head.chunked) {
+        ChunkDecoder decoder;
+        for (bool more = true; more;) {
+            abortedOnEof([&] { nextPiece(kReadSize); });
+            if (!keepReading(piece.size())) break;
+            switch (decoder.feed(piece, write)) {
+                case ChunkDecoder::Result::More: break;
+                case ChunkDecoder::Result::End: more = false; break;
+                case ChunkDecoder::Result::Invalid:
+                    report(String("Invalid chunk"));
+                    more = false;
+                    break;
+            }
+        }
+    } else if (head.contentLength) {
+        for (int64_t due = *head.contentLength; due > 0;) {
+            abortedOnEof([&] { nextPiece(size_t(std::min<int64_t>(due, int64_t(kReadSize)))); });
+            if (!keepReading(piece.size())) break;
+            write(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+            due -= int64_t(piece.size());
+        }
+    } else {
+        if (!noShutdown) sock.shutdown(false, true);
+        for (;;) {
+            try {
+                nextPiece(kReadSize);
+            } catch (const rt::Thrown& t) {
+                if (rt::io::isEof(t.value())) break;
+                throw;
+            }
+            if (!keepReading(piece.size())) break;
+            write(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+        }
+    }
+    if (head.status < 200 || head.status >= 400) fail(("Http Error #" + std::to_string(head.status)).c_str());
+    x.output->close();
+}
+
+String Http::requestUrl(const String& url) {
+    auto http = rt::make<Http>(url);
+    auto kept = std::make_shared<String>();
+    http->onData = Dynamic(rt::makeFunction(1, [kept](rt::Args a) {
+        *kept = rt::toString(rt::arg(a, 0));
+        return Dynamic();
+    }));
+    http->onError = Dynamic(rt::makeFunction(1, [](rt::Args a) -> Dynamic { rt::throwValue(rt::arg(a, 0)); }));
+    http->request(Dynamic(false));
+    return *kept;
+}
+
+RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
+    b.constructor<String, String>()
+        .field<&Http::method>("method")
+        .field<&Http::url>("url")
+        .field<&Http::responseData>("responseData")
+        .field<&Http::noShutdown>("noShutdown")
+        .field<&Http::cnxTimeout>("cnxTimeout")
+        .field<&Http::responseHeaders>("responseHeaders")
+        .field<&Http::file>("file")
+        .field<&Http::postData>("postData")
+        .field<&Http::headers>("headers")
+        .field<&Http::params>("params")
+        .field<&Http::onData>("onData")
+        .field<&Http::onBytesData>("onBytesData")
+        .field<&Http::onError>("onError")
+        .field<&Http::onStatus>("onStatus")
+        .field<&Http::onResponseProgress>("onResponseProgress")
+        .property<&Http::get_socket>("socket")
+        .staticVar<&Http::PROXY>("PROXY")
+        .method<&Http::setHeader>("setHeader")
+        .method<&Http::addHeader>("addHeader")
+        .method<&Http::setParameter>("setParameter")
+        .method<&Http::addParameter>("addParameter")
+        .method<&Http::setPostData>("setPostData")
+        .method<&Http::fileTransfer>("fileTransfer", rt::defaults(String("application/octet-stream")))
+        .method<&Http::fileTransfer>("fileTransfert", rt::defaults(String("application/octet-stream")))
+        .method<&Http::request>("request")
+        .method<&Http::customRequest>("customRequest")
+        .method<&Http::cancel>("cancel")
+        .staticMethod<&Http::requestUrl>("requestUrl");
+});
+
+}  // namespace kestrin::net

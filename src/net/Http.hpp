@@ -1,0 +1,79 @@
+#pragma once
+// The HTTP/1.1 client ("Http"). One exchange at a time per object, on the calling thread: it opens
+// one connection ("Connection: close"), writes the whole request, reads the whole response and
+// closes the connection; every callback runs inside the call. `cancel` is for another thread.
+#include <mutex>
+
+#include "runtime/core/Containers.hpp"
+#include "runtime/io/BytesOutput.hpp"
+#include "runtime/io/Stream.hpp"
+#include "runtime/net/Socket.hpp"
+#include "runtime/text/List.hpp"
+
+namespace kestrin::net {
+
+struct HttpUrl;
+
+class Http : public rt::Object {
+    RT_CLASS(Http)
+public:
+    static constexpr size_t kMaxHeadBytes = 64 * 1024;
+
+    explicit Http(rt::String url, rt::String method = rt::String());
+
+    rt::String method;
+    rt::String url;
+    rt::String responseData;
+    bool noShutdown = false;
+    double cnxTimeout = 10;
+    rt::Ref<rt::StringMap> responseHeaders;
+    rt::Dynamic file;  // {param, filename, io, size, mimeType}
+    rt::String postData;
+    rt::Ref<rt::List> headers = rt::make<rt::List>();  // {header, value}, written front to back
+    rt::Ref<rt::List> params = rt::make<rt::List>();   // {param, value}
+
+    // Callbacks (function values; null keeps the default: nothing, or true for progress).
+    rt::Dynamic onData;              // (text)
+    rt::Dynamic onBytesData;         // (bytes)
+    rt::Dynamic onError;             // (message)
+    rt::Dynamic onStatus;            // (status)
+    rt::Dynamic onResponseProgress;  // (total or null, loaded) -> Bool
+
+    // {host, port} or null: every connection goes through this proxy.
+    static rt::Dynamic PROXY;
+
+    rt::Ref<Http> setHeader(const rt::String& header, const rt::String& value);
+    rt::Ref<Http> addHeader(const rt::String& header, const rt::String& value);
+    rt::Ref<Http> setParameter(const rt::String& param, const rt::String& value);
+    rt::Ref<Http> addParameter(const rt::String& param, const rt::String& value);
+    rt::Ref<Http> setPostData(const rt::String& data);
+    void fileTransfer(const rt::String& param, const rt::String& filename, const rt::Ref<rt::Input>& io, int size,
+                      const rt::String& mimeType);
+
+    // One exchange whose body is collected in memory; ends with onData and onBytesData, or onError.
+    void request(const rt::Dynamic& post);
+    // One exchange whose body goes to `output`; failures go to onError.
+    void customRequest(bool post, const rt::Ref<rt::Output>& output, const rt::Ref<rt::Socket>& sock,
+                       const rt::String& method);
+    // Shuts the running exchange's connection down; does nothing between exchanges.
+    void cancel();
+    rt::Ref<rt::Socket> get_socket();
+
+    // Fetches `url` with a GET and returns the body's text; a failure is thrown as its message.
+    static rt::String requestUrl(const rt::String& url);
+
+private:
+    struct Exchange;
+    void report(const rt::String& message);
+    void exchange(Exchange& x, const HttpUrl& target);
+    void readResponse(Exchange& x);
+
+    std::mutex socketLock_;  // `socket` is read by cancel() on another thread
+    rt::Ref<rt::Socket> socket_;
+    bool exchangeRunning_ = false;
+    // During request(): the bytes received so far and whether a failure was reported.
+    rt::Ref<rt::BytesOutput> collecting_;
+    bool failed_ = false;
+};
+
+}  // namespace kestrin::net

@@ -1,0 +1,68 @@
+#include "net/HttpResponseHead.hpp"
+
+#include <cctype>
+#include <charconv>
+
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Std.hpp"
+
+namespace kestrin::net {
+
+using rt::String;
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view trim(std::string_view t) {
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    return t;
+}
+
+}  // namespace
+
+size_t HttpResponseHead::endOf(std::string_view bytes) {
+    size_t at = bytes.find("\r\n\r\n");
+    return at == std::string_view::npos ? 0 : at + 4;
+}
+
+HttpResponseHead HttpResponseHead::parse(std::string_view head) {
+    HttpResponseHead h;
+    size_t lineEnd = head.find("\r\n");
+    std::string_view statusLine = head.substr(0, lineEnd);
+    size_t firstBlank = statusLine.find(' ');
+    rt::Dynamic status;
+    if (firstBlank != std::string_view::npos) {
+        std::string_view word = statusLine.substr(firstBlank + 1);
+        status = rt::Std::parseInt(String(word.substr(0, word.find(' '))));
+    }
+    if (status.isNull() || status.asInt() == 0) rt::throwError(String("Response status error"));
+    h.status = status.asInt();
+    h.headers = rt::make<rt::StringMap>();
+    for (size_t start = lineEnd + 2; lineEnd != std::string_view::npos && start < head.size();) {
+        lineEnd = head.find("\r\n", start);
+        std::string_view line = head.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start);
+        start = lineEnd + 2;
+        if (line.empty()) continue;
+        size_t sep = line.find(": ");
+        std::string_view name = line.substr(0, sep);
+        std::string_view value = sep == std::string_view::npos ? std::string_view() : trim(line.substr(sep + 2));
+        h.headers->set(String(name), rt::Dynamic(String(value)));
+        std::string key = lower(name);
+        if (key == "content-length") {
+            int64_t n = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            h.contentLength = ec == std::errc() && n >= 0 ? std::optional<int64_t>(n) : std::nullopt;
+        } else if (key == "transfer-encoding") {
+            h.chunked = lower(value) == "chunked";
+        }
+    }
+    return h;
+}
+
+}  // namespace kestrin::net

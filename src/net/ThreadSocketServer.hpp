@@ -1,0 +1,114 @@
+#pragma once
+// A threaded TCP server that knows nothing of the protocol it carries. The thread that calls
+// start() binds, listens and accepts; one worker thread sets up every connection and runs every
+// handler that sees whole messages; socket threads each watch a set of connections, read their
+// bytes into per-connection buffers and cut them into messages with `readClientMessage`.
+// Threads hand work to each other through queues only.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/Class.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/io/Bytes.hpp"
+#include "runtime/net/Socket.hpp"
+
+namespace kestrin::net {
+
+struct ClientMessageResult {
+    int len = 0;      // bytes consumed, at least 1
+    rt::Dynamic msg;  // handed to clientMessage
+};
+
+class WorkerQueue;
+struct SocketThreadRecord;
+
+class ThreadSocketServer : public rt::Object {
+    RT_CLASS(ThreadSocketServer)
+public:
+    using Stack = std::vector<std::string>;
+
+    ThreadSocketServer(rt::String host, int port);
+    ~ThreadSocketServer() override;
+
+    rt::String host;
+    int port;
+    int numConnections = 10;        // listen backlog
+    int nthreads = 10;              // socket threads
+    double connectLag = 0.5;        // seconds one poll may wait
+    int initialBufferSize = 1024;
+    int maxBufferSize = 65536;
+    int messageHeaderSize = 1;      // fewest buffered bytes worth cutting
+    int maxSockPerThread = 64;
+    double idleTimeout = 120;       // seconds a connection may stay silent before it is dropped
+    double writeTimeout = 10;       // seconds a write waits for room in a full send buffer
+    std::function<void(const std::string&)> errorOutput;  // standard error by default
+
+    // Replaceable behaviour; each runs on the thread named.
+    std::function<rt::Dynamic(const rt::Ref<rt::Socket>&)> clientConnected;  // worker
+    std::function<void(const rt::Dynamic& client)> clientDisconnected;       // worker; socket thread at stop
+    // Socket thread: the message at the start of buf[pos, pos + len), or nothing while incomplete.
+    std::function<std::optional<ClientMessageResult>(const rt::Dynamic& client, rt::Bytes& buf, int pos, int len)>
+        readClientMessage;
+    std::function<void(const rt::Dynamic& client, const rt::Dynamic& msg)> clientMessage;  // worker
+    std::function<void()> afterEvent;                                                  // worker
+    std::function<void(const rt::Dynamic& error, const Stack& stack)> onError;         // worker
+
+    // Binds, listens and accepts on the calling thread until a termination has completed.
+    // Throws "Can't bind socket with host: [h] port: [p] message: [why]".
+    virtual void start();
+    // Begins a termination and returns at once; nothing happens when not listening.
+    void shutdown();
+    void work(std::function<void()> job);
+    void stopClient(const rt::Ref<rt::Socket>& socket);
+    // Writes every byte, waiting out a full send buffer up to `writeTimeout`; on failure the
+    // connection is stopped and false returned.
+    bool sendData(const rt::Ref<rt::Socket>& socket, const rt::String& text);
+    bool sendBytes(const rt::Ref<rt::Socket>& socket, const uint8_t* data, size_t length);
+    void refuseClient(const rt::Ref<rt::Socket>& socket);
+
+    bool isTerminating() const { return terminating_.load(); }
+    bool isListening() const;
+    // The port the listening socket is bound to (useful after binding port 0); 0 when not listening.
+    int boundPort() const;
+
+    // The default error report: the text, "\n", then "\nCalled from " and a frame per frame.
+    static std::string formatReport(const rt::Dynamic& error, const Stack& stack);
+
+protected:
+    // Reports the error being handled: at once on the worker, as a worker job elsewhere.
+    void logError(const rt::Dynamic& error, const Stack& stack = {});
+
+private:
+    friend struct SocketThreadRecord;
+    void init();
+    void addSocket(const rt::Ref<rt::Socket>& socket);
+    void addClient(const rt::Ref<rt::Socket>& socket);
+    void runWorker();
+    void runThread(SocketThreadRecord& record);
+    bool loopThread(SocketThreadRecord& record);
+    void readClientData(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket);
+    void dropConnection(SocketThreadRecord& record, size_t index, bool queueDisconnect);
+    void stopThread(SocketThreadRecord& record);
+    void doClientDisconnected(const rt::Ref<rt::Socket>& socket, const rt::Dynamic& client);
+    void threadEnded();
+    void closeListeningSocket();
+    bool onWorker() const;
+
+    std::shared_ptr<WorkerQueue> jobs_;
+    std::vector<std::shared_ptr<SocketThreadRecord>> threads_;  // worker only, once started
+    std::atomic<bool> threadsLive_{false};
+    rt::Ref<rt::Socket> sock_;
+    mutable std::mutex sockLock_;  // the listening socket is read by shutdown() on any thread
+    std::atomic<bool> terminating_{false};
+    std::atomic<bool> workerRunning_{false};
+    std::condition_variable workerDone_;
+    int threadsDestroyed_ = 0;
+};
+
+}  // namespace kestrin::net

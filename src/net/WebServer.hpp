@@ -1,0 +1,42 @@
+#pragma once
+// The Lua page server: serves the files below its root, lists directories, and runs ".lua" files
+// as pages in fresh web sessions. The running servers of the process are kept in a registry by
+// host text and port.
+#include <condition_variable>
+#include <mutex>
+
+#include "net/BaseWebServer.hpp"
+
+namespace kestrin::net {
+
+class WebServer : public BaseWebServer {
+    RT_CLASS(WebServer)
+public:
+    static constexpr const char* name = "Lua Server";
+    static constexpr int kDefaultPort = 2000;
+
+    WebServer(rt::String host, int port, rt::String root, rt::Dynamic luaManger);
+
+    rt::String root;  // a full path ending in "/"
+    rt::Dynamic luaManger;
+    rt::Dynamic onProcessRequestComplete;  // function(url, code, text) or null
+
+    // Prints "Starting webserver: host:port:root", then serves until shut down.
+    void start() override;
+
+    // Makes, registers and runs a server; returns when it has shut down. Null arguments take the
+    // defaults: "localhost", 2000, the user's documents folder.
+    static void run(const rt::String& host, const rt::Dynamic& port, const rt::String& root, const rt::Dynamic& manager,
+                    const rt::Dynamic& onProcessRequestComplete);
+    static bool isStarted(const rt::String& host, int port);
+    static void stop(const rt::String& host, int port);
+    static void stopAll();
+    static rt::Ref<WebServer> getServer(const rt::String& host, int port);
+    // "WebServer error: " + text, one line on standard output.
+    static void error(const rt::String& text);
+
+    // How long a run waits for an earlier server of the same host and port to finish shutting down.
+    static constexpr int kRestartWaitSeconds = 10;
+};
+
+}  // namespace kestrin::net

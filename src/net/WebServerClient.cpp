@@ -1,0 +1,353 @@
+#include "net/WebServerClient.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "app/project/ProjectHelper.hpp"
+#include "net/ConnectionOutput.hpp"
+#include "net/WebServer.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Trace.hpp"
+#include "runtime/io/Date.hpp"
+#include "runtime/net/Host.hpp"
+#include "runtime/text/StringTools.hpp"
+#include "runtime/text/Template.hpp"
+
+namespace kestrin::net {
+
+using rt::Dynamic;
+using rt::String;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kFileChunk = 64 * 1024;
+
+std::mutex runnerLock;
+WebServerClient::PageRunner& pageRunner() {
+    static WebServerClient::PageRunner runner;
+    return runner;
+}
+
+std::string joined(const std::string& dir, const std::string& name) {
+    return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool endsWithLua(std::string_view path) {
+    if (path.size() < 4) return false;
+    std::string tail(path.substr(path.size() - 4));
+    for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".lua";
+}
+
+std::string localTime(std::time_t t, const char* pattern) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, pattern, &tm);
+    return text;
+}
+
+// The canonical form of a path, following links; empty when it cannot be resolved.
+std::string realPath(const std::string& p) {
+    char resolved[PATH_MAX];
+    return ::realpath(p.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool isBelow(const std::string& path, const std::string& root) {
+    if (path.empty() || root.empty()) return false;
+    std::string r = root.back() == '/' ? root : root + "/";
+    return path == root || (path + "/") == r || path.compare(0, r.size(), r) == 0;
+}
+
+// Each segment of a link percent-encoded, the slashes kept.
+std::string encodedLink(std::string_view path) {
+    std::string out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string_view seg = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        out += rt::StringTools::urlEncode(String(seg)).str();
+        if (slash == std::string_view::npos) break;
+        out += '/';
+        start = slash + 1;
+    }
+    return out;
+}
+
+std::string html(const std::string& s) { return rt::StringTools::htmlEscape(String(s), true).str(); }
+
+Dynamic sizeText(uintmax_t size) {
+    if (size <= 1024) return Dynamic((long long)size);
+    if (size <= 1048576) return Dynamic(std::to_string(size / 1024) + "KB");
+    return Dynamic(std::to_string(size / 1048576) + "MB");
+}
+
+std::string modifiedText(std::time_t when) {
+    std::time_t now = std::time(nullptr);
+    std::string text = localTime(when, "%Y-%m-%d %H:%M:%S");
+    if (localTime(when, "%Y") != localTime(now, "%Y")) text = localTime(when, "%Y") + "-" + text;
+    return text;
+}
+
+}  // namespace
+
+void WebServerClient::setPageRunner(PageRunner runner) {
+    std::lock_guard<std::mutex> g(runnerLock);
+    pageRunner() = std::move(runner);
+}
+
+WebServerClient::WebServerClient(rt::Ref<rt::Socket> socket, String r, Dynamic manager)
+    : BaseWebServerClient(std::move(socket)),
+      indexFileNames(rt::make<rt::Array>(std::vector<Dynamic>{Dynamic("index")})),
+      indexFileTypes(rt::make<rt::Array>(std::vector<Dynamic>{Dynamic("html"), Dynamic("htm")})),
+      root(std::move(r)),
+      luaManager(std::move(manager)) {
+    static const std::pair<const char*, const char*> rows[] = {{"mpg", "audio/mpeg"}, {"mpeg", "audio/mpeg"},
+                                                               {"ogg", "application/ogg"}, {"png", "image/png"},
+                                                               {"wav", "audio/x-wav"}, {"xml", "text/xml"}};
+    for (const auto& [ext, type] : rows) mime->set(String(ext), Dynamic(type));
+}
+
+rt::Ref<rt::StringMap> WebServerClient::createResponseHeaders() {
+    auto headers = BaseWebServerClient::createResponseHeaders();
+    headers->set(String("Server"), Dynamic(String(WebServer::name)));
+    return headers;
+}
+
+bool WebServerClient::staysInside(std::string_view decoded) {
+    if (decoded.find('\0') != std::string_view::npos) return false;
+    int depth = 0;
+    size_t start = 0;
+    while (start <= decoded.size()) {
+        size_t slash = decoded.find('/', start);
+        std::string_view seg = decoded.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (seg == "..") {
+            if (--depth < 0) return false;
+        } else if (!seg.empty() && seg != ".") {
+            ++depth;
+        }
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+void WebServerClient::processRequest(const rt::Ref<HTTPRequest>& r, const String& rootArg) {
+    if (!r) return;
+    BaseWebServerClient::processRequest(r, rootArg);
+    try {
+        answer(r, rootArg.isNull() ? root : rootArg);
+    } catch (...) {
+        // Half a response cannot be mended: close. Nothing sent yet: say so.
+        if (responseStarted()) {
+            socket->shutdown(true, true);
+        } else {
+            try {
+                setError(500, String("Internal Server Error"), String());
+                finalize();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    logHTTPRequest(r);
+    if (!onProcessRequestComplete.isNull()) {
+        const Dynamic args[] = {Dynamic(r->url), Dynamic(responseCode.code), Dynamic(responseCode.text)};
+        rt::callFunction(onProcessRequestComplete, rt::Args(args, 3));
+    }
+}
+
+void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) {
+    const std::string decoded = rt::StringTools::urlDecode(r->url).str();
+    if (!staysInside(decoded)) {
+        notFound();
+        return;
+    }
+    const std::string path = base.str() + decoded;
+    const std::string realBase = base == root ? root.str() : realPath(base.str());  // the server's root is canonical
+    String found = findFile(String(path));
+    if (!found.isNull() && !isBelow(realPath(found.str()), realBase)) found = String();  // a link out of the root
+    if (found.isNull()) {
+        if (!isBelow(realPath(path), realBase)) notFound();
+        else fileNotFound(String(path), r->url, String());
+        return;
+    }
+    responseHeaders->set(String("Content-Type"), Dynamic(getFileContentType(found)));
+    if (endsWithLua(found.view())) runPage(found);
+    else sendFile(found);
+}
+
+void WebServerClient::notFound() {
+    responseCode = {404, String("Not Found")};
+    fileNotFound(String(), request ? request->url : String(), String());
+}
+
+void WebServerClient::runPage(const String& file) {
+    std::ifstream in(file.str(), std::ios::binary);
+    if (!in) rt::throwError(String("Can't read page: ") + file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PageRunner runner;
+    {
+        std::lock_guard<std::mutex> g(runnerLock);
+        runner = pageRunner();
+    }
+    if (!runner || !runner(*this, luaManager, request->url, String(text)))
+        setError(503, String("Service Unavailable"), String("No Lua session can run the page now"));
+    finalize();
+}
+
+String WebServerClient::findFile(const String& path) {
+    std::error_code ec;
+    fs::file_status st = fs::status(path.str(), ec);
+    if (ec || !fs::exists(st)) return String();
+    if (fs::is_directory(st)) return findIndexFile(path);
+    return path;
+}
+
+String WebServerClient::findIndexFile(const String& dir) {
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.str())) {
+        const std::string name = e.path().filename().string();
+        for (const Dynamic& n : indexFileNames->items())
+            for (const Dynamic& t : indexFileTypes->items())
+                if (name == rt::toString(n).str() + "." + rt::toString(t).str()) return String(joined(dir.str(), name));
+    }
+    return String();
+}
+
+rt::Dynamic WebServerClient::listingEntry(const std::string& full, const std::string& name, const std::string& link) {
+    struct stat st {};
+    if (::stat(full.c_str(), &st) != 0) rt::throwError(String("Can't read file status: " + full));
+    auto e = rt::make<rt::Anon>();
+    e->set(String("modified"), Dynamic(modifiedText(st.st_mtime)));
+    e->set(String("name"), Dynamic(html(name)));
+    e->set(String("path"), Dynamic(html(link)));
+    if (S_ISDIR(st.st_mode)) {
+        int items = 0;
+        std::error_code ec;
+        for (fs::directory_iterator it(full, ec), end; !ec && it != end; it.increment(ec)) ++items;
+        if (ec) {
+            rt::trace(Dynamic(String("Can't read directory: " + full)));
+            return Dynamic();
+        }
+        e->set(String("items"), Dynamic(items));
+    } else {
+        e->set(String("size"), sizeText(uintmax_t(st.st_size)));
+    }
+    return Dynamic(e);
+}
+
+void WebServerClient::fileNotFound(const String& path, const String& url, const String& content) {
+    std::error_code ec;
+    if (!path.isNull() && fs::is_directory(path.str(), ec)) {
+        auto files = rt::make<rt::Array>(), dirs = rt::make<rt::Array>();
+        const std::string decodedUrl = rt::StringTools::urlDecode(url).str();
+        const std::string linkBase = "/" + (decodedUrl.empty() || decodedUrl.back() == '/' ? decodedUrl : decodedUrl + "/");
+        for (const fs::directory_entry& d : fs::directory_iterator(path.str())) {
+            const std::string name = d.path().filename().string();
+            const std::string full = joined(path.str(), name);
+            Dynamic entry = listingEntry(full, name, encodedLink(linkBase + name));
+            if (entry.isNull()) continue;
+            (entry.as<rt::Anon>()->find("items") ? dirs : files)->push(entry);
+        }
+        auto context = rt::make<rt::Anon>();
+        std::string address = WebServer::name;
+        if (rt::Ref<rt::Anon> here = socket->host()) {
+            address += " " + rt::toString(here->get("host")) .str() + ":" + std::to_string(here->get("port").asInt());
+        }
+        context->set(String("address"), Dynamic(html(address)));
+        context->set(String("files"), Dynamic(files));
+        context->set(String("dirs"), Dynamic(dirs));
+        context->set(String("path"), Dynamic(html(decodedUrl)));
+        sendData(createTemplateHtml(String("assets/html/index.html"), Dynamic(context)));
+        return;
+    }
+    String body = content;
+    if (body.isNull()) {
+        auto context = rt::make<rt::Anon>();
+        context->set(String("status"), Dynamic("Not Found"));
+        context->set(String("content"), Dynamic("<h1>404 Not Found</h1>"));
+        context->set(String("code"), Dynamic(404));
+        body = createTemplateHtml(String("assets/html/error.html"), Dynamic(context));
+    }
+    responseCode = {404, String("Not Found")};
+    sendData(body);
+}
+
+void WebServerClient::sendFile(const String& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) rt::throwError(String("Can't open file: ") + path);
+    struct FileCloser {
+        int fd;
+        ~FileCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) rt::throwError(String("Can't read file status: ") + path);
+    const size_t size = size_t(st.st_size);
+    responseHeaders->set(String("Content-Length"), Dynamic(String(std::to_string(size))));
+    // The head and the first chunk in one write; the rest straight from the file to the connection.
+    std::vector<uint8_t> first(std::min(size, kFileChunk));
+    size_t got = 0;
+    while (got < first.size()) {
+        ssize_t n = ::read(fd, first.data() + got, first.size() - got);
+        if (n <= 0) rt::throwError(String("File shrank while it was sent: ") + path);  // the head promised more
+        got += size_t(n);
+    }
+    sendHead(first.data(), first.size());
+    if (size > first.size()) sendFileToConnection(*socket, fd, first.size(), size - first.size(), kWriteTimeoutSeconds);
+}
+
+void WebServerClient::logHTTPRequest(const rt::Ref<HTTPRequest>& r) {
+    std::string method = "GET";
+    if (r && !r->method.isNull()) {
+        method = rt::toString(r->method).str();
+        for (char& c : method) c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    std::string url = r && !r->url.isNull() && !r->url.empty() ? r->url.str() : "/";
+    rt::printLine(localTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S") + " - " + method + " - \"" + url + "\"");
+}
+
+String WebServerClient::getDateTime(const Dynamic& date) {
+    auto* d = date.as<rt::Date>();
+    std::time_t t = d ? std::time_t(d->getTime() / 1000) : std::time(nullptr);
+    return String(localTime(t, "%Y-%m-%d %H:%M:%S"));
+}
+
+rt::Ref<rt::Object> WebServerClient::createTemplate(const String& path) {
+    String text = project::ProjectHelper::readAsset(path);
+    if (text.isNull()) rt::throwError(String("Missing asset ") + path);
+    return rt::make<rt::Template>(text);
+}
+
+String WebServerClient::createTemplateHtml(const String& path, const Dynamic& context) {
+    auto t = createTemplate(path);
+    return static_cast<rt::Template*>(t.get())->execute(context.isNull() ? Dynamic(rt::make<rt::Anon>()) : context);
+}
+
+RT_REGISTER(WebServerClient, "WebServerClient", [](rt::ClassBuilder<WebServerClient>& b) {
+    b.extends<BaseWebServerClient>()
+        .constructor<rt::Ref<rt::Socket>, String, Dynamic>()
+        .field<&WebServerClient::indexFileNames>("indexFileNames")
+        .field<&WebServerClient::indexFileTypes>("indexFileTypes")
+        .field<&WebServerClient::onProcessRequestComplete>("onProcessRequestComplete")
+        .field<&WebServerClient::root>("root")
+        .field<&WebServerClient::luaManager>("luaManager")
+        .method<&WebServerClient::findFile>("findFile")
+        .method<&WebServerClient::findIndexFile>("findIndexFile")
+        .method<&WebServerClient::fileNotFound>("fileNotFound")
+        .method<&WebServerClient::sendFile>("sendFile")
+        .staticMethod<&WebServerClient::logHTTPRequest>("logHTTPRequest")
+        .staticMethod<&WebServerClient::getDateTime>("getDateTime")
+        .staticMethod<&WebServerClient::createTemplate>("createTemplate")
+        .staticMethod<&WebServerClient::createTemplateHtml>("createTemplateHtml");
+});
+
+}  // namespace kestrin::net

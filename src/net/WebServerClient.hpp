@@ -1,0 +1,52 @@
+#pragma once
+// One connection of the Lua page server: maps each request's path to a file below the server's
+// root and answers with the file, a directory's index file or listing, the error page, or, for
+// ".lua" files, the page's own response from a web session.
+#include <functional>
+
+#include "net/BaseWebServerClient.hpp"
+#include "runtime/core/Containers.hpp"
+
+namespace kestrin::net {
+
+class WebServerClient : public BaseWebServerClient {
+    RT_CLASS(WebServerClient)
+public:
+    // Runs a page's text in a fresh web session whose client is `client`; false when no session
+    // can be made (the session manager is ending). Set by the Lua sessions; unset, pages answer 503.
+    using PageRunner = std::function<bool(WebServerClient& client, const rt::Dynamic& manager, const rt::String& chunkName,
+                                          const rt::String& text)>;
+    static void setPageRunner(PageRunner runner);
+
+    WebServerClient(rt::Ref<rt::Socket> socket, rt::String root, rt::Dynamic luaManager);
+
+    rt::Ref<rt::Array> indexFileNames;
+    rt::Ref<rt::Array> indexFileTypes;
+    rt::Dynamic onProcessRequestComplete;  // function(url, code, text)
+    rt::String root;
+    rt::Dynamic luaManager;
+
+    void processRequest(const rt::Ref<HTTPRequest>& request, const rt::String& root) override;
+    rt::Ref<rt::StringMap> createResponseHeaders() override;
+
+    rt::String findFile(const rt::String& path);
+    rt::String findIndexFile(const rt::String& dir);
+    void fileNotFound(const rt::String& path, const rt::String& url, const rt::String& content);
+    void sendFile(const rt::String& path);
+
+    static void logHTTPRequest(const rt::Ref<HTTPRequest>& request);
+    static rt::String getDateTime(const rt::Dynamic& date);
+    static rt::Ref<rt::Object> createTemplate(const rt::String& path);
+    static rt::String createTemplateHtml(const rt::String& path, const rt::Dynamic& context);
+
+    // Whether `decoded` (a request path after URL decoding) stays below the root.
+    static bool staysInside(std::string_view decoded);
+
+private:
+    void answer(const rt::Ref<HTTPRequest>& request, const rt::String& base);
+    void runPage(const rt::String& file);
+    void notFound();
+    rt::Dynamic listingEntry(const std::string& full, const std::string& name, const std::string& link);
+};
+
+}  // namespace kestrin::net

@@ -1,0 +1,86 @@
+// Rows share their query's field names and hold only their values; to every reader they are
+// records like any other.
+#include <gtest/gtest.h>
+
+#include "../TempDir.hpp"
+#include "app/db/Sqlite.hpp"
+#include "lua/LuaJIT.hpp"
+#include "runtime/core/Class.hpp"
+#include "runtime/core/Reflect.hpp"
+#include "runtime/text/Json.hpp"
+
+using namespace kestrin::db;
+using rt::Dynamic;
+using rt::String;
+
+namespace {
+
+class RowRecord : public ::testing::Test {
+protected:
+    TempDir dir;
+    rt::Ref<SqliteConnection> db = Sqlite::open(String(dir.file("rows.db")));
+    std::vector<Dynamic> rows(const char* sql) {
+        std::vector<Dynamic> out;
+        auto rs = db->request(String(sql));
+        while (rs->hasNext()) out.push_back(rs->next());
+        return out;
+    }
+    static std::string names(const Dynamic& row) {
+        std::string out;
+        auto fields = rt::Reflect::fields(row);
+        for (const Dynamic& name : fields->items()) out += rt::toString(name).str() + " ";
+        return out;
+    }
+};
+
+TEST_F(RowRecord, FieldsKeepColumnOrderAndEachRowItsOwnValues) {
+    auto two = rows("SELECT 1 AS b, 'x' AS a UNION ALL SELECT 2, 'y'");
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(rt::toString(two[0]), "{ b : 1, a : x }");
+    EXPECT_EQ(rt::toString(two[1]), "{ b : 2, a : y }");
+    EXPECT_EQ(names(two[1]), "b a ");
+    EXPECT_EQ(rt::Json::stringify(two[1]), "{\"b\":2,\"a\":\"y\"}");
+
+    // A write to a field it has changes that row alone; a new field makes its layout its own.
+    rt::setField(two[0], String("a"), Dynamic("changed"));
+    rt::setField(two[0], String("extra"), Dynamic(3));
+    EXPECT_EQ(rt::toString(two[0]), "{ b : 1, a : changed, extra : 3 }");
+    EXPECT_EQ(rt::toString(two[1]), "{ b : 2, a : y }");
+    EXPECT_TRUE(rt::Reflect::deleteField(two[1], String("b")));
+    EXPECT_FALSE(rt::Reflect::deleteField(two[1], String("b")));
+    EXPECT_EQ(rt::toString(two[1]), "{ a : y }");
+    EXPECT_TRUE(rt::getField(two[1], String("b")).isNull());
+
+    // Rows made afterwards from the same statement still have every column.
+    EXPECT_EQ(rt::toString(rows("SELECT 1 AS b, 'x' AS a UNION ALL SELECT 2, 'y'")[1]), "{ b : 2, a : y }");
+    auto copy = rt::Reflect::copy(two[0]);
+    EXPECT_EQ(rt::toString(copy), "{ b : 1, a : changed, extra : 3 }");
+    EXPECT_TRUE(rt::equals(two[0], two[0]));
+}
+
+TEST_F(RowRecord, ManyColumnsAreFoundByName) {
+    std::string sql = "SELECT ";
+    for (int i = 0; i < 40; ++i) sql += (i ? ", " : "") + std::to_string(i) + " AS c" + std::to_string(i);
+    Dynamic row = rows(sql.c_str())[0];
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(rt::getField(row, String("c" + std::to_string(i))).asInt(), i);
+    rt::setField(row, String("c40"), Dynamic(40));
+    EXPECT_EQ(rt::getField(row, String("c40")).asInt(), 40);
+    EXPECT_EQ(rt::getField(row, String("c7")).asInt(), 7);
+}
+
+TEST_F(RowRecord, RowsCrossIntoLuaAsTables) {
+    db->request(String("CREATE TABLE t (id INTEGER, name TEXT)"));
+    db->request(String("INSERT INTO t VALUES (7, 'seven')"));
+    Dynamic row = rows("SELECT id, name FROM t")[0];
+    auto vm = rt::make<kestrin::LuaJIT>(Dynamic());
+    vm->loadLibs(rt::makeArray({Dynamic("base"), Dynamic("string")}));
+    vm->setVars(Dynamic(rt::makeAnon({{String("row"), row}})));
+    Dynamic back = vm->execute(String("local n = 0 for _ in pairs(row) do n = n + 1 end\n"
+                                      "return {text = row.name .. row.id, fields = n}"),
+                               String("rows"));
+    EXPECT_EQ(rt::toString(rt::getField(back, String("text"))), "seven7");
+    EXPECT_EQ(rt::getField(back, String("fields")).asInt(), 2);
+    vm->terminate();
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// One connection used by several threads at once, as script threads share the project's.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "../TempDir.hpp"
+#include "app/db/Sqlite.hpp"
+#include "app/db/SqliteBlob.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/io/Bytes.hpp"
+
+using namespace kestrin::db;
+using rt::Dynamic;
+using rt::String;
+
+namespace {
+
+TEST(SharedConnection, ThreadsTakeTurnsOnTheListsAndTheRowCache) {
+    TempDir dir;
+    auto db = Sqlite::open(String(dir.file("shared.db")));
+    db->request(String("CREATE TABLE t (n INTEGER)"));
+    db->request(String("INSERT INTO t VALUES (1), (2), (3)"));
+    db->request(String("CREATE TABLE b (data BLOB)"));
+    db->request(String("INSERT INTO b VALUES (zeroblob(4))"));
+    // One result set read by every thread: its cached rows are shared too.
+    auto shared = db->request(String("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c"));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                for (int i = 0; i < 20000; ++i) {
+                    auto rs = db->request(String("SELECT n FROM t"));
+                    if (rs->get_length() != 3) ++failures;
+                    if (i % 100) rs->close();  // every hundredth stays listed until the end
+                    shared->hasNext();
+                    shared->next();
+                    if (t == 0 && i % 100 == 0) db->blobOpen(String("b"), String("data"), 1)->close();
+                }
+            } catch (...) {
+                ++failures;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(db->requests->length(), 4u + 4u * 200u + 1u);  // the set-up, every hundredth and `shared`
+    EXPECT_EQ(db->blobs->length(), 0u);
+    db->close();
+    EXPECT_EQ(db->requests->length(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SharedDatabase, ASecondWriterWaitsForTheFirst) {
+    TempDir dir;
+    const String file(dir.file("busy.db"));
+    auto first = Sqlite::open(file);
+    auto second = Sqlite::open(file);
+    first->request(String("CREATE TABLE t (n)"));
+    first->request(String("BEGIN IMMEDIATE"));
+    first->request(String("INSERT INTO t VALUES (1)"));
+    std::thread finishing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        first->request(String("COMMIT"));
+    });
+    std::string outcome = "inserted";
+    try {
+        second->request(String("INSERT INTO t VALUES (2)"));
+    } catch (...) {
+        outcome = rt::describeCurrentException().str();
+    }
+    finishing.join();
+    EXPECT_EQ(outcome, "inserted");
+    EXPECT_EQ(second->request(String("SELECT count(*) FROM t"))->getIntResult(0), 2);
+    first->close();
+    second->close();
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "net/Http.hpp"
+#include "runtime/core/Function.hpp"
+#include "runtime/io/BytesInput.hpp"
+#include "runtime/net/Certificate.hpp"
+#include "runtime/net/SslSocket.hpp"
+#include "support/NetTestSupport.hpp"
+#include "support/ScriptedPeer.hpp"
+
+using namespace kestrin::net;
+using rt::Dynamic;
+using rt::Ref;
+using rt::String;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What one exchange reported.
+struct Outcome {
+    std::vector<std::string> errors;
+    std::string data;
+    std::vector<int> statuses;
+    bool gotData = false;
+};
+
+Outcome fetch(const Ref<Http>& http, bool post = false) {
+    auto out = std::make_shared<Outcome>();
+    http->onError = Dynamic(rt::makeFunction(1, [out](rt::Args a) { out->errors.push_back(rt::toString(a[0]).str()); return Dynamic(); }));
+    http->onData = Dynamic(rt::makeFunction(1, [out](rt::Args a) { out->data = rt::toString(a[0]).str(); out->gotData = true; return Dynamic(); }));
+    http->onStatus = Dynamic(rt::makeFunction(1, [out](rt::Args a) { out->statuses.push_back(a[0].asInt()); return Dynamic(); }));
+    http->request(Dynamic(post));
+    return *out;
+}
+
+}  // namespace
+
+TEST(HttpClient, RequestTextHeadersAndParameters) {
+    nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"});
+    auto http = rt::make<Http>(String(peer.url("/p?x=1")));
+    http->addHeader(String("A"), String("1"));
+    http->addHeader(String("B"), String("2"));
+    http->addParameter(String("q"), String("a b&c"));
+    Outcome o = fetch(http);
+    EXPECT_TRUE(o.errors.empty()) << o.errors[0];
+    EXPECT_EQ(o.data, "hello");
+    EXPECT_EQ(o.statuses, std::vector<int>{200});
+    EXPECT_EQ(peer.request, "GET /p?x=1&q=a%20b%26c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nB: 2\r\nA: 1\r\n\r\n");
+    EXPECT_EQ(http->responseHeaders->get(String("Content-Length")), Dynamic("5"));
+}
+
+TEST(HttpClient, FormPostAndRawBody) {
+    {
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+        auto http = rt::make<Http>(String(peer.url("/form")));
+        http->addParameter(String("k"), String("v"));
+        Outcome o = fetch(http, true);
+        EXPECT_TRUE(o.gotData && o.data.empty());
+        EXPECT_EQ(peer.request, "POST /form HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                "Content-Length: 3\r\nConnection: close\r\n\r\nk=v");
+    }
+    {
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+        auto http = rt::make<Http>(String(peer.url("/raw")));
+        http->setPostData(String("{\"a\":1}"));
+        fetch(http);
+        EXPECT_EQ(peer.request, "GET /raw HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 7\r\nConnection: close\r\n\r\n{\"a\":1}");
+    }
+}
+
+TEST(HttpClient, MultipartAnnouncesWhatItSends) {
+    nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"});
+    auto http = rt::make<Http>(String(peer.url("/up")));
+    http->addParameter(String("note"), String("hi"));
+    std::string payload(10000, 'z');
+    auto io = rt::make<rt::BytesInput>(rt::make<rt::Bytes>(payload.data(), payload.size()));
+    http->fileTransfer(String("f"), String("a\"b.txt"), io, int(payload.size()), String());
+    Outcome o = fetch(http);
+    EXPECT_TRUE(o.errors.empty());
+    const std::string& r = peer.request;
+    size_t bodyAt = r.find("\r\n\r\n") + 4;
+    EXPECT_EQ(std::stoul(r.substr(r.find("Content-Length: ") + 16)), r.size() - bodyAt);
+    size_t b = r.find("boundary=") + 9;
+    std::string boundary = r.substr(b, r.find("\r\n", b) - b);
+    EXPECT_EQ(boundary.size(), 38u);
+    EXPECT_EQ(boundary.find_first_not_of('-'), boundary.find_first_of("0123456789"));
+    EXPECT_NE(r.find("filename=\"a%22b.txt\""), std::string::npos);
+    EXPECT_EQ(r.substr(r.size() - boundary.size() - 6), "\r\n--" + boundary + "--");
+}
+
+TEST(HttpClient, BodiesByLengthChunksAndClose) {
+    {
+        nettest::ScriptedPeer peer({"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r",
+                           "<pause>", "\nhel", "lo\r", "<pause>", "\n3\r\nabc\r\n0\r\n\r\n"});
+        Outcome o = fetch(rt::make<Http>(String(peer.url())));
+        EXPECT_TRUE(o.errors.empty()) << o.errors[0];
+        EXPECT_EQ(o.data, "helloabc");
+        EXPECT_EQ(o.statuses, std::vector<int>{200}) << "the interim answer is skipped";
+    }
+    {
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\n\r\nuntil", "<pause>", " the end"});
+        EXPECT_EQ(fetch(rt::make<Http>(String(peer.url()))).data, "until the end");
+    }
+    {
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"});
+        Outcome o = fetch(rt::make<Http>(String(peer.url())));
+        EXPECT_EQ(o.errors, std::vector<std::string>{"Transfer aborted"});
+        EXPECT_FALSE(o.gotData);
+    }
+    {
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"});
+        EXPECT_EQ(fetch(rt::make<Http>(String(peer.url()))).errors, std::vector<std::string>{"Transfer aborted"});
+    }
+    {
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7FFFFFFFF\r\n"});
+        EXPECT_EQ(fetch(rt::make<Http>(String(peer.url()))).errors, std::vector<std::string>{"Invalid chunk"});
+    }
+}
+
+TEST(HttpClient, ErrorsStatusAndProgress) {
+    {
+        nettest::ScriptedPeer peer({"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope"});
+        auto http = rt::make<Http>(String(peer.url()));
+        Outcome o = fetch(http);
+        EXPECT_EQ(o.errors, std::vector<std::string>{"Http Error #404"});
+        EXPECT_EQ(http->responseData, String("nope"));
+    }
+    {
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"});
+        auto http = rt::make<Http>(String(peer.url()));
+        http->onResponseProgress = Dynamic(rt::makeFunction(2, [](rt::Args) { return Dynamic(false); }));
+        Outcome o = fetch(http);
+        EXPECT_TRUE(o.errors.empty());
+        EXPECT_TRUE(o.gotData && o.data.empty());
+    }
+    {
+        nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\n" + std::string(70000, 'h')});
+        EXPECT_EQ(fetch(rt::make<Http>(String(peer.url()))).errors, std::vector<std::string>{"Response head too large"});
+    }
+    for (const char* url : {"", "/nohost", "http://h/a\r\nX: 1"})
+        EXPECT_EQ(fetch(rt::make<Http>(String(url))).errors, std::vector<std::string>{"Invalid URL"}) << url;
+    auto injected = rt::make<Http>(String("http://127.0.0.1:1/"));
+    injected->addHeader(String("X"), String("a\r\nEvil: 1"));
+    EXPECT_EQ(fetch(injected).errors, std::vector<std::string>{"Invalid header"});
+    auto refused = rt::make<Http>(String("http://127.0.0.1:" + std::to_string(nettest::freePort()) + "/"));
+    Outcome r = fetch(refused);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].rfind("Failed to connect on ", 0), 0u) << r.errors[0];
+    EXPECT_THROW(Http::requestUrl(String("")), rt::Thrown);
+}
+
+TEST(HttpClient, CancelFromAnotherThreadAndThroughAProxy) {
+    {
+        nettest::ScriptedPeer peer({"<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "HTTP/1.1 200 OK\r\n\r\n"});
+        auto http = rt::make<Http>(String(peer.url()));
+        std::thread canceller([http] {
+            std::this_thread::sleep_for(60ms);
+            http->cancel();
+        });
+        Outcome o = fetch(http);
+        canceller.join();
+        EXPECT_EQ(o.errors, std::vector<std::string>{"Eof"});
+        http->cancel();  // after the exchange: nothing to reach
+    }
+    {
+        nettest::ScriptedPeer proxy({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nvp"});
+        auto record = rt::make<rt::Anon>();
+        record->set(String("host"), Dynamic("127.0.0.1"));
+        record->set(String("port"), Dynamic(proxy.port));
+        Http::PROXY = Dynamic(record);
+        Outcome o = fetch(rt::make<Http>(String("http://origin.test:8080/x")));
+        Http::PROXY = Dynamic();
+        EXPECT_EQ(o.data, "vp");
+        EXPECT_EQ(proxy.request.substr(0, proxy.request.find("\r\n")), "GET http://origin.test:8080/x HTTP/1.1");
+        EXPECT_NE(proxy.request.find("Host: origin.test\r\n"), std::string::npos);
+    }
+}
+
+TEST(HttpClient, RealPeers) {
+    // Python's own HTTP server for a file.
+    auto dir = std::filesystem::temp_directory_path() / ("kestrin-http-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string body(300000, 'q');
+    std::ofstream(dir / "file.bin", std::ios::binary) << body;
+    int port = nettest::freePort();
+    std::string command = "python3 -m http.server --bind 127.0.0.1 " + std::to_string(port) + " --directory " + dir.string() +
+                          " >/dev/null 2>&1 & echo $!";
+    FILE* p = popen(command.c_str(), "r");
+    int pid = 0;
+    if (p && fscanf(p, "%d", &pid) != 1) pid = 0;
+    if (p) pclose(p);
+    Outcome o;
+    for (int i = 0; i < 100; ++i) {
+        o = fetch(rt::make<Http>(String("http://127.0.0.1:" + std::to_string(port) + "/file.bin")));
+        if (o.gotData) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    if (pid > 0) ::kill(pid, SIGTERM);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(o.data.size(), body.size());
+    EXPECT_EQ(o.data, body);
+
+    // TLS against openssl s_server: only a certificate for the name asked for, from a trusted CA, connects.
+    const auto& pki = nettest::TestPki::get();
+    auto trusting = [&] {
+        auto s = rt::make<rt::SslSocket>();
+        s->setCA(rt::Certificate::loadFile(String(pki.caPem)));
+        return s;
+    };
+    auto exchangeWith = [&](const std::string& url, const Ref<rt::Socket>& sock) {
+        auto http = rt::make<Http>(String(url));
+        auto errors = std::make_shared<std::vector<std::string>>();
+        http->onError = Dynamic(rt::makeFunction(1, [errors](rt::Args a) { errors->push_back(rt::toString(a[0]).str()); return Dynamic(); }));
+        http->customRequest(false, rt::make<rt::BytesOutput>(), sock, String());
+        return *errors;
+    };
+    nettest::OpensslServer good(pki.serverPem, pki.serverKey, {}, "-www");
+    ASSERT_TRUE(good.ready());
+    const std::string goodUrl = "https://localhost:" + std::to_string(good.port()) + "/";
+    EXPECT_TRUE(exchangeWith(goodUrl, trusting()).empty());
+    EXPECT_FALSE(exchangeWith(goodUrl, rt::make<rt::SslSocket>()).empty()) << "the test CA is not a system root";
+    nettest::OpensslServer other(pki.otherPem, pki.otherKey, {}, "-www");
+    ASSERT_TRUE(other.ready());
+    EXPECT_FALSE(exchangeWith("https://localhost:" + std::to_string(other.port()) + "/", trusting()).empty())
+        << "a certificate for another name";
+}

@@ -1,0 +1,47 @@
+#pragma once
+// A socket server started on a thread of its own on a loopback port, stopped when it goes.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "net/ThreadSocketServer.hpp"
+
+namespace nettest {
+
+class RunningServer {
+public:
+    // `ended` is called on the server's thread when start() returns: with "" or the error's text.
+    explicit RunningServer(rt::Ref<kestrin::net::ThreadSocketServer> s, std::function<void(const std::string&)> ended = {})
+        : server(std::move(s)) {
+        runner_ = std::thread([this, ended] {
+            std::string failure;
+            try {
+                server->start();
+            } catch (const rt::Thrown& t) {
+                failure = rt::toString(t.value()).str();
+            }
+            if (ended) ended(failure);
+        });
+        for (int i = 0; i < 2000 && !server->boundPort(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        port = server->boundPort();
+    }
+    ~RunningServer() { stop(); }
+    void stop() {
+        server->shutdown();
+        if (runner_.joinable()) runner_.join();
+    }
+    rt::Ref<rt::Socket> connect() const {
+        auto s = rt::make<rt::Socket>();
+        s->connect(rt::Dynamic("127.0.0.1"), port);
+        s->setTimeout(10);
+        return s;
+    }
+
+    rt::Ref<kestrin::net::ThreadSocketServer> server;
+    int port = 0;
+
+private:
+    std::thread runner_;
+};
+
+}  // namespace nettest
