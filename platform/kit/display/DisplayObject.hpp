@@ -136,6 +136,7 @@ private:
     std::vector<rt::Dynamic> filters_;
     rt::Ref<DisplayObject> mask_;
     int maskedBy_ = 0;
+    mutable bool testingAsMask_ = false;
     std::optional<geom::Box> scrollRect_, scale9Grid_;
     rt::Ref<LoaderInfo> loaderInfo_;
     int id_;

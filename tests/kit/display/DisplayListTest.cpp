@@ -307,5 +307,14 @@ TEST(StageInput, AStageUnderThePointerIsStillFreedAndLetsItsChildrenGo) {
     EXPECT_EQ(kept->parentLink(), nullptr);
 }
 
+TEST(StageInput, AMaskInsideWhatItMasksEndsTheHitTest) {
+    InputScene s;
+    auto inner = box("inner", 0, 0, 20, 20);
+    s.left->addChild(inner);
+    inner->set_mask(s.left);  // its own ancestor
+    EXPECT_EQ(s.stage->hitTarget(10, 10), s.stage.get());  // a mask is not hit itself
+    EXPECT_TRUE(s.left->hitTestPoint(10, 10, true));
+}
+
 }  // namespace
 }  // namespace nme
