@@ -316,5 +316,18 @@ TEST(StageInput, AMaskInsideWhatItMasksEndsTheHitTest) {
     EXPECT_TRUE(s.left->hitTestPoint(10, 10, true));
 }
 
+TEST(StageInput, ResizeActivateAndDeactivateReachTheirListeners) {
+    InputScene s;
+    std::string log;
+    listen(*s.stage, rt::String("resize"), [&](Event&) { log += "resize" + std::to_string(s.stage->get_stageWidth()) + " "; });
+    listen(*s.left, rt::String("activate"), [&](Event&) { log += "activate "; });
+    listen(*s.right, rt::String("deactivate"), [&](Event&) { log += "deactivate "; });
+    s.stage->setSize(300, 200);
+    s.stage->setSize(300, 200);  // no change, no event
+    s.stage->input().activate(true);
+    s.stage->input().activate(false);
+    EXPECT_EQ(log, "resize300 activate deactivate ");
+}
+
 }  // namespace
 }  // namespace nme
