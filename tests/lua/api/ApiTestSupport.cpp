@@ -1,0 +1,17 @@
+#include "ApiTestSupport.hpp"
+
+#include "runtime/core/Containers.hpp"
+
+namespace apitest {
+
+LibVm::LibVm(const rt::Dynamic& lib) { vm.vm->setVars(rt::makeAnon({{"Lib", lib}})); }
+
+rt::Dynamic LibVm::run(const std::string& chunk) { return vm.run(chunk); }
+
+std::string failureOf(LibVm& vm, const std::string& chunk) {
+    rt::Dynamic v = vm.run("local ok, e = pcall(function() " + chunk + " end)\n"
+                           "if ok then return '' end\nreturn tostring(e)");
+    return v.isNull() ? std::string("(no result)") : rt::toString(v).str();
+}
+
+}  // namespace apitest

@@ -1,0 +1,22 @@
+#pragma once
+// Runs Lua chunks against a `Lib` table in a real VM and reports what failed.
+#include <string>
+#include <vector>
+
+#include "lua/LuaTestSupport.hpp"
+
+namespace apitest {
+
+// A VM with the standard libraries and `Lib` set to the given table.
+struct LibVm {
+    explicit LibVm(const rt::Dynamic& lib);
+    // Runs the chunk; returns its result. Errors land in errors().
+    rt::Dynamic run(const std::string& chunk);
+    std::vector<std::string> errors() const { return vm.errors.messages(); }
+    luatest::TestVm vm;
+};
+
+// The text of a failing chunk (what pcall hands back), "" when it did not fail.
+std::string failureOf(LibVm& vm, const std::string& chunk);
+
+}  // namespace apitest
