@@ -61,8 +61,10 @@ rt::Ref<rt::Function> function(int arity, Body body) {
 rt::Dynamic classObject(const char* name) {
     rt::Class* cls = rt::Class::resolve(name);
     if (!cls) fail(rt::String("No class ") + name);
-    return rt::Dynamic(static_cast<rt::Object*>(cls));
+    return classObject(cls);
 }
+
+rt::Dynamic classObject(rt::Class* cls) { return rt::Dynamic(static_cast<rt::Object*>(cls)); }
 
 rt::Ref<rt::Anon> binding(const rt::Dynamic& classValue, rt::Ref<rt::Function> construct) {
     auto entry = record();

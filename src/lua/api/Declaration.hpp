@@ -75,6 +75,9 @@ inline rt::Ref<rt::Anon> record() { return rt::make<rt::Anon>(); }
 
 // A registered class as a value; throws when no class has that name.
 rt::Dynamic classObject(const char* name);
+// The same from the class itself (a Class* would otherwise turn into a Bool where Class is
+// incomplete).
+rt::Dynamic classObject(rt::Class* cls);
 
 // A class binding: `_` = the class object and, when given, `new` = the constructor function.
 rt::Ref<rt::Anon> binding(const rt::Dynamic& classValue, rt::Ref<rt::Function> construct = nullptr);
