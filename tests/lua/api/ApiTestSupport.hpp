@@ -16,6 +16,14 @@ struct LibVm {
     luatest::TestVm vm;
 };
 
+// One Lua expression and the text that tostring must give for it.
+struct Expect {
+    const char* expression;
+    const char* expected;
+};
+// Checks each expression in the VM; a failing one is reported with its text.
+void expectResults(LibVm& vm, std::initializer_list<Expect> cases);
+
 // The text of a failing chunk (what pcall hands back), "" when it did not fail.
 std::string failureOf(LibVm& vm, const std::string& chunk);
 

@@ -31,11 +31,7 @@ protected:
 
 TEST_F(LuaSmallTablesTest, ProjectReadsPackagedFiles) {
     project.write("assets/project/lib/mod.lua", "return 1");
-    struct Case {
-        const char* expression;
-        const char* expected;
-    };
-    const Case cases[] = {
+    apitest::expectResults(lua, {
         {"Lib.Project.isExported", "true"},
         {"Lib.Project.getText('/lib/mod.lua')", "return 1"},
         {"Lib.Project.getText('  \\\\lib\\\\mod.lua ')", "return 1"},
@@ -43,10 +39,7 @@ TEST_F(LuaSmallTablesTest, ProjectReadsPackagedFiles) {
         {"Lib.Project.getBytes('/missing.lua') == nil", "true"},
         {"Lib.Project.getBytes('/lib/mod.lua').length", "8"},
         {"Lib.Reflect.callMethodSafe(Lib.Project, 'getText', {'/lib/mod.lua'}, error)", "return 1"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(rt::toString(lua.run(std::string("return tostring(") + c.expression + ")")).str(), c.expected)
-            << c.expression;
+    });
     EXPECT_TRUE(lua.errors().empty());
 }
 

@@ -13,11 +13,7 @@ TEST(LuaStringToolsTest, FunctionsFollowTheByteRules) {
     apitest::LibVm vm(rt::makeAnon({{"Str", lua::LuaStringTools::getDeclaration()},
                                     {"Reflect", lua::LuaReflect::getDeclaration()}}));
     vm.run("S = Lib.Str; function J(a) if a == nil then return 'nil' end return table.concat(a, '|') .. '#' .. #a end");
-    struct Case {
-        const char* expression;
-        const char* expected;
-    };
-    const Case cases[] = {
+    apitest::expectResults(vm, {
         {"S.length('\\195\\169')", "2"},
         {"S.length(nil)", "0"},
         {"J(S.split('\\195\\169', ''))", "\xC3\xA9#1"},
@@ -81,11 +77,7 @@ TEST(LuaStringToolsTest, FunctionsFollowTheByteRules) {
         {"S.join('x', ',') == ''", "true"},
         {"S.parseUrl('http://u:p@h.example:81/a/b?q=1#f').host", "h.example"},
         {"Lib.Reflect.callMethod(S._, 'trim', {'  x '})", "x"},
-    };
-    for (const Case& c : cases) {
-        rt::Dynamic v = vm.run(std::string("return tostring(") + c.expression + ")");
-        EXPECT_EQ(rt::toString(v).str(), c.expected) << c.expression;
-    }
+    });
     EXPECT_TRUE(vm.errors().empty()) << (vm.errors().empty() ? "" : vm.errors()[0]);
 }
 
