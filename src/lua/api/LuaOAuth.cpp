@@ -1,5 +1,6 @@
 #include "lua/api/LuaOAuth.hpp"
 
+#include "lua/api/ApiRegistration.hpp"
 #include "lua/api/Declaration.hpp"
 #include "net/oauth/OAuthFlows.hpp"
 
@@ -72,5 +73,7 @@ rt::Ref<rt::Anon> LuaOAuth::getDeclaration() {
     t->set("OAuth2", v2);
     return t;
 }
+
+KESTRIN_API_TABLE("OAuth", [](LuaManager&, LuaSession&) { return rt::Dynamic(LuaOAuth::getDeclaration()); });
 
 }  // namespace kestrin::lua

@@ -1,6 +1,8 @@
 #include "lua/api/LuaProject.hpp"
 
 #include "kit/utils/ByteArray.hpp"
+#include "lua/ApiTables.hpp"
+#include "lua/DefaultLuaVars.hpp"
 #include "lua/api/Declaration.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -10,20 +12,8 @@ namespace {
 
 constexpr const char* kProjectRoot = "assets/project";
 
-// TODO(merge): replaced by DefaultLuaVars::normalizePath once the sessions side lands.
-rt::String normalizePath(const rt::String& path) {
-    std::string text(path.view());
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (path.isNull() || first == std::string::npos) rt::throwError("Empty path");
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-    for (char& c : text)
-        if (c == '\\') c = '/';
-    if (text[0] != '/') rt::throwError(rt::String("Incorrect path: ") + text);
-    return rt::String(text);
-}
-
 rt::Dynamic readProjectFile(const rt::String& path, bool asString) {
-    return LuaProject::getResource(rt::String(kProjectRoot) + normalizePath(path), asString);
+    return LuaProject::getResource(rt::String(kProjectRoot) + DefaultLuaVars::normalizePath(path), asString);
 }
 
 }  // namespace
@@ -45,5 +35,9 @@ rt::Ref<rt::Anon> LuaProject::getDeclaration() {
     }));
     return table;
 }
+
+// Web sessions and the run view take their project table from here.
+[[maybe_unused]] static const bool projectTableRegistered =
+    (registerProjectTable([] { return rt::Dynamic(LuaProject::getDeclaration()); }), true);
 
 }  // namespace kestrin::lua

@@ -1,5 +1,6 @@
 #include "lua/api/LuaReflect.hpp"
 
+#include "lua/api/ApiRegistration.hpp"
 #include "lua/api/Declaration.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
@@ -36,5 +37,7 @@ rt::Ref<rt::Anon> LuaReflect::getDeclaration() {
     }));
     return table;
 }
+
+KESTRIN_API_TABLE("Reflect", [](LuaManager&, LuaSession&) { return rt::Dynamic(LuaReflect::getDeclaration()); });
 
 }  // namespace kestrin::lua

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/URLParser.hpp"
+#include "lua/api/ApiRegistration.hpp"
 #include "lua/api/Declaration.hpp"
 #include "runtime/core/Std.hpp"
 
@@ -128,5 +129,7 @@ rt::Ref<rt::Anon> LuaStringTools::getDeclaration() {
     t->set("join", api::function(2, [](const Params& p) { return rt::Dynamic(join(p.texts(0), p.text(1, ""))); }));
     return t;
 }
+
+KESTRIN_API_TABLE("Str", [](LuaManager&, LuaSession&) { return rt::Dynamic(LuaStringTools::getDeclaration()); });
 
 }  // namespace kestrin::lua

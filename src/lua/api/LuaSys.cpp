@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include "lua/api/Declaration.hpp"
-#include "lua/api/SessionLists.hpp"
+#include "lua/LuaSession.hpp"
+#include "lua/api/ApiRegistration.hpp"
 #include "lua/resources/LuaSSLSocket.hpp"
 #include "lua/resources/LuaSocket.hpp"
-#include "net/WebServerClient.hpp"
 #include "runtime/codec/ZipReader.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Trace.hpp"
@@ -40,22 +40,23 @@ rt::Ref<rt::Anon> io() {
 
 // A socket whose hooks keep the session's `sockets` current while it is open.
 template <class S>
-rt::Ref<rt::Function> trackedSocket(const rt::Dynamic& session) {
-    return api::function(0, [session](const Params&) {
+rt::Ref<rt::Function> trackedSocket(LuaSession& session) {
+    rt::WeakRef<LuaSession> owner(&session);
+    return api::function(0, [owner](const Params&) {
         auto socket = rt::make<S>();
-        socket->onConnectSocket = api::function(1, [session](const Params& p) {
-            api::appendToSessionList(session, "sockets", p.value(0));
-            return rt::Dynamic();
-        });
-        socket->onCloseSocket = api::function(1, [session](const Params& p) {
-            if (p.instance<S>(0)) api::removeFromSessionList(session, "sockets", p.value(0));
+        rt::Ref<LuaSession> s = owner.lock();
+        if (!s) return rt::Dynamic(socket);
+        socket->onConnectSocket = s->trackingHook(LuaSession::Resource::sockets);
+        // Only a socket of this kind is taken off the list.
+        socket->onCloseSocket = api::function(1, [untrack = s->untrackingHook(LuaSession::Resource::sockets)](const Params& p) {
+            if (p.instance<S>(0)) rt::callFunction(untrack, p.args());
             return rt::Dynamic();
         });
         return rt::Dynamic(socket);
     });
 }
 
-rt::Ref<rt::Anon> net(const rt::Dynamic& session) {
+rt::Ref<rt::Anon> net(LuaSession& session) {
     auto t = api::record();
     t->set("Host", api::constructing("sys.net.Host", 1));
     // Only the URL: the request method stays unset.
@@ -64,7 +65,7 @@ rt::Ref<rt::Anon> net(const rt::Dynamic& session) {
     return t;
 }
 
-rt::Ref<rt::Anon> ssl(const rt::Dynamic& session) {
+rt::Ref<rt::Anon> ssl(LuaSession& session) {
     auto t = api::record();
     t->set("Socket", api::binding(api::classObject(LuaSSLSocket::staticClass()), trackedSocket<LuaSSLSocket>(session)));
     return t;
@@ -93,8 +94,9 @@ rt::Ref<rt::Anon> zip() {
     return t;
 }
 
-void trace(const rt::Dynamic& session, const rt::String& message) {
-    rt::Dynamic logLua = rt::getField(session, "logLua");
+void trace(const rt::WeakRef<LuaSession>& owner, const rt::String& message) {
+    rt::Ref<LuaSession> session = owner.lock();
+    rt::Dynamic logLua = session ? session->logLua : rt::Dynamic();
     if (!logLua.isNull()) {
         const rt::Dynamic args[] = {message, 0};
         rt::callFunction(logLua, rt::Args(args, 2));
@@ -113,7 +115,8 @@ double LuaSys::stamp() {
 
 int64_t LuaSys::timeMillis() { return int64_t(stamp() * 1000.0); }
 
-rt::Ref<rt::Anon> LuaSys::getDeclaration(const rt::Dynamic& session) {
+rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager&, LuaSession& session) {
+    rt::WeakRef<LuaSession> owner(&session);
     auto t = api::record();
     t->set("DateTools", classOnly("DateTools"));
     t->set("Crypto", crypto());
@@ -125,8 +128,8 @@ rt::Ref<rt::Anon> LuaSys::getDeclaration(const rt::Dynamic& session) {
     t->set("Xml", xml());
     t->set("Zip", zip());
     t->set("throw", api::function(1, [](const Params& p) -> rt::Dynamic { api::fail(rt::toString(p.text(0))); }));
-    t->set("trace", api::function(1, [session](const Params& p) {
-        trace(session, p.text(0));
+    t->set("trace", api::function(1, [owner](const Params& p) {
+        trace(owner, p.text(0));
         return rt::Dynamic();
     }));
     t->set("getTime", api::function(0, [](const Params&) { return rt::Dynamic(timeMillis()); }));
@@ -138,7 +141,7 @@ rt::Ref<rt::Anon> LuaSys::getDeclaration(const rt::Dynamic& session) {
     t->set("same", api::function(2, [](const Params& p) { return rt::Dynamic(rt::equals(p.value(0), p.value(1))); }));
     t->set("version", kVersion);
     // A page's session starts no threads.
-    if (!rt::getField(session, "webClient").as<net::WebServerClient>()) {
+    if (!session.isWebSession()) {
         auto vm = api::record();
         vm->set("Thread", classOnly("sys.thread.Thread"));
         t->set("VM", vm);
@@ -149,5 +152,9 @@ rt::Ref<rt::Anon> LuaSys::getDeclaration(const rt::Dynamic& session) {
     }));
     return t;
 }
+
+KESTRIN_API_TABLE("Sys", [](LuaManager& manager, LuaSession& session) {
+    return rt::Dynamic(LuaSys::getDeclaration(manager, session));
+});
 
 }  // namespace kestrin::lua

@@ -4,11 +4,14 @@
 
 namespace kestrin::lua {
 
+class LuaManager;
+class LuaSession;
+
 class LuaSys {
 public:
     static constexpr const char* kVersion = "1.8.0";
-    // `session` is the session record; its fields are read at each call.
-    static rt::Ref<rt::Anon> getDeclaration(const rt::Dynamic& session);
+    // The functions hold the session weakly and read its fields at each call.
+    static rt::Ref<rt::Anon> getDeclaration(LuaManager& manager, LuaSession& session);
     // Seconds with fractions since the epoch; the clock of getStamp and getTime.
     static double stamp();
     static int64_t timeMillis();

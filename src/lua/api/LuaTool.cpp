@@ -1,5 +1,6 @@
 #include "lua/api/LuaTool.hpp"
 
+#include "lua/api/ApiRegistration.hpp"
 #include "lua/api/Declaration.hpp"
 
 namespace kestrin::lua {
@@ -12,5 +13,7 @@ rt::Ref<rt::Anon> LuaTool::getDeclaration() {
     }));
     return table;
 }
+
+KESTRIN_API_TABLE("Tool", [](LuaManager&, LuaSession&) { return rt::Dynamic(LuaTool::getDeclaration()); });
 
 }  // namespace kestrin::lua

@@ -1,5 +1,6 @@
 #include "lua/api/LuaWebView.hpp"
 
+#include "lua/api/ApiRegistration.hpp"
 #include "lua/api/Declaration.hpp"
 #include "webview/WebView.hpp"
 
@@ -10,5 +11,7 @@ rt::Ref<rt::Anon> LuaWebView::getDeclaration() {
     table->set("_", api::classObject(webview::WebView::staticClass()));
     return table;
 }
+
+KESTRIN_API_TABLE("WebView", [](LuaManager&, LuaSession&) { return rt::Dynamic(LuaWebView::getDeclaration()); });
 
 }  // namespace kestrin::lua

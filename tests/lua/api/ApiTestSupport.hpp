@@ -1,8 +1,10 @@
 #pragma once
 // Runs Lua chunks against a `Lib` table in a real VM and reports what failed.
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "lua/LuaManager.hpp"
 #include "lua/LuaTestSupport.hpp"
 
 namespace apitest {
@@ -14,6 +16,22 @@ struct LibVm {
     rt::Dynamic run(const std::string& chunk);
     std::vector<std::string> errors() const { return vm.errors.messages(); }
     luatest::TestVm vm;
+};
+
+// A manager and one session of it (not run), whose output lands in `logged` as "text@level".
+struct SessionUnderTest {
+    SessionUnderTest();
+    ~SessionUnderTest();
+    // Runs a script in the session with the whole Lib, as a real run does.
+    void run(const std::string& script);
+    std::vector<std::string> logged() const;
+
+    rt::Ref<kestrin::lua::LuaManager> manager;
+    rt::Ref<kestrin::lua::LuaSession> session;
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> logged_;
 };
 
 // One Lua expression and the text that tostring must give for it.

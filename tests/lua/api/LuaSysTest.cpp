@@ -12,19 +12,14 @@ namespace lua = kestrin::lua;
 namespace {
 
 struct SysFixture : ::testing::Test {
-    std::vector<std::string> logged;
-    rt::Ref<rt::Array> sockets = rt::makeArray();
-    rt::Ref<rt::Anon> session = rt::makeAnon({{"sockets", sockets}, {"logLua", rt::Dynamic()}, {"webClient", rt::Dynamic()}});
+    apitest::SessionUnderTest under;
+    kestrin::lua::LuaSession& session = *under.session;
     apitest::TempProject folder;
-    apitest::LibVm vm{rt::makeAnon({{"Sys", lua::LuaSys::getDeclaration(session)}, {"Reflect", lua::LuaReflect::getDeclaration()}})};
+    apitest::LibVm vm{rt::makeAnon({{"Sys", lua::LuaSys::getDeclaration(*under.manager, session)},
+                                    {"Reflect", lua::LuaReflect::getDeclaration()}})};
 
     void SetUp() override { vm.run("S = Lib.Sys; R = Lib.Reflect.callMethod"); }
-    void logToList() {
-        session->set("logLua", luatest::fn(2, [this](rt::Args a) {
-                         logged.push_back(rt::toString(rt::arg(a, 0)).str() + "@" + rt::toString(rt::arg(a, 1)).str());
-                         return rt::Dynamic();
-                     }));
-    }
+    size_t listed() const { return session.snapshot(kestrin::lua::LuaSession::Resource::sockets).size(); }
 };
 
 TEST_F(SysFixture, ClassesFunctionsAndConstants) {
@@ -93,15 +88,13 @@ TEST_F(SysFixture, ZipRoundTripAndEmptyArchive) {
 }
 
 TEST_F(SysFixture, TraceGoesToTheSessionOutputOrTheTraceFunction) {
-    {
-        luatest::TraceCapture capture;
-        vm.run("S.trace('plain')");
-        ASSERT_EQ(capture.lines().size(), 1u);
-        EXPECT_EQ(capture.lines()[0], "plain");
-    }
-    logToList();
     vm.run("S.trace('to log') S.trace(12)");
-    EXPECT_EQ(logged, (std::vector<std::string>{"to log@0", "12@0"}));
+    EXPECT_EQ(under.logged(), (std::vector<std::string>{"to log@0", "12@0"}));
+    session.logLua = rt::Dynamic();
+    luatest::TraceCapture capture;
+    vm.run("S.trace('plain')");
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0], "plain");
 }
 
 TEST_F(SysFixture, SocketsAreListedWhileOpen) {
@@ -117,11 +110,11 @@ TEST_F(SysFixture, SocketsAreListedWhileOpen) {
         Client, Server = client, server
         return port)");
     EXPECT_GT(v.asInt(), 0);
-    EXPECT_EQ(sockets->length(), 2u);
+    EXPECT_EQ(listed(), 2u);
     vm.run("R(Client, 'close', {}) R(Client, 'close', {})");
-    EXPECT_EQ(sockets->length(), 1u);
+    EXPECT_EQ(listed(), 1u);
     vm.run("R(Server, 'close', {})");
-    EXPECT_EQ(sockets->length(), 0u);
+    EXPECT_EQ(listed(), 0u);
     // a hook given another object leaves the list alone
     vm.run("local s = S.SSL.Socket.new(); Client.__onCloseSocket(s); s.__onCloseSocket(Client)");
     EXPECT_TRUE(vm.errors().empty()) << (vm.errors().empty() ? "" : vm.errors()[0]);
