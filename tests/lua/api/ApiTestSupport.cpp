@@ -27,6 +27,8 @@ SessionUnderTest::~SessionUnderTest() {
 
 void SessionUnderTest::run(const std::string& script) { manager->runLuaInstance(rt::String(script), session); }
 
+void SessionUnderTest::more(const std::string& chunk) { session->lua->execute(rt::String(chunk), rt::String("more")); }
+
 std::vector<std::string> SessionUnderTest::logged() const {
     std::lock_guard<std::mutex> g(lock_);
     return logged_;

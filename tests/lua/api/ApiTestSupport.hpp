@@ -24,6 +24,8 @@ struct SessionUnderTest {
     ~SessionUnderTest();
     // Runs a script in the session with the whole Lib, as a real run does.
     void run(const std::string& script);
+    // Runs a further chunk in the VM of the last run.
+    void more(const std::string& chunk);
     std::vector<std::string> logged() const;
 
     rt::Ref<kestrin::lua::LuaManager> manager;
