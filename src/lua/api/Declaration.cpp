@@ -1,0 +1,97 @@
+#include "lua/api/Declaration.hpp"
+
+#include <algorithm>
+
+#include "runtime/core/Class.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace kestrin::lua::api {
+
+rt::String Params::text(size_t i) const { return rt::fromDynamic<rt::String>(value(i)); }
+
+rt::String Params::text(size_t i, const rt::String& fallback) const {
+    return isNil(i) ? fallback : text(i);
+}
+
+int Params::integer(size_t i, int fallback) const { return isNil(i) ? fallback : value(i).asInt(); }
+
+int64_t Params::integer64(size_t i, int64_t fallback) const {
+    return isNil(i) ? fallback : value(i).asInt64();
+}
+
+double Params::number(size_t i, double fallback) const { return isNil(i) ? fallback : value(i).asFloat(); }
+
+bool Params::boolean(size_t i, bool fallback) const {
+    return isNil(i) ? fallback : rt::fromDynamic<bool>(value(i));
+}
+
+rt::Ref<rt::Array> Params::array(size_t i) const { return rt::fromDynamic<rt::Ref<rt::Array>>(value(i)); }
+
+namespace {
+template <class Each>
+rt::Ref<rt::Array> convertEach(const rt::Ref<rt::Array>& source, Each each) {
+    if (!source) return nullptr;
+    auto out = rt::make<rt::Array>();
+    out->items().reserve(source->length());
+    for (const auto& item : source->items()) out->push(each(item));
+    return out;
+}
+}  // namespace
+
+rt::Ref<rt::Array> Params::texts(size_t i) const {
+    return convertEach(array(i), [](const rt::Dynamic& v) { return rt::Dynamic(rt::fromDynamic<rt::String>(v)); });
+}
+
+rt::Ref<rt::Array> Params::numbers(size_t i) const {
+    return convertEach(array(i), [](const rt::Dynamic& v) { return rt::Dynamic(v.asFloat()); });
+}
+
+rt::Dynamic Params::instanceOf(size_t i, const rt::Class* cls) const {
+    const rt::Dynamic& v = value(i);
+    return cls && v.isObject() && cls->isInstance(v) ? v : rt::Dynamic();
+}
+
+rt::Ref<rt::Function> function(int arity, Body body) {
+    const size_t kept = size_t(std::max(arity, 0));
+    return rt::makeFunction(arity, [kept, body = std::move(body)](rt::Args args) {
+        return body(Params(args.first(std::min(args.size(), kept))));
+    });
+}
+
+rt::Dynamic classObject(const char* name) {
+    rt::Class* cls = rt::Class::resolve(name);
+    if (!cls) fail(rt::String("No class ") + name);
+    return classObject(cls);
+}
+
+rt::Dynamic classObject(rt::Class* cls) { return rt::Dynamic(static_cast<rt::Object*>(cls)); }
+
+rt::Ref<rt::Anon> binding(const rt::Dynamic& classValue, rt::Ref<rt::Function> construct) {
+    auto entry = record();
+    entry->set("_", classValue);
+    if (construct) entry->set("new", construct);
+    return entry;
+}
+
+rt::Ref<rt::Anon> binding(const char* className, rt::Ref<rt::Function> construct) {
+    return binding(classObject(className), std::move(construct));
+}
+
+rt::Ref<rt::Function> constructor(rt::Class* cls, int arity) {
+    if (!cls) fail("No class to construct");
+    return function(arity, [cls, arity](const Params& p) {
+        rt::Dynamic values[8];
+        const size_t n = std::min<size_t>(size_t(arity), 8);
+        for (size_t i = 0; i < n; ++i) values[i] = p.value(i);
+        return cls->construct(rt::Args(values, n));
+    });
+}
+
+rt::Ref<rt::Anon> constructing(const char* className, int arity) {
+    rt::Dynamic cls = classObject(className);
+    return binding(cls, constructor(cls.as<rt::Class>(), arity));
+}
+
+void fail(const rt::String& message) { rt::throwError(message); }
+
+}  // namespace kestrin::lua::api
