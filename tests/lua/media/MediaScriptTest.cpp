@@ -159,3 +159,17 @@ TEST(MediaScript, SoundsAndRunningTimersAreListedInTheSession) {
     EXPECT_NE(apitest::failureOf(lua, "Lib.Media.Utils.Timer.new(-1)").find("negative"), std::string::npos);
     for (const auto& e : lua.errors()) ADD_FAILURE() << e;
 }
+
+TEST(MediaScript, ALoaderGivenARequestLoadsALocalFileAtOnce) {
+    const std::string path = testing::TempDir() + "media_loader.txt";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("loaded text", f);
+    std::fclose(f);
+    LibVm lua(libOf(nullptr));
+    expectAll(lua, {
+        {("Lib.Media.Net.URLLoader.new(Lib.Media.Net.URLRequest.new('" + path + "')).data").c_str(), "loaded text"},
+        {"Lib.Media.Net.URLLoader.new(42).data", "nil"},
+    });
+    std::remove(path.c_str());
+}
