@@ -1,0 +1,34 @@
+#pragma once
+// The registry through which the Lib tables reach the globals of every session without this
+// library linking them: each table's unit registers its builder when its library loads, and
+// DefaultLuaVars::getNME runs the builders in their fixed order for every session.
+#include <functional>
+
+#include "runtime/core/Dynamic.hpp"
+
+namespace kestrin::lua {
+
+class LuaManager;
+class LuaSession;
+
+using ApiTableBuilder = std::function<rt::Dynamic(LuaManager& manager, LuaSession& session)>;
+
+// Registers (or replaces) the builder of `key` ("Media", "Sys", ...). Call at load time, e.g.
+//   static const bool registered = (registerApiTable("Str", build), true);
+void registerApiTable(const char* key, ApiTableBuilder build);
+
+// The builder of `key`, or an empty function when nobody registered one.
+ApiTableBuilder apiTable(const char* key);
+
+// A new project table (the record with getText, getBytes, ...) for sessions whose maker gives
+// one of their own (web sessions, the run view). Registered by the unit that makes LuaProject;
+// unregistered, it is an empty record.
+using ProjectTableFactory = std::function<rt::Dynamic()>;
+void registerProjectTable(ProjectTableFactory make);
+rt::Dynamic makeProjectTable();
+
+// The keys getNME builds, in the order their builders run ("Project" is the session's table).
+inline constexpr const char* kApiTableOrder[] = {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight",
+                                                 "Sys", "Tool", "Web", "WebServer", "WebView"};
+
+}  // namespace kestrin::lua

@@ -1,0 +1,117 @@
+#include "lua/DefaultLuaVars.hpp"
+
+#include "app/Env.hpp"
+#include "app/project/ProjectConnection.hpp"
+#include "app/project/ProjectHelper.hpp"
+#include "lua/ApiTables.hpp"
+#include "lua/LuaSession.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/text/StringTools.hpp"
+
+namespace kestrin::lua {
+
+rt::Ref<db::SqliteConnection> DefaultLuaVars::connection() { return project::ProjectConnection::get(); }
+
+rt::Dynamic DefaultLuaVars::getNME(LuaManager& manager, LuaSession& session) {
+    auto lib = rt::make<rt::Anon>();
+    lib->reserve(std::size(kApiTableOrder) + 1);
+    for (const char* key : kApiTableOrder) {
+        ApiTableBuilder build = apiTable(key);
+        lib->append(rt::String(key), build ? build(manager, session) : rt::Dynamic(rt::make<rt::Anon>()));
+    }
+    lib->append(rt::String("Project"), session.luaProject);
+    return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(lib)}}));
+}
+
+rt::String DefaultLuaVars::normalizePath(const rt::String& path) {
+    if (path.isNull()) rt::throwError(rt::String("Empty path"));
+    std::string text(rt::StringTools::trim(path).view());
+    if (text.empty()) rt::throwError(rt::String("Empty path"));
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    if (text[0] != '/') rt::throwError(rt::String("Incorrect path: " + text));
+    return rt::String(text);
+}
+
+rt::Dynamic DefaultLuaVars::getPathContent(const rt::String& rawPath) {
+    rt::Ref<db::SqliteConnection> db = connection();
+    if (!db) rt::throwError(rt::String("Project not connected."));
+    const rt::String path = normalizePath(rawPath);
+    auto parts = rt::makeArray();
+    std::string_view rest = path.view();
+    for (size_t start = 0;;) {
+        size_t cut = rest.find('/', start);
+        parts->push(rt::Dynamic(rt::String(rest.substr(start, cut == std::string_view::npos ? rest.npos : cut - start))));
+        if (cut == std::string_view::npos) break;
+        start = cut + 1;
+    }
+    const int64_t id = project::ProjectHelper::getProjectIDFromPath(db, parts);
+    if (id < 0) rt::throwError(rt::String("Path not found: ") + path);
+    rt::Dynamic content;
+    auto onCount = rt::makeFunction(1, [path](rt::Args args) -> rt::Dynamic {
+        if (!(rt::arg(args, 0).asFloat() > 0)) rt::throwError(rt::String("Path not found: ") + path);
+        return rt::Dynamic();
+    });
+    auto onRow = rt::makeFunction(1, [&content](rt::Args args) -> rt::Dynamic {
+        content = rt::getField(rt::arg(args, 0), rt::String("content"));
+        return rt::Dynamic();
+    });
+    Env::selectResultSet(*db, 1, rt::String("SELECT content FROM ProjectStructure WHERE id=?"), rt::Dynamic(onCount),
+                         rt::Dynamic(onRow), rt::Dynamic(), rt::makeArray({rt::Dynamic(id)}));
+    return content;
+}
+
+rt::Ref<rt::Array> DefaultLuaVars::standardLibraries() {
+    return rt::makeArray({"base", "debug", "io", "math", "os", "package", "string", "table", "bit"});
+}
+
+const char* DefaultLuaVars::bootstrapScript() {
+    return R"lua(
+package['___luarequire'] = require
+package['___luaprint'] = print
+
+require = function(name)
+    if type(name) ~= "string" or string.sub(name, 1, 1) ~= "/" then
+        return package['___luarequire'](name)
+    end
+    local loaded = package.loaded[name]
+    if loaded ~= nil and loaded ~= false then
+        return loaded
+    end
+    local text = Lib.Reflect.callMethodSafe(Lib.Project, "getText", {name}, function(message)
+        error(message, 2)
+    end)
+    local chunk, message = load(text, name)
+    if not chunk then
+        error(message, 2)
+    end
+    local result = chunk()
+    if result == nil or result == false then
+        result = true
+    end
+    package.loaded[name] = result
+    return package.loaded[name]
+end
+
+print = function(...)
+    local count = select("#", ...)
+    local args = {...}
+    local info = debug.getinfo(2)
+    local parts = {string.format("[print %s]:%d: ", info.source, info.currentline)}
+    for i = 1, count do
+        local value = args[i]
+        if value == nil then
+            parts[#parts + 1] = "nil"
+        else
+            parts[#parts + 1] = tostring(value)
+        end
+        if i < count then
+            parts[#parts + 1] = "\t"
+        end
+    end
+    Lib.Sys.trace(table.concat(parts))
+end
+)lua";
+}
+
+}  // namespace kestrin::lua

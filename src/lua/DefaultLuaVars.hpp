@@ -1,0 +1,33 @@
+#pragma once
+// The globals every session's VM receives (the one global `Lib`), the project path check, the
+// project-database reader, and the bootstrap script that every session runs first.
+#include "runtime/core/Containers.hpp"
+
+namespace kestrin::db {
+class SqliteConnection;
+}
+
+namespace kestrin::lua {
+
+class LuaManager;
+class LuaSession;
+
+class DefaultLuaVars {
+public:
+    // The project database getPathContent reads: the one the project opener published.
+    static rt::Ref<db::SqliteConnection> connection();
+
+    // {Lib = {Away3D, Media, OAuth, Reflect, Project, WebServer, SQLight, Str, Sys, Web, WebView, Tool}}
+    static rt::Dynamic getNME(LuaManager& manager, LuaSession& session);
+    // Trimmed, "\" turned into "/", and "/"-rooted; throws "Empty path" / "Incorrect path: ...".
+    static rt::String normalizePath(const rt::String& path);
+    // The stored content of a project file; throws "Project not connected." / "Path not found: ...".
+    static rt::Dynamic getPathContent(const rt::String& path);
+
+    // The bootstrap script, run as chunk "system" before each session's own script.
+    static const char* bootstrapScript();
+    // The standard libraries every VM opens, in order.
+    static rt::Ref<rt::Array> standardLibraries();
+};
+
+}  // namespace kestrin::lua

@@ -1,0 +1,255 @@
+#include "lua/LuaManager.hpp"
+
+#include "kit/app/Lib.hpp"
+#include "kit/display/Stage.hpp"
+#include "kit/text/Font.hpp"
+#include "lua/DefaultLuaVars.hpp"
+#include "lua/LuaJIT.hpp"
+#include "net/WebServerClient.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Reflect.hpp"
+
+namespace kestrin::lua {
+
+namespace {
+
+using Guard = std::lock_guard<rt::Mutex>;
+
+std::mutex stageSlotLock;
+rt::Ref<nme::Stage> stageOverride;
+bool hasStageOverride = false;
+rt::Dynamic savedUnhandledException;
+
+void callLog(const rt::Dynamic& log, const rt::Dynamic& message, int level) {
+    if (log.isNull()) return;
+    const rt::Dynamic args[] = {message, rt::Dynamic(level)};
+    rt::callFunction(log, rt::Args(args));
+}
+
+rt::Dynamic fanOutFunction() {
+    static const rt::Dynamic fn(rt::makeFunction(2, [](rt::Args args) -> rt::Dynamic {
+        LuaManager::fanOutUnhandledException(rt::arg(args, 0), rt::arg(args, 1));
+        return rt::Dynamic();
+    }));
+    return fn;
+}
+
+}  // namespace
+
+std::atomic<int> LuaManager::totalThreads{0};
+std::atomic<bool> LuaManager::isLuaTerminating{false};
+int LuaManager::disposeWaitLimitMs = 5000;
+
+rt::Mutex& LuaManager::lock() {
+    static rt::Ref<rt::Mutex> mutex = rt::make<rt::Mutex>();
+    return *mutex;
+}
+
+rt::Ref<rt::Array> LuaManager::luaSessions() {
+    static rt::Ref<rt::Array> list = rt::makeArray();
+    return list;
+}
+
+rt::Ref<rt::Array> LuaManager::luaWebSessions() {
+    static rt::Ref<rt::Array> list = rt::makeArray();
+    return list;
+}
+
+rt::Ref<rt::Array> LuaManager::luaInstanceUnhandledExceptions() {
+    static rt::Ref<rt::Array> list = rt::makeArray();
+    return list;
+}
+
+rt::Dynamic LuaManager::defaultUnhandledException() {
+    Guard g(lock());
+    return savedUnhandledException;
+}
+
+rt::Ref<nme::Stage> LuaManager::realStage() {
+    {
+        std::lock_guard<std::mutex> g(stageSlotLock);
+        if (hasStageOverride) return stageOverride;
+    }
+    return nme::Lib::get_stage();
+}
+
+void LuaManager::setRealStage(const rt::Ref<nme::Stage>& stage) {
+    std::lock_guard<std::mutex> g(stageSlotLock);
+    stageOverride = stage;
+    hasStageOverride = true;
+}
+
+LuaManager::LuaManager() : fonts(rt::makeArray()) {
+    rt::Ref<nme::Stage> stage = realStage();
+    {
+        Guard g(lock());
+        savedUnhandledException = stage ? stage->get_onUnhandledException() : rt::Dynamic();
+    }
+    logger = rt::make<rt::Deque>();
+    totalThreads = 0;
+}
+
+LuaManager::~LuaManager() = default;
+
+bool LuaManager::sameThread(const rt::Ref<rt::Thread>& a, const rt::Ref<rt::Thread>& b) {
+    // One Thread object stands for one native thread for as long as it runs.
+    return a && b && a.get() == b.get();
+}
+
+namespace {
+
+bool sameFont(const nme::Font& a, const nme::Font& b) {
+    return a.get_fontName() == b.get_fontName() && rt::equals(a.get_fontStyle(), b.get_fontStyle());
+}
+
+}  // namespace
+
+rt::Ref<RegisteredFont> LuaManager::getRegisteredFont(const rt::Ref<nme::Font>& font) {
+    if (!font) return nullptr;
+    Guard g(lock());
+    for (auto& entry : fonts->items())
+        if (auto* record = entry.as<RegisteredFont>())
+            if (record->font && sameFont(*record->font, *font)) return rt::Ref<RegisteredFont>(record);
+    return nullptr;
+}
+
+bool LuaManager::isFontRegistered(const rt::Ref<nme::Font>& font) { return getRegisteredFont(font) != nullptr; }
+
+rt::Ref<LuaSession> LuaManager::makeLuaInstance(const rt::Ref<rt::Array>& owner, const rt::String& name,
+                                                bool supportStage, const rt::Dynamic& webClient,
+                                                const rt::Dynamic& logLua, const rt::Dynamic& luaExit,
+                                                const rt::Dynamic& luaProject) {
+    if (isLuaTerminating) return nullptr;
+    Guard g(lock());
+    auto session = rt::make<LuaSession>();
+    session->manager_ = rt::Ref<LuaManager>(this);
+    session->owner = owner;
+    session->name = name;
+    session->supportStage = supportStage;
+    session->webClient = webClient;
+    session->logLua = logLua;
+    session->luaExit = luaExit;
+    session->luaProject = luaProject;
+    session->thread = rt::Thread::current();
+    session->timers = rt::makeArray();
+    session->sounds = rt::makeArray();
+    session->sockets = rt::makeArray();
+    session->openedConnections = rt::makeArray();
+    session->threads = rt::makeArray();
+
+    rt::WeakRef<LuaSession> weak(session);
+    session->onError = rt::Dynamic(rt::makeFunction(1, [weak](rt::Args args) -> rt::Dynamic {
+        if (auto s = weak.lock()) s->manager()->sessionError(s, rt::arg(args, 0));
+        return rt::Dynamic();
+    }));
+    session->onUnhandledException = rt::Dynamic(rt::makeFunction(2, [weak](rt::Args args) -> rt::Dynamic {
+        if (auto s = weak.lock()) s->manager()->sessionUnhandledException(s, rt::arg(args, 0), rt::arg(args, 1));
+        return rt::Dynamic();
+    }));
+    luaInstanceUnhandledExceptions()->push(session->onUnhandledException);
+    installListenerHooks(*session);
+
+    if (rt::Ref<nme::Stage> stage = realStage()) stage->set_onUnhandledException(fanOutFunction());
+    nme::EventDispatcher::addInstance(rt::Dynamic(session));
+    if (owner) owner->push(rt::Dynamic(session));
+    return session;
+}
+
+void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session) {
+    if (isLuaTerminating || !session) return;
+    rt::Ref<LuaJIT> vm;
+    try {
+        Guard g(lock());
+        vm = rt::make<LuaJIT>(session->onError);
+        session->lua = vm;
+        vm->loadLibs(DefaultLuaVars::standardLibraries());
+        vm->setVars(DefaultLuaVars::getNME(*this, *session));
+    } catch (...) {
+        // A VM or a table that cannot be made: the lock is already released; the session
+        // reports it as it reports a script error, and no Lua code runs.
+        sessionError(session, rt::Dynamic(rt::describeCurrentException()));
+        return;
+    }
+    if (isLuaTerminating) return;
+    vm->execute(rt::String(DefaultLuaVars::bootstrapScript()), rt::String("system"));
+    if (isLuaTerminating) return;
+    vm->execute(script, session->name);
+}
+
+void LuaManager::sessionError(const rt::Ref<LuaSession>& session, const rt::Dynamic& message) {
+    clearLuaInstanceEvents(session);
+    rt::Dynamic log;
+    {
+        Guard g(lock());
+        log = session->logLua;
+    }
+    const rt::String text = rt::toString(message);
+    callLog(log, rt::Dynamic(text), 1);
+    webError(session, 500, rt::String("Lua exception"), text);
+}
+
+void LuaManager::sessionUnhandledException(const rt::Ref<LuaSession>& session, const rt::Dynamic& error,
+                                           const rt::Dynamic&) {
+    if (!session->thread || !sameThread(session->thread, rt::Thread::current())) return;
+    rt::Dynamic log;
+    {
+        Guard g(lock());
+        log = session->logLua;
+    }
+    callLog(log, rt::Dynamic("========= Unhandled Exception - Terminated ========="), 1);
+    sessionError(session, rt::Dynamic(rt::toString(error)));
+}
+
+void LuaManager::fanOutUnhandledException(const rt::Dynamic& error, const rt::Dynamic& stack) {
+    const rt::Dynamic args[] = {error, stack};
+    for (size_t i = 0;; ++i) {
+        rt::Dynamic fn;
+        {
+            Guard g(lock());
+            auto list = luaInstanceUnhandledExceptions();
+            if (i >= list->length()) return;
+            fn = list->get(int64_t(i));
+        }
+        rt::callFunction(fn, rt::Args(args));
+    }
+}
+
+void LuaManager::webError(const rt::Ref<LuaSession>& session, int code, const rt::String& title,
+                          const rt::String& message) {
+    if (!session) return;
+    if (auto* client = session->webClient.as<net::WebServerClient>()) client->setError(code, title, message);
+}
+
+RT_REGISTER(RegisteredFont, "RegisteredFont", [](rt::ClassBuilder<RegisteredFont>& b) {
+    b.field<&RegisteredFont::font>("font").field<&RegisteredFont::luaSessions>("luaSessions");
+});
+
+RT_REGISTER(LuaManager, "LuaManager", [](rt::ClassBuilder<LuaManager>& b) {
+    b.constructor<>()
+        .field<&LuaManager::logger>("logger")
+        .field<&LuaManager::currentStage>("currentStage")
+        .field<&LuaManager::fonts>("fonts")
+        .method<&LuaManager::isFontRegistered>("isFontRegistered")
+        .method<&LuaManager::getRegisteredFont>("getRegisteredFont")
+        .method<&LuaManager::makeLuaInstance>("makeLuaInstance")
+        .method<&LuaManager::runLuaInstance>("runLuaInstance")
+        .method<&LuaManager::webError>("webError")
+        .method<&LuaManager::clearLuaInstanceEvents>("clearLuaInstanceEvents")
+        .method<&LuaManager::terminateLuaInstance>("terminateLuaInstance")
+        .method<&LuaManager::initializeTerminate>("initializeTerminate")
+        .method<&LuaManager::dispose>("dispose")
+        .staticMethod<&LuaManager::sameThread>("sameThread")
+        .staticMethod("get_totalThreads", 0, [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::totalThreads.load()); })
+        .staticMethod("get_isLuaTerminating", 0,
+                      [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::isLuaTerminating.load()); })
+        .staticMethod("get_luaSessions", 0, [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::luaSessions()); })
+        .staticMethod("get_luaWebSessions", 0,
+                      [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::luaWebSessions()); })
+        .staticMethod("get_defaultUnhandledException", 0,
+                      [](rt::Args) -> rt::Dynamic { return LuaManager::defaultUnhandledException(); })
+        .staticMethod("get_luaInstanceUnhandledExceptions", 0,
+                      [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::luaInstanceUnhandledExceptions()); });
+});
+
+}  // namespace kestrin::lua

@@ -1,0 +1,97 @@
+#pragma once
+// Makes, runs and ends Lua sessions: one recursive lock for every session of the process, the
+// owner lists of run and web sessions, the fan-out of unhandled kit errors to the sessions of the
+// failing thread, the fonts scripts registered, and the shutdown that waits for script threads.
+#include <atomic>
+
+#include "lua/LuaSession.hpp"
+#include "runtime/thread/Deque.hpp"
+#include "runtime/thread/Mutex.hpp"
+
+namespace nme {
+class DisplayObjectContainer;
+class Font;
+class Stage;
+}  // namespace nme
+
+namespace kestrin::lua {
+
+// A font a script registered, with the sessions that use it.
+class RegisteredFont : public rt::Object {
+    RT_CLASS(RegisteredFont)
+public:
+    rt::Ref<nme::Font> font;
+    rt::Ref<rt::Array> luaSessions = rt::makeArray();
+};
+
+class LuaManager : public rt::Object {
+    RT_CLASS(LuaManager)
+public:
+    LuaManager();
+    ~LuaManager() override;
+
+    // ---- instance fields ----
+    rt::Ref<rt::Deque> logger;                            // console output queue of LogMessage records
+    rt::Ref<nme::DisplayObjectContainer> currentStage;    // the run's stage proxy, or null
+    rt::Ref<rt::Array> fonts;                             // RegisteredFont records; guard with lock()
+
+    // ---- statics ----
+    static std::atomic<int> totalThreads;       // running script threads
+    static std::atomic<bool> isLuaTerminating;  // true while dispose runs
+    static rt::Ref<rt::Array> luaSessions();     // owner list of run sessions; guard with lock()
+    static rt::Ref<rt::Array> luaWebSessions();  // owner list of web sessions; guard with lock()
+    static rt::Mutex& lock();                    // recursive; never held while Lua code runs
+    static rt::Dynamic defaultUnhandledException();
+    // Every live session's onUnhandledException, in creation order; guard with lock().
+    static rt::Ref<rt::Array> luaInstanceUnhandledExceptions();
+
+    // The stage whose unhandled-error handler and frames the manager uses: the kit's real stage,
+    // or one a test or a headless host names (null: none, the stage steps are skipped).
+    static rt::Ref<nme::Stage> realStage();
+    static void setRealStage(const rt::Ref<nme::Stage>& stage);
+
+    // ---- operations ----
+    // Both take the lock (fonts are changed from several threads).
+    bool isFontRegistered(const rt::Ref<nme::Font>& font);
+    rt::Ref<RegisteredFont> getRegisteredFont(const rt::Ref<nme::Font>& font);
+    static bool sameThread(const rt::Ref<rt::Thread>& a, const rt::Ref<rt::Thread>& b);
+
+    // Null while the manager is terminating. `owner` is luaSessions(), luaWebSessions() or null.
+    rt::Ref<LuaSession> makeLuaInstance(const rt::Ref<rt::Array>& owner, const rt::String& name, bool supportStage,
+                                        const rt::Dynamic& webClient, const rt::Dynamic& logLua,
+                                        const rt::Dynamic& luaExit, const rt::Dynamic& luaProject);
+    // Arms the session's VM and runs the bootstrap, then `script`, on the calling thread.
+    void runLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session);
+    void webError(const rt::Ref<LuaSession>& session, int code, const rt::String& title, const rt::String& message);
+    void clearLuaInstanceEvents(const rt::Ref<LuaSession>& session);
+    void terminateLuaInstance(const rt::Ref<LuaSession>& session);
+    void initializeTerminate();
+    // Ends the run: terminates everything, waits frame by frame for script threads (bounded),
+    // then calls onDone on the main thread.
+    void dispose(const rt::Dynamic& onDone);
+
+    // Script threads whose session is still running, from the thread start's bookkeeping.
+    // Adds `child` to `parent.threads` and counts it, under the lock, before the thread starts.
+    void listThread(const rt::Ref<LuaSession>& parent, const rt::Ref<LuaSession>& child);
+    // The thread body's end: un-counts the child and takes it out of the event machinery (it
+    // stays listed in its parent's threads, which terminates it).
+    void threadFinished(const rt::Ref<LuaSession>& child);
+    // Sessions of script threads whose script still runs; guard with lock().
+    static rt::Ref<rt::Array> runningThreadSessions();
+
+    // The error hooks, bound to a session by makeLuaInstance.
+    void sessionError(const rt::Ref<LuaSession>& session, const rt::Dynamic& message);
+    void sessionUnhandledException(const rt::Ref<LuaSession>& session, const rt::Dynamic& error,
+                                   const rt::Dynamic& stack);
+    // The handler put on the stage: every live session's onUnhandledException in turn.
+    static void fanOutUnhandledException(const rt::Dynamic& error, const rt::Dynamic& stack);
+
+    // The three listener hooks of a new session (function fields; the kit's slots call the same code).
+    static void installListenerHooks(LuaSession& session);
+
+    // How long dispose waits for script threads blocked in native calls before it stops their
+    // sessions and lets them end on their own (milliseconds).
+    static int disposeWaitLimitMs;
+};
+
+}  // namespace kestrin::lua

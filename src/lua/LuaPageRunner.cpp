@@ -1,0 +1,38 @@
+// Runs the page server's ".lua" pages: one web session per request, made, run and terminated on
+// the server's worker thread before the buffered response goes out.
+#include "lua/ApiTables.hpp"
+#include "lua/LuaManager.hpp"
+#include "net/WebServerClient.hpp"
+#include "runtime/core/Trace.hpp"
+
+namespace kestrin::lua {
+
+namespace {
+
+rt::Dynamic traceOutput() {
+    static const rt::Dynamic fn(rt::makeFunction(2, [](rt::Args args) -> rt::Dynamic {
+        rt::trace(rt::arg(args, 0));
+        return rt::Dynamic();
+    }));
+    return fn;
+}
+
+// False while the manager ends (or without one): the page answers 503.
+bool runPage(net::WebServerClient& client, const rt::Dynamic& managerValue, const rt::String& chunkName,
+             const rt::String& text) {
+    auto* manager = managerValue.as<LuaManager>();
+    if (!manager || LuaManager::isLuaTerminating) return false;
+    rt::Ref<LuaSession> session =
+        manager->makeLuaInstance(LuaManager::luaWebSessions(), chunkName, false, rt::Dynamic(&client), traceOutput(),
+                                 rt::Dynamic(), makeProjectTable());
+    if (!session) return false;
+    manager->runLuaInstance(text, session);
+    manager->terminateLuaInstance(session);
+    return true;
+}
+
+const bool installed = (net::WebServerClient::setPageRunner(&runPage), true);
+
+}  // namespace
+
+}  // namespace kestrin::lua

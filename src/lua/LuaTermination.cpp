@@ -1,0 +1,136 @@
+// The end of one session: its script-thread children first, then its listeners and VM, and
+// everything its script opened, each resource on its own so one failure leaks nothing else.
+#include "kit/media/Sound.hpp"
+#include "kit/text/Font.hpp"
+#include "kit/utils/Timer.hpp"
+#include "lua/LuaJIT.hpp"
+#include "lua/LuaManager.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
+#include "runtime/thread/Sleep.hpp"
+
+namespace kestrin::lua {
+
+namespace {
+
+using Guard = std::lock_guard<rt::Mutex>;
+
+void traceFailure(const rt::String& prefix) {
+    RT_TRACE(rt::Dynamic(prefix + rt::describeCurrentException()));
+}
+
+template <class Step>
+void guarded(const char* prefix, Step step) {
+    try {
+        step();
+    } catch (...) {
+        traceFailure(rt::String(prefix));
+    }
+}
+
+void call(const rt::Dynamic& target, const char* method, rt::Args args = {}) {
+    rt::callMethod(target, rt::String(method), args);
+}
+
+void dropHooks(const rt::Dynamic& target, const char* first, const char* second) {
+    rt::setField(target, rt::String(first), rt::Dynamic());
+    rt::setField(target, rt::String(second), rt::Dynamic());
+}
+
+// Takes the last entry off, or null when the list is empty (or gone).
+rt::Dynamic takeLast(const rt::Ref<rt::Array>& list) {
+    return list && list->length() ? list->pop() : rt::Dynamic();
+}
+
+void closeSounds(LuaSession& session) {
+    if (!session.sounds) return;
+    for (const rt::Dynamic& sound : session.sounds->copy()->items())
+        guarded("Close sound error: ", [&] { call(sound, "close"); });
+    session.sounds = nullptr;
+}
+
+void stopTimers(LuaSession& session) {
+    if (!session.timers) return;
+    for (rt::Dynamic timer; !(timer = takeLast(session.timers)).isNull();)
+        guarded("", [&] {
+            call(timer, "stop");
+            dropHooks(timer, "__onTimerStop", "__onTimerStart");
+        });
+    session.timers = nullptr;
+}
+
+bool isClosed(const rt::Dynamic& socket) { return rt::getField(socket, rt::String("_closed")).asBool(); }
+
+// Each socket on its own: one that fails to shut down or close is traced and the others are
+// still released; sockets a script closed already are only unhooked.
+void closeSockets(LuaSession& session) {
+    if (!session.sockets) return;
+    std::vector<rt::Dynamic> sockets = session.sockets->items();
+    bool shutDown = false;
+    for (const rt::Dynamic& socket : sockets)
+        guarded("", [&] {
+            if (isClosed(socket)) return;
+            const rt::Dynamic both[] = {rt::Dynamic(true), rt::Dynamic(true)};
+            call(socket, "shutdown", rt::Args(both));
+            shutDown = true;
+        });
+    if (shutDown) rt::sleep(0.5);
+    for (rt::Dynamic socket; !(socket = takeLast(session.sockets)).isNull();) {
+        guarded("", [&] {
+            if (!isClosed(socket)) call(socket, "close");
+        });
+        guarded("", [&] { dropHooks(socket, "__onConnectSocket", "__onCloseSocket"); });
+    }
+    session.sockets = nullptr;
+}
+
+void closeConnections(LuaSession& session) {
+    if (!session.openedConnections) return;
+    for (rt::Dynamic connection; !(connection = takeLast(session.openedConnections)).isNull();)
+        guarded("Can't close sqlite DB: ", [&] { call(connection, "close"); });
+}
+
+void leaveFonts(LuaManager& manager, LuaSession& session) {
+    if (!manager.fonts) return;
+    const rt::Dynamic self(&session);
+    for (const rt::Dynamic& entry : manager.fonts->copy()->items()) {
+        auto* record = entry.as<RegisteredFont>();
+        if (!record || !record->luaSessions) continue;
+        record->luaSessions->remove(self);
+        if (record->luaSessions->length() == 0)
+            guarded("", [&] { nme::Font::unregisterFontData(rt::Dynamic(record->font)); });
+    }
+}
+
+}  // namespace
+
+void LuaManager::terminateLuaInstance(const rt::Ref<LuaSession>& session) {
+    if (!session) return;
+    // Children first, each taking the lock itself; finished children are still listed.
+    for (size_t i = 0;; ++i) {
+        rt::Ref<LuaSession> child;
+        {
+            Guard g(lock());
+            if (!session->threads || i >= session->threads->length()) break;
+            child = session->threads->get(int64_t(i)).ref<LuaSession>();
+        }
+        if (child && child != session) terminateLuaInstance(child);
+    }
+    Guard g(lock());
+    session->alive_->store(false);
+    if (session->owner) session->owner->remove(rt::Dynamic(session));
+    session->logLua = rt::Dynamic();
+    guarded("", [&] {
+        clearLuaInstanceEvents(session);
+        if (session->lua) session->lua->terminate();
+    });
+    if (session->isScriptThread() && session->thread)
+        guarded("", [&] { session->thread->sendMessage(rt::Dynamic()); });
+    closeSounds(*session);
+    stopTimers(*session);
+    closeSockets(*session);
+    closeConnections(*session);
+    leaveFonts(*this, *session);
+}
+
+}  // namespace kestrin::lua
