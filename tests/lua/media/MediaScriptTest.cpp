@@ -5,7 +5,9 @@
 #include "lua/api/media/LuaMedia.hpp"
 
 using apitest::LibVm;
+using kestrin::lua::LuaManager;
 using kestrin::lua::LuaMedia;
+using kestrin::lua::LuaSession;
 
 namespace {
 
@@ -22,20 +24,17 @@ void expectAll(LibVm& lua, std::initializer_list<Case> cases) {
     for (const auto& e : lua.errors()) ADD_FAILURE() << e;
 }
 
-rt::Ref<rt::Anon> libOf(const rt::Dynamic& session) {
-    return rt::makeAnon({{"Media", rt::Dynamic(LuaMedia::getDeclaration(nullptr, session))}});
+rt::Ref<rt::Anon> libOf(const rt::Ref<LuaSession>& session, const rt::Ref<LuaManager>& manager = nullptr) {
+    return rt::makeAnon({{"Media", rt::Dynamic(LuaMedia::getDeclaration(manager, session))}});
 }
 
-// A session record with the fields the table reads by name.
-rt::Ref<rt::Anon> sessionRecord(const rt::Dynamic& luaExit = nullptr) {
-    return rt::makeAnon({{"luaExit", luaExit},
-                         {"sounds", rt::Dynamic(rt::makeArray())},
-                         {"timers", rt::Dynamic(rt::makeArray())},
-                         {"supportStage", false}});
-}
-
-size_t lengthOf(const rt::Ref<rt::Anon>& session, const char* list) {
-    return session->get(list).as<rt::Array>()->length();
+// A session with the lists the table keeps, as a maker leaves it.
+rt::Ref<LuaSession> sessionRecord(const rt::Dynamic& luaExit = nullptr) {
+    auto session = rt::make<LuaSession>();
+    session->luaExit = luaExit;
+    session->sounds = rt::makeArray();
+    session->timers = rt::makeArray();
+    return session;
 }
 
 }  // namespace
@@ -131,11 +130,11 @@ TEST(MediaScript, ExitAndRestartCallTheSessionsExitFunction) {
         return rt::Dynamic();
     });
     auto session = sessionRecord(rt::Dynamic(exit));
-    LibVm lua(libOf(rt::Dynamic(session)));
+    LibVm lua(libOf(session));
     expectAll(lua, {{"Lib.Media.System.exit(3)", "nil"}, {"Lib.Media.System.restart(5)", "nil"}});
     EXPECT_EQ(calls, (std::vector<std::string>{"3/false", "0/true"}));
 
-    LibVm withoutExit(libOf(rt::Dynamic(sessionRecord())));
+    LibVm withoutExit(libOf(sessionRecord()));
     expectAll(withoutExit, {{"Lib.Media.System.exit(3)", "nil"}, {"Lib.Media.System.restart()", "nil"}});
     LibVm noSession(libOf(nullptr));
     expectAll(noSession, {{"Lib.Media.System.exit(3)", "nil"}, {"Lib.Media.System.gc()", "nil"}});
@@ -143,18 +142,18 @@ TEST(MediaScript, ExitAndRestartCallTheSessionsExitFunction) {
 
 TEST(MediaScript, SoundsAndRunningTimersAreListedInTheSession) {
     auto session = sessionRecord();
-    LibVm lua(libOf(rt::Dynamic(session)));
+    LibVm lua(libOf(session));
     lua.run("Lib.Media.Audio.Sound.new() Lib.Media.Audio.Sound.new()");
-    EXPECT_EQ(lengthOf(session, "sounds"), 2u);
+    EXPECT_EQ(session->sounds->length(), 2u);
 
     lua.run("timer = Lib.Media.Utils.Timer.new(1000, 0)");
-    EXPECT_EQ(lengthOf(session, "timers"), 0u);
+    EXPECT_EQ(session->timers->length(), 0u);
     lua.run("timer:start() timer:start()");
-    EXPECT_EQ(lengthOf(session, "timers"), 1u);
+    EXPECT_EQ(session->timers->length(), 1u);
     lua.run("timer:stop()");
-    EXPECT_EQ(lengthOf(session, "timers"), 0u);
+    EXPECT_EQ(session->timers->length(), 0u);
     lua.run("timer:start()");
-    EXPECT_EQ(lengthOf(session, "timers"), 1u);
+    EXPECT_EQ(session->timers->length(), 1u);
     lua.run("timer:stop()");
     EXPECT_NE(apitest::failureOf(lua, "Lib.Media.Utils.Timer.new(-1)").find("negative"), std::string::npos);
     for (const auto& e : lua.errors()) ADD_FAILURE() << e;

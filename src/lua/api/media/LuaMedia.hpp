@@ -1,5 +1,6 @@
 #pragma once
 // The declaration class of `Lib.Media`.
+#include "lua/LuaManager.hpp"
 #include "runtime/core/Containers.hpp"
 
 namespace kestrin::lua {
@@ -9,7 +10,8 @@ class LuaMedia : public rt::Object {
 public:
     // A new `Media` table for the session. Of its arguments only the session's `supportStage`
     // and the manager's `currentStage` are read here; the functions read the rest at each call.
-    static rt::Ref<rt::Anon> getDeclaration(const rt::Dynamic& manager, const rt::Dynamic& session);
+    // Either may be null (a table whose functions act on no session).
+    static rt::Ref<rt::Anon> getDeclaration(const rt::Ref<LuaManager>& manager, const rt::Ref<LuaSession>& session);
 };
 
 }  // namespace kestrin::lua

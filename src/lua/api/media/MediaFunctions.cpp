@@ -6,43 +6,46 @@
 #include "kit/utils/Timer.hpp"
 #include "lua/api/Declaration.hpp"
 #include "lua/api/media/MediaConstructors.hpp"
-#include "lua/api/media/SessionLists.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
 
 namespace kestrin::lua::media {
 namespace {
 
+using Resource = LuaSession::Resource;
+
 // The session's timers list follows the timer: the start hook lists it, the stop hook takes it
-// off. The hooks die with the session, so a timer started later leaves the ended session alone.
-void trackTimer(nme::Timer& timer, const MediaOwner& owner) {
-    timer.__onTimerStart = api::function(1, [owner](const api::Params& p) {
-        appendToSessionList(owner, "timers", p.instance<nme::Timer>(0));
+// off. The hooks die with the session, so a timer started after the session ended leaves it alone.
+void trackTimer(nme::Timer& timer, const rt::Ref<LuaSession>& session) {
+    rt::WeakRef<LuaSession> weak(session);
+    timer.__onTimerStart = api::function(1, [weak](const api::Params& p) {
+        auto s = weak.lock();
+        if (auto t = p.instance<nme::Timer>(0); s && s->isAlive()) s->track(Resource::timers, rt::Dynamic(t));
         return rt::Dynamic();
     });
-    timer.__onTimerStop = api::function(1, [owner](const api::Params& p) {
-        if (auto t = p.instance<nme::Timer>(0)) removeFromSessionList(owner, "timers", rt::Dynamic(t));
+    timer.__onTimerStop = api::function(1, [weak](const api::Params& p) {
+        auto s = weak.lock();
+        if (auto t = p.instance<nme::Timer>(0); s && t) s->untrack(Resource::timers, rt::Dynamic(t));
         return rt::Dynamic();
     });
-    timer.bindHooks(sessionAlive(owner));
+    timer.bindHooks(session->alive());
 }
 
 rt::Dynamic construct(const ConstructorRow& row, const rt::Class* cls, const MediaOwner& owner, rt::Args args) {
     std::vector<rt::Dynamic> kitArgs = kitArguments(row, args);
     rt::Dynamic made = cls->construct(rt::Args(kitArgs.data(), kitArgs.size()));
-    switch (row.tracking) {
-    case Tracking::Sound: appendToSessionList(owner, "sounds", made); break;
-    case Tracking::Timer:
-        if (auto* timer = made.as<nme::Timer>()) trackTimer(*timer, owner);
-        break;
-    case Tracking::None: break;
-    }
+    if (row.tracking == Tracking::None) return made;
+    auto session = owner.session.lock();
+    if (!session) return made;
+    if (row.tracking == Tracking::Sound) session->track(Resource::sounds, made);
+    else if (auto* timer = made.as<nme::Timer>()) trackTimer(*timer, session);
     return made;
 }
 
 // The run's exit function, when the session has one: only the run view's session does.
 void callExit(const MediaOwner& owner, const rt::Dynamic& code, bool restart) {
-    const rt::Dynamic exit = rt::getField(owner.session, rt::String("luaExit"));
+    auto session = owner.session.lock();
+    const rt::Dynamic exit = session ? session->luaExit : rt::Dynamic();
     if (exit.isNull()) return;
     const rt::Dynamic args[] = {code, rt::Dynamic(restart)};
     rt::callFunction(exit, rt::Args(args));

@@ -1,16 +1,17 @@
 #pragma once
 // The functions of `Lib.Media`, made anew for every session: the `new` of each binding, and the
 // functions that act on the session or the manager (exit, restart, fonts).
+#include "lua/LuaManager.hpp"
 #include "runtime/core/Class.hpp"
 
 namespace kestrin::lua::media {
 
 struct ConstructorRow;
 
-// Whom a session's functions act on.
+// Whom a session's functions act on. The session is held weakly: its VM holds the functions.
 struct MediaOwner {
-    rt::Dynamic manager;  // the session's LuaManager
-    rt::Dynamic session;  // the LuaSession record
+    rt::Ref<LuaManager> manager;
+    rt::WeakRef<LuaSession> session;
 };
 
 // `cls` null: the kit does not have the class yet, and the function says so when called.
