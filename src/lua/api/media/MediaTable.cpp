@@ -1,0 +1,162 @@
+#include "lua/api/media/MediaTable.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "lua/api/media/MediaConstructors.hpp"
+#include "lua/api/media/MediaLayout.hpp"
+
+namespace kestrin::lua::media {
+namespace {
+
+enum class SlotKind : unsigned char { Value, Child, Constructor, Function, Stage };
+enum class FunctionId : unsigned char { Exit, Restart, Gc, GetURL, RegisterFontData, UnregisterFontData };
+
+struct Slot {
+    SlotKind kind = SlotKind::Value;
+    rt::Dynamic value;
+    size_t child = 0;
+    const ConstructorRow* row = nullptr;
+    const LayoutEntry* entry = nullptr;
+    FunctionId function = FunctionId::Exit;
+};
+
+struct Node {
+    std::vector<rt::String> names;
+    std::vector<Slot> slots;
+    rt::Ref<rt::AnonShape> shape;
+};
+
+class Template {
+public:
+    Template() {
+        nodes_.emplace_back();  // the table itself
+        for (const LayoutEntry& entry : mediaLayout()) place(entry);
+        addFunction("System", "exit", FunctionId::Exit);
+        addFunction("System", "restart", FunctionId::Restart);
+        addFunction("System", "gc", FunctionId::Gc);
+        addFunction("System", "getURL", FunctionId::GetURL);
+        addFunction("Text.Font", "registerFontData", FunctionId::RegisterFontData);
+        addFunction("Text.Font", "unregisterFontData", FunctionId::UnregisterFontData);
+        add(node("Display"), "stage", Slot{SlotKind::Stage, {}});
+        for (Node& n : nodes_) n.shape = rt::make<rt::AnonShape>(n.names);
+    }
+
+    rt::Ref<rt::Anon> instantiate(size_t index, const MediaOwner& owner, const rt::Dynamic& stage) const {
+        const Node& n = nodes_[index];
+        return rt::Anon::withShape(n.shape, [&](size_t i) -> rt::Dynamic {
+            const Slot& s = n.slots[i];
+            switch (s.kind) {
+            case SlotKind::Value: return s.value;
+            case SlotKind::Child: return rt::Dynamic(instantiate(s.child, owner, stage));
+            case SlotKind::Constructor:
+                return rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, owner));
+            case SlotKind::Function: return rt::Dynamic(makeFunction(s.function, owner));
+            case SlotKind::Stage: return stage;
+            }
+            return rt::Dynamic();
+        });
+    }
+
+private:
+    static rt::Ref<rt::Function> makeFunction(FunctionId id, const MediaOwner& owner) {
+        switch (id) {
+        case FunctionId::Exit: return makeSystemExit(owner);
+        case FunctionId::Restart: return makeSystemRestart(owner);
+        case FunctionId::Gc: return makeSystemGc();
+        case FunctionId::GetURL: return makeSystemGetURL();
+        case FunctionId::RegisterFontData: return makeRegisterFontData(owner);
+        case FunctionId::UnregisterFontData: return makeUnregisterFontData(owner);
+        }
+        return nullptr;
+    }
+
+    void add(size_t index, std::string_view name, Slot slot) {
+        nodes_[index].names.emplace_back(name);
+        nodes_[index].slots.push_back(std::move(slot));
+    }
+
+    long find(size_t index, std::string_view name) const {
+        const Node& n = nodes_[index];
+        for (size_t i = 0; i < n.names.size(); ++i)
+            if (std::string_view(n.names[i].str()) == name) return long(i);
+        return -1;
+    }
+
+    size_t child(size_t parent, std::string_view name) {
+        long at = find(parent, name);
+        if (at >= 0) return nodes_[parent].slots[size_t(at)].child;
+        nodes_.emplace_back();
+        const size_t made = nodes_.size() - 1;
+        Slot slot{SlotKind::Child, {}};
+        slot.child = made;
+        add(parent, name, std::move(slot));
+        return made;
+    }
+
+    // The record at a dotted path, made with its parents where missing.
+    size_t node(std::string_view path) {
+        size_t at = 0;
+        while (!path.empty()) {
+            const size_t dot = path.find('.');
+            at = child(at, path.substr(0, dot));
+            path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+        }
+        return at;
+    }
+
+    void addConstants(size_t index, const rt::Class* cls) {
+        if (!cls) return;
+        for (const rt::Member* m : cls->statics()) {
+            if (m->owner != cls || m->kind != rt::Member::Kind::Field || m->set || !m->get) continue;
+            rt::Dynamic v = m->get(*m, nullptr);
+            if (v.isInt() || v.isString()) add(index, m->name.str(), Slot{SlotKind::Value, v});
+        }
+    }
+
+    void place(const LayoutEntry& entry) {
+        rt::Class* cls = rt::Class::resolve(entry.kitClass);
+        const rt::Dynamic classValue = cls ? rt::Dynamic(static_cast<rt::Object*>(cls)) : rt::Dynamic();
+        if (entry.kind == EntryKind::ClassObject) {
+            std::string_view path(entry.path);
+            const size_t dot = path.rfind('.');
+            const size_t parent = dot == std::string_view::npos ? 0 : node(path.substr(0, dot));
+            add(parent, dot == std::string_view::npos ? path : path.substr(dot + 1), Slot{SlotKind::Value, classValue});
+            return;
+        }
+        const size_t at = node(entry.path);
+        if (entry.kind == EntryKind::Constants) {
+            addConstants(at, cls);
+            return;
+        }
+        add(at, "_", Slot{SlotKind::Value, classValue});
+        if (const ConstructorRow* row = findConstructor(entry.path)) {
+            Slot slot{SlotKind::Constructor, classValue};
+            slot.row = row;
+            slot.entry = &entry;
+            add(at, "new", std::move(slot));
+        }
+        if (entry.withConstants) addConstants(at, cls);
+    }
+
+    void addFunction(std::string_view path, std::string_view name, FunctionId id) {
+        Slot slot{SlotKind::Function, {}};
+        slot.function = id;
+        add(node(path), name, std::move(slot));
+    }
+
+    std::vector<Node> nodes_;
+};
+
+const Template& shared() {
+    static const Template t;
+    return t;
+}
+
+}  // namespace
+
+rt::Ref<rt::Anon> buildMediaTable(const MediaOwner& owner, const rt::Dynamic& stage) {
+    return shared().instantiate(0, owner, stage);
+}
+
+}  // namespace kestrin::lua::media
