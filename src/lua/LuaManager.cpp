@@ -164,7 +164,7 @@ void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSessi
         vm = rt::make<LuaJIT>(session->onError);
         session->lua = vm;
         vm->loadLibs(DefaultLuaVars::standardLibraries());
-        vm->setVars(DefaultLuaVars::getNME(*this, *session));
+        vm->setVars(DefaultLuaVars::getLazyNME(*this, *session));
     } catch (...) {
         // A VM or a table that cannot be made: the lock is already released; the session
         // reports it as it reports a script error, and no Lua code runs.

@@ -72,12 +72,15 @@ TEST_F(SessionLifecycle, UnhandledKitErrorIsTakenBySessionsOfTheFailingThreadOnl
 }
 
 TEST_F(SessionLifecycle, LockIsReleasedWhenTheSessionCannotBeArmed) {
-    kestrin::lua::registerApiTable("WebView", [](LuaManager&, LuaSession&) -> rt::Dynamic {
-        rt::throwError(rt::String("table failed"));
-    });
-    auto session = run("print('never')");
-    kestrin::lua::registerApiTable("WebView", {});
-    EXPECT_EQ(log.at(1), std::vector<std::string>{"table failed"});
+    // A project table that cannot become Lua values fails the set-up, which holds the lock.
+    auto looped = rt::make<rt::Anon>();
+    looped->set(rt::String("self"), rt::Dynamic(looped));
+    auto session = manager->makeLuaInstance(LuaManager::luaSessions(), rt::String("test.lua"), true, rt::Dynamic(),
+                                            log.function(), rt::Dynamic(), rt::Dynamic(looped));
+    manager->runLuaInstance(rt::String("print('never')"), session);
+    looped->remove("self");
+    ASSERT_EQ(log.at(1).size(), 1u);
+    EXPECT_NE(log.at(1)[0].find("too deeply nested"), std::string::npos) << log.at(1)[0];
     EXPECT_TRUE(log.at(0).empty());
     bool free = false;
     std::thread([&] {
@@ -85,6 +88,20 @@ TEST_F(SessionLifecycle, LockIsReleasedWhenTheSessionCannotBeArmed) {
         if (free) LuaManager::lock().release();
     }).join();
     EXPECT_TRUE(free) << "another thread can make sessions";
+}
+
+TEST_F(SessionLifecycle, TablesAreBuiltOnFirstUseAndTheirErrorsReachTheScript) {
+    int builds = 0;
+    kestrin::lua::registerApiTable("WebView", [&builds](LuaManager&, LuaSession&) -> rt::Dynamic {
+        if (++builds > 1) rt::throwError(rt::String("table failed"));
+        return rt::Dynamic(rt::makeAnon({{"isSupported", rt::Dynamic(false)}}));
+    });
+    run("print(Lib.WebView == Lib.WebView, Lib.WebView.isSupported, Lib.NoSuchTable)");
+    EXPECT_EQ(builds, 1) << "built once, then kept";
+    run("print('before')\nlocal t = Lib.WebView\nprint('never')", "second.lua");
+    kestrin::lua::registerApiTable("WebView", {});
+    EXPECT_EQ(log.at(0), (std::vector<std::string>{"[print @test.lua]:1: true\tfalse\tnil", "[print @second.lua]:1: before"}));
+    EXPECT_EQ(log.at(1), std::vector<std::string>{"table failed"});
 }
 
 TEST_F(SessionLifecycle, MakeDuringDisposeGivesNullAndRegistersNothing) {
