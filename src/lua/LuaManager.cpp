@@ -122,6 +122,15 @@ rt::Ref<LuaSession> LuaManager::makeLuaInstance(const rt::Ref<rt::Array>& owner,
                                                 const rt::Dynamic& luaProject) {
     if (isLuaTerminating) return nullptr;
     Guard g(lock());
+    auto session = newSession(owner, name, supportStage, webClient, logLua, luaExit, luaProject);
+    joinEvents(session, rt::Thread::current());
+    return session;
+}
+
+rt::Ref<LuaSession> LuaManager::newSession(const rt::Ref<rt::Array>& owner, const rt::String& name, bool supportStage,
+                                           const rt::Dynamic& webClient, const rt::Dynamic& logLua,
+                                           const rt::Dynamic& luaExit, const rt::Dynamic& luaProject) {
+    Guard g(lock());
     auto session = rt::make<LuaSession>();
     session->manager_ = rt::Ref<LuaManager>(this);
     session->owner = owner;
@@ -131,7 +140,6 @@ rt::Ref<LuaSession> LuaManager::makeLuaInstance(const rt::Ref<rt::Array>& owner,
     session->logLua = logLua;
     session->luaExit = luaExit;
     session->luaProject = luaProject;
-    session->thread = rt::Thread::current();
     session->timers = rt::makeArray();
     session->sounds = rt::makeArray();
     session->sockets = rt::makeArray();
@@ -147,13 +155,17 @@ rt::Ref<LuaSession> LuaManager::makeLuaInstance(const rt::Ref<rt::Array>& owner,
         if (auto s = weak.lock()) s->manager()->sessionUnhandledException(s, rt::arg(args, 0), rt::arg(args, 1));
         return rt::Dynamic();
     }));
-    luaInstanceUnhandledExceptions()->push(session->onUnhandledException);
     installListenerHooks(*session);
+    return session;
+}
 
+void LuaManager::joinEvents(const rt::Ref<LuaSession>& session, const rt::Ref<rt::Thread>& thread) {
+    Guard g(lock());
+    session->thread = thread;
+    luaInstanceUnhandledExceptions()->push(session->onUnhandledException);
     if (rt::Ref<nme::Stage> stage = realStage()) stage->set_onUnhandledException(fanOutFunction());
     nme::EventDispatcher::addInstance(rt::Dynamic(session));
-    if (owner) owner->push(rt::Dynamic(session));
-    return session;
+    if (session->owner) session->owner->push(rt::Dynamic(session));
 }
 
 void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session) {
@@ -161,6 +173,7 @@ void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSessi
     rt::Ref<LuaJIT> vm;
     try {
         Guard g(lock());
+        if (!session->isAlive()) return;  // ended before it ran: a VM now would never be stopped
         vm = rt::make<LuaJIT>(session->onError);
         session->lua = vm;
         vm->loadLibs(DefaultLuaVars::standardLibraries());
