@@ -216,16 +216,14 @@ void LuaManager::sessionUnhandledException(const rt::Ref<LuaSession>& session, c
 
 void LuaManager::fanOutUnhandledException(const rt::Dynamic& error, const rt::Dynamic& stack) {
     const rt::Dynamic args[] = {error, stack};
-    for (size_t i = 0;; ++i) {
-        rt::Dynamic fn;
-        {
-            Guard g(lock());
-            auto list = luaInstanceUnhandledExceptions();
-            if (i >= list->length()) return;
-            fn = list->get(int64_t(i));
-        }
-        rt::callFunction(fn, rt::Args(args));
+    // The sessions live when the error arrived: each one that takes it leaves the list, which
+    // must not make the next one miss it.
+    std::vector<rt::Dynamic> hooks;
+    {
+        Guard g(lock());
+        hooks = luaInstanceUnhandledExceptions()->items();
     }
+    for (const rt::Dynamic& fn : hooks) rt::callFunction(fn, rt::Args(args));
 }
 
 void LuaManager::webError(const rt::Ref<LuaSession>& session, int code, const rt::String& title,

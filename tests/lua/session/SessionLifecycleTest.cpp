@@ -3,7 +3,9 @@
 #include <thread>
 
 #include "SessionFixture.hpp"
+#include "kit/display/Sprite.hpp"
 #include "kit/events/Event.hpp"
+#include "kit/events/MouseEvent.hpp"
 #include "kit/text/Font.hpp"
 #include "lua/ApiTables.hpp"
 #include "lua/LuaJIT.hpp"
@@ -60,15 +62,40 @@ TEST_F(SessionLifecycle, ListenerAddedByTheScriptIsGoneAfterTheSessionEnds) {
 
 TEST_F(SessionLifecycle, UnhandledKitErrorIsTakenBySessionsOfTheFailingThreadOnly) {
     auto mainSession = make();
+    auto secondOnMain = make("second.lua");
     Log otherLog;
     std::thread([&] {
         manager->makeLuaInstance(LuaManager::luaSessions(), rt::String("other.lua"), false, rt::Dynamic(),
                                  otherLog.function(), rt::Dynamic(), project.table());
     }).join();
     stage->guard([] { rt::throwError(rt::String("kit handler failed")); });
-    EXPECT_EQ(log.at(1), (std::vector<std::string>{"========= Unhandled Exception - Terminated =========",
-                                                   "kit handler failed"}));
+    const std::string banner = "========= Unhandled Exception - Terminated =========";
+    EXPECT_EQ(log.at(1), (std::vector<std::string>{banner, "kit handler failed", banner, "kit handler failed"}))
+        << "the first session's leaving does not make the second miss it";
     EXPECT_TRUE(otherLog.entries().empty());
+}
+
+TEST_F(SessionLifecycle, StampedListenersSeeTheStageProxyInPlaceOfTheRealStage) {
+    auto proxy = rt::make<nme::Sprite>();
+    manager->currentStage = proxy;
+    make();
+    rt::Dynamic seenRelated, seenTarget, plainRelated;
+    stage->addEventListener(rt::String("mouseOver"), rt::Dynamic(rt::makeFunction(1, [&](rt::Args a) {
+        auto* e = rt::arg(a, 0).as<nme::MouseEvent>();
+        seenRelated = rt::Dynamic(e->relatedObject);
+        seenTarget = rt::Dynamic(e->target);
+        return rt::Dynamic();
+    })));
+    std::thread([&] {
+        stage->addEventListener(rt::String("mouseOver"), rt::Dynamic(rt::makeFunction(1, [&](rt::Args a) {
+            plainRelated = rt::Dynamic(rt::arg(a, 0).as<nme::MouseEvent>()->relatedObject);
+            return rt::Dynamic();
+        })));
+    }).join();
+    stage->dispatchEvent(rt::make<nme::MouseEvent>(rt::String("mouseOver"), true, false, 0, 0, stage));
+    EXPECT_EQ(seenRelated.asObject(), proxy.get());
+    EXPECT_EQ(seenTarget.asObject(), proxy.get());
+    EXPECT_EQ(plainRelated.asObject(), stage.get()) << "the copy is for the stamped listener only";
 }
 
 TEST_F(SessionLifecycle, LockIsReleasedWhenTheSessionCannotBeArmed) {
