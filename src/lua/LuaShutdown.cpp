@@ -57,14 +57,17 @@ void clearStaticIfPresent(const char* className, const char* field) {
 }
 
 void releaseStageLayers(nme::Stage& stage) {
-    if (stage.stageVideos)
-        for (const rt::Dynamic& video : stage.stageVideos->copy()->items())
+    // The copies must outlive the loops: a temporary in a range expression would not.
+    const rt::Ref<rt::Array> videos = stage.stageVideos ? stage.stageVideos->copy() : nullptr;
+    if (videos)
+        for (const rt::Dynamic& video : videos->items())
             guarded([&] {
                 if (video.isObject() && video.asObject()->hasField(rt::String("nmeDestroy")))
                     rt::callMethod(video, rt::String("nmeDestroy"), {});
             });
-    if (stage.stage3Ds)
-        for (const rt::Dynamic& layer : stage.stage3Ds->copy()->items())
+    const rt::Ref<rt::Array> layers = stage.stage3Ds ? stage.stage3Ds->copy() : nullptr;
+    if (layers)
+        for (const rt::Dynamic& layer : layers->items())
             guarded([&] {
                 rt::Dynamic context = layer.isObject() ? rt::getField(layer, rt::String("context3D")) : rt::Dynamic();
                 if (context.isNull()) return;

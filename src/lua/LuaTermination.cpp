@@ -44,7 +44,9 @@ rt::Dynamic takeLast(const rt::Ref<rt::Array>& list) {
 
 void closeSounds(LuaSession& session) {
     if (!session.sounds) return;
-    for (const rt::Dynamic& sound : session.sounds->copy()->items())
+    // the copy must outlive the loop: a temporary in the range expression would not
+    const rt::Ref<rt::Array> sounds = session.sounds->copy();
+    for (const rt::Dynamic& sound : sounds->items())
         guarded("Close sound error: ", [&] { call(sound, "close"); });
     session.sounds = nullptr;
 }
@@ -93,7 +95,9 @@ void closeConnections(LuaSession& session) {
 void leaveFonts(LuaManager& manager, LuaSession& session) {
     if (!manager.fonts) return;
     const rt::Dynamic self(&session);
-    for (const rt::Dynamic& entry : manager.fonts->copy()->items()) {
+    // the copy must outlive the loop: a temporary in the range expression would not
+    const rt::Ref<rt::Array> entries = manager.fonts->copy();
+    for (const rt::Dynamic& entry : entries->items()) {
         auto* record = entry.as<RegisteredFont>();
         if (!record || !record->luaSessions) continue;
         record->luaSessions->remove(self);
