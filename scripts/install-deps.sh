@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev patch
   luajit  # the baseline of bench/lua_compute
+  nginx-light  # the baseline of bench/page_server and bench/http_client
   libsqlite3-dev sqlite3
   libpcre2-dev
   zlib1g-dev zip unzip python3 tzdata

@@ -102,7 +102,7 @@ void QuadsBaseline(benchmark::State& state) {
             Quad q{{m.map(0, 0), m.map(26, 0), m.map(26, 37), m.map(0, 37)}, u0, v0, u1, v1};
             geom::ColorXform color;
             color.alphaMultiplier = 0.8;
-            batch.add(texture, true, BlendState::Normal, q, color);
+            batch.add(texture, BlendState::Normal, q, color);
         }
         batch.flush();
         glFinish();

@@ -142,11 +142,15 @@ bool DisplayObject::passesClip(double px, double py) const {
         geom::Vec2 l = matrix_.inverse().map(px, py);
         if (!(l.x >= 0 && l.y >= 0 && l.x < scrollRect_->width && l.y < scrollRect_->height)) return false;
     }
-    if (mask_) {
+    // A mask inside what it masks would ask itself again: the inner question counts as a pass.
+    if (mask_ && !mask_->testingAsMask_) {
         geom::Affine toStage = parent_ ? parent_->concatenatedMatrix() : geom::Affine{};
         geom::Vec2 g = toStage.map(px, py);
         geom::Vec2 m = mask_->concatenatedMatrix().inverse().map(g.x, g.y);
-        if (!mask_->hitsShape(m.x, m.y)) return false;
+        mask_->testingAsMask_ = true;
+        bool inside = mask_->hitsShape(m.x, m.y);
+        mask_->testingAsMask_ = false;
+        if (!inside) return false;
     }
     return true;
 }

@@ -87,6 +87,7 @@ public:
     const geom::ColorXform& colorXform() const { return color_; }
     void setColorXform(const geom::ColorXform& c) { color_ = c; }
     const std::optional<geom::Box>& scrollBox() const { return scrollRect_; }
+    const std::optional<geom::Box>& scale9Box() const { return scale9Grid_; }
     const std::vector<rt::Dynamic>& filterList() const { return filters_; }
     DisplayObject* maskLink() const { return mask_.get(); }
     bool isMask() const { return maskedBy_ > 0; }
@@ -135,6 +136,7 @@ private:
     std::vector<rt::Dynamic> filters_;
     rt::Ref<DisplayObject> mask_;
     int maskedBy_ = 0;
+    mutable bool testingAsMask_ = false;
     std::optional<geom::Box> scrollRect_, scale9Grid_;
     rt::Ref<LoaderInfo> loaderInfo_;
     int id_;

@@ -22,7 +22,11 @@ void sendStageEvent(DisplayObject& o, const rt::String& type) {
 }  // namespace
 
 DisplayObjectContainer::~DisplayObjectContainer() {
-    for (auto& c : children_) c->setParentLink(nullptr);
+    // Only the stage itself can go while its children are on it: they must not keep a link to it.
+    for (auto& c : children_) {
+        c->setParentLink(nullptr);
+        if (c->stageOf()) c->setStageLink(nullptr);
+    }
 }
 
 void DisplayObjectContainer::checkIndex(int index, size_t size) const {

@@ -40,9 +40,9 @@ void InputRouter::send(InteractiveObject* target, const char* type, bool bubbles
 }
 
 void InputRouter::updateOver(InteractiveObject* target, const Modifiers& mods) {
-    if (target == over_.get()) return;
-    rt::Ref<InteractiveObject> old = over_;
-    over_ = rt::Ref<InteractiveObject>(target);
+    rt::Ref<InteractiveObject> old = over_.lock();
+    if (target == old.get()) return;
+    over_ = rt::WeakRef<InteractiveObject>(target);
     auto oldChain = ancestry(old.get());
     auto newChain = ancestry(target);
     auto inChain = [](const std::vector<rt::Ref<DisplayObject>>& chain, DisplayObject* o) {
@@ -88,18 +88,18 @@ void InputRouter::mouseButton(Button button, bool down, double x, double y, cons
         return;
     }
     send(target.get(), kUpTypes[button], true, nullptr, mods);
-    rt::Ref<InteractiveObject> pressed = pressed_[button];
-    pressed_[button] = nullptr;
+    rt::Ref<InteractiveObject> pressed = pressed_[button].lock();
+    pressed_[button] = {};
     if (pressed != target) return;
     if (button != Left) {
         send(target.get(), kClickTypes[button], true, nullptr, mods);
         return;
     }
     const double now = PollTimer::now();
-    const bool isDouble = lastClick_ == target && now - lastClickTime_ <= kDoubleClickMs;
+    const bool isDouble = lastClick_.lock() == target && now - lastClickTime_ <= kDoubleClickMs;
     send(target.get(), "click", true, nullptr, mods, 0, isDouble ? 2 : 1);
     if (isDouble && target->doubleClickEnabled) send(target.get(), "doubleClick", true, nullptr, mods, 0, 2);
-    lastClick_ = isDouble ? nullptr : target;
+    lastClick_ = isDouble ? rt::WeakRef<InteractiveObject>() : rt::WeakRef<InteractiveObject>(target);
     lastClickTime_ = isDouble ? -1e9 : now;
 }
 
@@ -171,7 +171,8 @@ void InputRouter::tabFocus(bool backwards) {
 }
 
 bool InputRouter::wantsHandCursor() const {
-    for (DisplayObject* o = over_.get(); o; o = o->parentLink())
+    rt::Ref<InteractiveObject> over = over_.lock();
+    for (DisplayObject* o = over.get(); o; o = o->parentLink())
         if (auto* s = dynamic_cast<Sprite*>(o); s && s->buttonMode) return s->useHandCursor;
     return false;
 }

@@ -51,9 +51,10 @@ private:
 
     Stage& stage_;
     bool buttonDown_[3] = {false, false, false};
-    rt::Ref<InteractiveObject> over_;
-    rt::Ref<InteractiveObject> pressed_[3];
-    rt::Ref<InteractiveObject> lastClick_;
+    // Weak: the stage owns this router and is often the object under the pointer.
+    rt::WeakRef<InteractiveObject> over_;
+    rt::WeakRef<InteractiveObject> pressed_[3];
+    rt::WeakRef<InteractiveObject> lastClick_;
     double lastClickTime_ = -1e9;
     rt::Ref<DisplayObject> dragged_;
     double dragDX_ = 0, dragDY_ = 0;

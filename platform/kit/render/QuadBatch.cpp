@@ -36,14 +36,13 @@ void QuadBatch::setAlphaTest(float threshold) {
     alphaTest_ = threshold;
 }
 
-void QuadBatch::add(GLuint texture, bool bgra, BlendState blend, const Quad& q, const geom::ColorXform& c) {
-    const bool fast = bgra && alphaTest_ == 0 && blend != BlendState::Darken && c.redOffset == 0 && c.greenOffset == 0 &&
+void QuadBatch::add(GLuint texture, BlendState blend, const Quad& q, const geom::ColorXform& c) {
+    const bool fast = alphaTest_ == 0 && blend != BlendState::Darken && c.redOffset == 0 && c.greenOffset == 0 &&
                       c.blueOffset == 0 && c.alphaOffset == 0;
-    if (texture != texture_ || bgra != bgra_ || blend != blend_ || fast != fast_ ||
+    if (texture != texture_ || blend != blend_ || fast != fast_ ||
         vertices_.size() >= kMaxQuads * 4 * kFloatsPerVertex) {
         flush();
         texture_ = texture;
-        bgra_ = bgra;
         blend_ = blend;
         fast_ = fast;
     }
@@ -87,7 +86,6 @@ void QuadBatch::flush() {
     glUniform2f(p.uScale, 2.0f / float(width_), 2.0f / float(height_));
     glUniform1i(p.uTex, 0);
     if (!fast_) {
-        glUniform1f(p.uBgra, bgra_ ? 1.0f : 0.0f);
         glUniform1f(p.uAlphaTest, alphaTest_);
         glUniform1f(p.uOverWhite, blend_ == BlendState::Darken ? 1.0f : 0.0f);
     }

@@ -21,7 +21,7 @@ public:
     void init();
     // Target size in pixels, for the projection.
     void setTarget(int width, int height);
-    void add(GLuint texture, bool bgra, BlendState blend, const Quad& q, const geom::ColorXform& color);
+    void add(GLuint texture, BlendState blend, const Quad& q, const geom::ColorXform& color);
     void flush();
     void setAlphaTest(float threshold);
 
@@ -36,7 +36,6 @@ private:
     std::vector<float> vertices_;
     GLuint vbo_ = 0, ibo_ = 0;
     GLuint texture_ = 0;
-    bool bgra_ = true;
     bool fast_ = true;
     BlendState blend_ = BlendState::Normal;
     int width_ = 1, height_ = 1;

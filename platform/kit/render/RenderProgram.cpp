@@ -25,11 +25,10 @@ void main() {
 }
 )";
 
-// Texels are premultiplied; Surface uploads hold B, G, R, A bytes, rendered layers R, G, B, A.
+// Texels are premultiplied (Surfaces are uploaded as BGRA textures, so they sample as RGBA).
 const char* kQuadFragment = R"(
 precision highp float;
 uniform sampler2D uTex;
-uniform float uBgra;
 uniform float uAlphaTest;
 uniform float uOverWhite;
 varying vec2 vUV;
@@ -37,7 +36,6 @@ varying vec4 vMul;
 varying vec4 vOff;
 void main() {
     vec4 t = texture2D(uTex, vUV);
-    if (uBgra > 0.5) t = t.bgra;
     vec4 o;
     if (vOff == vec4(0.0)) {
         o = t * vec4(vMul.rgb * vMul.a, vMul.a);
@@ -54,7 +52,7 @@ void main() {
 }
 )";
 
-// The common case: Surface texels, a colour transform without offsets, no alpha test.
+// The common case: a colour transform without offsets, no alpha test.
 const char* kFastVertex = R"(
 attribute vec2 aPos;
 attribute vec2 aUV;
@@ -74,7 +72,7 @@ precision mediump float;
 uniform sampler2D uTex;
 varying vec2 vUV;
 varying vec4 vMul;
-void main() { gl_FragColor = texture2D(uTex, vUV).bgra * vMul; }
+void main() { gl_FragColor = texture2D(uTex, vUV) * vMul; }
 )";
 
 const char* kBlendFragment = R"(
@@ -82,15 +80,12 @@ precision highp float;
 uniform sampler2D uSrc;
 uniform sampler2D uDst;
 uniform int uMode;
-uniform float uSrcBgra;
 varying vec2 vUV;
 varying vec4 vMul;
 varying vec4 vOff;
 float overlay1(float b, float s) { return b < 0.5 ? 2.0 * b * s : 1.0 - 2.0 * (1.0 - b) * (1.0 - s); }
 void main() {
-    vec4 s = texture2D(uSrc, vUV);
-    if (uSrcBgra > 0.5) s = s.bgra;
-    s *= vMul.a;
+    vec4 s = texture2D(uSrc, vUV) * vMul.a;
     vec4 d = texture2D(uDst, vOff.xy);
     vec3 sc = s.a > 0.0 ? s.rgb / s.a : vec3(0.0);
     vec3 dc = d.a > 0.0 ? d.rgb / d.a : vec3(0.0);
@@ -146,7 +141,6 @@ void QuadProgram::build(bool fast) {
     aOff = glGetAttribLocation(program, "aOff");
     uScale = glGetUniformLocation(program, "uScale");
     uTex = glGetUniformLocation(program, "uTex");
-    uBgra = glGetUniformLocation(program, "uBgra");
     uAlphaTest = glGetUniformLocation(program, "uAlphaTest");
     uOverWhite = glGetUniformLocation(program, "uOverWhite");
 }
@@ -161,7 +155,6 @@ void BlendProgram::build() {
     uSrc = glGetUniformLocation(program, "uSrc");
     uDst = glGetUniformLocation(program, "uDst");
     uMode = glGetUniformLocation(program, "uMode");
-    uSrcBgra = glGetUniformLocation(program, "uSrcBgra");
 }
 
 }  // namespace nme

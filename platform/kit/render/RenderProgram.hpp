@@ -8,15 +8,15 @@ namespace nme {
 struct QuadProgram {
     GLuint program = 0;
     GLint aPos = -1, aUV = -1, aMul = -1, aOff = -1;
-    GLint uScale = -1, uTex = -1, uBgra = -1, uAlphaTest = -1, uOverWhite = -1;
-    // fast: Surface texels and colour multipliers only (no offsets, no alpha test).
+    GLint uScale = -1, uTex = -1, uAlphaTest = -1, uOverWhite = -1;
+    // fast: colour multipliers only (no offsets, no alpha test).
     void build(bool fast = false);
 };
 
 struct BlendProgram {
     GLuint program = 0;
     GLint aPos = -1, aUV = -1, aMul = -1, aOff = -1;
-    GLint uScale = -1, uSrc = -1, uDst = -1, uMode = -1, uSrcBgra = -1;
+    GLint uScale = -1, uSrc = -1, uDst = -1, uMode = -1;
     void build();
     enum Mode { Difference = 0, Overlay = 1, HardLight = 2 };
 };

@@ -1,5 +1,7 @@
 #include "kit/render/RenderTarget.hpp"
 
+#include <string>
+
 #include "runtime/core/Error.hpp"
 
 namespace nme {
@@ -20,8 +22,14 @@ RenderTarget::RenderTarget(int width, int height) : width_(width > 0 ? width : 1
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stencil_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        rt::throwError(rt::String("offscreen framebuffer incomplete"));
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteRenderbuffers(1, &stencil_);
+        glDeleteTextures(1, &texture_);
+        rt::throwError(rt::String("cannot make an offscreen framebuffer of " + std::to_string(width_) + "x" +
+                                  std::to_string(height_)));
+    }
 }
 
 RenderTarget::~RenderTarget() {

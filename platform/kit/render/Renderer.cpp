@@ -119,10 +119,35 @@ void Renderer::renderInside(DisplayObject& o, const geom::Affine& m, const geom:
     for (auto& child : static_cast<DisplayObjectContainer&>(o).children()) renderObject(*child, m, c, blend);
 }
 
+namespace {
+
+// The three spans of one axis under a nine-slice grid: the outer spans keep their size after the
+// object's own scale `s` (shrinking together when the object is smaller than both), the middle
+// span takes the rest.
+void nineSliceSpans(const double in[4], double s, double out[4]) {
+    double first = (in[1] - in[0]) / s, last = (in[3] - in[2]) / s, total = in[3] - in[0];
+    if (first + last > total && first + last > 0) {
+        const double k = total / (first + last);
+        first *= k;
+        last *= k;
+    }
+    out[0] = in[0];
+    out[1] = in[0] + first;
+    out[2] = in[3] - last;
+    out[3] = in[3];
+}
+
+}  // namespace
+
 void Renderer::drawContent(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend) {
     const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
     if (sx <= 0 || sy <= 0) return;
-    const ContentImage* img = o.contentImage(sx, sy);
+    // With a nine-slice grid the content is drawn at the scale its corners show at.
+    const auto& grid = o.scale9Box();
+    const geom::Affine& own = o.localMatrix();
+    const double osx = std::hypot(own.a, own.b), osy = std::hypot(own.c, own.d);
+    const bool sliced = grid && osx > 0 && osy > 0 && !grid->isEmpty();
+    const ContentImage* img = o.contentImage(sliced ? sx / osx : sx, sliced ? sy / osy : sy);
     if (!img || !img->surface || img->surface->empty()) return;
     TextureSlot t;
     if (img->key == lastTextureKey_ && img->version == lastTextureVersion_ && img->key) {
@@ -139,13 +164,28 @@ void Renderer::drawContent(DisplayObject& o, const geom::Affine& m, const geom::
     if (blend == BlendState::Invert) {
         color = geom::ColorXform{0, 0, 0, c.alphaMultiplier, 255, 255, 255, c.alphaOffset};
     }
-    batch_.add(t.texture, true, blend, quadOf(m, x0, y0, x1, y1, t.u0, t.v0, t.u1, t.v1), color);
+    if (!sliced) {
+        batch_.add(t.texture, blend, quadOf(m, x0, y0, x1, y1, t.u0, t.v0, t.u1, t.v1), color);
+        return;
+    }
+    const double xs[4] = {x0, std::clamp(grid->x, x0, x1), std::clamp(grid->right(), x0, x1), x1};
+    const double ys[4] = {y0, std::clamp(grid->y, y0, y1), std::clamp(grid->bottom(), y0, y1), y1};
+    double tx[4], ty[4];
+    nineSliceSpans(xs, osx, tx);
+    nineSliceSpans(ys, osy, ty);
+    auto u = [&](double x) { return float(t.u0 + (x - x0) / (x1 - x0) * (t.u1 - t.u0)); };
+    auto v = [&](double y) { return float(t.v0 + (y - y0) / (y1 - y0) * (t.v1 - t.v0)); };
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j] && tx[i + 1] > tx[i] && ty[j + 1] > ty[j])
+                batch_.add(t.texture, blend,
+                           quadOf(m, tx[i], ty[j], tx[i + 1], ty[j + 1], u(xs[i]), v(ys[j]), u(xs[i + 1]), v(ys[j + 1])),
+                           color);
 }
 
-void Renderer::drawTexture(GLuint texture, bool bgra, const geom::Box& r, bool flipV, const geom::ColorXform& c,
-                           BlendState b) {
+void Renderer::drawTexture(GLuint texture, const geom::Box& r, bool flipV, const geom::ColorXform& c, BlendState b) {
     lastTextureKey_ = nullptr;
-    batch_.add(texture, bgra, b, quadOf(kIdentity, r.x, r.y, r.right(), r.bottom(), 0, flipV ? 1 : 0, 1, flipV ? 0 : 1), c);
+    batch_.add(texture, b, quadOf(kIdentity, r.x, r.y, r.right(), r.bottom(), 0, flipV ? 1 : 0, 1, flipV ? 0 : 1), c);
 }
 
 // ---- clipping through the stencil buffer ----
@@ -185,7 +225,7 @@ int Renderer::pushClips(DisplayObject& o, const geom::Affine& m) {
     if (auto& s = o.scrollBox()) {
         geom::Box r = *s;
         stencilPass(true, [&] {
-            batch_.add(whiteTexture(), true, BlendState::StencilOnly,
+            batch_.add(whiteTexture(), BlendState::StencilOnly,
                        quadOf(m, r.x, r.y, r.right(), r.bottom(), 0, 0, 1, 1), geom::ColorXform{});
         });
         ++pushed;
@@ -208,7 +248,7 @@ void Renderer::popClips(DisplayObject& o, const geom::Affine& m, int pushed) {
     if (pushed > 0) {
         geom::Box r = *o.scrollBox();
         stencilPass(false, [&] {
-            batch_.add(whiteTexture(), true, BlendState::StencilOnly,
+            batch_.add(whiteTexture(), BlendState::StencilOnly,
                        quadOf(m, r.x, r.y, r.right(), r.bottom(), 0, 0, 1, 1), geom::ColorXform{});
         });
     }
@@ -260,7 +300,7 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
     ++stats_.layers;
 
     GLuint texture = layer->texture();
-    bool bgra = false, flip = true;
+    bool flip = true;
     geom::Box rect = bounds;
     if (!filters.empty()) {
         Surface pixels = readFramebuffer(w, h, h);
@@ -272,7 +312,6 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
             pixels = std::move(out.surface);
         }
         texture = textures_.temporary(pixels);
-        bgra = true;
         flip = false;
         rect = {x0 + ox, y0 + oy, double(pixels.width), double(pixels.height)};
     }
@@ -302,7 +341,6 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
             glUniform1i(blendProgram_.uDst, 1);
             glUniform1i(blendProgram_.uMode, mode == "difference" ? BlendProgram::Difference
                                                 : mode == "overlay" ? BlendProgram::Overlay : BlendProgram::HardLight);
-            glUniform1f(blendProgram_.uSrcBgra, bgra ? 1.f : 0.f);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, dst);
             glActiveTexture(GL_TEXTURE0);
@@ -339,7 +377,7 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
     } else {
         BlendState blend = mode == "normal" || mode == "layer" ? inherited : blendStateOf(mode);
         if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0) blend = BlendState::Normal;
-        drawTexture(texture, bgra, rect, flip, c, blend);
+        drawTexture(texture, rect, flip, c, blend);
         batch_.flush();
     }
     popClips(o, m, clips);
@@ -361,7 +399,7 @@ void Renderer::drawInto(Surface& target, DisplayObject& object, const geom::Affi
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     GLuint base = textures_.temporary(target);
-    drawTexture(base, true, {0, 0, double(target.width), double(target.height)}, false, geom::ColorXform{},
+    drawTexture(base, {0, 0, double(target.width), double(target.height)}, false, geom::ColorXform{},
                 BlendState::Normal);
     batch_.flush();
     if (clip) {

@@ -49,7 +49,7 @@ private:
                       BlendState inherited);
     void renderInside(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
     void drawContent(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
-    void drawTexture(GLuint texture, bool bgra, const geom::Box& rect, bool flipV, const geom::ColorXform& c, BlendState b);
+    void drawTexture(GLuint texture, const geom::Box& rect, bool flipV, const geom::ColorXform& c, BlendState b);
     void drawMaskShape(DisplayObject& o, const geom::Affine& m);
     // Clips: the scroll rectangle (in content coordinates) and the mask of an object.
     int pushClips(DisplayObject& o, const geom::Affine& contentMatrix);

@@ -16,7 +16,7 @@ void TextureAtlas::newPage() {
     glGenTextures(1, &p.texture);
     glBindTexture(GL_TEXTURE_2D, p.texture);
     const std::vector<uint8_t> clear(size_t(kPageSize) * kPageSize * 4, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, kPageSize, kPageSize, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, clear.data());
     GLint f = smooth_ ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
@@ -57,7 +57,7 @@ bool TextureAtlas::allocate(int width, int height, AtlasSlot& slot) {
 void TextureAtlas::upload(const AtlasSlot& slot, const Surface& s) {
     glBindTexture(GL_TEXTURE_2D, texture(slot));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, slot.x + 1, slot.y + 1, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE,
+    glTexSubImage2D(GL_TEXTURE_2D, 0, slot.x + 1, slot.y + 1, s.width, s.height, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
                     s.pixels.data());
 }
 
@@ -69,7 +69,7 @@ void TextureAtlas::reset() {
         // The old contents stay; borders of new slots must read as transparent again.
         glBindTexture(GL_TEXTURE_2D, p.texture);
         const std::vector<uint8_t> clear(size_t(kPageSize) * kPageSize * 4, 0);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPageSize, kPageSize, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPageSize, kPageSize, GL_BGRA_EXT, GL_UNSIGNED_BYTE, clear.data());
     }
 }
 

@@ -28,10 +28,10 @@ void Timer::callHook(rt::Dynamic& hook) {
 void Timer::start() {
     if (running) return;
     running = true;
-    rt::WeakRef<Timer> self(this);
-    timer = rt::make<PollTimer>(_delay, [self] {
-        if (auto t = self.lock()) t->timer_onTimer();
-    });
+    // A running timer keeps itself alive, as scripts expect of a started timer they no longer
+    // hold; stopping it ends that.
+    rt::Ref<Timer> self(this);
+    timer = rt::make<PollTimer>(_delay, [self] { self->timer_onTimer(); });
     callHook(__onTimerStart);
 }
 

@@ -155,7 +155,7 @@ public:
     }
     Self constructor(CustomStatic fn) {
         c_->setConstructor([](const Class& c, Args args) -> Dynamic {
-            return reinterpret_cast<CustomStatic>(c.constructorContext())(args);
+            return reinterpret_cast<CustomStatic>(const_cast<void*>(c.constructorContext()))(args);
         }, reinterpret_cast<const void*>(fn));
         return *this;
     }
@@ -222,7 +222,7 @@ public:
         m.arity = arity;
         m.context = reinterpret_cast<const void*>(fn);
         m.invoke = [](const Member& mm, Object* self, Args args) -> Dynamic {
-            return reinterpret_cast<CustomMethod>(mm.context)(*static_cast<T*>(self), args);
+            return reinterpret_cast<CustomMethod>(const_cast<void*>(mm.context))(*static_cast<T*>(self), args);
         };
         c_->addMember(std::move(m));
         return *this;
@@ -249,7 +249,7 @@ public:
         m.arity = arity;
         m.context = reinterpret_cast<const void*>(fn);
         m.invoke = [](const Member& mm, Object*, Args args) -> Dynamic {
-            return reinterpret_cast<CustomStatic>(mm.context)(args);
+            return reinterpret_cast<CustomStatic>(const_cast<void*>(mm.context))(args);
         };
         c_->addMember(std::move(m));
         return *this;

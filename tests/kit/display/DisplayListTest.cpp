@@ -292,5 +292,42 @@ TEST(StageInput, DraggingFollowsThePointerWithinBounds) {
     EXPECT_DOUBLE_EQ(s.left->get_x(), 30);
 }
 
+TEST(StageInput, AStageUnderThePointerIsStillFreedAndLetsItsChildrenGo) {
+    rt::WeakRef<Stage> gone;
+    rt::Ref<Sprite> kept = box("kept", 0, 0, 10, 10);
+    {
+        auto stage = rt::make<Stage>(50, 50);
+        stage->addChild(kept);
+        stage->input().mouseMove(40, 40);  // over the stage itself
+        stage->input().mouseButton(InputRouter::Left, true, 40, 40);
+        gone = rt::WeakRef<Stage>(stage);
+    }
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(kept->stageOf(), nullptr);
+    EXPECT_EQ(kept->parentLink(), nullptr);
+}
+
+TEST(StageInput, AMaskInsideWhatItMasksEndsTheHitTest) {
+    InputScene s;
+    auto inner = box("inner", 0, 0, 20, 20);
+    s.left->addChild(inner);
+    inner->set_mask(s.left);  // its own ancestor
+    EXPECT_EQ(s.stage->hitTarget(10, 10), s.stage.get());  // a mask is not hit itself
+    EXPECT_TRUE(s.left->hitTestPoint(10, 10, true));
+}
+
+TEST(StageInput, ResizeActivateAndDeactivateReachTheirListeners) {
+    InputScene s;
+    std::string log;
+    listen(*s.stage, rt::String("resize"), [&](Event&) { log += "resize" + std::to_string(s.stage->get_stageWidth()) + " "; });
+    listen(*s.left, rt::String("activate"), [&](Event&) { log += "activate "; });
+    listen(*s.right, rt::String("deactivate"), [&](Event&) { log += "deactivate "; });
+    s.stage->setSize(300, 200);
+    s.stage->setSize(300, 200);  // no change, no event
+    s.stage->input().activate(true);
+    s.stage->input().activate(false);
+    EXPECT_EQ(log, "resize300 activate deactivate ");
+}
+
 }  // namespace
 }  // namespace nme

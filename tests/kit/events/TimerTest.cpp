@@ -101,5 +101,22 @@ TEST(Timer, HooksOfAnEndedSessionAreNotCalled) {
     EXPECT_TRUE(t->__onTimerStart.isNull());
 }
 
+TEST(Timer, ARunningTimerLivesOnItsOwnUntilStopped) {
+    VirtualClock clock;
+    int ticks = 0;
+    rt::WeakRef<Timer> weak;
+    {
+        auto t = rt::make<Timer>(10, 2);
+        listen(*t, rt::String("timer"), [&](Event&) { ++ticks; });
+        t->start();
+        weak = rt::WeakRef<Timer>(t);
+    }
+    clock.advance(10);
+    EXPECT_FALSE(weak.expired());
+    clock.advance(10);  // the last repeat stops it
+    EXPECT_EQ(ticks, 2);
+    EXPECT_TRUE(weak.expired());
+}
+
 }  // namespace
 }  // namespace nme

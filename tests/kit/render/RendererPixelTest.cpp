@@ -185,5 +185,26 @@ TEST_F(RendererPixels, OddValuesDrawNothingOddAndNeverFail) {
     EXPECT_EQ(f.at(60, 60), 0xffffffffu);
 }
 
+TEST_F(RendererPixels, NineSliceGridKeepsTheCorners) {
+    auto panel = rt::make<Sprite>();
+    auto g = panel->get_graphics();
+    g->beginFill(0x000000, 1);
+    g->drawRect(0, 0, 30, 30);
+    g->beginFill(0xff0000, 1);
+    g->drawRect(10, 10, 10, 10);
+    panel->set_scale9Grid(rt::make<Rectangle>(10, 10, 10, 10));
+    panel->set_x(2);
+    panel->set_y(2);
+    panel->set_scaleX(2);
+    panel->set_scaleY(1.5);
+    stage->addChild(panel);
+    Surface f = frame();
+    EXPECT_EQ(f.at(2 + 5, 2 + 5), 0xff000000u);    // a corner, 10 pixels wide as drawn
+    EXPECT_EQ(f.at(2 + 12, 2 + 12), 0xffff0000u);  // the middle starts at 10
+    EXPECT_EQ(f.at(2 + 48, 2 + 30), 0xffff0000u);  // ... and ends 10 before the right edge at 60
+    EXPECT_EQ(f.at(2 + 55, 2 + 40), 0xff000000u);
+    EXPECT_EQ(f.at(2 + 61, 2 + 20), 0xffffffffu);
+}
+
 }  // namespace
 }  // namespace nme

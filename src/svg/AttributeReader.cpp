@@ -1,0 +1,120 @@
+#include "svg/AttributeReader.hpp"
+
+#include <cmath>
+
+#include "runtime/core/Error.hpp"
+#include "svg/PatternMatch.hpp"
+#include "svg/TextNumbers.hpp"
+
+namespace kestrin::svg {
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool endsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
+
+// The length a percentage of the attribute `name` refers to.
+double referenceLength(std::string_view name, double w, double h) {
+    if (startsWith(name, "width") || name.find('x') != std::string_view::npos) return w;
+    if (startsWith(name, "height") || name.find('y') != std::string_view::npos) return h;
+    return std::sqrt(w * w + h * h) / 1.4142135623730951;
+}
+
+}  // namespace
+
+rt::String styleText(const AttributeReader::StyleMap& styles, const rt::String& key) {
+    if (!styles || !styles->exists(key)) return "";
+    return rt::toString(styles->get(key));
+}
+
+AttributeReader::AttributeReader(const ReaderDocument& svg, rt::Ref<rt::StringMap> params)
+    : mSvg(svg), mParams(std::move(params)) {}
+
+double AttributeReader::getFloat(const LengthSource& element, const rt::String& name, double def) const {
+    const rt::Xml* xml = element.xml();
+    if (!xml || !xml->exists(name)) return def;
+    const rt::String t = trimmed(xml->get(name));
+    const std::string_view v = t.view();
+    if (startsWith(v, "param")) {
+        rt::String r = t.substr(5);
+        if (!startsWith(r.view(), "(")) rt::throwError(rt::String("param - unknown syntax : ") + t);
+        r = r.substr(1);
+        int64_t close = r.indexOf(")");
+        if (close < 0) rt::throwError(rt::String("param - unknown syntax : missing ) : ") + t);
+        rt::String key = trimmed(r.substr(0, close));
+        if (mParams && !mParams->get(key).isNull()) return parseNumber(rt::toString(mParams->get(key)));
+        return parseNumber(trimmed(r.substr(close + 1)));
+    }
+    if (endsWith(v, "%")) {
+        double percent = parseNumber(t.substr(0, int64_t(v.size()) - 1));
+        double w = mSvg.documentWidth(), h = mSvg.documentHeight();
+        if (auto box = element.ownerViewBox()) {
+            w = box->width;
+            h = box->height;
+        }
+        return percent * referenceLength(name.view(), w, h) / 100;
+    }
+    if (endsWith(v, "mm"))
+        return parseNumber(t.substr(0, int64_t(v.size()) - 2)) / 25.4 * mSvg.getConfig().screenDPI;
+    return parseNumber(t);
+}
+
+double AttributeReader::getFloatStyle(const rt::String& key, const StyleMap& styles, double def) const {
+    rt::String s = styleText(styles, key);
+    return s.empty() ? def : parseNumber(s);
+}
+
+std::optional<int> AttributeReader::getColorStyle(const rt::String& key, const StyleMap& styles,
+                                                  std::optional<int> def) const {
+    return getColor(styleText(styles, key), def);
+}
+
+std::optional<int> AttributeReader::getStrokeStyle(const rt::String& key, const StyleMap& styles,
+                                                   std::optional<int> def) const {
+    rt::String s = styleText(styles, key);
+    if (s == "none") return std::nullopt;
+    return getColor(s, def);
+}
+
+rt::String AttributeReader::getStyle(const rt::String& key, const StyleMap& styles, const rt::String& def) const {
+    if (!styles || !styles->exists(key)) return def;
+    return rt::toString(styles->get(key));
+}
+
+rt::Dynamic AttributeReader::getStyleAndConvert(const rt::String& key, const StyleMap& styles, const rt::Dynamic& def,
+                                                const rt::StringMap& conversion) const {
+    rt::String s = styleText(styles, key);
+    if (!s.empty() && conversion.exists(s)) return conversion.get(s);
+    return def;
+}
+
+FillType AttributeReader::getFillStyle(const rt::String& key, const StyleMap& styles, const FillType& def) const {
+    static const rt::Ref<rt::EReg> urlMatch = rt::make<rt::EReg>("url\\(#(.*)\\)", "");
+    rt::String s = styleText(styles, key);
+    if (s.empty()) return def;
+    if (s == "none") return FillType::none();
+    if (startsWith(s.view(), "url(") && matchesWithinLimits(*urlMatch, s)) {
+        rt::String id = urlMatch->matched(1);
+        if (auto g = getGrad(id)) return FillType::grad(g);
+        if (auto p = getPattern(id)) return FillType::bitmap(p);
+        return def;
+    }
+    if (auto c = getColor(s, std::nullopt)) return FillType::solid(*c);
+    return def;
+}
+
+rt::Ref<gfx::Gradient> AttributeReader::getGrad(const rt::String& id) const {
+    return rt::Ref<gfx::Gradient>(mGrads->get(id).as<gfx::Gradient>());
+}
+
+void AttributeReader::setGrad(const rt::String& id, rt::Ref<gfx::Gradient> grad) { mGrads->set(id, rt::Dynamic(grad)); }
+
+rt::Ref<gfx::BitmapFill> AttributeReader::getPattern(const rt::String& id) const {
+    return rt::Ref<gfx::BitmapFill>(mPatterns->get(id).as<gfx::BitmapFill>());
+}
+
+void AttributeReader::setPattern(const rt::String& id, rt::Ref<gfx::BitmapFill> pattern) {
+    mPatterns->set(id, rt::Dynamic(pattern));
+}
+
+}  // namespace kestrin::svg

@@ -1,0 +1,81 @@
+#pragma once
+// format.svg.AttributeReader: a document's one reader of lengths, colours, fills, style maps and
+// transform lists; it also keeps the document's gradients and patterns by id.
+#include <optional>
+
+#include "runtime/core/Containers.hpp"
+#include "runtime/text/Xml.hpp"
+#include "svg/Config.hpp"
+#include "svg/FillType.hpp"
+#include "kit/geom/GeomMath.hpp"
+
+namespace kestrin::svg {
+
+// What the reader needs of its document.
+class ReaderDocument {
+public:
+    virtual double documentWidth() const = 0;
+    virtual double documentHeight() const = 0;
+    virtual Config& getConfig() const { return Config::getInstance(); }
+
+protected:
+    ~ReaderDocument() = default;
+};
+
+// What a length reader needs of an element: its XML node and, when it lies inside an svg
+// element, the width and height of that element's viewBox.
+class LengthSource {
+public:
+    struct Size { double width, height; };
+    virtual const rt::Xml* xml() const = 0;
+    virtual std::optional<Size> ownerViewBox() const = 0;
+
+protected:
+    ~LengthSource() = default;
+};
+
+class AttributeReader : public rt::Object {
+    RT_CLASS(AttributeReader)
+public:
+    using StyleMap = rt::Ref<rt::StringMap>;
+
+    AttributeReader(const ReaderDocument& svg, rt::Ref<rt::StringMap> params);
+
+    // "param(name)fallback", "%" of the viewport, "mm" at the screen's DPI, else a plain number.
+    // Fails with "param - unknown syntax : ..." for a malformed param form.
+    double getFloat(const LengthSource& element, const rt::String& name, double def = 0) const;
+    std::optional<int> getColor(const rt::String& text, std::optional<int> def) const;
+    static int parseHex(const rt::String& text);
+
+    double getFloatStyle(const rt::String& key, const StyleMap& styles, double def) const;
+    std::optional<int> getColorStyle(const rt::String& key, const StyleMap& styles, std::optional<int> def) const;
+    std::optional<int> getStrokeStyle(const rt::String& key, const StyleMap& styles, std::optional<int> def) const;
+    FillType getFillStyle(const rt::String& key, const StyleMap& styles, const FillType& def) const;
+    rt::String getStyle(const rt::String& key, const StyleMap& styles, const rt::String& def) const;
+    rt::Dynamic getStyleAndConvert(const rt::String& key, const StyleMap& styles, const rt::Dynamic& def,
+                                   const rt::StringMap& conversion) const;
+
+    // The `style` attribute, then the presentation attributes of both lists, then what the
+    // parent passes down: every key not in `local`, and opacity multiplied.
+    StyleMap getStyles(const rt::Xml& node, const StyleMap& parent, const std::vector<rt::String>& read,
+                       const std::vector<rt::String>& local) const;
+
+    // Applies translate, scale and matrix transforms left to right; others are traced and skipped.
+    void applyTransform(nme::geom::Affine& matrix, const rt::String& text) const;
+
+    rt::Ref<gfx::Gradient> getGrad(const rt::String& id) const;
+    void setGrad(const rt::String& id, rt::Ref<gfx::Gradient> grad);
+    rt::Ref<gfx::BitmapFill> getPattern(const rt::String& id) const;
+    void setPattern(const rt::String& id, rt::Ref<gfx::BitmapFill> pattern);
+
+private:
+    const ReaderDocument& mSvg;
+    rt::Ref<rt::StringMap> mParams;
+    rt::Ref<rt::StringMap> mGrads = rt::make<rt::StringMap>();
+    rt::Ref<rt::StringMap> mPatterns = rt::make<rt::StringMap>();
+};
+
+// The value of a style as text: the empty text for an absent key or a null map.
+rt::String styleText(const AttributeReader::StyleMap& styles, const rt::String& key);
+
+}  // namespace kestrin::svg

@@ -1,0 +1,42 @@
+// The style cascade: the style attribute, presentation attributes, then the parent's styles.
+#include <algorithm>
+
+#include "svg/PatternMatch.hpp"
+#include "svg/AttributeReader.hpp"
+#include "svg/TextNumbers.hpp"
+
+namespace kestrin::svg {
+
+namespace {
+bool contains(const std::vector<rt::String>& list, const rt::String& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+}  // namespace
+
+AttributeReader::StyleMap AttributeReader::getStyles(const rt::Xml& node, const StyleMap& parent,
+                                                     const std::vector<rt::String>& read,
+                                                     const std::vector<rt::String>& local) const {
+    static const rt::Ref<rt::EReg> styleSplit = rt::make<rt::EReg>(";", "g");
+    static const rt::Ref<rt::EReg> styleValue = rt::make<rt::EReg>("\\s*(.*)\\s*:\\s*(.*)\\s*", "");
+    auto styles = rt::make<rt::StringMap>();
+    if (node.exists("style")) {
+        auto pieces = styleSplit->split(node.get("style"));
+        for (const rt::Dynamic& piece : pieces->items())
+            if (matchesWithinLimits(*styleValue, piece.rawString())) styles->set(styleValue->matched(1), rt::Dynamic(styleValue->matched(2)));
+    }
+    for (const auto* list : {&read, &local})
+        for (const rt::String& name : *list)
+            if (node.exists(name) && !styles->exists(name)) styles->set(name, rt::Dynamic(node.get(name)));
+    if (!parent) return styles;
+    for (const auto& [key, value] : parent->raw()) {
+        if (key == "opacity") {
+            double own = styles->exists(key) ? parseNumber(rt::toString(styles->get(key))) : 1.0;
+            styles->set(key, rt::Dynamic(numberText(parseNumber(rt::toString(value)) * own)));
+        } else if (!styles->exists(key) && !contains(local, key)) {
+            styles->set(key, value);
+        }
+    }
+    return styles;
+}
+
+}  // namespace kestrin::svg

@@ -1,0 +1,71 @@
+// Script registration of the path segments and their parser.
+#include "runtime/core/ClassBuilder.hpp"
+#include "svg/PathParser.hpp"
+
+namespace kestrin::svg {
+
+RT_REGISTER(PathSegment, "format.svg.PathSegment", [](rt::ClassBuilder<PathSegment>& b) {
+    b.constructor<double, double>()
+        .field<&PathSegment::x>("x")
+        .field<&PathSegment::y>("y")
+        .method<&PathSegment::getType>("getType")
+        .method<&PathSegment::prevX>("prevX")
+        .method<&PathSegment::prevY>("prevY")
+        .method<&PathSegment::prevCX>("prevCX")
+        .method<&PathSegment::prevCY>("prevCY");
+});
+
+RT_REGISTER(MoveSegment, "format.svg.MoveSegment", [](rt::ClassBuilder<MoveSegment>& b) {
+    b.extends<PathSegment>().constructor<double, double>();
+});
+
+RT_REGISTER(DrawSegment, "format.svg.DrawSegment", [](rt::ClassBuilder<DrawSegment>& b) {
+    b.extends<PathSegment>().constructor<double, double>();
+});
+
+RT_REGISTER(QuadraticSegment, "format.svg.QuadraticSegment", [](rt::ClassBuilder<QuadraticSegment>& b) {
+    b.extends<PathSegment>()
+        .constructor<double, double, double, double>()
+        .field<&QuadraticSegment::cx>("cx")
+        .field<&QuadraticSegment::cy>("cy");
+});
+
+RT_REGISTER(CubicSegment, "format.svg.CubicSegment", [](rt::ClassBuilder<CubicSegment>& b) {
+    b.extends<PathSegment>()
+        .constructor<double, double, double, double, double, double>()
+        .field<&CubicSegment::cx1>("cx1")
+        .field<&CubicSegment::cy1>("cy1")
+        .field<&CubicSegment::cx2>("cx2")
+        .field<&CubicSegment::cy2>("cy2")
+        .method<&CubicSegment::toQuadratics>("toQuadratics")
+        .staticMethod<&CubicSegment::Interp>("Interp");
+});
+
+RT_REGISTER(ArcSegment, "format.svg.ArcSegment", [](rt::ClassBuilder<ArcSegment>& b) {
+    b.extends<PathSegment>()
+        .constructor<double, double, double, double, double, bool, bool, double, double>()
+        .field<&ArcSegment::x1>("x1")
+        .field<&ArcSegment::y1>("y1")
+        .field<&ArcSegment::rx>("rx")
+        .field<&ArcSegment::ry>("ry")
+        .field<&ArcSegment::phi>("phi")
+        .field<&ArcSegment::fA>("fA")
+        .field<&ArcSegment::fS>("fS");
+});
+
+RT_REGISTER(PathParser, "format.svg.PathParser", [](rt::ClassBuilder<PathParser>& b) {
+    b.constructor<>()
+        .field<&PathParser::lastMoveX>("lastMoveX")
+        .field<&PathParser::lastMoveY>("lastMoveY")
+        .field<&PathParser::prev>("prev")
+        .method<&PathParser::parse>("parse")
+        .method<&PathParser::createCommand>("createCommand")
+        .staticMethod<&PathParser::commandArgs>("commandArgs")
+        .method<&PathParser::prevX>("prevX")
+        .method<&PathParser::prevY>("prevY")
+        .method<&PathParser::prevCX>("prevCX")
+        .method<&PathParser::prevCY>("prevCY")
+        .staticVar<&PathParser::sCommandArgs>("sCommandArgs");
+});
+
+}  // namespace kestrin::svg

@@ -1,0 +1,39 @@
+#pragma once
+// format.svg.PathParser: SVG path data into absolute path segments, in one pass over the text
+// driven by a 128-entry character-class table. Relative commands, implicit repetition, H and V,
+// closing and smooth-curve reflection are resolved here; cubics can be replaced by quadratics.
+#include <vector>
+
+#include "svg/PathSegment.hpp"
+
+namespace kestrin::svg {
+
+class PathParser : public rt::Object {
+    RT_CLASS(PathParser)
+public:
+    // Character classes other than command letters (whose class is their argument count).
+    static constexpr int UNKNOWN = -1, SEPARATOR = -2, FLOAT = -3, FLOAT_SIGN = -4, FLOAT_DOT = -5, FLOAT_EXP = -6;
+
+    PathParser();
+
+    // Throws "failed parsing path near '...'", "Unknown command ..." or "Unfinished command
+    // (read/expected) near '...'" on malformed text.
+    std::vector<rt::Ref<PathSegment>> parse(const rt::String& path, bool convertCubics);
+    // The segment of one complete command, null for a code that is no command letter; missing
+    // arguments read as 0.
+    rt::Ref<PathSegment> createCommand(int code, const std::vector<double>& args);
+    static int commandArgs(int code);
+
+    double prevX() const { return prev ? prev->prevX() : 0; }
+    double prevY() const { return prev ? prev->prevY() : 0; }
+    double prevCX() const { return prev ? prev->prevCX() : 0; }
+    double prevCY() const { return prev ? prev->prevCY() : 0; }
+
+    double lastMoveX = 0, lastMoveY = 0;
+    rt::Ref<PathSegment> prev;
+
+    // The class of every character code below 128; shared by all parsers.
+    static std::vector<int> sCommandArgs;
+};
+
+}  // namespace kestrin::svg

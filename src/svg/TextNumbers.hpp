@@ -1,0 +1,20 @@
+#pragma once
+// The number readings of attribute and style text: numbers as the longest leading decimal
+// number (NaN without one), integers as decimal or "0x" hexadecimal (none without a digit).
+#include <cstdint>
+#include <optional>
+
+#include "runtime/core/String.hpp"
+
+namespace kestrin::svg {
+
+rt::String trimmed(const rt::String& text);
+double parseNumber(const rt::String& text);
+std::optional<int> integerValue(const rt::String& text);
+// The value of the longest leading run of hexadecimal digits, 0 when there is none; the low
+// 32 bits are kept.
+int leadingHexValue(std::string_view text);
+// A double in the system's number text ("%.15g", integral values without a point).
+rt::String numberText(double v);
+
+}  // namespace kestrin::svg

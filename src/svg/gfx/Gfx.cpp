@@ -1,0 +1,51 @@
+#include "svg/gfx/Gfx.hpp"
+
+#include "runtime/core/ClassBuilder.hpp"
+#include "svg/gfx/BitmapFill.hpp"
+#include "svg/gfx/Gradient.hpp"
+#include "svg/gfx/Image.hpp"
+#include "svg/gfx/LineStyle.hpp"
+
+namespace kestrin::svg::gfx {
+
+namespace {
+// Script calls pass records by reference; a missing record is an error, not a crash.
+template <class R>
+const R& record(rt::Args args, const char* what) {
+    R* r = args.empty() ? nullptr : args[0].as<R>();
+    if (!r) rt::throwError(rt::String("Gfx.") + what + ": record expected");
+    return *r;
+}
+}  // namespace
+
+RT_REGISTER(Gfx, "format.gfx.Gfx", [](rt::ClassBuilder<Gfx>& b) {
+    b.constructor<>()
+        .method<&Gfx::geometryOnly>("geometryOnly")
+        .method<&Gfx::size>("size")
+        .method("beginGradientFill", 1, [](Gfx& g, rt::Args a) {
+            g.beginGradientFill(record<Gradient>(a, "beginGradientFill"));
+            return rt::Dynamic();
+        })
+        .method("beginBitmapFill", 1, [](Gfx& g, rt::Args a) {
+            g.beginBitmapFill(record<BitmapFill>(a, "beginBitmapFill"));
+            return rt::Dynamic();
+        })
+        .method<&Gfx::beginFill>("beginFill")
+        .method<&Gfx::endFill>("endFill")
+        .method("lineStyle", 1, [](Gfx& g, rt::Args a) {
+            g.lineStyle(record<LineStyle>(a, "lineStyle"));
+            return rt::Dynamic();
+        })
+        .method<&Gfx::endLineStyle>("endLineStyle")
+        .method<&Gfx::moveTo>("moveTo")
+        .method<&Gfx::lineTo>("lineTo")
+        .method<&Gfx::curveTo>("curveTo")
+        .method<&Gfx::renderText>("renderText")
+        .method("renderImage", 1, [](Gfx& g, rt::Args a) {
+            g.renderImage(record<Image>(a, "renderImage"));
+            return rt::Dynamic();
+        })
+        .method<&Gfx::eof>("eof");
+});
+
+}  // namespace kestrin::svg::gfx

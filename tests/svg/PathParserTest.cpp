@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "runtime/core/Error.hpp"
+#include "svg/PathParser.hpp"
+
+namespace kestrin::svg {
+namespace {
+
+// One segment as text: its type letter and its numbers.
+std::string describe(const PathSegment& s) {
+    char buf[160];
+    switch (s.getType()) {
+    case PathSegment::MOVE: std::snprintf(buf, sizeof buf, "M%g,%g", s.x, s.y); break;
+    case PathSegment::DRAW: std::snprintf(buf, sizeof buf, "L%g,%g", s.x, s.y); break;
+    case PathSegment::CURVE: {
+        auto& q = static_cast<const QuadraticSegment&>(s);
+        std::snprintf(buf, sizeof buf, "Q%g,%g,%g,%g", q.cx, q.cy, q.x, q.y);
+        break;
+    }
+    case PathSegment::CUBIC: {
+        auto& c = static_cast<const CubicSegment&>(s);
+        std::snprintf(buf, sizeof buf, "C%g,%g,%g,%g,%g,%g", c.cx1, c.cy1, c.cx2, c.cy2, c.x, c.y);
+        break;
+    }
+    default: {
+        auto& a = static_cast<const ArcSegment&>(s);
+        std::snprintf(buf, sizeof buf, "A%g,%g,%g,%g,%g,%d,%d,%g,%g", a.x1, a.y1, a.rx, a.ry, a.phi, a.fA, a.fS, a.x, a.y);
+    }
+    }
+    return buf;
+}
+
+std::string parsed(const char* text, bool convert = false) {
+    PathParser parser;
+    std::string out;
+    for (auto& s : parser.parse(text, convert)) out += (out.empty() ? "" : " ") + describe(*s);
+    return out;
+}
+
+std::string failure(const char* text) {
+    try {
+        PathParser().parse(text, false);
+    } catch (const rt::Thrown& e) {
+        return rt::toString(e.value()).str();
+    }
+    return "";
+}
+
+TEST(PathParser, Commands) {
+    struct Case { const char* text; const char* want; };
+    const Case cases[] = {
+        {"", ""},
+        {" ,\n\t", ""},
+        {"1 2 3", ""},
+        {"M10 20 30 40", "M10,20 L30,40"},
+        {"m10 20 5 5", "M10,20 L15,25"},
+        {"M 10 20 30", "M10,20"},
+        {"M1,2Z 5 6", "M1,2 L1,2"},
+        {"m 5 5", "M5,5"},
+        {"l 3 4", "L3,4"},
+        {"M0 0 Q10 10 20 0 T40 0", "M0,0 Q10,10,20,0 Q30,-10,40,0"},
+        {"M0 0 L10 10 S20 0 30 0", "M0,0 L10,10 C10,10,20,0,30,0"},
+        {"M0 0 C1 2 3 4 5 6 s1 1 2 2", "M0,0 C1,2,3,4,5,6 C7,8,6,7,7,8"},
+        {"M0 0 H10 V20 h-5 v-5", "M0,0 L10,0 L10,20 L5,20 L5,15"},
+        {"M0 0 q1 1 2 0 t2 0", "M0,0 Q1,1,2,0 Q3,-1,4,0"},
+        {"M1e 2", "M1,2"},
+        {"M1.5.5", "M1.5,0.5"},
+        {"M1e-3 10-20", "M0.001,10"},  // the lone -20 of a repetition is dropped
+        {"M0 0 A10 10 0 1 0 20 0", "M0,0 A0,0,10,10,0,1,0,20,0"},
+        {"M5 5 a1 2 3 4 -1 6 7", "M5,5 A5,5,1,2,3,1,1,11,12"},
+        {"m1 1 z m2 2 Z", "M1,1 L1,1 M3,3 L3,3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parsed(c.text), c.want) << c.text;
+    EXPECT_TRUE(parsed("M. 1").find("nan") != std::string::npos);
+    EXPECT_TRUE(parsed("M- 1").find("nan") != std::string::npos);
+}
+
+TEST(PathParser, Errors) {
+    EXPECT_EQ(failure("M 10"), "Unfinished command (1/2) near 'M 10'");
+    EXPECT_EQ(failure("M0 0 L10 0 L"), "Unfinished command (0/2) near 'L'");
+    EXPECT_EQ(failure("M0 0 #1"), "failed parsing path near '#1'");
+    EXPECT_EQ(failure("M0 0 \xc3\xa9"), "failed parsing path near '\xc3\xa9'");
+    EXPECT_EQ(failure(std::string("M0 0\0 1", 8).c_str()), "");  // a C text ends at its NUL
+    try {
+        PathParser().parse(rt::String("M0 0\0", 5), false);
+        FAIL();
+    } catch (const rt::Thrown& e) {
+        EXPECT_EQ(rt::toString(e.value()).str().substr(0, 26), "failed parsing path near '");
+    }
+}
+
+TEST(PathParser, CubicsConvertToQuadratics) {
+    PathParser parser;
+    auto segments = parser.parse("M0 0 C0 10 10 10 10 0", true);
+    EXPECT_EQ(parsed("M0 0 C0 10 10 10 10 0", true),
+              "M0,0 Q0,3.75,1.5625,5.625 Q3.125,7.5,5,7.5 Q6.875,7.5,8.4375,5.625 Q10,3.75,10,0");
+    EXPECT_EQ(segments.size(), 5u);
+    EXPECT_EQ(parser.prev->getType(), PathSegment::CUBIC);
+    // A smooth curve after a converted cubic still reflects the cubic's own control point.
+    std::string want;
+    for (auto& q : CubicSegment(10, -10, 20, 0, 20, 0).toQuadratics(10, 0)) want += " " + describe(*q);
+    std::string all = parsed("M0 0 C0 10 10 10 10 0 S20 0 20 0", true);
+    EXPECT_EQ(all.substr(all.size() - want.size()), want);
+}
+
+TEST(PathParser, CallsDoNotInfluenceEachOther) {
+    PathParser parser;
+    parser.parse("M5 5 L1 1", false);
+    auto second = parser.parse("l 3 4 z", false);
+    EXPECT_EQ(describe(*second[0]), "L3,4");
+    EXPECT_EQ(describe(*second[1]), "L0,0");
+    EXPECT_EQ(parser.createCommand('X', {}), nullptr);
+    EXPECT_EQ(PathParser::commandArgs('a'), 7);
+    EXPECT_EQ(PathParser::commandArgs('e'), PathParser::FLOAT_EXP);
+    EXPECT_EQ(PathParser::commandArgs(10), PathParser::SEPARATOR);
+}
+
+}  // namespace
+}  // namespace kestrin::svg
