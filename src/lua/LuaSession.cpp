@@ -25,7 +25,11 @@ const rt::Ref<rt::Array>& LuaSession::listOf(Resource list) const { return const
 
 void LuaSession::track(Resource list, const rt::Dynamic& item) {
     std::lock_guard<rt::Mutex> g(LuaManager::lock());
-    if (auto& items = listOf(list)) items->push(item);
+    auto& items = listOf(list);
+    if (!items) return;
+    // A socket bound and then connected reports twice; its one close must unlist it.
+    if (list == Resource::sockets && items->indexOf(item) >= 0) return;
+    items->push(item);
 }
 
 bool LuaSession::untrack(Resource list, const rt::Dynamic& item) {

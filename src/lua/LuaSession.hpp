@@ -51,7 +51,8 @@ public:
     // The manager that made the session (its currentStage, its fonts).
     LuaManager* manager() const { return manager_.get(); }
 
-    // Appends under the manager's lock; nothing once the list is gone (the session ended).
+    // Appends under the manager's lock; nothing once the list is gone (the session ended). A
+    // socket is listed once.
     void track(Resource list, const rt::Dynamic& item);
     // Removes the first equal entry under the manager's lock; false when there is none.
     bool untrack(Resource list, const rt::Dynamic& item);

@@ -57,17 +57,14 @@ void clearStaticIfPresent(const char* className, const char* field) {
 }
 
 void releaseStageLayers(nme::Stage& stage) {
-    // The copies must outlive the loops: a temporary in a range expression would not.
-    const rt::Ref<rt::Array> videos = stage.stageVideos ? stage.stageVideos->copy() : nullptr;
-    if (videos)
-        for (const rt::Dynamic& video : videos->items())
+    if (stage.stageVideos)
+        for (const rt::Dynamic& video : std::vector<rt::Dynamic>(stage.stageVideos->items()))
             guarded([&] {
                 if (video.isObject() && video.asObject()->hasField(rt::String("nmeDestroy")))
                     rt::callMethod(video, rt::String("nmeDestroy"), {});
             });
-    const rt::Ref<rt::Array> layers = stage.stage3Ds ? stage.stage3Ds->copy() : nullptr;
-    if (layers)
-        for (const rt::Dynamic& layer : layers->items())
+    if (stage.stage3Ds)
+        for (const rt::Dynamic& layer : std::vector<rt::Dynamic>(stage.stage3Ds->items()))
             guarded([&] {
                 rt::Dynamic context = layer.isObject() ? rt::getField(layer, rt::String("context3D")) : rt::Dynamic();
                 if (context.isNull()) return;

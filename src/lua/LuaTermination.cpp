@@ -44,9 +44,7 @@ rt::Dynamic takeLast(const rt::Ref<rt::Array>& list) {
 
 void closeSounds(LuaSession& session) {
     if (!session.sounds) return;
-    // the copy must outlive the loop: a temporary in the range expression would not
-    const rt::Ref<rt::Array> sounds = session.sounds->copy();
-    for (const rt::Dynamic& sound : sounds->items())
+    for (const rt::Dynamic& sound : std::vector<rt::Dynamic>(session.sounds->items()))
         guarded("Close sound error: ", [&] { call(sound, "close"); });
     session.sounds = nullptr;
 }
@@ -95,9 +93,7 @@ void closeConnections(LuaSession& session) {
 void leaveFonts(LuaManager& manager, LuaSession& session) {
     if (!manager.fonts) return;
     const rt::Dynamic self(&session);
-    // the copy must outlive the loop: a temporary in the range expression would not
-    const rt::Ref<rt::Array> entries = manager.fonts->copy();
-    for (const rt::Dynamic& entry : entries->items()) {
+    for (const rt::Dynamic& entry : std::vector<rt::Dynamic>(manager.fonts->items())) {
         auto* record = entry.as<RegisteredFont>();
         if (!record || !record->luaSessions) continue;
         record->luaSessions->remove(self);

@@ -61,8 +61,10 @@ rt::Ref<rt::Function> function(int arity, Body body) {
 rt::Dynamic classObject(const char* name) {
     rt::Class* cls = rt::Class::resolve(name);
     if (!cls) fail(rt::String("No class ") + name);
-    return rt::Dynamic(static_cast<rt::Object*>(cls));
+    return classObject(cls);
 }
+
+rt::Dynamic classObject(rt::Class* cls) { return rt::Dynamic(static_cast<rt::Object*>(cls)); }
 
 rt::Ref<rt::Anon> binding(const rt::Dynamic& classValue, rt::Ref<rt::Function> construct) {
     auto entry = record();
@@ -73,6 +75,21 @@ rt::Ref<rt::Anon> binding(const rt::Dynamic& classValue, rt::Ref<rt::Function> c
 
 rt::Ref<rt::Anon> binding(const char* className, rt::Ref<rt::Function> construct) {
     return binding(classObject(className), std::move(construct));
+}
+
+rt::Ref<rt::Function> constructor(rt::Class* cls, int arity) {
+    if (!cls) fail("No class to construct");
+    return function(arity, [cls, arity](const Params& p) {
+        rt::Dynamic values[8];
+        const size_t n = std::min<size_t>(size_t(arity), 8);
+        for (size_t i = 0; i < n; ++i) values[i] = p.value(i);
+        return cls->construct(rt::Args(values, n));
+    });
+}
+
+rt::Ref<rt::Anon> constructing(const char* className, int arity) {
+    rt::Dynamic cls = classObject(className);
+    return binding(cls, constructor(cls.as<rt::Class>(), arity));
 }
 
 void fail(const rt::String& message) { rt::throwError(message); }

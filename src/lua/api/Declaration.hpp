@@ -30,6 +30,7 @@ public:
     explicit Params(rt::Args args) : args_(args) {}
 
     size_t size() const { return args_.size(); }
+    rt::Args args() const { return args_; }
     // Untyped: the value as it came, nil beyond the arguments given.
     const rt::Dynamic& value(size_t i) const { return rt::arg(args_, i); }
     bool isNil(size_t i) const { return value(i).isNull(); }
@@ -75,10 +76,19 @@ inline rt::Ref<rt::Anon> record() { return rt::make<rt::Anon>(); }
 
 // A registered class as a value; throws when no class has that name.
 rt::Dynamic classObject(const char* name);
+// The same from the class itself (a Class* would otherwise turn into a Bool where Class is
+// incomplete).
+rt::Dynamic classObject(rt::Class* cls);
 
 // A class binding: `_` = the class object and, when given, `new` = the constructor function.
 rt::Ref<rt::Anon> binding(const rt::Dynamic& classValue, rt::Ref<rt::Function> construct = nullptr);
 rt::Ref<rt::Anon> binding(const char* className, rt::Ref<rt::Function> construct = nullptr);
+
+// `new` of a binding: the class's registered constructor called with `arity` arguments, which
+// converts them as reflection does (a wrong host object becomes nil).
+rt::Ref<rt::Function> constructor(rt::Class* cls, int arity);
+// A binding {_, new} with that constructor.
+rt::Ref<rt::Anon> constructing(const char* className, int arity);
 
 // A throw of a message text, the usual failure of a table function.
 [[noreturn]] void fail(const rt::String& message);

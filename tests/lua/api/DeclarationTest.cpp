@@ -35,11 +35,7 @@ rt::Ref<rt::Anon> probeTable() {
 
 TEST(DeclarationTest, ArgumentsAreConvertedByPosition) {
     LibVm lua(probeTable());
-    struct Case {
-        const char* expression;
-        const char* expected;
-    };
-    const Case cases[] = {
+    apitest::expectResults(lua, {
         // missing positions are nil and take the defaults
         {"Lib.conv()[1] == nil", "true"},
         {"Lib.conv()[2]", "dflt"},
@@ -81,11 +77,7 @@ TEST(DeclarationTest, ArgumentsAreConvertedByPosition) {
         // bindings
         {"Lib.Bare.new == nil", "true"},
         {"Lib.Probe._ ~= nil", "true"},
-    };
-    for (const Case& c : cases) {
-        rt::Dynamic v = lua.run(std::string("return tostring(") + c.expression + ")");
-        EXPECT_EQ(rt::toString(v).str(), c.expected) << c.expression;
-    }
+    });
     EXPECT_TRUE(lua.errors().empty());
 }
 

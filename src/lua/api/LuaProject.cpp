@@ -1,0 +1,43 @@
+#include "lua/api/LuaProject.hpp"
+
+#include "kit/utils/ByteArray.hpp"
+#include "lua/ApiTables.hpp"
+#include "lua/DefaultLuaVars.hpp"
+#include "lua/api/Declaration.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace kestrin::lua {
+
+namespace {
+
+constexpr const char* kProjectRoot = "assets/project";
+
+rt::Dynamic readProjectFile(const rt::String& path, bool asString) {
+    return LuaProject::getResource(rt::String(kProjectRoot) + DefaultLuaVars::normalizePath(path), asString);
+}
+
+}  // namespace
+
+rt::Dynamic LuaProject::getResource(const rt::String& path, bool asString) {
+    rt::Ref<nme::ByteArray> bytes = nme::ByteArray::readFile(path);
+    if (!bytes) return rt::Dynamic();
+    if (asString) return rt::Dynamic(bytes->asString());
+    return rt::Dynamic(bytes);
+}
+
+rt::Ref<rt::Anon> LuaProject::getDeclaration() {
+    auto table = api::record();
+    table->set("isExported", true);
+    table->set("getBytes", api::function(1, [](const api::Params& p) { return readProjectFile(p.text(0), false); }));
+    table->set("getText", api::function(1, [](const api::Params& p) {
+        rt::Dynamic text = readProjectFile(p.text(0), true);
+        return text.isNull() ? rt::Dynamic(rt::String("")) : text;
+    }));
+    return table;
+}
+
+// Web sessions and the run view take their project table from here.
+[[maybe_unused]] static const bool projectTableRegistered =
+    (registerProjectTable([] { return rt::Dynamic(LuaProject::getDeclaration()); }), true);
+
+}  // namespace kestrin::lua

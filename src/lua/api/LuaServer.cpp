@@ -1,0 +1,60 @@
+#include "lua/api/LuaServer.hpp"
+
+#include <vector>
+
+#include "lua/LuaManager.hpp"
+#include "lua/api/ApiRegistration.hpp"
+#include "lua/api/Declaration.hpp"
+#include "net/WebServer.hpp"
+#include "runtime/thread/MainThread.hpp"
+#include "runtime/thread/Thread.hpp"
+
+namespace kestrin::lua {
+
+using api::Params;
+
+rt::Dynamic LuaServer::deliverToSession(LuaSession& session, const rt::Dynamic& callback, bool onMainThread) {
+    if (callback.isNull()) return rt::Dynamic();
+    rt::WeakRef<LuaSession> owner(&session);
+    return api::function(3, [owner, callback, onMainThread](const Params& p) {
+        auto call = [owner, callback](const std::vector<rt::Dynamic>& args) {
+            rt::Ref<LuaSession> s = owner.lock();
+            if (!s || !s->isAlive()) return;
+            rt::callFunction(callback, rt::Args(args.data(), args.size()));
+        };
+        std::vector<rt::Dynamic> args{p.value(0), p.value(1), p.value(2)};
+        if (onMainThread) rt::MainThread::post([call, args] { call(args); });
+        else call(args);
+        return rt::Dynamic();
+    });
+}
+
+rt::Ref<rt::Anon> LuaServer::getDeclaration(LuaManager& manager, LuaSession& session) {
+    rt::WeakRef<LuaSession> owner(&session);
+    rt::WeakRef<LuaManager> managerRef(&manager);
+    auto t = api::record();
+    t->set("start", api::function(4, [owner, managerRef](const Params& p) {
+        const rt::String host = p.text(0), root = p.text(2);
+        // Always a port, so the server's own default never applies: nil is port 0.
+        const rt::Dynamic port(p.integer(1));
+        rt::Ref<LuaSession> s = owner.lock();
+        rt::Dynamic onComplete = s ? deliverToSession(*s, p.value(3), rt::MainThread::isMainThread()) : rt::Dynamic();
+        rt::Dynamic manager(managerRef.lock());
+        rt::Thread::start([host, port, root, manager, onComplete] { net::WebServer::run(host, port, root, manager, onComplete); });
+        return rt::Dynamic();
+    }));
+    t->set("isStarted", api::function(2, [](const Params& p) {
+        return rt::Dynamic(net::WebServer::isStarted(p.text(0), p.integer(1)));
+    }));
+    t->set("stop", api::function(2, [](const Params& p) {
+        net::WebServer::stop(p.text(0), p.integer(1));
+        return rt::Dynamic();
+    }));
+    return t;
+}
+
+KESTRIN_API_TABLE("WebServer", [](LuaManager& manager, LuaSession& session) {
+    return rt::Dynamic(LuaServer::getDeclaration(manager, session));
+});
+
+}  // namespace kestrin::lua

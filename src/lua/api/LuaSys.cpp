@@ -1,0 +1,160 @@
+#include "lua/api/LuaSys.hpp"
+
+#include <chrono>
+
+#include "lua/api/Declaration.hpp"
+#include "lua/LuaSession.hpp"
+#include "lua/api/ApiRegistration.hpp"
+#include "lua/resources/LuaSSLSocket.hpp"
+#include "lua/resources/LuaSocket.hpp"
+#include "runtime/codec/ZipReader.hpp"
+#include "runtime/core/Class.hpp"
+#include "runtime/core/Trace.hpp"
+#include "runtime/io/BytesOutput.hpp"
+#include "runtime/io/Stream.hpp"
+#include "runtime/thread/Sleep.hpp"
+
+namespace kestrin::lua {
+
+using api::Params;
+
+namespace {
+
+rt::Ref<rt::Anon> classOnly(const char* className) { return api::binding(className); }
+
+rt::Ref<rt::Anon> crypto() {
+    auto t = api::record();
+    for (const char* name : {"Base64", "Md5", "Sha1", "Sha224", "Sha256"}) t->set(name, classOnly(name));
+    return t;
+}
+
+rt::Ref<rt::Anon> io() {
+    auto t = api::record();
+    t->set("BytesInput", api::constructing("BytesInput", 3));
+    t->set("File", classOnly("sys.io.File"));
+    t->set("BytesOutput", api::constructing("BytesOutput", 0));
+    t->set("FileSeek", api::classObject("sys.io.FileSeek"));
+    t->set("Bytes", classOnly("Bytes"));
+    return t;
+}
+
+// A socket whose hooks keep the session's `sockets` current while it is open.
+template <class S>
+rt::Ref<rt::Function> trackedSocket(LuaSession& session) {
+    rt::WeakRef<LuaSession> owner(&session);
+    return api::function(0, [owner](const Params&) {
+        auto socket = rt::make<S>();
+        rt::Ref<LuaSession> s = owner.lock();
+        if (!s) return rt::Dynamic(socket);
+        socket->onConnectSocket = s->trackingHook(LuaSession::Resource::sockets);
+        // Only a socket of this kind is taken off the list.
+        socket->onCloseSocket = api::function(1, [untrack = s->untrackingHook(LuaSession::Resource::sockets)](const Params& p) {
+            if (p.instance<S>(0)) rt::callFunction(untrack, p.args());
+            return rt::Dynamic();
+        });
+        return rt::Dynamic(socket);
+    });
+}
+
+rt::Ref<rt::Anon> net(LuaSession& session) {
+    auto t = api::record();
+    t->set("Host", api::constructing("sys.net.Host", 1));
+    // Only the URL: the request method stays unset.
+    t->set("Http", api::constructing("Http", 1));
+    t->set("Socket", api::binding(api::classObject(LuaSocket::staticClass()), trackedSocket<LuaSocket>(session)));
+    return t;
+}
+
+rt::Ref<rt::Anon> ssl(LuaSession& session) {
+    auto t = api::record();
+    t->set("Socket", api::binding(api::classObject(LuaSSLSocket::staticClass()), trackedSocket<LuaSSLSocket>(session)));
+    return t;
+}
+
+rt::Ref<rt::Anon> xml() {
+    auto t = classOnly("Xml");
+    t->set("XmlType", rt::makeAnon({{"Element", 0}, {"PCData", 1}, {"CData", 2}, {"Comment", 3}, {"DocType", 4},
+                                    {"ProcessingInstruction", 5}, {"Document", 6}}));
+    return t;
+}
+
+rt::Ref<rt::Anon> zip() {
+    auto t = api::record();
+    t->set("Writer", api::constructing("zip.Writer", 1));
+    t->set("Uncompress", classOnly("zip.Uncompress"));
+    auto reader = api::constructing("zip.Reader", 1);
+    reader->set("readZip", api::function(1, [](const Params& p) {
+        rt::Ref<rt::Input> input = p.instance<rt::Input>(0);
+        if (!input) api::fail("readZip: Input expected");
+        rt::Ref<rt::Array> entries = rt::ZipReader::readZip(input);
+        return rt::Dynamic(entries ? entries->copy() : rt::make<rt::Array>());
+    }));
+    t->set("Reader", reader);
+    t->set("Compress", classOnly("zip.Compress"));
+    return t;
+}
+
+void trace(const rt::WeakRef<LuaSession>& owner, const rt::String& message) {
+    rt::Ref<LuaSession> session = owner.lock();
+    rt::Dynamic logLua = session ? session->logLua : rt::Dynamic();
+    if (!logLua.isNull()) {
+        const rt::Dynamic args[] = {message, 0};
+        rt::callFunction(logLua, rt::Args(args, 2));
+        return;
+    }
+    static const rt::PosInfos where{"LuaSys", 157, "LuaSys", "getDeclaration"};
+    rt::trace(rt::Dynamic(message), &where);
+}
+
+}  // namespace
+
+double LuaSys::stamp() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t LuaSys::timeMillis() { return int64_t(stamp() * 1000.0); }
+
+rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager&, LuaSession& session) {
+    rt::WeakRef<LuaSession> owner(&session);
+    auto t = api::record();
+    t->set("DateTools", classOnly("DateTools"));
+    t->set("Crypto", crypto());
+    t->set("FileSystem", classOnly("sys.FileSystem"));
+    t->set("getStamp", api::function(0, [](const Params&) { return rt::Dynamic(stamp()); }));
+    t->set("IO", io());
+    t->set("Net", net(session));
+    t->set("SSL", ssl(session));
+    t->set("Xml", xml());
+    t->set("Zip", zip());
+    t->set("throw", api::function(1, [](const Params& p) -> rt::Dynamic { api::fail(rt::toString(p.text(0))); }));
+    t->set("trace", api::function(1, [owner](const Params& p) {
+        trace(owner, p.text(0));
+        return rt::Dynamic();
+    }));
+    t->set("getTime", api::function(0, [](const Params&) { return rt::Dynamic(timeMillis()); }));
+    t->set("Date", api::constructing("Date", 6));
+    t->set("EReg", api::constructing("EReg", 2));
+    t->set("Json", classOnly("Json"));
+    t->set("List", api::constructing("List", 0));
+    t->set("Utf8", api::constructing("Utf8", 1));
+    t->set("same", api::function(2, [](const Params& p) { return rt::Dynamic(rt::equals(p.value(0), p.value(1))); }));
+    t->set("version", kVersion);
+    // A page's session starts no threads.
+    if (!session.isWebSession()) {
+        auto vm = api::record();
+        vm->set("Thread", classOnly("sys.thread.Thread"));
+        t->set("VM", vm);
+    }
+    t->set("sleep", api::function(1, [](const Params& p) {
+        rt::sleep(p.number(0));
+        return rt::Dynamic();
+    }));
+    return t;
+}
+
+KESTRIN_API_TABLE("Sys", [](LuaManager& manager, LuaSession& session) {
+    return rt::Dynamic(LuaSys::getDeclaration(manager, session));
+});
+
+}  // namespace kestrin::lua

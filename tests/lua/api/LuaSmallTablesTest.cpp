@@ -1,0 +1,85 @@
+// Lib.Project, Lib.Reflect, Lib.Tool and Lib.WebView against real files and the real VM.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ApiTestSupport.hpp"
+#include "lua/api/LuaProject.hpp"
+#include "lua/api/LuaReflect.hpp"
+#include "lua/api/LuaTool.hpp"
+#include "lua/api/LuaWebView.hpp"
+#include "TempProject.hpp"
+
+using apitest::LibVm;
+namespace lua = kestrin::lua;
+
+namespace {
+
+rt::Ref<rt::Anon> smallTables() {
+    return rt::makeAnon({{"Project", lua::LuaProject::getDeclaration()},
+                         {"Reflect", lua::LuaReflect::getDeclaration()},
+                         {"Tool", lua::LuaTool::getDeclaration()},
+                         {"WebView", lua::LuaWebView::getDeclaration()}});
+}
+
+class LuaSmallTablesTest : public ::testing::Test {
+protected:
+    apitest::TempProject project;
+    LibVm lua{smallTables()};
+};
+
+TEST_F(LuaSmallTablesTest, ProjectReadsPackagedFiles) {
+    project.write("assets/project/lib/mod.lua", "return 1");
+    apitest::expectResults(lua, {
+        {"Lib.Project.isExported", "true"},
+        {"Lib.Project.getText('/lib/mod.lua')", "return 1"},
+        {"Lib.Project.getText('  \\\\lib\\\\mod.lua ')", "return 1"},
+        {"Lib.Project.getText('/missing.lua') == ''", "true"},
+        {"Lib.Project.getBytes('/missing.lua') == nil", "true"},
+        {"Lib.Project.getBytes('/lib/mod.lua').length", "8"},
+        {"Lib.Reflect.callMethodSafe(Lib.Project, 'getText', {'/lib/mod.lua'}, error)", "return 1"},
+    });
+    EXPECT_TRUE(lua.errors().empty());
+}
+
+TEST_F(LuaSmallTablesTest, BadProjectPathsFail) {
+    EXPECT_NE(apitest::failureOf(lua, "Lib.Project.getText('lib/mod.lua')").find("Incorrect path: lib/mod.lua"),
+              std::string::npos);
+    EXPECT_NE(apitest::failureOf(lua, "Lib.Project.getBytes('   ')").find("Empty path"), std::string::npos);
+    EXPECT_NE(apitest::failureOf(lua, "Lib.Project.getText(nil)").find("Empty path"), std::string::npos);
+}
+
+TEST_F(LuaSmallTablesTest, CallMethodSafeReportsOnceOrStaysSilent) {
+    rt::Dynamic v = lua.run(R"(
+        local seen = {}
+        local r = Lib.Reflect.callMethodSafe(Lib.Project, 'getText', {'x.lua'}, function(e) seen[#seen + 1] = e end)
+        local silent = Lib.Reflect.callMethodSafe(Lib.Project, 'nothing', {}, nil)
+        return tostring(r) .. '|' .. #seen .. '|' .. seen[1] .. '|' .. tostring(silent))");
+    EXPECT_EQ(rt::toString(v).str(), "nil|1|Incorrect path: x.lua|nil");
+    EXPECT_TRUE(lua.errors().empty());
+}
+
+TEST_F(LuaSmallTablesTest, CallMethodReachesStaticsAndFailsOnMissingMembers) {
+    EXPECT_EQ(rt::toString(lua.run("return Lib.Reflect.callMethod(Lib.WebView._, 'isSupported', {})")).str(), "false");
+    EXPECT_EQ(rt::toString(lua.run("return Lib.Reflect.callMethod(Lib.Reflect._, 'isObject', {{}})")).str(), "true");
+    EXPECT_NE(apitest::failureOf(lua, "Lib.Reflect.callMethod(Lib.Project, 'nothing', {})"), "");
+    EXPECT_NE(apitest::failureOf(lua, "Lib.Reflect.callMethod(nil, 'x', nil)"), "");
+    // args that are not an array: the method runs without arguments
+    EXPECT_EQ(rt::toString(lua.run("return Lib.Reflect.callMethod(Lib.WebView._, 'isSupported', 5)")).str(), "false");
+}
+
+TEST_F(LuaSmallTablesTest, LuacAlwaysFails) {
+    for (const char* call : {"Lib.Tool.luac()", "Lib.Tool.luac({'a', 'b'})", "Lib.Tool.luac(3)"})
+        EXPECT_NE(apitest::failureOf(lua, call).find("Lua JIT doesn't support LUAC"), std::string::npos) << call;
+}
+
+TEST_F(LuaSmallTablesTest, ResourceReadsTheFileItself) {
+    project.write("start.lua", "print(1)");
+    EXPECT_EQ(rt::toString(lua::LuaProject::getResource("start.lua", true)).str(), "print(1)");
+    EXPECT_TRUE(lua::LuaProject::getResource("none.lua", true).isNull());
+    EXPECT_TRUE(lua::LuaProject::getResource("none.lua", false).isNull());
+    EXPECT_NE(lua::LuaProject::getResource("start.lua", false).asObject(), nullptr);
+}
+
+}  // namespace

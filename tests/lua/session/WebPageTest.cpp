@@ -1,0 +1,71 @@
+// ".lua" pages of the page server run in web sessions: a failing page answers 500 with the
+// Lua message, a page while the sessions end answers 503, and no web session outlives its page.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "SessionFixture.hpp"
+#include "net/WebServer.hpp"
+#include "support/NetTestSupport.hpp"
+
+using namespace sessiontest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string curl(int port, const std::string& path) {
+    std::string out;
+    std::string command = "curl -s -w ' %{http_code}' 'http://127.0.0.1:" + std::to_string(port) + path + "'";
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (p) pclose(p);
+    return out;
+}
+
+class WebPages : public SessionTest {
+protected:
+    WebPages() : dir(fs::temp_directory_path() / ("kestrin-pages-" + std::to_string(::getpid()))), port(nettest::freePort()) {
+        fs::create_directories(dir);
+        std::ofstream(dir / "fail.lua") << "local x = 1\nerror('page failed')";
+        std::ofstream(dir / "fine.lua") << "print('page ran')";
+        server = std::thread([this] {
+            kestrin::net::WebServer::run(rt::String("127.0.0.1"), rt::Dynamic(port), rt::String(dir.string()),
+                                         rt::Dynamic(manager), rt::Dynamic());
+        });
+        for (int i = 0; i < 1000; ++i) {
+            auto s = kestrin::net::WebServer::getServer(rt::String("127.0.0.1"), port);
+            if (s && s->boundPort()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~WebPages() override {
+        kestrin::net::WebServer::stop(rt::String("127.0.0.1"), port);
+        server.join();
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+    int port;
+    std::thread server;
+};
+
+TEST_F(WebPages, FailingPageAnswers500WithTheLuaMessage) {
+    std::string got = curl(port, "/fail.lua");
+    EXPECT_NE(got.find("Error: 500\r\nStatus: Lua exception\r\nMessage: fail.lua:2: page failed"), std::string::npos) << got;
+    EXPECT_EQ(got.substr(got.size() - 4), " 500");
+    std::string fine = curl(port, "/fine.lua");
+    EXPECT_EQ(fine.substr(fine.size() - 4), " 200") << fine;
+    EXPECT_EQ(LuaManager::luaWebSessions()->length(), 0u) << "each page's session ends with the page";
+}
+
+TEST_F(WebPages, PageWhileTheSessionsEndAnswers503) {
+    LuaManager::isLuaTerminating = true;
+    std::string got = curl(port, "/fine.lua");
+    LuaManager::isLuaTerminating = false;
+    EXPECT_EQ(got.substr(got.size() - 4), " 503") << got;
+}
+
+}  // namespace
