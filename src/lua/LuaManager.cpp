@@ -192,11 +192,7 @@ void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSessi
 
 void LuaManager::sessionError(const rt::Ref<LuaSession>& session, const rt::Dynamic& message) {
     clearLuaInstanceEvents(session);
-    rt::Dynamic log;
-    {
-        Guard g(lock());
-        log = session->logLua;
-    }
+    const rt::Dynamic log = session->output();
     const rt::String text = rt::toString(message);
     callLog(log, rt::Dynamic(text), 1);
     webError(session, 500, rt::String("Lua exception"), text);
@@ -205,12 +201,7 @@ void LuaManager::sessionError(const rt::Ref<LuaSession>& session, const rt::Dyna
 void LuaManager::sessionUnhandledException(const rt::Ref<LuaSession>& session, const rt::Dynamic& error,
                                            const rt::Dynamic&) {
     if (!session->thread || !sameThread(session->thread, rt::Thread::current())) return;
-    rt::Dynamic log;
-    {
-        Guard g(lock());
-        log = session->logLua;
-    }
-    callLog(log, rt::Dynamic("========= Unhandled Exception - Terminated ========="), 1);
+    callLog(session->output(), rt::Dynamic("========= Unhandled Exception - Terminated ========="), 1);
     sessionError(session, rt::Dynamic(rt::toString(error)));
 }
 

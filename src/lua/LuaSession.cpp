@@ -44,6 +44,11 @@ std::vector<rt::Dynamic> LuaSession::snapshot(Resource list) const {
     return items ? items->items() : std::vector<rt::Dynamic>();
 }
 
+rt::Dynamic LuaSession::output() const {
+    std::lock_guard<rt::Mutex> g(LuaManager::lock());
+    return logLua;
+}
+
 namespace {
 
 rt::Dynamic listHook(LuaSession& session, LuaSession::Resource list, bool add) {

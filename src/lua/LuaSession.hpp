@@ -48,6 +48,9 @@ public:
     rt::Ref<rt::Array> threads;           // child sessions of script threads
     nme::OwnedDispatchers dispatchers;    // dispatchers on which the session owns listeners
 
+    // `logLua` read under the manager's lock (termination clears it from another thread).
+    rt::Dynamic output() const;
+
     // The manager that made the session (its currentStage, its fonts).
     LuaManager* manager() const { return manager_.get(); }
 

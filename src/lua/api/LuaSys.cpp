@@ -98,7 +98,7 @@ rt::Ref<rt::Anon> zip() {
 
 void trace(const rt::WeakRef<LuaSession>& owner, const rt::String& message) {
     rt::Ref<LuaSession> session = owner.lock();
-    rt::Dynamic logLua = session ? session->logLua : rt::Dynamic();
+    rt::Dynamic logLua = session ? session->output() : rt::Dynamic();
     if (!logLua.isNull()) {
         const rt::Dynamic args[] = {message, 0};
         rt::callFunction(logLua, rt::Args(args, 2));
