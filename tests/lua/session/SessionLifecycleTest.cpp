@@ -137,12 +137,18 @@ TEST_F(SessionLifecycle, TablesAreBuiltOnFirstUseAndTheirErrorsReachTheScript) {
 
 TEST_F(SessionLifecycle, MakeDuringDisposeGivesNullAndRegistersNothing) {
     make();
+    auto proxy = rt::make<nme::Sprite>();
+    proxy->addChild(rt::make<nme::Sprite>());
+    manager->currentStage = proxy;
+    const rt::Dynamic kitHandler = LuaManager::defaultUnhandledException();
     bool done = false;
     manager->dispose(rt::Dynamic(rt::makeFunction(0, [&](rt::Args) {
         done = true;
         return rt::Dynamic();
     })));
     EXPECT_EQ(LuaManager::luaSessions()->length(), 0u);
+    EXPECT_EQ(proxy->get_numChildren(), 0);
+    EXPECT_FALSE(manager->currentStage);
     EXPECT_FALSE(make());
     EXPECT_EQ(nme::EventDispatcher::onInstanceAddedList().size(), 0u);
     frames(1);
@@ -150,6 +156,7 @@ TEST_F(SessionLifecycle, MakeDuringDisposeGivesNullAndRegistersNothing) {
     frames(1);
     EXPECT_TRUE(done);
     EXPECT_FALSE(LuaManager::isLuaTerminating);
+    EXPECT_TRUE(rt::equals(stage->get_onUnhandledException(), kitHandler)) << "the stage has its own handler back";
     EXPECT_TRUE(make()) << "a new run may start";
 }
 
