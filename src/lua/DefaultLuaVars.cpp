@@ -4,7 +4,7 @@
 #include "app/project/ProjectConnection.hpp"
 #include "app/project/ProjectHelper.hpp"
 #include "lua/ApiTables.hpp"
-#include "lua/LuaSession.hpp"
+#include "lua/LuaManager.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/text/StringTools.hpp"
 
@@ -21,6 +21,25 @@ rt::Dynamic DefaultLuaVars::getNME(LuaManager& manager, LuaSession& session) {
     }
     lib->append(rt::String("Project"), session.luaProject);
     return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(lib)}}));
+}
+
+rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session) {
+    rt::WeakRef<LuaManager> weakManager(&manager);
+    rt::WeakRef<LuaSession> weakSession(&session);
+    auto load = rt::makeFunction(1, [weakManager, weakSession](rt::Args args) -> rt::Dynamic {
+        const rt::String key = rt::arg(args, 0).asString();
+        auto manager = weakManager.lock();
+        auto session = weakSession.lock();
+        if (!manager || !session) return rt::Dynamic();
+        for (const char* known : kApiTableOrder)
+            if (key.view() == known) {
+                ApiTableBuilder build = apiTable(known);
+                return build ? build(*manager, *session) : rt::Dynamic(rt::make<rt::Anon>());
+            }
+        return rt::Dynamic();
+    });
+    return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(rt::makeAnon({{"Project", session.luaProject}}))},
+                                     {"___libTable", rt::Dynamic(load)}}));
 }
 
 rt::String DefaultLuaVars::normalizePath(const rt::String& path) {
@@ -67,6 +86,18 @@ rt::Ref<rt::Array> DefaultLuaVars::standardLibraries() {
 
 const char* DefaultLuaVars::bootstrapScript() {
     return R"lua(
+do
+    local build = ___libTable
+    ___libTable = nil
+    setmetatable(Lib, {__index = function(lib, key)
+        local value = build(key)
+        if value ~= nil then
+            rawset(lib, key, value)
+        end
+        return value
+    end})
+end
+
 package['___luarequire'] = require
 package['___luaprint'] = print
 

@@ -19,6 +19,10 @@ public:
 
     // {Lib = {Away3D, Media, OAuth, Reflect, Project, WebServer, SQLight, Str, Sys, Web, WebView, Tool}}
     static rt::Dynamic getNME(LuaManager& manager, LuaSession& session);
+    // The same globals for a VM, with each table but Project built on the first access to it
+    // (the prelude of the bootstrap installs the look-up): a page that never reads Lib.Media
+    // never pays for it.
+    static rt::Dynamic getLazyNME(LuaManager& manager, LuaSession& session);
     // Trimmed, "\" turned into "/", and "/"-rooted; throws "Empty path" / "Incorrect path: ...".
     static rt::String normalizePath(const rt::String& path);
     // The stored content of a project file; throws "Project not connected." / "Path not found: ...".

@@ -28,6 +28,7 @@ rt::Ref<nme::Event> repoint(LuaSession& session, const rt::Ref<nme::Event>& even
     rt::Ref<nme::Stage> stage = LuaManager::realStage();
     if (!stage) return event;
     rt::Ref<nme::DisplayObjectContainer> proxy = session.manager() ? session.manager()->currentStage : nullptr;
+    if (!proxy) return event;  // no proxy to show: the listener sees the real stage, not nothing
     const rt::Object* real = stage.get();
     rt::Ref<nme::Event> e = event;
     if (auto* mouse = dynamic_cast<nme::MouseEvent*>(event.get()); mouse && mouse->relatedObject.get() == real) {
@@ -47,19 +48,26 @@ rt::Ref<nme::Event> repoint(LuaSession& session, const rt::Ref<nme::Event>& even
     return e;
 }
 
+rt::Dynamic callField(const rt::Dynamic& session, const char* name, const rt::Dynamic& a, const rt::Dynamic& b) {
+    const rt::Dynamic args[] = {a, b};
+    return rt::callFunction(rt::getField(session, rt::String(name)), rt::Args(args));
+}
+
 // The kit calls these slots with the session value; any other value goes by its fields.
 const bool slotsInstalled = [] {
     auto& hooks = nme::sessionHooks();
     hooks.onEventAdded = [](const rt::Dynamic& session, nme::EventDispatcher& d, nme::Listener& l) {
         if (auto* s = session.as<LuaSession>()) stamp(*s, d, l);
+        else callField(session, "onEventAdded", rt::Dynamic(&d), rt::Dynamic(&l));
     };
-    hooks.onEventRemoved = [](const rt::Dynamic& session, nme::EventDispatcher& d, nme::Listener&) {
+    hooks.onEventRemoved = [](const rt::Dynamic& session, nme::EventDispatcher& d, nme::Listener& l) {
         if (auto* s = session.as<LuaSession>()) unstamp(*s, d);
+        else callField(session, "onEventRemoved", rt::Dynamic(&d), rt::Dynamic(&l));
     };
     hooks.onBeforeEventDispatch = [](const rt::Dynamic& session, const rt::Ref<nme::Event>& e,
-                                     nme::Listener&) -> rt::Ref<nme::Event> {
-        auto* s = session.as<LuaSession>();
-        return s ? repoint(*s, e) : e;
+                                     nme::Listener& l) -> rt::Ref<nme::Event> {
+        if (auto* s = session.as<LuaSession>()) return repoint(*s, e);
+        return callField(session, "onBeforeEventDispatch", rt::Dynamic(e), rt::Dynamic(&l)).ref<nme::Event>();
     };
     return true;
 }();

@@ -122,6 +122,15 @@ rt::Ref<LuaSession> LuaManager::makeLuaInstance(const rt::Ref<rt::Array>& owner,
                                                 const rt::Dynamic& luaProject) {
     if (isLuaTerminating) return nullptr;
     Guard g(lock());
+    auto session = newSession(owner, name, supportStage, webClient, logLua, luaExit, luaProject);
+    joinEvents(session, rt::Thread::current());
+    return session;
+}
+
+rt::Ref<LuaSession> LuaManager::newSession(const rt::Ref<rt::Array>& owner, const rt::String& name, bool supportStage,
+                                           const rt::Dynamic& webClient, const rt::Dynamic& logLua,
+                                           const rt::Dynamic& luaExit, const rt::Dynamic& luaProject) {
+    Guard g(lock());
     auto session = rt::make<LuaSession>();
     session->manager_ = rt::Ref<LuaManager>(this);
     session->owner = owner;
@@ -131,7 +140,6 @@ rt::Ref<LuaSession> LuaManager::makeLuaInstance(const rt::Ref<rt::Array>& owner,
     session->logLua = logLua;
     session->luaExit = luaExit;
     session->luaProject = luaProject;
-    session->thread = rt::Thread::current();
     session->timers = rt::makeArray();
     session->sounds = rt::makeArray();
     session->sockets = rt::makeArray();
@@ -147,13 +155,17 @@ rt::Ref<LuaSession> LuaManager::makeLuaInstance(const rt::Ref<rt::Array>& owner,
         if (auto s = weak.lock()) s->manager()->sessionUnhandledException(s, rt::arg(args, 0), rt::arg(args, 1));
         return rt::Dynamic();
     }));
-    luaInstanceUnhandledExceptions()->push(session->onUnhandledException);
     installListenerHooks(*session);
+    return session;
+}
 
+void LuaManager::joinEvents(const rt::Ref<LuaSession>& session, const rt::Ref<rt::Thread>& thread) {
+    Guard g(lock());
+    session->thread = thread;
+    luaInstanceUnhandledExceptions()->push(session->onUnhandledException);
     if (rt::Ref<nme::Stage> stage = realStage()) stage->set_onUnhandledException(fanOutFunction());
     nme::EventDispatcher::addInstance(rt::Dynamic(session));
-    if (owner) owner->push(rt::Dynamic(session));
-    return session;
+    if (session->owner) session->owner->push(rt::Dynamic(session));
 }
 
 void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session) {
@@ -161,10 +173,11 @@ void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSessi
     rt::Ref<LuaJIT> vm;
     try {
         Guard g(lock());
+        if (!session->isAlive()) return;  // ended before it ran: a VM now would never be stopped
         vm = rt::make<LuaJIT>(session->onError);
         session->lua = vm;
         vm->loadLibs(DefaultLuaVars::standardLibraries());
-        vm->setVars(DefaultLuaVars::getNME(*this, *session));
+        vm->setVars(DefaultLuaVars::getLazyNME(*this, *session));
     } catch (...) {
         // A VM or a table that cannot be made: the lock is already released; the session
         // reports it as it reports a script error, and no Lua code runs.
@@ -203,16 +216,14 @@ void LuaManager::sessionUnhandledException(const rt::Ref<LuaSession>& session, c
 
 void LuaManager::fanOutUnhandledException(const rt::Dynamic& error, const rt::Dynamic& stack) {
     const rt::Dynamic args[] = {error, stack};
-    for (size_t i = 0;; ++i) {
-        rt::Dynamic fn;
-        {
-            Guard g(lock());
-            auto list = luaInstanceUnhandledExceptions();
-            if (i >= list->length()) return;
-            fn = list->get(int64_t(i));
-        }
-        rt::callFunction(fn, rt::Args(args));
+    // The sessions live when the error arrived: each one that takes it leaves the list, which
+    // must not make the next one miss it.
+    std::vector<rt::Dynamic> hooks;
+    {
+        Guard g(lock());
+        hooks = luaInstanceUnhandledExceptions()->items();
     }
+    for (const rt::Dynamic& fn : hooks) rt::callFunction(fn, rt::Args(args));
 }
 
 void LuaManager::webError(const rt::Ref<LuaSession>& session, int code, const rt::String& title,

@@ -70,8 +70,13 @@ public:
     // then calls onDone on the main thread.
     void dispose(const rt::Dynamic& onDone);
 
-    // Script threads whose session is still running, from the thread start's bookkeeping.
-    // Adds `child` to `parent.threads` and counts it, under the lock, before the thread starts.
+    // `Lib.Sys.VM.Thread.create(source)`: a child session of `parent` running `source` (a script,
+    // or a "/" or "\\" project path) on a thread of its own; returns that thread at once. The
+    // child is listed in `parent.threads` and counted before the thread starts, so a termination
+    // in between reaches it; it stays listed after its script ends, so the parent's end (or the
+    // end of the run) releases what it left open. Throws "Nil path or script" for null.
+    rt::Ref<rt::Thread> startScriptThread(const rt::Ref<LuaSession>& parent, const rt::Dynamic& source);
+    // Lists `child` under `parent` and counts it as running (done by startScriptThread).
     void listThread(const rt::Ref<LuaSession>& parent, const rt::Ref<LuaSession>& child);
     // The thread body's end: un-counts the child and takes it out of the event machinery (it
     // stays listed in its parent's threads, which terminates it).
@@ -86,6 +91,13 @@ public:
     // The handler put on the stage: every live session's onUnhandledException in turn.
     static void fanOutUnhandledException(const rt::Dynamic& error, const rt::Dynamic& stack);
 
+    // A session record with its hooks, not yet known to the event machinery or its owner.
+    rt::Ref<LuaSession> newSession(const rt::Ref<rt::Array>& owner, const rt::String& name, bool supportStage,
+                                   const rt::Dynamic& webClient, const rt::Dynamic& logLua, const rt::Dynamic& luaExit,
+                                   const rt::Dynamic& luaProject);
+    // Ties the session to its thread and makes it a live session: told of new listeners, taking
+    // unhandled errors of that thread, listed by its owner.
+    void joinEvents(const rt::Ref<LuaSession>& session, const rt::Ref<rt::Thread>& thread);
     // The three listener hooks of a new session (function fields; the kit's slots call the same code).
     static void installListenerHooks(LuaSession& session);
 

@@ -186,26 +186,4 @@ void LuaManager::dispose(const rt::Dynamic& onDone) {
     stage->addEventListener(rt::String("enterFrame"), *handler);
 }
 
-rt::Ref<rt::Array> LuaManager::runningThreadSessions() {
-    static rt::Ref<rt::Array> list = rt::makeArray();
-    return list;
-}
-
-void LuaManager::listThread(const rt::Ref<LuaSession>& parent, const rt::Ref<LuaSession>& child) {
-    if (!child) return;
-    Guard g(lock());
-    child->threadOwner = rt::WeakRef<LuaSession>(parent);
-    child->scriptThread_ = true;
-    if (parent && parent->threads) parent->threads->push(rt::Dynamic(child));
-    runningThreadSessions()->push(rt::Dynamic(child));
-    ++totalThreads;
-}
-
-void LuaManager::threadFinished(const rt::Ref<LuaSession>& child) {
-    if (!child) return;
-    Guard g(lock());
-    if (runningThreadSessions()->remove(rt::Dynamic(child))) --totalThreads;
-    nme::EventDispatcher::removeInstance(rt::Dynamic(child));
-}
-
 }  // namespace kestrin::lua

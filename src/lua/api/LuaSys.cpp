@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "lua/api/Declaration.hpp"
+#include "lua/LuaManager.hpp"
 #include "lua/LuaSession.hpp"
 #include "lua/api/ApiRegistration.hpp"
 #include "lua/resources/LuaSSLSocket.hpp"
@@ -115,7 +116,7 @@ double LuaSys::stamp() {
 
 int64_t LuaSys::timeMillis() { return int64_t(stamp() * 1000.0); }
 
-rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager&, LuaSession& session) {
+rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& session) {
     rt::WeakRef<LuaSession> owner(&session);
     auto t = api::record();
     t->set("DateTools", classOnly("DateTools"));
@@ -143,7 +144,15 @@ rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager&, LuaSession& session) {
     // A page's session starts no threads.
     if (!session.isWebSession()) {
         auto vm = api::record();
-        vm->set("Thread", classOnly("sys.thread.Thread"));
+        auto thread = classOnly("sys.thread.Thread");
+        rt::WeakRef<LuaManager> weakManager(&manager);
+        rt::WeakRef<LuaSession> parent(&session);
+        thread->set("create", api::function(1, [weakManager, parent](const Params& p) -> rt::Dynamic {
+            rt::Ref<LuaManager> m = weakManager.lock();
+            if (!m) return rt::Dynamic();
+            return rt::Dynamic(m->startScriptThread(parent.lock(), p.value(0)));
+        }));
+        vm->set("Thread", thread);
         t->set("VM", vm);
     }
     t->set("sleep", api::function(1, [](const Params& p) {

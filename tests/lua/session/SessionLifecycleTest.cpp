@@ -3,7 +3,9 @@
 #include <thread>
 
 #include "SessionFixture.hpp"
+#include "kit/display/Sprite.hpp"
 #include "kit/events/Event.hpp"
+#include "kit/events/MouseEvent.hpp"
 #include "kit/text/Font.hpp"
 #include "lua/ApiTables.hpp"
 #include "lua/LuaJIT.hpp"
@@ -60,24 +62,56 @@ TEST_F(SessionLifecycle, ListenerAddedByTheScriptIsGoneAfterTheSessionEnds) {
 
 TEST_F(SessionLifecycle, UnhandledKitErrorIsTakenBySessionsOfTheFailingThreadOnly) {
     auto mainSession = make();
+    auto secondOnMain = make("second.lua");
     Log otherLog;
     std::thread([&] {
         manager->makeLuaInstance(LuaManager::luaSessions(), rt::String("other.lua"), false, rt::Dynamic(),
                                  otherLog.function(), rt::Dynamic(), project.table());
     }).join();
     stage->guard([] { rt::throwError(rt::String("kit handler failed")); });
-    EXPECT_EQ(log.at(1), (std::vector<std::string>{"========= Unhandled Exception - Terminated =========",
-                                                   "kit handler failed"}));
+    const std::string banner = "========= Unhandled Exception - Terminated =========";
+    EXPECT_EQ(log.at(1), (std::vector<std::string>{banner, "kit handler failed", banner, "kit handler failed"}))
+        << "the first session's leaving does not make the second miss it";
     EXPECT_TRUE(otherLog.entries().empty());
 }
 
+TEST_F(SessionLifecycle, StampedListenersSeeTheStageProxyInPlaceOfTheRealStage) {
+    auto proxy = rt::make<nme::Sprite>();
+    manager->currentStage = proxy;
+    make();
+    rt::Dynamic seenRelated, seenTarget, plainRelated;
+    stage->addEventListener(rt::String("mouseOver"), rt::Dynamic(rt::makeFunction(1, [&](rt::Args a) {
+        auto* e = rt::arg(a, 0).as<nme::MouseEvent>();
+        seenRelated = rt::Dynamic(e->relatedObject);
+        seenTarget = rt::Dynamic(e->target);
+        return rt::Dynamic();
+    })));
+    std::thread([&] {
+        stage->addEventListener(rt::String("mouseOver"), rt::Dynamic(rt::makeFunction(1, [&](rt::Args a) {
+            plainRelated = rt::Dynamic(rt::arg(a, 0).as<nme::MouseEvent>()->relatedObject);
+            return rt::Dynamic();
+        })));
+    }).join();
+    stage->dispatchEvent(rt::make<nme::MouseEvent>(rt::String("mouseOver"), true, false, 0, 0, stage));
+    EXPECT_EQ(seenRelated.asObject(), proxy.get());
+    EXPECT_EQ(seenTarget.asObject(), proxy.get());
+    EXPECT_EQ(plainRelated.asObject(), stage.get()) << "the copy is for the stamped listener only";
+
+    manager->currentStage = nullptr;
+    stage->dispatchEvent(rt::make<nme::MouseEvent>(rt::String("mouseOver"), true, false, 0, 0, stage));
+    EXPECT_EQ(seenTarget.asObject(), stage.get()) << "without a proxy the real stage stays";
+}
+
 TEST_F(SessionLifecycle, LockIsReleasedWhenTheSessionCannotBeArmed) {
-    kestrin::lua::registerApiTable("WebView", [](LuaManager&, LuaSession&) -> rt::Dynamic {
-        rt::throwError(rt::String("table failed"));
-    });
-    auto session = run("print('never')");
-    kestrin::lua::registerApiTable("WebView", {});
-    EXPECT_EQ(log.at(1), std::vector<std::string>{"table failed"});
+    // A project table that cannot become Lua values fails the set-up, which holds the lock.
+    auto looped = rt::make<rt::Anon>();
+    looped->set(rt::String("self"), rt::Dynamic(looped));
+    auto session = manager->makeLuaInstance(LuaManager::luaSessions(), rt::String("test.lua"), true, rt::Dynamic(),
+                                            log.function(), rt::Dynamic(), rt::Dynamic(looped));
+    manager->runLuaInstance(rt::String("print('never')"), session);
+    looped->remove("self");
+    ASSERT_EQ(log.at(1).size(), 1u);
+    EXPECT_NE(log.at(1)[0].find("too deeply nested"), std::string::npos) << log.at(1)[0];
     EXPECT_TRUE(log.at(0).empty());
     bool free = false;
     std::thread([&] {
@@ -85,6 +119,20 @@ TEST_F(SessionLifecycle, LockIsReleasedWhenTheSessionCannotBeArmed) {
         if (free) LuaManager::lock().release();
     }).join();
     EXPECT_TRUE(free) << "another thread can make sessions";
+}
+
+TEST_F(SessionLifecycle, TablesAreBuiltOnFirstUseAndTheirErrorsReachTheScript) {
+    int builds = 0;
+    kestrin::lua::registerApiTable("WebView", [&builds](LuaManager&, LuaSession&) -> rt::Dynamic {
+        if (++builds > 1) rt::throwError(rt::String("table failed"));
+        return rt::Dynamic(rt::makeAnon({{"isSupported", rt::Dynamic(false)}}));
+    });
+    run("print(Lib.WebView == Lib.WebView, Lib.WebView.isSupported, Lib.NoSuchTable)");
+    EXPECT_EQ(builds, 1) << "built once, then kept";
+    run("print('before')\nlocal t = Lib.WebView\nprint('never')", "second.lua");
+    kestrin::lua::registerApiTable("WebView", {});
+    EXPECT_EQ(log.at(0), (std::vector<std::string>{"[print @test.lua]:1: true\tfalse\tnil", "[print @second.lua]:1: before"}));
+    EXPECT_EQ(log.at(1), std::vector<std::string>{"table failed"});
 }
 
 TEST_F(SessionLifecycle, MakeDuringDisposeGivesNullAndRegistersNothing) {

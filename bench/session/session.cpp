@@ -1,0 +1,86 @@
+// One web-style session's whole life with every Lib table installed: made, armed and run with
+// an empty script, terminated; beside it a bare LuaJIT state that opens the same libraries and
+// runs the same empty chunk. The split rows time each step of the session on its own.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "lua/ApiTables.hpp"
+#include "lua/DefaultLuaVars.hpp"
+#include "lua/LuaJIT.hpp"
+#include "lua/LuaManager.hpp"
+#include "support/RatioReporter.hpp"
+
+using kestrin::lua::DefaultLuaVars;
+using kestrin::lua::LuaManager;
+using kestrin::lua::LuaSession;
+
+namespace {
+
+rt::Dynamic quietLog() {
+    static const rt::Dynamic fn(rt::makeFunction(2, [](rt::Args) { return rt::Dynamic(); }));
+    return fn;
+}
+
+rt::Ref<LuaSession> makeWebStyle(LuaManager& manager) {
+    return manager.makeLuaInstance(LuaManager::luaWebSessions(), rt::String("page.lua"), false, rt::Dynamic(),
+                                   quietLog(), rt::Dynamic(), kestrin::lua::makeProjectTable());
+}
+
+void BM_SessionCycle_Session(benchmark::State& state) {
+    auto manager = rt::make<LuaManager>();
+    const rt::String empty("");
+    for (auto _ : state) {
+        auto session = makeWebStyle(*manager);
+        manager->runLuaInstance(empty, session);
+        manager->terminateLuaInstance(session);
+    }
+}
+
+void BM_SessionCycle_Baseline(benchmark::State& state) {
+    for (auto _ : state) {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        if (luaL_dostring(L, "") != 0) std::abort();
+        lua_close(L);
+    }
+}
+
+// Each step of the cycle timed apart, in microseconds per cycle.
+void BM_SessionSplit(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    auto manager = rt::make<LuaManager>();
+    const rt::String empty("");
+    double make = 0, tables = 0, run = 0, end = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto session = makeWebStyle(*manager);
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(DefaultLuaVars::getNME(*manager, *session));
+        auto t2 = Clock::now();
+        manager->runLuaInstance(empty, session);
+        auto t3 = Clock::now();
+        manager->terminateLuaInstance(session);
+        auto t4 = Clock::now();
+        auto us = [](auto a, auto b) { return std::chrono::duration<double, std::micro>(b - a).count(); };
+        make += us(t0, t1), tables += us(t1, t2), run += us(t2, t3), end += us(t3, t4);
+    }
+    const double n = double(state.iterations());
+    state.counters["make_us"] = make / n;
+    state.counters["Lib_tables_us"] = tables / n;
+    state.counters["arm_and_run_us"] = run / n;
+    state.counters["terminate_us"] = end / n;
+}
+
+BENCHMARK(BM_SessionCycle_Session);
+BENCHMARK(BM_SessionCycle_Baseline);
+BENCHMARK(BM_SessionSplit);
+
+[[maybe_unused]] const int modulePathSet = setenv("KESTRIN_MODULE_PATH", KESTRIN_MODULE_DIR, 0);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::runWithRatios(argc, argv); }

@@ -1,0 +1,144 @@
+// Lib.WebServer and Lib.Web end to end: a script starts a page server on 127.0.0.1, a real
+// socket asks for a ".lua" page, the page reads its request and writes its response, and the
+// completion callback comes back on the starting session's thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ApiTestSupport.hpp"
+#include "TempProject.hpp"
+#include "lua/LuaSession.hpp"
+#include "net/WebServer.hpp"
+#include "runtime/net/Socket.hpp"
+#include "runtime/thread/MainThread.hpp"
+
+namespace {
+
+int freePort() {
+    auto s = rt::make<rt::Socket>();
+    s->bind(rt::Dynamic("127.0.0.1"), 0);
+    const int port = rt::getField(rt::Dynamic(s->host()), "port").asInt();
+    s->close();
+    return port;
+}
+
+// The reply: its head and the body its Content-Length announces.
+std::string ask(int port, const std::string& request) {
+    rt::Ref<rt::Socket> s;
+    for (int attempt = 0; attempt < 500 && !s; ++attempt) {
+        try {
+            s = rt::make<rt::Socket>();
+            s->connect(rt::Dynamic("127.0.0.1"), port);
+        } catch (const rt::Thrown&) {
+            s = nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (!s) return "(no server)";
+    s->setTimeout(5);
+    s->write(rt::String(request));
+    std::string reply;
+    try {
+        while (reply.find("\r\n\r\n") == std::string::npos) reply += char(s->input->readByte());
+        const size_t at = reply.find("Content-Length: ");
+        const size_t length = at == std::string::npos ? 0 : std::stoul(reply.substr(at + 16));
+        for (size_t i = 0; i < length; ++i) reply += char(s->input->readByte());
+    } catch (const rt::Thrown&) {
+    }
+    s->close();
+    return reply;
+}
+
+class LuaWebTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.write("site/shop/cart.lua", R"(
+            local q = Lib.Web.Request
+            local R = Lib.Web.Response
+            R.addHeader('X-A', '1')
+            R.addHeader('X-A', '2')
+            R.writeString(q.requestType .. '|' .. q.url .. '|' .. q.path .. '|' .. q.queryString.id .. '|' ..
+                tostring(q.queryString.gift) .. '|' .. tostring(next(q.form)) .. '|' .. tostring(Lib.Sys.VM) .. '|')
+            R.writeString(nil)
+            R.writeString(42)
+        )");
+        folder.write("site/form.lua", R"(
+            local q = Lib.Web.Request
+            Lib.Web.Response.writeString(q.requestType .. ':' .. q.form.a .. ':' .. q.form.b)
+            Lib.Web.Response.redirect('/next')
+        )");
+        port = freePort();
+    }
+    void TearDown() override { kestrin::net::WebServer::stop("127.0.0.1", port); }
+
+    void start() {
+        under.run("Done = {} Lib.WebServer.start('127.0.0.1', " + std::to_string(port) + ", '" + folder.path("site") +
+                  "', function(url, code, text) Lib.Sys.trace('done ' .. url .. ' ' .. code .. ' ' .. text) end)");
+    }
+
+    apitest::TempProject folder;
+    apitest::SessionUnderTest under;
+    int port = 0;
+};
+
+TEST_F(LuaWebTest, PagesReadTheRequestAndWriteTheResponse) {
+    start();
+    const std::string get = ask(port, "GET /shop/cart.lua?id=7&gift HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(get.find("GET|shop/cart.lua?id=7&gift|shop/cart.lua|7|nil|nil|nil|null42"), std::string::npos) << get;
+    EXPECT_NE(get.find("X-A: 2"), std::string::npos) << get;
+    EXPECT_EQ(get.find("X-A: 1"), std::string::npos) << get;
+
+    const std::string post = ask(port, "POST /form.lua HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\na=1&b=2");
+    EXPECT_NE(post.find("301 Moved Permanently"), std::string::npos) << post;
+    EXPECT_NE(post.find("Location: /next"), std::string::npos) << post;
+    EXPECT_NE(post.find("POST:1:2"), std::string::npos) << post;
+}
+
+TEST_F(LuaWebTest, CompletionComesBackOnTheStartingThread) {
+    start();
+    ask(port, "GET /shop/cart.lua?id=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    // The worker only posted it; it runs here, in the main thread's job queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(under.logged().empty());
+    bool seen = false;
+    for (int i = 0; i < 500 && !seen; ++i) {
+        rt::MainThread::runPending();
+        for (const auto& line : under.logged()) seen = seen || line.rfind("done shop/cart.lua 200", 0) == 0;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(seen) << ::testing::PrintToString(under.logged());
+
+    // After the session ended, a completion is dropped.
+    under.manager->terminateLuaInstance(under.session);
+    const size_t before = under.logged().size();
+    ask(port, "GET /nothing.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    for (int i = 0; i < 20; ++i) {
+        rt::MainThread::runPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(under.logged().size(), before);
+}
+
+TEST_F(LuaWebTest, StartIsStartedAndStop) {
+    under.run("Lib.WebServer.start('127.0.0.1', " + std::to_string(port) + ", '" + folder.path("site") + "', nil)");
+    under.more("Lib.WebServer.start('127.0.0.1', " + std::to_string(port) + ", '" + folder.path("site") + "', nil)");
+    ask(port, "GET /nothing.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(kestrin::net::WebServer::isStarted("127.0.0.1", port));
+    under.more("Flag = Lib.WebServer.isStarted('127.0.0.1', " + std::to_string(port) +
+               ") Other = Lib.WebServer.isStarted(nil, 2000) Lib.Sys.trace(tostring(Flag) .. tostring(Other))");
+    EXPECT_EQ(under.logged().back(), "truefalse@0");
+    under.more("Lib.WebServer.stop('127.0.0.1', " + std::to_string(port) + ") Lib.WebServer.stop('127.0.0.1', 1)");
+    for (int i = 0; i < 500 && kestrin::net::WebServer::isStarted("127.0.0.1", port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(kestrin::net::WebServer::isStarted("127.0.0.1", port));
+}
+
+TEST(LuaWebOutsidePages, RequestAndResponseAreNil) {
+    apitest::SessionUnderTest under;
+    under.run("Lib.Sys.trace(tostring(Lib.Web.Request) .. tostring(Lib.Web.Response) .. type(Lib.Sys.VM.Thread))");
+    EXPECT_EQ(under.logged(), (std::vector<std::string>{"nilniltable@0"}));
+}
+
+}  // namespace
