@@ -1,0 +1,88 @@
+// Lib.Sys.VM.Thread.create: child sessions on threads of their own, listed and counted before
+// create returns, ended with their parent.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ApiTestSupport.hpp"
+#include "TempProject.hpp"
+#include "lua/LuaSession.hpp"
+
+namespace {
+
+using kestrin::lua::LuaManager;
+using kestrin::lua::LuaSession;
+
+// Waits (bounded) until `done` holds.
+template <class Done>
+bool eventually(Done done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+bool logHas(const apitest::SessionUnderTest& under, const std::string& text) {
+    for (const auto& line : under.logged())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+rt::Ref<LuaSession> firstChild(const apitest::SessionUnderTest& under) {
+    auto children = under.session->snapshot(LuaSession::Resource::threads);
+    return children.empty() ? nullptr : children[0].ref<LuaSession>();
+}
+
+TEST(LuaScriptThreadsTest, ScriptTextRunsInAThreadSession) {
+    apitest::TempProject folder;
+    apitest::SessionUnderTest under;
+    under.run("Lib.Sys.VM.Thread.create(\"Lib.Sys.trace('child ' .. tostring(Lib.Sys.VM.Thread.create ~= nil))\")");
+    EXPECT_TRUE(eventually([&] { return logHas(under, "child true@0"); })) << ::testing::PrintToString(under.logged());
+    EXPECT_TRUE(eventually([] { return LuaManager::totalThreads == 0; }));
+    rt::Ref<LuaSession> child = firstChild(under);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->name.str(), "thread");
+    // A finished child stays listed until its parent ends, and ends with it.
+    EXPECT_TRUE(child->isAlive());
+    under.manager->terminateLuaInstance(under.session);
+    EXPECT_FALSE(child->isAlive());
+}
+
+TEST(LuaScriptThreadsTest, ProjectPathsNameTheChild) {
+    apitest::TempProject folder;
+    folder.write("assets/project/jobs/fail.lua", "Lib.Sys.trace('running') error('boom')");
+    apitest::SessionUnderTest under;
+    under.run("Lib.Sys.VM.Thread.create('\\\\jobs\\\\fail.lua')");
+    EXPECT_TRUE(eventually([&] { return logHas(under, "boom@1"); })) << ::testing::PrintToString(under.logged());
+    EXPECT_TRUE(logHas(under, "running@0"));
+    EXPECT_TRUE(logHas(under, "\\jobs\\fail.lua:1:")) << ::testing::PrintToString(under.logged());
+    EXPECT_TRUE(eventually([] { return LuaManager::totalThreads == 0; }));
+    // a missing project file runs the empty script
+    under.more("Lib.Sys.VM.Thread.create('/none.lua')");
+    EXPECT_TRUE(eventually([] { return LuaManager::totalThreads == 0; }));
+}
+
+TEST(LuaScriptThreadsTest, ARunningChildIsCountedAndEndsWithItsParent) {
+    apitest::TempProject folder;
+    apitest::SessionUnderTest under;
+    under.run("Lib.Sys.VM.Thread.create(\"Lib.Reflect.callMethod(Lib.Sys.VM.Thread._, 'readMessage', {true}) "
+              "Lib.Sys.trace('woke')\")");
+    // Listed and counted as soon as create returned.
+    EXPECT_EQ(LuaManager::totalThreads, 1);
+    rt::Ref<LuaSession> child = firstChild(under);
+    ASSERT_TRUE(child);
+    under.manager->terminateLuaInstance(under.session);
+    EXPECT_FALSE(child->isAlive());
+    EXPECT_TRUE(eventually([] { return LuaManager::totalThreads == 0; }));
+}
+
+TEST(LuaScriptThreadsTest, NilFails) {
+    apitest::SessionUnderTest under;
+    under.run("Lib.Sys.VM.Thread.create(nil)");
+    EXPECT_TRUE(logHas(under, "Nil path or script@1")) << ::testing::PrintToString(under.logged());
+    EXPECT_EQ(LuaManager::totalThreads, 0);
+}
+
+}  // namespace
