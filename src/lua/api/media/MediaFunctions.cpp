@@ -81,11 +81,14 @@ rt::Ref<rt::Function> makeSystemRestart(const MediaOwner& owner) {
 
 rt::Ref<rt::Function> makeSystemGc() {
     return api::function(0, [](const api::Params&) {
+        // A failing collection is traced, never handed to the script.
+        static const rt::PosInfos pos{"LuaMedia", 630, "LuaMedia", "getDeclaration"};
         try {
             nme::System::gc();
         } catch (const rt::Thrown& e) {
-            static const rt::PosInfos pos{"LuaMedia", 630, "LuaMedia", "getDeclaration"};
             rt::trace(e.value(), &pos);
+        } catch (const std::exception& e) {
+            rt::trace(rt::Dynamic(e.what()), &pos);
         }
         return rt::Dynamic();
     });
