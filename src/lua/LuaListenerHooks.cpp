@@ -28,6 +28,7 @@ rt::Ref<nme::Event> repoint(LuaSession& session, const rt::Ref<nme::Event>& even
     rt::Ref<nme::Stage> stage = LuaManager::realStage();
     if (!stage) return event;
     rt::Ref<nme::DisplayObjectContainer> proxy = session.manager() ? session.manager()->currentStage : nullptr;
+    if (!proxy) return event;  // no proxy to show: the listener sees the real stage, not nothing
     const rt::Object* real = stage.get();
     rt::Ref<nme::Event> e = event;
     if (auto* mouse = dynamic_cast<nme::MouseEvent*>(event.get()); mouse && mouse->relatedObject.get() == real) {

@@ -66,8 +66,7 @@ rt::Ref<rt::Thread> LuaManager::startScriptThread(const rt::Ref<LuaSession>& par
 void LuaManager::listThread(const rt::Ref<LuaSession>& parent, const rt::Ref<LuaSession>& child) {
     if (!child) return;
     Guard g(lock());
-    child->threadOwner = rt::WeakRef<LuaSession>(parent);
-    child->scriptThread_ = true;
+    child->setThreadOwner(parent);
     if (parent && parent->threads) parent->threads->push(rt::Dynamic(child));
     runningThreadSessions()->push(rt::Dynamic(child));
     ++totalThreads;

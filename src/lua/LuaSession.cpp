@@ -71,7 +71,7 @@ RT_REGISTER(LuaSession, "LuaSession", [](rt::ClassBuilder<LuaSession>& b) {
         .field<&LuaSession::owner>("owner")
         .field<&LuaSession::thread>("thread")
         .property("threadOwner", [](LuaSession& s) { return rt::Dynamic(s.threadOwner.lock()); },
-                  [](LuaSession& s, const rt::Dynamic& v) { s.threadOwner = rt::WeakRef<LuaSession>(v.as<LuaSession>()); })
+                  [](LuaSession& s, const rt::Dynamic& v) { s.setThreadOwner(v.ref<LuaSession>()); })
         .field<&LuaSession::supportStage>("supportStage")
         .field<&LuaSession::webClient>("webClient")
         .field<&LuaSession::logLua>("logLua")

@@ -72,6 +72,10 @@ public:
     bool isWebSession() const;
     // Whether the session runs a script thread (it had a parent, which may be gone by now).
     bool isScriptThread() const { return scriptThread_; }
+    void setThreadOwner(const rt::Ref<LuaSession>& parent) {
+        threadOwner = rt::WeakRef<LuaSession>(parent);
+        scriptThread_ = true;
+    }
 
     rt::String toString() const override { return rt::String("[LuaSession ") + name + "]"; }
 

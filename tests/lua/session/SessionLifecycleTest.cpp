@@ -96,6 +96,10 @@ TEST_F(SessionLifecycle, StampedListenersSeeTheStageProxyInPlaceOfTheRealStage) 
     EXPECT_EQ(seenRelated.asObject(), proxy.get());
     EXPECT_EQ(seenTarget.asObject(), proxy.get());
     EXPECT_EQ(plainRelated.asObject(), stage.get()) << "the copy is for the stamped listener only";
+
+    manager->currentStage = nullptr;
+    stage->dispatchEvent(rt::make<nme::MouseEvent>(rt::String("mouseOver"), true, false, 0, 0, stage));
+    EXPECT_EQ(seenTarget.asObject(), stage.get()) << "without a proxy the real stage stays";
 }
 
 TEST_F(SessionLifecycle, LockIsReleasedWhenTheSessionCannotBeArmed) {
