@@ -83,3 +83,22 @@ TEST_F(LuaSmallTablesTest, ResourceReadsTheFileItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LibInSession, EveryTableIsRegisteredUnderItsKey) {
+    apitest::SessionUnderTest under;
+    under.run(R"(
+        local keys = {'Away3D', 'Media', 'OAuth', 'Reflect', 'Str', 'SQLight', 'Sys', 'Tool', 'Web', 'WebServer', 'WebView', 'Project'}
+        local out = {}
+        for _, k in ipairs(keys) do out[#out + 1] = k .. '=' .. type(Lib[k]) end
+        Lib.Sys.trace(table.concat(out, ' '))
+        Lib.Sys.trace(tostring(Lib.Project.isExported) .. ' ' .. Lib.Sys.version .. ' ' .. Lib.Str.substr('hello', 1, 3))
+    )");
+    EXPECT_EQ(under.logged(), (std::vector<std::string>{
+                                  "Away3D=table Media=table OAuth=table Reflect=table Str=table SQLight=table Sys=table "
+                                  "Tool=table Web=table WebServer=table WebView=table Project=table@0",
+                                  "true 1.8.0 ell@0"}));
+}
+
+}  // namespace
