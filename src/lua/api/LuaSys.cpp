@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "lua/api/Declaration.hpp"
-#include "lua/api/LuaScriptThreads.hpp"
 #include "lua/LuaManager.hpp"
 #include "lua/LuaSession.hpp"
 #include "lua/api/ApiRegistration.hpp"

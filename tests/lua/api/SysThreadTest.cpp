@@ -35,7 +35,7 @@ rt::Ref<LuaSession> firstChild(const apitest::SessionUnderTest& under) {
     return children.empty() ? nullptr : children[0].ref<LuaSession>();
 }
 
-TEST(LuaScriptThreadsTest, ScriptTextRunsInAThreadSession) {
+TEST(SysThread, ScriptTextRunsInAThreadSession) {
     apitest::TempProject folder;
     apitest::SessionUnderTest under;
     under.run("Lib.Sys.VM.Thread.create(\"Lib.Sys.trace('child ' .. tostring(Lib.Sys.VM.Thread.create ~= nil))\")");
@@ -50,7 +50,7 @@ TEST(LuaScriptThreadsTest, ScriptTextRunsInAThreadSession) {
     EXPECT_FALSE(child->isAlive());
 }
 
-TEST(LuaScriptThreadsTest, ProjectPathsNameTheChild) {
+TEST(SysThread, ProjectPathsNameTheChild) {
     apitest::TempProject folder;
     folder.write("assets/project/jobs/fail.lua", "Lib.Sys.trace('running') error('boom')");
     apitest::SessionUnderTest under;
@@ -64,7 +64,7 @@ TEST(LuaScriptThreadsTest, ProjectPathsNameTheChild) {
     EXPECT_TRUE(eventually([] { return LuaManager::totalThreads == 0; }));
 }
 
-TEST(LuaScriptThreadsTest, ARunningChildIsCountedAndEndsWithItsParent) {
+TEST(SysThread, ARunningChildIsCountedAndEndsWithItsParent) {
     apitest::TempProject folder;
     apitest::SessionUnderTest under;
     under.run("Lib.Sys.VM.Thread.create(\"Lib.Reflect.callMethod(Lib.Sys.VM.Thread._, 'readMessage', {true}) "
@@ -78,7 +78,7 @@ TEST(LuaScriptThreadsTest, ARunningChildIsCountedAndEndsWithItsParent) {
     EXPECT_TRUE(eventually([] { return LuaManager::totalThreads == 0; }));
 }
 
-TEST(LuaScriptThreadsTest, NilFails) {
+TEST(SysThread, NilFails) {
     apitest::SessionUnderTest under;
     under.run("Lib.Sys.VM.Thread.create(nil)");
     EXPECT_TRUE(logHas(under, "Nil path or script@1")) << ::testing::PrintToString(under.logged());
