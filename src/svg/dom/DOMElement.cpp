@@ -1,0 +1,178 @@
+#include "svg/dom/DOMElement.hpp"
+
+#include "runtime/core/Error.hpp"
+#include "svg/dom/SVGEvent.hpp"
+
+namespace kestrin::svg {
+
+namespace {
+
+rt::String lowerAscii(const rt::String& text) {
+    std::string s = text.str();
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return rt::String(s);
+}
+
+long indexOfFunction(const rt::Array& list, const rt::Dynamic& fn) {
+    for (size_t i = 0; i < list.length(); ++i)
+        if (rt::equals(list.items()[i], fn)) return long(i);
+    return -1;
+}
+
+}  // namespace
+
+rt::Ref<rt::Xml> copyXml(const rt::Xml& node) {
+    rt::Ref<rt::Xml> copy;
+    switch (node.kind()) {
+    case rt::Xml::Element:
+        copy = rt::Xml::createElement(node.get_nodeName());
+        for (const auto& [name, value] : node.attributeList()) copy->set(name, value);
+        break;
+    case rt::Xml::Document: copy = rt::Xml::createDocument(); break;
+    default: copy = rt::make<rt::Xml>(node.kind(), node.get_nodeValue()); break;
+    }
+    for (const auto& child : node.children()) copy->addChild(copyXml(*child));
+    return copy;
+}
+
+DOMElement::DOMElement(DOMElement* parent, rt::Ref<rt::Xml> xml_, bool isOrphan_)
+    : xml(std::move(xml_)), isOrphan(isOrphan_), parentDOM_(parent) {
+    if (parent) {
+        _level = parent->_level + 1;
+        parent->children->push(rt::Dynamic(rt::Ref<DOMElement>(this)));
+    }
+}
+
+rt::Xml& DOMElement::requireXml() const {
+    if (!xml) rt::throwError("DOMElement has no XML node");
+    return *xml;
+}
+
+rt::String DOMElement::nodeName() const { return requireXml().get_nodeName(); }
+
+bool DOMElement::hasAttribute(const rt::String& name) const { return requireXml().exists(name); }
+
+rt::String DOMElement::getAttribute(const rt::String& name) const { return requireXml().get(name); }
+
+void DOMElement::setAttribute(const rt::String& name, const rt::Dynamic& value) {
+    auto& node = requireXml();
+    if (value.isNull())
+        rt::throwError(rt::String("Invalid value for <" + node.get_nodeName().str() + "> attribute " + name.str() +
+                                  "=\"null\""));
+    rt::String text = rt::toString(value);
+    rt::String old = node.get(name);
+    if (!old.isNull() && old == text.view()) return;
+    node.set(name, text);
+    dispatchAttributeChangeEvent(name);
+}
+
+void DOMElement::removeAttribute(const rt::String& name) {
+    requireXml().remove(name);
+    dispatchAttributeChangeEvent(name);
+    // A copy made for a use element mirrors the removal: setting "the same text" cannot.
+    if (!referrers) return;
+    auto copies = referrers->copy();
+    for (const auto& r : copies->items())
+        if (auto* copy = r.as<DOMElement>()) copy->removeAttribute(name);
+}
+
+void DOMElement::appendChild(const rt::Dynamic& value) {
+    if (value.isNull()) return;
+    auto* child = value.as<DOMElement>();
+    if (!child) rt::throwError("Unknown child type");
+    for (DOMElement* up = this; up; up = up->parentNode())
+        if (up == child) rt::throwError("Cannot append a node to itself or below itself");
+    auto& node = requireXml();
+    rt::Ref<DOMElement> keep(child);
+    if (DOMElement* old = child->parentNode()) old->children->remove(value);
+    child->parentDOM_ = this;
+    child->_level = _level + 1;
+    children->push(value);
+    if (child->xml) node.addChild(child->xml);
+    if (!isOrphan) _event->dispatchEvent(rt::make<SVGEvent>("added", value, rt::Dynamic(rt::Ref<DOMElement>(this))));
+    // Each use copy gets a copy of its own, so the child's XML stays here.
+    if (!referrers) return;
+    auto copies = referrers->copy();
+    for (const auto& r : copies->items())
+        if (auto* copy = r.as<DOMElement>()) copy->appendChild(rt::Dynamic(child->deepCopy()));
+}
+
+rt::Ref<DOMElement> DOMElement::deepCopy() const { return copyOnto(xml ? copyXml(*xml) : nullptr); }
+
+// The copy of this node over `copied`, a copy of its XML: each DOM child goes with the copied XML
+// child at the position its own XML child has.
+rt::Ref<DOMElement> DOMElement::copyOnto(rt::Ref<rt::Xml> copied) const {
+    auto copy = rt::make<DOMElement>(nullptr, copied, true);
+    copy->_events = _events;
+    copy->_staticEvents = _staticEvents;
+    for (size_t i = 0; i < childCount(); ++i) {
+        auto* c = childAt(i);
+        if (!c) continue;
+        rt::Ref<rt::Xml> childXml;
+        if (xml && c->xml && copied) {
+            const auto& originals = xml->children();
+            for (size_t k = 0; k < originals.size() && k < copied->children().size(); ++k)
+                if (originals[k] == c->xml) childXml = copied->children()[k];
+        }
+        if (!childXml && c->xml) childXml = copyXml(*c->xml);
+        auto sub = c->copyOnto(childXml);
+        sub->setParentNode(copy.get());
+        sub->_level = copy->_level + 1;
+        copy->children->push(rt::Dynamic(sub));
+    }
+    return copy;
+}
+
+void DOMElement::addEventListener(const rt::String& type, const rt::Dynamic& listener) {
+    if (type.isNull() || listener.isNull()) return;
+    rt::String key = lowerAscii(type);
+    auto list = rt::Ref<rt::Array>(_events->get(key).as<rt::Array>());
+    if (list && indexOfFunction(*list, listener) >= 0) return;
+    if (!list) {
+        list = rt::make<rt::Array>();
+        _events->set(key, rt::Dynamic(list));
+    }
+    list->push(listener);
+    dispatchPropertyChange(key);
+}
+
+void DOMElement::removeEventListener(const rt::String& type, const rt::Dynamic& listener) {
+    if (type.isNull() || listener.isNull()) return;
+    rt::String key = lowerAscii(type);
+    auto* list = _events->get(key).as<rt::Array>();
+    if (!list) return;
+    long i = indexOfFunction(*list, listener);
+    if (i < 0) return;
+    list->items().erase(list->items().begin() + i);
+    dispatchPropertyChange(key);
+}
+
+rt::Dynamic DOMElement::getEvent(const rt::String& name) const {
+    if (_staticEvents->exists(name)) return _staticEvents->get(name);
+    if (element && element->eventDocument()) return element->getEvent(name);
+    return {};
+}
+
+rt::Dynamic DOMElement::setStaticEvent(const rt::String& name, const rt::Dynamic& handler) {
+    _staticEvents->set(name, handler);
+    dispatchPropertyChange(name);
+    return handler;
+}
+
+void DOMElement::dispatchAttributeChangeEvent(const rt::String& name) {
+    if (isOrphan) return;
+    _event->dispatchEvent(rt::make<SVGEvent>("change", rt::Dynamic(name), rt::Dynamic(rt::Ref<DOMElement>(this))));
+}
+
+void DOMElement::dispatchPropertyChange(const rt::String& name) {
+    if (!element) return;
+    if (auto* doc = element->eventDocument()) doc->propertyChange(*this, name);
+}
+
+rt::String DOMElement::toString() const {
+    if (id.isNull() || id.length() == 0) return "DOMElement";
+    return rt::String("DOMElement " + id.str());
+}
+
+}  // namespace kestrin::svg
