@@ -1,0 +1,104 @@
+#include "runview/RunView.hpp"
+
+#include "kit/display/Stage.hpp"
+#include "kit/events/Event.hpp"
+#include "lua/ApiTables.hpp"
+#include "net/WebServer.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Trace.hpp"
+
+namespace kestrin::runview {
+
+namespace {
+
+rt::Ref<nme::Stage> stage() { return lua::LuaManager::realStage(); }
+
+rt::Dynamic messageText(const rt::Dynamic& message) {
+    if (message.isNull()) return rt::Dynamic(rt::String("nil"));
+    return message.isString() ? message : rt::Dynamic(rt::toString(message));
+}
+
+int asInt(const rt::Dynamic& v) { return v.isNull() ? 0 : v.asInt(); }
+
+}  // namespace
+
+RunView::RunView(const rt::Dynamic& onReady) : onReady(onReady) {}
+
+void RunView::switchToRunMode(bool withConsole) {
+    console = withConsole;
+    net::WebServer::stopAll();
+    luaManager = rt::make<lua::LuaManager>();
+    luaSprite = rt::make<lua::LuaStage>();
+    if (auto s = stage()) {
+        s->addChild(luaSprite);
+        s->set_color(kBackgroundColor);
+    }
+    // The console comes with the SVG button; without it output goes to the trace function.
+}
+
+// Without a console both levels go to the trace function, one line each.
+rt::Dynamic RunView::printFunction() const {
+    return rt::Dynamic(rt::makeFunction(2, [](rt::Args args) -> rt::Dynamic {
+        static const rt::PosInfos position{"RunView", 394, "RunView", "runLua"};
+        rt::trace(messageText(rt::arg(args, 0)), &position);
+        return rt::Dynamic();
+    }));
+}
+
+void RunView::runLua(const rt::String& script, const rt::String& path) {
+    if (!luaManager) return;
+    luaManager->currentStage = luaSprite;
+    rt::WeakRef<RunView> weak(this);
+    rt::Dynamic exit(rt::makeFunction(2, [weak](rt::Args args) -> rt::Dynamic {
+        if (auto self = weak.lock()) self->luaExit(asInt(rt::arg(args, 0)), asInt(rt::arg(args, 1)) != 0);
+        return rt::Dynamic();
+    }));
+    auto session = luaManager->makeLuaInstance(lua::LuaManager::luaSessions(), path, true, rt::Dynamic(),
+                                               printFunction(), exit, lua::makeProjectTable());
+    if (session) luaManager->runLuaInstance(script, session);
+}
+
+void RunView::luaExit(int code, bool restart) {
+    if (!luaSprite) return;
+    luaSprite->dispatchEvent(rt::make<nme::Event>(rt::String("deactivate"), false, false));
+    clearRunMode(code, restart, console);
+}
+
+void RunView::clearRunMode(int code, bool restart, bool withConsole) {
+    if (!luaSprite) return;
+    if (auto s = stage()) {
+        s->set_color(kBackgroundColor);
+        s->set_frameRate(60);
+        s->quality = rt::String("best");
+    }
+    rt::Ref<RunView> self(this);
+    luaManager->dispose(rt::Dynamic(rt::makeFunction(0, [self, code, restart, withConsole](rt::Args) -> rt::Dynamic {
+        self->completeRun(code, restart, withConsole);
+        return rt::Dynamic();
+    })));
+}
+
+void RunView::completeRun(int code, bool restart, bool withConsole) {
+    if (auto s = stage()) {
+        s->removeAllEvents(true, rt::Dynamic());
+        if (luaSprite && luaSprite->parentLink() == s.get()) s->removeChild(luaSprite);
+        s->set_focus(nullptr);
+    }
+    luaSprite = nullptr;
+    if (onReady.isNull()) return;
+    const rt::Dynamic args[] = {rt::Dynamic(code), rt::Dynamic(restart), rt::Dynamic(withConsole)};
+    rt::callFunction(onReady, rt::Args(args));
+}
+
+RT_REGISTER(RunView, "RunView", [](rt::ClassBuilder<RunView>& b) {
+    b.field<&RunView::luaSprite>("luaSprite")
+        .field<&RunView::console>("console")
+        .field<&RunView::luaManager>("luaManager")
+        .field<&RunView::onReady>("onReady")
+        .method<&RunView::switchToRunMode>("switchToRunMode")
+        .method<&RunView::runLua>("runLua")
+        .method<&RunView::luaExit>("luaExit")
+        .method<&RunView::clearRunMode>("clearRunMode");
+});
+
+}  // namespace kestrin::runview
