@@ -4,6 +4,7 @@
 #include "app/project/ProjectConnection.hpp"
 #include "app/project/ProjectHelper.hpp"
 #include "lua/ApiTables.hpp"
+#include "lua/LuaJIT.hpp"
 #include "lua/LuaManager.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/text/StringTools.hpp"
@@ -78,6 +79,24 @@ rt::Dynamic DefaultLuaVars::getPathContent(const rt::String& rawPath) {
     Env::selectResultSet(*db, 1, rt::String("SELECT content FROM ProjectStructure WHERE id=?"), rt::Dynamic(onCount),
                          rt::Dynamic(onRow), rt::Dynamic(), rt::makeArray({rt::Dynamic(id)}));
     return content;
+}
+
+const rt::String& DefaultLuaVars::bootstrapChunk() {
+    static const rt::String chunk = [] {
+        const rt::String source(bootstrapScript());
+        try {
+            auto compiler = rt::make<LuaJIT>(rt::Dynamic());
+            compiler->loadLibs(rt::makeArray({"base", "string"}));
+            compiler->setVars(rt::Dynamic(rt::makeAnon({{"source", rt::Dynamic(source)}})));
+            rt::Dynamic dumped = compiler->execute(rt::String("return string.dump(assert(loadstring(source, '@system')))"),
+                                                   rt::String("compile"));
+            compiler->terminate();
+            if (dumped.isString() && !dumped.asString().empty()) return dumped.asString();
+        } catch (...) {
+        }
+        return source;
+    }();
+    return chunk;
 }
 
 rt::Ref<rt::Array> DefaultLuaVars::standardLibraries() {

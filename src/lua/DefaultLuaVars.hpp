@@ -30,6 +30,10 @@ public:
 
     // The bootstrap script, run as chunk "system" before each session's own script.
     static const char* bootstrapScript();
+    // The same script compiled once per process (LuaJIT bytecode with its line information, so
+    // messages still read "system:N:"): every session loads it without parsing it again. The
+    // text itself when it cannot be compiled.
+    static const rt::String& bootstrapChunk();
     // The standard libraries every VM opens, in order.
     static rt::Ref<rt::Array> standardLibraries();
 };

@@ -185,7 +185,7 @@ void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSessi
         return;
     }
     if (isLuaTerminating) return;
-    vm->execute(rt::String(DefaultLuaVars::bootstrapScript()), rt::String("system"));
+    vm->execute(DefaultLuaVars::bootstrapChunk(), rt::String("system"));
     if (isLuaTerminating) return;
     vm->execute(script, session->name);
 }
