@@ -7,20 +7,20 @@ namespace kestrin::lua::media {
 
 int ConstructorRow::arity() const {
     int n = 0;
-    for (const ArgSpec& spec : params) n += spec.kind == ArgKind::Absent ? 0 : 1;
+    for (const ArgSpec& param : params) n += param.kind == ArgKind::Absent ? 0 : 1;
     return n;
 }
 
 namespace {
 
-rt::Dynamic convert(const ArgSpec& spec, const api::Params& p, size_t i) {
-    switch (spec.kind) {
+rt::Dynamic convert(const ArgSpec& param, const api::Params& p, size_t i) {
+    switch (param.kind) {
     case ArgKind::Text:
-        return spec.text ? rt::Dynamic(p.text(i, rt::String(spec.text))) : rt::Dynamic(p.text(i));
-    case ArgKind::Integer: return p.integer(i, int(spec.fallback));
-    case ArgKind::Number: return p.number(i, spec.fallback);
-    case ArgKind::Boolean: return p.boolean(i, spec.fallback != 0);
-    case ArgKind::Instance: return p.instanceOf(i, rt::Class::resolve(spec.text));
+        return param.text ? rt::Dynamic(p.text(i, rt::String(param.text))) : rt::Dynamic(p.text(i));
+    case ArgKind::Integer: return p.integer(i, int(param.fallback));
+    case ArgKind::Number: return p.number(i, param.fallback);
+    case ArgKind::Boolean: return p.boolean(i, param.fallback != 0);
+    case ArgKind::Instance: return p.instanceOf(i, rt::Class::resolve(param.text));
     case ArgKind::IntegerArray: return rt::Dynamic(p.array(i));
     case ArgKind::NumberArray: return rt::Dynamic(p.numbers(i));
     case ArgKind::Value: return p.value(i);
@@ -31,8 +31,8 @@ rt::Dynamic convert(const ArgSpec& spec, const api::Params& p, size_t i) {
     return rt::Dynamic();
 }
 
-bool leftToKit(const ArgSpec& spec, const rt::Dynamic& converted) {
-    switch (spec.kind) {
+bool leftToKit(const ArgSpec& param, const rt::Dynamic& converted) {
+    switch (param.kind) {
     case ArgKind::Absent: return true;
     case ArgKind::NumberOrAbsent:
     case ArgKind::IntegerOrAbsent: return converted.isNull();
@@ -48,9 +48,9 @@ std::vector<rt::Dynamic> kitArguments(const ConstructorRow& row, rt::Args args) 
     out.reserve(row.params.size());
     size_t kept = 0;  // parameters up to the last one the call gives the kit
     size_t next = 0;
-    for (const ArgSpec& spec : row.params) {
-        rt::Dynamic v = spec.kind == ArgKind::Absent ? rt::Dynamic() : convert(spec, p, next++);
-        const bool toKit = !leftToKit(spec, v);
+    for (const ArgSpec& param : row.params) {
+        rt::Dynamic v = param.kind == ArgKind::Absent ? rt::Dynamic() : convert(param, p, next++);
+        const bool toKit = !leftToKit(param, v);
         out.push_back(std::move(v));
         if (toKit) kept = out.size();
     }
