@@ -23,7 +23,7 @@ Ref<Request> make(const char* uri, Ref<AccessToken> token = {}, bool post = fals
 
 }  // namespace
 
-// The worked example of the protocol's specification: photos.example.net.
+// The well-known signing example of the protocol: photos.example.net.
 TEST(OAuthRequest, SignsTheWorkedExampleByteForByte) {
     auto req = rt::make<Request>(oauthV1(), String("http://photos.example.net/photos?file=vacation.jpg&size=original"),
                                  rt::make<Consumer>(String("dpf43f3p2l4k3l03"), String("kd94hf93k423kf44")),
