@@ -15,6 +15,7 @@
 #include "kit/display3D/RectangleTexture.hpp"
 #include "kit/display3D/Texture.hpp"
 #include "kit/display3D/VertexBuffer3D.hpp"
+#include "kit/geom/Matrix3D.hpp"
 #include "kit/render/OffscreenContext.hpp"
 #include "runtime/core/Error.hpp"
 

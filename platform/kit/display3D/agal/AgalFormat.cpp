@@ -66,22 +66,21 @@ const OpInfo* opOfCode(uint32_t code) {
 }
 
 uint64_t packSampler(int index, const SamplerBits& s) {
-    uint64_t v = uint64_t(uint16_t(index)) | uint64_t(uint8_t(int8_t(s.bias))) << 16;
-    v |= uint64_t(Sampler) << 32 | uint64_t(s.format & 15) << 36 | uint64_t(s.dimension & 15) << 40;
-    v |= uint64_t(s.special & 15) << 44 | uint64_t(s.wrap & 15) << 48 | uint64_t(s.mip & 15) << 52;
-    v |= uint64_t(s.filter & 15) << 56;
+    uint64_t v = uint64_t(uint16_t(index)) | uint64_t(uint8_t(int8_t(s.bias))) << 16 | uint64_t(Sampler) << 32;
+    v |= uint64_t(s.format & 15) << 40 | uint64_t(s.dimension & 15) << 44 | uint64_t(s.special & 15) << 48;
+    v |= uint64_t(s.wrap & 15) << 52 | uint64_t(s.mip & 15) << 56 | uint64_t(s.filter & 15) << 60;
     return v;
 }
 
 SamplerBits unpackSampler(uint64_t v) {
     SamplerBits s;
     s.bias = int8_t(uint8_t(v >> 16));
-    s.format = int(v >> 36 & 15);
-    s.dimension = int(v >> 40 & 15);
-    s.special = int(v >> 44 & 15);
-    s.wrap = int(v >> 48 & 15);
-    s.mip = int(v >> 52 & 15);
-    s.filter = int(v >> 56 & 15);
+    s.format = int(v >> 40 & 15);
+    s.dimension = int(v >> 44 & 15);
+    s.special = int(v >> 48 & 15);
+    s.wrap = int(v >> 52 & 15);
+    s.mip = int(v >> 56 & 15);
+    s.filter = int(v >> 60 & 15);
     return s;
 }
 
