@@ -116,10 +116,9 @@ TEST(MediaScript, EventTypeConstantsAreTheTypesTheKitDispatches) {
     end)())", "1"}});
 }
 
-TEST(MediaScript, ShaderClassesTheKitLacksSaySo) {
+TEST(MediaScript, ClassesTheKitLacksSaySo) {
     LibVm lua(libOf(nullptr));
-    EXPECT_NE(apitest::failureOf(lua, "Lib.Media.Display3D.Shaders.GLSL.GLSLProgram.new()")
-                  .find("nme.display3D.shaders.glsl.GLSLProgram is not available yet"),
+    EXPECT_NE(apitest::failureOf(lua, "Lib.Media.Display.FPS.new()").find("nme.display.FPS is not available yet"),
               std::string::npos);
 }
 

@@ -7,7 +7,6 @@ constexpr EntryKind B = EntryKind::Binding;
 constexpr EntryKind O = EntryKind::ClassObject;
 constexpr EntryKind C = EntryKind::Constants;
 constexpr bool K = true;  // the binding carries the class's constants
-constexpr const char* kGpuLayer = "the GPU layer's shader classes";
 constexpr const char* kFrameCounter = "the kit's frame counter";
 
 const LayoutEntry kLayout[] = {
@@ -121,10 +120,10 @@ const LayoutEntry kLayout[] = {
     {"Display3D.Context3DTriangleFace", C, "nme.display3D.Context3DTriangleFace", false, nullptr},
     {"Display3D.Context3DVertexBufferFormat", O, "nme.display3D.Context3DVertexBufferFormat", false, nullptr},
     {"Display3D.Context3DWrapMode", O, "nme.display3D.Context3DWrapMode", false, nullptr},
-    {"Display3D.Shaders.AGLSL.AGALMiniAssembler", B, "nme.utils.AGALMiniAssembler", false, kGpuLayer},
-    {"Display3D.Shaders.GLSL.GLSLFragmentShader", B, "nme.display3D.shaders.glsl.GLSLFragmentShader", false, kGpuLayer},
-    {"Display3D.Shaders.GLSL.GLSLVertexShader", B, "nme.display3D.shaders.glsl.GLSLVertexShader", false, kGpuLayer},
-    {"Display3D.Shaders.GLSL.GLSLProgram", B, "nme.display3D.shaders.glsl.GLSLProgram", false, kGpuLayer},
+    {"Display3D.Shaders.AGLSL.AGALMiniAssembler", B, "nme.utils.AGALMiniAssembler", false, nullptr},
+    {"Display3D.Shaders.GLSL.GLSLFragmentShader", B, "nme.display3D.shaders.glsl.GLSLFragmentShader", false, nullptr},
+    {"Display3D.Shaders.GLSL.GLSLVertexShader", B, "nme.display3D.shaders.glsl.GLSLVertexShader", false, nullptr},
+    {"Display3D.Shaders.GLSL.GLSLProgram", B, "nme.display3D.shaders.glsl.GLSLProgram", false, nullptr},
 
     {"CameraPosition", C, "nme.media.CameraPosition", false, nullptr},
 
