@@ -213,7 +213,6 @@ private:
         use.linear = bits.filter != 0;
         use.mip = bits.mip;
         use.repeat = bits.wrap == 1;
-        use.ignoreSampler = (bits.special & 4) != 0;
         const std::string bias = bits.bias ? ", " + std::to_string(bits.bias / 8.0) : "";
         const std::string sampler = "fs" + std::to_string(n);
         return cube ? "textureCube(" + sampler + ", " + coord + ".xyz" + bias + ")"
