@@ -94,6 +94,8 @@ TEST(Display3DScript, FaultsReachTheScriptAsErrors) {
          "p:upload(G.GLSLVertexShader.new('void main() { gl_Position = oops; }'), G.GLSLFragmentShader.new(''))",
          "Program3D: the vertex shader does not compile: "},
         {"c:setBlendFactors(770, 9999)", "\"9999\" is not a blend factor"},
+        {"Lib.Media.Display.BitmapData._.loadFromBytes(nil)", "BitmapData.loadFromBytes: bytes is null"},
+        {"Lib.Media.Display.BitmapData._.loadFromBytes(Lib.Media.Utils.ByteArray.new(8))", "unknown image format"},
         {"c:dispose(); vb:uploadFromVector({0, 0, 0, 0, 0, 0}, 0, 1)", "VertexBuffer3D: its Context3D is disposed"},
         {"c:clear()", "Context3D.clear: the context is disposed"},
     };
