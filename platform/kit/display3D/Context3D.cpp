@@ -162,6 +162,8 @@ void Context3D::clear(double red, double green, double blue, double alpha, doubl
     requireBackBuffer("clear");
     RendererStateScope scope;
     bindTarget();
+    // A clear covers the whole buffer, whatever the scissor.
+    glDisable(GL_SCISSOR_TEST);
     GLbitfield bits = 0;
     if (mask & GL_COLOR_BUFFER_BIT) bits |= GL_COLOR_BUFFER_BIT;
     if (mask & GL_DEPTH_BUFFER_BIT) bits |= GL_DEPTH_BUFFER_BIT;
