@@ -70,6 +70,12 @@ Context3D::~Context3D() { dispose(); }
 
 void Context3D::requireLive(const char* operation) const {
     if (!life_->context) rt::throwError(rt::String(named(operation, "the context is disposed")));
+    requireOwnThread(std::string("Context3D.") + operation);
+}
+
+void Context3D::requireOwnThread(const std::string& what) const {
+    if (std::this_thread::get_id() != thread_)
+        rt::throwError(rt::String(what + ": the context belongs to the thread that made it"));
 }
 
 void Context3D::requireBackBuffer(const char* operation) const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "kit/display3D/LayerNames.hpp"
 #include "kit/display3D/Resource3D.hpp"
@@ -88,6 +89,8 @@ public:
     bool enableErrorChecking = false;
 
     const std::shared_ptr<Context3DLife>& life() const { return life_; }
+    // OpenGL answers only on the thread whose context is current: the one that made this.
+    void requireOwnThread(const std::string& what) const;
     // The last presented picture, for the stage's compositing.
     Renderer::LayerImage layerImage() const;
 
@@ -110,6 +113,7 @@ private:
     float* constants(const rt::String& programType, int firstRegister, int numRegisters, const char* operation);
 
     std::shared_ptr<Context3DLife> life_;
+    std::thread::id thread_ = std::this_thread::get_id();
     int width_ = 0, height_ = 0;
     bool depthAndStencil_ = true;
     Buffer back_, front_;

@@ -117,6 +117,9 @@ public:
             if (t.samplers[i].used) o << "uniform " << (t.samplers[i].cube ? "samplerCube" : "sampler2D") << " fs" << i << ";\n";
         o << "void main() {\n";
         for (int n : temps_) o << "    vec4 " << temp() << n << " = vec4(0.0);\n";
+        // Components a vertex program leaves unwritten reach the fragment program as zeros.
+        if (!fragment_)
+            for (int n : varyings_) o << "    v" << n << " = vec4(0.0);\n";
         o << "    vec4 out0 = vec4(0.0);\n";
         o << body_.str();
         if (fragment_) o << "    gl_FragColor = out0;\n";
