@@ -57,6 +57,10 @@ TEST(Display3DScript, AgalAndGlslProgramsDrawThroughTheTable) {
             c:setVertexBufferAt(1, vb, 3, D.Context3DVertexBufferFormat.FLOAT_3)
             c:setBlendFactors(D.Context3DBlendFactor.ONE, D.Context3DBlendFactor.ZERO)
             c:setCulling(D.Context3DTriangleFace.NONE)
+            -- enumeration members and constants stand for the settings' names
+            c:setSamplerStateAt(0, D.Context3DWrapMode.REPEAT, D.Context3DTextureFilter.NEAREST, D.Context3DMipFilter.MIPNONE)
+            c:setStencilActions(D.Context3DTriangleFace.FRONT_AND_BACK, D.Context3DCompareMode.ALWAYS, 'keep')
+            c:setDepthTest(false, D.Context3DCompareMode.LESS_EQUAL)
             return pixelAfterDrawing()
         end)())", "ffff0000"},
         {R"((function()
