@@ -143,9 +143,10 @@ private:
         const int count = registerCount(RegisterType(type), fragment_, version_);
         if (count == 0) fail(index_, "register type " + std::to_string(type) + " does not exist in this program");
         if (number >= count) fail(index_, "register " + std::to_string(number) + " of type " + std::to_string(type) + " is past the " + std::to_string(count) + " there are");
-        // The layer binds eight attributes, varyings, temporaries and samplers.
-        if (type != Constant && type != Output && number >= 8)
+        // The layer binds eight attributes, varyings and samplers, and OpenGL ES 2 has one colour output.
+        if ((type == Attribute || type == Varying || type == Sampler) && number >= 8)
             fail(index_, "register " + std::to_string(number) + " is past the 8 the layer binds");
+        if (type == Output && number > 0) fail(index_, "OpenGL ES 2 has one colour output, not " + std::to_string(number + 1));
     }
 
     // The register's GLSL name (constants without their index).
