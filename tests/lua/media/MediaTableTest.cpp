@@ -69,7 +69,6 @@ TEST(MediaTable, HoldsEveryRecordBindingFunctionAndConstant) {
     // These bindings wait for kit classes that are not built yet (the GPU layer's shader classes
     // come with the 3D work); each holds nil as its class and a `new` that says so.
     const std::set<std::string> waiting = {
-        "Display.FPS",
         "Display3D.Shaders.AGLSL.AGALMiniAssembler",
         "Display3D.Shaders.GLSL.GLSLFragmentShader",
         "Display3D.Shaders.GLSL.GLSLProgram",
