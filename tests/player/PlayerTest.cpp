@@ -49,11 +49,13 @@ Outcome playHeadless(const fs::path& bundle, long frames, const std::string& env
     return play(kPlayer, bundle, "KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=" + std::to_string(frames) + " " + env);
 }
 
-std::string markFile(const std::string& name) {
-    fs::path mark = fs::temp_directory_path() / ("kestrin_mark_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove(mark);
-    fs::remove(mark.string() + ".child");
-    return mark.string();
+// A fresh copy of a fixture bundle: fixtures may write into their own folder.
+fs::path freshCopy(const fs::path& bundle) {
+    fs::path copy = fs::temp_directory_path() / ("kestrin_fixture_" + std::to_string(::getpid())) / bundle.filename();
+    fs::remove_all(copy);
+    fs::create_directories(copy.parent_path());
+    fs::copy(bundle, copy, fs::copy_options::recursive);
+    return copy;
 }
 
 struct FixtureCase {
@@ -74,18 +76,21 @@ TEST(Player, LuaFixtures) {
          "[print @/Main.lua]:3: true\tcounter\t1\n[print @/Main.lua]:4: true\ttrue\n[print @/Main.lua]:5: true\n"
          "[print @/Main.lua]:10: false\t/Main.lua:7: [string \"/lib/broken.lua\"]:1: unexpected symbol near '='\n"},
         {"exit_code", 3, "[print @/Main.lua]:1: exiting\n"},
-        // the second run has fresh globals and the first run's listener is gone
+        // the second run has fresh globals, the first run's listener is gone, and the text
+        // run again is the one read at start-up
         {"restart", 4,
-         "[print @/Main.lua]:14: first run\n[print @/Main.lua]:11: first run's listener\n"
-         "[print @/Main.lua]:11: first run's listener\n[print @/Main.lua]:17: second run sees nil\n"},
+         "[print @/Main.lua]:17: first run\n[print @/Main.lua]:14: first run's listener\n"
+         "[print @/Main.lua]:14: first run's listener\n[print @/Main.lua]:20: second run sees nil\n"},
         // an error ends the chunk, not the run: the frames go on until the budget ends them
         {"script_error", 0, "[print @/Main.lua]:1: before\n/Main.lua:2: boom\n"},
         {"endless_thread", 5, "[print @/Main.lua]:2: thread started\n"},
         // the child's timer stops with the run that made the thread
-        {"child_session", 6, "[print @thread]:3: child timer\n[print @/Main.lua]:25: second run\n"},
+        {"child_session", 6, "[print @thread]:3: child timer\n[print @/Main.lua]:24: second run\n"},
     };
     for (const FixtureCase& c : cases) {
-        Outcome o = playHeadless(kFixtures / c.bundle, 5000, "KESTRIN_FIXTURE_MARK='" + markFile(c.bundle) + "'");
+        fs::path bundle = freshCopy(kFixtures / c.bundle);
+        Outcome o = playHeadless(bundle, 5000);
+        fs::remove_all(bundle);
         EXPECT_EQ(o.status, c.status) << c.bundle;
         EXPECT_EQ(o.out, c.out) << c.bundle;
         EXPECT_EQ(o.err, "") << c.bundle;
