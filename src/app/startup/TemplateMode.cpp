@@ -64,7 +64,6 @@ void runStartScript() {
 }  // namespace
 
 void TemplateMode::setBundleLabel(const std::string& label) { state().bundle = label; }
-const std::string& TemplateMode::bundleLabel() { return state().bundle; }
 
 void TemplateMode::start() {
     State& s = state();

@@ -12,7 +12,6 @@ class TemplateMode {
 public:
     // The bundle folder as the user named it: start-up errors name files below it.
     static void setBundleLabel(const std::string& label);
-    static const std::string& bundleLabel();
 
     // Throws a one-line message when the settings or the start script are missing or unusable.
     static void start();
