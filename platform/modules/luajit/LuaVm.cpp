@@ -1,5 +1,6 @@
 #include "LuaVm.hpp"
 
+#include "LuaHeapPool.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaStopHook.hpp"
 #include "runtime/core/Error.hpp"
@@ -30,11 +31,16 @@ int startCompiler(lua_State* L) {
 LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
     : hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
     // LuaJIT's own heap: on what the collector frees in bulk, malloc made table-heavy scripts
-    // up to 1.5x slower (a state costs about 15 us more this way). The state's allocator
-    // forwards to it, so that its user pointer names this VM (see of).
-    L_ = luaL_newstate();
-    if (!L_) rt::throwError(rt::String("Could not create a Lua VM"));
-    heapAlloc_ = lua_getallocf(L_, &heap_);
+    // up to 1.5x slower. The state's allocator forwards to it, so that its user pointer names
+    // this VM (see of). The heap of a closed state is taken when one is kept.
+    LuaHeapPool& pool = LuaHeapPool::instance();
+    L_ = pool.newState(heapAlloc_, heap_);
+    if (!L_) {
+        L_ = luaL_newstate();
+        if (!L_) rt::throwError(rt::String("Could not create a Lua VM"));
+        heapAlloc_ = lua_getallocf(L_, &heap_);
+        pool.noteAllocator(heapAlloc_);
+    }
     lua_setallocf(L_, allocate, this);
     if (lua_cpcall(L_, startCompiler, nullptr) != 0 || lua_cpcall(L_, openBridge, nullptr) != 0) {
         rt::String message = errorMessage(L_, -1);
@@ -59,12 +65,16 @@ void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
 }
 
 void LuaVm::closeLua(lua_State* L) {
-    // LuaJIT drops its heap whole, but only when the state names its allocator again; the
+    // LuaJIT unmaps its heap when the state names its allocator again; through the forwarder it
+    // frees every block into the heap instead and leaves the emptied heap to be kept. The
     // finalizers that run meanwhile find this VM through closingVm.
     LuaVm* outer = closingVm;
     closingVm = this;
-    lua_setallocf(L, heapAlloc_, heap_);
+    LuaHeapPool& pool = LuaHeapPool::instance();
+    const bool keep = pool.reserve();
+    if (!keep) lua_setallocf(L, heapAlloc_, heap_);
     lua_close(L);
+    if (keep) pool.give(heap_);
     closingVm = outer;
 }
 
