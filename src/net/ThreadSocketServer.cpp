@@ -416,6 +416,7 @@ void ThreadSocketServer::readClientData(SocketThreadRecord& record, const Ref<So
     }
     c->lastActive = Clock::now();
     Dynamic client = c->client;
+    Ref<ThreadSocketServer> self(this);
     auto handler = clientMessage;
     c->bufpos = takeMessages(client, *c->buf, c->bufpos + n, [&](const Dynamic& msg) {
         work([handler, client, msg] {
