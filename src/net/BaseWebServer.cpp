@@ -71,7 +71,11 @@ BaseWebServer::BaseWebServer(String host, int port) : ThreadSocketServer(std::mo
 std::optional<ClientMessageResult> BaseWebServer::cutRequest(const Dynamic& client, rt::Bytes& buf, int pos, int len) {
     std::string_view bytes(reinterpret_cast<const char*>(buf.data()) + pos, size_t(len));
     const size_t head = headLength(bytes);
-    if (head == 0) return std::nullopt;  // the socket server stops us at maxBufferSize
+    if (head == 0) {
+        // A full buffer can take no more: answer rather than drop the connection unanswered.
+        if (len >= maxBufferSize) return refuse(len, 431, "Request Header Fields Too Large");
+        return std::nullopt;
+    }
     size_t body = 0;
     if (headerValue(bytes.substr(0, head), "Transfer-Encoding")) return refuse(len, 411, "Length Required");
     if (auto length = headerValue(bytes.substr(0, head), "Content-Length")) {

@@ -115,7 +115,7 @@ TEST(SplitInput, ServerCutsTheSameRequestsHoweverTheyArrive) {
         {"length not a number", "POST /u HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", "refused 400; "},
         {"length over the buffer", "POST /u HTTP/1.1\r\nContent-Length: 513\r\n\r\n", "refused 413; "},
         {"head and body over the buffer", "POST /u HTTP/1.1\r\nContent-Length: 472\r\n\r\n", "refused 413; "},
-        {"head over the buffer", "GET / HTTP/1.1\r\nX: " + std::string(600, 'a') + "\r\n\r\n", "| overflow"},
+        {"head over the buffer", "GET / HTTP/1.1\r\nX: " + std::string(600, 'a') + "\r\n\r\n", "refused 431; "},
         {"body filling the buffer exactly",
          "POST /b HTTP/1.1\r\nContent-Length: 471\r\n\r\n" + std::string(471, 'z'),
          "POST b headers{Content-Length=471} posts{" + std::string(471, 'z') + "=null}; | left 0"},
