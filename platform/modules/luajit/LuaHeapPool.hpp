@@ -14,6 +14,9 @@ namespace luajit {
 class LuaHeapPool {
 public:
     static constexpr size_t kMaxHeaps = 8;
+    // Heaps of states that never used more than this are kept; a bigger one holds on to part of
+    // its memory after its state closed.
+    static constexpr size_t kMaxKeptPeak = 4 << 20;
 
     static LuaHeapPool& instance();
 

@@ -1,5 +1,7 @@
 #include "LuaVm.hpp"
 
+#include <algorithm>
+
 #include "LuaHeapPool.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaStopHook.hpp"
@@ -61,7 +63,12 @@ LuaVm& LuaVm::of(lua_State* L) {
 
 void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     auto& self = *static_cast<LuaVm*>(vm);
-    return self.heapAlloc_(self.heap_, block, oldSize, size);
+    void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
+    if (moved || size == 0) {
+        self.heapBytes_ += int64_t(size) - (block ? int64_t(oldSize) : 0);
+        self.heapPeak_ = std::max(self.heapPeak_, self.heapBytes_);
+    }
+    return moved;
 }
 
 void LuaVm::closeLua(lua_State* L) {
@@ -71,7 +78,8 @@ void LuaVm::closeLua(lua_State* L) {
     LuaVm* outer = closingVm;
     closingVm = this;
     LuaHeapPool& pool = LuaHeapPool::instance();
-    const bool keep = pool.reserve();
+    // A heap that once held much keeps some of it mapped: only small ones are worth keeping.
+    const bool keep = heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
     if (!keep) lua_setallocf(L, heapAlloc_, heap_);
     lua_close(L);
     if (keep) pool.give(heap_);
