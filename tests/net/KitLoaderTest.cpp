@@ -85,12 +85,22 @@ TEST(KitLoader, NetworkFailuresAreIoErrors) {
     }
 }
 
-TEST(KitLoader, ANewerLoadVoidsTheFetchUnderWay) {
+TEST(KitLoader, AClosedOrReplacedFetchTellsNothing) {
+    const auto png = png3x2();
+    {
+        nettest::ScriptedPeer peer({"<pause>", reply("200 OK", png)});
+        auto loader = rt::make<nme::Loader>();
+        auto log = record(*loader);
+        loader->load(Dynamic(String(peer.url("/closed.png"))), Dynamic());
+        loader->close();
+        settle();
+        EXPECT_EQ(*log, "") << "a closed load";
+        EXPECT_FALSE(loader->get_content());
+    }
     nettest::ScriptedPeer peer({"<pause>", reply("200 OK", "late, and not an image")});
     auto loader = rt::make<nme::Loader>();
     auto log = record(*loader);
     loader->load(Dynamic(String(peer.url("/first.png"))), Dynamic());
-    auto png = png3x2();
     loader->loadBytes(rt::make<nme::ByteArray>(png.data(), png.size()), Dynamic());
     settle();
     EXPECT_EQ(*log, "complete ") << "only the bytes' load is told";
