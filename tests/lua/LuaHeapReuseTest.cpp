@@ -35,6 +35,9 @@ TEST(LuaHeapReuse, EachStateStartsCleanOnAReusedHeap) {
     for (int round = 0; round < 20; ++round) {
         TestVm t;
         EXPECT_TRUE(rt::equals(t.run(kChurn), expected)) << "round " << round;
+        if (round % 5 == 4) {  // a state too big for its heap to be kept
+            EXPECT_TRUE(rt::equals(t.run("big = string.rep('y', 8000000) return #big"), 8000000));
+        }
         EXPECT_TRUE(t.errors.messages().empty()) << t.errors.messages().front();
         t.vm->terminate();
     }
