@@ -116,12 +116,6 @@ TEST(MediaScript, EventTypeConstantsAreTheTypesTheKitDispatches) {
     end)())", "1"}});
 }
 
-TEST(MediaScript, ClassesTheKitLacksSaySo) {
-    LibVm lua(libOf(nullptr));
-    EXPECT_NE(apitest::failureOf(lua, "Lib.Media.Display.FPS.new()").find("nme.display.FPS is not available yet"),
-              std::string::npos);
-}
-
 TEST(MediaScript, ExitAndRestartCallTheSessionsExitFunction) {
     std::vector<std::string> calls;
     auto exit = rt::makeFunction(2, [&calls](rt::Args a) {

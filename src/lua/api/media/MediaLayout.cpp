@@ -7,7 +7,6 @@ constexpr EntryKind B = EntryKind::Binding;
 constexpr EntryKind O = EntryKind::ClassObject;
 constexpr EntryKind C = EntryKind::Constants;
 constexpr bool K = true;  // the binding carries the class's constants
-constexpr const char* kFrameCounter = "the kit's frame counter";
 
 const LayoutEntry kLayout[] = {
     {"Display.Bitmap", B, "nme.display.Bitmap", false, nullptr},
@@ -15,7 +14,7 @@ const LayoutEntry kLayout[] = {
     {"Display.BitmapDataChannel", C, "nme.display.BitmapDataChannel", false, nullptr},
     {"Display.BlendMode", B, "nme.display.BlendMode", false, nullptr},
     {"Display.CapsStyle", B, "nme.display.CapsStyle", false, nullptr},
-    {"Display.FPS", B, "nme.display.FPS", false, kFrameCounter},
+    {"Display.FPS", B, "nme.display.FPS", false, nullptr},
     {"Display.GradientType", O, "nme.display.GradientType", false, nullptr},
     {"Display.GraphicsBitmapFill", B, "nme.display.GraphicsBitmapFill", false, nullptr},
     {"Display.GraphicsEndFill", B, "nme.display.GraphicsEndFill", false, nullptr},
