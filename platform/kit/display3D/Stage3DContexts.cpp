@@ -1,8 +1,6 @@
 // Fills the stage's two GPU-layer slots when the layer loads: requesting a context makes one
-// on the current OpenGL context (the offscreen one when nothing is current), and the renderer
-// shows each layer's presented picture.
-#include <EGL/egl.h>
-
+// on the renderer's OpenGL context (the offscreen one when no renderer runs yet), and the
+// renderer shows each layer's presented picture.
 #include "kit/display/Stage3D.hpp"
 #include "kit/display3D/Context3D.hpp"
 #include "kit/events/ErrorEvent.hpp"
@@ -14,8 +12,8 @@ namespace nme {
 namespace {
 
 bool haveGl(std::string& error) {
-    if (eglGetCurrentContext() != EGL_NO_CONTEXT) return true;
-    if (OffscreenContext::shared()) return true;
+    // A running renderer's context is current on this thread; it may not be an EGL one.
+    if (Renderer::current() || OffscreenContext::shared()) return true;
     error = "no OpenGL ES context can be made";
     return false;
 }
