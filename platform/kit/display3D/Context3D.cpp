@@ -201,7 +201,22 @@ void Context3D::drawToBitmapData(BitmapData* destination) {
     const int w = std::min(out.width, width_), h = std::min(out.height, height_);
     if (w <= 0 || h <= 0) return;
     Surface picture = readFramebuffer(w, h, height_);
-    for (int y = 0; y < h; ++y) std::memcpy(out.row(y), picture.row(y), size_t(w) * 4);
+    // The picture counts as premultiplied, as the stage shows it: an opaque bitmap takes it as
+    // seen over black, a transparent one with no channel above its alpha.
+    const bool opaque = !destination->get_transparent();
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* from = picture.row(y);
+        uint32_t* to = out.row(y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = from[x], a = p >> 24;
+            if (opaque) {
+                to[x] = p | 0xff000000u;
+                continue;
+            }
+            const uint32_t r = std::min((p >> 16) & 255, a), g = std::min((p >> 8) & 255, a), b = std::min(p & 255, a);
+            to[x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    }
     destination->changed();
 }
 

@@ -39,6 +39,21 @@ TEST_F(Context3DTest, GlslAndAgalProgramsDrawTheSamePixels) {
     EXPECT_NE(glsl.at(4, 27), 0xffffffffu);
 }
 
+TEST_F(Context3DTest, DrawToBitmapDataKeepsAnOpaqueBitmapOpaque) {
+    context->clear(1, 0, 0, 0.5);
+    auto clear = rt::make<BitmapData>(kSize, kSize, true, 0);
+    auto opaque = rt::make<BitmapData>(kSize, kSize, false, 0xff00ff00u);
+    context->drawToBitmapData(clear.get());
+    context->drawToBitmapData(opaque.get());
+    // The buffer's pixels count as premultiplied: no channel above alpha, or over black.
+    EXPECT_LE(channelDistance(clear->surface().at(3, 3), 0x80800000u), 1);
+    EXPECT_EQ(opaque->surface().at(3, 3), 0xffff0000u);
+    // A smaller bitmap takes the top left corner; a larger one keeps the rest of its pixels.
+    auto large = rt::make<BitmapData>(kSize * 2, kSize * 2, false, 0xff0000ffu);
+    context->drawToBitmapData(large.get());
+    EXPECT_EQ(large->surface().at(kSize + 4, kSize + 4), 0xff0000ffu);
+}
+
 TEST_F(Context3DTest, DepthTestKeepsTheNearerTriangleWhateverTheOrder) {
     // A red triangle at depth 0.5 and a green one at 0.2, drawn far first and near first.
     const std::vector<float> farRed = {-1, -1, 0.5f, 1, 0, 0, -1, 1, 0.5f, 1, 0, 0, 1, -1, 0.5f, 1, 0, 0};
