@@ -15,13 +15,12 @@
 #include "kit/geom/Matrix3D.hpp"
 #include "kit/geom/Rectangle.hpp"
 #include "kit/render/RenderTarget.hpp"
+#include "kit/utils/ByteArray.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace nme {
 
 namespace {
-
-constexpr int kMaxBackBuffer = 4096;
 
 std::string named(const char* operation, const std::string& message) {
     return std::string("Context3D.") + operation + ": " + message;
@@ -263,6 +262,17 @@ void Context3D::setProgramConstantsFromVector(const rt::String& programType, int
                                                                              std::to_string(numRegisters * 4) + " numbers")));
     float* out = constants(programType, firstRegister, numRegisters, "setProgramConstantsFromVector");
     for (int i = 0; i < numRegisters * 4; ++i) out[i] = float(data->items()[size_t(i)].asFloat());
+}
+
+void Context3D::setProgramConstantsFromByteArray(const rt::String& programType, int firstRegister, int numRegisters,
+                                                 const ByteArray* data, int byteArrayOffset) {
+    const size_t need = size_t(std::max(numRegisters, 0)) * 16;
+    if (!data || byteArrayOffset < 0 || data->buffer().size() < size_t(byteArrayOffset) + need)
+        rt::throwError(rt::String(named("setProgramConstantsFromByteArray", std::to_string(numRegisters) +
+                                                                                " registers need " + std::to_string(need) +
+                                                                                " bytes after the offset")));
+    float* out = constants(programType, firstRegister, numRegisters, "setProgramConstantsFromByteArray");
+    std::memcpy(out, data->data() + byteArrayOffset, need);
 }
 
 void Context3D::setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferOffset, const rt::String& format) {

@@ -18,6 +18,7 @@
 namespace nme {
 
 class BitmapData;
+class ByteArray;
 class CubeTexture;
 class IndexBuffer3D;
 class Matrix3D;
@@ -50,6 +51,9 @@ public:
                                        int numRegisters);
     void setProgramConstantsFromVector(const rt::String& programType, int firstRegister,
                                        const rt::Ref<rt::Array>& data, int numRegisters = -1);
+    // Little-endian floats, four a register, from `byteArrayOffset` on.
+    void setProgramConstantsFromByteArray(const rt::String& programType, int firstRegister, int numRegisters,
+                                          const ByteArray* data, int byteArrayOffset);
     void setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferOffset = 0,
                            const rt::String& format = "float4");
     void setTextureAt(int sampler, TextureBase* texture);
@@ -86,6 +90,9 @@ public:
     rt::String driverInfo() const;
     int backBufferWidth() const { return width_; }
     int backBufferHeight() const { return height_; }
+    static constexpr int kMaxBackBuffer = 4096;
+    // The profile the layer asked for ("baseline" when it named none).
+    rt::String profile = rt::String("baseline");
     bool enableErrorChecking = false;
 
     const std::shared_ptr<Context3DLife>& life() const { return life_; }

@@ -18,7 +18,7 @@ bool haveGl(std::string& error) {
     return false;
 }
 
-void requestContext(Stage3D& layer, const rt::String&, const rt::Dynamic&) {
+void requestContext(Stage3D& layer, const rt::String&, const rt::Dynamic& profile) {
     auto* existing = layer.context3D.as<Context3D>();
     if (!existing || existing->disposed()) {
         std::string error;
@@ -27,7 +27,9 @@ void requestContext(Stage3D& layer, const rt::String&, const rt::Dynamic&) {
                                                      rt::String("Stage3D: " + error), 3702));
             return;
         }
-        layer.context3D = rt::Dynamic(rt::make<Context3D>());
+        auto context = rt::make<Context3D>();
+        if (profile.isString() && !profile.rawString().empty()) context->profile = profile.rawString();
+        layer.context3D = rt::Dynamic(context);
     }
     layer.dispatchEvent(rt::make<Event>(rt::String("context3DCreate")));
 }

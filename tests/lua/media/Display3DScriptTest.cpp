@@ -45,6 +45,7 @@ TEST(Display3DScript, AgalAndGlslProgramsDrawThroughTheTable) {
     lua.run(kSetUp);
     apitest::expectResults(lua, {
         {"created", "1"},
+        {"c.profile .. ' ' .. c.maxBackBufferWidth", "baseline 4096"},
         {R"((function()
             local D = Lib.Media.Display3D
             local asm = D.Shaders.AGLSL.AGALMiniAssembler.new()
@@ -61,8 +62,18 @@ TEST(Display3DScript, AgalAndGlslProgramsDrawThroughTheTable) {
             c:setSamplerStateAt(0, D.Context3DWrapMode.REPEAT, D.Context3DTextureFilter.NEAREST, D.Context3DMipFilter.MIPNONE)
             c:setStencilActions(D.Context3DTriangleFace.FRONT_AND_BACK, D.Context3DCompareMode.ALWAYS, 'keep')
             c:setDepthTest(false, D.Context3DCompareMode.LESS_EQUAL)
-            return pixelAfterDrawing()
-        end)())", "ffff0000"},
+            -- constants from bytes: fc0 = (0, 1, 0, 1) turns the triangle green
+            local bytes = Lib.Media.Utils.ByteArray.new()
+            bytes.endian = 'littleEndian'
+            for _, v in ipairs({0, 1, 0, 1}) do bytes:writeFloat(v) end
+            c:setProgramConstantsFromByteArray('fragment', 0, 1, bytes, 0)
+            local green = c:createProgram()
+            green:upload(vs, asm:assemble('fragment', 'mov oc, fc0'))
+            c:setProgram(green)
+            local first = pixelAfterDrawing()
+            c:setProgram(p)
+            return first .. ' ' .. pixelAfterDrawing()
+        end)())", "ff00ff00 ffff0000"},
         {R"((function()
             local G = Lib.Media.Display3D.Shaders.GLSL
             local vs = G.GLSLVertexShader.new([[
