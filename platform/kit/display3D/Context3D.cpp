@@ -63,6 +63,11 @@ private:
 
 }  // namespace
 
+void Context3D::requireOwn(const Resource3D& resource, const char* what) const {
+    if (&resource.liveContext(what) != this)
+        rt::throwError(rt::String(std::string(what) + ": it belongs to another Context3D"));
+}
+
 Context3D::Context3D() : life_(std::make_shared<Context3DLife>()) { life_->context = this; }
 
 Context3D::~Context3D() { dispose(); }
@@ -221,7 +226,7 @@ void Context3D::drawToBitmapData(BitmapData* destination) {
 
 void Context3D::setProgram(Program3D* program) {
     requireLive("setProgram");
-    if (program) program->liveContext("Program3D");
+    if (program) requireOwn(*program, "Program3D");
     program_ = program;
 }
 
@@ -282,7 +287,7 @@ void Context3D::setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferO
         vertices_[index] = {};
         return;
     }
-    buffer->liveContext("VertexBuffer3D");
+    requireOwn(*buffer, "VertexBuffer3D");
     const VertexFormat f = vertexFormatNamed(format);
     const int width = f.bytes ? 1 : f.components;
     if (bufferOffset < 0 || bufferOffset + width > buffer->data32PerVertex())
@@ -295,7 +300,7 @@ void Context3D::setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferO
 void Context3D::setTextureAt(int sampler, TextureBase* texture) {
     requireLive("setTextureAt");
     if (sampler < 0 || sampler > 7) rt::throwError(rt::String(named("setTextureAt", "there is no sampler " + std::to_string(sampler))));
-    if (texture) texture->liveContext("TextureBase");
+    if (texture) requireOwn(*texture, "TextureBase");
     textures_[sampler] = texture;
 }
 
@@ -366,7 +371,7 @@ void Context3D::setRenderToTexture(TextureBase* texture, bool enableDepthAndSten
         setRenderToBackBuffer();
         return;
     }
-    texture->liveContext("TextureBase");
+    requireOwn(*texture, "TextureBase");
     if (surfaceSelector < 0 || surfaceSelector >= (texture->isCube() ? 6 : 1))
         rt::throwError(rt::String(named("setRenderToTexture", "the texture has no side " + std::to_string(surfaceSelector))));
     renderTexture_ = texture;
@@ -427,7 +432,7 @@ void Context3D::applyDrawState(const Program3D& program) {
         if (s.location < 0) continue;
         TextureBase* t = textures_[i].get();
         if (!t) rt::throwError(rt::String(named("drawTriangles", "sampler fs" + std::to_string(i) + " has no texture")));
-        t->liveContext("TextureBase");
+        requireOwn(*t, "TextureBase");
         if (t->isCube() != s.cube)
             rt::throwError(rt::String(named("drawTriangles", "sampler fs" + std::to_string(i) + " reads a " +
                                                                  (s.cube ? "cube" : "flat") + " texture")));
@@ -448,7 +453,7 @@ void Context3D::applyDrawState(const Program3D& program) {
 void Context3D::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int numTriangles) {
     requireBackBuffer("drawTriangles");
     if (!indexBuffer) rt::throwError(rt::String(named("drawTriangles", "the index buffer is null")));
-    indexBuffer->liveContext("IndexBuffer3D");
+    requireOwn(*indexBuffer, "IndexBuffer3D");
     if (!program_) rt::throwError(rt::String(named("drawTriangles", "no program is set")));
     const int total = indexBuffer->numIndices();
     if (firstIndex < 0 || firstIndex > total)
@@ -469,7 +474,7 @@ void Context3D::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int nu
         if (!(linked.attributes & (1u << i))) continue;
         const VertexInput& in = vertices_[i];
         if (!in.buffer) rt::throwError(rt::String(named("drawTriangles", "attribute va" + std::to_string(i) + " has no vertex buffer")));
-        in.buffer->liveContext("VertexBuffer3D");
+        requireOwn(*in.buffer, "VertexBuffer3D");
         if (highest >= in.buffer->numVertices())
             rt::throwError(rt::String(named("drawTriangles", "index " + std::to_string(highest) + " is past the " +
                                                                  std::to_string(in.buffer->numVertices()) +

@@ -112,6 +112,8 @@ private:
     };
     void requireLive(const char* operation) const;
     void requireBackBuffer(const char* operation) const;
+    // Live, and made by this context.
+    void requireOwn(const Resource3D& resource, const char* what) const;
     static Buffer makeBuffer(int width, int height, bool depthAndStencil);
     static void freeBuffer(Buffer& b);
     // Binds where drawing goes and the state every draw and clear shares.

@@ -107,6 +107,12 @@ TEST_F(Context3DTest, DisposedResourcesAndBadDrawsThrowBeforeTheDriverSeesThem) 
              context->setProgramConstantsFromVector("fragment", 27, c, 2);
          }},
         {"\"sideways\" is not a triangle face", [&] { context->setCulling("sideways"); }},
+        {"IndexBuffer3D: it belongs to another Context3D",
+         [&] {
+             auto other = rt::make<Context3D>();
+             auto foreign = other->createIndexBuffer(3);
+             context->drawTriangles(foreign.get());
+         }},
     };
     for (const auto& [message, fault] : faults) {
         const std::string text = thrownText(fault);
