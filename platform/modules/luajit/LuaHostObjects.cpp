@@ -1,5 +1,6 @@
 #include "LuaHostObjects.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 #include "LuaProtect.hpp"
@@ -142,6 +143,55 @@ int indexEntry(lua_State* L) {
     return n < 0 ? lua_error(L) : n;
 }
 
+// Classes with the runtime's array access (`__get` / `__set`, as ByteArray has) take integral
+// number keys through it, so `bytes[0]` reads a byte. Other classes keep the entries above.
+// Upvalues after those of indexEntry / newIndexEntry: the array access member.
+constexpr int kIndexGet = 3, kIndexSet = 2;
+
+bool integralKey(lua_State* L, rt::Dynamic& key) {
+    if (lua_type(L, 2) != LUA_TNUMBER) return false;
+    const lua_Number n = lua_tonumber(L, 2);
+    if (n != std::floor(n) || !(std::fabs(n) < 9.0e15)) return false;
+    key = n >= INT32_MIN && n <= INT32_MAX ? rt::Dynamic(int(n)) : rt::Dynamic(double(n));
+    return true;
+}
+
+int arrayIndexEntry(lua_State* L) {
+    rt::Dynamic key;
+    if (!integralKey(L, key)) return indexEntry(L);
+    HostBox* box = selfBox(L);
+    if (!box) return raise(L, "Host object expected");
+    auto* get = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(kIndexGet)));
+    int n = guarded(L, [&](LuaVm& vm) {
+        const rt::Dynamic args[] = {key};
+        pushValue(L, vm, get->invoke(*get, box->object, rt::Args(args)));
+        return 1;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+int newIndexEntry(lua_State* L);
+
+int arrayNewIndexEntry(lua_State* L) {
+    rt::Dynamic key;
+    if (!integralKey(L, key)) return newIndexEntry(L);
+    HostBox* box = selfBox(L);
+    if (!box) return raise(L, "Host object expected");
+    auto* set = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(kIndexSet)));
+    int n = guarded(L, [&](LuaVm& vm) {
+        const rt::Dynamic args[] = {key, toHost(L, vm, 3)};
+        set->invoke(*set, box->object, rt::Args(args));
+        return 0;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+// The array access member of the class, when it has one.
+const rt::Member* arrayAccess(const rt::Class* cls, const char* name) {
+    const rt::Member* m = cls->findMember(name);
+    return m && m->kind == rt::Member::Kind::Method ? m : nullptr;
+}
+
 int newIndexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
@@ -216,14 +266,26 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
     pushKey(L, membersKey);
     lua_pushvalue(L, table);
     lua_rawset(L, meta);
+    const rt::Member* get = arrayAccess(cls, "__get");
+    const rt::Member* set = arrayAccess(cls, "__set");
     lua_pushvalue(L, table);
     lua_createtable(L, 0, 1);  // metatable of the objects' own environments
     lua_pushvalue(L, table);
     lua_setfield(L, -2, "__index");
-    lua_pushcclosure(L, indexEntry, 2);
+    if (get) {
+        lua_pushlightuserdata(L, const_cast<rt::Member*>(get));
+        lua_pushcclosure(L, arrayIndexEntry, 3);
+    } else {
+        lua_pushcclosure(L, indexEntry, 2);
+    }
     lua_setfield(L, meta, "__index");
     lua_pushvalue(L, table);
-    lua_pushcclosure(L, newIndexEntry, 1);
+    if (set) {
+        lua_pushlightuserdata(L, const_cast<rt::Member*>(set));
+        lua_pushcclosure(L, arrayNewIndexEntry, 2);
+    } else {
+        lua_pushcclosure(L, newIndexEntry, 1);
+    }
     lua_setfield(L, meta, "__newindex");
     lua_pop(L, 1);
 
