@@ -21,8 +21,9 @@ public:
     Renderer();
     ~Renderer();
 
-    // Clears with the stage colour and draws the stage into the framebuffer (0: the window's).
-    void renderStage(Stage& stage, int width, int height, GLuint framebuffer = 0);
+    // Clears with the stage colour and draws the stage into the framebuffer (0: the window's),
+    // through `view` (stage coordinates to target pixels: the stage's scale mode and alignment).
+    void renderStage(Stage& stage, int width, int height, GLuint framebuffer = 0, const geom::Affine& view = {});
     // The pixels of the last renderStage target.
     Surface readStage();
     // Draws an object over a surface's pixels, as BitmapData.draw does.
@@ -65,7 +66,7 @@ private:
     int pushClips(DisplayObject& o, const geom::Affine& contentMatrix);
     void popClips(DisplayObject& o, const geom::Affine& contentMatrix, int pushed);
     void stencilPass(bool push, const std::function<void()>& draw);
-    void drawStage3DLayers(Stage& stage);
+    void drawStage3DLayers(Stage& stage, const geom::Affine& view);
     void renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited);
     GLuint whiteTexture();
 

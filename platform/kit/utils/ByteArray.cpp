@@ -1,8 +1,7 @@
 #include "kit/utils/ByteArray.hpp"
 
-#include <cmath>
-
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
