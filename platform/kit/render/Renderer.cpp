@@ -83,6 +83,7 @@ void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuff
     for (auto& child : stage.children()) renderObject(*child, view, geom::ColorXform{}, BlendState::Normal);
     batch_.flush();
     textures_.endFrame();
+    bitmapCache_.endFrame();
     lastTextureKey_ = nullptr;
     stats_.drawCalls = batch_.drawCalls - calls0;
     stats_.quads = batch_.quads - quads0;
@@ -130,7 +131,7 @@ void Renderer::renderObject(DisplayObject& o, const geom::Affine& parentMatrix, 
     // Alpha and erase act on a layer below them; without one they draw as normal.
     if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0) blend = BlendState::Normal;
     int clips = pushClips(o, m);
-    renderInside(o, m, c, blend);
+    if (!o.get_cacheAsBitmap() || !drawCached(o, m, c, blend)) renderInside(o, m, c, blend);
     popClips(o, m, clips);
 }
 

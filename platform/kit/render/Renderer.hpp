@@ -9,6 +9,7 @@
 
 #include "kit/display/Stage.hpp"
 #include "kit/display/Stage3D.hpp"
+#include "kit/render/BitmapCache.hpp"
 #include "kit/render/QuadBatch.hpp"
 #include "kit/render/RenderTarget.hpp"
 #include "kit/render/TextureCache.hpp"
@@ -32,6 +33,7 @@ public:
 
     struct Stats {
         size_t drawCalls = 0, quads = 0, uploads = 0, layers = 0;
+        size_t cacheRedraws = 0;  // cacheAsBitmap textures drawn anew
     };
     Stats frameStats() const { return stats_; }
     TextureCache& textures() { return textures_; }
@@ -68,11 +70,15 @@ private:
     void stencilPass(bool push, const std::function<void()>& draw);
     void drawStage3DLayers(Stage& stage, const geom::Affine& view);
     void renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited);
+    // Draws a cacheAsBitmap object from its cached texture (drawn anew when stale); false when
+    // it cannot be cached (too large, bounds not finite), to be drawn directly.
+    bool drawCached(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
     GLuint whiteTexture();
 
     QuadBatch batch_;
     BlendProgram blendProgram_;
     TextureCache textures_;
+    BitmapCache bitmapCache_;
     Target target_{0, 1, 1, 0, 0};
     geom::Affine stageToTarget_;
     GLuint white_ = 0;
