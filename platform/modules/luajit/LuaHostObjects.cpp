@@ -148,42 +148,44 @@ int indexEntry(lua_State* L) {
 // Upvalues after those of indexEntry / newIndexEntry: the array access member.
 constexpr int kIndexGet = 3, kIndexSet = 2;
 
-bool integralKey(lua_State* L, rt::Dynamic& key) {
+bool integralKey(lua_State* L, lua_Number& key) {
     if (lua_type(L, 2) != LUA_TNUMBER) return false;
-    const lua_Number n = lua_tonumber(L, 2);
-    if (n != std::floor(n) || !(std::fabs(n) < 9.0e15)) return false;
-    key = n >= INT32_MIN && n <= INT32_MAX ? rt::Dynamic(int(n)) : rt::Dynamic(double(n));
-    return true;
-}
-
-int arrayIndexEntry(lua_State* L) {
-    rt::Dynamic key;
-    if (!integralKey(L, key)) return indexEntry(L);
-    HostBox* box = selfBox(L);
-    if (!box) return raise(L, "Host object expected");
-    auto* get = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(kIndexGet)));
-    int n = guarded(L, [&](LuaVm& vm) {
-        const rt::Dynamic args[] = {key};
-        pushValue(L, vm, get->invoke(*get, box->object, rt::Args(args)));
-        return 1;
-    });
-    return n < 0 ? lua_error(L) : n;
+    key = lua_tonumber(L, 2);
+    return key == std::floor(key) && std::fabs(key) < 9.0e15;
 }
 
 int newIndexEntry(lua_State* L);
 
-int arrayNewIndexEntry(lua_State* L) {
-    rt::Dynamic key;
-    if (!integralKey(L, key)) return newIndexEntry(L);
+// For an integral key: `body(vm, object, member, key)` with the array access member; other keys
+// go to the entry by name.
+template <class Body>
+int arrayEntry(lua_State* L, int memberUpvalue, lua_CFunction byName, Body body) {
+    lua_Number index;
+    if (!integralKey(L, index)) return byName(L);
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
-    auto* set = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(kIndexSet)));
+    auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(memberUpvalue)));
     int n = guarded(L, [&](LuaVm& vm) {
-        const rt::Dynamic args[] = {key, toHost(L, vm, 3)};
-        set->invoke(*set, box->object, rt::Args(args));
-        return 0;
+        const rt::Dynamic key = index >= INT32_MIN && index <= INT32_MAX ? rt::Dynamic(int(index)) : rt::Dynamic(index);
+        return body(vm, box->object, *member, key);
     });
     return n < 0 ? lua_error(L) : n;
+}
+
+int arrayIndexEntry(lua_State* L) {
+    return arrayEntry(L, kIndexGet, indexEntry, [L](LuaVm& vm, rt::Object* self, const rt::Member& get, const rt::Dynamic& key) {
+        const rt::Dynamic args[] = {key};
+        pushValue(L, vm, get.invoke(get, self, rt::Args(args)));
+        return 1;
+    });
+}
+
+int arrayNewIndexEntry(lua_State* L) {
+    return arrayEntry(L, kIndexSet, newIndexEntry, [L](LuaVm& vm, rt::Object* self, const rt::Member& set, const rt::Dynamic& key) {
+        const rt::Dynamic args[] = {key, toHost(L, vm, 3)};
+        set.invoke(set, self, rt::Args(args));
+        return 0;
+    });
 }
 
 // The array access member of the class, when it has one.
