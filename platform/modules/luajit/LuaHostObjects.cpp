@@ -188,6 +188,18 @@ int arrayNewIndexEntry(lua_State* L) {
     });
 }
 
+// #object for a class with array access: its `length`.
+int lengthEntry(lua_State* L) {
+    HostBox* box = selfBox(L);
+    if (!box) return raise(L, "Host object expected");
+    auto* length = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int n = guarded(L, [&](LuaVm& vm) {
+        pushValue(L, vm, length->get(*length, box->object));
+        return 1;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
 // The array access member of the class, when it has one.
 const rt::Member* arrayAccess(const rt::Class* cls, const char* name) {
     const rt::Member* m = cls->findMember(name);
@@ -289,6 +301,11 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
         lua_pushcclosure(L, newIndexEntry, 1);
     }
     lua_setfield(L, meta, "__newindex");
+    if (const rt::Member* length = cls->findMember("length"); get && length && length->get) {
+        lua_pushlightuserdata(L, const_cast<rt::Member*>(length));
+        lua_pushcclosure(L, lengthEntry, 1);
+        lua_setfield(L, meta, "__len");
+    }
     lua_pop(L, 1);
 
     pushRegistryEntry(L, sharedMetamethods);

@@ -128,7 +128,8 @@ TEST(KitFromLua, ASoundLoadsPlaysAndCompletesWithLuaListeners) {
     EXPECT_TRUE(t.errors.empty());
 }
 
-// bytes[i] counts from 0 like position; past the end reads nil and a write there grows the array.
+// bytes[i] counts from 0 like position; past the end reads nil and a write there grows the
+// array; #bytes is its length.
 TEST(KitFromLua, ByteArraysIndexLikeTheirPositions) {
     Vm t;
     EXPECT_EQ(t.run(R"(
@@ -140,7 +141,7 @@ TEST(KitFromLua, ByteArraysIndexLikeTheirPositions) {
         b[1] = -1
         b[5] = 9
         local bytes = {}
-        for i = 0, b.length - 1 do bytes[#bytes + 1] = b[i] end
+        for i = 0, #b - 1 do bytes[#bytes + 1] = b[i] end
         local badIndex = select(2, pcall(function() b[-1] = 1 end))
         local badByte = select(2, pcall(function() b[0] = "x" end))
         return reads .. " | " .. table.concat(bytes, ",") .. " " .. b.length .. " " .. b.position .. " | " ..
