@@ -25,7 +25,7 @@ field("Type in the box; click the button to hear the chime.", 40, 80, 16, 0x5050
 
 -- an input field and a line that repeats it
 local input = Text.TextField.new()
-input.type = Text.TextFieldType.INPUT
+input.type = Text.TextFieldType._.INPUT  -- its constants are on the class, "_"
 input.defaultTextFormat = Text.TextFormat.new("_sans", 20, 0x000000)
 input.border = true
 input.background = true
