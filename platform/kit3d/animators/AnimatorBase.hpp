@@ -7,7 +7,9 @@
 
 namespace away3d {
 
+class Camera3D;
 class Mesh;
+class SubGeometry;
 
 class AnimationSetBase : public NamedAssetBase {
     RT_CLASS(AnimationSetBase)
@@ -35,6 +37,11 @@ public:
     // Advances a playing animator by `ms` of frame time.
     void advance(double ms);
     rt::String get_assetType() const override;
+    // The geometry to draw for `source` of `mesh` this frame, or null to draw it as it is;
+    // per-vertex colours (r, g, b, a) go into `colors` when the animation has them.
+    virtual SubGeometry* animate(Mesh& mesh, SubGeometry& source, Camera3D& camera, std::vector<float>* colors) {
+        return nullptr;
+    }
 
 protected:
     int time_ = 0;
