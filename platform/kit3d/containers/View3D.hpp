@@ -6,6 +6,9 @@
 #include "kit/display/Sprite.hpp"
 #include "kit3d/cameras/Camera3D.hpp"
 #include "kit3d/containers/Scene3D.hpp"
+#include "kit3d/core/managers/Mouse3DManager.hpp"
+#include "kit3d/core/managers/Stage3DProxy.hpp"
+#include "kit3d/core/render/RendererBase.hpp"
 
 namespace nme {
 class BitmapData;

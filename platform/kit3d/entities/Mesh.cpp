@@ -6,6 +6,9 @@
 
 namespace away3d {
 
+SubMesh::SubMesh(SubGeometry* sub, Mesh* parent) : subGeometry(sub), parentMesh(parent) {}
+SubMesh::~SubMesh() = default;
+
 MaterialBase* SubMesh::effectiveMaterial() const {
     return material ? material.get() : parentMesh ? parentMesh->material() : nullptr;
 }

@@ -12,7 +12,8 @@ class Mesh;
 class SubMesh : public rt::Object {
     RT_CLASS(SubMesh)
 public:
-    SubMesh(SubGeometry* sub, Mesh* parent) : subGeometry(sub), parentMesh(parent) {}
+    SubMesh(SubGeometry* sub, Mesh* parent);
+    ~SubMesh() override;
     rt::Ref<SubGeometry> subGeometry;
     Mesh* parentMesh;                 // weak: the mesh owns its sub-meshes
     rt::Ref<MaterialBase> material;   // null: the mesh's

@@ -1,6 +1,6 @@
 #pragma once
 // Links of the kit's singly linked render lists: a renderable or an entity and the next link.
-#include "runtime/core/Object.hpp"
+#include "runtime/core/Dynamic.hpp"
 
 namespace away3d {
 

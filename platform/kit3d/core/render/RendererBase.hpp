@@ -6,7 +6,9 @@
 #include <string>
 
 #include "kit/display3D/Context3D.hpp"
+#include "kit/display3D/IndexBuffer3D.hpp"
 #include "kit/display3D/Program3D.hpp"
+#include "kit/display3D/VertexBuffer3D.hpp"
 #include "kit3d/core/traverse/EntityCollector.hpp"
 
 namespace away3d {
