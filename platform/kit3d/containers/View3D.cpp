@@ -26,7 +26,12 @@ View3D::View3D(Scene3D* scene, Camera3D* camera, RendererBase* renderer, bool so
       camera_(camera ? rt::Ref<Camera3D>(camera) : rt::make<Camera3D>()),
       renderer_(renderer ? rt::Ref<RendererBase>(renderer) : rt::make<DefaultRenderer>()),
       mousePicker_(rt::make<RaycastPicker>(false)), mouse_(rt::make<Mouse3DManager>()),
-      touch_(rt::make<Touch3DManager>()), collector_(rt::make<EntityCollector>()) {
+      touch_(rt::make<Touch3DManager>()), collector_(rt::make<EntityCollector>()) {}
+
+void View3D::listen() {
+    // Not in the constructor: adding listeners may hold and drop references to the view.
+    if (listening_ || disposed_) return;
+    listening_ = true;
     mouse_->enableMouseListeners(this);
     touch_->enableTouchListeners(this);
 }
@@ -83,6 +88,7 @@ void View3D::set_stage3DProxy(Stage3DProxy* p) {
 
 void View3D::drawFrame() {
     if (disposed_) rt::throwError("View3D: the view is disposed");
+    listen();
     const int w = drawWidth(), h = drawHeight();
     if (w <= 0 || h <= 0) return;
     const double now =

@@ -71,7 +71,9 @@ public:
 
     rt::Ref<RaycastPicker> get_mousePicker() const { return mousePicker_; }
     void set_mousePicker(RaycastPicker* p);
-    rt::Ref<Mouse3DManager> get_mouse3DManager() const { return mouse_; }
+    rt::Ref<Mouse3DManager> get_mouse3DManager() { listen(); return mouse_; }
+    // Starts turning pointer events into 3D mouse events (the first render does it too).
+    void listen();
     rt::Ref<Touch3DManager> get_touch3DManager() const { return touch_; }
     rt::Ref<Stage3DProxy> get_stage3DProxy();
     void set_stage3DProxy(Stage3DProxy* proxy);
@@ -100,6 +102,7 @@ private:
     double deltaTime_ = 0;
     double lastFrame_ = -1;
     bool disposed_ = false;
+    bool listening_ = false;
 };
 
 }  // namespace away3d

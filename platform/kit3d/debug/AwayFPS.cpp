@@ -10,19 +10,23 @@
 namespace away3d {
 
 AwayFPS::AwayFPS(View3D* view, double x, double y, int c, double s)
-    : Sprite("AwayFPS"), xOffset(x), yOffset(y), color(c), scale(s), view_(view), label_(rt::make<nme::TextField>()) {
-    label_->set_textColor(color);
-    label_->set_autoSize(rt::String("left"));
-    label_->set_scaleX(scale / 4);
-    label_->set_scaleY(scale / 4);
-    set_x(xOffset);
-    set_y(yOffset);
-    addChild(label_.get());
-    rt::WeakRef<AwayFPS> self(this);
-    addEventListener(rt::String("enterFrame"), rt::Dynamic(rt::makeFunction(1, [self](rt::Args) -> rt::Dynamic {
+    : Sprite("AwayFPS"), xOffset(x), yOffset(y), color(c), scale(s), view_(view), label_(rt::make<nme::TextField>()) {}
+
+rt::Ref<AwayFPS> AwayFPS::create(View3D* view, double x, double y, int c, double s) {
+    auto fps = rt::make<AwayFPS>(view, x, y, c, s);
+    fps->label_->set_textColor(c);
+    fps->label_->set_autoSize(rt::String("left"));
+    fps->label_->set_scaleX(s / 4);
+    fps->label_->set_scaleY(s / 4);
+    fps->set_x(x);
+    fps->set_y(y);
+    fps->addChild(fps->label_.get());
+    rt::WeakRef<AwayFPS> self(fps);
+    fps->addEventListener(rt::String("enterFrame"), rt::Dynamic(rt::makeFunction(1, [self](rt::Args) -> rt::Dynamic {
         if (auto me = self.lock()) me->tick(nme::Lib::getTimer());
         return rt::Dynamic();
     })));
+    return fps;
 }
 
 AwayFPS::~AwayFPS() = default;
@@ -47,7 +51,10 @@ void AwayFPS::tick(double now) {
 
 RT_REGISTER(AwayFPS, "away3d.debug.AwayFPS", [](rt::ClassBuilder<AwayFPS>& b) {
     b.extends<nme::Sprite>()
-        .constructor<View3D*, double, double, int, double>(rt::defaults(10.0, 10.0, 0, 4.0))
+        .constructor([](rt::Args a) -> rt::Dynamic {
+            auto num = [&](size_t i, double fallback) { return rt::arg(a, i).isNull() ? fallback : rt::arg(a, i).asFloat(); };
+            return rt::Dynamic(AwayFPS::create(rt::arg(a, 0).as<View3D>(), num(1, 10), num(2, 10), int(num(3, 0)), num(4, 4)));
+        })
         .field<&AwayFPS::xOffset>("xOffset", false)
         .field<&AwayFPS::yOffset>("yOffset", false)
         .field<&AwayFPS::color>("color", false)

@@ -14,7 +14,10 @@ class View3D;
 class AwayFPS : public nme::Sprite {
     RT_CLASS(AwayFPS)
 public:
-    AwayFPS(View3D* view, double xOffset = 10, double yOffset = 10, int color = 0, double scale = 4);
+    // Made through create, which hangs the readout and its frame listener on the new object.
+    static rt::Ref<AwayFPS> create(View3D* view, double xOffset = 10, double yOffset = 10, int color = 0,
+                                   double scale = 4);
+    AwayFPS(View3D* view, double xOffset, double yOffset, int color, double scale);
     ~AwayFPS() override;
     double xOffset, yOffset;
     int color;
