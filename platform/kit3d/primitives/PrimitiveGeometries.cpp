@@ -76,7 +76,8 @@ void SphereGeometry::build(ShapeBuilder& shape) {
         const double theta = kPi * j / sh;  // from the top pole
         for (int i = 0; i <= sw; ++i) {
             const double phi = 2 * kPi * i / sw;
-            const double nx = -std::sin(theta) * std::cos(phi), ny = std::cos(theta), nz = std::sin(theta) * std::sin(phi);
+            // u = 0.5 faces -z (towards the default camera), u growing to the right seen from there.
+            const double nx = -std::sin(theta) * std::sin(phi), ny = std::cos(theta), nz = std::sin(theta) * std::cos(phi);
             if (yUp) shape.vertex(nx * radius, ny * radius, nz * radius, nx, ny, nz, double(i) / sw, double(j) / sh);
             else shape.vertex(nx * radius, -nz * radius, ny * radius, nx, -nz, ny, double(i) / sw, double(j) / sh);
         }

@@ -3,30 +3,109 @@
 #include "kit3d/entities/Mesh.hpp"
 #include "kit3d/materials/MaterialBase.hpp"
 #include "kit3d/primitives/PrimitiveBase.hpp"
-#include "kit/raster/ImageCodec.hpp"
+#include "kit3d/primitives/SkyBox.hpp"
+#include "kit3d/textures/Textures.hpp"
 
 namespace away3d::test {
 namespace {
 
 using MeshRender = SceneFixture;
 
+rt::Ref<Mesh> cube(double size, MaterialBase* material, double x = 0, double y = 0, double z = 0) {
+    auto m = rt::make<Mesh>(rt::make<CubeGeometry>(size, size, size).get(), material);
+    m->moveTo(x, y, z);
+    return m;
+}
+
 TEST_F(MeshRender, LitCubeWithColorMaterial) {
     auto material = rt::make<ColorMaterial>(0xff0000, 1.0);
     material->lightPicker = keyLight();
-    material->specular = 0;
-    auto cube = rt::make<Mesh>(rt::make<CubeGeometry>(300, 300, 300).get(), material.get());
-    cube->set_rotationY(30);
-    cube->set_rotationX(20);
-    view->get_scene()->addChild(cube.get());
+    material->specular = 0.3;
+    auto box = cube(300, material.get());
+    box->set_rotationY(30);
+    box->set_rotationX(20);
+    view->get_scene()->addChild(box.get());
     auto f = frame();
-    const uint32_t centre = f->getPixel32(32, 32), corner = f->getPixel32(1, 1);
-    EXPECT_EQ(corner & 0xffffff, 0x000040u);
-    EXPECT_GT(red(centre), 60);
-    EXPECT_LT(green(centre), 10);
-    auto png = nme::encodePng(f->surface());
-    FILE* out = fopen("/tmp/kit3d_cube.png", "wb");
-    fwrite(png.data(), 1, png.size(), out);
-    fclose(out);
+    EXPECT_EQ(f->getPixel32(1, 1), 0xff000040u);  // background
+    // Faces turned to the light are brighter than those turned away, and all are red.
+    const uint32_t lit = f->getPixel32(26, 34), shaded = f->getPixel32(40, 36);
+    EXPECT_GT(red(lit), red(shaded) + 40);
+    EXPECT_GT(red(lit), green(lit) + 100);
+    EXPECT_TRUE(matchesReference(f->surface(), "lit_cube"));
+}
+
+TEST_F(MeshRender, UnlitMaterialShowsItsColourAndAlphaBlends) {
+    auto opaque = rt::make<ColorMaterial>(0x00ff00, 1.0);
+    auto glass = rt::make<ColorMaterial>(0xff0000, 0.5);
+    view->get_scene()->addChild(cube(600, opaque.get(), 0, 0, 300).get());
+    auto pane = rt::make<Mesh>(rt::make<PlaneGeometry>(150, 150, 1, 1, false).get(), glass.get());
+    pane->set_z(-300);
+    view->get_scene()->addChild(pane.get());
+    auto f = frame();
+    const uint32_t through = f->getPixel32(32, 32);
+    EXPECT_EQ(through >> 24, 0xffu);  // blending over an opaque picture keeps it opaque
+    EXPECT_NEAR(red(through), 128, 8);
+    EXPECT_NEAR(green(through), 128, 8);
+    EXPECT_EQ(f->getPixel32(20, 20) & 0xffffff, 0x00ff00u);  // the green cube beside the glass one
+}
+
+TEST_F(MeshRender, TexturedSphere) {
+    // Left half red, right half blue: the sphere's front shows the seam between them.
+    auto pixels = rt::make<nme::BitmapData>(32, 32, true, 0xffff0000u);
+    pixels->fillRect(rt::make<nme::Rectangle>(16, 0, 16, 32).get(), 0xff0000ffu);
+    auto material = rt::make<TextureMaterial>(rt::make<BitmapTexture>(pixels.get()).get());
+    auto sphere = rt::make<Mesh>(rt::make<SphereGeometry>(250, 32, 24).get(), material.get());
+    view->get_scene()->addChild(sphere.get());
+    auto f = frame();
+    EXPECT_EQ(f->getPixel32(1, 1), 0xff000040u);
+    const uint32_t left = f->getPixel32(22, 32), right = f->getPixel32(42, 32);
+    EXPECT_NE(left & 0xffffff, right & 0xffffff);
+    EXPECT_TRUE((red(left) > 200 && blue(left) < 40) || (blue(left) > 200 && red(left) < 40)) << std::hex << left;
+    EXPECT_TRUE((red(right) > 200 && blue(right) < 40) || (blue(right) > 200 && red(right) < 40)) << std::hex << right;
+    EXPECT_TRUE(matchesReference(f->surface(), "textured_sphere"));
+}
+
+TEST_F(MeshRender, SkyBoxSurroundsTheCamera) {
+    const uint32_t faces[6] = {0xffff0000u, 0xff00ffffu, 0xff00ff00u, 0xffff00ffu, 0xff0000ffu, 0xffffff00u};
+    rt::Ref<nme::BitmapData> bitmaps[6];
+    for (int i = 0; i < 6; ++i) bitmaps[i] = solid(faces[i]);
+    auto cubeMap = rt::make<BitmapCubeTexture>(bitmaps[0].get(), bitmaps[1].get(), bitmaps[2].get(), bitmaps[3].get(),
+                                               bitmaps[4].get(), bitmaps[5].get());
+    view->get_scene()->addChild(rt::make<SkyBox>(cubeMap.get()).get());
+    auto front = frame();  // looking along +z
+    EXPECT_EQ(front->getPixel32(32, 32), faces[4]);
+    EXPECT_EQ(front->getPixel32(2, 61), faces[4]);
+    view->get_camera()->set_rotationY(90);  // now along +x
+    EXPECT_EQ(frame()->getPixel32(32, 32), faces[0]);
+    view->get_camera()->set_rotationY(0);
+    view->get_camera()->set_rotationX(-90);  // up
+    EXPECT_EQ(frame()->getPixel32(32, 32), faces[2]);
+    // Meshes draw in front of the sky.
+    auto material = rt::make<ColorMaterial>(0xffffff, 1.0);
+    view->get_camera()->set_rotationX(0);
+    view->get_scene()->addChild(cube(200, material.get()).get());
+    auto withCube = frame();
+    EXPECT_EQ(withCube->getPixel32(32, 32), 0xffffffffu);
+    EXPECT_EQ(withCube->getPixel32(2, 2), faces[4]);
+}
+
+TEST_F(MeshRender, NearerMeshesHideFartherOnesWhateverTheOrder) {
+    auto red = rt::make<ColorMaterial>(0xff0000, 1.0);
+    auto green = rt::make<ColorMaterial>(0x00ff00, 1.0);
+    for (bool nearFirst : {true, false}) {
+        auto scene = rt::make<Scene3D>();
+        auto nearBox = cube(200, red.get(), 0, 0, -100), farBox = cube(600, green.get(), 0, 0, 400);
+        scene->addChild((nearFirst ? nearBox : farBox).get());
+        scene->addChild((nearFirst ? farBox : nearBox).get());
+        // One more, above the centre: up in the scene is up in the picture.
+        scene->addChild(cube(100, red.get(), 0, 300, -100).get());
+        view->set_scene(scene.get());
+        auto f = frame();
+        EXPECT_EQ(f->getPixel32(32, 32), 0xffff0000u) << "near first: " << nearFirst;
+        EXPECT_EQ(f->getPixel32(32, 20) & 0xffffff, 0x00ff00u) << "near first: " << nearFirst;
+        EXPECT_EQ(f->getPixel32(32, 13) & 0xffffff, 0xff0000u) << "near first: " << nearFirst;
+        EXPECT_EQ(f->getPixel32(32, 60) & 0xffffff, 0x000040u) << "near first: " << nearFirst;
+    }
 }
 
 }  // namespace

@@ -278,10 +278,11 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
     if (vertexColors) context.setVertexBufferAt(3, buffers->colors.get(), 0, rt::String("float4"));
     useInputs(context, vertexColors ? 4 : 3, sampler);
     if (blended) {
-        if (m.blendMode == "add") context.setBlendFactors(rt::Dynamic("sourceAlpha"), rt::Dynamic("one"));
+        // The programs write premultiplied colour.
+        if (m.blendMode == "add") context.setBlendFactors(rt::Dynamic("one"), rt::Dynamic("one"));
         else if (m.blendMode == "multiply")
-            context.setBlendFactors(rt::Dynamic("destinationColor"), rt::Dynamic("zero"));
-        else context.setBlendFactors(rt::Dynamic("sourceAlpha"), rt::Dynamic("oneMinusSourceAlpha"));
+            context.setBlendFactors(rt::Dynamic("destinationColor"), rt::Dynamic("oneMinusSourceAlpha"));
+        else context.setBlendFactors(rt::Dynamic("one"), rt::Dynamic("oneMinusSourceAlpha"));
     }
     context.drawTriangles(buffers->indices.get(), 0, buffers->numTriangles);
     ++drawCalls_;

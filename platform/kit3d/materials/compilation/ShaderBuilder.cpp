@@ -99,7 +99,8 @@ std::string materialFragmentShader(const ShaderKey& key) {
         s += "  float fogAmount = clamp((length(fc[1].xyz - vPosition) - fc[4].x) / max(fc[4].y - fc[4].x, 0.0001), "
              "0.0, 1.0);\n"
              "  color = mix(color, fc[3].rgb, fogAmount);\n";
-    s += "  gl_FragColor = vec4(clamp(color, 0.0, 1.0), base.a);\n}\n";
+    // Premultiplied, as the layer blends it.
+    s += "  gl_FragColor = vec4(clamp(color, 0.0, 1.0) * base.a, base.a);\n}\n";
     return s;
 }
 
