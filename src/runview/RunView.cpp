@@ -33,7 +33,41 @@ void RunView::switchToRunMode(bool withConsole) {
         s->addChild(luaSprite);
         s->set_color(kBackgroundColor);
     }
-    // The console comes with the SVG button; without it output goes to the trace function.
+    if (console) attachConsole();
+}
+
+RunView::ConsoleAttachment& RunView::consoleAttachment() {
+    static ConsoleAttachment attachment;
+    return attachment;
+}
+
+void RunView::attachConsole() {
+    const ConsoleAttachment& attachment = consoleAttachment();
+    if (!attachment.build) return;  // no console in this build: output goes to the queue alone
+    consoleSprite = rt::make<nme::Sprite>();
+    if (auto s = stage()) s->addChild(consoleSprite);
+    attachment.build(*this);
+}
+
+void RunView::detachConsole() {
+    if (!consoleSprite) return;
+    if (const ConsoleAttachment& attachment = consoleAttachment(); attachment.tearDown) attachment.tearDown(*this);
+    consoleSprite->removeAllEvents(true, rt::Dynamic());
+    if (auto parent = consoleSprite->get_parent()) parent->removeChild(consoleSprite);
+    consoleSprite = nullptr;
+}
+
+// With a console, output from any thread is queued as {message, type} records for the
+// console to take on the main thread.
+rt::Dynamic RunView::consolePrintFunction() const {
+    rt::Ref<rt::Deque> logger = luaManager ? luaManager->logger : nullptr;
+    return rt::Dynamic(rt::makeFunction(2, [logger](rt::Args args) -> rt::Dynamic {
+        if (!logger) return rt::Dynamic();
+        const rt::Dynamic& type = rt::arg(args, 1);
+        logger->add(rt::Dynamic(rt::makeAnon({{"message", messageText(rt::arg(args, 0))},
+                                              {"type", rt::Dynamic(type.isNull() ? 0 : type.asInt())}})));
+        return rt::Dynamic();
+    }));
 }
 
 // Without a console both levels go to the trace function, one line each.
@@ -54,7 +88,8 @@ void RunView::runLua(const rt::String& script, const rt::String& path) {
         return rt::Dynamic();
     }));
     auto session = luaManager->makeLuaInstance(lua::LuaManager::luaSessions(), path, true, rt::Dynamic(),
-                                               printFunction(), exit, lua::makeProjectTable());
+                                               console ? consolePrintFunction() : printFunction(), exit,
+                                               lua::makeProjectTable());
     if (session) luaManager->runLuaInstance(script, session);
 }
 
@@ -81,6 +116,7 @@ void RunView::clearRunMode(int code, bool restart, bool withConsole) {
 void RunView::completeRun(int code, bool restart, bool withConsole) {
     if (auto s = stage()) {
         s->removeAllEvents(true, rt::Dynamic());
+        detachConsole();
         if (luaSprite && luaSprite->parentLink() == s.get()) s->removeChild(luaSprite);
         s->set_focus(nullptr);
     }
@@ -93,6 +129,7 @@ void RunView::completeRun(int code, bool restart, bool withConsole) {
 RT_REGISTER(RunView, "RunView", [](rt::ClassBuilder<RunView>& b) {
     b.field<&RunView::luaSprite>("luaSprite")
         .field<&RunView::console>("console")
+        .field<&RunView::consoleSprite>("consoleSprite")
         .field<&RunView::luaManager>("luaManager")
         .field<&RunView::onReady>("onReady")
         .method<&RunView::switchToRunMode>("switchToRunMode")

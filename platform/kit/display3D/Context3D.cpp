@@ -15,13 +15,12 @@
 #include "kit/geom/Matrix3D.hpp"
 #include "kit/geom/Rectangle.hpp"
 #include "kit/render/RenderTarget.hpp"
+#include "kit/utils/ByteArray.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace nme {
 
 namespace {
-
-constexpr int kMaxBackBuffer = 4096;
 
 std::string named(const char* operation, const std::string& message) {
     return std::string("Context3D.") + operation + ": " + message;
@@ -64,12 +63,23 @@ private:
 
 }  // namespace
 
+void Context3D::requireOwn(const Resource3D& resource, const char* what) const {
+    if (&resource.liveContext(what) != this)
+        rt::throwError(rt::String(std::string(what) + ": it belongs to another Context3D"));
+}
+
 Context3D::Context3D() : life_(std::make_shared<Context3DLife>()) { life_->context = this; }
 
 Context3D::~Context3D() { dispose(); }
 
 void Context3D::requireLive(const char* operation) const {
     if (!life_->context) rt::throwError(rt::String(named(operation, "the context is disposed")));
+    requireOwnThread(std::string("Context3D.") + operation);
+}
+
+void Context3D::requireOwnThread(const std::string& what) const {
+    if (std::this_thread::get_id() != thread_)
+        rt::throwError(rt::String(what + ": the context belongs to the thread that made it"));
 }
 
 void Context3D::requireBackBuffer(const char* operation) const {
@@ -162,6 +172,8 @@ void Context3D::clear(double red, double green, double blue, double alpha, doubl
     requireBackBuffer("clear");
     RendererStateScope scope;
     bindTarget();
+    // A clear covers the whole buffer, whatever the scissor.
+    glDisable(GL_SCISSOR_TEST);
     GLbitfield bits = 0;
     if (mask & GL_COLOR_BUFFER_BIT) bits |= GL_COLOR_BUFFER_BIT;
     if (mask & GL_DEPTH_BUFFER_BIT) bits |= GL_DEPTH_BUFFER_BIT;
@@ -193,13 +205,28 @@ void Context3D::drawToBitmapData(BitmapData* destination) {
     const int w = std::min(out.width, width_), h = std::min(out.height, height_);
     if (w <= 0 || h <= 0) return;
     Surface picture = readFramebuffer(w, h, height_);
-    for (int y = 0; y < h; ++y) std::memcpy(out.row(y), picture.row(y), size_t(w) * 4);
+    // The picture counts as premultiplied, as the stage shows it: an opaque bitmap takes it as
+    // seen over black, a transparent one with no channel above its alpha.
+    const bool opaque = !destination->get_transparent();
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* from = picture.row(y);
+        uint32_t* to = out.row(y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = from[x], a = p >> 24;
+            if (opaque) {
+                to[x] = p | 0xff000000u;
+                continue;
+            }
+            const uint32_t r = std::min((p >> 16) & 255, a), g = std::min((p >> 8) & 255, a), b = std::min(p & 255, a);
+            to[x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    }
     destination->changed();
 }
 
 void Context3D::setProgram(Program3D* program) {
     requireLive("setProgram");
-    if (program) program->liveContext("Program3D");
+    if (program) requireOwn(*program, "Program3D");
     program_ = program;
 }
 
@@ -242,6 +269,17 @@ void Context3D::setProgramConstantsFromVector(const rt::String& programType, int
     for (int i = 0; i < numRegisters * 4; ++i) out[i] = float(data->items()[size_t(i)].asFloat());
 }
 
+void Context3D::setProgramConstantsFromByteArray(const rt::String& programType, int firstRegister, int numRegisters,
+                                                 const ByteArray* data, int byteArrayOffset) {
+    const size_t need = size_t(std::max(numRegisters, 0)) * 16;
+    if (!data || byteArrayOffset < 0 || data->buffer().size() < size_t(byteArrayOffset) + need)
+        rt::throwError(rt::String(named("setProgramConstantsFromByteArray", std::to_string(numRegisters) +
+                                                                                " registers need " + std::to_string(need) +
+                                                                                " bytes after the offset")));
+    float* out = constants(programType, firstRegister, numRegisters, "setProgramConstantsFromByteArray");
+    std::memcpy(out, data->data() + byteArrayOffset, need);
+}
+
 void Context3D::setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferOffset, const rt::String& format) {
     requireLive("setVertexBufferAt");
     if (index < 0 || index > 7) rt::throwError(rt::String(named("setVertexBufferAt", "there is no attribute " + std::to_string(index))));
@@ -249,7 +287,7 @@ void Context3D::setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferO
         vertices_[index] = {};
         return;
     }
-    buffer->liveContext("VertexBuffer3D");
+    requireOwn(*buffer, "VertexBuffer3D");
     const VertexFormat f = vertexFormatNamed(format);
     const int width = f.bytes ? 1 : f.components;
     if (bufferOffset < 0 || bufferOffset + width > buffer->data32PerVertex())
@@ -262,7 +300,7 @@ void Context3D::setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferO
 void Context3D::setTextureAt(int sampler, TextureBase* texture) {
     requireLive("setTextureAt");
     if (sampler < 0 || sampler > 7) rt::throwError(rt::String(named("setTextureAt", "there is no sampler " + std::to_string(sampler))));
-    if (texture) texture->liveContext("TextureBase");
+    if (texture) requireOwn(*texture, "TextureBase");
     textures_[sampler] = texture;
 }
 
@@ -333,7 +371,7 @@ void Context3D::setRenderToTexture(TextureBase* texture, bool enableDepthAndSten
         setRenderToBackBuffer();
         return;
     }
-    texture->liveContext("TextureBase");
+    requireOwn(*texture, "TextureBase");
     if (surfaceSelector < 0 || surfaceSelector >= (texture->isCube() ? 6 : 1))
         rt::throwError(rt::String(named("setRenderToTexture", "the texture has no side " + std::to_string(surfaceSelector))));
     renderTexture_ = texture;
@@ -394,7 +432,7 @@ void Context3D::applyDrawState(const Program3D& program) {
         if (s.location < 0) continue;
         TextureBase* t = textures_[i].get();
         if (!t) rt::throwError(rt::String(named("drawTriangles", "sampler fs" + std::to_string(i) + " has no texture")));
-        t->liveContext("TextureBase");
+        requireOwn(*t, "TextureBase");
         if (t->isCube() != s.cube)
             rt::throwError(rt::String(named("drawTriangles", "sampler fs" + std::to_string(i) + " reads a " +
                                                                  (s.cube ? "cube" : "flat") + " texture")));
@@ -415,7 +453,7 @@ void Context3D::applyDrawState(const Program3D& program) {
 void Context3D::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int numTriangles) {
     requireBackBuffer("drawTriangles");
     if (!indexBuffer) rt::throwError(rt::String(named("drawTriangles", "the index buffer is null")));
-    indexBuffer->liveContext("IndexBuffer3D");
+    requireOwn(*indexBuffer, "IndexBuffer3D");
     if (!program_) rt::throwError(rt::String(named("drawTriangles", "no program is set")));
     const int total = indexBuffer->numIndices();
     if (firstIndex < 0 || firstIndex > total)
@@ -436,7 +474,7 @@ void Context3D::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int nu
         if (!(linked.attributes & (1u << i))) continue;
         const VertexInput& in = vertices_[i];
         if (!in.buffer) rt::throwError(rt::String(named("drawTriangles", "attribute va" + std::to_string(i) + " has no vertex buffer")));
-        in.buffer->liveContext("VertexBuffer3D");
+        requireOwn(*in.buffer, "VertexBuffer3D");
         if (highest >= in.buffer->numVertices())
             rt::throwError(rt::String(named("drawTriangles", "index " + std::to_string(highest) + " is past the " +
                                                                  std::to_string(in.buffer->numVertices()) +

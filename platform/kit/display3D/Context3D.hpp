@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "kit/display3D/LayerNames.hpp"
 #include "kit/display3D/Resource3D.hpp"
@@ -17,6 +18,7 @@
 namespace nme {
 
 class BitmapData;
+class ByteArray;
 class CubeTexture;
 class IndexBuffer3D;
 class Matrix3D;
@@ -49,6 +51,9 @@ public:
                                        int numRegisters);
     void setProgramConstantsFromVector(const rt::String& programType, int firstRegister,
                                        const rt::Ref<rt::Array>& data, int numRegisters = -1);
+    // Little-endian floats, four a register, from `byteArrayOffset` on.
+    void setProgramConstantsFromByteArray(const rt::String& programType, int firstRegister, int numRegisters,
+                                          const ByteArray* data, int byteArrayOffset);
     void setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferOffset = 0,
                            const rt::String& format = "float4");
     void setTextureAt(int sampler, TextureBase* texture);
@@ -85,9 +90,14 @@ public:
     rt::String driverInfo() const;
     int backBufferWidth() const { return width_; }
     int backBufferHeight() const { return height_; }
+    static constexpr int kMaxBackBuffer = 4096;
+    // The profile the layer asked for ("baseline" when it named none).
+    rt::String profile = rt::String("baseline");
     bool enableErrorChecking = false;
 
     const std::shared_ptr<Context3DLife>& life() const { return life_; }
+    // OpenGL answers only on the thread whose context is current: the one that made this.
+    void requireOwnThread(const std::string& what) const;
     // The last presented picture, for the stage's compositing.
     Renderer::LayerImage layerImage() const;
 
@@ -102,6 +112,8 @@ private:
     };
     void requireLive(const char* operation) const;
     void requireBackBuffer(const char* operation) const;
+    // Live, and made by this context.
+    void requireOwn(const Resource3D& resource, const char* what) const;
     static Buffer makeBuffer(int width, int height, bool depthAndStencil);
     static void freeBuffer(Buffer& b);
     // Binds where drawing goes and the state every draw and clear shares.
@@ -110,6 +122,7 @@ private:
     float* constants(const rt::String& programType, int firstRegister, int numRegisters, const char* operation);
 
     std::shared_ptr<Context3DLife> life_;
+    std::thread::id thread_ = std::this_thread::get_id();
     int width_ = 0, height_ = 0;
     bool depthAndStencil_ = true;
     Buffer back_, front_;

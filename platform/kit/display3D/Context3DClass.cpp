@@ -9,6 +9,7 @@
 #include "kit/display3D/VertexBuffer3D.hpp"
 #include "kit/geom/Matrix3D.hpp"
 #include "kit/geom/Rectangle.hpp"
+#include "kit/utils/ByteArray.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -44,6 +45,7 @@ RT_REGISTER(Context3D, "nme.display3D.Context3D", [](rt::ClassBuilder<Context3D>
                                             n.isNull() ? -1 : n.asInt());
             return rt::Dynamic();
         })
+        .method<&Context3D::setProgramConstantsFromByteArray>("setProgramConstantsFromByteArray")
         .method("setVertexBufferAt", 4, [](Context3D& c, A a) -> rt::Dynamic {
             c.setVertexBufferAt(rt::arg(a, 0).asInt(), rt::arg(a, 1).as<VertexBuffer3D>(), rt::arg(a, 2).asInt(),
                                 textOr(rt::arg(a, 3), "float4"));
@@ -85,7 +87,10 @@ RT_REGISTER(Context3D, "nme.display3D.Context3D", [](rt::ClassBuilder<Context3D>
         .property<&Context3D::driverInfo>("driverInfo")
         .property<&Context3D::backBufferWidth>("backBufferWidth")
         .property<&Context3D::backBufferHeight>("backBufferHeight")
-        .field<&Context3D::enableErrorChecking>("enableErrorChecking");
+        .field<&Context3D::enableErrorChecking>("enableErrorChecking")
+        .field<&Context3D::profile>("profile", false)
+        .property("maxBackBufferWidth", [](Context3D&) { return rt::Dynamic(Context3D::kMaxBackBuffer); })
+        .property("maxBackBufferHeight", [](Context3D&) { return rt::Dynamic(Context3D::kMaxBackBuffer); });
 });
 
 }  // namespace nme

@@ -17,6 +17,9 @@ public:
 
     void uploadFromVector(const uint16_t* data, int startOffset, int count);
     void uploadFromArray(const rt::Ref<rt::Array>& data, int startOffset, int count);
+    void uploadFromVector(const rt::Ref<rt::Array>& data, int startOffset, int count) {
+        uploadFromArray(data, startOffset, count);
+    }
     void uploadFromByteArray(const ByteArray* data, int byteArrayOffset, int startOffset, int count);
 
     int numIndices() const { return int(indices_.size()); }

@@ -17,6 +17,15 @@ GLenum lookup(const rt::Dynamic& value, const std::pair<const char*, GLenum> (&n
     throwNotA(value, what);
 }
 
+// Tables the kit numbers in order (its constant tables count from 0): a number is a position.
+template <size_t N>
+GLenum lookupNumbered(const rt::Dynamic& value, const std::pair<const char*, GLenum> (&names)[N], const char* what) {
+    if (!value.isNumber()) return lookup(value, names, what);
+    const int n = value.asInt();
+    if (n < 0 || size_t(n) >= N || n != value.asFloat()) throwNotA(value, what);
+    return names[n].second;
+}
+
 }  // namespace
 
 std::string layerName(const rt::Dynamic& value) {
@@ -57,23 +66,13 @@ GLenum compareModeNamed(const rt::Dynamic& value) {
         {"always", GL_ALWAYS}, {"equal", GL_EQUAL}, {"greater", GL_GREATER}, {"greaterequal", GL_GEQUAL},
         {"less", GL_LESS},     {"lessequal", GL_LEQUAL}, {"never", GL_NEVER},   {"notequal", GL_NOTEQUAL},
     };
-    if (value.isNumber()) {
-        const int n = value.asInt();
-        if (n < 0 || n > 7 || n != value.asFloat()) throwNotA(value, "compare mode");
-        return names[n].second;
-    }
-    return lookup(value, names, "compare mode");
+    return lookupNumbered(value, names, "compare mode");
 }
 
 GLenum triangleFaceNamed(const rt::Dynamic& value) {
     static const std::pair<const char*, GLenum> names[] = {
         {"back", GL_BACK}, {"front", GL_FRONT}, {"frontandback", GL_FRONT_AND_BACK}, {"none", 0}};
-    if (value.isNumber()) {
-        const int n = value.asInt();
-        if (n < 0 || n > 3 || n != value.asFloat()) throwNotA(value, "triangle face");
-        return names[n].second;
-    }
-    return lookup(value, names, "triangle face");
+    return lookupNumbered(value, names, "triangle face");
 }
 
 GLenum stencilActionNamed(const rt::Dynamic& value) {

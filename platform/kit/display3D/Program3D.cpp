@@ -51,7 +51,6 @@ void Program3D::upload(const ByteArray* vertexProgram, const ByteArray* fragment
         s.state.mip = use.mip == 0 ? SamplerState::Mip::None : use.mip == 1 ? SamplerState::Mip::Nearest
                                                                               : SamplerState::Mip::Linear;
         s.state.repeatU = s.state.repeatV = use.repeat;
-        s.fromProgram = !use.ignoreSampler;
     }
 }
 

@@ -26,7 +26,6 @@ public:
         GLint location = -1;  // -1: the program samples nothing here
         bool cube = false;
         SamplerState state;    // from the AGAL instruction; plain defaults for GLSL
-        bool fromProgram = false;
     };
     struct Linked {
         GLuint program = 0;

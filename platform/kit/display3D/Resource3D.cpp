@@ -22,6 +22,7 @@ void Resource3D::dispose() {
 Context3D& Resource3D::liveContext(const char* what) const {
     if (!life_->context) rt::throwError(rt::String(std::string(what) + ": its Context3D is disposed"));
     if (disposed_) rt::throwError(rt::String(std::string(what) + " is disposed"));
+    life_->context->requireOwnThread(what);
     return *life_->context;
 }
 

@@ -1,8 +1,6 @@
 // Fills the stage's two GPU-layer slots when the layer loads: requesting a context makes one
-// on the current OpenGL context (the offscreen one when nothing is current), and the renderer
-// shows each layer's presented picture.
-#include <EGL/egl.h>
-
+// on the renderer's OpenGL context (the offscreen one when no renderer runs yet), and the
+// renderer shows each layer's presented picture.
 #include "kit/display/Stage3D.hpp"
 #include "kit/display3D/Context3D.hpp"
 #include "kit/events/ErrorEvent.hpp"
@@ -14,13 +12,13 @@ namespace nme {
 namespace {
 
 bool haveGl(std::string& error) {
-    if (eglGetCurrentContext() != EGL_NO_CONTEXT) return true;
-    if (OffscreenContext::shared()) return true;
+    // A running renderer's context is current on this thread; it may not be an EGL one.
+    if (Renderer::current() || OffscreenContext::shared()) return true;
     error = "no OpenGL ES context can be made";
     return false;
 }
 
-void requestContext(Stage3D& layer, const rt::String&, const rt::Dynamic&) {
+void requestContext(Stage3D& layer, const rt::String&, const rt::Dynamic& profile) {
     auto* existing = layer.context3D.as<Context3D>();
     if (!existing || existing->disposed()) {
         std::string error;
@@ -29,7 +27,9 @@ void requestContext(Stage3D& layer, const rt::String&, const rt::Dynamic&) {
                                                      rt::String("Stage3D: " + error), 3702));
             return;
         }
-        layer.context3D = rt::Dynamic(rt::make<Context3D>());
+        auto context = rt::make<Context3D>();
+        if (profile.isString() && !profile.rawString().empty()) context->profile = profile.rawString();
+        layer.context3D = rt::Dynamic(context);
     }
     layer.dispatchEvent(rt::make<Event>(rt::String("context3DCreate")));
 }

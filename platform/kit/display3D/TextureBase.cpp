@@ -102,8 +102,14 @@ void TextureBase::bindAsTarget(int face, bool depthAndStencil) {
     liveContext(what_);
     if (face < 0 || face >= (isCube() ? 6 : 1))
         rt::throwError(rt::String(std::string(what_) + ": there is no side " + std::to_string(face) + " to draw into"));
+    glViewport(0, 0, width_, height_);
+    if (gl_.framebuffer && face == attachedFace_ && depthAndStencil == attachedDepth_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, gl_.framebuffer);
+        return;
+    }
     if (!gl_.framebuffer) glGenFramebuffers(1, &gl_.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, gl_.framebuffer);
+    attachedFace_ = -1;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, faceTarget(target_, face), gl_.texture, 0);
     uploaded_[face] |= 1;
     if (depthAndStencil && !gl_.renderbuffer) {
@@ -116,7 +122,8 @@ void TextureBase::bindAsTarget(int face, bool depthAndStencil) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         rt::throwError(rt::String(std::string(what_) + ": the driver cannot draw into this texture"));
-    glViewport(0, 0, width_, height_);
+    attachedFace_ = face;
+    attachedDepth_ = depthAndStencil;
 }
 
 RT_REGISTER(TextureBase, "nme.display3D.textures.TextureBase", [](rt::ClassBuilder<TextureBase>& b) {

@@ -41,6 +41,9 @@ private:
     GLenum target_;
     int width_, height_;
     uint32_t uploaded_[6] = {};  // one bit per level that has pixels
+    // What the framebuffer holds now, so drawing into the same side again only binds it.
+    int attachedFace_ = -1;
+    bool attachedDepth_ = false;
 };
 
 }  // namespace nme

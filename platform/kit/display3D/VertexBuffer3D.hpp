@@ -14,6 +14,9 @@ public:
 
     void uploadFromVector(const float* data, int startVertex, int numVertices);
     void uploadFromArray(const rt::Ref<rt::Array>& data, int startVertex, int numVertices);
+    void uploadFromVector(const rt::Ref<rt::Array>& data, int startVertex, int numVertices) {
+        uploadFromArray(data, startVertex, numVertices);
+    }
     // Little-endian 32-bit values from `byteArrayOffset` on.
     void uploadFromByteArray(const ByteArray* data, int byteArrayOffset, int startVertex, int numVertices);
 

@@ -89,6 +89,9 @@ TEST(AGALMiniAssembler, FaultsNameTheLine) {
         {true, "mov oc, ft0\nmov oc, op", "\"op\" is not a register of a fragment program"},
         {true, "tex ft0, v0, fs0 <2d, bilinear>", "\"bilinear\" is not a sampler option"},
         {true, "ife ft0, fc0", "ife needs version 2"},
+        {false, "mov op, vc[va0.x+]", "an index offset is a number from 0 to 255"},
+        {true, "tex ft0, v0, fs0 <2d, ->", "\"-\" is not a sampler option"},
+        {false, "mov op, vc99999999999", "register \"vc\" has a number past 65535"},
     };
     for (const Bad& b : cases) {
         const std::string text = thrownText([&] { AGALMiniAssembler::assembleBytes(b.fragment, b.source); });

@@ -116,6 +116,7 @@ TEST_F(AgalPrograms, BadBytecodeSaysWhatIsWrong) {
         {fragment, vertex, "the first program is a fragment program"},
         {vertex, agal(true, "mov oc, v3"), "does not link"},
         {nullptr, fragment, "upload needs both AGAL programs"},
+        {vertex, agal(true, "mov oc2, v0", 2), "OpenGL ES 2 has one colour output, not 3"},
     };
     for (const Bad& b : cases) {
         auto program = context->createProgram();

@@ -2,6 +2,7 @@
 
 #include "Context3DFixture.hpp"
 #include "kit/display3D/agal/AGALMiniAssembler.hpp"
+#include "kit/geom/Rectangle.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "support/ReferenceImage.hpp"
 
@@ -36,6 +37,21 @@ TEST_F(Context3DTest, GlslAndAgalProgramsDrawTheSamePixels) {
     // White above the diagonal, a blend of the three colours below it.
     EXPECT_EQ(glsl.at(30, 1), 0xffffffffu);
     EXPECT_NE(glsl.at(4, 27), 0xffffffffu);
+}
+
+TEST_F(Context3DTest, DrawToBitmapDataKeepsAnOpaqueBitmapOpaque) {
+    context->clear(1, 0, 0, 0.5);
+    auto clear = rt::make<BitmapData>(kSize, kSize, true, 0);
+    auto opaque = rt::make<BitmapData>(kSize, kSize, false, 0xff00ff00u);
+    context->drawToBitmapData(clear.get());
+    context->drawToBitmapData(opaque.get());
+    // The buffer's pixels count as premultiplied: no channel above alpha, or over black.
+    EXPECT_LE(channelDistance(clear->surface().at(3, 3), 0x80800000u), 1);
+    EXPECT_EQ(opaque->surface().at(3, 3), 0xffff0000u);
+    // A smaller bitmap takes the top left corner; a larger one keeps the rest of its pixels.
+    auto large = rt::make<BitmapData>(kSize * 2, kSize * 2, false, 0xff0000ffu);
+    context->drawToBitmapData(large.get());
+    EXPECT_EQ(large->surface().at(kSize + 4, kSize + 4), 0xff0000ffu);
 }
 
 TEST_F(Context3DTest, DepthTestKeepsTheNearerTriangleWhateverTheOrder) {
@@ -112,6 +128,59 @@ TEST_F(Context3DTest, RenderToTextureThenSampleItTopRowFirst) {
     context->clear(0, 0, 0, 1);
     context->drawTriangles(indices.get());
     EXPECT_TRUE(matchesReference(picture(), "triangle", 2));
+}
+
+}  // namespace
+}  // namespace nme::test
+
+namespace nme::test {
+namespace {
+
+TEST_F(Context3DTest, CullingStencilAndScissorLimitWhereTrianglesLand) {
+    // The triangle winds clockwise on screen: a front face.
+    bindColoredVertices({-1, -1, 0, 1, 0, 0, -1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 0, 0});
+    context->setProgram(colorProgram().get());
+    struct Cull {
+        const char* face;
+        bool drawn;
+    };
+    for (const Cull& c : {Cull{"none", true}, Cull{"back", true}, Cull{"front", false}, Cull{"frontAndBack", false}}) {
+        context->setCulling(c.face);
+        context->clear(0, 0, 0, 1);
+        context->drawTriangles(indices.get());
+        EXPECT_EQ(picture().at(4, 27), c.drawn ? 0xffff0000u : 0xff000000u) << c.face;
+    }
+    context->setCulling("none");
+    context->setDepthTest(false, "always");
+
+    // Mark the triangle in the stencil buffer without colour, then fill the screen where it is marked.
+    context->clear(0, 0, 0, 1);
+    context->setColorMask(false, false, false, false);
+    context->setStencilReferenceValue(1);
+    context->setStencilActions("frontAndBack", "always", "set");
+    context->drawTriangles(indices.get());
+    context->setColorMask(true, true, true, true);
+    context->setStencilActions("frontAndBack", "equal");
+    bindColoredVertices({-1, -1, 0, 0, 1, 0, -1, 1, 0, 0, 1, 0, 1, 1, 0, 0, 1, 0,
+                         -1, -1, 0, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, -1, 0, 0, 1, 0});
+    context->drawTriangles(indices.get());
+    Surface marked = picture();
+    EXPECT_EQ(marked.at(4, 27), 0xff00ff00u);
+    EXPECT_EQ(marked.at(27, 4), 0xff000000u);
+    context->setStencilActions();
+
+    // Only the top left quarter takes the fill; a clear ignores the scissor.
+    Rectangle quarter(0, 0, 16, 16);
+    context->setScissorRectangle(&quarter);
+    context->clear(0, 0, 0, 1);
+    context->drawTriangles(indices.get());
+    Surface clipped = picture();
+    EXPECT_EQ(clipped.at(4, 4), 0xff00ff00u);
+    EXPECT_EQ(clipped.at(20, 20), 0xff000000u);
+    EXPECT_EQ(clipped.at(4, 20), 0xff000000u);
+    context->setScissorRectangle(nullptr);
+    context->drawTriangles(indices.get());
+    EXPECT_EQ(picture().at(20, 20), 0xff00ff00u);
 }
 
 }  // namespace

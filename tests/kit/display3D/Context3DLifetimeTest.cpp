@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "Context3DFixture.hpp"
 #include "support/ThrownText.hpp"
@@ -106,11 +107,30 @@ TEST_F(Context3DTest, DisposedResourcesAndBadDrawsThrowBeforeTheDriverSeesThem) 
              context->setProgramConstantsFromVector("fragment", 27, c, 2);
          }},
         {"\"sideways\" is not a triangle face", [&] { context->setCulling("sideways"); }},
+        {"IndexBuffer3D: it belongs to another Context3D",
+         [&] {
+             auto other = rt::make<Context3D>();
+             auto foreign = other->createIndexBuffer(3);
+             context->drawTriangles(foreign.get());
+         }},
     };
     for (const auto& [message, fault] : faults) {
         const std::string text = thrownText(fault);
         EXPECT_NE(text.find(message), std::string::npos) << text;
     }
+}
+
+TEST_F(Context3DTest, OtherThreadsGetAnErrorNotASilentDriver) {
+    bindColoredVertices({-1, -1, 0, 1, 0, 0, -1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 0, 0});
+    std::string fromContext, fromBuffer;
+    std::thread other([&] {
+        fromContext = thrownText([&] { context->clear(); });
+        fromBuffer = thrownText([&] { vertices->uploadFromVector(std::vector<float>(6).data(), 0, 1); });
+    });
+    other.join();
+    EXPECT_EQ(fromContext, "Context3D.clear: the context belongs to the thread that made it");
+    EXPECT_EQ(fromBuffer, "VertexBuffer3D: the context belongs to the thread that made it");
+    EXPECT_NO_THROW(context->clear());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kit/render/RenderTarget.hpp"
 #include "kit/render/Renderer.hpp"
 #include "runtime/core/Function.hpp"
+#include "runtime/core/Reflect.hpp"
 
 namespace nme {
 namespace {
@@ -70,6 +71,33 @@ TEST(Stage3DLayer, RequestMakesAContextAndItsPictureShowsBelowTheDisplayList) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->disposed());
     fresh->dispose();
+}
+
+}  // namespace
+}  // namespace nme
+
+namespace nme {
+namespace {
+
+TEST(Stage3DLayer, ClassesAnswerToTheirScriptNamesAndShutdownRunsByName) {
+    for (const char* name :
+         {"nme.display3D.Context3D", "nme.display3D.VertexBuffer3D", "nme.display3D.IndexBuffer3D",
+          "nme.display3D.Program3D", "nme.display3D.textures.TextureBase", "nme.display3D.textures.Texture",
+          "nme.display3D.textures.CubeTexture", "nme.display3D.textures.RectangleTexture", "nme.utils.AGALMiniAssembler",
+          "nme.display3D.shaders.glsl.GLSLProgram", "nme.display3D.shaders.glsl.GLSLVertexShader",
+          "nme.display3D.shaders.glsl.GLSLFragmentShader"})
+        EXPECT_NE(rt::Class::resolve(name), nullptr) << name;
+
+    // What the end of a run does to each layer's context, through reflection.
+    ASSERT_NE(OffscreenContext::shared(), nullptr);
+    auto layer = rt::make<Stage3D>();
+    layer->requestContext3D("auto", rt::Dynamic());
+    const rt::Dynamic context = layer->context3D;
+    const rt::Dynamic none(3);
+    rt::callMethod(context, rt::String("setCulling"), rt::Args(&none, 1));
+    rt::callMethod(context, rt::String("dispose"), {});
+    EXPECT_TRUE(context.as<Context3D>()->disposed());
+    EXPECT_EQ(rt::toString(rt::getField(context, rt::String("driverInfo"))).str(), "Disposed");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "kit/display3D/agal/AGALMiniAssembler.hpp"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "kit/display3D/agal/AgalFormat.hpp"
@@ -36,6 +39,25 @@ std::string trim(const std::string& s) {
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
+// Digits only, at most three of them; -1 for anything else.
+int smallNumber(const std::string& s) {
+    if (s.empty() || s.size() > 3) return -1;
+    int n = 0;
+    for (char c : s) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// A decimal number, whole or with a fraction, with an optional sign; nullopt for anything else.
+std::optional<double> decimal(const std::string& s) {
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
 // A register reference: letters, then an optional number.
 struct RegRef {
     const RegisterInfo* info;
@@ -54,7 +76,10 @@ public:
         if (!info) throw LineError{"\"" + letters + "\" is not a register of a " + program()};
         int number = 0;
         const size_t digits = pos;
-        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) number = number * 10 + (text[pos++] - '0');
+        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+            number = number * 10 + (text[pos++] - '0');
+            if (number > 65535) throw LineError{"register \"" + letters + "\" has a number past 65535"};
+        }
         if (digits == pos && info->type != agal::Output && info->type != agal::DepthOutput && text.compare(pos, 1, "[") != 0)
             throw LineError{"register \"" + letters + "\" needs a number"};
         const int count = version_ >= 2 ? info->count2 : info->count1;
@@ -115,8 +140,8 @@ public:
             if (components(inside, ip, sel) != 1) throw LineError{"an index register names one component"};
             if (ip < inside.size()) {
                 if (inside[ip] != '+') throw LineError{"an index adds its offset with \"+\""};
-                offset = std::stoi(inside.substr(ip + 1));
-                if (offset < 0 || offset > 255) throw LineError{"an index offset is 0 to 255"};
+                offset = smallNumber(inside.substr(ip + 1));
+                if (offset < 0 || offset > 255) throw LineError{"an index offset is a number from 0 to 255"};
             }
             number = index.number;
             indexType = index.info->type;
@@ -166,8 +191,7 @@ public:
                 else if (o == "rgba") bits.format = 0;
                 else if (o == "dxt1") bits.format = 1;
                 else if (o == "dxt5") bits.format = 2;
-                else if (std::isdigit(static_cast<unsigned char>(o[0])) || o[0] == '-' || o[0] == '.')
-                    bits.bias = int(std::stod(o) * 8);
+                else if (auto bias = decimal(o); bias && *bias >= -16 && *bias < 16) bits.bias = int(*bias * 8);
                 else throw LineError{"\"" + o + "\" is not a sampler option"};
             }
         }

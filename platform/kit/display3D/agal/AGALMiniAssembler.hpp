@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/Object.hpp"
+#include "kit/utils/ByteArray.hpp"
 #include "runtime/core/String.hpp"
 
 namespace nme {
-
-class ByteArray;
 
 class AGALMiniAssembler : public rt::Object {
     RT_CLASS(AGALMiniAssembler)

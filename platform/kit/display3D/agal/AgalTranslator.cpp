@@ -117,6 +117,9 @@ public:
             if (t.samplers[i].used) o << "uniform " << (t.samplers[i].cube ? "samplerCube" : "sampler2D") << " fs" << i << ";\n";
         o << "void main() {\n";
         for (int n : temps_) o << "    vec4 " << temp() << n << " = vec4(0.0);\n";
+        // Components a vertex program leaves unwritten reach the fragment program as zeros.
+        if (!fragment_)
+            for (int n : varyings_) o << "    v" << n << " = vec4(0.0);\n";
         o << "    vec4 out0 = vec4(0.0);\n";
         o << body_.str();
         if (fragment_) o << "    gl_FragColor = out0;\n";
@@ -140,9 +143,10 @@ private:
         const int count = registerCount(RegisterType(type), fragment_, version_);
         if (count == 0) fail(index_, "register type " + std::to_string(type) + " does not exist in this program");
         if (number >= count) fail(index_, "register " + std::to_string(number) + " of type " + std::to_string(type) + " is past the " + std::to_string(count) + " there are");
-        // The layer binds eight attributes, varyings, temporaries and samplers.
-        if (type != Constant && type != Output && number >= 8)
+        // The layer binds eight attributes, varyings and samplers, and OpenGL ES 2 has one colour output.
+        if ((type == Attribute || type == Varying || type == Sampler) && number >= 8)
             fail(index_, "register " + std::to_string(number) + " is past the 8 the layer binds");
+        if (type == Output && number > 0) fail(index_, "OpenGL ES 2 has one colour output, not " + std::to_string(number + 1));
     }
 
     // The register's GLSL name (constants without their index).
@@ -213,7 +217,6 @@ private:
         use.linear = bits.filter != 0;
         use.mip = bits.mip;
         use.repeat = bits.wrap == 1;
-        use.ignoreSampler = (bits.special & 4) != 0;
         const std::string bias = bits.bias ? ", " + std::to_string(bits.bias / 8.0) : "";
         const std::string sampler = "fs" + std::to_string(n);
         return cube ? "textureCube(" + sampler + ", " + coord + ".xyz" + bias + ")"

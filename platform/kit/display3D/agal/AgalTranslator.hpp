@@ -10,7 +10,7 @@ namespace nme::agal {
 
 struct SamplerUse {
     bool used = false, cube = false;
-    bool linear = true, repeat = false, ignoreSampler = false;
+    bool linear = true, repeat = false;
     int mip = 0;  // 0 none, 1 nearest, 2 linear
 };
 
