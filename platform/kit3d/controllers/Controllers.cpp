@@ -21,6 +21,17 @@ double approach(double current, double goal, int steps, bool interpolate) {
     if (!interpolate || steps <= 0) return goal;
     return current + (goal - current) / (steps + 1);
 }
+// Both angles one step nearer their goals; a wrapping pan turns the short way round.
+void stepAngles(double& pan, double panGoal, double& tilt, double tiltGoal, int steps, bool wrap, bool interpolate) {
+    if (wrap) {
+        if (panGoal - pan > 180) pan += 360;
+        else if (pan - panGoal > 180) pan -= 360;
+    }
+    pan = approach(pan, panGoal, steps, interpolate);
+    tilt = approach(tilt, tiltGoal, steps, interpolate);
+    if (std::abs(pan - panGoal) < 0.01) pan = panGoal;
+    if (std::abs(tilt - tiltGoal) < 0.01) tilt = tiltGoal;
+}
 double anyNumber(const rt::Dynamic& v, double fallback) { return v.isNull() ? fallback : v.asFloat(); }
 }  // namespace
 
@@ -78,15 +89,7 @@ void HoverController::setDistance(double v) {
 }
 
 void HoverController::update(bool interpolate) {
-    if (wrapPanAngle) {
-        // Turn the short way round.
-        if (panAngle - currentPanAngle > 180) currentPanAngle += 360;
-        else if (currentPanAngle - panAngle > 180) currentPanAngle -= 360;
-    }
-    currentPanAngle = approach(currentPanAngle, panAngle, steps, interpolate);
-    currentTiltAngle = approach(currentTiltAngle, tiltAngle, steps, interpolate);
-    if (std::abs(currentPanAngle - panAngle) < 0.01) currentPanAngle = panAngle;
-    if (std::abs(currentTiltAngle - tiltAngle) < 0.01) currentTiltAngle = tiltAngle;
+    stepAngles(currentPanAngle, panAngle, currentTiltAngle, tiltAngle, steps, wrapPanAngle, interpolate);
     if (!target_) return;
     const geom::Vec3 c = focus();
     const double pan = currentPanAngle * kDegrees, tilt = currentTiltAngle * kDegrees;
@@ -131,12 +134,7 @@ void FirstPersonController::incrementStrafe(double d) {
 }
 
 void FirstPersonController::update(bool interpolate) {
-    if (wrapPanAngle) {
-        if (panAngle - currentPanAngle > 180) currentPanAngle += 360;
-        else if (currentPanAngle - panAngle > 180) currentPanAngle -= 360;
-    }
-    currentPanAngle = approach(currentPanAngle, panAngle, steps, interpolate);
-    currentTiltAngle = approach(currentTiltAngle, tiltAngle, steps, interpolate);
+    stepAngles(currentPanAngle, panAngle, currentTiltAngle, tiltAngle, steps, wrapPanAngle, interpolate);
     if (target_) target_->rotateTo(currentTiltAngle, currentPanAngle, 0);
 }
 

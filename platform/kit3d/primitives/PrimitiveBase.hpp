@@ -11,6 +11,9 @@ struct ShapeBuilder {
     int vertex(double x, double y, double z, double nx, double ny, double nz, double u, double v);
     void triangle(int a, int b, int c);
     void quad(int a, int b, int c, int d) { triangle(a, b, c), triangle(a, c, d); }
+    // Two triangles per cell of a grid of (columns + 1) x (rows + 1) vertices from `first`,
+    // row by row; `reversed` turns their winding round.
+    void grid(int first, int columns, int rows, bool reversed = false);
 };
 
 class PrimitiveBase : public Geometry {

@@ -19,6 +19,15 @@ int ShapeBuilder::vertex(double x, double y, double z, double nx, double ny, dou
     return int(out.positions.size() / 3) - 1;
 }
 
+void ShapeBuilder::grid(int first, int columns, int rows, bool reversed) {
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const int a = first + j * (columns + 1) + i;
+            if (reversed) quad(a, a + columns + 1, a + columns + 2, a + 1);
+            else quad(a, a + 1, a + columns + 2, a + columns + 1);
+        }
+}
+
 void ShapeBuilder::triangle(int a, int b, int c) {
     for (int i : {a, b, c}) out.indices.push_back(uint16_t(i));
 }
@@ -60,11 +69,7 @@ void CubeGeometry::build(ShapeBuilder& shape) {
                 if (tile6) u = (f.tileX + u) / 3, v = (f.tileY + v) / 2;
                 shape.vertex(p[0], p[1], p[2], n[0], n[1], n[2], u, v);
             }
-        for (int j = 0; j < f.segB; ++j)
-            for (int i = 0; i < f.segA; ++i) {
-                const int a = first + j * (f.segA + 1) + i;
-                shape.quad(a, a + 1, a + f.segA + 2, a + f.segA + 1);
-            }
+        shape.grid(first, f.segA, f.segB);
     }
 }
 
@@ -82,11 +87,7 @@ void SphereGeometry::build(ShapeBuilder& shape) {
             else shape.vertex(nx * radius, -nz * radius, ny * radius, nx, -nz, ny, double(i) / sw, double(j) / sh);
         }
     }
-    for (int j = 0; j < sh; ++j)
-        for (int i = 0; i < sw; ++i) {
-            const int a = j * (sw + 1) + i;
-            shape.quad(a, a + 1, a + sw + 2, a + sw + 1);
-        }
+    shape.grid(0, sw, sh);
 }
 
 PlaneGeometry::PlaneGeometry(double w, double h, int sw, int sh, bool up, bool two)
@@ -104,12 +105,7 @@ void PlaneGeometry::build(ShapeBuilder& shape) {
                 if (yUp) shape.vertex(x, 0, y, 0, flip, 0, u, v);
                 else shape.vertex(x, y, 0, 0, 0, -flip, u, v);
             }
-        for (int j = 0; j < sh; ++j)
-            for (int i = 0; i < sw; ++i) {
-                const int a = first + j * (sw + 1) + i;
-                if (side) shape.quad(a, a + sw + 1, a + sw + 2, a + 1);
-                else shape.quad(a, a + 1, a + sw + 2, a + sw + 1);
-            }
+        shape.grid(first, sw, sh, side == 1);
     }
 }
 
@@ -133,11 +129,7 @@ void CylinderGeometry::build(ShapeBuilder& shape) {
                 put(r * c, y, r * s, c / l, slope / l, s / l, double(i) / sw, 1 - t);
             }
         }
-        for (int j = 0; j < sh; ++j)
-            for (int i = 0; i < sw; ++i) {
-                const int a = first + j * (sw + 1) + i;
-                shape.quad(a, a + 1, a + sw + 2, a + sw + 1);
-            }
+        shape.grid(first, sw, sh);
     }
     auto cap = [&](double r, double y, double ny) {
         const int centre = put(0, y, 0, 0, ny, 0, 0.5, 0.5);
@@ -166,11 +158,7 @@ void TorusGeometry::build(ShapeBuilder& shape) {
             else shape.vertex(x, -z, y, nx, -nz, ny, double(j) / sr, double(i) / st);
         }
     }
-    for (int j = 0; j < sr; ++j)
-        for (int i = 0; i < st; ++i) {
-            const int a = j * (st + 1) + i;
-            shape.quad(a, a + st + 1, a + st + 2, a + 1);
-        }
+    shape.grid(0, st, sr, true);
 }
 
 // A number of a primitive that rebuilds the shape when it is written.
