@@ -61,6 +61,7 @@ void Elevation::build() {
     for (size_t i = 1; i < sub->normals.size(); i += 3)
         if (sub->normals[i] < 0)
             sub->normals[i - 1] = -sub->normals[i - 1], sub->normals[i] = -sub->normals[i], sub->normals[i + 1] = -sub->normals[i + 1];
+    sub->orientFaces();
     auto geometry = rt::make<Geometry>();
     geometry->addSubGeometry(sub.get());
     set_geometry(geometry.get());

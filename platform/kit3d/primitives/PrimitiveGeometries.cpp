@@ -39,7 +39,7 @@ const std::vector<rt::Ref<SubGeometry>>& PrimitiveBase::subGeometries() {
         sub->positions.clear(), sub->normals.clear(), sub->uvs.clear(), sub->indices.clear();
         ShapeBuilder shape{*sub};
         build(shape);
-        sub->changed();
+        sub->orientFaces();
         subs_.assign(1, sub);
     }
     return subs_;

@@ -121,6 +121,7 @@ void TextField::layout() {
         }
         lines_ = int(lines.size());
     }
+    sub->orientFaces();
     auto geometry = rt::make<Geometry>();
     geometry->addSubGeometry(sub.get());
     set_geometry(geometry.get());

@@ -49,6 +49,19 @@ TEST_F(MeshRender, UnlitMaterialShowsItsColourAndAlphaBlends) {
     EXPECT_EQ(f->getPixel32(20, 20) & 0xffffff, 0x00ff00u);  // the green cube beside the glass one
 }
 
+TEST_F(MeshRender, BackFacesShowOnlyOnTwoSidedMaterials) {
+    auto material = rt::make<ColorMaterial>(0xffffff, 1.0);
+    auto plane = rt::make<Mesh>(rt::make<PlaneGeometry>(400, 400, 1, 1, false).get(), material.get());
+    plane->set_rotationY(180);  // its front now faces away from the camera
+    view->get_scene()->addChild(plane.get());
+    EXPECT_EQ(frame()->getPixel32(32, 32), 0xff000040u);
+    material->bothSides = true;
+    EXPECT_EQ(frame()->getPixel32(32, 32), 0xffffffffu);
+    plane->set_rotationY(0);
+    material->bothSides = false;
+    EXPECT_EQ(frame()->getPixel32(32, 32), 0xffffffffu);
+}
+
 TEST_F(MeshRender, TexturedSphere) {
     // Left half red, right half blue: the sphere's front shows the seam between them.
     auto pixels = rt::make<nme::BitmapData>(32, 32, true, 0xffff0000u);

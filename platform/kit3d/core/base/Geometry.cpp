@@ -1,6 +1,7 @@
 #include "kit3d/core/base/Geometry.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "kit/geom/Matrix3D.hpp"
 #include "kit3d/library/assets/Asset3DType.hpp"
@@ -23,6 +24,20 @@ void SubGeometry::computeNormals() {
     for (size_t i = 0; i + 2 < normals.size(); i += 3) {
         const float l = std::sqrt(normals[i] * normals[i] + normals[i + 1] * normals[i + 1] + normals[i + 2] * normals[i + 2]);
         if (l > 0) normals[i] /= l, normals[i + 1] /= l, normals[i + 2] /= l;
+    }
+    changed();
+}
+
+void SubGeometry::orientFaces() {
+    if (normals.size() != positions.size()) return;
+    const size_t n = positions.size() / 3;
+    auto at = [](const std::vector<float>& v, size_t i) { return nme::geom::Vec3{v[i * 3], v[i * 3 + 1], v[i * 3 + 2], 0}; };
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const size_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        if (a >= n || b >= n || c >= n) continue;
+        const auto face = at(positions, b).minus(at(positions, a)).cross(at(positions, c).minus(at(positions, a)));
+        const auto normal = at(normals, a).plus(at(normals, b)).plus(at(normals, c));
+        if (face.dot(normal) < 0) std::swap(indices[t + 1], indices[t + 2]);
     }
     changed();
 }

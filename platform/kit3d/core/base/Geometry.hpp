@@ -32,6 +32,9 @@ public:
     void changed() { ++version; }
     // Normals from the faces, for geometry that came without them.
     void computeNormals();
+    // Turns every triangle so that its corners run clockwise seen from the side its vertex
+    // normals face, the winding the GPU layer draws as front.
+    void orientFaces();
     // Vertices and indices from scripts (flat number arrays).
     void updateVertexData(const rt::Array* data);
     void updateVertexNormalData(const rt::Array* data);

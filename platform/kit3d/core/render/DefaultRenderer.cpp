@@ -105,6 +105,7 @@ void DefaultRenderer::render(nme::Context3D& context, EntityCollector& collector
         context.setBlendFactors(rt::Dynamic("one"), rt::Dynamic("zero"));
         context.setDepthTest(true, rt::Dynamic("less"));
     }
+    context.setCulling(rt::Dynamic("none"));
     if (!collector.segmentSets.empty()) drawSegments(context, collector, viewWidth, viewHeight);
     useInputs(context, 0, 0);
 }
@@ -277,6 +278,7 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
     context.setVertexBufferAt(2, buffers->uvs.get(), 0, rt::String("float2"));
     if (vertexColors) context.setVertexBufferAt(3, buffers->colors.get(), 0, rt::String("float4"));
     useInputs(context, vertexColors ? 4 : 3, sampler);
+    context.setCulling(rt::Dynamic(m.bothSides ? "none" : "back"));
     if (blended) {
         // The programs write premultiplied colour.
         if (m.blendMode == "add") context.setBlendFactors(rt::Dynamic("one"), rt::Dynamic("one"));

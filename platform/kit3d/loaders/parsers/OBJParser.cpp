@@ -105,8 +105,9 @@ void OBJParser::parse(const std::string& data) {
             if (corners.size() < 3) continue;
             auto& runs = groups_.back().runs;
             if (runs.empty() || runs.back().first != current) runs.emplace_back(current, std::vector<Corner>{});
+            // Turning z round mirrors the model, so each fan triangle is turned round as well.
             for (size_t i = 1; i + 1 < corners.size(); ++i)
-                runs.back().second.insert(runs.back().second.end(), {corners[0], corners[i], corners[i + 1]});
+                runs.back().second.insert(runs.back().second.end(), {corners[0], corners[i + 1], corners[i]});
         }
     }
 }
@@ -211,6 +212,7 @@ void OBJParser::finish() {
             }
             if (!sub) continue;
             if (needNormals) sub->computeNormals();
+            sub->orientFaces();
             geometry->addSubGeometry(sub.get());
             runMaterials.push_back(material(materialName));
         }
