@@ -31,12 +31,23 @@ TEST(Hello3DBundle, PlaysHeadlessAndDrawsTheLitScene) {
 
     nme::Surface image = nme::test::readSnapshot(shot);
     ASSERT_GT(image.width, 0);
-    // The background at a corner, and something lit and coloured where the crate stands.
+    auto channels = [&](int x, int y, int* r, int* g, int* b) {
+        const uint32_t c = image.at(x, y);
+        *r = (c >> 16) & 255, *g = (c >> 8) & 255, *b = c & 255;
+    };
+    // The background at a corner; the camera looks at the crate, so the middle is mostly its
+    // lit wood; the floor lies below it.
     EXPECT_EQ(image.at(2, 2) & 0xffffff, 0x101820u);
-    const uint32_t centre = image.at(image.width / 2, image.height / 2);
-    const int r = (centre >> 16) & 255, g = (centre >> 8) & 255, b = centre & 255;
-    EXPECT_GT(r, b + 30) << std::hex << centre;  // the crate's wood
-    EXPECT_GT(r + g + b, 150) << std::hex << centre;
+    int wood = 0, all = 0, r, g, b;
+    for (int y = image.height / 2 - 50; y < image.height / 2 + 50; y += 4)
+        for (int x = image.width / 2 - 50; x < image.width / 2 + 50; x += 4, ++all) {
+            channels(x, y, &r, &g, &b);
+            if (r > b + 20 && r >= g && g > b) ++wood;  // wood: red over green over blue
+        }
+    EXPECT_GT(wood, all / 2) << wood << " of " << all;
+    channels(image.width / 2, image.height - 40, &r, &g, &b);
+    EXPECT_GT(g, r);
+    EXPECT_GT(g, b);
 }
 
 }  // namespace
