@@ -3,7 +3,9 @@
 #include "kit3d/entities/Mesh.hpp"
 #include "kit3d/materials/MaterialBase.hpp"
 #include "kit3d/primitives/PrimitiveBase.hpp"
+#include "kit3d/entities/SegmentSet.hpp"
 #include "kit3d/primitives/SkyBox.hpp"
+#include "kit3d/primitives/data/Segment.hpp"
 #include "kit3d/textures/Textures.hpp"
 
 namespace away3d::test {
@@ -119,6 +121,39 @@ TEST_F(MeshRender, NearerMeshesHideFartherOnesWhateverTheOrder) {
         EXPECT_EQ(f->getPixel32(32, 13) & 0xffffff, 0xff0000u) << "near first: " << nearFirst;
         EXPECT_EQ(f->getPixel32(32, 60) & 0xffffff, 0x000040u) << "near first: " << nearFirst;
     }
+}
+
+TEST_F(MeshRender, SegmentsDrawAsLinesOfTheirThickness) {
+    auto set = rt::make<SegmentSet>();
+    set->addSegment(rt::make<LineSegment>(rt::make<nme::Vector3D>(-300, 0, 0).get(), rt::make<nme::Vector3D>(300, 0, 0).get(),
+                                          0xffff00, 0xffff00, 6)
+                        .get());
+    view->get_scene()->addChild(set.get());
+    auto f = frame();
+    EXPECT_EQ(f->getPixel32(32, 32), 0xffffff00u);
+    EXPECT_EQ(f->getPixel32(32, 28), 0xff000040u);  // 6 pixels wide: nothing 4 pixels off
+}
+
+TEST_F(MeshRender, FogAndEnvironmentMethodsChangeTheSurface) {
+    auto fogged = rt::make<ColorMaterial>(0xff0000, 1.0);
+    fogged->addMethod(rt::make<FogMethod>(0, 1000, 0x00ff00).get());
+    view->get_scene()->addChild(cube(200, fogged.get()).get());  // its face is 900 away: mostly fog
+    uint32_t c = frame()->getPixel32(32, 32);
+    EXPECT_GT(green(c), 200);
+    EXPECT_LT(red(c), 60);
+
+    const uint32_t faces[6] = {0xff0000ffu, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu};
+    rt::Ref<nme::BitmapData> b[6];
+    for (int i = 0; i < 6; ++i) b[i] = solid(faces[i]);
+    auto env = rt::make<BitmapCubeTexture>(b[0].get(), b[1].get(), b[2].get(), b[3].get(), b[4].get(), b[5].get());
+    auto shiny = rt::make<ColorMaterial>(0xff0000, 1.0);
+    shiny->addMethod(rt::make<EnvMapMethod>(env.get(), 0.5).get());
+    auto scene = rt::make<Scene3D>();
+    scene->addChild(rt::make<Mesh>(rt::make<SphereGeometry>(200).get(), shiny.get()).get());
+    view->set_scene(scene.get());
+    c = frame()->getPixel32(32, 32);
+    EXPECT_NEAR(red(c), 128, 6);  // half its colour, half the blue world it mirrors
+    EXPECT_NEAR(blue(c), 128, 6);
 }
 
 }  // namespace
