@@ -5,6 +5,7 @@
 
 #include "kit3d/materials/MaterialBase.hpp"
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
 
 namespace away3d {
 
@@ -43,6 +44,8 @@ double Elevation::getHeightAt(double x, double z) const {
 }
 
 void Elevation::build() {
+    if ((double(segmentsW) + 1) * (double(segmentsH) + 1) > 65535)
+        rt::throwError("Elevation: too many segments (more than 65535 vertices)");
     auto sub = rt::make<SubGeometry>();
     for (int j = 0; j <= segmentsH; ++j)
         for (int i = 0; i <= segmentsW; ++i) {

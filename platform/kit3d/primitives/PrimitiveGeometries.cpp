@@ -3,6 +3,7 @@
 
 #include "kit3d/primitives/PrimitiveBase.hpp"
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
 
 namespace away3d {
 
@@ -12,6 +13,8 @@ int atLeast(int v, int lo) { return std::max(v, lo); }
 }  // namespace
 
 int ShapeBuilder::vertex(double x, double y, double z, double nx, double ny, double nz, double u, double v) {
+    // Indices are 16 bits: a shape of more vertices is refused rather than drawn wrong.
+    if (out.positions.size() / 3 >= 65535) rt::throwError("Primitive: too many segments (more than 65535 vertices)");
     for (double c : {x, y, z}) out.positions.push_back(float(c));
     for (double c : {nx, ny, nz}) out.normals.push_back(float(c));
     out.uvs.push_back(float(u));

@@ -137,6 +137,15 @@ TEST_F(Away3DConstructors, ViewsAreListedUntilDisposed) {
     EXPECT_TRUE(lua.errors().empty());
 }
 
+TEST_F(Away3DConstructors, OversizedShapesFailClearly) {
+    lua.run("A = Lib.Away3D");
+    EXPECT_NE(apitest::failureOf(lua, "return A.Entities.Mesh.new(A.Primitives.SphereGeometry.new(50, 1e6, 1e6)).bounds")
+                  .find("too many segments"),
+              std::string::npos);
+    EXPECT_NE(apitest::failureOf(lua, "A.Extrusions.Elevation.new(nil, nil, 10, 10, 10, 1000, 1000)").find("too many segments"),
+              std::string::npos);
+}
+
 TEST_F(Away3DConstructors, CastsReadTheProjectsImages) {
     auto pixels = rt::make<nme::BitmapData>(4, 2, true, 0xff336699u);
     std::vector<uint8_t> png = nme::encodePng(pixels->surface());

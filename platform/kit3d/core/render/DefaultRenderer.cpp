@@ -38,11 +38,13 @@ struct SegmentBuffers : rt::Object {
     rt::Ref<nme::IndexBuffer3D> indices;
 };
 
+bool hasPixels(const Texture2DBase* t) { return t && t->get_width() > 0 && t->get_height() > 0; }
+
 ShaderKey keyFor(const MaterialBase* m, bool vertexColors) {
     ShaderKey key;
     key.vertexColors = vertexColors;
     if (!m) return key;
-    key.textured = m->texture && m->texture->pixels();
+    key.textured = m->texture && m->texture->get_width() > 0 && m->texture->get_height() > 0;
     if (auto* picker = m->lightPicker.get()) {
         key.directionalLights = std::min(picker->get_numDirectionalLights(), ShaderKey::kMaxLights);
         key.pointLights = std::min(picker->get_numPointLights(), ShaderKey::kMaxLights - key.directionalLights);
@@ -53,10 +55,12 @@ ShaderKey keyFor(const MaterialBase* m, bool vertexColors) {
     }
     key.fresnel = key.lit() && dynamic_cast<FresnelSpecularMethod*>(m->specularMethod.get());
     if (auto* w = dynamic_cast<SimpleWaterNormalMethod*>(m->normalMethod.get()))
-        key.water = w->normalMap && w->normalMap->pixels() && w->secondaryNormalMap && w->secondaryNormalMap->pixels();
-    if (auto* t = dynamic_cast<TerrainDiffuseMethod*>(m->diffuseMethod.get()); t && key.textured && t->blendingTexture &&
-                                                                              t->blendingTexture->pixels())
-        key.terrainLayers = std::min(3, int(t->splats.size()));
+        key.water = hasPixels(w->normalMap.get()) && hasPixels(w->secondaryNormalMap.get());
+    if (auto* t = dynamic_cast<TerrainDiffuseMethod*>(m->diffuseMethod.get());
+        t && key.textured && hasPixels(t->blendingTexture.get()))
+        while (key.terrainLayers < 3 && size_t(key.terrainLayers) < t->splats.size() &&
+               hasPixels(t->splats[size_t(key.terrainLayers)].get()))
+            ++key.terrainLayers;
     return key;
 }
 

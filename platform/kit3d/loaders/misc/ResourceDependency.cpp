@@ -19,7 +19,7 @@ RT_REGISTER(ResourceDependency, "away3d.loaders.misc.ResourceDependency", [](rt:
         .field<&ResourceDependency::suppressAssetEvents>("suppresAssetEvents", false)
         .field<&ResourceDependency::loaded>("loaded", false)
         .field<&ResourceDependency::assets>("assets", false)
-        .property("parentParser", [](ResourceDependency& d) { return rt::Dynamic(d.parentParser); })
+        .property("parentParser", [](ResourceDependency& d) { return rt::Dynamic(d.parentParser.lock()); })
         .method<&ResourceDependency::setData>("setData");
 });
 

@@ -15,7 +15,7 @@ public:
     rt::String id;
     rt::Ref<nme::URLRequest> request;
     rt::Dynamic data;
-    ParserBase* parentParser;  // weak: the parser owns its dependencies
+    rt::WeakRef<ParserBase> parentParser;  // the parser holds its dependencies
     bool retrieveAsRawData;
     bool suppressAssetEvents;
     bool loaded = false;
