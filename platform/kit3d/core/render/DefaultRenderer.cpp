@@ -242,13 +242,15 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
         registers = ShaderKey::kLightRegister + 3 * (key.directionalLights + key.pointLights);
     }
     int sampler = 0;
-    auto bindTexture = [&](int unit, nme::TextureBase* t, bool repeat) {
-        context.setTextureAt(unit, t);
+    auto bindTexture = [&](int unit, Texture2DBase& source, bool repeat) {
+        context.setTextureAt(unit, gpuTexture(context, source));
+        const bool mip = m.mipmap && gpuTextureHasMipmaps(source);
         context.setSamplerStateAt(unit, rt::String(repeat ? "repeat" : "clamp"),
-                                  rt::String(m.smooth ? "linear" : "nearest"), rt::String("mipnone"));
+                                  rt::String(m.smooth ? "linear" : "nearest"),
+                                  rt::String(!mip ? "mipnone" : m.smooth ? "miplinear" : "mipnearest"));
         sampler = std::max(sampler, unit + 1);
     };
-    if (key.textured) bindTexture(0, gpuTexture(context, *m.texture), m.repeat);
+    if (key.textured) bindTexture(0, *m.texture, m.repeat);
     for (const auto& method : m.methods()) {
         if (auto* env = dynamic_cast<EnvMapMethod*>(method.get()); env && key.envMap) {
             fc[15] = float(env->alpha);
@@ -266,14 +268,14 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
     if (auto* water = dynamic_cast<SimpleWaterNormalMethod*>(m.normalMethod.get()); water && key.water) {
         fc[20] = float(water->water1OffsetX), fc[21] = float(water->water1OffsetY);
         fc[22] = float(water->water2OffsetX), fc[23] = float(water->water2OffsetY);
-        bindTexture(2, gpuTexture(context, *water->normalMap), true);
-        bindTexture(3, gpuTexture(context, *water->secondaryNormalMap), true);
+        bindTexture(2, *water->normalMap, true);
+        bindTexture(3, *water->secondaryNormalMap, true);
     }
     if (auto* terrain = dynamic_cast<TerrainDiffuseMethod*>(m.diffuseMethod.get()); terrain && key.terrainLayers) {
         for (int i = 0; i < 4; ++i) fc[24 + i] = float(terrain->tiling[size_t(i)]);
-        bindTexture(4, gpuTexture(context, *terrain->blendingTexture), false);
-        for (int i = 0; i < key.terrainLayers; ++i) bindTexture(5 + i, gpuTexture(context, *terrain->splats[size_t(i)]), true);
-        bindTexture(0, gpuTexture(context, *m.texture), true);
+        bindTexture(4, *terrain->blendingTexture, false);
+        for (int i = 0; i < key.terrainLayers; ++i) bindTexture(5 + i, *terrain->splats[size_t(i)], true);
+        bindTexture(0, *m.texture, true);
     }
     context.setProgramConstantsFromVector(kFragment, 0, fc, std::max(registers, 7));
 

@@ -1,5 +1,7 @@
 #include "kit3d/core/render/GpuResources.hpp"
 
+#include <algorithm>
+
 #include "kit/display3D/CubeTexture.hpp"
 #include "kit/display3D/Texture.hpp"
 #include "kit3d/core/base/Geometry.hpp"
@@ -28,8 +30,30 @@ rt::Ref<nme::VertexBuffer3D> upload(nme::Context3D& context, const std::vector<f
     return buffer;
 }
 
+// The next mip level: each pixel the mean of a 2 x 2 block (premultiplied, so a plain mean).
+nme::Surface halve(const nme::Surface& s) {
+    nme::Surface out(std::max(s.width / 2, 1), std::max(s.height / 2, 1));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int sx = std::min(x * 2 + dx, s.width - 1), sy = std::min(y * 2 + dy, s.height - 1);
+                    const uint32_t p = s.pixels[size_t(sy) * size_t(s.width) + size_t(sx)];
+                    for (int c = 0; c < 4; ++c) sum[c] += (p >> (c * 8)) & 0xff;
+                }
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c) p |= ((sum[c] + 2) / 4) << (c * 8);
+            out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = p;
+        }
+    return out;
+}
+
+bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
 struct TextureCache : rt::Object {
     const nme::Context3DLife* life = nullptr;
+    bool mipmapped = false;
     uint64_t versions[6] = {};
     const void* sources[6] = {};
     rt::Ref<nme::TextureBase> texture;
@@ -75,11 +99,26 @@ nme::TextureBase* gpuTexture(nme::Context3D& context, Texture2DBase& texture) {
         c->versions[0] = 0;
     }
     if (c->versions[0] != pixels->version() || c->sources[0] != pixels) {
-        static_cast<nme::Texture*>(c->texture.get())->uploadFromBitmapData(pixels, 0);
+        auto* flat = static_cast<nme::Texture*>(c->texture.get());
+        flat->uploadFromBitmapData(pixels, 0);
+        // Mip levels down to 1 x 1, for textures that want them and can have them.
+        c->mipmapped = texture.hasMipMaps && powerOfTwo(pixels->get_width()) && powerOfTwo(pixels->get_height());
+        if (c->mipmapped) {
+            nme::Surface level = pixels->surface();
+            for (int i = 1; level.width > 1 || level.height > 1; ++i) {
+                level = halve(level);
+                flat->uploadFromBitmapData(nme::BitmapData::fromSurface(level, true).get(), i);
+            }
+        }
         c->versions[0] = pixels->version();
         c->sources[0] = pixels;
     }
     return c->texture.get();
+}
+
+bool gpuTextureHasMipmaps(Texture2DBase& texture) {
+    auto* c = dynamic_cast<TextureCache*>(texture.gpuCache.get());
+    return c && c->mipmapped;
 }
 
 nme::TextureBase* gpuCubeTexture(nme::Context3D& context, CubeTextureBase& texture) {

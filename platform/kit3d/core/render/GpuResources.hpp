@@ -27,6 +27,8 @@ GeometryBuffers* geometryBuffers(nme::Context3D& context, SubGeometry& sub);
 void uploadVertexColors(nme::Context3D& context, GeometryBuffers& buffers, const std::vector<float>& rgba);
 // The texture on `context`, uploaded when its bitmap changed; null when it has no pixels.
 nme::TextureBase* gpuTexture(nme::Context3D& context, Texture2DBase& texture);
+// Whether the texture's last upload gave it every mip level (power-of-two sizes only).
+bool gpuTextureHasMipmaps(Texture2DBase& texture);
 // The cube texture on `context`; null unless all six faces are there and square.
 nme::TextureBase* gpuCubeTexture(nme::Context3D& context, CubeTextureBase& texture);
 
