@@ -3,7 +3,9 @@
 #include "kit3d/entities/Mesh.hpp"
 #include "kit3d/materials/MaterialBase.hpp"
 #include "kit3d/primitives/PrimitiveBase.hpp"
+#include "kit3d/animators/ParticleAnimationSet.hpp"
 #include "kit3d/entities/SegmentSet.hpp"
+#include "kit3d/tools/helpers/ParticleGeometryHelper.hpp"
 #include "kit3d/primitives/SkyBox.hpp"
 #include "kit3d/primitives/data/Segment.hpp"
 #include "kit3d/textures/Textures.hpp"
@@ -121,6 +123,41 @@ TEST_F(MeshRender, NearerMeshesHideFartherOnesWhateverTheOrder) {
         EXPECT_EQ(f->getPixel32(32, 13) & 0xffffff, 0xff0000u) << "near first: " << nearFirst;
         EXPECT_EQ(f->getPixel32(32, 60) & 0xffffff, 0x000040u) << "near first: " << nearFirst;
     }
+}
+
+TEST_F(MeshRender, PointLightsFadeWithDistance) {
+    auto lamp = rt::make<PointLight>();
+    lamp->moveTo(-150, 0, -100);
+    lamp->radius = 50;
+    lamp->fallOff = 300;
+    view->get_scene()->addChild(lamp.get());
+    auto material = rt::make<ColorMaterial>(0xffffff, 1.0);
+    material->specular = 0;
+    material->lightPicker = rt::make<StaticLightPicker>(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(lamp)}));
+    auto wall = rt::make<Mesh>(rt::make<PlaneGeometry>(600, 600, 8, 8, false).get(), material.get());
+    view->get_scene()->addChild(wall.get());
+    auto f = frame();
+    const int near = red(f->getPixel32(22, 32)), far = red(f->getPixel32(50, 32));
+    EXPECT_GT(near, 150);
+    EXPECT_LT(far, 20);  // beyond the fall-off
+}
+
+TEST_F(MeshRender, ParticlesDrawWhereTheirAnimationPutsThem) {
+    auto quad = rt::make<PlaneGeometry>(60, 60, 1, 1, false);
+    auto geometry = ParticleGeometryHelper::generateGeometry(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(quad)}), nullptr);
+    auto set = rt::make<ParticleAnimationSet>();
+    set->addAnimation(rt::make<ParticleBillboardNode>().get());
+    set->addAnimation(rt::make<ParticlePositionNode>(ParticlePropertiesMode::GLOBAL, rt::make<nme::Vector3D>(200, 0, 0).get()).get());
+    auto tint = rt::make<nme::ColorTransform>();
+    tint->blueMultiplier = 0;
+    set->addAnimation(rt::make<ParticleColorNode>(ParticlePropertiesMode::GLOBAL, true, false, false, false, tint.get(),
+                                                  tint.get()).get());
+    auto mesh = rt::make<Mesh>(geometry.get(), rt::make<ColorMaterial>(0xffffff, 1.0).get());
+    mesh->animator = rt::Dynamic(rt::make<ParticleAnimator>(set.get()));
+    view->get_scene()->addChild(mesh.get());
+    auto f = frame();
+    EXPECT_EQ(f->getPixel32(32, 32), 0xff000040u);  // not where the quad was made
+    EXPECT_EQ(f->getPixel32(43, 32), 0xffffff00u);  // but moved right, and tinted yellow
 }
 
 TEST_F(MeshRender, SegmentsDrawAsLinesOfTheirThickness) {
