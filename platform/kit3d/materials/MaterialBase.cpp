@@ -13,7 +13,7 @@ MaterialBase::MaterialBase()
     : diffuseMethod(rt::make<BasicDiffuseMethod>()),
       specularMethod(rt::make<BasicSpecularMethod>()),
       normalMethod(rt::make<BasicNormalMethod>()) {
-    anisotropy = nme::kitEnumValue(anisotropyClass(), 2);
+    anisotropy = nme::kitEnumValue(anisotropyClass(), 1);  // ANISOTROPIC2X
 }
 
 MaterialBase::~MaterialBase() = default;

@@ -80,6 +80,11 @@ TEST_F(Away3DConstructors, WrongClassesBecomeNil) {
         {"A.Events.Asset3DEvent.new('assetComplete', 5).asset", "5"},
         {"A.Events.Asset3DEvent.new('assetComplete', 5).type", "assetComplete"},
         {"A.Containers.Scene3D.new(1, 2, 3).numChildren", "0"},
+        // class values are the kit's own: an enumeration member passes a class position
+        {"tostring(A.Materials.TextureMaterial.new(nil, nil, nil, nil, A.Textures.Anisotropy.ANISOTROPIC8X).anisotropy)",
+         "ANISOTROPIC8X"},
+        {"tostring(A.Materials.TextureMaterial.new(nil, nil, nil, nil, 'ANISOTROPIC8X').anisotropy)", "ANISOTROPIC2X"},
+        {"A.Core.Math.PlaneClassification.INTERSECT", "2"},
     });
     EXPECT_TRUE(lua.errors().empty());
 }
