@@ -125,6 +125,25 @@ TEST_F(MeshRender, NearerMeshesHideFartherOnesWhateverTheOrder) {
     }
 }
 
+TEST_F(MeshRender, LightProbesLightAlongTheNormal) {
+    // Green light from below, none from the other sides: only the downward faces are lit.
+    rt::Ref<nme::BitmapData> f[6];
+    for (int i = 0; i < 6; ++i) f[i] = solid(i == 3 ? 0xff00ff00u : 0xff000000u);
+    auto map = rt::make<BitmapCubeTexture>(f[0].get(), f[1].get(), f[2].get(), f[3].get(), f[4].get(), f[5].get());
+    auto probe = rt::make<LightProbe>(map.get(), nullptr);
+    auto material = rt::make<ColorMaterial>(0xffffff, 1.0);
+    material->specular = 0;
+    material->lightPicker = rt::make<StaticLightPicker>(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(probe)}));
+    auto box = cube(300, material.get());
+    box->set_rotationX(30);  // shows its front and its underside
+    view->get_scene()->addChild(box.get());
+    auto shot = frame();
+    const uint32_t under = shot->getPixel32(32, 39), front = shot->getPixel32(32, 28);
+    EXPECT_GT(green(under), 200) << std::hex << under;
+    EXPECT_LT(red(under), 20);
+    EXPECT_LT(green(front), 20) << std::hex << front;
+}
+
 TEST_F(MeshRender, PointLightsFadeWithDistance) {
     auto lamp = rt::make<PointLight>();
     lamp->moveTo(-150, 0, -100);

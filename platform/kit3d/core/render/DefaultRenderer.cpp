@@ -48,6 +48,8 @@ ShaderKey keyFor(const MaterialBase* m, bool vertexColors) {
     if (auto* picker = m->lightPicker.get()) {
         key.directionalLights = std::min(picker->get_numDirectionalLights(), ShaderKey::kMaxLights);
         key.pointLights = std::min(picker->get_numPointLights(), ShaderKey::kMaxLights - key.directionalLights);
+        for (const auto& probe : picker->lightProbes())
+            if (probe->diffuseMap && probe->diffuseMap->complete()) key.lightProbe = true;
     }
     for (const auto& method : m->methods()) {
         if (auto* env = dynamic_cast<EnvMapMethod*>(method.get())) key.envMap = env->envMap && env->envMap->complete();
@@ -61,6 +63,7 @@ ShaderKey keyFor(const MaterialBase* m, bool vertexColors) {
         while (key.terrainLayers < 3 && size_t(key.terrainLayers) < t->splats.size() &&
                hasPixels(t->splats[size_t(key.terrainLayers)].get()))
             ++key.terrainLayers;
+    if (key.lightProbe) key.terrainLayers = std::min(key.terrainLayers, 2);  // fs7 is the probe's
     return key;
 }
 
@@ -209,6 +212,7 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
     const geom::Vec3 eye = camera.scenePosition();
     fc[4] = float(eye.x), fc[5] = float(eye.y), fc[6] = float(eye.z), fc[7] = float(std::max(m.gloss, 1.0));
     int registers = 7;
+    nme::TextureBase* probeMap = nullptr;
     if (key.lit()) {
         const LightPickerBase& picker = *m.lightPicker;
         float ambient[3] = {0, 0, 0};
@@ -235,6 +239,12 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
             reg[0] = float(pos.x), reg[1] = float(pos.y), reg[2] = float(pos.z), reg[3] = float(light.radius);
             common(light, reg);
             reg[7] = float(light.fallOff);
+        }
+        for (const auto& probe : picker.lightProbes()) {
+            if (!key.lightProbe || !probe->diffuseMap || !probe->diffuseMap->complete()) continue;
+            probeMap = gpuCubeTexture(context, *probe->diffuseMap);
+            fc[27] = float(probe->diffuse);
+            break;
         }
         float matAmbient[3];
         rgb(m.ambientColor, m.ambient, matAmbient);
@@ -284,6 +294,11 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
     context.setVertexBufferAt(2, buffers->uvs.get(), 0, rt::String("float2"));
     if (vertexColors) context.setVertexBufferAt(3, buffers->colors.get(), 0, rt::String("float4"));
     useInputs(context, vertexColors ? 4 : 3, sampler);
+    if (probeMap) {
+        context.setTextureAt(7, probeMap);
+        context.setSamplerStateAt(7, rt::String("clamp"), rt::String("linear"), rt::String("mipnone"));
+        boundTextures_ = 8;
+    }
     context.setCulling(rt::Dynamic(m.bothSides ? "none" : "back"));
     if (blended) {
         // The programs write premultiplied colour.

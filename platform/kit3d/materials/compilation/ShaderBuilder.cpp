@@ -5,7 +5,7 @@ namespace away3d {
 std::string ShaderKey::id() const {
     return std::to_string(textured) + std::to_string(vertexColors) + "d" + std::to_string(directionalLights) + "p" +
            std::to_string(pointLights) + std::to_string(envMap) + std::to_string(fog) + std::to_string(fresnel) +
-           std::to_string(water) + "t" + std::to_string(terrainLayers);
+           std::to_string(water) + "t" + std::to_string(terrainLayers) + (lightProbe ? "p" : "");
 }
 
 std::string materialVertexShader(const ShaderKey& key) {
@@ -46,6 +46,7 @@ std::string materialFragmentShader(const ShaderKey& key) {
     if (key.water) s += "uniform sampler2D fs2;\nuniform sampler2D fs3;\n";
     if (key.terrainLayers > 0) s += "uniform sampler2D fs4;\n";
     for (int i = 0; i < key.terrainLayers; ++i) s += "uniform sampler2D fs" + std::to_string(5 + i) + ";\n";
+    if (key.lightProbe) s += "uniform samplerCube fs7;\n";
     s += "void main() {\n  vec4 base = fc[0];\n";
     if (key.terrainLayers > 0) {
         s += "  vec4 blend = texture2D(fs4, vUv);\n"
@@ -88,6 +89,10 @@ std::string materialFragmentShader(const ShaderKey& key) {
         };
         for (int i = 0; i < key.directionalLights; ++i) light(false);
         for (int i = 0; i < key.pointLights; ++i) light(true);
+        if (key.lightProbe) {
+            s += "  vec4 probe = textureCube(fs7, normal);\n"
+                 "  diffuse += (probe.a > 0.0 ? probe.rgb / probe.a : probe.rgb) * fc[6].w;\n";
+        }
         if (key.fresnel)
             s += "  specular *= fc[4].w + (1.0 - fc[4].w) * pow(1.0 - max(dot(normal, toEye), 0.0), fc[4].z);\n";
         s += "  vec3 color = base.rgb * min(diffuse, vec3(1.0)) + specular;\n";

@@ -11,7 +11,8 @@
 //   fc7.. three registers per light: position or direction (w: radius), diffuse colour
 //   (w: fall-off), specular colour.
 // Samplers: fs0 texture, fs1 environment cube, fs2 and fs3 water normal maps, fs4 terrain
-//   blending, fs5-fs7 terrain layers.
+//   blending, fs5-fs7 terrain layers (fs7 the light probe's diffuse map when there is one,
+//   with fc6.w its strength).
 #include <string>
 
 namespace away3d {
@@ -26,10 +27,11 @@ struct ShaderKey {
     bool fresnel = false;
     bool water = false;
     int terrainLayers = 0;
+    bool lightProbe = false;  // diffuse light from a cube map, sampled along the normal
 
     static constexpr int kMaxLights = 6;
     static constexpr int kLightRegister = 7;
-    bool lit() const { return directionalLights + pointLights > 0; }
+    bool lit() const { return directionalLights + pointLights > 0 || lightProbe; }
     std::string id() const;
 };
 
