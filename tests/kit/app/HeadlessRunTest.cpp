@@ -30,6 +30,11 @@ struct HeadlessRun {
         setenv("KESTRIN_SNAPSHOT", snapshot, 1);
         Lib::setExitAtEnd(false);
     }
+    // The kit keeps one stage per process: what a test left on it (listeners that capture its
+    // locals) must not reach the next run.
+    ~HeadlessRun() {
+        if (auto current = Lib::get_current()) current->removeChildren();
+    }
     int run(std::function<void()> onLoaded, double fps = 50) {
         auto fn = rt::makeFunction(0, [onLoaded](rt::Args) {
             onLoaded();
