@@ -1,0 +1,47 @@
+-- Writes the reference of Lib as Markdown to the file named by LIBREF_OUT, then ends the run:
+-- status 0 when written, 1 when not.
+local walk = require("/lib/walk.lua")
+local markdown = require("/lib/markdown.lua")
+
+-- The tables the player builds on first use: they are not in Lib until read.
+local lazyTables = {"Away3D", "Media", "OAuth", "Project", "Reflect", "SQLight", "Str", "Sys", "Tool", "Web",
+                    "WebServer", "WebView"}
+
+local function tableNames()
+    local names, seen = {}, {}
+    for _, name in ipairs(lazyTables) do
+        if Lib[name] ~= nil then
+            names[#names + 1], seen[name] = name, true
+        end
+    end
+    for name in pairs(Lib) do
+        if not seen[name] then
+            names[#names + 1] = name
+        end
+    end
+    return names
+end
+
+local function run()
+    local target = os.getenv("LIBREF_OUT")
+    if target == nil or target == "" then
+        error("LIBREF_OUT names no file to write the reference to")
+    end
+    local tables = {}
+    for _, name in ipairs(tableNames()) do
+        tables[name] = walk.table(Lib, name)
+    end
+    local file, message = io.open(target, "wb")
+    if not file then
+        error("cannot write the reference: " .. tostring(message))
+    end
+    file:write(markdown.render(tables))
+    file:close()
+    print("reference written to " .. target)
+end
+
+local ok, message = pcall(run)
+if not ok then
+    print("libref: " .. tostring(message))
+end
+Lib.Media.System.exit(ok and 0 or 1)
