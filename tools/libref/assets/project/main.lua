@@ -1,4 +1,5 @@
--- Writes the reference of Lib as Markdown to the file named by LIBREF_OUT, then ends the run:
+-- Writes the reference of Lib as Markdown to the file named by LIBREF_OUT (a relative name is
+-- taken from the bundle folder, where the player runs), then ends the run:
 -- status 0 when written, 1 when not.
 local walk = require("/lib/walk.lua")
 local markdown = require("/lib/markdown.lua")
@@ -25,7 +26,7 @@ end
 local function run()
     local target = os.getenv("LIBREF_OUT")
     if target == nil or target == "" then
-        error("LIBREF_OUT names no file to write the reference to")
+        error("LIBREF_OUT names no file to write the reference to", 0)
     end
     local tables = {}
     for _, name in ipairs(tableNames()) do
@@ -33,7 +34,7 @@ local function run()
     end
     local file, message = io.open(target, "wb")
     if not file then
-        error("cannot write the reference: " .. tostring(message))
+        error("cannot write the reference: " .. tostring(message), 0)
     end
     file:write(markdown.render(tables))
     file:close()

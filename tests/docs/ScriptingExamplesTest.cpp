@@ -1,0 +1,90 @@
+// The examples of docs/scripting.md: each is a fixture bundle that plays headless and prints
+// what the page says, and the page quotes the fixture's files as they are.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "docs/PlayBundle.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = KESTRIN_SOURCE_DIR;
+const fs::path kFixtures = fs::path(KESTRIN_TEST_DIR) / "fixtures";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The lines the script printed, without the chunk and line prefix (the player and the page
+// server write lines of their own beside them).
+std::string printed(const std::string& out) {
+    std::istringstream lines(out);
+    std::string line, kept;
+    while (std::getline(lines, line)) {
+        if (line.rfind("[print ", 0) != 0) continue;
+        const size_t cut = line.find("]:");
+        const size_t text = cut == std::string::npos ? cut : line.find(": ", cut + 2);
+        kept += (text == std::string::npos ? line : line.substr(text + 2)) + "\n";
+    }
+    return kept;
+}
+
+TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"modules", "hello, reader\ntrue\n"},
+        {"display", "1\t100\t60\n"},
+        {"events", "got ping\nthree frames\n"},
+        {"text", "Hello, text!\t12\n"},
+        {"timers", "tick 1\ntick 2\ntick 3\ndone\n"},
+        {"sound", "400 ms\n"},
+        {"files_json", "true\n7\t2\tbob\n"},
+        {"sqlite", "1\tbuy milk\n2\tcall home\n"},
+        {"http_client", "status 200\nanswer: 42\n"},
+        {"page_server", "hello, ann\n"},
+        {"threads", "the worker says 5050\n"},
+        {"away3d", "1\t30\n"},
+    };
+    docs::ScratchFolder scratch("kestrin_doc_examples");
+    for (const auto& [name, expected] : cases) {
+        // A copy: examples may write into their own folder.
+        const fs::path bundle = scratch.path() / name;
+        fs::copy(kFixtures / name, bundle, fs::copy_options::recursive);
+        const docs::Played p = docs::playBundle(bundle);
+        EXPECT_EQ(p.status, 0) << name << " printed: " << p.out;
+        EXPECT_EQ(printed(p.out), expected) << name << " printed: " << p.out;
+        EXPECT_EQ(p.out.find("rror"), std::string::npos) << name << " printed: " << p.out;
+    }
+}
+
+// A quoted file is announced by "<!-- file: tests/docs/fixtures/... -->" on the line before
+// its fenced block.
+TEST(ScriptingExamples, PageQuotesTheFixtures) {
+    const std::string page = readFile(kSource / "docs/scripting.md");
+    ASSERT_FALSE(page.empty());
+    const std::string marker = "<!-- file: ";
+    int quoted = 0;
+    for (size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
+        const size_t nameEnd = page.find(" -->", at);
+        ASSERT_NE(nameEnd, std::string::npos);
+        const std::string file = page.substr(at + marker.size(), nameEnd - at - marker.size());
+        const size_t open = page.find("```", nameEnd);
+        const size_t body = page.find('\n', open) + 1;
+        const size_t close = page.find("\n```", body);
+        ASSERT_NE(close, std::string::npos) << file;
+        const std::string shown = page.substr(body, close + 1 - body);
+        const fs::path source = kSource / file;
+        ASSERT_TRUE(fs::exists(source)) << "docs/scripting.md quotes " << file << ", which does not exist";
+        EXPECT_EQ(shown, readFile(source)) << "docs/scripting.md shows " << file << " other than it is";
+        ++quoted;
+    }
+    EXPECT_GE(quoted, 12);
+}
+
+}  // namespace
