@@ -1,6 +1,8 @@
 -- What the host tells about its objects: class objects and their statics through Lib.Reflect,
 -- the members of an instance through the member table the bridge keeps as the object's
 -- environment (the debug library reaches it; scripts see no metatable of host objects).
+local sortedSet = require("/lib/sorted.lua")
+
 local host = {}
 
 local reflectClass = Lib.Reflect._
@@ -18,15 +20,6 @@ end
 
 local function isHidden(name)
     return type(name) ~= "string" or string.sub(name, 1, 2) == "__"
-end
-
-local function sortedSet(set)
-    local list = {}
-    for name in pairs(set) do
-        list[#list + 1] = name
-    end
-    table.sort(list)
-    return list
 end
 
 function host.isClass(value)

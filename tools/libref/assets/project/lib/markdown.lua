@@ -1,16 +1,8 @@
 -- Writes the walked tree as Markdown: one section per top-level table, one per namespace that
--- holds entries of its own, one per class binding. Every list is sorted, so the text depends
--- on the tables alone.
-local markdown = {}
+-- holds entries of its own, one per class binding or host object.
+local sortedKeys = require("/lib/sorted.lua")
 
-local function sortedKeys(map)
-    local keys = {}
-    for key in pairs(map) do
-        keys[#keys + 1] = key
-    end
-    table.sort(keys)
-    return keys
-end
+local markdown = {}
 
 local function code(text)
     text = tostring(text)
