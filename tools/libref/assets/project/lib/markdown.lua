@@ -190,6 +190,10 @@ section = function(out, node, level)
         binding(out, node, level == 2 and 2 or 4)
     elseif level == 2 or hasDirectEntries(node.entries) then
         heading(out, level, node.path)
+        if next(node.entries) == nil then
+            out[#out + 1] = "Empty in the session of a run."
+            out[#out + 1] = ""
+        end
         directEntries(out, node.entries)
     end
     children(out, node.entries)
@@ -209,11 +213,12 @@ function markdown.render(tables)
         "them, never edit it by hand.",
         "",
         "Each class binding names its class (`_` holds the class object) and says whether `new`",
-        "constructs one. Fields and methods are those of an object made by `new` without arguments;",
-        "a class whose constructor needs arguments is listed without them. Names starting with `__`",
-        "are the host's own hooks and are left out. Constants show their values; other static",
-        "fields only their names, as they may read the machine. An enumeration is named by its",
-        "class object; reflection does not list its values. `Lib.Web.Request` and",
+        "constructs one. Fields and methods are those of an object that `new` made (without",
+        "arguments, or with sample ones where it needs them); a class without `new` is listed",
+        "without them. Methods are called with a colon: `sprite:addChild(child)`. Names starting",
+        "with `__` are the host's own hooks and are left out. Constants show their values; other",
+        "static fields only their names, as they may read the machine. An enumeration is named by",
+        "its class object; reflection does not list its values. `Lib.Web.Request` and",
         "`Lib.Web.Response` are only set in the session of a page of the page server, and",
         "`Lib.Sys.VM` is missing there.",
         "",
