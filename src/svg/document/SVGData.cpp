@@ -66,11 +66,8 @@ SVGData::SVGData(rt::Ref<rt::StringMap> params, bool convertCubics, rt::Ref<LuaJ
         if (auto* e = rt::arg(a, 0).as<SVGEvent>(); doc && e) doc->childAdded(*e);
         return rt::Dynamic();
     });
-    if (auto& maker = focusManagerMaker()) {
-        retain();  // the maker may hold a reference while this object is still being made
-        mFocusManager = maker(*this);
-        Object::release();
-    }
+    // The focus manager links back weakly: it takes no reference to the document.
+    if (auto& maker = focusManagerMaker()) mFocusManager = maker(*this);
 }
 
 SVGData::~SVGData() = default;

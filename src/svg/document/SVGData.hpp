@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/events/EventDispatcher.hpp"
+#include "lua/LuaJIT.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/text/Xml.hpp"
 #include "svg/AttributeReader.hpp"
@@ -26,10 +27,6 @@
 #include "svg/element/SvgGroup.hpp"
 #include "svg/element/Text.hpp"
 #include "svg/element/Use.hpp"
-
-namespace kestrin {
-class LuaJIT;
-}
 
 namespace kestrin::svg {
 
@@ -62,6 +59,7 @@ public:
     bool isResizingOwner = false;
     rt::Ref<rt::StringMap> mImages;            // REFID -> DOMElement of the first image with it
     rt::Ref<rt::Array> mImagesNeedToLoad;      // DOMElements waiting for their bitmap
+    bool mImageLoading = false;                // an image load is in flight
     std::vector<rt::Ref<element::Use>> mUsesNeedToLoad;
     rt::Ref<rt::StringMap> symbols;            // id -> Xml of the symbol's first child element
     rt::Ref<rt::StringMap> mEntities;          // name -> text
