@@ -141,6 +141,8 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
 void SVGData::loadChildElements(Element& element, Element* oldElement, DOMElement* referred, bool useContent) {
     rt::Ref<DOMElement> dom(element.get_dom());
     if (!dom || !dom->xml) return;
+    // Loading recurses once per level; a deeper tree is refused before the stack runs out.
+    if (dom->_level >= kMaxNesting) rt::throwError("SVG elements nested too deeply");
     // Loading may change the XML (entity values, scripts); walk the children as they were.
     std::vector<rt::Ref<rt::Xml>> xmlChildren;
     for (const auto& c : dom->xml->children())
