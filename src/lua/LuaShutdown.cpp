@@ -68,6 +68,10 @@ void releaseStageLayers(nme::Stage& stage) {
             guarded([&] {
                 rt::Dynamic context = layer.isObject() ? rt::getField(layer, rt::String("context3D")) : rt::Dynamic();
                 if (context.isNull()) return;
+                // The context owns its GL state: switching its depth test off is what leaves the
+                // display list drawing without one.
+                const rt::Dynamic depthOff[] = {rt::Dynamic(false), rt::Dynamic(rt::String("always"))};
+                rt::callMethod(context, rt::String("setDepthTest"), rt::Args(depthOff, 2));
                 const rt::Dynamic none(3);
                 rt::callMethod(context, rt::String("setCulling"), rt::Args(&none, 1));
                 rt::callMethod(context, rt::String("dispose"), {});
