@@ -86,6 +86,8 @@ void SqliteConnection::closeListed(rt::Ref<rt::Array> list) {
 
 void SqliteConnection::close() {
     ConnectionLock::Held held = lock_->hold();
+    // What the last request kept for the next one is let go with the connection.
+    for (rt::Dynamic& arg : requestArgs_) arg = rt::Dynamic();
     closeListed<SqliteResultSet>(requests);
     closeListed<SqliteBlob>(blobs);
     (*sqliteNative().close)(c);
