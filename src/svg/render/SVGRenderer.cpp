@@ -253,9 +253,32 @@ void SVGRenderer::iterateSvgGroup(gfx::Gfx& target, SvgGroup& svg, bool recurse)
             return;
         }
     }
-    if (recurse) iterateChildren(target, svg);
+    if (recurse) {
+        // Script sprites place viewports themselves; a plain walk shifts the content instead.
+        rt::Ref<nme::Matrix> outer = mMatrix;
+        if (!scriptWalk()) mMatrix = rt::make<nme::Matrix>(viewportShift(svg).followedBy(outer ? outer->affine() : Affine{}));
+        iterateChildren(target, svg);
+        mMatrix = outer;
+    }
     mGroupPath->pop();
     if (scriptWalk()) iterateEvents(target, svg);
+}
+
+Affine SVGRenderer::viewportShift(const SvgGroup& svg) const {
+    // The viewBox origin, and for a nested viewport its position, in the parent's user space.
+    double dx = 0, dy = 0;
+    if (svg.viewBox) {
+        dx = -svg.viewBox->x * svg.xAspectRatio;
+        dy = -svg.viewBox->y * svg.yAspectRatio;
+    }
+    DisplayElement* parent = svg.parentDisplay();
+    if (parent) {
+        dx += svg.x;
+        dy += svg.y;
+    }
+    nme::geom::Vec2 shift = parent ? parent->matrixTransform->affine().mapDelta(dx, dy) : nme::geom::Vec2{dx, dy};
+    if (!std::isfinite(shift.x) || !std::isfinite(shift.y)) return {};
+    return {1, 0, 0, 1, shift.x, shift.y};
 }
 
 void SVGRenderer::iterateGroup(gfx::Gfx& target, Group& group, bool recurse) {
