@@ -53,12 +53,6 @@ rt::String domId(const element::Element& e) {
     return dom ? dom->id : rt::String();
 }
 
-// The index of a kit drawing enumeration value (or its name), kNoValue for null.
-int drawIndex(const gfx::DrawEnum& e, const rt::Dynamic& v) {
-    if (auto* value = v.as<rt::EnumValue>()) return e.indexOf(rt::Dynamic(value->name()));
-    return e.indexOf(v);
-}
-
 // Whole pixels from a size that may be negative or not a number.
 int pixels(double v) { return std::isfinite(v) && v > 0 ? int(std::min(v, 1e9)) : 0; }
 
@@ -365,8 +359,8 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
             style.thickness = strokeThickness(path.stroke_width, m);
             style.alpha = style.thickness > 0 ? path.stroke_alpha * path.alpha : 0;
             style.color = *path.stroke_colour;
-            style.capsStyle = drawIndex(gfx::capsStyles, path.stroke_caps);
-            style.jointStyle = drawIndex(gfx::jointStyles, path.joint_style);
+            style.capsStyle = path.stroke_caps;
+            style.jointStyle = path.joint_style;
             style.miterLimit = path.miter_limit;
             target.lineStyle(style);
         }

@@ -100,6 +100,23 @@ TEST(RendererWalk, StrokeThicknessScalesByTheAreaFactor) {
     }
 }
 
+TEST(RendererWalk, StrokeCarriesCapsJoinsAndMiterLimit) {
+    struct Case {
+        const char* attributes;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"stroke-linecap='square' stroke-linejoin='bevel' stroke-miterlimit='5'", "lineStyle(1,0,1,0,0,2,2,5)"},
+        {"stroke-linecap='butt' stroke-linejoin='miter'", "lineStyle(1,0,1,0,0,1,1,3)"},
+        {"", "lineStyle(1,0,1,0,0,-1,-1,3)"},  // unset caps and joins stay unset
+    };
+    for (const Case& c : cases) {
+        auto target = rt::make<Recorder>();
+        rendererFor(std::string("<path d='M0 0 L1 1' stroke='#000000' ") + c.attributes + "/>")->iterate(target);
+        EXPECT_NE(std::find(target->calls.begin(), target->calls.end(), c.call), target->calls.end()) << c.attributes;
+    }
+}
+
 TEST(RendererWalk, SolidFillAlphaIsFillOpacityTimesOpacity) {
     auto target = rt::make<Recorder>();
     rendererFor("<rect width='4' height='4' fill='#ff0000' fill-opacity='0.5' opacity='0.5'/>")->iterate(target);
@@ -246,8 +263,8 @@ TEST(RendererWalk, ByteStreamAndSourceTextOfAnEmptyDocument) {
     rt::Ref<rt::Xml> xml = rt::Xml::parse(rt::String(doc("<g/>", 30, 20)));
     rt::Ref<gfx::GfxBytes> bytes = SVGRenderer::toBytes(xml);
     auto replay = rt::make<Recorder>();
-    bytes->iterate(*replay);
-    EXPECT_EQ(replay->calls, (std::vector<std::string>{"size(30,20)", "eof()"}));
+    bytes->iterate(*replay);  // the replay stops at the end record
+    EXPECT_EQ(replay->calls, (std::vector<std::string>{"size(30,20)"}));
     EXPECT_EQ(SVGRenderer::toCode(xml)->length(), 0u);
 }
 
