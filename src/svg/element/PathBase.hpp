@@ -1,0 +1,39 @@
+#pragma once
+// format.svg.element.PathBase: the common base of the basic shapes: the outline as path
+// segments and the fill and stroke settings it is drawn with.
+#include <optional>
+#include <vector>
+
+#include "svg/FillType.hpp"
+#include "svg/PathSegment.hpp"
+#include "svg/element/DisplayEventElement.hpp"
+
+namespace kestrin::svg::element {
+
+class PathBase : public DisplayEventElement {
+    RT_CLASS(PathBase)
+public:
+    PathBase(ElementDocument& svg, DOMElement* dom) : DisplayEventElement(svg, dom) {}
+
+    double font_size = 0;
+    FillType fill = FillType::solid(0);
+    double alpha = 1;
+    double fill_alpha = 1;
+    double stroke_alpha = 1;
+    std::optional<int> stroke_colour;
+    double stroke_width = 1;
+    rt::Dynamic stroke_caps;   // a CapsStyle value, or null
+    rt::Dynamic joint_style;   // a JointStyle value, or null
+    double miter_limit = 3;
+    std::vector<rt::Ref<PathSegment>> segments;
+
+    void load() override;
+
+protected:
+    // Reads a length attribute, 0 when absent.
+    double number(const char* name);
+    // Parses path text with the document's parser and appends the segments.
+    void appendPath(const rt::String& text);
+};
+
+}  // namespace kestrin::svg::element
