@@ -28,15 +28,18 @@ class MouseEvent;
 namespace kestrin::svg {
 
 class DOMElement;
+class SVGData;
+
+namespace element {
 class DisplayElement;
 class DisplayEventElement;
 class Group;
 class Image;
 class PathBase;
-class SVGData;
 class SvgGroup;
 class Text;
 class Use;
+}  // namespace element
 
 namespace gfx {
 class Gfx;
@@ -46,6 +49,15 @@ class GfxBytes;
 class SVGRenderer : public rt::Object {
     RT_CLASS(SVGRenderer)
 public:
+    using DisplayElement = element::DisplayElement;
+    using DisplayEventElement = element::DisplayEventElement;
+    using Group = element::Group;
+    using Image = element::Image;
+    using PathBase = element::PathBase;
+    using SvgGroup = element::SvgGroup;
+    using Text = element::Text;
+    using Use = element::Use;
+
     // A filter is a function (id: String or null, group path: Array of String) -> Bool, asked for
     // every path, text and image; null for none. Only a true answer draws the element.
     using Filter = rt::Dynamic;
@@ -77,7 +89,7 @@ public:
     rt::Ref<nme::Rectangle> getExtent(const nme::Matrix* matrix = nullptr, const Filter& filter = {},
                                       std::optional<bool> ignoreDot = std::nullopt);
     // Bounds of the elements inside a group directly below the root whose id matches.
-    rt::Ref<nme::Rectangle> getMatchingRect(rt::EReg& re);
+    rt::Ref<nme::Rectangle> getMatchingRect(const rt::Ref<rt::EReg>& re);
     // The first text element that the walk meets (that passes the filter); null for none.
     rt::Ref<Text> findText(const Filter& filter = {});
     void renderObject(const rt::Ref<nme::DisplayObject>& object, const rt::Ref<nme::Graphics>& graphics,
@@ -158,6 +170,10 @@ protected:
 
     // Walk set-up shared by the entry points: a new group path, then the root svg element.
     void walkRoot(gfx::Gfx& target);
+    // The display elements among the DOM children of a container, in document order.
+    void iterateChildren(gfx::Gfx& target, DisplayElement& container);
+    // A text element as a bitmap of a kit TextField, placed by its anchor and baseline.
+    void drawTextImage(gfx::Gfx& target, Text& text);
     // The element filter's answer for one leaf; true without a filter.
     bool passes(const rt::String& id);
     // The combined matrix of an element: its own matrix followed by the walk's.
