@@ -2,6 +2,7 @@
 #include "runtime/core/Sort.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/DisplayElement.hpp"
+#include "svg/element/Use.hpp"
 
 namespace kestrin::svg {
 
@@ -23,7 +24,7 @@ int reloadOrder(const rt::Dynamic& x, const rt::Dynamic& y) {
 }  // namespace
 
 void SVGData::reloadChangedDOMElements(const ReloadCallback& callback) {
-    rt::stableSort(*mDOMChanged, reloadOrder);
+    rt::stableSort(*mDOMChanged, [](const rt::Dynamic& a, const rt::Dynamic& b) { return reloadOrder(a, b); });
     while (mDOMChanged->length() > 0) {
         rt::Ref<DOMElement> d(mDOMChanged->shift().as<DOMElement>());
         if (!d) continue;

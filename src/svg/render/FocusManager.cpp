@@ -25,12 +25,14 @@ void takeOff(nme::Sprite& s) {
 
 }  // namespace
 
-FocusManager::FocusManager(SVGData* svg) : svg_(svg) {
+FocusManager::FocusManager(SVGData* svg) : svg_(static_cast<nme::EventDispatcher*>(svg)) {
     (void)registered;
     mFocusSprite = rt::make<nme::Sprite>();
     mFocusSprite->mouseEnabled = false;
     mFocusSprite->mouseChildren = false;
 }
+
+SVGData* FocusManager::mSvg() const { return static_cast<SVGData*>(svg_.lock().get()); }
 
 element::DisplayEventElement* FocusManager::eventElement(const DOMElement* node) {
     return node ? dynamic_cast<element::DisplayEventElement*>(node->element.get()) : nullptr;

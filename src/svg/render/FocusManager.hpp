@@ -24,7 +24,7 @@ public:
     rt::Ref<DOMElement> activeDOMElementMouseTarget;
     rt::Ref<DOMElement> get_activeDOMElement() const { return activeDOMElement_; }
     rt::Ref<DOMElement> set_activeDOMElement(const rt::Ref<DOMElement>& node);
-    SVGData* mSvg() const { return svg_.lock().get(); }
+    SVGData* mSvg() const;
     rt::Ref<rt::Array> mDOMTabList = rt::make<rt::Array>();
     rt::Ref<nme::Sprite> mFocusSprite;
 

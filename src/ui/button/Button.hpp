@@ -6,11 +6,9 @@
 #include "kit/display/Sprite.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/text/Xml.hpp"
-
-namespace kestrin::svg {
-class SVGData;
-class SVGRenderer;
-}  // namespace kestrin::svg
+#include "lua/LuaJIT.hpp"
+#include "svg/document/SVGData.hpp"
+#include "svg/render/SVGRenderer.hpp"
 
 namespace kestrin::ui {
 
@@ -31,8 +29,8 @@ public:
 
     // One face: its text, document, renderer and rendered sprite.
     struct Face {
-        rt::Ref<rt::Object> data;      // svg::SVGData
-        rt::Ref<rt::Object> renderer;  // svg::SVGRenderer
+        rt::Ref<svg::SVGData> data;
+        rt::Ref<svg::SVGRenderer> renderer;
         double border = 1.0;
         rt::Ref<nme::Sprite> sprite;
         double minWidth = 0;
