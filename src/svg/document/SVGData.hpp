@@ -20,6 +20,12 @@
 #include "svg/dom/DOMDocument.hpp"
 #include "svg/dom/SVGEvent.hpp"
 #include "svg/element/ElementDocument.hpp"
+#include "svg/element/ForeignObject.hpp"
+#include "svg/element/Image.hpp"
+#include "svg/element/Shapes.hpp"
+#include "svg/element/SvgGroup.hpp"
+#include "svg/element/Text.hpp"
+#include "svg/element/Use.hpp"
 
 namespace kestrin {
 class LuaJIT;
@@ -27,23 +33,6 @@ class LuaJIT;
 
 namespace kestrin::svg {
 
-namespace element {
-class Element;
-class DisplayElement;
-class SvgGroup;
-class Group;
-class Use;
-class ForeignObject;
-class Rect;
-class Circle;
-class Ellipse;
-class Polygon;
-class Polyline;
-class Line;
-class Path;
-class Text;
-class Image;
-}  // namespace element
 
 // SVGWindow: the record set as the Lua global "window": getForeignObjectSprite, document,
 // outerHeight, outerWidth, innerHeight, innerWidth.

@@ -6,6 +6,7 @@
 
 #include "svg/FillType.hpp"
 #include "svg/PathSegment.hpp"
+#include "svg/gfx/DrawEnums.hpp"
 #include "svg/element/DisplayEventElement.hpp"
 
 namespace kestrin::svg::element {
@@ -22,8 +23,8 @@ public:
     double stroke_alpha = 1;
     std::optional<int> stroke_colour;
     double stroke_width = 1;
-    rt::Dynamic stroke_caps;   // a CapsStyle value, or null
-    rt::Dynamic joint_style;   // a JointStyle value, or null
+    int stroke_caps = gfx::kNoValue;   // a gfx::caps index; kNoValue when the style names none
+    int joint_style = gfx::kNoValue;   // a gfx::joint index
     double miter_limit = 3;
     std::vector<rt::Ref<PathSegment>> segments;
 
