@@ -12,12 +12,12 @@ namespace {
 using kestrin::svg::DOMElement;
 using kestrin::svg::GfxScriptSprite;
 
-const char* kThree = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+const char* kThree = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
   <rect id="A" x="0" y="0" width="10" height="10" onfocusout="log = (log or '') .. 'out:' .. evt.target.id .. ':' .. evt.type .. ':' .. tostring(evt.bubbles) .. ';'"/>
   <rect id="plain" x="20" y="0" width="10" height="10"/>
   <rect id="B" x="40" y="0" width="10" height="10" onfocus="x = 1"/>
   <rect id="C" x="60" y="20" width="30" height="20" onfocusin="x = 2"/>
-</svg>)";
+</svg>)svg";
 
 std::string activeId(ScriptDocument& d) {
     auto a = d.focus().get_activeDOMElement();
