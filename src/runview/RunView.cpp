@@ -1,5 +1,7 @@
 #include "runview/RunView.hpp"
 
+#include "runview/Console.hpp"
+
 #include "kit/display/Stage.hpp"
 #include "kit/events/Event.hpp"
 #include "lua/ApiTables.hpp"
@@ -26,18 +28,25 @@ RunView::RunView(const rt::Dynamic& onReady) : onReady(onReady) {}
 
 void RunView::switchToRunMode(bool withConsole) {
     console = withConsole;
+    auto s = stage();
+    const int lastWidth = s ? s->get_stageWidth() : 0, lastHeight = s ? s->get_stageHeight() : 0;
     net::WebServer::stopAll();
     luaManager = rt::make<lua::LuaManager>();
     luaSprite = rt::make<lua::LuaStage>();
-    if (auto s = stage()) {
-        s->addChild(luaSprite);
-        s->set_color(kBackgroundColor);
-    }
-    // The console comes with the SVG button; without it output goes to the trace function.
+    if (!s) return;
+    s->addChild(luaSprite);
+    s->set_color(kBackgroundColor);
+    if (!console) return;
+    rt::WeakRef<RunView> weak(this);
+    consoleView = rt::make<Console>(s, luaManager->logger, [weak] {
+        if (auto self = weak.lock()) self->luaExit(0, false);
+    });
+    consoleView->build(lastWidth, lastHeight);
 }
 
 // Without a console both levels go to the trace function, one line each.
 rt::Dynamic RunView::printFunction() const {
+    if (console && luaManager) return Console::printFunction(luaManager->logger);
     return rt::Dynamic(rt::makeFunction(2, [](rt::Args args) -> rt::Dynamic {
         static const rt::PosInfos position{"RunView", 394, "RunView", "runLua"};
         rt::trace(messageText(rt::arg(args, 0)), &position);
@@ -81,10 +90,12 @@ void RunView::clearRunMode(int code, bool restart, bool withConsole) {
 void RunView::completeRun(int code, bool restart, bool withConsole) {
     if (auto s = stage()) {
         s->removeAllEvents(true, rt::Dynamic());
+        if (consoleView) consoleView->destroy();
         if (luaSprite && luaSprite->parentLink() == s.get()) s->removeChild(luaSprite);
         s->set_focus(nullptr);
     }
     luaSprite = nullptr;
+    consoleView = nullptr;
     if (onReady.isNull()) return;
     const rt::Dynamic args[] = {rt::Dynamic(code), rt::Dynamic(restart), rt::Dynamic(withConsole)};
     rt::callFunction(onReady, rt::Args(args));
@@ -95,6 +106,7 @@ RT_REGISTER(RunView, "RunView", [](rt::ClassBuilder<RunView>& b) {
         .field<&RunView::console>("console")
         .field<&RunView::luaManager>("luaManager")
         .field<&RunView::onReady>("onReady")
+        .field<&RunView::consoleView>("consoleView")
         .method<&RunView::switchToRunMode>("switchToRunMode")
         .method<&RunView::runLua>("runLua")
         .method<&RunView::luaExit>("luaExit")

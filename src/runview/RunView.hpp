@@ -7,6 +7,8 @@
 
 namespace kestrin::runview {
 
+class Console;
+
 class RunView : public rt::Object {
     RT_CLASS(RunView)
 public:
@@ -24,6 +26,7 @@ public:
     bool console = true;
     rt::Ref<lua::LuaManager> luaManager;
     rt::Dynamic onReady;
+    rt::Ref<Console> consoleView;  // the output console while a run mode with console is shown
 
 private:
     void completeRun(int code, bool restart, bool console);
