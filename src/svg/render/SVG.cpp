@@ -1,8 +1,12 @@
 #include "svg/render/SVG.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "kit/display/Shape.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/thread/MainThread.hpp"
 #include "lua/LuaJIT.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/gfx/BitmapDataManager.hpp"
@@ -13,8 +17,23 @@ namespace kestrin::svg {
 
 SVG::SVG(const rt::String& text) {
     auto document = rt::make<SVGData>();
+    // Heard before parse, which reports a document without images as complete at once.
+    std::shared_ptr<bool> complete = complete_;
+    document->addEventListener(rt::String("complete"), rt::Dynamic(rt::makeFunction(1, [complete](rt::Args) {
+        *complete = true;
+        return rt::Dynamic();
+    })));
     document->parse(rt::Xml::parse(text));
     data = document;
+}
+
+bool SVG::awaitImages(double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!*complete_ && std::chrono::steady_clock::now() < until) {
+        // Loads read on other threads post their results; wait a little when nothing is there.
+        if (rt::MainThread::runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return *complete_;
 }
 
 void SVG::render(const rt::Ref<nme::Graphics>& graphics, double x, double y, double w, double h) {
@@ -44,6 +63,9 @@ rt::Ref<nme::BitmapData> rasterizePattern(const rt::String& svgText, double scal
 RT_REGISTER(SVG, "format.SVG", [](rt::ClassBuilder<SVG>& b) {
     b.constructor<rt::String>()
         .field<&SVG::data>("data")
+        .method("awaitImages", 1, [](SVG& self, rt::Args a) {
+            return rt::Dynamic(self.awaitImages(rt::arg(a, 0).isNull() ? 5.0 : rt::arg(a, 0).asFloat()));
+        })
         .method("render", 5, [](SVG& self, rt::Args a) {
             auto* g = rt::arg(a, 0).as<nme::Graphics>();
             if (!g) rt::throwError(rt::String("SVG.render: no graphics"));

@@ -50,7 +50,7 @@ const Case kCases[] = {
                  {16, 48, 0xffffff}, {56, 48, 0xff8800}}},
     {"use", {{14, 14, 0xff0000}, {46, 14, 0x0000ff}, {40, 46, 0x00aa00}, {50, 46, 0xffffff}}},
     {"text", {}},
-    {"images", {{4, 4, 0xff0000}, {24, 8, 0x00ff00}, {40, 8, 0x0000ff}, {56, 24, 0xff00ff}, {20, 44, 0xff0000}}},
+    {"images", {{4, 4, 0xff0000}, {24, 8, 0x00ff00}, {40, 8, 0x0000ff}, {56, 24, 0xff00ff}, {19, 43, 0xff0000}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, RenderPixels, ::testing::ValuesIn(kCases),

@@ -32,6 +32,7 @@ inline rt::Ref<SVGData> parseDocument(const std::string& text, bool convertCubic
 // What svg2png writes: format.SVG drawn into a white bitmap of the document's size.
 inline rt::Ref<nme::BitmapData> renderOnWhite(const std::string& text) {
     auto svg = rt::make<SVG>(rt::String(text));
+    svg->awaitImages();
     auto shape = rt::make<nme::Shape>();
     svg->render(shape->get_graphics());
     auto bitmap = rt::make<nme::BitmapData>(int(std::ceil(svg->data->width)), int(std::ceil(svg->data->height)), false,

@@ -35,6 +35,7 @@ local function convert()
     if not output or output == "" then error("SVG_OUT names no file", 0) end
     local make = classes()
     local svg = make.svg(readFile(input))
+    svg:awaitImages(10)  -- images decode through the main thread's queue
     local width, height = math.ceil(svg.data.width), math.ceil(svg.data.height)
     if not (width >= 1 and height >= 1) then error("the document has no size (" .. width .. " x " .. height .. ")", 0) end
     local shape = make.shape()
