@@ -176,7 +176,7 @@ TEST(RendererWalk, FindTextFindsTheFirstText) {
 
 TEST(RendererWalk, PatternFillTakesTheOpacityAloneAndImagesScaleToTheirBox) {
     auto data = parseDocument(doc("<rect id='r' width='4' height='4' opacity='0.5' fill-opacity='0.2'/>"
-                                  "<image id='i' x='3' y='4' width='100' height='50' xlink:href='missing.png'/>"));
+                                  "<image id='i' x='3' y='4' width='100' height='50'/>"));
     auto renderer = rt::make<SVGRenderer>(data);
     DOMElement* root = data->getRoot();
     auto* rect = dynamic_cast<element::PathBase*>(root->childAt(0)->element.get());
