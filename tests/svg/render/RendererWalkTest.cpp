@@ -246,7 +246,8 @@ TEST(RendererWalk, RenderBitmapSizesByTheScale) {
 
 TEST(RendererWalk, PlainEntryPointsWorkOnAScriptModeRenderer) {
     auto renderer = rendererFor("<rect x='1' y='2' width='3' height='4' fill='#00ff00'/>", 10, 10);
-    renderer->isScript = true;  // as renderScript leaves it
+    ASSERT_TRUE(renderer->renderScript());
+    ASSERT_TRUE(renderer->isScript);
     auto graphics = rt::make<nme::Graphics>();
     renderer->render(graphics);
     EXPECT_FALSE(graphics->scene().empty());
