@@ -22,6 +22,7 @@
 #include "svg/gfx/Image.hpp"
 #include "svg/gfx/LineStyle.hpp"
 #include "svg/gfx/PatternFill.hpp"
+#include "svg/render/LineMerge.hpp"
 #include "svg/render/RasterDraw.hpp"
 
 namespace kestrin::svg {
@@ -365,7 +366,13 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
             target.lineStyle(style);
         }
     }
-    for (size_t i = 0; i < path.segments.size(); ++i) rt::Ref<PathSegment>(path.segments[i])->toGfx(target, context);
+    if (dynamic_cast<gfx::GfxGraphics*>(&target)) {
+        // Display targets get arcs' dense polylines merged; recording targets get every point.
+        render::LineMerge merged(target);
+        for (size_t i = 0; i < path.segments.size(); ++i) rt::Ref<PathSegment>(path.segments[i])->toGfx(merged, context);
+    } else {
+        for (size_t i = 0; i < path.segments.size(); ++i) rt::Ref<PathSegment>(path.segments[i])->toGfx(target, context);
+    }
     target.endLineStyle();
     target.endFill();
     if (scriptWalk()) iterateEvents(target, path);
