@@ -60,7 +60,7 @@ void SVGData::loadUseByHref(Use& use, Use* previous) {
     container->styles = use.styles;
     container->load();
     loadChildElements(*container, previous ? previous->container.get() : nullptr, target.get(), true);
-    use.container = container;
+    use.setContainer(container);
 }
 
 }  // namespace kestrin::svg

@@ -49,7 +49,9 @@ RT_REGISTER(Group, "format.svg.element.Group", [](rt::ClassBuilder<Group>& b) {
 RT_REGISTER(Use, "format.svg.element.Use", [](rt::ClassBuilder<Use>& b) {
     b.extends<DisplayEventElement>();
     boxFields(b);
-    b.field<&Use::href>("href").field<&Use::container>("container");
+    b.field<&Use::href>("href").property(
+        "container", [](Use& u) { return rt::Dynamic(u.container); },
+        [](Use& u, const rt::Dynamic& v) { u.setContainer(rt::Ref<Group>(v.as<Group>())); });
     domGeometry(b);
 });
 

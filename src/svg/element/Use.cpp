@@ -36,6 +36,11 @@ Use::Use(ElementDocument& svg, DOMElement* dom) : DisplayEventElement(svg, dom) 
     if (dom) dom->type = ElementType::elmUse;
 }
 
+void Use::setContainer(rt::Ref<Group> group) {
+    containerNode_ = group ? group->get_dom() : nullptr;
+    container = std::move(group);
+}
+
 void Use::load() {
     DisplayEventElement::load();
     readId();

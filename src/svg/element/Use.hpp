@@ -15,6 +15,9 @@ public:
     rt::String href;               // the referenced id, null without a usable reference
     rt::Ref<Group> container;      // the copy's group; null until resolved
 
+    // The copy's node has no parent to own it: the use keeps it alive with its group.
+    void setContainer(rt::Ref<Group> group);
+
     void load() override;
     void setAttribute(const rt::String& name) override;
     rt::Dynamic getDOMX() override;
@@ -26,6 +29,9 @@ public:
     // above it, or holds a use whose reference leads back into the chain. Such a reference is
     // left unresolved, so a copy can never contain itself.
     bool isCircular(const DOMElement& target, const DOMDocument& document) const;
+
+private:
+    rt::Ref<DOMElement> containerNode_;
 };
 
 }  // namespace kestrin::svg::element
