@@ -13,6 +13,7 @@
 #include "runtime/thread/MainThread.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/Image.hpp"
+#include "support/ThrownText.hpp"
 
 namespace {
 
@@ -24,15 +25,6 @@ std::string writePng(const std::string& name, int size, uint32_t colour) {
     auto png = nme::encodePng(nme::Surface(size, size, colour));
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return path;
-}
-
-std::string thrownText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Thrown& e) {
-        return rt::toString(e.value()).str();
-    }
-    return "(nothing thrown)";
 }
 
 // A document that counts its events, loaded from text.
