@@ -66,11 +66,8 @@ SVGData::SVGData(rt::Ref<rt::StringMap> params, bool convertCubics, rt::Ref<LuaJ
         if (auto* e = rt::arg(a, 0).as<SVGEvent>(); doc && e) doc->childAdded(*e);
         return rt::Dynamic();
     });
-    if (auto& maker = focusManagerMaker()) {
-        retain();  // the maker may hold a reference while this object is still being made
-        mFocusManager = maker(*this);
-        Object::release();
-    }
+    // The focus manager links back weakly: it takes no reference to the document.
+    if (auto& maker = focusManagerMaker()) mFocusManager = maker(*this);
 }
 
 SVGData::~SVGData() = default;
@@ -106,35 +103,32 @@ void SVGData::readEntities(const rt::Xml& docType) {
     }
 }
 
-void SVGData::rescanXML(rt::Xml& xml) {
-    xml.firstChild();  // the XML tree's own node-type error for anything but a container
-    size_t i = 0;
-    while (i < xml.children().size()) {
-        rt::Ref<rt::Xml> child = xml.children()[i];
-        if (child->kind() == rt::Xml::Element) {
-            rescanXML(*child);
-            ++i;
-            continue;
+void SVGData::rescanXML(rt::Xml& top) {
+    top.firstChild();  // the XML tree's own node-type error for anything but a container
+    // An explicit stack: documents may nest deeper than the call stack reaches.
+    std::vector<rt::Ref<rt::Xml>> pending{rt::Ref<rt::Xml>(&top)};
+    while (!pending.empty()) {
+        rt::Ref<rt::Xml> xml = pending.back();
+        pending.pop_back();
+        size_t i = 0;
+        while (i < xml->children().size()) {
+            rt::Ref<rt::Xml> child = xml->children()[i++];
+            if (child->kind() == rt::Xml::Element) {
+                pending.push_back(child);
+                continue;
+            }
+            if (child->kind() != rt::Xml::PCData) continue;
+            std::string text = trimmed(child->get_nodeValue()).str();
+            if (text.size() < 2 || text.front() != '&' || text.back() != ';') continue;
+            rt::String name(text.substr(1, text.size() - 2));
+            if (!mEntities->exists(name)) continue;
+            auto value = rt::Xml::parse(rt::toString(mEntities->get(name)));
+            std::vector<rt::Ref<rt::Xml>> inserted(value->children().begin(), value->children().end());
+            --i;
+            xml->removeChild(child);
+            for (size_t k = 0; k < inserted.size(); ++k) xml->insertChild(inserted[k], int(i + k));
+            i += inserted.size();  // the inserted nodes are not scanned
         }
-        if (child->kind() != rt::Xml::PCData) {
-            ++i;
-            continue;
-        }
-        std::string text = trimmed(child->get_nodeValue()).str();
-        if (text.size() < 2 || text.front() != '&' || text.back() != ';') {
-            ++i;
-            continue;
-        }
-        rt::String name(text.substr(1, text.size() - 2));
-        if (!mEntities->exists(name)) {
-            ++i;
-            continue;
-        }
-        auto value = rt::Xml::parse(rt::toString(mEntities->get(name)));
-        std::vector<rt::Ref<rt::Xml>> inserted(value->children().begin(), value->children().end());
-        xml.removeChild(child);
-        for (size_t k = 0; k < inserted.size(); ++k) xml.insertChild(inserted[k], int(i + k));
-        i += inserted.size();  // the inserted nodes are not scanned again
     }
 }
 

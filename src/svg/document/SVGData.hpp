@@ -7,10 +7,12 @@
 // script bridge), SVGLoader*.cpp (element dispatch and child matching), SVGResources*.cpp
 // (images, scripts, defs, symbols, use, gradients, patterns, desc), SVGChanges*.cpp (DOM change
 // tracking and reload).
+#include <deque>
 #include <functional>
 #include <vector>
 
 #include "kit/events/EventDispatcher.hpp"
+#include "lua/LuaJIT.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/text/Xml.hpp"
 #include "svg/AttributeReader.hpp"
@@ -27,10 +29,6 @@
 #include "svg/element/Text.hpp"
 #include "svg/element/Use.hpp"
 
-namespace kestrin {
-class LuaJIT;
-}
-
 namespace kestrin::svg {
 
 
@@ -44,6 +42,12 @@ public:
     static rt::String IMAGE_READY_EVENT;
     static rt::String CUSTOM_IMAGE_LOADER_EVENT;
     static rt::String CUSTOM_SCRIPT_LOADER_EVENT;
+
+    // Loading recurses once per level of elements: deeper documents are refused.
+    static constexpr int kMaxNesting = 1000;
+    // Use copies of use copies can grow a document exponentially: the elements all use copies
+    // of one document hold together stop at this many; further uses stay unresolved.
+    static constexpr size_t kMaxCopiedElements = 100000;
 
     // How a reload tells its caller which display element it drew anew: the node's current
     // element object, and whether that object is new.
@@ -62,7 +66,8 @@ public:
     bool isResizingOwner = false;
     rt::Ref<rt::StringMap> mImages;            // REFID -> DOMElement of the first image with it
     rt::Ref<rt::Array> mImagesNeedToLoad;      // DOMElements waiting for their bitmap
-    std::vector<rt::Ref<element::Use>> mUsesNeedToLoad;
+    bool mImageLoading = false;                // an image load is in flight
+    std::deque<rt::Ref<element::Use>> mUsesNeedToLoad;   // taken from the front
     rt::Ref<rt::StringMap> symbols;            // id -> Xml of the symbol's first child element
     rt::Ref<rt::StringMap> mEntities;          // name -> text
     rt::Ref<rt::StringMap> mPatternsSVG;       // id -> Xml
@@ -143,6 +148,7 @@ private:
     void listenTo(DOMElement& dom);
     rt::Ref<SVGWindow> makeWindow();
 
+    size_t copiedElements_ = 0;
     rt::Ref<rt::Function> onChange_;
     rt::Ref<rt::Function> onAdded_;
 };

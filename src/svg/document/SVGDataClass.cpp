@@ -61,7 +61,11 @@ RT_REGISTER(SVGData, "format.svg.SVGData", [](rt::ClassBuilder<SVGData>& b) {
         .field<&SVGData::isResizingOwner>("isResizingOwner")
         .field<&SVGData::mImages>("mImages")
         .field<&SVGData::mImagesNeedToLoad>("mImagesNeedToLoad")
-        .property("mUsesNeedToLoad", [](SVGData& s) { return rt::toDynamic(s.mUsesNeedToLoad); })
+        .property("mUsesNeedToLoad", [](SVGData& s) {
+            auto uses = rt::make<rt::Array>();
+            for (const auto& u : s.mUsesNeedToLoad) uses->push(rt::Dynamic(u));
+            return rt::Dynamic(uses);
+        })
         .field<&SVGData::symbols>("symbols")
         .field<&SVGData::mEntities>("mEntities")
         .field<&SVGData::mPatternsSVG>("mPatternsSVG")

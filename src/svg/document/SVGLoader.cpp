@@ -1,4 +1,6 @@
 // Element dispatch, child matching and the loading of svg and g elements.
+#include <unordered_map>
+
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
 #include "svg/TextNumbers.hpp"
@@ -64,6 +66,29 @@ DOMElement* referredChild(const DOMElement* referred, const rt::String& refid, s
     return nullptr;
 }
 
+// The tags whose element is made and loaded from the node alone.
+using SimpleLoader = void (*)(SVGData&, DOMElement&);
+const std::unordered_map<std::string_view, SimpleLoader>& simpleLoaders() {
+    static const std::unordered_map<std::string_view, SimpleLoader> table = {
+        {"path", [](SVGData& s, DOMElement& d) { s.loadPath(d); }},
+        {"line", [](SVGData& s, DOMElement& d) { s.loadLine(d); }},
+        {"polyline", [](SVGData& s, DOMElement& d) { s.loadPolyline(d); }},
+        {"rect", [](SVGData& s, DOMElement& d) { s.loadRect(d); }},
+        {"polygon", [](SVGData& s, DOMElement& d) { s.loadPolygon(d); }},
+        {"ellipse", [](SVGData& s, DOMElement& d) { s.loadEllipse(d); }},
+        {"circle", [](SVGData& s, DOMElement& d) { s.loadCircle(d); }},
+        {"text", [](SVGData& s, DOMElement& d) { s.loadText(d); }},
+        {"foreignObject", [](SVGData& s, DOMElement& d) { s.loadForeignObject(d); }},
+        {"linearGradient", [](SVGData& s, DOMElement& d) { s.loadGradient(d, gfx::gradientType::LINEAR, true); }},
+        {"radialGradient", [](SVGData& s, DOMElement& d) { s.loadGradient(d, gfx::gradientType::RADIAL, true); }},
+        {"pattern", [](SVGData& s, DOMElement& d) { s.loadPattern(d, true); }},
+        {"image", [](SVGData& s, DOMElement& d) { s.loadImage(d); }},
+        {"use", [](SVGData& s, DOMElement& d) { s.loadUse(d); }},
+        {"desc", [](SVGData& s, DOMElement& d) { s.loadDesc(d); }},
+    };
+    return table;
+}
+
 }  // namespace
 
 void SVGData::listenTo(DOMElement& dom) {
@@ -94,36 +119,8 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
         auto* old = castOld<Group>(oldElement);
         auto group = rt::make<Group>(*this, &dom, nullptr);
         loadGroup(*group, old, referred, false);
-    } else if (name == "path") {
-        loadPath(dom);
-    } else if (name == "line") {
-        loadLine(dom);
-    } else if (name == "polyline") {
-        loadPolyline(dom);
-    } else if (name == "rect") {
-        loadRect(dom);
-    } else if (name == "polygon") {
-        loadPolygon(dom);
-    } else if (name == "ellipse") {
-        loadEllipse(dom);
-    } else if (name == "circle") {
-        loadCircle(dom);
-    } else if (name == "text") {
-        loadText(dom);
-    } else if (name == "foreignObject") {
-        loadForeignObject(dom);
-    } else if (name == "linearGradient") {
-        loadGradient(dom, gfx::gradientType::LINEAR, true);
-    } else if (name == "radialGradient") {
-        loadGradient(dom, gfx::gradientType::RADIAL, true);
-    } else if (name == "pattern") {
-        loadPattern(dom, true);
-    } else if (name == "image") {
-        loadImage(dom);
-    } else if (name == "use") {
-        loadUse(dom);
-    } else if (name == "desc") {
-        loadDesc(dom);
+    } else if (auto load = simpleLoaders().find(name); load != simpleLoaders().end()) {
+        load->second(*this, dom);
     } else {
         rt::make<Element>(&dom);
     }
@@ -144,6 +141,8 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
 void SVGData::loadChildElements(Element& element, Element* oldElement, DOMElement* referred, bool useContent) {
     rt::Ref<DOMElement> dom(element.get_dom());
     if (!dom || !dom->xml) return;
+    // Loading recurses once per level; a deeper tree is refused before the stack runs out.
+    if (dom->_level >= kMaxNesting) rt::throwError("SVG elements nested too deeply");
     // Loading may change the XML (entity values, scripts); walk the children as they were.
     std::vector<rt::Ref<rt::Xml>> xmlChildren;
     for (const auto& c : dom->xml->children())

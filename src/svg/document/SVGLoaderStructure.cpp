@@ -1,4 +1,5 @@
 // Defs, symbols and desc: elements that hold content without showing it themselves.
+#include "runtime/core/Error.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/Element.hpp"
 
@@ -13,12 +14,21 @@ rt::String idOrEmpty(const rt::Xml& xml) {
     return id.isNull() ? rt::String("") : id;
 }
 
-void describe(DOMElement& node) {
-    node.id = idOrEmpty(*node.xml);
-    node.type = ElementType::elmDesc;
-    rt::make<Element>(&node);
-    for (const auto& child : node.xml->children())
-        if (child->kind() == rt::Xml::Element) describe(*rt::make<DOMElement>(&node, child));
+// Every element below a desc node gets a node of its own, desc typed, with a plain element.
+void describe(DOMElement& top) {
+    std::vector<rt::Ref<DOMElement>> pending{rt::Ref<DOMElement>(&top)};
+    while (!pending.empty()) {
+        rt::Ref<DOMElement> node = pending.back();
+        pending.pop_back();
+        if (node->_level >= SVGData::kMaxNesting) rt::throwError("SVG elements nested too deeply");
+        node->id = idOrEmpty(*node->xml);
+        node->type = ElementType::elmDesc;
+        rt::make<Element>(node.get());
+        std::vector<rt::Ref<DOMElement>> children;
+        for (const auto& child : node->xml->children())
+            if (child->kind() == rt::Xml::Element) children.push_back(rt::make<DOMElement>(node.get(), child));
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
 }
 
 }  // namespace

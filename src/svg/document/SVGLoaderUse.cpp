@@ -1,5 +1,6 @@
 // Use elements: reading the reference and resolving it into a copy of the referenced element.
 #include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/Use.hpp"
@@ -7,6 +8,23 @@
 namespace kestrin::svg {
 
 using namespace element;
+
+namespace {
+
+size_t elementCount(const rt::Xml& top) {
+    size_t count = 0;
+    std::vector<const rt::Xml*> pending{&top};
+    while (!pending.empty()) {
+        const rt::Xml* node = pending.back();
+        pending.pop_back();
+        if (node->kind() != rt::Xml::Element) continue;
+        ++count;
+        for (const auto& child : node->children()) pending.push_back(child.get());
+    }
+    return count;
+}
+
+}  // namespace
 
 rt::Ref<Use> SVGData::loadUse(DOMElement& dom) {
     rt::Ref<Element> previousElement(elementOf(&dom));
@@ -38,6 +56,16 @@ void SVGData::loadUseByHref(Use& use, Use* previous) {
     if (!target || !target->xml) return;
     // A copy that would hold this use again is left out: the use stays unresolved.
     if (use.isCircular(*target, *mDocument)) return;
+
+    if (!previous) {
+        size_t count = elementCount(*target->xml);
+        if (copiedElements_ + count > kMaxCopiedElements) {
+            RT_TRACE(rt::Dynamic(rt::String("Use copies exceed " + std::to_string(kMaxCopiedElements) + " elements: #" +
+                                            use.href.str() + " left out")));
+            return;
+        }
+        copiedElements_ += count;
+    }
 
     rt::Ref<rt::Xml> copy;
     DOMElement* previousNode = previous && previous->container ? previous->container->get_dom() : nullptr;

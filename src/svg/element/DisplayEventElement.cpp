@@ -66,6 +66,14 @@ void DisplayEventElement::setEvent(const rt::String& name) {
 
 rt::Dynamic DisplayEventElement::getEvent(const rt::String& name) { return _attributeEvents->get(name); }
 
+AttributeReader* DisplayEventElement::placeInParent(bool keepOwn) {
+    takeParentMatrix(keepOwn);
+    ElementDocument* svg = getSVG();
+    if (!svg) return nullptr;
+    applyOwnTransform(svg->getAttrReader());
+    return &svg->getAttrReader();
+}
+
 bool DisplayEventElement::hasEvent(const rt::String& type) const {
     rt::String key("on" + type.str());
     if (_attributeEvents->exists(key)) return true;

@@ -35,6 +35,11 @@ public:
     // Errors of handlers and listeners are traced; they never leave this call.
     void execEvent(const rt::String& type, const SVGScriptEventRef& event);
 
+    // The first steps of a load: the parent's matrix (without a display parent an identity
+    // matrix, or the element's own one when `keepOwn`), then the "transform" attribute. The
+    // document's reader, null once the document is gone.
+    AttributeReader* placeInParent(bool keepOwn = false);
+
     // Null once the document is gone.
     ElementDocument* getSVG() const;
     NodeDocument* eventDocument() override { return getSVG(); }

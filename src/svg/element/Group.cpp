@@ -12,14 +12,10 @@ Group::Group(ElementDocument& svg, DOMElement* dom, DOMElement* owner) : Display
 void Group::load() {
     DisplayEventElement::load();
     // A use copy's group has no display parent: it keeps the use element's matrix and styles.
-    takeParentMatrix(true);
-    ElementDocument* svg = getSVG();
-    if (!svg) return;
-    AttributeReader& reader = svg->getAttrReader();
-    applyOwnTransform(reader);
+    AttributeReader* reader = placeInParent(true);
     readContainerId(get_dom());
-    if (const rt::Xml* node = xml())
-        styles = reader.getStyles(*node, parentStyles(styles), containerInherited(), {"display", "opacity", "overflow"});
+    if (!reader || !xml()) return;
+    styles = reader->getStyles(*xml(), parentStyles(styles), containerInherited(), {"display", "opacity", "overflow"});
 }
 
 }  // namespace kestrin::svg::element

@@ -10,21 +10,15 @@ Image::Image(ElementDocument& svg, DOMElement* dom) : DisplayEventElement(svg, d
 
 void Image::load() {
     DisplayEventElement::load();
-    takeParentMatrix();
-    ElementDocument* svg = getSVG();
-    if (!svg) return;
-    AttributeReader& reader = svg->getAttrReader();
-    applyOwnTransform(reader);
+    AttributeReader* reader = placeInParent();
     readId();
-    x = reader.getFloat(*this, "x", 0);
-    y = reader.getFloat(*this, "y", 0);
-    width = reader.getFloat(*this, "width", 0);
-    height = reader.getFloat(*this, "height", 0);
-    if (const rt::Xml* node = xml()) styles = reader.getStyles(*node, parentStyles(), {"visibility"}, {"display", "opacity"});
+    if (!reader || !xml()) return;
+    readLengths(*this, *reader, boxLengths(x, y, width, height));
+    styles = reader->getStyles(*xml(), parentStyles(), {"visibility"}, {"display", "opacity"});
 }
 
 void Image::setAttribute(const rt::String& name) {
-    if (!reReadBox(*this, getSVG(), name, {x, y, width, height})) DisplayEventElement::setAttribute(name);
+    if (!reReadLength(*this, getSVG(), name, boxLengths(x, y, width, height))) DisplayEventElement::setAttribute(name);
 }
 
 rt::Dynamic Image::getBBox() {

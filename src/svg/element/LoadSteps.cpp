@@ -1,6 +1,8 @@
 // The load steps that several element kinds share.
 #include "svg/element/LoadSteps.hpp"
 
+#include "svg/element/ElementDocument.hpp"
+
 namespace kestrin::svg::element {
 
 const std::vector<rt::String>& containerInherited() {
@@ -21,19 +23,18 @@ void readContainerId(DOMElement* dom) {
     else if (dom->xml->exists("id")) dom->id = dom->xml->get("id");
 }
 
-}  // namespace kestrin::svg::element
+void readLengths(const Element& e, const AttributeReader& reader, std::span<const Length> lengths) {
+    for (const auto& l : lengths) *l.field = reader.getFloat(e, l.name, 0);
+}
 
-#include "svg/element/ElementDocument.hpp"
-
-namespace kestrin::svg::element {
-
-bool reReadBox(const Element& e, ElementDocument* svg, const rt::String& name, Box box) {
-    std::string_view n = name.view();
-    double* field = n == "width" ? &box.width : n == "height" ? &box.height : nullptr;
-    if (!field && hasDomParent(e)) field = n == "x" ? &box.x : n == "y" ? &box.y : nullptr;
-    if (!field || !svg) return false;
-    *field = svg->getAttrReader().getFloat(e, name, 0);
-    return true;
+bool reReadLength(const Element& e, ElementDocument* svg, const rt::String& name, std::span<const Length> lengths) {
+    for (const auto& l : lengths) {
+        if (name.view() != l.name) continue;
+        if (!svg || (l.needsParent && !hasDomParent(e))) return false;
+        *l.field = svg->getAttrReader().getFloat(e, name, 0);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace kestrin::svg::element

@@ -21,11 +21,9 @@ int convertStyle(const AttributeReader& reader, const char* key, const Attribute
 void PathBase::load() {
     DisplayEventElement::load();
     readId();
-    takeParentMatrix();
-    ElementDocument* svg = getSVG();
-    if (!svg) return;
-    AttributeReader& reader = svg->getAttrReader();
-    applyOwnTransform(reader);
+    AttributeReader* place = placeInParent();
+    if (!place) return;
+    AttributeReader& reader = *place;
     auto s = xml() ? reader.getStyles(*xml(), parentStyles(), kInherited, kLocal) : rt::make<rt::StringMap>();
     fill = reader.getFillStyle("fill", s, FillType::solid(0));
     alpha = reader.getFloatStyle("opacity", s, 1);
@@ -42,9 +40,8 @@ void PathBase::load() {
     segments.clear();
 }
 
-double PathBase::number(const char* name) {
-    ElementDocument* svg = getSVG();
-    return svg ? svg->getAttrReader().getFloat(*this, name, 0) : 0;
+void PathBase::readGeometry(std::span<const Length> lengths) {
+    if (ElementDocument* svg = getSVG()) readLengths(*this, svg->getAttrReader(), lengths);
 }
 
 void PathBase::appendPath(const rt::String& text) {

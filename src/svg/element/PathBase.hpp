@@ -8,6 +8,7 @@
 #include "svg/PathSegment.hpp"
 #include "svg/gfx/DrawEnums.hpp"
 #include "svg/element/DisplayEventElement.hpp"
+#include "svg/element/LoadSteps.hpp"
 
 namespace kestrin::svg::element {
 
@@ -31,8 +32,8 @@ public:
     void load() override;
 
 protected:
-    // Reads a length attribute, 0 when absent.
-    double number(const char* name);
+    // Reads the geometry lengths (0 when absent) through the document's reader.
+    void readGeometry(std::span<const Length> lengths);
     // Parses path text with the document's parser and appends the segments.
     void appendPath(const rt::String& text);
 };

@@ -10,8 +10,8 @@ using SVGScriptEvent = rt::Anon;
 using SVGScriptEventRef = rt::Ref<rt::Anon>;
 
 struct PointerFields {
-    rt::String type;             // the routed type: "mousedown", "mousemove", "mousewheel", "mouseup", "click"
-    rt::Dynamic target, currentTarget;
+    rt::String type{};           // the routed type: "mousedown", "mousemove", "mousewheel", "mouseup", "click"
+    rt::Dynamic target{}, currentTarget{};
     bool bubbles = false, cancelable = false;
     double localX = 0, localY = 0, stageX = 0, stageY = 0;
     bool altKey = false, ctrlKey = false, shiftKey = false;
@@ -19,8 +19,8 @@ struct PointerFields {
 };
 
 struct KeyFields {
-    rt::String type;             // "keydown" or "keyup"
-    rt::Dynamic target, currentTarget;
+    rt::String type{};           // "keydown" or "keyup"
+    rt::Dynamic target{}, currentTarget{};
     int keyCode = 0, charCode = 0;
     bool altKey = false, ctrlKey = false, shiftKey = false;
 };

@@ -19,12 +19,7 @@ Rect::Rect(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType
 
 void Rect::load() {
     PathBase::load();
-    x = number("x");
-    y = number("y");
-    width = number("width");
-    height = number("height");
-    rx = number("rx");
-    ry = number("ry");
+    readGeometry(lengths());
     double w = width, h = height;
     auto line = [this](double px, double py) { segments.push_back(rt::make<DrawSegment>(px, py)); };
     auto corner = [this](double cx, double cy, double px, double py) {
@@ -49,16 +44,12 @@ void Rect::load() {
     }
 }
 
+std::array<Length, 6> Rect::lengths() {
+    return {{{"x", &x, true}, {"y", &y, true}, {"width", &width}, {"height", &height}, {"rx", &rx}, {"ry", &ry}}};
+}
+
 void Rect::setAttribute(const rt::String& name) {
-    std::string_view n = name.view();
-    bool guarded = hasDomParent(*this);
-    if (n == "x" && guarded) x = number("x");
-    else if (n == "y" && guarded) y = number("y");
-    else if (n == "width") width = number("width");
-    else if (n == "height") height = number("height");
-    else if (n == "rx") rx = number("rx");
-    else if (n == "ry") ry = number("ry");
-    else PathBase::setAttribute(name);
+    if (!reReadLength(*this, getSVG(), name, lengths())) PathBase::setAttribute(name);
 }
 
 rt::Dynamic Rect::getDOMX() { return rt::Dynamic(getDOMFloatValue(x, "x", rt::String())); }
@@ -117,22 +108,15 @@ Line::Line(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType
 
 void Line::load() {
     PathBase::load();
-    x1 = number("x1");
-    y1 = number("y1");
-    x2 = number("x2");
-    y2 = number("y2");
+    readGeometry(lengths());
     appendPath(rt::String("M" + numberText(x1).str() + "," + numberText(y1).str() + " " + numberText(x2).str() + "," +
                           numberText(y2).str() + "z"));
 }
 
+std::array<Length, 4> Line::lengths() { return {{{"x1", &x1, true}, {"y1", &y1, true}, {"x2", &x2}, {"y2", &y2}}}; }
+
 void Line::setAttribute(const rt::String& name) {
-    std::string_view n = name.view();
-    bool guarded = hasDomParent(*this);
-    if (n == "x1" && guarded) x1 = number("x1");
-    else if (n == "y1" && guarded) y1 = number("y1");
-    else if (n == "x2") x2 = number("x2");
-    else if (n == "y2") y2 = number("y2");
-    else PathBase::setAttribute(name);
+    if (!reReadLength(*this, getSVG(), name, lengths())) PathBase::setAttribute(name);
 }
 
 // Ellipse, Circle ----------------------------------------------------------------------------
@@ -158,21 +142,16 @@ Ellipse::Ellipse(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { s
 
 void Ellipse::load() {
     PathBase::load();
-    cx = number("cx");
-    cy = number("cy");
-    rx = number("rx");
-    ry = number("ry");
+    readGeometry(lengths());
     appendEllipse(segments, cx, cy, rx, ry);
 }
 
+std::array<Length, 4> Ellipse::lengths() {
+    return {{{"cx", &cx, true}, {"cy", &cy, true}, {"rx", &rx, true}, {"ry", &ry, true}}};
+}
+
 void Ellipse::setAttribute(const rt::String& name) {
-    std::string_view n = name.view();
-    if (!hasDomParent(*this)) return PathBase::setAttribute(name);
-    if (n == "cx") cx = number("cx");
-    else if (n == "cy") cy = number("cy");
-    else if (n == "rx") rx = number("rx");
-    else if (n == "ry") ry = number("ry");
-    else PathBase::setAttribute(name);
+    if (!reReadLength(*this, getSVG(), name, lengths())) PathBase::setAttribute(name);
 }
 
 Circle::Circle(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType(dom, ElementType::elmCircle); }
@@ -184,12 +163,8 @@ void Circle::load() {
 }
 
 void Circle::setAttribute(const rt::String& name) {
-    std::string_view n = name.view();
-    if (!hasDomParent(*this)) return PathBase::setAttribute(name);
-    if (n == "cx") cx = number("cx");
-    else if (n == "cy") cy = number("cy");
-    else if (n == "r") r = number("r");
-    else PathBase::setAttribute(name);
+    if (!reReadLength(*this, getSVG(), name, {{"cx", &cx, true}, {"cy", &cy, true}, {"r", &r, true}}))
+        PathBase::setAttribute(name);
 }
 
 }  // namespace kestrin::svg::element

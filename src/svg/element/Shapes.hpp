@@ -1,6 +1,9 @@
 #pragma once
 // The seven basic shapes. Each reads its geometry in load and turns it into path segments;
 // setAttribute re-reads one changed number or text and rebuilds nothing until the next load.
+#include <array>
+
+#include "svg/element/LoadSteps.hpp"
 #include "svg/element/PathBase.hpp"
 
 namespace kestrin::svg::element {
@@ -16,6 +19,9 @@ public:
     rt::Dynamic getDOMY() override;
     rt::Dynamic getDOMWidth() override;
     rt::Dynamic getDOMHeight() override;
+
+private:
+    std::array<Length, 6> lengths();
 };
 
 // Polyline and Polygon: the "points" attribute read as "M" + points (+ "z" for a polygon).
@@ -52,6 +58,9 @@ public:
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     void load() override;
     void setAttribute(const rt::String& name) override;
+
+private:
+    std::array<Length, 4> lengths();
 };
 
 class Ellipse : public PathBase {
@@ -61,6 +70,9 @@ public:
     double cx = 0, cy = 0, rx = 0, ry = 0;
     void load() override;
     void setAttribute(const rt::String& name) override;
+
+private:
+    std::array<Length, 4> lengths();
 };
 
 class Circle : public PathBase {

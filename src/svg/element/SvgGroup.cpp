@@ -20,7 +20,7 @@ bool contains(const std::string& s, const char* word) { return s.find(word) != s
 
 }  // namespace
 
-SvgGroup::SvgGroup(ElementDocument& svg, DOMElement* dom) : DisplayEventElement(svg, dom) {
+SvgGroup::SvgGroup(ElementDocument& svg, DOMElement* dom) : BoxElement(svg, dom) {
     if (dom) dom->type = ElementType::elmSvg;
 }
 
@@ -108,8 +108,7 @@ void SvgGroup::load() {
     ElementDocument* svg = getSVG();
     if (!svg) return;
     AttributeReader& reader = svg->getAttrReader();
-    x = reader.getFloat(*this, "x", 0);
-    y = reader.getFloat(*this, "y", 0);
+    readLengths(*this, reader, {{"x", &x}, {"y", &y}});
     width = getWidth();
     height = getHeight();
     const rt::Xml* node = xml();
@@ -129,10 +128,8 @@ void SvgGroup::load() {
 
 void SvgGroup::setAttribute(const rt::String& name) {
     std::string_view n = name.view();
-    ElementDocument* svg = getSVG();
-    bool guarded = hasDomParent(*this);
-    if ((n == "x" || n == "y") && guarded && svg) {
-        (n == "x" ? x : y) = svg->getAttrReader().getFloat(*this, name, 0);
+    if (reReadLength(*this, getSVG(), name, {{"x", &x, true}, {"y", &y, true}})) {
+        return;
     } else if (n == "width") {
         width = getWidth();
     } else if (n == "height") {
@@ -151,9 +148,9 @@ void SvgGroup::setAttribute(const rt::String& name) {
     }
 }
 
-rt::Dynamic SvgGroup::getDOMX() { return rt::Dynamic(getDOMFloatValue(x, "x", rt::String())); }
-rt::Dynamic SvgGroup::getDOMY() { return rt::Dynamic(getDOMFloatValue(y, "y", rt::String())); }
-rt::Dynamic SvgGroup::getDOMWidth() { return rt::Dynamic(getDOMFloatValue(width, "width", "100%")); }
-rt::Dynamic SvgGroup::getDOMHeight() { return rt::Dynamic(getDOMFloatValue(height, "height", "100%")); }
+rt::String SvgGroup::absentText(const char* name) const {
+    std::string_view n = name;
+    return n == "width" || n == "height" ? rt::String("100%") : rt::String();
+}
 
 }  // namespace kestrin::svg::element

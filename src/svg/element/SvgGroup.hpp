@@ -2,16 +2,15 @@
 // format.svg.element.SvgGroup: an svg element, a viewport with its own coordinate system. Its
 // load folds the viewBox scale and the preserveAspectRatio alignment into matrixTransform.
 #include "kit/geom/Rectangle.hpp"
-#include "svg/element/DisplayEventElement.hpp"
+#include "svg/element/BoxElement.hpp"
 
 namespace kestrin::svg::element {
 
-class SvgGroup : public DisplayEventElement {
+class SvgGroup : public BoxElement {
     RT_CLASS(SvgGroup)
 public:
     SvgGroup(ElementDocument& svg, DOMElement* dom);
 
-    double x = 0, y = 0, width = 0, height = 0;
     bool cacheAsBitmap = false;
     rt::Ref<nme::Rectangle> viewBox;
     rt::String preserveAspectRatio;
@@ -19,10 +18,6 @@ public:
 
     void load() override;
     void setAttribute(const rt::String& name) override;
-    rt::Dynamic getDOMX() override;
-    rt::Dynamic getDOMY() override;
-    rt::Dynamic getDOMWidth() override;
-    rt::Dynamic getDOMHeight() override;
 
     // The viewport size, defaulting to the enclosing viewBox (the document's size outermost).
     double getWidth();
@@ -32,6 +27,9 @@ public:
     void readPreserveAspectRatio();
 
     std::optional<Size> viewBoxSize() const override;
+
+protected:
+    rt::String absentText(const char* name) const override;
 
 private:
     Size enclosingSize() const;

@@ -63,12 +63,11 @@ std::vector<rt::String> Text::parseFontFamily(const rt::String& familyText) {
 void Text::load() {
     DisplayEventElement::load();
     readId();
-    takeParentMatrix();
+    AttributeReader* place = placeInParent();
     ElementDocument* svg = getSVG();
     const rt::Xml* node = xml();
-    if (!svg || !node) return;
-    AttributeReader& reader = svg->getAttrReader();
-    applyOwnTransform(reader);
+    if (!place || !node) return;
+    AttributeReader& reader = *place;
     x = reader.getFloat(*this, "x", 0);
     y = reader.getFloat(*this, "y", 0);
     static const std::vector<rt::String> read = {

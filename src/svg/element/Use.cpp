@@ -32,7 +32,7 @@ bool sameUse(const rt::Xml& a, const rt::Xml& b) {
 
 }  // namespace
 
-Use::Use(ElementDocument& svg, DOMElement* dom) : DisplayEventElement(svg, dom) {
+Use::Use(ElementDocument& svg, DOMElement* dom) : BoxElement(svg, dom) {
     if (dom) dom->type = ElementType::elmUse;
 }
 
@@ -44,27 +44,15 @@ void Use::setContainer(rt::Ref<Group> group) {
 void Use::load() {
     DisplayEventElement::load();
     readId();
-    ElementDocument* svg = getSVG();
-    if (!svg) return;
-    AttributeReader& reader = svg->getAttrReader();
-    x = reader.getFloat(*this, "x", 0);
-    y = reader.getFloat(*this, "y", 0);
-    width = reader.getFloat(*this, "width", 0);
-    height = reader.getFloat(*this, "height", 0);
-    takeParentMatrix();
-    applyOwnTransform(reader);
-    if (const rt::Xml* node = xml())
-        styles = reader.getStyles(*node, parentStyles(), containerInherited(), {"display", "opacity"});
+    AttributeReader* reader = placeInParent();
+    if (!reader || !xml()) return;
+    readLengths(*this, *reader, box());
+    styles = reader->getStyles(*xml(), parentStyles(), containerInherited(), {"display", "opacity"});
 }
 
 void Use::setAttribute(const rt::String& name) {
-    if (!reReadBox(*this, getSVG(), name, {x, y, width, height})) DisplayEventElement::setAttribute(name);
+    if (!reReadLength(*this, getSVG(), name, box())) DisplayEventElement::setAttribute(name);
 }
-
-rt::Dynamic Use::getDOMX() { return rt::Dynamic(getDOMFloatValue(x, "x", rt::String())); }
-rt::Dynamic Use::getDOMY() { return rt::Dynamic(getDOMFloatValue(y, "y", rt::String())); }
-rt::Dynamic Use::getDOMWidth() { return rt::Dynamic(getDOMFloatValue(width, "width", rt::String())); }
-rt::Dynamic Use::getDOMHeight() { return rt::Dynamic(getDOMFloatValue(height, "height", rt::String())); }
 
 // Walks what a copy of `target` would hold: the target, the children of the containers whose
 // children load (svg, g, defs), and through every use met, the element it names. Each id is

@@ -2,16 +2,16 @@
 // format.svg.element.Use: a use element; it shows a copy of the element it refers to through a
 // group that the loader resolves.
 #include "svg/dom/DOMDocument.hpp"
+#include "svg/element/BoxElement.hpp"
 #include "svg/element/Group.hpp"
 
 namespace kestrin::svg::element {
 
-class Use : public DisplayEventElement {
+class Use : public BoxElement {
     RT_CLASS(Use)
 public:
     Use(ElementDocument& svg, DOMElement* dom);
 
-    double x = 0, y = 0, width = 0, height = 0;
     rt::String href;               // the referenced id, null without a usable reference
     rt::Ref<Group> container;      // the copy's group; null until resolved
 
@@ -20,10 +20,6 @@ public:
 
     void load() override;
     void setAttribute(const rt::String& name) override;
-    rt::Dynamic getDOMX() override;
-    rt::Dynamic getDOMY() override;
-    rt::Dynamic getDOMWidth() override;
-    rt::Dynamic getDOMHeight() override;
 
     // Whether copying `target` would copy this use element itself: the target is the use, lies
     // above it, or holds a use whose reference leads back into the chain. Such a reference is

@@ -139,3 +139,23 @@ TEST(Loader, DoctypeWithoutSubsetDeclaresNothing) {
 
 }  // namespace
 }  // namespace kestrin::svg
+
+namespace kestrin::svg {
+namespace {
+
+TEST(Loader, FocusManagerIsMadeThroughTheSlot) {
+    rt::WeakRef<SVGData> seen;
+    SVGData::focusManagerMaker() = [&](SVGData& svg) {
+        seen = rt::WeakRef<SVGData>(&svg);
+        return rt::make<rt::Anon>();
+    };
+    auto svg = rt::make<SVGData>();
+    SVGData::focusManagerMaker() = nullptr;
+    EXPECT_TRUE(svg->getFocusManager());
+    EXPECT_EQ(seen.lock().get(), svg.get());
+    svg->parse(rt::Xml::parse("<svg/>"));  // the document is whole after its maker ran
+    EXPECT_EQ(svg->getRoot()->type, ElementType::elmSvg);
+}
+
+}  // namespace
+}  // namespace kestrin::svg

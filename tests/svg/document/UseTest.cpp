@@ -106,3 +106,38 @@ TEST(UseElements, ResizeKeepsTheResolvedCopy) {
 
 }  // namespace
 }  // namespace kestrin::svg
+
+namespace kestrin::svg {
+namespace {
+
+// Ten uses of ten uses of ... would make a billion copies; the copies stop at the document's
+// budget and the load ends.
+TEST(UseElements, CopiesOfCopiesStopAtTheBudget) {
+    std::string text = "<svg><defs><rect id='l0'/>";
+    for (int level = 1; level <= 7; ++level) {
+        text += "<g id='l" + std::to_string(level) + "'>";
+        for (int i = 0; i < 10; ++i) text += "<use xlink:href='#l" + std::to_string(level - 1) + "'/>";
+        text += "</g>";
+    }
+    text += "</defs><use id='top' xlink:href='#l7'/></svg>";
+    svgtest::Traces traces;
+    svgtest::Loaded doc(text);
+    ASSERT_FALSE(traces.lines.empty());
+    EXPECT_NE(traces.lines.back().find("Use copies exceed"), std::string::npos) << traces.lines.back();
+}
+
+TEST(Loader, DeepNestingIsRefusedWithAnError) {
+    std::string deep = "<svg>";
+    for (int i = 0; i < 5000; ++i) deep += "<g>";
+    for (int i = 0; i < 5000; ++i) deep += "</g>";
+    deep += "</svg>";
+    EXPECT_EQ(svgtest::thrownText([&] { svgtest::Loaded doc(deep); }), "SVG elements nested too deeply");
+    std::string deepDesc = "<svg><desc>";
+    for (int i = 0; i < 5000; ++i) deepDesc += "<b>";
+    for (int i = 0; i < 5000; ++i) deepDesc += "</b>";
+    deepDesc += "</desc></svg>";
+    EXPECT_EQ(svgtest::thrownText([&] { svgtest::Loaded doc(deepDesc); }), "SVG elements nested too deeply");
+}
+
+}  // namespace
+}  // namespace kestrin::svg

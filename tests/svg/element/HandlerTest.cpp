@@ -148,3 +148,27 @@ TEST(Handlers, EventRecords) {
 
 }  // namespace
 }  // namespace kestrin::svg::element
+
+namespace kestrin::svg::element {
+namespace {
+
+// Scripts reach the element objects by name through their nodes.
+TEST(Handlers, ScriptsReadElementMembersByName) {
+    Scripted s("<svg id='root' viewBox='0 0 200 100'><rect id='r' x='4' width='10' height='5' stroke='red'/>"
+               "<text id='t'>hi</text></svg>");
+    auto read = [&](const char* expression) {
+        return rt::toString(s.lua->execute(rt::String(std::string("return ") + expression), rt::String())).str();
+    };
+    EXPECT_EQ(read("document:getElementById('r').element.width"), "10");
+    EXPECT_EQ(read("document:getElementById('r').element:get_x()"), "4");
+    EXPECT_EQ(read("document:getElementById('r').x.baseVal.value"), "4");
+    EXPECT_EQ(read("document:getElementById('r').element.stroke_colour"), std::to_string(0xff0000));
+    EXPECT_EQ(read("document:getElementById('root').element.viewBox.width"), "200");
+    EXPECT_EQ(read("document:getElementById('t').element.text"), "hi");
+    EXPECT_EQ(read("document:getElementById('r').element:hasEvent('click')"), "false");
+    s.lua->execute("document:getElementById('r').element.width = 99", rt::String());
+    EXPECT_EQ(s.doc.element<Rect>("r").width, 99);
+}
+
+}  // namespace
+}  // namespace kestrin::svg::element
