@@ -1,7 +1,5 @@
 // Document resources: image elements, their bitmaps from references, inline Base64 data or the
 // owner, loaded one at a time in queue order.
-#include <set>
-
 #include "kit/display/Bitmap.hpp"
 #include "kit/display/Loader.hpp"
 #include "kit/events/IOErrorEvent.hpp"
@@ -47,12 +45,6 @@ rt::Ref<rt::Bytes> inlineBytes(const rt::String& href) {
     rt::String rest = rt::StringTools::ltrim(rt::String(text.substr(at + 6)));
     if (rest.empty() || rest.view()[0] != ',') rt::throwError("Incorrect image href format");
     return rt::make<rt::Bytes>(rt::base64Decode(rt::StringTools::ltrim(rt::String(rest.view().substr(1))).view()));
-}
-
-// Documents with an image load in flight: a reload while one loads must not start it again.
-std::set<const SVGData*>& loading() {
-    static std::set<const SVGData*> documents;
-    return documents;
 }
 
 // After each finished, failed or shared image: the next one, or "complete" after the last.
@@ -135,7 +127,7 @@ rt::Ref<element::Image> SVGData::loadImage(DOMElement& dom) {
 }
 
 void SVGData::loadImageByHref() {
-    if (mImagesNeedToLoad->length() == 0 || loading().count(this)) return;
+    if (mImagesNeedToLoad->length() == 0 || mImageLoading) return;  // one load at a time
     rt::Ref<DOMElement> node(nodeAt(*mImagesNeedToLoad, 0));
     rt::Ref<element::Image> img(imageOf(node.get()));
     if (!img) {  // the node was reloaded as something else meanwhile
@@ -157,26 +149,26 @@ void SVGData::loadImageByHref() {
     auto loader = rt::make<nme::Loader>();
     rt::WeakRef<SVGData> weak(this);
     auto info = loader->get_contentLoaderInfo();
-    const SVGData* raw = this;
-    nme::listen(*info, rt::String("complete"), [weak, loader, info, node, raw](nme::Event& e) {
+    nme::listen(*info, rt::String("complete"), [weak, loader, info, node](nme::Event& e) {
         auto keepInfo = info;
         auto keepNode = node;
         auto self = weak.lock();
-        loading().erase(raw);
         keepInfo->removeAllEvents(true, rt::Dynamic());  // the listeners hold the loader
-        if (self) imageLoaded(*self, e, *keepNode);
+        if (!self) return;
+        self->mImageLoading = false;
+        imageLoaded(*self, e, *keepNode);
     });
-    nme::listen(*info, rt::String("ioError"), [weak, loader, info, raw](nme::Event& e) {
+    nme::listen(*info, rt::String("ioError"), [weak, loader, info](nme::Event& e) {
         auto keepInfo = info;
         auto self = weak.lock();
-        loading().erase(raw);
         keepInfo->removeAllEvents(true, rt::Dynamic());
         if (!self) return;
+        self->mImageLoading = false;
         self->mImagesNeedToLoad->shift();
         self->dispatchEvent(rt::Ref<nme::Event>(&e));
         loadNextImage(*self);
     });
-    loading().insert(this);
+    mImageLoading = true;
     try {
         auto context = rt::make<rt::Anon>();
         context->set("checkPolicyFile", rt::Dynamic(true));
@@ -185,7 +177,7 @@ void SVGData::loadImageByHref() {
         else if (!img->href.isNull() && !img->href.empty())
             loader->load(rt::Dynamic(rt::make<nme::URLRequest>(img->href)), rt::Dynamic(context));
     } catch (const rt::Thrown& e) {
-        loading().erase(this);
+        mImageLoading = false;
         info->removeAllEvents(true, rt::Dynamic());
         rt::trace(rt::Dynamic(rt::String("Can't load image ") + rt::toString(e.value())));
         mImagesNeedToLoad->shift();

@@ -54,10 +54,13 @@ TEST(Images, LoadOneAfterAnotherThenComplete) {
     Loaded two("<svg xmlns:xlink='http://www.w3.org/1999/xlink' width='10' height='10'><image id='i1' xlink:href='" + a +
                "' width='2' height='2'/><image id='i2' xlink:href='  " + a + "  ' width='2' height='2'/></svg>");
     EXPECT_EQ(two.events, "");
+    two.doc->reloadChangedDOMElements();  // a reload while the first load is in flight starts no second one
     two.settle();
     EXPECT_EQ(two.events, "IMAGE_READY_EVENT IMAGE_READY_EVENT complete ");
-    ASSERT_TRUE(two.image("i2").bitmapData);
-    EXPECT_EQ(two.image("i2").bitmapData->get_width(), 2);
+    for (const char* id : {"i1", "i2"}) {
+        ASSERT_TRUE(two.image(id).bitmapData) << id;
+        EXPECT_EQ(two.image(id).bitmapData->get_width(), 2);
+    }
 }
 
 TEST(Images, InlineDataLoadsAndMalformedDataIsSkipped) {
