@@ -47,6 +47,12 @@ rt::Ref<rt::Bytes> inlineBytes(const rt::String& href) {
     return rt::make<rt::Bytes>(rt::base64Decode(rt::StringTools::ltrim(rt::String(rest.view().substr(1))).view()));
 }
 
+// A finished load lets go of its loader: our listeners hold it, and so does its info.
+void letGoOfLoader(nme::LoaderInfo& info) {
+    info.removeAllEvents(true, rt::Dynamic());
+    info.loader = rt::Dynamic();
+}
+
 // After each finished, failed or shared image: the next one, or "complete" after the last.
 void loadNextImage(SVGData& svg) {
     if (svg.mImagesNeedToLoad->length() == 0)
@@ -153,7 +159,7 @@ void SVGData::loadImageByHref() {
         auto keepInfo = info;
         auto keepNode = node;
         auto self = weak.lock();
-        keepInfo->removeAllEvents(true, rt::Dynamic());  // the listeners hold the loader
+        letGoOfLoader(*keepInfo);
         if (!self) return;
         self->mImageLoading = false;
         imageLoaded(*self, e, *keepNode);
@@ -161,7 +167,7 @@ void SVGData::loadImageByHref() {
     nme::listen(*info, rt::String("ioError"), [weak, loader, info](nme::Event& e) {
         auto keepInfo = info;
         auto self = weak.lock();
-        keepInfo->removeAllEvents(true, rt::Dynamic());
+        letGoOfLoader(*keepInfo);
         if (!self) return;
         self->mImageLoading = false;
         self->mImagesNeedToLoad->shift();
@@ -178,7 +184,7 @@ void SVGData::loadImageByHref() {
             loader->load(rt::Dynamic(rt::make<nme::URLRequest>(img->href)), rt::Dynamic(context));
     } catch (const rt::Thrown& e) {
         mImageLoading = false;
-        info->removeAllEvents(true, rt::Dynamic());
+        letGoOfLoader(*info);
         rt::trace(rt::Dynamic(rt::String("Can't load image ") + rt::toString(e.value())));
         mImagesNeedToLoad->shift();
         loadNextImage(*this);
