@@ -8,6 +8,14 @@ namespace {
 using element::Use;
 using svgtest::Loaded;
 
+// The node of what a resolved use shows: the copy of its target; null while unresolved.
+DOMElement* copyOf(const Use* use) {
+    return use && use->container ? use->container->get_dom()->childAt(0) : nullptr;
+}
+Use* useAt(DOMElement* parent, size_t i) {
+    return parent && i < parent->childCount() ? dynamic_cast<Use*>(parent->childAt(i)->element.get()) : nullptr;
+}
+
 TEST(UseElements, CopyTakesTheUseAttributesAndMatrix) {
     Loaded doc("<svg><defs><rect id='a' x='1' width='4' height='2' fill='blue'/></defs>"
                "<use id='u' xlink:href='#a' fill='red' x='30' y='40' transform='translate(5,6)'/></svg>");
@@ -49,17 +57,13 @@ TEST(UseElements, UnusableReferencesStayUnresolved) {
 TEST(UseElements, ChainsOfUsesResolve) {
     Loaded doc("<svg><rect id='a'/><use id='b' xlink:href='#a'/><g id='c'><use xlink:href='#b'/></g>"
                "<use id='d' xlink:href='#c'/></svg>");
-    auto& d = doc.element<Use>("d");
-    ASSERT_TRUE(d.container);
-    // d > copy of c > copy of the use of b > its container > copy of b > its container > copy of a
-    auto& copyOfC = *d.container->get_dom()->childAt(0);
-    auto* innerUse = dynamic_cast<Use*>(copyOfC.childAt(0)->element.get());
-    ASSERT_TRUE(innerUse);
-    ASSERT_TRUE(innerUse->container);
-    auto* copyOfB = dynamic_cast<Use*>(innerUse->container->get_dom()->childAt(0)->element.get());
-    ASSERT_TRUE(copyOfB);
-    ASSERT_TRUE(copyOfB->container);
-    EXPECT_EQ(copyOfB->container->get_dom()->childAt(0)->type, ElementType::elmRect);
+    // d shows c, whose use shows b, which shows a.
+    DOMElement* copyOfC = copyOf(&doc.element<Use>("d"));
+    DOMElement* copyOfB = copyOf(useAt(copyOfC, 0));
+    auto* useOfA = dynamic_cast<Use*>(copyOfB ? copyOfB->element.get() : nullptr);
+    DOMElement* copyOfA = copyOf(useOfA);
+    ASSERT_TRUE(copyOfA);
+    EXPECT_EQ(copyOfA->type, ElementType::elmRect);
 }
 
 // Each of these would copy a use into its own copy for ever; the loader leaves the circular
@@ -83,11 +87,10 @@ TEST(UseElements, AUseOfACycleShowsWhatEndsAndStops) {
     // x is outside the cycle a <-> b: it shows a copy of a, in which the copy of u stays unresolved.
     Loaded doc("<svg><defs><g id='a'><rect/><use id='u' xlink:href='#b'/></g><g id='b'><use xlink:href='#a'/></g></defs>"
                "<use id='x' xlink:href='#a'/></svg>");
-    auto& x = doc.element<Use>("x");
-    ASSERT_TRUE(x.container);
-    auto& copyOfA = *x.container->get_dom()->childAt(0);
-    EXPECT_EQ(copyOfA.childAt(0)->type, ElementType::elmRect);
-    auto* copyOfU = dynamic_cast<Use*>(copyOfA.childAt(1)->element.get());
+    DOMElement* copyOfA = copyOf(&doc.element<Use>("x"));
+    ASSERT_TRUE(copyOfA);
+    EXPECT_EQ(copyOfA->childAt(0)->type, ElementType::elmRect);
+    Use* copyOfU = useAt(copyOfA, 1);
     ASSERT_TRUE(copyOfU);
     EXPECT_FALSE(copyOfU->container);
 }
