@@ -53,12 +53,6 @@ rt::String domId(const element::Element& e) {
     return dom ? dom->id : rt::String();
 }
 
-// The index of a kit drawing enumeration value (or its name), kNoValue for null.
-int drawIndex(const gfx::DrawEnum& e, const rt::Dynamic& v) {
-    if (auto* value = v.as<rt::EnumValue>()) return e.indexOf(rt::Dynamic(value->name()));
-    return e.indexOf(v);
-}
-
 // Whole pixels from a size that may be negative or not a number.
 int pixels(double v) { return std::isfinite(v) && v > 0 ? int(std::min(v, 1e9)) : 0; }
 
@@ -253,9 +247,32 @@ void SVGRenderer::iterateSvgGroup(gfx::Gfx& target, SvgGroup& svg, bool recurse)
             return;
         }
     }
-    if (recurse) iterateChildren(target, svg);
+    if (recurse) {
+        // Script sprites place viewports themselves; a plain walk shifts the content instead.
+        rt::Ref<nme::Matrix> outer = mMatrix;
+        if (!scriptWalk()) mMatrix = rt::make<nme::Matrix>(viewportShift(svg).followedBy(outer ? outer->affine() : Affine{}));
+        iterateChildren(target, svg);
+        mMatrix = outer;
+    }
     mGroupPath->pop();
     if (scriptWalk()) iterateEvents(target, svg);
+}
+
+Affine SVGRenderer::viewportShift(const SvgGroup& svg) const {
+    // The viewBox origin, and for a nested viewport its position, in the parent's user space.
+    double dx = 0, dy = 0;
+    if (svg.viewBox) {
+        dx = -svg.viewBox->x * svg.xAspectRatio;
+        dy = -svg.viewBox->y * svg.yAspectRatio;
+    }
+    DisplayElement* parent = svg.parentDisplay();
+    if (parent) {
+        dx += svg.x;
+        dy += svg.y;
+    }
+    nme::geom::Vec2 shift = parent ? parent->matrixTransform->affine().mapDelta(dx, dy) : nme::geom::Vec2{dx, dy};
+    if (!std::isfinite(shift.x) || !std::isfinite(shift.y)) return {};
+    return {1, 0, 0, 1, shift.x, shift.y};
 }
 
 void SVGRenderer::iterateGroup(gfx::Gfx& target, Group& group, bool recurse) {
@@ -342,8 +359,8 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
             style.thickness = strokeThickness(path.stroke_width, m);
             style.alpha = style.thickness > 0 ? path.stroke_alpha * path.alpha : 0;
             style.color = *path.stroke_colour;
-            style.capsStyle = drawIndex(gfx::capsStyles, path.stroke_caps);
-            style.jointStyle = drawIndex(gfx::jointStyles, path.joint_style);
+            style.capsStyle = path.stroke_caps;
+            style.jointStyle = path.joint_style;
             style.miterLimit = path.miter_limit;
             target.lineStyle(style);
         }

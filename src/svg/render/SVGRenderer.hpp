@@ -174,6 +174,9 @@ protected:
     void iterateChildren(gfx::Gfx& target, DisplayElement& container);
     // A text element as a bitmap of a kit TextField, placed by its anchor and baseline.
     void drawTextImage(gfx::Gfx& target, Text& text);
+    // Where a plain walk moves an svg element's content: its viewBox origin and, nested, its x
+    // and y, in document coordinates.
+    nme::geom::Affine viewportShift(const SvgGroup& svg) const;
     // The element filter's answer for one leaf; true without a filter.
     bool passes(const rt::String& id);
     // The combined matrix of an element: its own matrix followed by the walk's.
