@@ -1,5 +1,7 @@
 // Document resources: image elements, their bitmaps from references, inline Base64 data or the
 // owner, loaded one at a time in queue order.
+#include <filesystem>
+
 #include "kit/display/Bitmap.hpp"
 #include "kit/display/Loader.hpp"
 #include "kit/events/IOErrorEvent.hpp"
@@ -79,6 +81,17 @@ void imageLoaded(SVGData& svg, nme::Event& event, DOMElement& node) {
             for (const auto& r : node.referrers->copy()->items()) removeFirst(*svg.mImagesNeedToLoad, r);
     }
     loadNextImage(svg);
+}
+
+// A local reference must name a regular file: a device or a pipe would be read without end.
+void requireReadableFile(const rt::String& href) {
+    std::string path(href.view());
+    if (path.rfind("file://", 0) == 0) path = path.substr(7);
+    else if (path.find("://") != std::string::npos) return;  // not a local file: the kit decides
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        rt::throwError(rt::String("Not a file: ") + href);
 }
 
 }  // namespace
@@ -180,8 +193,10 @@ void SVGData::loadImageByHref() {
         context->set("checkPolicyFile", rt::Dynamic(true));
         if (img->isString)
             loader->loadBytes(nme::ByteArray::fromBytes(inlineBytes(node->xml->get("xlink:href"))), rt::Dynamic(context));
-        else if (!img->href.isNull() && !img->href.empty())
+        else if (!img->href.isNull() && !img->href.empty()) {
+            requireReadableFile(img->href);
             loader->load(rt::Dynamic(rt::make<nme::URLRequest>(img->href)), rt::Dynamic(context));
+        }
     } catch (const rt::Thrown& e) {
         mImageLoading = false;
         letGoOfLoader(*info);

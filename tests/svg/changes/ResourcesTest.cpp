@@ -83,6 +83,20 @@ TEST(Images, InlineDataLoadsAndMalformedDataIsSkipped) {
               "xlink is empty: ");
 }
 
+TEST(Images, ADeviceOrFolderIsNoImageAndTheNextOneStillLoads) {
+    const std::string a = writePng("svg_after.png", 2, 0xffff0000);
+    std::string traced;
+    auto old = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced += rt::toString(v).str() + "|"; });
+    Loaded doc("<svg xmlns:xlink='x' width='9' height='9'><image id='dev' xlink:href='/dev/zero' width='1' height='1'/>"
+               "<image id='dir' xlink:href='file://" + testing::TempDir() + "' width='1' height='1'/>"
+               "<image id='ok' xlink:href='" + a + "' width='2' height='2'/></svg>");
+    doc.settle();
+    rt::setTrace(old);
+    EXPECT_EQ(traced, "Can't load image Not a file: /dev/zero|Can't load image Not a file: file://" + testing::TempDir() + "|");
+    EXPECT_TRUE(doc.image("ok").bitmapData);
+    EXPECT_EQ(doc.events, "IMAGE_READY_EVENT complete ");
+}
+
 TEST(Images, AChangedReferenceLoadsTheNewImage) {
     const std::string a = writePng("svg_small.png", 2, 0xffff0000), b = writePng("svg_big.png", 5, 0xff00ff00);
     Loaded doc("<svg xmlns:xlink='http://www.w3.org/1999/xlink' width='10' height='10'><image id='i' xlink:href='" + a +
