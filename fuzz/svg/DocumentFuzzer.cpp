@@ -6,6 +6,7 @@
 #include "lua/LuaJIT.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "runtime/thread/MainThread.hpp"
 #include "svg/document/SVGData.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto xml = rt::Xml::parse(text);
         auto doc = rt::make<kestrin::svg::SVGData>();
         doc->parse(xml, size % 2 == 1, 120, 80);
+        while (rt::MainThread::runPending() > 0) {
+        }  // image loads deliver from the main thread's queue
         doc->reSize(64, 48);
         if (auto* root = doc->getRoot()) {
             for (size_t i = 0; i < root->childCount(); ++i)

@@ -13,14 +13,6 @@ using rt::String;
 
 namespace {
 
-// A request that was refused before it reached the client, with the status that answers it.
-class Refusal : public rt::Object {
-public:
-    Refusal(int code, const char* text) : code(code), text(text) {}
-    int code;
-    const char* text;
-};
-
 // Length of the header block including its empty line, or 0 while it is incomplete.
 size_t headLength(std::string_view bytes) {
     for (size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', lf + 1)) {
@@ -64,7 +56,7 @@ void traceFramingError(const Dynamic& value) {
 }
 
 ClientMessageResult refuse(int consumed, int code, const char* text) {
-    return {consumed, Dynamic(rt::make<Refusal>(code, text))};
+    return {consumed, Dynamic(rt::make<RequestRefusal>(code, text))};
 }
 
 }  // namespace
@@ -79,13 +71,17 @@ BaseWebServer::BaseWebServer(String host, int port) : ThreadSocketServer(std::mo
 std::optional<ClientMessageResult> BaseWebServer::cutRequest(const Dynamic& client, rt::Bytes& buf, int pos, int len) {
     std::string_view bytes(reinterpret_cast<const char*>(buf.data()) + pos, size_t(len));
     const size_t head = headLength(bytes);
-    if (head == 0) return std::nullopt;  // the socket server stops us at maxBufferSize
+    if (head == 0) {
+        // A full buffer can take no more: answer rather than drop the connection unanswered.
+        if (len >= maxBufferSize) return refuse(len, 431, "Request Header Fields Too Large");
+        return std::nullopt;
+    }
     size_t body = 0;
     if (headerValue(bytes.substr(0, head), "Transfer-Encoding")) return refuse(len, 411, "Length Required");
     if (auto length = headerValue(bytes.substr(0, head), "Content-Length")) {
         auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), body);
         if (ec != std::errc() || end != length->data() + length->size()) return refuse(len, 400, "Bad Request");
-        if (body > size_t(maxBufferSize)) return refuse(len, 413, "Payload Too Large");
+        if (head + body > size_t(maxBufferSize)) return refuse(len, 413, "Payload Too Large");  // could never be buffered
     }
     if (bytes.size() < head + body) return std::nullopt;
     const int total = int(head + body);
@@ -105,7 +101,7 @@ std::optional<ClientMessageResult> BaseWebServer::cutRequest(const Dynamic& clie
 void BaseWebServer::dispatch(const Dynamic& client, const Dynamic& msg) {
     auto* c = client.as<BaseWebServerClient>();
     if (!c) return;
-    if (auto* refused = msg.as<Refusal>()) {
+    if (auto* refused = msg.as<RequestRefusal>()) {
         c->setError(refused->code, String(refused->text), String());
         try {
             c->finalize();

@@ -11,6 +11,14 @@
 
 namespace kestrin::net {
 
+// The message for a request refused before it reached the client: the status that answers it.
+class RequestRefusal : public rt::Object {
+public:
+    RequestRefusal(int code, const char* text) : code(code), text(text) {}
+    int code;
+    const char* text;
+};
+
 class BaseWebServer : public ThreadSocketServer {
     RT_CLASS(BaseWebServer)
 public:

@@ -1,6 +1,7 @@
 #include "net/Http.hpp"
 
 #include <cstring>
+#include <functional>
 
 #include "net/ChunkDecoder.hpp"
 #include "net/HttpResponseHead.hpp"
@@ -67,16 +68,26 @@ Dynamic call(const Dynamic& fn, std::initializer_list<Dynamic> args) {
     return rt::callFunction(fn, rt::Args(args.begin(), args.size()));
 }
 
-// Reads from the socket into `into`; the end of the connection throws Eof.
-size_t readSome(rt::Socket& s, std::string& into, size_t most) {
-    size_t old = into.size();
-    into.resize(old + most);
-    int n = s.receive(reinterpret_cast<uint8_t*>(into.data() + old), int(most));
-    into.resize(old + size_t(n));
-    return size_t(n);
+// Appends what one read brings to `into`; the end of the connection throws Eof.
+void readSome(rt::Socket& s, std::string& into) {
+    uint8_t buf[16 * 1024];
+    int n = s.receive(buf, int(sizeof buf));
+    into.append(reinterpret_cast<const char*>(buf), size_t(n));
 }
 
 [[noreturn]] void fail(const char* message) { rt::throwError(String(message)); }
+
+// Reads until `into` holds a whole response head and returns its length. The search resumes where
+// the last one stopped, so a head that trickles in costs no more than one that comes at once.
+size_t readHead(std::string& into, const std::function<void()>& readMore) {
+    for (size_t scanned = 0;;) {
+        const size_t end = HttpResponseHead::endOf(into, scanned);
+        if ((end ? end : into.size()) > Http::kMaxHeadBytes) fail("Response head too large");
+        if (end) return end;
+        scanned = into.size() < 3 ? 0 : into.size() - 3;
+        readMore();
+    }
+}
 
 }  // namespace
 
@@ -272,12 +283,11 @@ void Http::exchange(Exchange& x, const HttpUrl& target) {
         const std::string ask = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
         secure->rt::Socket::sendAll(reinterpret_cast<const uint8_t*>(ask.data()), ask.size());
         std::string answer;
-        while (!HttpResponseHead::endOf(answer)) {
-            if (answer.size() > kMaxHeadBytes) fail("Response head too large");
+        readHead(answer, [&] {
             uint8_t one;  // byte by byte: what follows the answer belongs to TLS
             secure->rt::Socket::receive(&one, 1);
             answer += char(one);
-        }
+        });
         HttpResponseHead reply = HttpResponseHead::parse(answer);
         if (reply.status < 200 || reply.status >= 300) fail(("Proxy refused the tunnel: " + std::to_string(reply.status)).c_str());
         secure->secureStream(target.host);
@@ -314,11 +324,7 @@ void Http::readResponse(Exchange& x) {
     sock.setTimeout(cnxTimeout);
     HttpResponseHead head;
     for (;;) {
-        size_t end;
-        while (!(end = HttpResponseHead::endOf(x.pending))) {
-            if (x.pending.size() > kMaxHeadBytes) fail("Response head too large");
-            readSome(sock, x.pending, kReadSize);
-        }
+        const size_t end = readHead(x.pending, [&] { readSome(sock, x.pending); });
         head = HttpResponseHead::parse(std::string_view(x.pending).substr(0, end));
         x.pending.erase(0, end);
         if (head.status >= 200 || head.status < 100 || head.status == 101) break;  // interim answers are skipped

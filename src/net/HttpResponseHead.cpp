@@ -26,8 +26,8 @@ std::string_view trim(std::string_view t) {
 
 }  // namespace
 
-size_t HttpResponseHead::endOf(std::string_view bytes) {
-    size_t at = bytes.find("\r\n\r\n");
+size_t HttpResponseHead::endOf(std::string_view bytes, size_t from) {
+    size_t at = bytes.find("\r\n\r\n", from);
     return at == std::string_view::npos ? 0 : at + 4;
 }
 

@@ -15,8 +15,9 @@ struct HttpResponseHead {
     // The head's bytes through its final "\r\n\r\n". Throws "Response status error" when the
     // status is missing, not a number or 0.
     static HttpResponseHead parse(std::string_view head);
-    // Where the head ends (after its empty line) in `bytes`, or 0 while it is incomplete.
-    static size_t endOf(std::string_view bytes);
+    // Where the head ends (after its empty line) in `bytes`, or 0 while it is incomplete; the
+    // search starts at `from`.
+    static size_t endOf(std::string_view bytes, size_t from = 0);
 };
 
 }  // namespace kestrin::net

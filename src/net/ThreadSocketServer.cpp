@@ -415,23 +415,29 @@ void ThreadSocketServer::readClientData(SocketThreadRecord& record, const Ref<So
         throw;
     }
     c->lastActive = Clock::now();
-    int len = c->bufpos + n;
-    int pos = 0;
     Dynamic client = c->client;
     Ref<ThreadSocketServer> self(this);
+    auto handler = clientMessage;
+    c->bufpos = takeMessages(client, *c->buf, c->bufpos + n, [&](const Dynamic& msg) {
+        work([handler, client, msg] {
+            if (handler) handler(client, msg);
+        });
+    });
+}
+
+int ThreadSocketServer::takeMessages(const Dynamic& client, rt::Bytes& buf, int len,
+                                     const std::function<void(const Dynamic& msg)>& deliver) {
+    int pos = 0;
     while (len >= messageHeaderSize && len > 0) {
-        std::optional<ClientMessageResult> r = readClientMessage(client, *c->buf, pos, len);
+        std::optional<ClientMessageResult> r = readClientMessage(client, buf, pos, len);
         if (!r) break;
         const int used = std::clamp(r->len, 1, len);
         pos += used;
         len -= used;
-        auto handler = clientMessage;
-        work([handler, client, msg = r->msg] {
-            if (handler) handler(client, msg);
-        });
+        deliver(r->msg);
     }
-    if (pos > 0 && len > 0) c->buf->blit(0, *c->buf, pos, len);
-    c->bufpos = len;
+    if (pos > 0 && len > 0) buf.blit(0, buf, pos, len);
+    return len;
 }
 
 void ThreadSocketServer::dropConnection(SocketThreadRecord& record, size_t index, bool queueDisconnect) {

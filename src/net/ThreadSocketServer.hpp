@@ -72,6 +72,11 @@ public:
     bool sendBytes(const rt::Ref<rt::Socket>& socket, const uint8_t* data, size_t length);
     void refuseClient(const rt::Ref<rt::Socket>& socket);
 
+    // Cuts the whole messages at the front of buf[0, len) with readClientMessage, hands each to
+    // `deliver` and moves the rest to the front; returns how many bytes are left there.
+    int takeMessages(const rt::Dynamic& client, rt::Bytes& buf, int len,
+                     const std::function<void(const rt::Dynamic& msg)>& deliver);
+
     bool isTerminating() const { return terminating_.load(); }
     bool isListening() const;
     // The port the listening socket is bound to (useful after binding port 0); 0 when not listening.

@@ -9,6 +9,7 @@
 #include "kit/events/HTTPStatusEvent.hpp"
 #include "kit/events/IOErrorEvent.hpp"
 #include "kit/events/ProgressEvent.hpp"
+#include "kit/net/NetworkFetch.hpp"
 #include "kit/net/URLRequestHeader.hpp"
 #include "kit/net/URLVariables.hpp"
 #include "kit/utils/ByteArray.hpp"
@@ -76,8 +77,6 @@ void updatePumpLocked(LoaderState& s) {
     }
 }
 
-bool startsWithHttp(std::string_view url) { return url.substr(0, 7) == "http://" || url.substr(0, 7) == "https:/"; }
-
 std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -142,7 +141,7 @@ bool URLLoader::hasActive() {
 void URLLoader::load(const Ref<nme::URLRequest>& request) {
     if (!request) rt::throwError(String("URLLoader.load: no request"));
     activeRequest = request;
-    if (!startsWithHttp(request->url.isNull() ? std::string_view() : request->url.view())) {
+    if (!nme::isNetworkAddress(request->url.isNull() ? std::string_view() : request->url.view())) {
         redirects_ = 0;
         Dynamic result;
         try {
@@ -419,7 +418,7 @@ void URLLoader::redirect(const String& locationArg, int status) {
     std::string_view l = locationArg.view();
     while (!l.empty() && std::isspace(static_cast<unsigned char>(l.front()))) l.remove_prefix(1);
     String location = String(l);
-    if (!startsWithHttp(l)) {
+    if (!nme::isNetworkAddress(l)) {
         if (!l.empty() && l[0] == '/' && (l.size() < 2 || l[1] != '/')) {
             auto u = HttpUrl::parse(activeRequest->url);
             if (!u) return;
@@ -429,7 +428,7 @@ void URLLoader::redirect(const String& locationArg, int status) {
         } else {
             location = resolveReference(activeRequest->url, location);
         }
-        if (!startsWithHttp(location.view())) return;  // another scheme: not followed
+        if (!nme::isNetworkAddress(location.view())) return;  // another scheme: not followed
     }
     if (redirects_ >= kMaxRedirects) {
         onError(String("Too many redirects (more than " + std::to_string(kMaxRedirects) + ")"));

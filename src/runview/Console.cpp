@@ -84,18 +84,6 @@ Console::Console(rt::Ref<nme::Stage> stage, rt::Ref<rt::Deque> logger, std::func
 
 double Console::mm(double millimetres) const { return millimetres / 25.4 * nme::Capabilities::screenDPI() * Env::SCALE; }
 
-rt::Dynamic Console::printFunction(rt::Ref<rt::Deque> logger) {
-    return rt::Dynamic(rt::makeFunction(2, [logger](rt::Args args) -> rt::Dynamic {
-        const rt::Dynamic& m = rt::arg(args, 0);
-        const rt::Dynamic& t = rt::arg(args, 1);
-        auto record = rt::make<rt::Anon>();
-        record->set("message", rt::Dynamic(m.isNull() ? rt::String("nil") : m.isString() ? m.asString() : rt::toString(m)));
-        record->set("type", rt::Dynamic(t.isNull() ? 0 : t.asInt()));
-        logger->add(rt::Dynamic(record));
-        return rt::Dynamic();
-    }));
-}
-
 std::optional<Console::Shown> Console::messageText(const rt::String& message, int logSize, int maxSize) {
     if (message.isNull() || logSize > maxSize) return std::nullopt;
     rt::String text = validUtf8(replaceCrLf(message));
@@ -183,10 +171,10 @@ void Console::listenOnStage() {
     });
 }
 
-void Console::build(int lastWidth, int lastHeight) {
+void Console::build(rt::Ref<nme::Sprite> panel, int lastWidth, int lastHeight) {
     lastWidth_ = lastWidth;
     lastHeight_ = lastHeight;
-    consoleSprite = rt::make<nme::Sprite>();
+    consoleSprite = std::move(panel);
     nme::listen(*consoleSprite, rt::String("mouseWheel"), [this](nme::Event& ev) {
         auto& e = static_cast<nme::MouseEvent&>(ev);
         if (inMessageArea(e.stageX, e.stageY)) scrollConsoleLog(double(e.delta * 7));
@@ -198,7 +186,6 @@ void Console::build(int lastWidth, int lastHeight) {
     normalFormat_ = textFormat(0x000000);
     errorFormat_ = textFormat(0xFF0000);
     nme::listen(*consoleSprite, rt::String("enterFrame"), [this](nme::Event&) { pumpMessage(); });
-    stage_->addChild(consoleSprite);
     onStage("resize", [this](nme::Event&) { layout(true); });
 
     btnSwitchToEdit = makeButton(mm(1), "assets/icons/exit.svg");

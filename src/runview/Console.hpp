@@ -16,6 +16,8 @@
 
 namespace kestrin::runview {
 
+class RunView;
+
 class Console : public rt::Object {
     RT_CLASS(Console)
 public:
@@ -25,9 +27,9 @@ public:
     // onExit: the exit button's way to end the run (code 0, no restart).
     Console(rt::Ref<nme::Stage> stage, rt::Ref<rt::Deque> logger, std::function<void()> onExit);
 
-    // Builds the panel on the stage, above whatever is there; lastWidth and lastHeight are the
-    // stage size that the run mode found.
-    void build(int lastWidth, int lastHeight);
+    // Builds the panel into `panel`, which is already on the stage above the stage proxy;
+    // lastWidth and lastHeight are the stage size that the run mode found.
+    void build(rt::Ref<nme::Sprite> panel, int lastWidth, int lastHeight);
     // Takes the panel apart: buttons destroyed, listeners and children removed, messages emptied.
     void destroy();
 
@@ -39,8 +41,6 @@ public:
     void layout(bool fromEvent);
     void clearLog();
 
-    // The print function that queues LogMessage records for the pump; safe on any thread.
-    static rt::Dynamic printFunction(rt::Ref<rt::Deque> logger);
     // The text a message shows and the log size after it: long messages are cut, and the message
     // that passes maxSize is cut to reach it exactly, with a notice. Nothing when the log is full.
     struct Shown {
@@ -85,5 +85,8 @@ private:
     rt::Ref<rt::Function> exitHandler_;
     std::vector<std::pair<rt::String, rt::Ref<rt::Function>>> stageListeners_;
 };
+
+// The console the run view shows, while it shows one (the run view's console attachment makes it).
+Console* consoleOf(const RunView& view);
 
 }  // namespace kestrin::runview

@@ -1,7 +1,5 @@
 #include "runview/RunView.hpp"
 
-#include "runview/Console.hpp"
-
 #include "kit/display/Stage.hpp"
 #include "kit/events/Event.hpp"
 #include "lua/ApiTables.hpp"
@@ -28,25 +26,52 @@ RunView::RunView(const rt::Dynamic& onReady) : onReady(onReady) {}
 
 void RunView::switchToRunMode(bool withConsole) {
     console = withConsole;
-    auto s = stage();
-    const int lastWidth = s ? s->get_stageWidth() : 0, lastHeight = s ? s->get_stageHeight() : 0;
     net::WebServer::stopAll();
     luaManager = rt::make<lua::LuaManager>();
     luaSprite = rt::make<lua::LuaStage>();
-    if (!s) return;
-    s->addChild(luaSprite);
-    s->set_color(kBackgroundColor);
-    if (!console) return;
-    rt::WeakRef<RunView> weak(this);
-    consoleView = rt::make<Console>(s, luaManager->logger, [weak] {
-        if (auto self = weak.lock()) self->luaExit(0, false);
-    });
-    consoleView->build(lastWidth, lastHeight);
+    if (auto s = stage()) {
+        s->addChild(luaSprite);
+        s->set_color(kBackgroundColor);
+    }
+    if (console) attachConsole();
+}
+
+RunView::ConsoleAttachment& RunView::consoleAttachment() {
+    static ConsoleAttachment attachment;
+    return attachment;
+}
+
+void RunView::attachConsole() {
+    const ConsoleAttachment& attachment = consoleAttachment();
+    if (!attachment.build) return;  // no console in this build: output goes to the queue alone
+    consoleSprite = rt::make<nme::Sprite>();
+    if (auto s = stage()) s->addChild(consoleSprite);
+    attachment.build(*this);
+}
+
+void RunView::detachConsole() {
+    if (!consoleSprite) return;
+    if (const ConsoleAttachment& attachment = consoleAttachment(); attachment.tearDown) attachment.tearDown(*this);
+    consoleSprite->removeAllEvents(true, rt::Dynamic());
+    if (auto parent = consoleSprite->get_parent()) parent->removeChild(consoleSprite);
+    consoleSprite = nullptr;
+}
+
+// With a console, output from any thread is queued as {message, type} records for the
+// console to take on the main thread.
+rt::Dynamic RunView::consolePrintFunction() const {
+    rt::Ref<rt::Deque> logger = luaManager ? luaManager->logger : nullptr;
+    return rt::Dynamic(rt::makeFunction(2, [logger](rt::Args args) -> rt::Dynamic {
+        if (!logger) return rt::Dynamic();
+        const rt::Dynamic& type = rt::arg(args, 1);
+        logger->add(rt::Dynamic(rt::makeAnon({{"message", messageText(rt::arg(args, 0))},
+                                              {"type", rt::Dynamic(type.isNull() ? 0 : type.asInt())}})));
+        return rt::Dynamic();
+    }));
 }
 
 // Without a console both levels go to the trace function, one line each.
 rt::Dynamic RunView::printFunction() const {
-    if (console && luaManager) return Console::printFunction(luaManager->logger);
     return rt::Dynamic(rt::makeFunction(2, [](rt::Args args) -> rt::Dynamic {
         static const rt::PosInfos position{"RunView", 394, "RunView", "runLua"};
         rt::trace(messageText(rt::arg(args, 0)), &position);
@@ -63,7 +88,8 @@ void RunView::runLua(const rt::String& script, const rt::String& path) {
         return rt::Dynamic();
     }));
     auto session = luaManager->makeLuaInstance(lua::LuaManager::luaSessions(), path, true, rt::Dynamic(),
-                                               printFunction(), exit, lua::makeProjectTable());
+                                               console ? consolePrintFunction() : printFunction(), exit,
+                                               lua::makeProjectTable());
     if (session) luaManager->runLuaInstance(script, session);
 }
 
@@ -90,12 +116,11 @@ void RunView::clearRunMode(int code, bool restart, bool withConsole) {
 void RunView::completeRun(int code, bool restart, bool withConsole) {
     if (auto s = stage()) {
         s->removeAllEvents(true, rt::Dynamic());
-        if (consoleView) consoleView->destroy();
+        detachConsole();
         if (luaSprite && luaSprite->parentLink() == s.get()) s->removeChild(luaSprite);
         s->set_focus(nullptr);
     }
     luaSprite = nullptr;
-    consoleView = nullptr;
     if (onReady.isNull()) return;
     const rt::Dynamic args[] = {rt::Dynamic(code), rt::Dynamic(restart), rt::Dynamic(withConsole)};
     rt::callFunction(onReady, rt::Args(args));
@@ -104,9 +129,9 @@ void RunView::completeRun(int code, bool restart, bool withConsole) {
 RT_REGISTER(RunView, "RunView", [](rt::ClassBuilder<RunView>& b) {
     b.field<&RunView::luaSprite>("luaSprite")
         .field<&RunView::console>("console")
+        .field<&RunView::consoleSprite>("consoleSprite")
         .field<&RunView::luaManager>("luaManager")
         .field<&RunView::onReady>("onReady")
-        .field<&RunView::consoleView>("consoleView")
         .method<&RunView::switchToRunMode>("switchToRunMode")
         .method<&RunView::runLua>("runLua")
         .method<&RunView::luaExit>("luaExit")

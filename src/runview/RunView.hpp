@@ -2,12 +2,13 @@
 // Shows one Lua run at a time: owns the run's session manager and stage proxy, starts the run's
 // session, ends the run when the script asks, restores the stage and then hands the exit code,
 // the restart flag and the console flag to its exit callback.
+#include <functional>
+
+#include "kit/display/Sprite.hpp"
 #include "lua/LuaManager.hpp"
 #include "lua/LuaStage.hpp"
 
 namespace kestrin::runview {
-
-class Console;
 
 class RunView : public rt::Object {
     RT_CLASS(RunView)
@@ -17,6 +18,16 @@ public:
     // onReady(code, restart, console): called once a run has ended and the stage is restored.
     explicit RunView(const rt::Dynamic& onReady);
 
+    // What a run with a console needs from the console's own files, which fill it in when they
+    // are part of the build. `build` draws the console into `consoleSprite` (already on the
+    // stage, above the stage proxy); `tearDown` releases what it made there, before the run view
+    // takes `consoleSprite` off the stage at the end of the run.
+    struct ConsoleAttachment {
+        std::function<void(RunView&)> build;
+        std::function<void(RunView&)> tearDown;
+    };
+    static ConsoleAttachment& consoleAttachment();
+
     void switchToRunMode(bool console);
     void runLua(const rt::String& script, const rt::String& path);
     void luaExit(int code, bool restart);
@@ -24,13 +35,16 @@ public:
 
     rt::Ref<lua::LuaStage> luaSprite;
     bool console = true;
+    rt::Ref<nme::Sprite> consoleSprite;  // the console's container while a run with a console is shown
     rt::Ref<lua::LuaManager> luaManager;
     rt::Dynamic onReady;
-    rt::Ref<Console> consoleView;  // the output console while a run mode with console is shown
 
 private:
     void completeRun(int code, bool restart, bool console);
     rt::Dynamic printFunction() const;
+    rt::Dynamic consolePrintFunction() const;
+    void attachConsole();
+    void detachConsole();
 };
 
 }  // namespace kestrin::runview

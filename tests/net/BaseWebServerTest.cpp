@@ -127,7 +127,7 @@ TEST(BaseWebServer, ErrorRedirectAndLargeBodies) {
     EXPECT_EQ(big, std::string(3 << 20, 'b'));
 }
 
-TEST(BaseWebServer, MalformedRequestIsAnswered400AndClosed) {
+TEST(BaseWebServer, RefusedRequestsAreAnsweredAndClosed) {
     std::vector<std::string> traced;
     std::mutex lock;
     auto previous = rt::setTrace([&](const Dynamic& v, const rt::PosInfos*) {
@@ -136,14 +136,24 @@ TEST(BaseWebServer, MalformedRequestIsAnswered400AndClosed) {
     });
     {
         nettest::RunningServer server(echoServer());
-        auto c = server.connect();
-        std::string pending;
-        c->write(String("BREW /pot HTTP/1.1\r\n\r\n"));
-        Response r = readResponse(*c, pending);
-        EXPECT_EQ(r.head.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << r.head;
-        EXPECT_EQ(r.body, "Error: 400\r\nStatus: Bad Request\r\n");
-        uint8_t byte;
-        EXPECT_THROW(c->receive(&byte, 1), rt::Thrown) << "the connection is closed";
+        const std::string unfinished = "GET / HTTP/1.1\r\nX: ";  // a head that fills the whole buffer
+        struct Case { std::string request; std::string status; };
+        const Case cases[] = {
+            {"BREW /pot HTTP/1.1\r\n\r\n", "400 Bad Request"},
+            {unfinished + std::string(size_t(server.server->maxBufferSize) - unfinished.size(), 'a'),
+             "431 Request Header Fields Too Large"},
+        };
+        for (const Case& k : cases) {
+            auto c = server.connect();
+            std::string pending;
+            c->write(String(k.request));
+            Response r = readResponse(*c, pending);
+            EXPECT_EQ(r.head.rfind("HTTP/1.1 " + k.status + "\r\n", 0), 0u) << r.head;
+            const std::string code = k.status.substr(0, 3), text = k.status.substr(4);
+            EXPECT_EQ(r.body, "Error: " + code + "\r\nStatus: " + text + "\r\n");
+            uint8_t byte;
+            EXPECT_THROW(c->receive(&byte, 1), rt::Thrown) << "the connection is closed";
+        }
     }
     rt::setTrace(previous);
     std::lock_guard<std::mutex> g(lock);

@@ -43,42 +43,98 @@ Outcome play(const fs::path& player, const fs::path& bundle, const std::string& 
 const fs::path kPlayer = fs::path(KESTRIN_BIN_DIR) / "kestrin";
 const fs::path kFixtures = fs::path(KESTRIN_TEST_DIR) / "fixtures";
 
-TEST(Player, HelloExamplePrintsItsLine) {
-    Outcome o = play(kPlayer, fs::path(KESTRIN_SOURCE_DIR) / "examples/hello");
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "Hello from the player\n");
-    EXPECT_EQ(o.err, "");
+// Headless, on the virtual clock, with a frame budget far above what any fixture needs: a
+// fixture ends itself with an exit code, or the budget ends the run with 0.
+Outcome playHeadless(const fs::path& bundle, long frames, const std::string& env = "") {
+    return play(kPlayer, bundle, "KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=" + std::to_string(frames) + " " + env);
 }
 
-TEST(Player, StartPaths) {
-    struct Case {
-        const char* bundle;
-        int status;
-        const char* out;
+// A fresh copy of a fixture bundle: fixtures may write into their own folder.
+fs::path freshCopy(const fs::path& bundle) {
+    fs::path copy = fs::temp_directory_path() / ("kestrin_fixture_" + std::to_string(::getpid())) / bundle.filename();
+    fs::remove_all(copy);
+    fs::create_directories(copy.parent_path());
+    fs::copy(bundle, copy, fs::copy_options::recursive);
+    return copy;
+}
+
+struct FixtureCase {
+    const char* bundle;
+    int status;
+    const char* out;
+};
+
+TEST(Player, LuaFixtures) {
+    const FixtureCase cases[] = {
+        // print: the caller's chunk and line, arguments joined by tabs, nil spelt out
+        {"printing", 0,
+         "[print @/Main.lua]:1: 1\tnil\tx\n[print @/Main.lua]:2: \n[print @/Main.lua]:3: nil\n"
+         "[print @/Main.lua]:4: 1.5\ttrue\ta\tb\n"},
+        // "/" modules load once, nothing returned is stored as true, other names go to the
+        // library, and a syntax error names the place of the require call
+        {"require_modules", 0,
+         "[print @/Main.lua]:3: true\tcounter\t1\n[print @/Main.lua]:4: true\ttrue\n[print @/Main.lua]:5: true\n"
+         "[print @/Main.lua]:10: false\t/Main.lua:7: [string \"/lib/broken.lua\"]:1: unexpected symbol near '='\n"},
+        {"exit_code", 3, "[print @/Main.lua]:1: exiting\n"},
+        // the second run has fresh globals, the first run's listener is gone, and the text
+        // run again is the one read at start-up
+        {"restart", 4,
+         "[print @/Main.lua]:17: first run\n[print @/Main.lua]:14: first run's listener\n"
+         "[print @/Main.lua]:14: first run's listener\n[print @/Main.lua]:20: second run sees nil\n"},
+        // an error ends the chunk, not the run: the frames go on until the budget ends them
+        {"script_error", 0, "[print @/Main.lua]:1: before\n/Main.lua:2: boom\n"},
+        {"endless_thread", 5, "[print @/Main.lua]:2: thread started\n"},
+        // the child's timer stops with the run that made the thread
+        {"child_session", 6, "[print @thread]:3: child timer\n[print @/Main.lua]:24: second run\n"},
     };
-    const Case cases[] = {
-        {"padded_path", 0, "sub ok\n"},
-        {"no_slash", 255, "Error : Incorrect path: Main.lua\n"},
-        {"no_start_path", 255, "Error : Empty path\n"},
-        {"no_script", 255, "Error : Could not read start script "},
-        {"no_such_bundle", 255, "Error : [nme.Assets] missing asset 'assets/config.xml' of type String\n"},
-    };
-    for (const Case& c : cases) {
-        Outcome o = play(kPlayer, kFixtures / c.bundle);
+    for (const FixtureCase& c : cases) {
+        fs::path bundle = freshCopy(kFixtures / c.bundle);
+        Outcome o = playHeadless(bundle, 5000);
+        fs::remove_all(bundle);
         EXPECT_EQ(o.status, c.status) << c.bundle;
-        EXPECT_EQ(o.out.rfind(c.out, 0), 0u) << c.bundle << " wrote: " << o.out;
+        EXPECT_EQ(o.out, c.out) << c.bundle;
+        EXPECT_EQ(o.err, "") << c.bundle;
     }
 }
 
-TEST(Player, PrintAndScriptErrors) {
-    Outcome printing = play(kPlayer, kFixtures / "printing");
-    EXPECT_EQ(printing.status, 0);
-    EXPECT_EQ(printing.out, "1\ttwo\tnull\ttrue\t1.5\n\n[1,2]\n");
+TEST(Player, UnplayableBundlesEndWithOneLine) {
+    const std::string fixtures = kFixtures.string();
+    const FixtureCase cases[] = {
+        {"no_such_bundle", 255, "Error : Missing start-up settings {}/no_such_bundle/assets/config.xml\n"},
+        {"no_script", 255, "Error : Missing start script {}/no_script/assets/project/Missing.lua\n"},
+        {"no_slash", 255, "Error : Incorrect path: Main.lua\n"},
+        {"no_start_path", 255, "Error : Empty path\n"},
+        {"padded_path", 0, "[print @/sub/Main.lua]:1: sub ok\n"},
+    };
+    for (const FixtureCase& c : cases) {
+        std::string expected = c.out;
+        if (size_t at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, fixtures);
+        Outcome o = playHeadless(kFixtures / c.bundle, 5);
+        EXPECT_EQ(o.status, c.status) << c.bundle;
+        EXPECT_EQ(o.out, expected) << c.bundle;
+    }
+}
 
-    // The error handler reports the message with the start path as the chunk's name.
-    Outcome failing = play(kPlayer, kFixtures / "script_error");
-    EXPECT_EQ(failing.status, 0);
-    EXPECT_EQ(failing.out, "before\n/Main.lua:2: boom\n");
+// Every example plays headless for a second and a half of real frames (its workers and files
+// need real time), exits cleanly and says it is running.
+TEST(Player, ExamplesRunHeadless) {
+    const fs::path tmp = fs::temp_directory_path() / ("kestrin_examples_" + std::to_string(::getpid()));
+    fs::create_directories(tmp);
+    const std::pair<const char*, const char*> examples[] = {
+        {"hello", "Hello from the player"},
+        {"display", "display demo running: 7 objects on the stage"},
+        {"text_sound", "sound ready: 400 ms"},
+        {"threads", "all workers done"},
+        {"sqlite", "3 notes, the longest: water the plants on the balcony (31 characters); started 1 times"},
+    };
+    for (const auto& [name, expected] : examples) {
+        Outcome o = play(kPlayer, fs::path(KESTRIN_SOURCE_DIR) / "examples" / name,
+                         "KESTRIN_HEADLESS=1 KESTRIN_FRAMES=90 TMPDIR='" + tmp.string() + "'");
+        EXPECT_EQ(o.status, 0) << name;
+        EXPECT_NE(o.out.find(expected), std::string::npos) << name << " wrote: " << o.out;
+        EXPECT_EQ(o.out.find("rror"), std::string::npos) << name << " wrote: " << o.out;
+    }
+    fs::remove_all(tmp);
 }
 
 // A copy of the player and its libraries in a folder without modules.
@@ -105,10 +161,12 @@ TEST(Player, MissingModuleEndsStartUp) {
 
 TEST(Player, MissingPrimitiveIsReportedAndFailsWhenCalled) {
     fs::path stub = fs::path(KESTRIN_BIN_DIR) / "stub_modules";
-    Outcome o = play(kPlayer, fs::path(KESTRIN_SOURCE_DIR) / "examples/hello", "KESTRIN_MODULE_PATH='" + stub.string() + "'");
+    Outcome o = playHeadless(fs::path(KESTRIN_SOURCE_DIR) / "examples/hello", 5,
+                             "KESTRIN_MODULE_PATH='" + stub.string() + "'");
     EXPECT_EQ(o.err, "Could not find primitive luajit_load_libs.\n");
-    EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.out, "Error : Null Function Pointer\n");
+    // The run's session reports it like a script error, and the run goes on without a VM.
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Null Function Pointer\n");
 }
 
 }  // namespace

@@ -38,15 +38,4 @@ TEST(StartupSettings, UnusableTextFailsWithAReason) {
     for (const auto& [xml, expected] : cases) EXPECT_EQ(failure(xml), expected) << xml;
 }
 
-TEST(StartupSettings, NormalisesTheStartPath) {
-    EXPECT_EQ(normalizeStartPath(" \t/Main.lua \n"), "/Main.lua");
-    EXPECT_EQ(normalizeStartPath("\\sub\\Main.lua"), "/sub/Main.lua");
-    try {
-        normalizeStartPath(" sub\\Main.lua ");
-        ADD_FAILURE();
-    } catch (const rt::Thrown& e) {
-        EXPECT_STREQ(e.what(), "Incorrect path: sub/Main.lua");
-    }
-}
-
 }  // namespace

@@ -32,7 +32,8 @@ TEST(ConsoleScreenshot, ThePanelShowsItsMessageAndBothIcons) {
     view->switchToRunMode(true);
     view->runLua(rt::String("print('hello console')"), rt::String("/Main.lua"));
     for (int i = 0; i < 3; ++i) stage->broadcast(rt::String("enterFrame"));
-    auto& console = *view->consoleView;
+    ASSERT_TRUE(kestrin::runview::consoleOf(*view));
+    auto& console = *kestrin::runview::consoleOf(*view);
     ASSERT_TRUE(console.btnSwitchToEdit->face.sprite) << "the exit icon has no face";
     ASSERT_TRUE(console.btnClearLog->face.sprite) << "the clear icon has no face";
 

@@ -59,14 +59,15 @@ protected:
         stage = rt::make<nme::Stage>(500, 800, 0xffffff);
         logger = rt::make<rt::Deque>();
         console = rt::make<Console>(stage, logger, [this] { ++exits; });
-        console->build(500, 800);
-        print = Console::printFunction(logger);
+        auto panel = rt::make<nme::Sprite>();
+        stage->addChild(panel);
+        console->build(panel, 500, 800);
     }
     void TearDown() override { console->destroy(); }
 
+    // A LogMessage record as the run view's print function queues it.
     void say(const rt::Dynamic& message, int type = 0) {
-        const rt::Dynamic args[] = {message, rt::Dynamic(type)};
-        rt::callFunction(print, rt::Args(args));
+        logger->add(rt::Dynamic(rt::makeAnon({{"message", message}, {"type", rt::Dynamic(type)}})));
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) stage->broadcast(rt::String("enterFrame"));
@@ -83,7 +84,6 @@ protected:
     rt::Ref<nme::Stage> stage;
     rt::Ref<rt::Deque> logger;
     rt::Ref<Console> console;
-    rt::Dynamic print;
     int exits = 0;
 };
 
@@ -112,7 +112,8 @@ TEST_F(ConsoleOnStage, FirstMessageCounterColoursAndClear) {
     EXPECT_FALSE(console->txtCounter->get_visible());
     EXPECT_EQ(console->btnClearLog->get_alpha(), 0.5);
     say(rt::Dynamic(rt::String("one")));
-    say(rt::Dynamic(), 1);
+    say(rt::Dynamic());  // a record without text is dropped
+    say(rt::Dynamic(rt::String("failed")), 1);
     say(rt::Dynamic(rt::String("three")), 7);
     frames(1);  // one message per frame
     ASSERT_EQ(console->messages->length(), 1u);
@@ -122,7 +123,7 @@ TEST_F(ConsoleOnStage, FirstMessageCounterColoursAndClear) {
     EXPECT_EQ(console->btnClearLog->get_alpha(), 1);
     frames(5);
     ASSERT_EQ(console->messages->length(), 3u);
-    EXPECT_EQ(message(1).get_text().str(), "nil");
+    EXPECT_EQ(message(1).get_text().str(), "failed");
     EXPECT_EQ(message(0).get_textColor(), 0x000000);
     EXPECT_EQ(message(1).get_textColor(), 0xFF0000);
     EXPECT_EQ(message(2).get_textColor(), 0x000000);
@@ -220,18 +221,21 @@ TEST(ConsoleInRun, TheExitButtonEndsTheRunOnItsFirstClick) {
         return rt::Dynamic();
     })));
     view->switchToRunMode(true);
-    ASSERT_TRUE(view->consoleView);
+    Console* console = kestrin::runview::consoleOf(*view);
+    ASSERT_TRUE(console);
     EXPECT_EQ(stage->get_numChildren(), 2);  // the stage proxy, the console above it
+    EXPECT_EQ(console->consoleSprite, view->consoleSprite);
     view->runLua(rt::String("print('hello from the run')"), rt::String("/Main.lua"));
-    auto exit = view->consoleView->btnSwitchToEdit;
+    auto exit = console->btnSwitchToEdit;
     for (int i = 0; i < 3; ++i) stage->broadcast(rt::String("enterFrame"));
-    ASSERT_GE(view->consoleView->messages->length(), 1u);
+    ASSERT_GE(console->messages->length(), 1u);
     exit->dispatchEvent(rt::make<nme::MouseEvent>(rt::String("click")));
     exit->dispatchEvent(rt::make<nme::MouseEvent>(rt::String("click")));
     for (int i = 0; i < 5 && calls.empty(); ++i) stage->broadcast(rt::String("enterFrame"));
     EXPECT_EQ(calls, (std::vector<std::vector<int>>{{0, 0, 1}}));
     EXPECT_EQ(stage->get_numChildren(), 0);
-    EXPECT_FALSE(view->consoleView);
+    EXPECT_FALSE(kestrin::runview::consoleOf(*view));
+    EXPECT_FALSE(view->consoleSprite);
     EXPECT_FALSE(stage->hasEventListener(rt::String("mouseDown")));
     kestrin::lua::LuaManager::setRealStage(nullptr);
 }

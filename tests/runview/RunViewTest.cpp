@@ -34,4 +34,42 @@ TEST(RunView, ExitRestoresTheStageAndCallsTheExitCallback) {
     LuaManager::setRealStage(nullptr);
 }
 
+// With a console, output is queued for it (null as "nil", the level kept) and the console the
+// attachment drew is taken off the stage when the run ends.
+TEST(RunView, ConsoleRunQueuesOutputAndLosesItsConsoleAtTheEnd) {
+    kestrin::LuaJIT::initialize();
+    auto stage = rt::make<nme::Stage>(320, 200, 0x101010);
+    LuaManager::setRealStage(stage);
+    RunView::ConsoleAttachment saved = RunView::consoleAttachment();
+    int built = 0, tornDown = 0;
+    RunView::consoleAttachment() = {[&](RunView& v) { built += v.consoleSprite->get_parent() == stage.get(); },
+                                    [&](RunView&) { ++tornDown; }};
+    bool ended = false;
+    auto view = rt::make<RunView>(rt::Dynamic(rt::makeFunction(3, [&](rt::Args) {
+        ended = true;
+        return rt::Dynamic();
+    })));
+    view->switchToRunMode(true);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(stage->get_numChildren(), 2);
+    view->runLua(rt::String("Lib.Sys.trace('hello')\nprint(nil)\nerror('bad')"), rt::String("/Main.lua"));
+    std::vector<std::pair<std::string, int>> queued;
+    while (view->luaManager->logger->size() > 0) {
+        rt::Dynamic m = view->luaManager->logger->pop(false);
+        queued.emplace_back(rt::toString(rt::getField(m, rt::String("message"))).str(),
+                            rt::getField(m, rt::String("type")).asInt());
+    }
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"hello", 0}, {"[print @/Main.lua]:2: nil", 0}, {"/Main.lua:3: bad", 1}};
+    EXPECT_EQ(queued, expected);
+    view->luaExit(0, false);
+    for (int i = 0; i < 5 && !ended; ++i) stage->broadcast(rt::String("enterFrame"));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(tornDown, 1);
+    EXPECT_FALSE(view->consoleSprite);
+    EXPECT_EQ(stage->get_numChildren(), 0);
+    RunView::consoleAttachment() = saved;
+    LuaManager::setRealStage(nullptr);
+}
+
 }  // namespace

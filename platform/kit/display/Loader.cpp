@@ -5,6 +5,7 @@
 
 #include "kit/events/IOErrorEvent.hpp"
 #include "kit/events/ProgressEvent.hpp"
+#include "kit/net/NetworkFetch.hpp"
 #include "kit/raster/ImageCodec.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
@@ -38,9 +39,16 @@ Loader::Loader() : DisplayObjectContainer("Loader"), info_(LoaderInfo::create(rt
 }
 
 void Loader::load(const rt::Dynamic& request, const rt::Dynamic&) {
+    close();
+    ++loadSerial_;
     rt::Dynamic url = request.isString() ? request : request.isObject() ? rt::getField(request, rt::String("url")) : rt::Dynamic();
     std::string path = url.isNull() ? std::string() : rt::toString(url).str();
     info_->url = rt::String(path);
+    if (isNetworkAddress(path)) {
+        auto* asked = request.as<URLRequest>();
+        fetch(asked ? rt::Ref<URLRequest>(asked) : rt::make<URLRequest>(info_->url));
+        return;
+    }
     if (path.rfind("file://", 0) == 0) path = path.substr(7);
     std::ifstream in(path, std::ios::binary);
     if (path.empty() || !in) {
@@ -51,7 +59,33 @@ void Loader::load(const rt::Dynamic& request, const rt::Dynamic&) {
     finish(bytes, info_->url);
 }
 
+void Loader::fetch(const rt::Ref<URLRequest>& request) {
+    const rt::String notFound("Error #2035: URL Not Found: " + info_->url.str());
+    if (!hasNetworkFetcher()) {
+        fail(rt::String(notFound.str() + " (no network access)"));
+        return;
+    }
+    rt::Ref<Loader> self(this);
+    const int serial = loadSerial_;
+    stopFetch_ = fetchFromNetwork(request, [self, serial, notFound](const FetchOutcome& outcome) {
+        if (serial != self->loadSerial_) return;
+        self->stopFetch_ = nullptr;
+        if (!outcome.ok || !outcome.bytes) self->fail(rt::String(notFound.str() + " (" + outcome.error.str() + ")"));
+        else self->finish(outcome.bytes->buffer(), self->info_->url);
+    });
+}
+
+void Loader::close() {
+    if (!stopFetch_) return;
+    ++loadSerial_;
+    auto stop = std::move(stopFetch_);
+    stopFetch_ = nullptr;
+    stop();
+}
+
 void Loader::loadBytes(const rt::Ref<ByteArray>& bytes, const rt::Dynamic&) {
+    close();
+    ++loadSerial_;
     if (!bytes) {
         fail(rt::String("Error #2007: Parameter bytes must be non-null."));
         return;

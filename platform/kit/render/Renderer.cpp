@@ -79,6 +79,7 @@ void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuff
     glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f, 1.f);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    drawStage3DLayers(stage);
     for (auto& child : stage.children()) renderObject(*child, kIdentity, geom::ColorXform{}, BlendState::Normal);
     batch_.flush();
     textures_.endFrame();
@@ -86,6 +87,26 @@ void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuff
     stats_.drawCalls = batch_.drawCalls - calls0;
     stats_.quads = batch_.quads - quads0;
     stats_.uploads = textures_.uploads() - uploads0;
+}
+
+std::function<Renderer::LayerImage(Stage3D&)>& Renderer::stage3DLayerSlot() {
+    static std::function<LayerImage(Stage3D&)> slot;
+    return slot;
+}
+
+void Renderer::drawStage3DLayers(Stage& stage) {
+    auto& slot = stage3DLayerSlot();
+    if (!slot || !stage.stage3Ds) return;
+    for (const rt::Dynamic& item : stage.stage3Ds->items()) {
+        auto* layer = item.as<Stage3D>();
+        if (!layer || !layer->visible) continue;
+        const LayerImage image = slot(*layer);
+        if (!image.texture) continue;
+        // The layer's picture has GL's bottom-up rows.
+        drawTexture(image.texture, {layer->x, layer->y, double(image.width), double(image.height)}, true,
+                    geom::ColorXform{}, BlendState::Normal);
+    }
+    batch_.flush();
 }
 
 Surface Renderer::readStage() {

@@ -3,10 +3,12 @@
 // its version and size hold), quads sharing a texture and blend state draw in one call, masks
 // and scroll rectangles clip through the stencil buffer, and filters and the blend modes that
 // read the destination go through offscreen layers.
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "kit/display/Stage.hpp"
+#include "kit/display/Stage3D.hpp"
 #include "kit/render/QuadBatch.hpp"
 #include "kit/render/RenderTarget.hpp"
 #include "kit/render/TextureCache.hpp"
@@ -37,6 +39,14 @@ public:
     static Renderer* current();
     static void setCurrent(Renderer* renderer);
 
+    // What a GPU layer of the stage shows: its last presented picture (texture 0: nothing), drawn
+    // below the display list. The GPU layer fills the slot when it loads.
+    struct LayerImage {
+        GLuint texture = 0;
+        int width = 0, height = 0;
+    };
+    static std::function<LayerImage(Stage3D&)>& stage3DLayerSlot();
+
 private:
     struct Target {
         GLuint framebuffer;
@@ -55,6 +65,7 @@ private:
     int pushClips(DisplayObject& o, const geom::Affine& contentMatrix);
     void popClips(DisplayObject& o, const geom::Affine& contentMatrix, int pushed);
     void stencilPass(bool push, const std::function<void()>& draw);
+    void drawStage3DLayers(Stage& stage);
     void renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited);
     GLuint whiteTexture();
 

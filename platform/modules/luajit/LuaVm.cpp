@@ -1,5 +1,8 @@
 #include "LuaVm.hpp"
 
+#include <algorithm>
+
+#include "LuaHeapPool.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaStopHook.hpp"
 #include "runtime/core/Error.hpp"
@@ -30,11 +33,16 @@ int startCompiler(lua_State* L) {
 LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
     : hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
     // LuaJIT's own heap: on what the collector frees in bulk, malloc made table-heavy scripts
-    // up to 1.5x slower (a state costs about 15 us more this way). The state's allocator
-    // forwards to it, so that its user pointer names this VM (see of).
-    L_ = luaL_newstate();
-    if (!L_) rt::throwError(rt::String("Could not create a Lua VM"));
-    heapAlloc_ = lua_getallocf(L_, &heap_);
+    // up to 1.5x slower. The state's allocator forwards to it, so that its user pointer names
+    // this VM (see of). The heap of a closed state is taken when one is kept.
+    LuaHeapPool& pool = LuaHeapPool::instance();
+    L_ = pool.newState(heapAlloc_, heap_);
+    if (!L_) {
+        L_ = luaL_newstate();
+        if (!L_) rt::throwError(rt::String("Could not create a Lua VM"));
+        heapAlloc_ = lua_getallocf(L_, &heap_);
+        pool.noteAllocator(heapAlloc_);
+    }
     lua_setallocf(L_, allocate, this);
     if (lua_cpcall(L_, startCompiler, nullptr) != 0 || lua_cpcall(L_, openBridge, nullptr) != 0) {
         rt::String message = errorMessage(L_, -1);
@@ -55,16 +63,26 @@ LuaVm& LuaVm::of(lua_State* L) {
 
 void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     auto& self = *static_cast<LuaVm*>(vm);
-    return self.heapAlloc_(self.heap_, block, oldSize, size);
+    void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
+    if (moved || size == 0) {
+        self.heapBytes_ += int64_t(size) - (block ? int64_t(oldSize) : 0);
+        self.heapPeak_ = std::max(self.heapPeak_, self.heapBytes_);
+    }
+    return moved;
 }
 
 void LuaVm::closeLua(lua_State* L) {
-    // LuaJIT drops its heap whole, but only when the state names its allocator again; the
+    // LuaJIT unmaps its heap when the state names its allocator again; through the forwarder it
+    // frees every block into the heap instead and leaves the emptied heap to be kept. The
     // finalizers that run meanwhile find this VM through closingVm.
     LuaVm* outer = closingVm;
     closingVm = this;
-    lua_setallocf(L, heapAlloc_, heap_);
+    LuaHeapPool& pool = LuaHeapPool::instance();
+    // A heap that once held much keeps some of it mapped: only small ones are worth keeping.
+    const bool keep = heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
+    if (!keep) lua_setallocf(L, heapAlloc_, heap_);
     lua_close(L);
+    if (keep) pool.give(heap_);
     closingVm = outer;
 }
 

@@ -109,6 +109,8 @@ private:
     lua_State* L_ = nullptr;
     lua_Alloc heapAlloc_ = nullptr;  // LuaJIT's own allocator and its heap
     void* heap_ = nullptr;
+    int64_t heapBytes_ = 0;  // in use through allocate, and the most ever (decides keeping the heap)
+    int64_t heapPeak_ = 0;
     rt::Dynamic hostCallback_, errorHandler_, equality_;
 
     std::recursive_mutex lock_;

@@ -1,9 +1,8 @@
 #include "app/startup/StartupSettings.hpp"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "lua/DefaultLuaVars.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace {
@@ -74,19 +73,6 @@ size_t rootStart(std::string_view xml) {
 
 }  // namespace
 
-rt::String normalizeStartPath(const rt::String& path) {
-    if (path.isNull()) rt::throwError(rt::String("Empty path"));
-    std::string_view text = path.view();
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    if (text.empty()) rt::throwError(rt::String("Empty path"));
-    std::string converted(text);
-    for (char& c : converted)
-        if (c == '\\') c = '/';
-    if (converted[0] != '/') rt::throwError(rt::String("Incorrect path: ") + converted);
-    return rt::String(converted);
-}
-
 StartupSettings StartupSettings::parse(std::string_view xml) {
     size_t i = rootStart(xml) + 1;
     while (i < xml.size() && !isBlank(xml[i]) && xml[i] != '>' && xml[i] != '/') ++i;  // the element name
@@ -111,13 +97,5 @@ StartupSettings StartupSettings::parse(std::string_view xml) {
         else if (name == "title") title = value;
         i = end + 1;
     }
-    return StartupSettings{normalizeStartPath(startPath), title};
-}
-
-StartupSettings StartupSettings::read(const std::string& bundle) {
-    std::ifstream in(bundle + "/" + kSettingsFile, std::ios::binary);
-    if (!in) rt::throwError(rt::String(std::string("[nme.Assets] missing asset '") + kSettingsFile + "' of type String"));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    return StartupSettings{kestrin::lua::DefaultLuaVars::normalizePath(startPath), title};
 }

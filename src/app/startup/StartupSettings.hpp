@@ -7,14 +7,9 @@
 #include "runtime/core/String.hpp"
 
 struct StartupSettings {
-    rt::String startPath;  // normalised: begins with "/"
+    rt::String startPath;  // normalised: trimmed, "/" for "\\", beginning with "/"
     rt::String title;      // null when the file names none
 
-    // Reads `<bundle>/assets/config.xml`; throws a message when it is missing or unusable.
-    static StartupSettings read(const std::string& bundle);
+    // Throws a message naming what is wrong with the text, or the start path.
     static StartupSettings parse(std::string_view xml);
 };
-
-// Trims, turns "\" into "/" and checks the leading "/": throws "Empty path" for a null or blank
-// path and "Incorrect path: " + path otherwise.
-rt::String normalizeStartPath(const rt::String& path);

@@ -1,6 +1,6 @@
 // Document resources: image elements, their bitmaps from references, inline Base64 data or the
 // owner, loaded one at a time in queue order.
-#include <set>
+#include <filesystem>
 
 #include "kit/display/Bitmap.hpp"
 #include "kit/display/Loader.hpp"
@@ -49,10 +49,10 @@ rt::Ref<rt::Bytes> inlineBytes(const rt::String& href) {
     return rt::make<rt::Bytes>(rt::base64Decode(rt::StringTools::ltrim(rt::String(rest.view().substr(1))).view()));
 }
 
-// Documents with an image load in flight: a reload while one loads must not start it again.
-std::set<const SVGData*>& loading() {
-    static std::set<const SVGData*> documents;
-    return documents;
+// A finished load lets go of its loader: our listeners hold it, and so does its info.
+void letGoOfLoader(nme::LoaderInfo& info) {
+    info.removeAllEvents(true, rt::Dynamic());
+    info.loader = rt::Dynamic();
 }
 
 // After each finished, failed or shared image: the next one, or "complete" after the last.
@@ -81,6 +81,17 @@ void imageLoaded(SVGData& svg, nme::Event& event, DOMElement& node) {
             for (const auto& r : node.referrers->copy()->items()) removeFirst(*svg.mImagesNeedToLoad, r);
     }
     loadNextImage(svg);
+}
+
+// A local reference must name a regular file: a device or a pipe would be read without end.
+void requireReadableFile(const rt::String& href) {
+    std::string path(href.view());
+    if (path.rfind("file://", 0) == 0) path = path.substr(7);
+    else if (path.find("://") != std::string::npos) return;  // not a local file: the kit decides
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        rt::throwError(rt::String("Not a file: ") + href);
 }
 
 }  // namespace
@@ -135,7 +146,7 @@ rt::Ref<element::Image> SVGData::loadImage(DOMElement& dom) {
 }
 
 void SVGData::loadImageByHref() {
-    if (mImagesNeedToLoad->length() == 0 || loading().count(this)) return;
+    if (mImagesNeedToLoad->length() == 0 || mImageLoading) return;  // one load at a time
     rt::Ref<DOMElement> node(nodeAt(*mImagesNeedToLoad, 0));
     rt::Ref<element::Image> img(imageOf(node.get()));
     if (!img) {  // the node was reloaded as something else meanwhile
@@ -157,36 +168,38 @@ void SVGData::loadImageByHref() {
     auto loader = rt::make<nme::Loader>();
     rt::WeakRef<SVGData> weak(this);
     auto info = loader->get_contentLoaderInfo();
-    const SVGData* raw = this;
-    nme::listen(*info, rt::String("complete"), [weak, loader, info, node, raw](nme::Event& e) {
+    nme::listen(*info, rt::String("complete"), [weak, loader, info, node](nme::Event& e) {
         auto keepInfo = info;
         auto keepNode = node;
         auto self = weak.lock();
-        loading().erase(raw);
-        keepInfo->removeAllEvents(true, rt::Dynamic());  // the listeners hold the loader
-        if (self) imageLoaded(*self, e, *keepNode);
+        letGoOfLoader(*keepInfo);
+        if (!self) return;
+        self->mImageLoading = false;
+        imageLoaded(*self, e, *keepNode);
     });
-    nme::listen(*info, rt::String("ioError"), [weak, loader, info, raw](nme::Event& e) {
+    nme::listen(*info, rt::String("ioError"), [weak, loader, info](nme::Event& e) {
         auto keepInfo = info;
         auto self = weak.lock();
-        loading().erase(raw);
-        keepInfo->removeAllEvents(true, rt::Dynamic());
+        letGoOfLoader(*keepInfo);
         if (!self) return;
+        self->mImageLoading = false;
         self->mImagesNeedToLoad->shift();
         self->dispatchEvent(rt::Ref<nme::Event>(&e));
         loadNextImage(*self);
     });
-    loading().insert(this);
+    mImageLoading = true;
     try {
         auto context = rt::make<rt::Anon>();
         context->set("checkPolicyFile", rt::Dynamic(true));
         if (img->isString)
             loader->loadBytes(nme::ByteArray::fromBytes(inlineBytes(node->xml->get("xlink:href"))), rt::Dynamic(context));
-        else if (!img->href.isNull() && !img->href.empty())
+        else if (!img->href.isNull() && !img->href.empty()) {
+            requireReadableFile(img->href);
             loader->load(rt::Dynamic(rt::make<nme::URLRequest>(img->href)), rt::Dynamic(context));
+        }
     } catch (const rt::Thrown& e) {
-        loading().erase(this);
-        info->removeAllEvents(true, rt::Dynamic());
+        mImageLoading = false;
+        letGoOfLoader(*info);
         rt::trace(rt::Dynamic(rt::String("Can't load image ") + rt::toString(e.value())));
         mImagesNeedToLoad->shift();
         loadNextImage(*this);

@@ -277,12 +277,23 @@ void SVGRenderer::globalMouseDown(nme::MouseEvent& event) {
 
 // ---- keys ----
 
-void SVGRenderer::globalKeyboardDownEvent(nme::KeyboardEvent& event) {
-    auto* fm = dynamic_cast<FocusManager*>(mSvg->getFocusManager());
+namespace {
+
+// A key goes to the focused node, then to the root, which hears every key with `target` naming
+// the focused node (the root itself when nothing has the focus).
+void routeKey(SVGRenderer& r, nme::KeyboardEvent& event, const char* name) {
+    auto* fm = dynamic_cast<FocusManager*>(r.mSvg->getFocusManager());
     rt::Ref<DOMElement> active = fm ? fm->get_activeDOMElement() : nullptr;
-    if (auto* e = eventElement(active.get())) triggerKeyEvent(event, rt::Dynamic(active), active.get(), "keydown", *e);
-    if (auto* root = eventElement(mRoot.get()); root && root->hasEvent("keydown"))
-        triggerKeyEvent(event, rt::Dynamic(active ? active : mRoot), mRoot.get(), "keydown", *root);
+    if (auto* e = eventElement(active.get())) r.triggerKeyEvent(event, rt::Dynamic(active), active.get(), name, *e);
+    if (auto* root = eventElement(r.mRoot.get()); root && root->hasEvent(name))
+        r.triggerKeyEvent(event, rt::Dynamic(active ? active : r.mRoot), r.mRoot.get(), name, *root);
+}
+
+}  // namespace
+
+void SVGRenderer::globalKeyboardDownEvent(nme::KeyboardEvent& event) {
+    routeKey(*this, event, "keydown");
+    auto* fm = dynamic_cast<FocusManager*>(mSvg->getFocusManager());
     if (event.keyCode != 9 || !fm) return;
     rt::Ref<DOMElement> old = fm->get_activeDOMElement();
     if (event.shiftKey)
@@ -292,13 +303,7 @@ void SVGRenderer::globalKeyboardDownEvent(nme::KeyboardEvent& event) {
     if (fm->get_activeDOMElement() != old) setFocusEvent(fm->get_activeDOMElement().get());
 }
 
-void SVGRenderer::globalKeyboardUpEvent(nme::KeyboardEvent& event) {
-    auto* fm = dynamic_cast<FocusManager*>(mSvg->getFocusManager());
-    rt::Ref<DOMElement> active = fm ? fm->get_activeDOMElement() : nullptr;
-    if (auto* e = eventElement(active.get())) triggerKeyEvent(event, rt::Dynamic(active), active.get(), "keyup", *e);
-    if (auto* root = eventElement(mRoot.get()); root && root->hasEvent("keyup"))
-        triggerKeyEvent(event, rt::Dynamic(active ? active : mRoot), mRoot.get(), "keyup", *root);
-}
+void SVGRenderer::globalKeyboardUpEvent(nme::KeyboardEvent& event) { routeKey(*this, event, "keyup"); }
 
 void SVGRenderer::triggerKeyEvent(nme::KeyboardEvent& event, const rt::Dynamic& target, DOMElement* currentTarget,
                                   const rt::String& name, DisplayEventElement& element) {

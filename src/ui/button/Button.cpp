@@ -37,21 +37,16 @@ Button::Button(const rt::Dynamic& context) : nme::Sprite("Button") {
 
 Button::~Button() = default;
 
-double Button::set_width(double v) {
-    if (same(v, _width)) return v;
-    _width = v;
+double Button::resize(double& side, double v) {
+    if (same(v, side)) return v;
+    side = v;
     renderSVG();
     draw();
     return v;
 }
 
-double Button::set_height(double v) {
-    if (same(v, _height)) return v;
-    _height = v;
-    renderSVG();
-    draw();
-    return v;
-}
+double Button::set_width(double v) { return resize(_width, v); }
+double Button::set_height(double v) { return resize(_height, v); }
 
 bool Button::set_toggle(bool v) {
     if (v == toggle) return v;

@@ -70,6 +70,7 @@ public:
     int faceSize(double border) const;
 
 private:
+    double resize(double& side, double v);
     rt::String setFace(Face& f, const rt::String& text, bool shownWhenToggled);
     void buildFace(Face& f, const rt::String& text);
     void relayout(Face& f);

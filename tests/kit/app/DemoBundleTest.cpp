@@ -21,7 +21,7 @@ TEST(DemoBundle, PlaysHeadlessAndDrawsTheScene) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     Surface image = test::readSnapshot(shot);
-    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.width, 800);
     EXPECT_EQ(image.at(140, 180), 0xffe04040u);  // the circle
     EXPECT_EQ(image.at(5, 5), 0xff202830u);      // the stage colour
 }

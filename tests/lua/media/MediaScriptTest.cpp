@@ -116,13 +116,6 @@ TEST(MediaScript, EventTypeConstantsAreTheTypesTheKitDispatches) {
     end)())", "1"}});
 }
 
-TEST(MediaScript, ShaderClassesTheKitLacksSaySo) {
-    LibVm lua(libOf(nullptr));
-    EXPECT_NE(apitest::failureOf(lua, "Lib.Media.Display3D.Shaders.GLSL.GLSLProgram.new()")
-                  .find("nme.display3D.shaders.glsl.GLSLProgram is not available yet"),
-              std::string::npos);
-}
-
 TEST(MediaScript, ExitAndRestartCallTheSessionsExitFunction) {
     std::vector<std::string> calls;
     auto exit = rt::makeFunction(2, [&calls](rt::Args a) {

@@ -66,19 +66,10 @@ TEST(MediaTable, HoldsEveryRecordBindingFunctionAndConstant) {
     EXPECT_EQ(c.functions, 65);
     EXPECT_EQ(c.integers, 160);
     EXPECT_EQ(c.strings, 96);
-    // These bindings wait for kit classes that are not built yet (the GPU layer's shader classes
-    // come with the 3D work); each holds nil as its class and a `new` that says so.
-    const std::set<std::string> waiting = {
-        "Display.FPS",
-        "Display3D.Shaders.AGLSL.AGALMiniAssembler",
-        "Display3D.Shaders.GLSL.GLSLFragmentShader",
-        "Display3D.Shaders.GLSL.GLSLProgram",
-        "Display3D.Shaders.GLSL.GLSLVertexShader",
-    };
-    EXPECT_EQ(c.unboundBindings, waiting);
-    EXPECT_EQ(c.boundClasses, 73 - int(waiting.size()));
-    for (const auto& entry : kestrin::lua::media::mediaLayout())
-        EXPECT_EQ(entry.awaits != nullptr, waiting.count(entry.path) == 1) << entry.path;
+    // Every binding holds its kit class.
+    EXPECT_EQ(c.unboundBindings, std::set<std::string>{});
+    EXPECT_EQ(c.boundClasses, 73);
+    for (const auto& entry : kestrin::lua::media::mediaLayout()) EXPECT_EQ(entry.awaits, nullptr) << entry.path;
 }
 
 TEST(MediaTable, TopLevelAndTheRecordsScriptsNameByShape) {

@@ -7,8 +7,6 @@ constexpr EntryKind B = EntryKind::Binding;
 constexpr EntryKind O = EntryKind::ClassObject;
 constexpr EntryKind C = EntryKind::Constants;
 constexpr bool K = true;  // the binding carries the class's constants
-constexpr const char* kGpuLayer = "the GPU layer's shader classes";
-constexpr const char* kFrameCounter = "the kit's frame counter";
 
 const LayoutEntry kLayout[] = {
     {"Display.Bitmap", B, "nme.display.Bitmap", false, nullptr},
@@ -16,7 +14,7 @@ const LayoutEntry kLayout[] = {
     {"Display.BitmapDataChannel", C, "nme.display.BitmapDataChannel", false, nullptr},
     {"Display.BlendMode", B, "nme.display.BlendMode", false, nullptr},
     {"Display.CapsStyle", B, "nme.display.CapsStyle", false, nullptr},
-    {"Display.FPS", B, "nme.display.FPS", false, kFrameCounter},
+    {"Display.FPS", B, "nme.display.FPS", false, nullptr},
     {"Display.GradientType", O, "nme.display.GradientType", false, nullptr},
     {"Display.GraphicsBitmapFill", B, "nme.display.GraphicsBitmapFill", false, nullptr},
     {"Display.GraphicsEndFill", B, "nme.display.GraphicsEndFill", false, nullptr},
@@ -121,10 +119,10 @@ const LayoutEntry kLayout[] = {
     {"Display3D.Context3DTriangleFace", C, "nme.display3D.Context3DTriangleFace", false, nullptr},
     {"Display3D.Context3DVertexBufferFormat", O, "nme.display3D.Context3DVertexBufferFormat", false, nullptr},
     {"Display3D.Context3DWrapMode", O, "nme.display3D.Context3DWrapMode", false, nullptr},
-    {"Display3D.Shaders.AGLSL.AGALMiniAssembler", B, "nme.utils.AGALMiniAssembler", false, kGpuLayer},
-    {"Display3D.Shaders.GLSL.GLSLFragmentShader", B, "nme.display3D.shaders.glsl.GLSLFragmentShader", false, kGpuLayer},
-    {"Display3D.Shaders.GLSL.GLSLVertexShader", B, "nme.display3D.shaders.glsl.GLSLVertexShader", false, kGpuLayer},
-    {"Display3D.Shaders.GLSL.GLSLProgram", B, "nme.display3D.shaders.glsl.GLSLProgram", false, kGpuLayer},
+    {"Display3D.Shaders.AGLSL.AGALMiniAssembler", B, "nme.utils.AGALMiniAssembler", false, nullptr},
+    {"Display3D.Shaders.GLSL.GLSLFragmentShader", B, "nme.display3D.shaders.glsl.GLSLFragmentShader", false, nullptr},
+    {"Display3D.Shaders.GLSL.GLSLVertexShader", B, "nme.display3D.shaders.glsl.GLSLVertexShader", false, nullptr},
+    {"Display3D.Shaders.GLSL.GLSLProgram", B, "nme.display3D.shaders.glsl.GLSLProgram", false, nullptr},
 
     {"CameraPosition", C, "nme.media.CameraPosition", false, nullptr},
 

@@ -1,0 +1,96 @@
+// The script face of Context3D: names and numbers both accepted where the kit offers both.
+#include "kit/display/BitmapData.hpp"
+#include "kit/display3D/Context3D.hpp"
+#include "kit/display3D/CubeTexture.hpp"
+#include "kit/display3D/IndexBuffer3D.hpp"
+#include "kit/display3D/Program3D.hpp"
+#include "kit/display3D/RectangleTexture.hpp"
+#include "kit/display3D/Texture.hpp"
+#include "kit/display3D/VertexBuffer3D.hpp"
+#include "kit/geom/Matrix3D.hpp"
+#include "kit/geom/Rectangle.hpp"
+#include "kit/utils/ByteArray.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+namespace {
+
+rt::String textOr(const rt::Dynamic& v, const char* fallback) {
+    return v.isNull() ? rt::String(fallback) : v.asString();
+}
+
+rt::Dynamic orDefault(const rt::Dynamic& v, const rt::Dynamic& fallback) { return v.isNull() ? fallback : v; }
+
+}  // namespace
+
+RT_REGISTER(Context3D, "nme.display3D.Context3D", [](rt::ClassBuilder<Context3D>& b) {
+    using A = rt::Args;
+    b.extends<EventDispatcher>()
+        .method<&Context3D::configureBackBuffer>("configureBackBuffer", rt::defaults(0, true))
+        .method<&Context3D::clear>("clear", rt::defaults(0.0, 0.0, 0.0, 1.0, 1.0, 0u, 0xffffffffu))
+        .method<&Context3D::present>("present")
+        .method<&Context3D::drawTriangles>("drawTriangles", rt::defaults(0, -1))
+        .method<&Context3D::drawToBitmapData>("drawToBitmapData")
+        .method<&Context3D::setProgram>("setProgram")
+        .method("setProgramConstantsFromMatrix", 4, [](Context3D& c, A a) -> rt::Dynamic {
+            auto* m = rt::arg(a, 2).as<Matrix3D>();
+            if (!m) rt::throwError("Context3D.setProgramConstantsFromMatrix: the matrix is null");
+            c.setProgramConstantsFromMatrix(rt::arg(a, 0).asString(), rt::arg(a, 1).asInt(), *m, rt::arg(a, 3).asBool());
+            return rt::Dynamic();
+        })
+        .method("setProgramConstantsFromVector", 4, [](Context3D& c, A a) -> rt::Dynamic {
+            const rt::Dynamic n = rt::arg(a, 3);
+            c.setProgramConstantsFromVector(rt::arg(a, 0).asString(), rt::arg(a, 1).asInt(), rt::arg(a, 2).ref<rt::Array>(),
+                                            n.isNull() ? -1 : n.asInt());
+            return rt::Dynamic();
+        })
+        .method<&Context3D::setProgramConstantsFromByteArray>("setProgramConstantsFromByteArray")
+        .method("setVertexBufferAt", 4, [](Context3D& c, A a) -> rt::Dynamic {
+            c.setVertexBufferAt(rt::arg(a, 0).asInt(), rt::arg(a, 1).as<VertexBuffer3D>(), rt::arg(a, 2).asInt(),
+                                textOr(rt::arg(a, 3), "float4"));
+            return rt::Dynamic();
+        })
+        .method<&Context3D::setTextureAt>("setTextureAt")
+        .method("setSamplerStateAt", 4, [](Context3D& c, A a) -> rt::Dynamic {
+            c.setSamplerStateAt(rt::arg(a, 0).asInt(), textOr(rt::arg(a, 1), "clamp"), textOr(rt::arg(a, 2), "linear"),
+                                textOr(rt::arg(a, 3), "mipnone"));
+            return rt::Dynamic();
+        })
+        .method<&Context3D::setBlendFactors>("setBlendFactors")
+        .method("setDepthTest", 2, [](Context3D& c, A a) -> rt::Dynamic {
+            c.setDepthTest(rt::arg(a, 0).asBool(), orDefault(rt::arg(a, 1), rt::Dynamic("less")));
+            return rt::Dynamic();
+        })
+        .method<&Context3D::setCulling>("setCulling")
+        .method<&Context3D::setColorMask>("setColorMask")
+        .method<&Context3D::setStencilActions>("setStencilActions")
+        .method<&Context3D::setStencilReferenceValue>("setStencilReferenceValue", rt::defaults(255u, 255u))
+        .method<&Context3D::setScissorRectangle>("setScissorRectangle")
+        .method<&Context3D::setRenderToTexture>("setRenderToTexture", rt::defaults(false, 0, 0))
+        .method<&Context3D::setRenderToBackBuffer>("setRenderToBackBuffer")
+        .method<&Context3D::createVertexBuffer>("createVertexBuffer")
+        .method<&Context3D::createIndexBuffer>("createIndexBuffer")
+        .method("createTexture", 5, [](Context3D& c, A a) -> rt::Dynamic {
+            return rt::Dynamic(c.createTexture(rt::arg(a, 0).asInt(), rt::arg(a, 1).asInt(), textOr(rt::arg(a, 2), "bgra"),
+                                               rt::arg(a, 3).asBool(), rt::arg(a, 4).asInt()));
+        })
+        .method("createCubeTexture", 3, [](Context3D& c, A a) -> rt::Dynamic {
+            return rt::Dynamic(c.createCubeTexture(rt::arg(a, 0).asInt(), textOr(rt::arg(a, 1), "bgra"), rt::arg(a, 2).asBool()));
+        })
+        .method("createRectangleTexture", 4, [](Context3D& c, A a) -> rt::Dynamic {
+            return rt::Dynamic(c.createRectangleTexture(rt::arg(a, 0).asInt(), rt::arg(a, 1).asInt(),
+                                                        textOr(rt::arg(a, 2), "bgra"), rt::arg(a, 3).asBool()));
+        })
+        .method<&Context3D::createProgram>("createProgram")
+        .method<&Context3D::dispose>("dispose")
+        .property<&Context3D::driverInfo>("driverInfo")
+        .property<&Context3D::backBufferWidth>("backBufferWidth")
+        .property<&Context3D::backBufferHeight>("backBufferHeight")
+        .field<&Context3D::enableErrorChecking>("enableErrorChecking")
+        .field<&Context3D::profile>("profile", false)
+        .property("maxBackBufferWidth", [](Context3D&) { return rt::Dynamic(Context3D::kMaxBackBuffer); })
+        .property("maxBackBufferHeight", [](Context3D&) { return rt::Dynamic(Context3D::kMaxBackBuffer); });
+});
+
+}  // namespace nme

@@ -1,0 +1,40 @@
+#pragma once
+// LuaJIT heaps kept from closed states for the next ones. A fresh heap maps new memory and an
+// ended one unmaps it (with a TLB shootdown on every core the process runs on); page servers make
+// and close a state per request. A kept heap is empty: every object of its state was freed
+// before it came here, so nothing of one state reaches another, only the memory is reused.
+#include <lua.hpp>
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+namespace luajit {
+
+class LuaHeapPool {
+public:
+    static constexpr size_t kMaxHeaps = 8;
+    // Heaps of states that never used more than this are kept; a bigger one holds on to part of
+    // its memory after its state closed.
+    static constexpr size_t kMaxKeptPeak = 4 << 20;
+
+    static LuaHeapPool& instance();
+
+    // A new state on a kept heap, or null when none is kept; `alloc` and `heap` then name the
+    // heap and its allocator.
+    lua_State* newState(lua_Alloc& alloc, void*& heap);
+    // Learns LuaJIT's allocator from a state made on a fresh heap.
+    void noteAllocator(lua_Alloc alloc);
+    // Whether the heap of a state about to close may be kept; a true answer holds a place for it
+    // until give().
+    bool reserve();
+    void give(void* heap);
+
+private:
+    std::mutex lock_;
+    std::vector<void*> heaps_;
+    size_t reserved_ = 0;
+    lua_Alloc alloc_ = nullptr;
+};
+
+}  // namespace luajit

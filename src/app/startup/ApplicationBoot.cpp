@@ -1,0 +1,22 @@
+#include "app/startup/ApplicationBoot.hpp"
+
+#include "app/startup/Orvalt.hpp"
+#include "kit/app/Lib.hpp"
+#include "kit/display/LoaderInfo.hpp"
+
+namespace kestrin::startup {
+
+void ApplicationBoot::layOutStage() {
+    if (rt::Ref<nme::Stage> stage = nme::Lib::get_stage()) {
+        stage->align = rt::String("topLeft");
+        stage->scaleMode = rt::String("noScale");
+    }
+}
+
+void ApplicationBoot::start() {
+    layOutStage();
+    nme::Lib::get_current()->set_loaderInfo(nme::LoaderInfo::create(rt::Dynamic()));
+    Orvalt::main();
+}
+
+}  // namespace kestrin::startup

@@ -1,0 +1,106 @@
+#include "app/startup/TemplateMode.hpp"
+
+#include <fstream>
+
+#include "app/startup/ApplicationBoot.hpp"
+#include "app/startup/StartupSettings.hpp"
+#include "kit/app/Assets.hpp"
+#include "kit/app/Lib.hpp"
+#include "kit/app/Window.hpp"
+#include "kit/utils/PollTimer.hpp"
+#include "lua/api/LuaProject.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
+#include "runview/RunView.hpp"
+
+namespace kestrin::startup {
+
+namespace {
+
+constexpr const char* kSettingsId = "assets/config.xml";
+constexpr const char* kProjectRoot = "assets/project";
+
+// What the exit callback needs for as long as the process lives.
+struct State {
+    std::string bundle = ".";
+    rt::String startPath;
+    rt::String script;  // read once: a restart runs this text, not the file as it is now
+    rt::Ref<runview::RunView> runView;
+    rt::Ref<nme::PollTimer> rerun;
+};
+
+State& state() {
+    static State* s = new State();  // never destroyed: the process ends with _Exit
+    return *s;
+}
+
+// The value alone, one line: script output and traces reach standard output unadorned.
+void plainTrace(const rt::Dynamic& value, const rt::PosInfos*) { rt::printLine(rt::toString(value).view()); }
+
+[[noreturn]] void missing(const char* what, const std::string& relative) {
+    rt::throwError(rt::String(std::string("Missing ") + what + " " + state().bundle + "/" + relative));
+}
+
+rt::String readSettingsText() {
+    const rt::String id(kSettingsId);
+    rt::String path = nme::Assets::getPath(id);
+    std::ifstream probe(path.isNull() ? std::string() : path.str());
+    if (!probe) missing("start-up settings", kSettingsId);
+    return nme::Assets::getText(id);
+}
+
+void setWindowTitle(const rt::String& title) {
+    if (title.isNull()) return;
+    rt::Ref<nme::Stage> stage = nme::Lib::get_stage();
+    if (!stage) return;
+    if (auto* window = stage->get_window().as<nme::Window>()) window->set_title(title);
+}
+
+void runStartScript() {
+    State& s = state();
+    if (s.runView) s.runView->runLua(s.script, s.startPath);
+}
+
+}  // namespace
+
+void TemplateMode::setBundleLabel(const std::string& label) { state().bundle = label; }
+
+void TemplateMode::start() {
+    State& s = state();
+    ApplicationBoot::layOutStage();
+    rt::setTrace(plainTrace);
+    StartupSettings settings = StartupSettings::parse(readSettingsText().view());
+    s.startPath = settings.startPath;
+    rt::Dynamic script = lua::LuaProject::getResource(rt::String(kProjectRoot) + s.startPath, true);
+    if (!script.isString()) missing("start script", kProjectRoot + s.startPath.str());
+    s.script = script.asString();
+    setWindowTitle(settings.title);
+    s.runView = rt::make<runview::RunView>(exitHandler());
+    s.runView->switchToRunMode(false);
+    s.runView->runLua(s.script, s.startPath);
+}
+
+rt::Dynamic TemplateMode::exitHandler() {
+    return rt::Dynamic(rt::makeFunction(3, [](rt::Args a) -> rt::Dynamic {
+        auto flag = [](const rt::Dynamic& v) { return !v.isNull() && v.asInt() != 0; };
+        const rt::Dynamic& code = rt::arg(a, 0);
+        onRunEnded(code.isNull() ? 0 : code.asInt(), flag(rt::arg(a, 1)), flag(rt::arg(a, 2)));
+        return rt::Dynamic();
+    }));
+}
+
+void TemplateMode::onRunEnded(int code, bool restart, bool console) {
+    State& s = state();
+    if (!restart) {
+        nme::Lib::exit(code);
+        return;
+    }
+    s.runView->switchToRunMode(console);
+    if (s.rerun) s.rerun->stop();
+    s.rerun = rt::make<nme::PollTimer>(kRestartDelayMs, [] {
+        state().rerun->stop();
+        runStartScript();
+    });
+}
+
+}  // namespace kestrin::startup

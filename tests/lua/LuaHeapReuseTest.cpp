@@ -1,0 +1,60 @@
+// States made one after another, and from several threads at once, reuse the heaps of closed
+// ones: each must start clean and work as on a fresh heap.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "LuaTestSupport.hpp"
+
+using namespace luatest;
+
+namespace {
+
+// Fills the state with strings and tables, checks them, then leaves a mark for the next state.
+const char* kChurn = R"lua(
+    assert(leftover == nil, "a global of an earlier state")
+    local t = {}
+    for i = 1, 3000 do t[i] = { name = "item" .. i, big = string.rep("x", i % 300) } end
+    local sum = 0
+    for i = 1, #t do sum = sum + #t[i].name + #t[i].big end
+    leftover = t
+    return sum
+)lua";
+
+int expectedChurn() {
+    int sum = 0;
+    for (int i = 1; i <= 3000; ++i) sum += int(("item" + std::to_string(i)).size()) + i % 300;
+    return sum;
+}
+
+}  // namespace
+
+TEST(LuaHeapReuse, EachStateStartsCleanOnAReusedHeap) {
+    const int expected = expectedChurn();
+    for (int round = 0; round < 20; ++round) {
+        TestVm t;
+        EXPECT_TRUE(rt::equals(t.run(kChurn), expected)) << "round " << round;
+        if (round % 5 == 4) {  // a state too big for its heap to be kept
+            EXPECT_TRUE(rt::equals(t.run("big = string.rep('y', 8000000) return #big"), 8000000));
+        }
+        EXPECT_TRUE(t.errors.messages().empty()) << t.errors.messages().front();
+        t.vm->terminate();
+    }
+}
+
+TEST(LuaHeapReuse, StatesMadeAndClosedOnManyThreads) {
+    const int expected = expectedChurn();
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 6; ++n)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 8; ++round) {
+                TestVm t;
+                if (rt::equals(t.run(kChurn), expected) && t.errors.messages().empty()) ++good;
+                t.vm->terminate();
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(good.load(), 48);
+}
