@@ -23,6 +23,17 @@ int LuaStage::get_color() const { auto s = real(); return s ? s->get_color() : 0
 rt::Ref<nme::Rectangle> LuaStage::get_softKeyboardRect() const { auto s = real(); return s ? s->softKeyboardRect : nullptr; }
 rt::Ref<rt::Array> LuaStage::get_stage3Ds() const { auto s = real(); return s ? s->stage3Ds : nullptr; }
 rt::Ref<rt::Array> LuaStage::get_stageVideos() const { auto s = real(); return s ? s->stageVideos : nullptr; }
+rt::Ref<nme::InteractiveObject> LuaStage::get_focus() const { auto s = real(); return s ? s->get_focus() : nullptr; }
+
+rt::Dynamic LuaStage::set_focus(const rt::Dynamic& target) {
+    auto* object = target.as<nme::InteractiveObject>();
+    if (!target.isNull() && !object) rt::throwError(rt::String("stage.focus takes an InteractiveObject or nil"));
+    auto s = real();
+    if (!s) return {};
+    s->set_focus(object == this ? nullptr : rt::Ref<nme::InteractiveObject>(object));
+    return rt::Dynamic(s->get_focus());
+}
+
 int LuaStage::getOrientation() { return nme::Stage::getOrientation(); }
 
 double LuaStage::set_frameRate(double rate) {
@@ -64,6 +75,8 @@ RT_REGISTER(LuaStage, "LuaStage", [](rt::ClassBuilder<LuaStage>& b) {
         .property("softKeyboardRect", [](LuaStage& s) { return rt::Dynamic(s.get_softKeyboardRect()); }, ignoreWrite)
         .property("stage3Ds", [](LuaStage& s) { return rt::Dynamic(s.get_stage3Ds()); }, ignoreWrite)
         .property("stageVideos", [](LuaStage& s) { return rt::Dynamic(s.get_stageVideos()); }, ignoreWrite)
+        .property("focus", [](LuaStage& s) { return rt::Dynamic(s.get_focus()); },
+                  [](LuaStage& s, const rt::Dynamic& v) { s.set_focus(v); })
         .method<&LuaStage::set_frameRate>("set_frameRate")
         .method<&LuaStage::set_color>("set_color")
         .method("getOrientation", 0, [](LuaStage&, rt::Args) { return rt::Dynamic(LuaStage::getOrientation()); });

@@ -1,6 +1,6 @@
 #pragma once
 // The stage a run's scripts see: a container the run view puts on the real stage. Its size,
-// frame rate, colour and layers are the real stage's, read at each access; listeners added on
+// frame rate, colour, focus and layers are the real stage's, read at each access; listeners added on
 // it land on the real stage; its parent reads null.
 #include "kit/display/DisplayObjectContainer.hpp"
 #include "runtime/core/Containers.hpp"
@@ -28,6 +28,10 @@ public:
     rt::Ref<nme::Rectangle> get_softKeyboardRect() const;
     rt::Ref<rt::Array> get_stage3Ds() const;
     rt::Ref<rt::Array> get_stageVideos() const;
+    // The real stage's keyboard focus; null, the proxy and the stage itself clear it. Anything
+    // but an interactive object is refused.
+    rt::Ref<nme::InteractiveObject> get_focus() const;
+    rt::Dynamic set_focus(const rt::Dynamic& target);
     static int getOrientation();
 
     void addEventListener(const rt::String& type, const rt::Dynamic& listener, bool useCapture = false,

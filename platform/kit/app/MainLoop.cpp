@@ -62,12 +62,18 @@ void MainLoop::handle(const SDL_Event& e) {
     InputRouter& in = stage_.input();
     switch (e.type) {
         case SDL_QUIT: requestExit(0); break;
-        case SDL_MOUSEMOTION: in.mouseMove(e.motion.x, e.motion.y, modifiersOf(Uint16(SDL_GetModState()))); break;
+        case SDL_MOUSEMOTION: {
+            const geom::Vec2 p = stage_.windowToStage(e.motion.x, e.motion.y);
+            in.mouseMove(p.x, p.y, modifiersOf(Uint16(SDL_GetModState())));
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            in.mouseButton(buttonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y,
+        case SDL_MOUSEBUTTONUP: {
+            const geom::Vec2 p = stage_.windowToStage(e.button.x, e.button.y);
+            in.mouseButton(buttonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y,
                            modifiersOf(Uint16(SDL_GetModState())));
             break;
+        }
         case SDL_MOUSEWHEEL: in.mouseWheel(e.wheel.y, modifiersOf(Uint16(SDL_GetModState()))); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -81,7 +87,7 @@ void MainLoop::handle(const SDL_Event& e) {
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     window_.sizeChanged(e.window.data1, e.window.data2);
-                    stage_.setSize(e.window.data1, e.window.data2);
+                    stage_.setWindowSize(e.window.data1, e.window.data2);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED: window_.setActive(true); in.activate(true); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: window_.setActive(false); in.activate(false); break;
@@ -110,6 +116,9 @@ void MainLoop::updateCursor() {
 
 bool MainLoop::step() {
     SDL_Event e;
+    // Resizes asked for since the last frame, before the input that follows them (a window
+    // without an SDL window of its own, the bare offscreen context, sends no events for them).
+    stage_.setWindowSize(window_.get_width(), window_.get_height());
     while (SDL_PollEvent(&e)) handle(e);
     updateCursor();
     if (exitRequested_) return false;
@@ -117,7 +126,7 @@ bool MainLoop::step() {
     stage_.guard([&] { stage_.broadcast(rt::String("enterFrame")); });
     if (stage_.takeRenderRequest()) stage_.guard([&] { stage_.broadcast(rt::String("render")); });
     stage_.guard([&] {
-        renderer_.renderStage(stage_, stage_.get_stageWidth(), stage_.get_stageHeight(), window_.framebuffer());
+        renderer_.renderStage(stage_, stage_.windowWidth(), stage_.windowHeight(), window_.framebuffer(), stage_.viewMatrix());
     });
     window_.present();
     ++frames_;
@@ -148,7 +157,7 @@ void MainLoop::run() {
 
 void MainLoop::writeSnapshot() {
     // Drawn once more: after a swap the window's back buffer holds nothing defined.
-    renderer_.renderStage(stage_, stage_.get_stageWidth(), stage_.get_stageHeight(), window_.framebuffer());
+    renderer_.renderStage(stage_, stage_.windowWidth(), stage_.windowHeight(), window_.framebuffer(), stage_.viewMatrix());
     Surface pixels = renderer_.readStage();
     auto png = encodePng(pixels, false);
     std::ofstream out(options_.snapshot, std::ios::binary);

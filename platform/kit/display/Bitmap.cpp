@@ -5,6 +5,12 @@
 
 namespace nme {
 
+// Another BitmapData (whose own version may be the same) or smoothing draws differently too.
+uint64_t Bitmap::contentVersion() {
+    if (!data_) return 0;
+    return (data_->version() << 1 | uint64_t(smoothing)) ^ uint64_t(reinterpret_cast<uintptr_t>(data_.get())) * 0x9e3779b97f4a7c15ull;
+}
+
 Bitmap::Bitmap(const rt::Ref<BitmapData>& bitmapData, const rt::String& pixelSnapping_, bool smoothing_)
     : DisplayObject("Bitmap"), pixelSnapping(pixelSnapping_), smoothing(smoothing_), data_(bitmapData) {}
 

@@ -17,7 +17,7 @@ public:
     rt::String pixelSnapping;
     bool smoothing;
 
-    uint64_t contentVersion() override { return data_ ? data_->version() : 0; }
+    uint64_t contentVersion() override;
     geom::Box contentBounds() override;
     bool contentHitTest(double x, double y) override { return contentBounds().contains(x, y); }
     const ContentImage* contentImage(double sx, double sy) override;

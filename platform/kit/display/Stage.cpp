@@ -1,8 +1,14 @@
 #include "kit/display/Stage.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
 #include "kit/display/InputRouter.hpp"
+#include "kit/display/StageAlign.hpp"
 #include "kit/display/Stage3D.hpp"
 #include "kit/display/StageDisplayState.hpp"
+#include "kit/errors/Error.hpp"
 #include "kit/events/FocusEvent.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
@@ -11,9 +17,10 @@
 namespace nme {
 
 Stage::Stage(int width, int height, int color)
-    : DisplayObjectContainer("Stage"), align(""), scaleMode("showAll"), quality("high"),
+    : DisplayObjectContainer("Stage"), quality("high"),
       stage3Ds(rt::make<rt::Array>()), stageVideos(rt::make<rt::Array>()), softKeyboardRect(rt::make<Rectangle>()),
-      width_(width), height_(height), color_(color & 0xffffff), displayState_("normal"),
+      width_(width), height_(height), color_(color & 0xffffff), windowWidth_(width), windowHeight_(height),
+      displayState_("normal"),
       input_(std::make_unique<InputRouter>(*this)) {
     setStageLink(this);
     stage3Ds->push(rt::Dynamic(rt::make<Stage3D>()));
@@ -34,10 +41,72 @@ void Stage::set_displayState(const rt::String& state) {
 }
 
 void Stage::setSize(int width, int height) {
-    if (width == width_ && height == height_) return;
-    width_ = width;
-    height_ = height;
-    guard([&] { dispatchEvent(rt::make<Event>(rt::String("resize"))); });
+    const bool changed = width != get_stageWidth() || height != get_stageHeight();
+    width_ = windowWidth_ = width;
+    height_ = windowHeight_ = height;
+    if (changed) guard([&] { dispatchEvent(rt::make<Event>(rt::String("resize"))); });
+}
+
+void Stage::setWindowSize(int width, int height) {
+    if (width <= 0 || height <= 0 || (width == windowWidth_ && height == windowHeight_)) return;
+    windowWidth_ = width;
+    windowHeight_ = height;
+    if (scaleMode_ == StageScaleMode::NoScale) guard([&] { dispatchEvent(rt::make<Event>(rt::String("resize"))); });
+}
+
+rt::String Stage::get_scaleMode() const { return kitEnumText(stageScaleModeEnum(), int(scaleMode_)); }
+
+void Stage::set_scaleMode(const rt::Dynamic& mode) {
+    const int index = kitEnumIndex(stageScaleModeEnum(), mode, -1);
+    if (index < 0) throwKitError<ArgumentError>(2008, "Parameter scaleMode must be one of the accepted values.");
+    scaleMode_ = StageScaleMode(index);
+}
+
+rt::String Stage::get_align() const {
+    std::string text = alignTop_ ? "top" : alignBottom_ ? "bottom" : "";
+    const char* side = alignLeft_ ? "left" : alignRight_ ? "right" : nullptr;
+    if (side) text += text.empty() ? side : side[0] == 'l' ? "Left" : "Right";
+    return rt::String(text);
+}
+
+void Stage::set_align(const rt::Dynamic& align) {
+    std::string letters;
+    if (align.isNull()) {
+        letters = "";
+    } else if (int index = kitEnumIndex(stageAlignEnum(), align, -1); index >= 0) {
+        static const char* const codes[] = {"TR", "TL", "T", "R", "L", "BR", "BL", "B"};
+        letters = codes[index];
+    } else if (align.isString()) {
+        letters = align.rawString().str();
+        for (char& c : letters) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (letters.find_first_not_of("TBLR") != std::string::npos)
+            throwKitError<ArgumentError>(2008, "Parameter align must be one of the accepted values.");
+    } else {
+        throwKitError<ArgumentError>(2008, "Parameter align must be one of the accepted values.");
+    }
+    // Top wins over bottom and left over right, as when both letters are given.
+    alignTop_ = letters.find('T') != std::string::npos;
+    alignBottom_ = !alignTop_ && letters.find('B') != std::string::npos;
+    alignLeft_ = letters.find('L') != std::string::npos;
+    alignRight_ = !alignLeft_ && letters.find('R') != std::string::npos;
+}
+
+geom::Affine Stage::viewMatrix() const {
+    if (width_ <= 0 || height_ <= 0) return {};
+    const double fx = double(windowWidth_) / width_, fy = double(windowHeight_) / height_;
+    double sx = 1, sy = 1;
+    switch (scaleMode_) {
+        case StageScaleMode::NoScale: break;
+        case StageScaleMode::ExactFit: sx = fx, sy = fy; break;
+        case StageScaleMode::ShowAll: sx = sy = std::min(fx, fy); break;
+        case StageScaleMode::NoBorder: sx = sy = std::max(fx, fy); break;
+    }
+    // The room left over (negative when the stage overflows) goes to the side away from the
+    // alignment, half to each side when centred; whole pixels keep the content sharp.
+    const double freeX = windowWidth_ - width_ * sx, freeY = windowHeight_ - height_ * sy;
+    const double tx = alignLeft_ ? 0 : alignRight_ ? freeX : std::floor(freeX / 2);
+    const double ty = alignTop_ ? 0 : alignBottom_ ? freeY : std::floor(freeY / 2);
+    return {sx, 0, 0, sy, tx, ty};
 }
 
 std::function<int()>& Stage::orientationFunction() {
@@ -118,8 +187,8 @@ RT_REGISTER(Stage, "nme.display.Stage", [](rt::ClassBuilder<Stage>& b) {
         .property<&Stage::get_displayState, &Stage::set_displayState>("displayState")
         .property<&Stage::get_window>("window")
         .property<&Stage::get_onUnhandledException, &Stage::set_onUnhandledException>("onUnhandledException")
-        .field<&Stage::align>("align")
-        .field<&Stage::scaleMode>("scaleMode")
+        .property<&Stage::get_align, &Stage::set_align>("align")
+        .property<&Stage::get_scaleMode, &Stage::set_scaleMode>("scaleMode")
         .field<&Stage::quality>("quality")
         .field<&Stage::stage3Ds>("stage3Ds", false)
         .field<&Stage::stageVideos>("stageVideos", false)

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "kit/display/DisplayObjectContainer.hpp"
+#include "kit/display/StageScaleMode.hpp"
 #include "runtime/core/Containers.hpp"
 
 namespace nme {
@@ -27,10 +28,17 @@ public:
     Stage(int width = 800, int height = 600, int color = 0xffffff);
     ~Stage() override;
 
-    int get_stageWidth() const { return width_; }
+    // The window's size under noScale, the stage's own size otherwise.
+    int get_stageWidth() const { return scaleMode_ == StageScaleMode::NoScale ? windowWidth_ : width_; }
     void set_stageWidth(int) {}
-    int get_stageHeight() const { return height_; }
+    int get_stageHeight() const { return scaleMode_ == StageScaleMode::NoScale ? windowHeight_ : height_; }
     void set_stageHeight(int) {}
+    // StageScaleMode and StageAlign values or their texts ("noScale", "topLeft"; for align also
+    // the letter codes "TL", "B", and "" for the centre). Anything else is refused.
+    rt::String get_scaleMode() const;
+    void set_scaleMode(const rt::Dynamic& mode);
+    rt::String get_align() const;
+    void set_align(const rt::Dynamic& align);
     double get_frameRate() const { return frameRate_; }
     void set_frameRate(double fps);
     int get_color() const { return color_; }
@@ -42,8 +50,6 @@ public:
     rt::Dynamic get_window() const { return window_; }
     void setWindow(const rt::Dynamic& w) { window_ = w; }
 
-    rt::String align;
-    rt::String scaleMode;
     rt::String quality;
     rt::Ref<rt::Array> stage3Ds;
     rt::Ref<rt::Array> stageVideos;
@@ -65,7 +71,16 @@ public:
     void guard(const std::function<void()>& dispatch);
 
     // ---- kit internals ----
+    // Sets the stage's own size (and the window's to match).
     void setSize(int width, int height);
+    // The window shows the stage at another size: under noScale the stage takes the window's
+    // size (and says "resize"), otherwise the scale mode and alignment fit the stage into it.
+    void setWindowSize(int width, int height);
+    int windowWidth() const { return windowWidth_; }
+    int windowHeight() const { return windowHeight_; }
+    // Stage coordinates to window pixels, and back for the pointer.
+    geom::Affine viewMatrix() const;
+    geom::Vec2 windowToStage(double x, double y) const { return viewMatrix().inverse().map(x, y); }
     double mouseStageX() const { return mouseX_; }
     double mouseStageY() const { return mouseY_; }
     void setMouse(double x, double y) { mouseX_ = x; mouseY_ = y; }
@@ -77,6 +92,9 @@ public:
 
 private:
     int width_, height_, color_;
+    int windowWidth_, windowHeight_;
+    StageScaleMode scaleMode_ = StageScaleMode::ShowAll;
+    bool alignTop_ = false, alignBottom_ = false, alignLeft_ = false, alignRight_ = false;
     double frameRate_ = 60;
     double mouseX_ = 0, mouseY_ = 0;
     rt::Ref<InteractiveObject> focus_;

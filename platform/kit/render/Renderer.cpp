@@ -67,11 +67,11 @@ void Renderer::beginTarget(const Target& t) {
     }
 }
 
-void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuffer) {
+void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuffer, const geom::Affine& view) {
     stats_ = {};
     size_t calls0 = batch_.drawCalls, quads0 = batch_.quads, uploads0 = textures_.uploads();
     beginTarget({framebuffer, width, height, 0, 0});
-    stageToTarget_ = kIdentity;
+    stageToTarget_ = view;
     int color = stage.get_color();
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);
@@ -79,10 +79,11 @@ void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuff
     glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f, 1.f);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    drawStage3DLayers(stage);
-    for (auto& child : stage.children()) renderObject(*child, kIdentity, geom::ColorXform{}, BlendState::Normal);
+    drawStage3DLayers(stage, view);
+    for (auto& child : stage.children()) renderObject(*child, view, geom::ColorXform{}, BlendState::Normal);
     batch_.flush();
     textures_.endFrame();
+    bitmapCache_.endFrame();
     lastTextureKey_ = nullptr;
     stats_.drawCalls = batch_.drawCalls - calls0;
     stats_.quads = batch_.quads - quads0;
@@ -94,7 +95,7 @@ std::function<Renderer::LayerImage(Stage3D&)>& Renderer::stage3DLayerSlot() {
     return slot;
 }
 
-void Renderer::drawStage3DLayers(Stage& stage) {
+void Renderer::drawStage3DLayers(Stage& stage, const geom::Affine& view) {
     auto& slot = stage3DLayerSlot();
     if (!slot || !stage.stage3Ds) return;
     for (const rt::Dynamic& item : stage.stage3Ds->items()) {
@@ -103,7 +104,7 @@ void Renderer::drawStage3DLayers(Stage& stage) {
         const LayerImage image = slot(*layer);
         if (!image.texture) continue;
         // The layer's picture has GL's bottom-up rows.
-        drawTexture(image.texture, {layer->x, layer->y, double(image.width), double(image.height)}, true,
+        drawTexture(image.texture, view.mapBox({layer->x, layer->y, double(image.width), double(image.height)}), true,
                     geom::ColorXform{}, BlendState::Normal);
     }
     batch_.flush();
@@ -130,7 +131,7 @@ void Renderer::renderObject(DisplayObject& o, const geom::Affine& parentMatrix, 
     // Alpha and erase act on a layer below them; without one they draw as normal.
     if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0) blend = BlendState::Normal;
     int clips = pushClips(o, m);
-    renderInside(o, m, c, blend);
+    if (!o.get_cacheAsBitmap() || !drawCached(o, m, c, blend)) renderInside(o, m, c, blend);
     popClips(o, m, clips);
 }
 

@@ -9,6 +9,7 @@
 
 #include "kit/display/Stage.hpp"
 #include "kit/display/Stage3D.hpp"
+#include "kit/render/BitmapCache.hpp"
 #include "kit/render/QuadBatch.hpp"
 #include "kit/render/RenderTarget.hpp"
 #include "kit/render/TextureCache.hpp"
@@ -21,8 +22,9 @@ public:
     Renderer();
     ~Renderer();
 
-    // Clears with the stage colour and draws the stage into the framebuffer (0: the window's).
-    void renderStage(Stage& stage, int width, int height, GLuint framebuffer = 0);
+    // Clears with the stage colour and draws the stage into the framebuffer (0: the window's),
+    // through `view` (stage coordinates to target pixels: the stage's scale mode and alignment).
+    void renderStage(Stage& stage, int width, int height, GLuint framebuffer = 0, const geom::Affine& view = {});
     // The pixels of the last renderStage target.
     Surface readStage();
     // Draws an object over a surface's pixels, as BitmapData.draw does.
@@ -31,6 +33,7 @@ public:
 
     struct Stats {
         size_t drawCalls = 0, quads = 0, uploads = 0, layers = 0;
+        size_t cacheRedraws = 0;  // cacheAsBitmap textures drawn anew
     };
     Stats frameStats() const { return stats_; }
     TextureCache& textures() { return textures_; }
@@ -65,13 +68,17 @@ private:
     int pushClips(DisplayObject& o, const geom::Affine& contentMatrix);
     void popClips(DisplayObject& o, const geom::Affine& contentMatrix, int pushed);
     void stencilPass(bool push, const std::function<void()>& draw);
-    void drawStage3DLayers(Stage& stage);
+    void drawStage3DLayers(Stage& stage, const geom::Affine& view);
     void renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited);
+    // Draws a cacheAsBitmap object from its cached texture (drawn anew when stale); false when
+    // it cannot be cached (too large, bounds not finite), to be drawn directly.
+    bool drawCached(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
     GLuint whiteTexture();
 
     QuadBatch batch_;
     BlendProgram blendProgram_;
     TextureCache textures_;
+    BitmapCache bitmapCache_;
     Target target_{0, 1, 1, 0, 0};
     geom::Affine stageToTarget_;
     GLuint white_ = 0;

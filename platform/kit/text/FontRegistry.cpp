@@ -52,6 +52,7 @@ const DeviceFamily kDevice[] = {
 struct FontRegistry::Family {
     std::string name;
     bool device = false;
+    bool listed = true;  // false for a face registered under its file's name
     std::string files[4];
     bool tried[4] = {false, false, false, false};
     bool loading[4] = {false, false, false, false};
@@ -86,6 +87,7 @@ FontRegistry::FontRegistry() {
 
 FontRegistry::Family* FontRegistry::findFamily(const std::string& name) {
     std::string key = lower(name);
+    if (auto own = registered_.find(key); own != registered_.end()) return own->second.get();
     if (auto alias = aliases_.find(key); alias != aliases_.end()) key = alias->second;
     auto it = families_.find(key);
     return it == families_.end() ? nullptr : it->second.get();
@@ -112,12 +114,13 @@ void FontRegistry::registerFace(const std::string& family, std::shared_ptr<FontF
     if (!face || family.empty()) return;
     std::shared_ptr<FontFace> replaced;  // freed outside the lock
     std::lock_guard<std::mutex> guard(lock_);
-    Family* f = findFamily(family);
+    // A family of its own even when the name is a device family's alias ("Arial", "DejaVu
+    // Serif"): the device faces stay as they were, and unregistering brings them back.
+    std::unique_ptr<Family>& f = registered_[lower(family)];
     if (!f) {
-        auto made = std::make_unique<Family>();
-        made->name = family;
-        f = made.get();
-        families_[lower(family)] = std::move(made);
+        f = std::make_unique<Family>();
+        f->name = family;
+        f->listed = !looksLikeFontFile(family);
     }
     int i = styleIndex(bold, italic);
     replaced = std::move(f->faces[i]);
@@ -128,14 +131,14 @@ void FontRegistry::registerFace(const std::string& family, std::shared_ptr<FontF
 bool FontRegistry::unregister(const std::string& family, bool bold, bool italic) {
     std::shared_ptr<FontFace> removed;
     std::lock_guard<std::mutex> guard(lock_);
-    Family* f = findFamily(family);
-    if (!f || f->device) return false;
-    int i = styleIndex(bold, italic);
-    removed = std::move(f->faces[i]);
+    auto it = registered_.find(lower(family));
+    if (it == registered_.end()) return false;
+    Family* f = it->second.get();
+    removed = std::move(f->faces[styleIndex(bold, italic)]);
     if (!removed) return false;
     bool empty = true;
     for (auto& face : f->faces) empty = empty && !face;
-    if (empty) families_.erase(lower(f->name));
+    if (empty) registered_.erase(it);
     return true;
 }
 
@@ -164,7 +167,12 @@ bool FontRegistry::loadNamedFile(const std::string& name) {
         if (!face) continue;
         // The file's name stands for exactly this face, whatever its style.
         registerFace(name, face, false, false);
-        if (!isRegistered(face->family())) registerFace(face->family(), face);
+        bool familyKnown;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            familyKnown = registered_.count(lower(face->family())) > 0;
+        }
+        if (!familyKnown) registerFace(face->family(), face);
         return true;
     }
     return false;
@@ -206,10 +214,9 @@ FaceRef FontRegistry::resolve(const std::string& familyName, bool bold, bool ita
             std::shared_ptr<FontFace> face;
             if (auto bytes = readFile(path)) face = FontFace::load(bytes, nullptr);
             lock.lock();
-            if (Family* again = findFamily(name)) {
-                again->loading[load] = false;
-                if (!again->faces[load]) again->faces[load] = std::move(face);
-            }
+            // Only device families load files, and they live as long as the registry.
+            f->loading[load] = false;
+            if (!f->faces[load]) f->faces[load] = std::move(face);
             loaded_.notify_all();
         }
     }
@@ -219,8 +226,13 @@ FaceRef FontRegistry::resolve(const std::string& familyName, bool bold, bool ita
 std::vector<FontEntry> FontRegistry::list(bool includeDevice) const {
     std::vector<FontEntry> out;
     std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& [key, f] : registered_) {
+        if (!f->listed) continue;
+        for (int i = 0; i < 4; ++i)
+            if (f->faces[i]) out.push_back({f->name, (i & 1) != 0, (i & 2) != 0, false});
+    }
+    if (!includeDevice) return out;
     for (const auto& [key, f] : families_) {
-        if (f->device && !includeDevice) continue;
         for (int i = 0; i < 4; ++i) {
             // A device style counts when its file is there, loaded or not.
             const bool available = f->faces[i] || (f->device && !f->tried[i] && std::filesystem::exists(f->files[i]));

@@ -69,7 +69,8 @@ private:
 
     mutable std::mutex lock_;  // a leaf lock: never held while loading or calling out
     std::condition_variable loaded_;  // a device face finished loading
-    std::unordered_map<std::string, std::unique_ptr<Family>> families_;  // by lower-case name
+    std::unordered_map<std::string, std::unique_ptr<Family>> families_;    // device fonts, by lower-case name
+    std::unordered_map<std::string, std::unique_ptr<Family>> registered_;  // run-time fonts, found first
     std::unordered_map<std::string, std::string> aliases_;               // lower-case alias -> key
     std::vector<std::string> searchDirs_;
     std::unordered_set<std::string> triedFiles_;

@@ -1,6 +1,7 @@
 #include "kit/utils/ByteArray.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -271,8 +272,22 @@ RT_REGISTER(ByteArray, "nme.utils.ByteArray", [](rt::ClassBuilder<ByteArray>& b)
      .method<&ByteArray::uncompress>("uncompress")
      .method<&ByteArray::deflate>("deflate")
      .method<&ByteArray::inflate>("inflate")
-     .method<&ByteArray::getByteAt>("__get")
-     .method<&ByteArray::setByteAt>("__set")
+     // Script array access (bytes[i], from 0): past the end reads null, a write there grows the
+     // array with zeros; a negative or fractional index is out of bounds for writes.
+     .method("__get", 1, [](ByteArray& self, rt::Args a) -> rt::Dynamic {
+         const rt::Dynamic& index = rt::arg(a, 0);
+         if (!index.isInt() || index.asInt() < 0 || index.asInt() >= self.get_length()) return {};
+         return rt::Dynamic(self.getByteAt(index.asInt()));
+     })
+     .method("__set", 2, [](ByteArray& self, rt::Args a) -> rt::Dynamic {
+         const rt::Dynamic& index = rt::arg(a, 0);
+         const rt::Dynamic& value = rt::arg(a, 1);
+         if (!index.isInt()) throwKitError<RangeError>(2006, "The supplied index is out of bounds.");
+         if (!value.isNumber()) throwKitError<TypeError>(1034, "Type Coercion failed: a byte must be a number.");
+         const double byte = value.asFloat();
+         self.setByteAt(index.asInt(), std::isfinite(byte) ? int(int64_t(std::fmod(byte, 256.0))) : 0);
+         return {};
+     })
      .method<&ByteArray::writeFile>("writeFile")
      .method<&ByteArray::toString>("toString")
      .method<&ByteArray::asString>("asString")

@@ -57,10 +57,10 @@ struct ContextJob {
 int loadContextBody(lua_State* L) {
     auto& job = jobOf<ContextJob>(L);
     LuaVm& vm = LuaVm::of(L);
-    for (const auto& [name, value] : job.globals) {
+    for (const auto& global : job.globals) {
         int n = guardedIn(L, vm, [&](LuaVm&) {
-            lua_pushlstring(L, name.data(), name.length());
-            pushValue(L, vm, value);
+            lua_pushlstring(L, global.first.data(), global.first.length());
+            pushValue(L, vm, global.second);
             return 0;
         });
         if (n < 0) return lua_error(L);

@@ -1,5 +1,6 @@
 #include "LuaHostObjects.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 #include "LuaProtect.hpp"
@@ -142,6 +143,69 @@ int indexEntry(lua_State* L) {
     return n < 0 ? lua_error(L) : n;
 }
 
+// Classes with the runtime's array access (`__get` / `__set`, as ByteArray has) take integral
+// number keys through it, so `bytes[0]` reads a byte. Other classes keep the entries above.
+// Upvalues after those of indexEntry / newIndexEntry: the array access member.
+constexpr int kIndexGet = 3, kIndexSet = 2;
+
+bool integralKey(lua_State* L, lua_Number& key) {
+    if (lua_type(L, 2) != LUA_TNUMBER) return false;
+    key = lua_tonumber(L, 2);
+    return key == std::floor(key) && std::fabs(key) < 9.0e15;
+}
+
+int newIndexEntry(lua_State* L);
+
+// For an integral key: `body(vm, object, member, key)` with the array access member; other keys
+// go to the entry by name.
+template <class Body>
+int arrayEntry(lua_State* L, int memberUpvalue, lua_CFunction byName, Body body) {
+    lua_Number index;
+    if (!integralKey(L, index)) return byName(L);
+    HostBox* box = selfBox(L);
+    if (!box) return raise(L, "Host object expected");
+    auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(memberUpvalue)));
+    int n = guarded(L, [&](LuaVm& vm) {
+        const rt::Dynamic key = index >= INT32_MIN && index <= INT32_MAX ? rt::Dynamic(int(index)) : rt::Dynamic(index);
+        return body(vm, box->object, *member, key);
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+int arrayIndexEntry(lua_State* L) {
+    return arrayEntry(L, kIndexGet, indexEntry, [L](LuaVm& vm, rt::Object* self, const rt::Member& get, const rt::Dynamic& key) {
+        const rt::Dynamic args[] = {key};
+        pushValue(L, vm, get.invoke(get, self, rt::Args(args)));
+        return 1;
+    });
+}
+
+int arrayNewIndexEntry(lua_State* L) {
+    return arrayEntry(L, kIndexSet, newIndexEntry, [L](LuaVm& vm, rt::Object* self, const rt::Member& set, const rt::Dynamic& key) {
+        const rt::Dynamic args[] = {key, toHost(L, vm, 3)};
+        set.invoke(set, self, rt::Args(args));
+        return 0;
+    });
+}
+
+// #object for a class with array access: its `length`.
+int lengthEntry(lua_State* L) {
+    HostBox* box = selfBox(L);
+    if (!box) return raise(L, "Host object expected");
+    auto* length = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int n = guarded(L, [&](LuaVm& vm) {
+        pushValue(L, vm, length->get(*length, box->object));
+        return 1;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+// The array access member of the class, when it has one.
+const rt::Member* arrayAccess(const rt::Class* cls, const char* name) {
+    const rt::Member* m = cls->findMember(name);
+    return m && m->kind == rt::Member::Kind::Method ? m : nullptr;
+}
+
 int newIndexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
@@ -216,15 +280,32 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
     pushKey(L, membersKey);
     lua_pushvalue(L, table);
     lua_rawset(L, meta);
+    const rt::Member* get = arrayAccess(cls, "__get");
+    const rt::Member* set = arrayAccess(cls, "__set");
     lua_pushvalue(L, table);
     lua_createtable(L, 0, 1);  // metatable of the objects' own environments
     lua_pushvalue(L, table);
     lua_setfield(L, -2, "__index");
-    lua_pushcclosure(L, indexEntry, 2);
+    if (get) {
+        lua_pushlightuserdata(L, const_cast<rt::Member*>(get));
+        lua_pushcclosure(L, arrayIndexEntry, 3);
+    } else {
+        lua_pushcclosure(L, indexEntry, 2);
+    }
     lua_setfield(L, meta, "__index");
     lua_pushvalue(L, table);
-    lua_pushcclosure(L, newIndexEntry, 1);
+    if (set) {
+        lua_pushlightuserdata(L, const_cast<rt::Member*>(set));
+        lua_pushcclosure(L, arrayNewIndexEntry, 2);
+    } else {
+        lua_pushcclosure(L, newIndexEntry, 1);
+    }
     lua_setfield(L, meta, "__newindex");
+    if (const rt::Member* length = cls->findMember("length"); get && length && length->get) {
+        lua_pushlightuserdata(L, const_cast<rt::Member*>(length));
+        lua_pushcclosure(L, lengthEntry, 1);
+        lua_setfield(L, meta, "__len");
+    }
     lua_pop(L, 1);
 
     pushRegistryEntry(L, sharedMetamethods);

@@ -8,8 +8,8 @@ namespace kestrin::startup {
 
 void ApplicationBoot::layOutStage() {
     if (rt::Ref<nme::Stage> stage = nme::Lib::get_stage()) {
-        stage->align = rt::String("topLeft");
-        stage->scaleMode = rt::String("noScale");
+        stage->set_align(rt::Dynamic(rt::String("topLeft")));
+        stage->set_scaleMode(rt::Dynamic(rt::String("noScale")));
     }
 }
 

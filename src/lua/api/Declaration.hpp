@@ -110,9 +110,9 @@ rt::Dynamic callTyped(Fn& fn, const rt::Dynamic* values, std::index_sequence<I..
 
 template <class... P, class Fn>
 rt::Ref<rt::Function> typed(Fn fn, std::vector<rt::Dynamic> defaults) {
-    constexpr size_t n = sizeof...(P);
-    defaults.resize(n);
-    return function(int(n), [fn = std::move(fn), defaults = std::move(defaults)](const Params& p) mutable {
+    defaults.resize(sizeof...(P));
+    return function(int(sizeof...(P)), [fn = std::move(fn), defaults = std::move(defaults)](const Params& p) mutable {
+        constexpr size_t n = sizeof...(P);
         rt::Dynamic values[n > 0 ? n : 1];
         for (size_t i = 0; i < n; ++i) values[i] = p.isNil(i) ? defaults[i] : p.value(i);
         return detail::callTyped<P...>(fn, values, std::index_sequence_for<P...>{});

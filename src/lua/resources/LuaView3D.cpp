@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "runtime/core/ClassBuilder.hpp"
-#include "runtime/core/Error.hpp"
 
 namespace kestrin::lua {
 
@@ -17,11 +16,17 @@ std::vector<rt::Ref<LuaView3D>>& views() {
 
 }  // namespace
 
-LuaView3D::LuaView3D() = default;
+LuaView3D::LuaView3D(::away3d::Scene3D* scene, ::away3d::Camera3D* camera, ::away3d::RendererBase* renderer,
+                     bool forceSoftware, const rt::String& profile, int contextIndex)
+    : View3D(scene, camera, renderer, forceSoftware, profile.isNull() ? rt::String("baseline") : profile, contextIndex) {}
 
-rt::Ref<LuaView3D> LuaView3D::create(const rt::Dynamic&, const rt::Dynamic&, const rt::Dynamic&, bool,
-                                     const rt::String&, int) {
-    rt::throwError(rt::String("3D views are not available yet"));
+rt::Ref<LuaView3D> LuaView3D::create(const rt::Dynamic& scene, const rt::Dynamic& camera, const rt::Dynamic& renderer,
+                                     bool forceSoftware, const rt::String& profile, int contextIndex) {
+    rt::Ref<LuaView3D> view(new LuaView3D(scene.as<::away3d::Scene3D>(), camera.as<::away3d::Camera3D>(),
+                                          renderer.as<::away3d::RendererBase>(), forceSoftware, profile, contextIndex));
+    std::lock_guard<std::mutex> g(listLock);
+    views().push_back(view);
+    return view;
 }
 
 void LuaView3D::dispose() {
@@ -35,7 +40,7 @@ void LuaView3D::dispose() {
                 break;
             }
     }
-    get_graphics()->clear();
+    View3D::dispose();
 }
 
 rt::Ref<rt::Array> LuaView3D::view3DList() {
@@ -54,12 +59,19 @@ rt::Ref<LuaView3D> LuaView3D::takeLast() {
 }
 
 RT_REGISTER(LuaView3D, "LuaView3D", [](rt::ClassBuilder<LuaView3D>& b) {
-    b.extends<nme::Sprite>()
+    b.extends<::away3d::View3D>()
         .constructor([](rt::Args args) -> rt::Dynamic {
-            return rt::Dynamic(LuaView3D::create(rt::arg(args, 0), rt::arg(args, 1), rt::arg(args, 2)));
+            const rt::Dynamic& software = rt::arg(args, 3);
+            const rt::Dynamic& profile = rt::arg(args, 4);
+            const rt::Dynamic& index = rt::arg(args, 5);
+            return rt::Dynamic(LuaView3D::create(rt::arg(args, 0), rt::arg(args, 1), rt::arg(args, 2),
+                                                 !software.isNull() && rt::fromDynamic<bool>(software),
+                                                 rt::fromDynamic<rt::String>(profile),
+                                                 index.isNull() ? -1 : index.asInt()));
         })
         .method<&LuaView3D::dispose>("dispose")
-        .staticMethod<&LuaView3D::view3DList>("get_view3DList");
+        .staticMethod<&LuaView3D::view3DList>("get_view3DList")
+        .staticProperty<&LuaView3D::view3DList>("view3DList");
 });
 
 }  // namespace kestrin::lua

@@ -9,8 +9,10 @@
 #include "kit/app/InputInjection.hpp"
 #include "kit/app/Lib.hpp"
 #include "kit/app/MainLoop.hpp"
+#include "kit/app/Window.hpp"
 #include "kit/display/Graphics.hpp"
 #include "kit/events/KeyboardEvent.hpp"
+#include "kit/events/MouseEvent.hpp"
 #include "SnapshotFile.hpp"
 #include "kit/utils/Timer.hpp"
 #include "runtime/core/Error.hpp"
@@ -27,6 +29,11 @@ struct HeadlessRun {
         setenv("KESTRIN_FRAMES", std::to_string(frames).c_str(), 1);
         setenv("KESTRIN_SNAPSHOT", snapshot, 1);
         Lib::setExitAtEnd(false);
+    }
+    // The kit keeps one stage per process: what a test left on it (listeners that capture its
+    // locals) must not reach the next run.
+    ~HeadlessRun() {
+        if (auto current = Lib::get_current()) current->removeChildren();
     }
     int run(std::function<void()> onLoaded, double fps = 50) {
         auto fn = rt::makeFunction(0, [onLoaded](rt::Args) {
@@ -95,6 +102,35 @@ TEST(HeadlessRun, InjectedInputTakesTheEventQueue) {
         inject::key(true, 65);
     });
     EXPECT_EQ(log, "rollOver focus mouseDown mouseUp click key65 ");
+}
+
+// The 64x48 stage in a 128x128 window, shown whole (showAll): twice the size, 16 pixels down;
+// the pointer comes back through the same view.
+TEST(HeadlessRun, AResizedWindowShowsTheStageScaledAndMapsThePointerBack) {
+    const std::string snapshot = testing::TempDir() + "kit_scaled.png";
+    HeadlessRun run(2, snapshot.c_str());
+    std::string log;
+    run.run([&] {
+        auto s = box(0, 0, 32, 24, 0xff0000);
+        Lib::get_current()->addChild(s);
+        listen(*s, rt::String("mouseDown"), [&log](Event& e) {
+            auto& m = static_cast<MouseEvent&>(e);
+            log += "down " + std::to_string(int(m.stageX)) + "," + std::to_string(int(m.stageY)) + " ";
+        });
+        listen(*Lib::get_stage(), rt::String("resize"), [&log](Event&) { log += "resize "; });
+        Lib::get_stage()->get_window().as<Window>()->resize(128, 128);
+        inject::mouseButton(0, true, 10, 26);
+    });
+    EXPECT_EQ(log, "down 5,5 ");
+    EXPECT_EQ(Lib::get_stage(), nullptr);
+    Surface image = test::readSnapshot(snapshot);
+    ASSERT_EQ(image.width, 128);
+    ASSERT_EQ(image.height, 128);
+    EXPECT_EQ(image.at(10, 8), 0xffffffffu);  // the band above the stage has the stage colour
+    EXPECT_EQ(image.at(10, 18), 0xffff0000u);
+    EXPECT_EQ(image.at(62, 62), 0xffff0000u);
+    EXPECT_EQ(image.at(66, 62), 0xffffffffu);
+    EXPECT_EQ(image.at(62, 66), 0xffffffffu);
 }
 
 TEST(HeadlessRun, ErrorsOfTheCreationStepAndOfHandlersAreReported) {

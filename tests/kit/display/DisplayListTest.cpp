@@ -329,5 +329,68 @@ TEST(StageInput, ResizeActivateAndDeactivateReachTheirListeners) {
     EXPECT_EQ(log, "resize300 activate deactivate ");
 }
 
+// A 100x50 stage in a 300x100 window, and in a 50x50 one where it overflows.
+TEST(StageView, ScaleModesAndAlignmentsFitTheStageIntoTheWindow) {
+    struct Case {
+        const char* scaleMode;
+        const char* align;
+        int windowWidth, windowHeight;
+        geom::Affine view;
+        int stageWidth;
+    };
+    const Case cases[] = {
+        {"showAll", "", 300, 100, {2, 0, 0, 2, 50, 0}, 100},
+        {"SHOW_ALL", "TL", 300, 100, {2, 0, 0, 2, 0, 0}, 100},
+        {"showAll", "R", 300, 100, {2, 0, 0, 2, 100, 0}, 100},
+        {"exactFit", "", 300, 100, {3, 0, 0, 2, 0, 0}, 100},
+        {"noBorder", "", 300, 100, {3, 0, 0, 3, 0, -25}, 100},
+        {"noBorder", "bottomRight", 300, 100, {3, 0, 0, 3, 0, -50}, 100},
+        {"noScale", "", 300, 100, {1, 0, 0, 1, 100, 25}, 300},
+        {"noScale", "topLeft", 300, 100, {1, 0, 0, 1, 0, 0}, 300},
+        {"showAll", "", 50, 50, {0.5, 0, 0, 0.5, 0, 12}, 100},
+        {"noScale", "BR", 50, 50, {1, 0, 0, 1, -50, 0}, 50},
+    };
+    for (const Case& c : cases) {
+        auto stage = rt::make<Stage>(100, 50);
+        stage->set_scaleMode(rt::Dynamic(rt::String(c.scaleMode)));
+        stage->set_align(rt::Dynamic(rt::String(c.align)));
+        stage->setWindowSize(c.windowWidth, c.windowHeight);
+        const geom::Affine v = stage->viewMatrix();
+        const std::string what = std::string(c.scaleMode) + " " + c.align + " " + std::to_string(c.windowWidth);
+        EXPECT_EQ(v.a, c.view.a) << what;
+        EXPECT_EQ(v.d, c.view.d) << what;
+        EXPECT_EQ(v.tx, c.view.tx) << what;
+        EXPECT_EQ(v.ty, c.view.ty) << what;
+        EXPECT_EQ(stage->get_stageWidth(), c.stageWidth) << what;
+        const geom::Vec2 back = stage->windowToStage(v.map(10, 20).x, v.map(10, 20).y);
+        EXPECT_NEAR(back.x, 10, 1e-9) << what;
+        EXPECT_NEAR(back.y, 20, 1e-9) << what;
+    }
+}
+
+TEST(StageView, TheWindowResizesTheStageOnlyUnderNoScale) {
+    auto stage = rt::make<Stage>(100, 50);
+    std::string log;
+    listen(*stage, rt::String("resize"), [&](Event&) { log += "resize" + std::to_string(stage->get_stageWidth()) + " "; });
+    stage->setWindowSize(200, 100);  // showAll: scaled, not resized
+    stage->set_scaleMode(rt::Dynamic(rt::String("noScale")));
+    EXPECT_EQ(stage->get_stageWidth(), 200);
+    stage->setWindowSize(300, 100);
+    EXPECT_EQ(log, "resize300 ");
+    EXPECT_EQ(stage->get_scaleMode(), "noScale");
+    for (const char* align : {"TL", "topLeft", "TOP_LEFT", "lt"}) {
+        stage->set_align(rt::Dynamic(rt::String(align)));
+        EXPECT_EQ(stage->get_align(), "topLeft") << align;
+    }
+    stage->set_align(rt::Dynamic());
+    EXPECT_EQ(stage->get_align(), "");
+    for (const char* bad : {"middle", "fitAll"}) {
+        EXPECT_THROW(stage->set_align(rt::Dynamic(rt::String(bad))), rt::Thrown) << bad;
+        EXPECT_THROW(stage->set_scaleMode(rt::Dynamic(rt::String(bad))), rt::Thrown) << bad;
+    }
+    EXPECT_EQ(stage->get_scaleMode(), "noScale");  // a refused value changes nothing
+    EXPECT_EQ(stage->get_align(), "");
+}
+
 }  // namespace
 }  // namespace nme

@@ -19,6 +19,15 @@ inline int channelDistance(uint32_t a, uint32_t b) {
     return worst;
 }
 
+// The largest channel distance between two frames of one size (256 when the sizes differ).
+inline int maxDistance(const Surface& a, const Surface& b) {
+    if (a.width != b.width || a.height != b.height) return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) worst = std::max(worst, channelDistance(a.at(x, y), b.at(x, y)));
+    return worst;
+}
+
 inline void expectMatchesReference(const Surface& frame, const std::string& name, int tolerance = 3) {
     const std::string path = std::string(KESTRIN_TEST_DIR) + "/reference/" + name + ".png";
     const bool update = std::getenv("KESTRIN_UPDATE_REFERENCES") != nullptr;

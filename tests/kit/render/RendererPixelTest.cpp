@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "PixelCheck.hpp"
 #include "kit/display/Bitmap.hpp"
@@ -167,6 +168,60 @@ TEST_F(RendererPixels, OneBitmapDataBatchesAndStaticScenesCostNoRaster) {
     frame();
     EXPECT_EQ(renderer->frameStats().drawCalls, 1u);
     EXPECT_EQ(renderer->frameStats().quads, 200u);
+}
+
+// A cached group draws what the same group draws as one layer (its alpha on the composite, as
+// a cached bitmap takes it), and draws its texture anew only when something inside changes or
+// its scale does; moving or fading it reuses the texture.
+TEST_F(RendererPixels, CacheAsBitmapDrawsOnceAndRedrawsWhatChanged) {
+    auto group = rect(6, 6, 24, 24, 0xff0000);
+    group->set_alpha(0.75);
+    auto child = rect(14, 10, 20, 12, 0x0000ff, 0.5);
+    child->set_rotation(30);
+    group->addChild(child);
+    auto inner = rt::make<Shape>();
+    inner->get_graphics()->beginFill(0x00ff00, 1);
+    inner->get_graphics()->drawCircle(8, 30, 6);
+    group->addChild(inner);
+    stage->addChild(group);
+    auto asLayer = [&] {
+        group->set_cacheAsBitmap(false);
+        group->set_blendMode(rt::String("layer"));
+        Surface f = frame();
+        group->set_blendMode(rt::String("normal"));
+        group->set_cacheAsBitmap(true);
+        return f;
+    };
+    const Surface direct = asLayer();
+    const Surface cached = frame();
+    EXPECT_EQ(renderer->frameStats().cacheRedraws, 1u);
+    EXPECT_LE(test::maxDistance(cached, direct), 2);
+    test::expectMatchesReference(cached, "cache_as_bitmap");
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        size_t redraws;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, 0},
+        {"the group moves", [&] { group->set_x(20); group->set_y(10); }, 0},
+        {"the group fades", [&] { group->set_alpha(0.5); }, 0},
+        {"a child moves", [&] { child->set_x(4); }, 1},
+        {"a child's graphics", [&] { inner->get_graphics()->drawRect(0, 0, 4, 4); }, 1},
+        {"a child's alpha", [&] { inner->set_alpha(0.5); }, 1},
+        {"a child's filters", [&] { inner->set_filters(rt::Dynamic(rt::makeArray({rt::Dynamic(rt::make<BlurFilter>(2, 2, 1))}))); }, 1},
+        {"a new child", [&] { group->addChild(rect(0, 0, 3, 3, 0)); }, 1},
+        {"the group's scale", [&] { group->set_scaleX(0.5); }, 1},
+        {"its own graphics", [&] { group->get_graphics()->drawRect(30, 30, 2, 2); }, 1},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const Surface f = frame();
+        EXPECT_EQ(renderer->frameStats().cacheRedraws, step.redraws) << step.what;
+        EXPECT_LE(test::maxDistance(f, asLayer()), 2) << step.what;
+        frame();  // the cache went with the frame that did not use it
+    }
 }
 
 TEST_F(RendererPixels, OddValuesDrawNothingOddAndNeverFail) {

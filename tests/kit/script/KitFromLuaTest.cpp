@@ -127,3 +127,25 @@ TEST(KitFromLua, ASoundLoadsPlaysAndCompletesWithLuaListeners) {
     EXPECT_EQ(t.run("return table.concat(events, ', ')"), "complete 50, soundComplete");
     EXPECT_TRUE(t.errors.empty());
 }
+
+// bytes[i] counts from 0 like position; past the end reads nil and a write there grows the
+// array; #bytes is its length.
+TEST(KitFromLua, ByteArraysIndexLikeTheirPositions) {
+    Vm t;
+    EXPECT_EQ(t.run(R"(
+        local b = make("nme.utils.ByteArray")
+        b:writeByte(7)
+        b:writeByte(255)
+        local reads = b[0] .. " " .. b[1] .. " " .. tostring(b[2]) .. " " .. tostring(b[-1]) .. " " .. tostring(b[0.5])
+        b[0] = 300
+        b[1] = -1
+        b[5] = 9
+        local bytes = {}
+        for i = 0, #b - 1 do bytes[#bytes + 1] = b[i] end
+        local badIndex = select(2, pcall(function() b[-1] = 1 end))
+        local badByte = select(2, pcall(function() b[0] = "x" end))
+        return reads .. " | " .. table.concat(bytes, ",") .. " " .. b.length .. " " .. b.position .. " | " ..
+               tostring(badIndex):match("Error #%d+") .. " " .. tostring(badByte):match("Error #%d+") .. " " .. b.endian
+    )"), "7 255 nil nil nil | 44,255,0,0,0,9 6 2 | Error #2006 Error #1034 bigEndian");
+    EXPECT_TRUE(t.errors.empty());
+}

@@ -56,6 +56,26 @@ TEST(FontRegistry, FontDataIsFoundByTheFontsName) {
     EXPECT_FALSE(listed("Storybook", false));
 }
 
+// Names that the device fonts answer to ("Arial", the system family behind "_serif") make
+// families of their own: listed as run-time fonts, and the device face is back once they go.
+TEST(FontRegistry, RunTimeFontsUnderDeviceNamesAreListedAndLeaveTheDeviceFontsAlone) {
+    auto& reg = text::FontRegistry::instance();
+    auto arial = fontNamed("Arial");
+    Font::registerFontData(arial, rt::make<ByteArray>(fontBytes("DejaVuSerif.ttf").data(), fontBytes("DejaVuSerif.ttf").size()));
+    EXPECT_EQ(Font::registerFont(rt::String((text::FontRegistry::deviceFontDir() + "/DejaVuSerif-Italic.ttf").c_str())),
+              "DejaVu Serif");
+    EXPECT_TRUE(listed("Arial", false));
+    EXPECT_TRUE(listed("DejaVu Serif", false));
+    EXPECT_EQ(reg.resolve("arial", false, false).face->family(), "DejaVu Serif");
+    EXPECT_EQ(reg.resolve("_sans", false, false).face->family(), "DejaVu Sans");  // the device font is untouched
+    Font::unregisterFontData(arial);
+    EXPECT_TRUE(reg.unregister("DejaVu Serif", false, true));
+    EXPECT_FALSE(listed("Arial", false));
+    EXPECT_FALSE(listed("DejaVu Serif", false));
+    EXPECT_EQ(reg.resolve("Arial", false, false).face->family(), "DejaVu Sans");
+    EXPECT_TRUE(reg.resolve("DejaVu Serif", false, true).face->italic());  // the device face again
+}
+
 TEST(FontRegistry, BadOrMissingDataChangesNothing) {
     auto font = fontNamed("Nothing");
     Font::registerFontData(rt::Dynamic(), rt::make<rt::Bytes>(fontBytes("DejaVuSans.ttf")));

@@ -116,7 +116,15 @@ TEST_F(Sessions, SessionsShareARegisteredFontUntilTheLastLetsItGo) {
     auto* textA = tableA->get("Text").as<rt::Anon>();
     auto* textB = tableB->get("Text").as<rt::Anon>();
     auto font = [] { return rt::Dynamic(rt::make<nme::Font>(rt::String("Shared Sans"), rt::Dynamic(), rt::Dynamic())); };
-    auto registered = [] { return nme::text::FontRegistry::instance().isRegistered("Shared Sans"); };
+    // Registered, and listed among the fonts registered at run time.
+    auto registered = [] {
+        bool listed = false;
+        const auto fonts = nme::Font::enumerateFonts(false);
+        for (const rt::Dynamic& f : fonts->items())
+            listed = listed || f.as<nme::Font>()->get_fontName() == "Shared Sans";
+        EXPECT_EQ(listed, nme::text::FontRegistry::instance().isRegistered("Shared Sans"));
+        return listed;
+    };
 
     call(rt::Ref<rt::Anon>(textA), "Font", "registerFontData", {font(), rt::Dynamic(bytes)});
     call(rt::Ref<rt::Anon>(textB), "Font", "registerFontData", {font(), rt::Dynamic(bytes)});

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "kit/app/Window.hpp"
+#include "kit/display/InputRouter.hpp"
 #include "kit/display/Stage.hpp"
+#include "kit/text/TextField.hpp"
 #include "lua/LuaManager.hpp"
 #include "lua/LuaStage.hpp"
 #include "runtime/core/Error.hpp"
@@ -66,6 +68,29 @@ TEST_F(StageProxy, ListenersLandOnTheRealStageAndParentIsHidden) {
     EXPECT_FALSE(proxy->hasEventListener(rt::String("ping")));
     proxy->removeEventListener(rt::String("ping"), fn);
     EXPECT_FALSE(stage->hasEventListener(rt::String("ping")));
+    stage->removeChild(proxy);
+}
+
+TEST_F(StageProxy, FocusIsTheRealStagesAndTakesTyping) {
+    auto proxy = rt::make<LuaStage>();
+    stage->addChild(proxy);
+    auto field = rt::make<nme::TextField>();
+    field->set_type(rt::String("input"));
+    proxy->addChild(field);
+    rt::Dynamic p(proxy);
+    rt::setField(p, rt::String("focus"), rt::Dynamic(field));
+    EXPECT_EQ(stage->get_focus().get(), field.get());
+    EXPECT_EQ(rt::getField(p, rt::String("focus")).as<nme::TextField>(), field.get());
+    stage->input().textInput(rt::String("hi"));
+    EXPECT_EQ(field->get_text().str(), "hi");
+    EXPECT_THROW(rt::setField(p, rt::String("focus"), rt::Dynamic(42)), rt::Thrown);
+    EXPECT_EQ(stage->get_focus().get(), field.get());  // a refused value changes nothing
+    for (const rt::Dynamic& none : {rt::Dynamic(), rt::Dynamic(proxy)}) {
+        rt::setField(p, rt::String("focus"), rt::Dynamic(field));
+        rt::setField(p, rt::String("focus"), none);
+        EXPECT_FALSE(stage->get_focus());
+        EXPECT_TRUE(rt::getField(p, rt::String("focus")).isNull());
+    }
     stage->removeChild(proxy);
 }
 

@@ -25,13 +25,14 @@ field("Type in the box; click the button to hear the chime.", 40, 80, 16, 0x5050
 
 -- an input field and a line that repeats it
 local input = Text.TextField.new()
-input.type = Text.TextFieldType.INPUT
+input.type = Text.TextFieldType._.INPUT  -- its constants are on the class, "_"
 input.defaultTextFormat = Text.TextFormat.new("_sans", 20, 0x000000)
 input.border = true
 input.background = true
 input.backgroundColor = 0xffffff
 input.x, input.y, input.width, input.height = 40, 130, 400, 32
 stage:addChild(input)
+stage.focus = input  -- typing goes to the box from the start
 local echo = field("", 40, 180, 20, 0x2060a0)
 input:addEventListener(Events.Event.CHANGE, function()
   echo.text = "You typed: " .. input.text
@@ -46,21 +47,23 @@ print(string.format("sound ready: %.0f ms", chime.length))
 
 local button = Display.Sprite.new()
 button.graphics:beginFill(0x40a060, 1)
-button.graphics:drawRoundRect(0, 0, 160, 44, 12, 12)
+button.graphics:drawRoundRect(0, 0, 180, 44, 12, 12)
 button.graphics:endFill()
 button.x, button.y = 40, 240
 button.buttonMode = true
 local caption = Text.TextField.new()
-caption.defaultTextFormat = Text.TextFormat.new("_sans", 18, 0xffffff)
+local captionFormat = Text.TextFormat.new("_sans", 18, 0xffffff)
+captionFormat.align = Text.TextFormatAlign.CENTER
+caption.defaultTextFormat = captionFormat
 caption.text = "Play the chime"
-caption.x, caption.y, caption.width, caption.height = 18, 10, 140, 28
+caption.x, caption.y, caption.width, caption.height = 0, 10, 180, 28
 caption.selectable = false
 caption.mouseEnabled = false
 button:addChild(caption)
 stage:addChild(button)
 
 local plays = 0
-local status = field("", 220, 250, 16, 0x505050)
+local status = field("", 240, 250, 16, 0x505050)
 button:addEventListener(Events.MouseEvent.CLICK, function()
   local channel = chime:play()
   plays = plays + 1
