@@ -45,8 +45,15 @@ local function convert()
     bitmap:encode("png"):writeFile(output)
 end
 
-local ok, err = pcall(convert)
-if not ok then
-    print("svg2png: " .. tostring(err))
-    os.exit(1)
+-- Ends the run with the exit status: through the player where it runs the bundle, else at once.
+local function finish(status)
+    if Lib and Lib.Media and Lib.Media.System then
+        Lib.Media.System.exit(status)
+    else
+        os.exit(status)
+    end
 end
+
+local ok, err = pcall(convert)
+if not ok then print("svg2png: " .. tostring(err)) end
+finish(ok and 0 or 1)
