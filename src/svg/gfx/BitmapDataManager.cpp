@@ -1,5 +1,7 @@
 #include "svg/gfx/BitmapDataManager.hpp"
 
+#include <mutex>
+
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -7,6 +9,14 @@ namespace kestrin::svg::gfx {
 
 BitmapDataManager::Rasterizer BitmapDataManager::rasterizerSlot;
 double BitmapDataManager::mScale = 0;
+
+namespace {
+// Documents are made on the main thread as a rule, but a script thread may parse one too.
+std::mutex& cacheLock() {
+    static std::mutex lock;
+    return lock;
+}
+}  // namespace
 
 rt::Ref<rt::StringMap>& BitmapDataManager::bitmaps() {
     static rt::Ref<rt::StringMap> map = rt::make<rt::StringMap>();
@@ -16,11 +26,15 @@ rt::Ref<rt::StringMap>& BitmapDataManager::bitmaps() {
 rt::Ref<nme::BitmapData> BitmapDataManager::create(const rt::String& svgText, const rt::String& key, double scale,
                                                    bool cache) {
     rt::String k = key + " : " + rt::toString(rt::Dynamic(scale)) + " : " + svgText;
-    rt::Ref<rt::StringMap>& map = bitmaps();
-    if (auto* hit = map->get(k).as<nme::BitmapData>()) return rt::Ref<nme::BitmapData>(hit);
+    {
+        std::lock_guard<std::mutex> hold(cacheLock());
+        if (auto* hit = bitmaps()->get(k).as<nme::BitmapData>()) return rt::Ref<nme::BitmapData>(hit);
+    }
     if (!rasterizerSlot) rt::throwError(rt::String("BitmapDataManager: no renderer loaded"));
     rt::Ref<nme::BitmapData> bitmap = rasterizerSlot(svgText, scale);
     if (cache) {
+        std::lock_guard<std::mutex> hold(cacheLock());
+        rt::Ref<rt::StringMap>& map = bitmaps();
         if (map->raw().size() >= kMaxCached) map = rt::make<rt::StringMap>();
         map->set(k, rt::Dynamic(bitmap));
     }
@@ -39,6 +53,7 @@ rt::Ref<nme::BitmapData> BitmapDataManager::createFromPattern(const rt::Xml& pat
 }
 
 void BitmapDataManager::setCacheScale(double scale) {
+    std::lock_guard<std::mutex> hold(cacheLock());
     if (scale == mScale) return;
     bitmaps() = rt::make<rt::StringMap>();
     mScale = scale;
