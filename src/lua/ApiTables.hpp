@@ -29,6 +29,6 @@ rt::Dynamic makeProjectTable();
 
 // The keys getNME builds, in the order their builders run ("Project" is the session's table).
 inline constexpr const char* kApiTableOrder[] = {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight",
-                                                 "Sys", "Tool", "Web", "WebServer", "WebView"};
+                                                 "SVG", "Sys", "Tool", "Web", "WebServer", "WebView"};
 
 }  // namespace kestrin::lua

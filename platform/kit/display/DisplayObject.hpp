@@ -46,6 +46,8 @@ public:
     rt::String get_name() const { return name_; }
     void set_name(const rt::String& v) { name_ = v; }
     rt::String get_blendMode() const { return blendMode_; }
+    // The same name without a copy, for the renderer's walk.
+    const rt::String& blendModeName() const { return blendMode_; }
     void set_blendMode(const rt::String& v);
     bool get_cacheAsBitmap() const { return cacheAsBitmap_; }
     void set_cacheAsBitmap(bool v) { cacheAsBitmap_ = v; }

@@ -42,8 +42,9 @@ std::vector<uint8_t> encodePng(const Surface& src, bool transparent) {
     if (!transparent) {
         for (auto& p : straight) p |= 0xFF000000u;
     }
-    png_alloc_size_t bytes = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &bytes, 0, straight.data(), src.stride(), nullptr)) return {};
+    // One compression pass into a buffer of the largest size the image can take; asking for the
+    // size first would compress everything twice.
+    png_alloc_size_t bytes = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::vector<uint8_t> out(bytes);
     if (!png_image_write_to_memory(&image, out.data(), &bytes, 0, straight.data(), src.stride(), nullptr)) return {};
     out.resize(bytes);

@@ -1,11 +1,15 @@
 #include "kit/render/QuadBatch.hpp"
 
+#include <algorithm>
+
 #include "runtime/core/String.hpp"
 
 namespace nme {
 
 namespace {
-constexpr int kFloatsPerVertex = 12;
+// Position, texture coordinates, multipliers, offsets; draws without offsets leave them out.
+constexpr size_t kFloatsPerVertex = 12;
+constexpr size_t kFastFloatsPerVertex = 8;
 }
 
 void QuadBatch::init() {
@@ -39,8 +43,8 @@ void QuadBatch::setAlphaTest(float threshold) {
 void QuadBatch::add(GLuint texture, BlendState blend, const Quad& q, const geom::ColorXform& c) {
     const bool fast = alphaTest_ == 0 && blend != BlendState::Darken && c.redOffset == 0 && c.greenOffset == 0 &&
                       c.blueOffset == 0 && c.alphaOffset == 0;
-    if (texture != texture_ || blend != blend_ || fast != fast_ ||
-        vertices_.size() >= kMaxQuads * 4 * kFloatsPerVertex) {
+    const size_t perVertex = fast ? kFastFloatsPerVertex : kFloatsPerVertex;
+    if (texture != texture_ || blend != blend_ || fast != fast_ || vertices_.size() >= kMaxQuads * 4 * perVertex) {
         flush();
         texture_ = texture;
         blend_ = blend;
@@ -50,10 +54,17 @@ void QuadBatch::add(GLuint texture, BlendState blend, const Quad& q, const geom:
     const float mul[4] = {float(c.redMultiplier), float(c.greenMultiplier), float(c.blueMultiplier), float(c.alphaMultiplier)};
     const float off[4] = {float(c.redOffset / 255), float(c.greenOffset / 255), float(c.blueOffset / 255),
                           float(c.alphaOffset / 255)};
-    for (int i = 0; i < 4; ++i) {
-        const float v[kFloatsPerVertex] = {float(q.corners[i].x), float(q.corners[i].y), uv[i][0], uv[i][1],
-                                           mul[0], mul[1], mul[2], mul[3], off[0], off[1], off[2], off[3]};
-        vertices_.insert(vertices_.end(), v, v + kFloatsPerVertex);
+    // Written in place: the buffer keeps its capacity from draw to draw.
+    const size_t at = vertices_.size();
+    vertices_.resize(at + 4 * perVertex);
+    float* v = vertices_.data() + at;
+    for (int i = 0; i < 4; ++i, v += perVertex) {
+        v[0] = float(q.corners[i].x);
+        v[1] = float(q.corners[i].y);
+        v[2] = uv[i][0];
+        v[3] = uv[i][1];
+        std::copy(mul, mul + 4, v + 4);
+        if (!fast) std::copy(off, off + 4, v + 8);
     }
 }
 
@@ -95,7 +106,8 @@ void QuadBatch::flush() {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(float)), vertices_.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    const GLsizei stride = kFloatsPerVertex * sizeof(float);
+    const size_t perVertex = fast_ ? kFastFloatsPerVertex : kFloatsPerVertex;
+    const GLsizei stride = GLsizei(perVertex * sizeof(float));
     auto attrib = [&](GLint loc, int size, int offset) {
         if (loc < 0) return;
         glEnableVertexAttribArray(GLuint(loc));
@@ -106,7 +118,7 @@ void QuadBatch::flush() {
     attrib(p.aMul, 4, 4);
     if (p.aOff >= 0) attrib(p.aOff, 4, 8);
     else if (program.aOff >= 0) glDisableVertexAttribArray(GLuint(program.aOff));
-    const size_t n = vertices_.size() / (4 * kFloatsPerVertex);
+    const size_t n = vertices_.size() / (4 * perVertex);
     glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
     ++drawCalls;
     quads += n;

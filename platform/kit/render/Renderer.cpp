@@ -122,12 +122,13 @@ void Renderer::renderObject(DisplayObject& o, const geom::Affine& parentMatrix, 
     geom::ColorXform c = parentColor.over(ownColor(o));
     if (invisible(c)) return;
     const geom::Affine m = o.contentToParent().followedBy(parentMatrix);
-    const rt::String& mode = o.get_blendMode();
-    if (!o.filterList().empty() || mode == "layer" || needsDestinationRead(mode)) {
+    const rt::String& mode = o.blendModeName();
+    const bool normal = mode == "normal";
+    if (!o.filterList().empty() || (!normal && (mode == "layer" || needsDestinationRead(mode)))) {
         renderLayer(o, m, c, inherited);
         return;
     }
-    BlendState blend = mode == "normal" ? inherited : blendStateOf(mode);
+    BlendState blend = normal ? inherited : blendStateOf(mode);
     // Alpha and erase act on a layer below them; without one they draw as normal.
     if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0) blend = BlendState::Normal;
     int clips = pushClips(o, m);
@@ -162,12 +163,14 @@ void nineSliceSpans(const double in[4], double s, double out[4]) {
 }  // namespace
 
 void Renderer::drawContent(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend) {
-    const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    // Plain square roots: hypot's guard against overflow costs more than the rest of the walk.
+    auto length = [](double x, double y) { return std::sqrt(x * x + y * y); };
+    const double sx = length(m.a, m.b), sy = length(m.c, m.d);
     if (sx <= 0 || sy <= 0) return;
     // With a nine-slice grid the content is drawn at the scale its corners show at.
     const auto& grid = o.scale9Box();
     const geom::Affine& own = o.localMatrix();
-    const double osx = std::hypot(own.a, own.b), osy = std::hypot(own.c, own.d);
+    const double osx = grid ? length(own.a, own.b) : 0, osy = grid ? length(own.c, own.d) : 0;
     const bool sliced = grid && osx > 0 && osy > 0 && !grid->isEmpty();
     const ContentImage* img = o.contentImage(sliced ? sx / osx : sx, sliced ? sy / osy : sy);
     if (!img || !img->surface || img->surface->empty()) return;
@@ -339,7 +342,7 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
     }
     beginTarget(clipped);
     stageToTarget_ = outerStage;
-    const rt::String& mode = o.get_blendMode();
+    const rt::String& mode = o.blendModeName();
     if (needsDestinationRead(mode)) {
         // The destination under the layer, copied so the blend shader can read it.
         geom::Box d = rect.intersection({0, 0, double(target_.width), double(target_.height)});

@@ -41,7 +41,7 @@ bool TextField::contentHitTest(double x, double y) {
 }
 
 const ContentImage* TextField::contentImage(double scaleX, double scaleY) {
-    layout();
+    contentVersion();  // lays out, and turns the caret's blink into a new version
     double scale = std::max(std::abs(scaleX), std::abs(scaleY));
     scale = std::isfinite(scale) ? std::clamp(scale, 1.0 / 16, 16.0) : 1.0;
     const double side = std::max(boxWidth_, boxHeight_);

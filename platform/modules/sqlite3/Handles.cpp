@@ -31,31 +31,31 @@ void ConnectionHandle::close() {
     while (results_) results_->end();
     std::vector<BlobHandle*> blobs(blobs_.begin(), blobs_.end());
     for (BlobHandle* b : blobs) b->close();
-    for (Prepared& p : idle_) sqlite3_finalize(p.stmt);
+    for (auto& p : idle_) sqlite3_finalize(p->stmt);
     idle_.clear();
     if (sqlite3_close(db_) != SQLITE_OK) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
-std::optional<Prepared> ConnectionHandle::takeStatement(std::string_view sql) {
+std::unique_ptr<Prepared> ConnectionHandle::takeStatement(std::string_view sql) {
     for (size_t i = idle_.size(); i-- > 0;) {
-        if (idle_[i].sql != sql) continue;
-        Prepared p = std::move(idle_[i]);
+        if (idle_[i]->sql != sql) continue;
+        std::unique_ptr<Prepared> p = std::move(idle_[i]);
         idle_.erase(idle_.begin() + long(i));
         return p;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-void ConnectionHandle::giveBack(Prepared&& prepared) {
+void ConnectionHandle::giveBack(std::unique_ptr<Prepared> prepared) {
     // The bindings stay, and so do the values they point at, until the next run binds anew.
-    sqlite3_reset(prepared.stmt);
+    sqlite3_reset(prepared->stmt);
     if (!db_) {
-        sqlite3_finalize(prepared.stmt);
+        sqlite3_finalize(prepared->stmt);
         return;
     }
     if (idle_.size() == kMaxIdleStatements) {
-        sqlite3_finalize(idle_.front().stmt);
+        sqlite3_finalize(idle_.front()->stmt);
         idle_.erase(idle_.begin());
     }
     idle_.push_back(std::move(prepared));
@@ -76,15 +76,15 @@ void ConnectionHandle::detach(ResultHandle* r) {
 
 // ---- result
 
-ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, Prepared prepared)
+ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, std::unique_ptr<Prepared> prepared)
     : connection_(std::move(connection)), prepared_(std::move(prepared)) {
     connection_->attach(this);
-    sqlite3_stmt* stmt = prepared_.stmt;
+    sqlite3_stmt* stmt = prepared_->stmt;
     if (!stmt) return;
     // The names of a reused statement are kept unless a schema change gave it other columns.
     fieldCount_ = sqlite3_column_count(stmt);
-    std::vector<rt::String>& names = prepared_.names;
-    bool changed = !prepared_.shape || names.size() != size_t(fieldCount_);
+    std::vector<rt::String>& names = prepared_->names;
+    bool changed = !prepared_->shape || names.size() != size_t(fieldCount_);
     names.resize(size_t(fieldCount_));
     for (int i = 0; i < fieldCount_; ++i) {
         const char* name = sqlite3_column_name(stmt, i);
@@ -99,14 +99,14 @@ ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, Prepared prepar
 
 void ResultHandle::shapeRows() {
     std::vector<rt::String> fields;
-    prepared_.fieldOf.clear();
-    for (const rt::String& name : prepared_.names) {
+    prepared_->fieldOf.clear();
+    for (const rt::String& name : prepared_->names) {
         size_t field = 0;
         while (field < fields.size() && !(fields[field] == name)) ++field;
         if (field == fields.size()) fields.push_back(name);
-        prepared_.fieldOf.push_back(field);
+        prepared_->fieldOf.push_back(field);
     }
-    prepared_.shape = rt::make<rt::AnonShape>(std::move(fields));
+    prepared_->shape = rt::make<rt::AnonShape>(std::move(fields));
 }
 
 ResultHandle::~ResultHandle() {
@@ -117,19 +117,19 @@ ResultHandle::~ResultHandle() {
 
 void ResultHandle::start(const rt::Dynamic& params) {
     try {
-        bindParameters(prepared_, params);
+        bindParameters(*prepared_, params);
     } catch (...) {
         finish();
         throw;
     }
-    if (prepared_.stmt) step();
+    if (prepared_ && prepared_->stmt) step();
 }
 
 void ResultHandle::step() {
     sqlite3* db = connection_->db();
     // Only statements without columns report the rows they changed.
     const int before = fieldCount_ == 0 ? sqlite3_total_changes(db) : 0;
-    const int rc = sqlite3_step(prepared_.stmt);
+    const int rc = sqlite3_step(prepared_->stmt);
     if (rc == SQLITE_ROW) {
         pendingRow_ = onRow_ = true;
         return;
@@ -147,18 +147,18 @@ void ResultHandle::step() {
 
 rt::Dynamic ResultHandle::next() {
     if (!pendingRow_) {
-        if (!prepared_.stmt) return rt::Dynamic();
+        if (!prepared_ || !prepared_->stmt) return rt::Dynamic();
         step();
         if (!pendingRow_) return rt::Dynamic();
     }
     pendingRow_ = false;
     // One block for the row; its names are the statement's. A later column of a repeated name
     // wins, as with any record write.
-    sqlite3_stmt* stmt = prepared_.stmt;
-    if (prepared_.shape->size() == size_t(fieldCount_))
-        return rt::Dynamic(rt::Anon::withShape(prepared_.shape, [stmt](size_t i) { return columnValue(stmt, int(i)); }));
-    rt::Ref<rt::Anon> row = rt::Anon::withShape(prepared_.shape);
-    for (int i = 0; i < fieldCount_; ++i) row->valueAt(prepared_.fieldOf[size_t(i)]) = columnValue(stmt, i);
+    sqlite3_stmt* stmt = prepared_->stmt;
+    if (prepared_->shape->size() == size_t(fieldCount_))
+        return rt::Dynamic(rt::Anon::withShape(prepared_->shape, [stmt](size_t i) { return columnValue(stmt, int(i)); }));
+    rt::Ref<rt::Anon> row = rt::Anon::withShape(prepared_->shape);
+    for (int i = 0; i < fieldCount_; ++i) row->valueAt(prepared_->fieldOf[size_t(i)]) = columnValue(stmt, i);
     return rt::Dynamic(row);
 }
 
@@ -166,15 +166,13 @@ rt::Dynamic ResultHandle::column(int64_t index) const {
     if (index < 0 || index >= fieldCount_)
         rt::throwError(rt::String("Column index out of range: ") + rt::String::fromInt(index));
     if (!onRow_) return rt::Dynamic();
-    return columnValue(prepared_.stmt, int(index));
+    return columnValue(prepared_->stmt, int(index));
 }
 
 void ResultHandle::finish() {
     onRow_ = pendingRow_ = false;
-    if (prepared_.stmt) {
-        connection_->giveBack(std::move(prepared_));
-        prepared_ = Prepared();
-    }
+    if (prepared_ && prepared_->stmt) connection_->giveBack(std::move(prepared_));
+    prepared_.reset();
 }
 
 void ResultHandle::end() {

@@ -4,8 +4,8 @@
 // error, never a crash or a second free.
 #include <sqlite3.h>
 
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -19,7 +19,7 @@ class ResultHandle;
 class BlobHandle;
 
 // A compiled statement with what a run of it needs, kept together so a statement that runs
-// again finds its buffers ready.
+// again finds its buffers ready. It moves between the idle list and its result by pointer.
 struct Prepared {
     std::string sql;
     sqlite3_stmt* stmt = nullptr;
@@ -46,8 +46,9 @@ public:
 
     // Statements are kept for reuse per SQL text once their result is done, so a statement run
     // again and again is compiled once.
-    std::optional<Prepared> takeStatement(std::string_view sql);
-    void giveBack(Prepared&& prepared);
+    // Null when no idle statement has this text.
+    std::unique_ptr<Prepared> takeStatement(std::string_view sql);
+    void giveBack(std::unique_ptr<Prepared> prepared);
 
     void attach(ResultHandle* r);
     void detach(ResultHandle* r);
@@ -58,14 +59,14 @@ private:
     static constexpr size_t kMaxIdleStatements = 32;
     std::recursive_mutex mutex_;
     sqlite3* db_;
-    std::vector<Prepared> idle_;      // oldest first
+    std::vector<std::unique_ptr<Prepared>> idle_;  // oldest first
     ResultHandle* results_ = nullptr; // the live results, linked through the handles
     std::unordered_set<BlobHandle*> blobs_;
 };
 
 class ResultHandle final : public rt::Object {
 public:
-    ResultHandle(rt::Ref<ConnectionHandle> connection, Prepared prepared);
+    ResultHandle(rt::Ref<ConnectionHandle> connection, std::unique_ptr<Prepared> prepared);
     ~ResultHandle() override;
     rt::String toString() const override { return rt::String("#sqlite3.result"); }
 
@@ -87,7 +88,7 @@ public:
 private:
     friend class ConnectionHandle;
     rt::Ref<ConnectionHandle> connection_;
-    Prepared prepared_;
+    std::unique_ptr<Prepared> prepared_;  // null once finished
     ResultHandle* prev_ = nullptr;
     ResultHandle* next_ = nullptr;
     int fieldCount_ = 0;

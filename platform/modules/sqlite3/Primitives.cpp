@@ -103,11 +103,13 @@ RT_PRIMITIVE(sqlite_request, 3) {
     Locked<ConnectionHandle> locked = openConnection(args[0]);
     ConnectionHandle& connection = locked.handle;
     std::string_view sql = wholeText(args[1], "SQL text").view();
-    std::optional<Prepared> prepared = connection.takeStatement(sql);
-    if (!prepared) prepared = prepareOne(connection.db(), sql);
-    auto result = rt::make<ResultHandle>(rt::Ref<ConnectionHandle>(&connection), std::move(*prepared));
+    std::unique_ptr<Prepared> prepared = connection.takeStatement(sql);
+    if (!prepared) prepared = std::make_unique<Prepared>(prepareOne(connection.db(), sql));
+    // Held by the value handed back alone, so a failing start frees it.
+    auto* result = new ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared));
+    Dynamic handle(static_cast<rt::Object*>(result));
     result->start(args[2]);
-    return Dynamic(result);
+    return handle;
 }
 
 RT_PRIMITIVE(sqlite_last_insert_id, 1) {

@@ -4,13 +4,9 @@
 
 namespace kestrin::db {
 
-ConnectionLock::Held ConnectionLock::hold() {
-    Held held(mutex_, std::try_to_lock);
-    if (!held) {
-        rt::BlockingRegion waiting;
-        held.lock();
-    }
-    return held;
+void ConnectionLock::wait(Held& held) {
+    rt::BlockingRegion waiting;
+    held.lock();
 }
 
 }  // namespace kestrin::db

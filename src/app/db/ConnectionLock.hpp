@@ -11,9 +11,15 @@ namespace kestrin::db {
 class ConnectionLock {
 public:
     using Held = std::unique_lock<std::recursive_mutex>;
-    Held hold();
+    // The free lock is taken right here; only a wait goes out of line.
+    Held hold() {
+        Held held(mutex_, std::try_to_lock);
+        if (!held) wait(held);
+        return held;
+    }
 
 private:
+    static void wait(Held& held);
     std::recursive_mutex mutex_;
 };
 

@@ -17,12 +17,36 @@ SqliteConnection::SqliteConnection(const rt::String& file) : blobs(rt::make<rt::
     c = (*sqliteNative().connect)(file);
 }
 
+namespace {
+// Sets `slot` to `v`, leaving it alone when it already holds that object: no count changes for the
+// handle and the SQL text that most requests share with the one before.
+void reuse(rt::Dynamic& slot, const rt::Dynamic& v) {
+    if (slot.type() == v.type() && slot.isObject() && slot.asObject() == v.asObject()) return;
+    slot = v;
+}
+void reuse(rt::Dynamic& slot, const rt::String& s) {
+    if (slot.isString() && slot.rawString().identity() == s.identity()) return;
+    slot = rt::Dynamic(s);
+}
+}  // namespace
+
 rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Ref<rt::Array>& params) {
     ConnectionLock::Held held = lock_->hold();
     try {
-        const rt::Dynamic args[] = {c, rt::Dynamic(sql), params ? rt::Dynamic(params) : rt::Dynamic()};
-        rt::Dynamic handle = sqliteNative().request->call(rt::Args(args, 3));
-        return rt::make<SqliteResultSet>(*this, handle);
+        // Used under the lock only; the parameters are let go as soon as the module is done.
+        reuse(requestArgs_[0], c);
+        reuse(requestArgs_[1], sql);
+        requestArgs_[2] = params ? rt::Dynamic(params) : rt::Dynamic();
+        rt::Dynamic handle;
+        try {
+            handle = sqliteNative().request->call(rt::Args(requestArgs_, 3));
+        } catch (...) {
+            requestArgs_[2] = rt::Dynamic();
+            throw;
+        }
+        requestArgs_[2] = rt::Dynamic();
+        // Counted once, by the reference handed back (the list holds the other).
+        return rt::Ref<ResultSet>(new SqliteResultSet(*this, std::move(handle)));
     } catch (const rt::Thrown& e) {
         if (!e.value().isString()) throw;
         rt::throwError(rt::String("Error while executing ") + sql + " (" + e.value().rawString() + ")");
@@ -62,6 +86,8 @@ void SqliteConnection::closeListed(rt::Ref<rt::Array> list) {
 
 void SqliteConnection::close() {
     ConnectionLock::Held held = lock_->hold();
+    // What the last request kept for the next one is let go with the connection.
+    for (rt::Dynamic& arg : requestArgs_) arg = rt::Dynamic();
     closeListed<SqliteResultSet>(requests);
     closeListed<SqliteBlob>(blobs);
     (*sqliteNative().close)(c);

@@ -52,6 +52,7 @@ private:
     static void unlist(const rt::Ref<rt::Array>& list, const rt::Object* item);
     template <class T>
     void closeListed(rt::Ref<rt::Array> list);
+    rt::Dynamic requestArgs_[3];  // connection handle, SQL text, parameters of the running request
     bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep
     SharedConnectionLock lock_ = std::make_shared<ConnectionLock>();
 };

@@ -11,7 +11,7 @@ SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handl
     ConnectionLock::Held held = hold();
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
     hasNext();
-    if (connection.requests) connection.requests->push(rt::Dynamic(this));
+    if (connection.requests) connection.requests->items().emplace_back(static_cast<rt::Object*>(this));
 }
 
 int SqliteResultSet::get_nfields() { return callWith(*sqliteNative().resultFields, r).asInt(); }

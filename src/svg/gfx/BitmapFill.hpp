@@ -15,11 +15,20 @@ public:
     bool smooth = false;
 
     double get_alpha() const { return alpha_; }
-    // Below 1, the alpha is multiplied into the bitmap's pixels, so it stays with the bitmap.
+    // Only stores the value: the source bitmap is shared (between paths and documents) and
+    // never faded itself; drawing targets apply the alpha through faded().
     double set_alpha(double value);
+
+    // The bitmap to paint with: bitmapData itself at full alpha, else a copy with the alpha
+    // applied, kept until the source's pixels or the alpha change. Null without a bitmap.
+    rt::Ref<nme::BitmapData> faded();
 
 private:
     double alpha_ = 1.0;
+    rt::Ref<nme::BitmapData> faded_;
+    const nme::BitmapData* fadedFrom_ = nullptr;
+    uint64_t fadedVersion_ = 0;
+    double fadedAlpha_ = 1.0;
 };
 
 }  // namespace kestrin::svg::gfx

@@ -1,4 +1,5 @@
 // Construction and script registration of the records that travel through Gfx.
+#include <algorithm>
 #include <cmath>
 
 #include "kit/geom/ColorTransform.hpp"
@@ -19,15 +20,22 @@ Image::Image(const nme::Matrix* matrix, bool smooth)
 
 double BitmapFill::set_alpha(double value) {
     alpha_ = value;
-    if (value < 1 && bitmapData) {
-        auto whole = rt::make<nme::Rectangle>(0, 0, bitmapData->get_width(), bitmapData->get_height());
-        auto fade = rt::make<nme::ColorTransform>();
-        fade->alphaMultiplier = value;
-        bitmapData->lock();
-        bitmapData->colorTransform(whole.get(), fade.get());
-        bitmapData->unlock();
-    }
     return value;
+}
+
+rt::Ref<nme::BitmapData> BitmapFill::faded() {
+    if (!bitmapData || !(alpha_ < 1)) return bitmapData;
+    if (faded_ && fadedFrom_ == bitmapData.get() && fadedVersion_ == bitmapData->version() && fadedAlpha_ == alpha_)
+        return faded_;
+    faded_ = bitmapData->clone();
+    auto whole = rt::make<nme::Rectangle>(0, 0, faded_->get_width(), faded_->get_height());
+    auto fade = rt::make<nme::ColorTransform>();
+    fade->alphaMultiplier = std::max(0.0, alpha_);
+    faded_->colorTransform(whole.get(), fade.get());
+    fadedFrom_ = bitmapData.get();
+    fadedVersion_ = bitmapData->version();
+    fadedAlpha_ = alpha_;
+    return faded_;
 }
 
 namespace {

@@ -340,3 +340,32 @@ TEST_F(SqliteLayer, AStatementRunAgainKeepsNoValueOfTheRunBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Requests reuse what they hand the module from one call to the next: a handle written to `c` in
+// between must still be the one the next request goes through.
+TEST_F(SqliteLayer, ARequestGoesThroughTheHandleThatCHoldsAtTheTime) {
+    exec("CREATE TABLE t (a)");
+    auto other = Sqlite::open(String(dir.file("other.db")));
+    other->request(String("CREATE TABLE t (a)"))->close();
+    const String insert("INSERT INTO t VALUES (?)");
+    auto insertValue = [&](int v) { db->request(insert, rt::makeArray({Dynamic(v)}))->close(); };
+    insertValue(1);
+    const Dynamic own = db->c;
+    db->c = other->c;
+    insertValue(2);
+    db->c = Dynamic(String("not a handle"));
+    EXPECT_EQ(thrownText([&] { insertValue(3); }),
+              "Error while executing INSERT INTO t VALUES (?) (Invalid sqlite connection handle)");
+    db->c = own;
+    insertValue(4);
+    auto all = [](SqliteConnection& c) {
+        return rt::toString(Dynamic(c.request(String("SELECT a FROM t ORDER BY rowid"))->results()));
+    };
+    EXPECT_EQ(all(*db), "{{ a : 1 }, { a : 4 }}");
+    EXPECT_EQ(all(*other), "{{ a : 2 }}");
+    other->close();
+}
+
+}  // namespace

@@ -392,3 +392,18 @@ TEST(TextField, TheCaretBlinksOnlyInAFocusedInputField) {
     EXPECT_EQ(f.field->contentVersion(), shown + 1);  // only the focus change, no blinking
     PollTimer::setClock(nullptr);
 }
+
+TEST(TextField, TheRenderedPictureBlinksWithTheCaret) {
+    // The renderer asks only for the picture, so the picture itself must follow the blink.
+    double now = 1000;
+    PollTimer::setClock([&now] { return now; });
+    InputFixture f;
+    f.type("x");
+    const uint64_t shown = f.field->contentImage(1, 1)->version;
+    now += 600;
+    const uint64_t hidden = f.field->contentImage(1, 1)->version;
+    now += 530;
+    EXPECT_NE(hidden, shown);
+    EXPECT_NE(f.field->contentImage(1, 1)->version, hidden);
+    PollTimer::setClock(nullptr);
+}

@@ -30,9 +30,9 @@ TEST_F(GlobalsTest, GetNMEGivesEveryTableAndTheSessionsProject) {
     rt::Dynamic lib = rt::getField(DefaultLuaVars::getNME(*manager, *session), rt::String("Lib"));
     auto* record = lib.as<rt::Anon>();
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->size(), 12u);
-    for (const char* key : {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight", "Sys", "Tool", "Web", "WebServer",
-                            "WebView"})
+    EXPECT_EQ(record->size(), 13u);
+    for (const char* key : {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight", "SVG", "Sys", "Tool", "Web",
+                            "WebServer", "WebView"})
         EXPECT_TRUE(rt::Dynamic(record->get(key)).as<rt::Anon>()) << key << ": a table, empty when nobody registered it";
     EXPECT_TRUE(rt::equals(record->get("Project"), session->luaProject));
 }

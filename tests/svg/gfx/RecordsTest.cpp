@@ -45,16 +45,21 @@ TEST(BitmapFill, DefaultsRepeatUnsmoothedOpaqueIdentity) {
     EXPECT_EQ(fill->get_alpha(), 0.5);
 }
 
-TEST(BitmapFill, AlphaBelowOneIsBakedIntoTheBitmapEachTime) {
+TEST(BitmapFill, AlphaIsAppliedToACopyAndNeverToTheSharedBitmap) {
     auto fill = rt::make<BitmapFill>();
     fill->bitmapData = rt::make<nme::BitmapData>(2, 2, true, 0xC8FF0000u);
-    auto alphaOf = [&] { return (fill->bitmapData->getPixel32(1, 1) >> 24) & 0xFF; };
+    auto alphaOf = [](const rt::Ref<nme::BitmapData>& b) { return (b->getPixel32(1, 1) >> 24) & 0xFF; };
+    EXPECT_EQ(fill->faded(), fill->bitmapData);  // full alpha paints with the source itself
     fill->set_alpha(0.5);
-    EXPECT_EQ(alphaOf(), 100u);
-    fill->set_alpha(0.5);
-    EXPECT_EQ(alphaOf(), 50u);
+    fill->set_alpha(0.5);  // every render sets it again: it must not compound
+    rt::Ref<nme::BitmapData> half = fill->faded();
+    EXPECT_EQ(alphaOf(half), 100u);
+    EXPECT_EQ(alphaOf(fill->bitmapData), 200u);
+    EXPECT_EQ(fill->faded(), half);  // kept while nothing changed
+    fill->bitmapData->setPixel32(1, 1, 0x64FF0000u);
+    EXPECT_EQ(alphaOf(fill->faded()), 50u);  // a pixel change of the source is seen
     fill->set_alpha(1);
-    EXPECT_EQ(alphaOf(), 50u);
+    EXPECT_EQ(alphaOf(fill->faded()), 100u);
 }
 
 TEST(RenderContext, ScaleRectangleFoldsThreeZones) {

@@ -1,0 +1,59 @@
+-- svg2png: renders the SVG file named by SVG_IN into a PNG file named by SVG_OUT, at the
+-- document's size on white. Exits 0 when the PNG is written; prints the error and exits 1
+-- otherwise.
+--
+--   KESTRIN_HEADLESS=1 SVG_IN=in.svg SVG_OUT=out.png kestrin examples/svg2png
+
+-- The classes this needs, through Lib where the player gives it, else the player's class table.
+local function classes()
+    if Lib then
+        local display = Lib.Media.Display
+        return {
+            svg = function(text) return Lib.SVG.new(text) end,
+            bitmap = function(w, h) return display.BitmapData.new(w, h, false, 0xFFFFFFFF) end,
+            shape = function() return display.Shape.new() end,
+        }
+    end
+    return {
+        svg = function(text) return kit.new("format.SVG", text) end,
+        bitmap = function(w, h) return kit.new("nme.display.BitmapData", w, h, false, 0xFFFFFFFF) end,
+        shape = function() return kit.new("nme.display.Shape") end,
+    }
+end
+
+local function readFile(path)
+    local file, why = io.open(path, "rb")
+    if not file then error("cannot read " .. tostring(path) .. ": " .. tostring(why), 0) end
+    local text = file:read("*a")
+    file:close()
+    return text
+end
+
+local function convert()
+    local input, output = os.getenv("SVG_IN"), os.getenv("SVG_OUT")
+    if not input or input == "" then error("SVG_IN names no file", 0) end
+    if not output or output == "" then error("SVG_OUT names no file", 0) end
+    local make = classes()
+    local svg = make.svg(readFile(input))
+    svg:awaitImages(10)  -- images decode through the main thread's queue
+    local width, height = math.ceil(svg.data.width), math.ceil(svg.data.height)
+    if not (width >= 1 and height >= 1) then error("the document has no size (" .. width .. " x " .. height .. ")", 0) end
+    local shape = make.shape()
+    svg:render(shape.graphics)
+    local bitmap = make.bitmap(width, height)
+    bitmap:draw(shape)
+    bitmap:encode("png"):writeFile(output)
+end
+
+-- Ends the run with the exit status: through the player where it runs the bundle, else at once.
+local function finish(status)
+    if Lib and Lib.Media and Lib.Media.System then
+        Lib.Media.System.exit(status)
+    else
+        os.exit(status)
+    end
+end
+
+local ok, err = pcall(convert)
+if not ok then print("svg2png: " .. tostring(err)) end
+finish(ok and 0 or 1)

@@ -1,0 +1,21 @@
+// Lib.SVG: SVG documents for scripts. `Lib.SVG.new(text)` parses a document (format.SVG; its
+// `data` is the document, `render(graphics, x, y, w, h)` draws it); `Lib.SVG.Renderer.new(data)`
+// makes a renderer over a document (renderBitmap, getExtent, ...).
+#include "lua/api/ApiRegistration.hpp"
+#include "lua/api/Declaration.hpp"
+#include "svg/render/SVG.hpp"
+#include "svg/render/SVGRenderer.hpp"
+
+namespace kestrin::lua {
+
+namespace {
+rt::Ref<rt::Anon> svgDeclaration() {
+    rt::Ref<rt::Anon> table = api::constructing("format.SVG", 1);
+    table->set("Renderer", api::constructing("format.svg.SVGRenderer", 1));
+    return table;
+}
+}  // namespace
+
+KESTRIN_API_TABLE("SVG", [](LuaManager&, LuaSession&) { return rt::Dynamic(svgDeclaration()); });
+
+}  // namespace kestrin::lua

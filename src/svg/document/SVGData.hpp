@@ -1,0 +1,156 @@
+#pragma once
+// format.svg.SVGData: one SVG document. It turns an XML tree into DOM nodes with an element
+// object beside each, keeps the document's readers and resources, and runs the document's
+// scripts and handlers in the Lua engine it was given (none: they stay silent).
+//
+// The members are defined in several units: SVGData.cpp (construction, parse, reSize, the
+// script bridge), SVGLoader*.cpp (element dispatch and child matching), SVGResources*.cpp
+// (images, scripts, defs, symbols, use, gradients, patterns, desc), SVGChanges*.cpp (DOM change
+// tracking and reload).
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "kit/events/EventDispatcher.hpp"
+#include "lua/LuaJIT.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/text/Xml.hpp"
+#include "svg/AttributeReader.hpp"
+#include "svg/Config.hpp"
+#include "svg/PathParser.hpp"
+#include "svg/document/ScriptType.hpp"
+#include "svg/dom/DOMDocument.hpp"
+#include "svg/dom/SVGEvent.hpp"
+#include "svg/element/ElementDocument.hpp"
+#include "svg/element/ForeignObject.hpp"
+#include "svg/element/Image.hpp"
+#include "svg/element/Shapes.hpp"
+#include "svg/element/SvgGroup.hpp"
+#include "svg/element/Text.hpp"
+#include "svg/element/Use.hpp"
+
+namespace kestrin::svg {
+
+
+// SVGWindow: the record set as the Lua global "window": getForeignObjectSprite, document,
+// outerHeight, outerWidth, innerHeight, innerWidth.
+using SVGWindow = rt::Anon;
+
+class SVGData : public nme::EventDispatcher, public element::ElementDocument {
+    RT_CLASS(SVGData)
+public:
+    static rt::String IMAGE_READY_EVENT;
+    static rt::String CUSTOM_IMAGE_LOADER_EVENT;
+    static rt::String CUSTOM_SCRIPT_LOADER_EVENT;
+
+    // Loading recurses once per level of elements: deeper documents are refused.
+    static constexpr int kMaxNesting = 1000;
+    // Use copies of use copies can grow a document exponentially: the elements all use copies
+    // of one document hold together stop at this many; further uses stay unresolved.
+    static constexpr size_t kMaxCopiedElements = 100000;
+
+    // How a reload tells its caller which display element it drew anew: the node's current
+    // element object, and whether that object is new.
+    using ReloadCallback = std::function<void(element::DisplayElement&, bool reloaded)>;
+
+    SVGData(rt::Ref<rt::StringMap> params = nullptr, bool convertCubics = false, rt::Ref<LuaJIT> lua = nullptr);
+    ~SVGData() override;
+
+    double height = 0;
+    double width = 0;
+    ScriptType contentScriptType = ScriptType::sctHost;
+    bool mConvertCubics = false;
+    rt::Ref<PathParser> mPathParser;
+    double mOwnerWidth = 0;
+    double mOwnerHeight = 0;
+    bool isResizingOwner = false;
+    rt::Ref<rt::StringMap> mImages;            // REFID -> DOMElement of the first image with it
+    rt::Ref<rt::Array> mImagesNeedToLoad;      // DOMElements waiting for their bitmap
+    bool mImageLoading = false;                // an image load is in flight
+    std::deque<rt::Ref<element::Use>> mUsesNeedToLoad;   // taken from the front
+    rt::Ref<rt::StringMap> symbols;            // id -> Xml of the symbol's first child element
+    rt::Ref<rt::StringMap> mEntities;          // name -> text
+    rt::Ref<rt::StringMap> mPatternsSVG;       // id -> Xml
+    rt::Ref<DOMDocument> mDocument;
+    rt::Ref<SVGWindow> mWindow;
+    rt::Ref<LuaJIT> mLua;
+    rt::Ref<rt::Array> mDOMChanged;            // DOMElements queued for reload
+    rt::Ref<AttributeReader> mAttrReader;
+    rt::Ref<DOMElement> mRoot;
+    int mREFIDCounter = 0;
+    Config* mConfig = nullptr;
+    rt::Ref<rt::Object> mFocusManager;
+
+    // Makes the focus manager of a new document; set by the unit that defines the focus
+    // manager. Left empty, documents have none.
+    static std::function<rt::Ref<rt::Object>(SVGData&)>& focusManagerMaker();
+
+    DOMElement* getRoot() const { return mRoot.get(); }
+    LuaJIT* getLua() const override { return mLua.get(); }
+    rt::Object* getFocusManager() const { return mFocusManager.get(); }
+    AttributeReader& getAttrReader() override { return *mAttrReader; }
+    Config& getConfig() const override { return *mConfig; }
+
+    // Script bridge: errors are traced, never thrown.
+    void execScript(const rt::String& code);
+    void executeEvent(const rt::String& name, const rt::String& code) override;
+
+    // Loading (SVGData.cpp, SVGLoader*.cpp).
+    void parse(const rt::Ref<rt::Xml>& xml, bool convertCubics = false, double width = 400, double height = 400);
+    void reSize(double width = 400, double height = 400);
+    void rescanXML(rt::Xml& xml);
+    void loadElement(DOMElement& dom, element::Element* oldElement, DOMElement* referred);
+    void loadChildElements(element::Element& element, element::Element* oldElement, DOMElement* referred,
+                           bool useContent = false);
+    element::SvgGroup& loadSvgGroup(element::SvgGroup& svg, element::SvgGroup* oldElement, DOMElement* referred);
+    element::Group& loadGroup(element::Group& group, element::Group* oldElement, DOMElement* referred,
+                              bool useContent = false);
+    rt::Ref<element::ForeignObject> loadForeignObject(DOMElement& dom);
+    rt::Ref<element::Rect> loadRect(DOMElement& dom);
+    rt::Ref<element::Circle> loadCircle(DOMElement& dom);
+    rt::Ref<element::Ellipse> loadEllipse(DOMElement& dom);
+    rt::Ref<element::Polygon> loadPolygon(DOMElement& dom);
+    rt::Ref<element::Polyline> loadPolyline(DOMElement& dom);
+    rt::Ref<element::Line> loadLine(DOMElement& dom);
+    rt::Ref<element::Path> loadPath(DOMElement& dom);
+    rt::Ref<element::Text> loadText(DOMElement& dom);
+
+    // Resources (SVGResources*.cpp).
+    rt::Ref<element::Image> loadImage(DOMElement& dom);
+    void loadImageByHref();
+    void loadScript(DOMElement& dom);
+    rt::Ref<element::Element> loadDefs(DOMElement& dom);
+    void saveSymbol(DOMElement& dom);
+    rt::Ref<element::Use> loadUse(DOMElement& dom);
+    void loadUseByHref(element::Use& use, element::Use* previous);
+    rt::Ref<element::Element> loadDesc(DOMElement& dom);
+    void loadGradient(DOMElement& dom, int type, bool resolveHref = false);
+    void loadPattern(DOMElement& dom, bool resolveHref = false);
+
+    // Change tracking (SVGChanges*.cpp).
+    void childAdded(SVGEvent& event);
+    void attributChanged(SVGEvent& event);
+    void propertyChange(DOMElement& dom, const rt::String& name) override;
+    void reloadChangedDOMElements(const ReloadCallback& callback = nullptr);
+
+    // A fresh REFID text: the counter after increment.
+    rt::String nextREFID();
+
+    // ElementDocument / ReaderDocument.
+    rt::Object& documentObject() override { return *this; }
+    PathParser& pathParser() override { return *mPathParser; }
+    bool convertCubics() const override { return mConvertCubics; }
+    double documentWidth() const override { return width; }
+    double documentHeight() const override { return height; }
+
+private:
+    void readEntities(const rt::Xml& docType);
+    void listenTo(DOMElement& dom);
+    rt::Ref<SVGWindow> makeWindow();
+
+    size_t copiedElements_ = 0;
+    rt::Ref<rt::Function> onChange_;
+    rt::Ref<rt::Function> onAdded_;
+};
+
+}  // namespace kestrin::svg

@@ -1,0 +1,156 @@
+// Script registration of the document, its enumerations and statics.
+#include "lua/LuaJIT.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "svg/document/SVGData.hpp"
+
+namespace kestrin::svg {
+
+using namespace element;
+
+namespace {
+
+rt::String text(rt::Args a, size_t i) { return rt::fromDynamic<rt::String>(rt::arg(a, i)); }
+
+DOMElement& node(rt::Args a, size_t i) {
+    auto* n = rt::arg(a, i).as<DOMElement>();
+    if (!n) rt::throwError("DOMElement expected");
+    return *n;
+}
+
+template <class T>
+T& object(rt::Args a, size_t i) {
+    auto* e = rt::arg(a, i).as<T>();
+    if (!e) rt::throwError("element expected");
+    return *e;
+}
+
+template <class T>
+T* optionalObject(rt::Args a, size_t i) { return rt::arg(a, i).as<T>(); }
+
+template <auto F>
+void loader(rt::ClassBuilder<SVGData>& b, const char* name) {
+    b.method(name, 1, [](SVGData& s, rt::Args a) { return rt::Dynamic((s.*F)(node(a, 0))); });
+}
+
+[[maybe_unused]] const bool enums = [] {
+    rt::registerEnum("format.svg.ScriptType", {{"sctHost", 0}, {"sctLua", 0}});
+    rt::registerEnum("format.svg.ElementType",
+                     {{"elmSvg", 0}, {"elmGroup", 0}, {"elmPath", 0}, {"elmLine", 0}, {"elmPolyline", 0},
+                      {"elmRect", 0}, {"elmPolygon", 0}, {"elmEllipse", 0}, {"elmCircle", 0}, {"elmText", 0},
+                      {"elmImage", 0}, {"elmDefs", 0}, {"elmUse", 0}, {"elmDesc", 0}, {"elmForeignObject", 0}});
+    return true;
+}();
+
+}  // namespace
+
+RT_REGISTER(SVGData, "format.svg.SVGData", [](rt::ClassBuilder<SVGData>& b) {
+    b.extends<nme::EventDispatcher>()
+        .constructor([](rt::Args a) -> rt::Dynamic {
+            return rt::Dynamic(rt::make<SVGData>(rt::Ref<rt::StringMap>(rt::arg(a, 0).as<rt::StringMap>()),
+                                                 rt::arg(a, 1).asBool(), rt::Ref<LuaJIT>(rt::arg(a, 2).as<LuaJIT>())));
+        })
+        .field<&SVGData::height>("height")
+        .field<&SVGData::width>("width")
+        .property("contentScriptType", [](SVGData& s) { return rt::Dynamic(int(s.contentScriptType)); },
+                  [](SVGData& s, const rt::Dynamic& v) { s.contentScriptType = ScriptType(v.asInt() == 1); })
+        .field<&SVGData::mConvertCubics>("mConvertCubics")
+        .field<&SVGData::mPathParser>("mPathParser")
+        .field<&SVGData::mOwnerWidth>("mOwnerWidth")
+        .field<&SVGData::mOwnerHeight>("mOwnerHeight")
+        .field<&SVGData::isResizingOwner>("isResizingOwner")
+        .field<&SVGData::mImages>("mImages")
+        .field<&SVGData::mImagesNeedToLoad>("mImagesNeedToLoad")
+        .property("mUsesNeedToLoad", [](SVGData& s) {
+            auto uses = rt::make<rt::Array>();
+            for (const auto& u : s.mUsesNeedToLoad) uses->push(rt::Dynamic(u));
+            return rt::Dynamic(uses);
+        })
+        .field<&SVGData::symbols>("symbols")
+        .field<&SVGData::mEntities>("mEntities")
+        .field<&SVGData::mPatternsSVG>("mPatternsSVG")
+        .field<&SVGData::mDocument>("mDocument")
+        .field<&SVGData::mWindow>("mWindow")
+        .field<&SVGData::mLua>("mLua")
+        .field<&SVGData::mDOMChanged>("mDOMChanged")
+        .field<&SVGData::mAttrReader>("mAttrReader")
+        .field<&SVGData::mRoot>("mRoot")
+        .field<&SVGData::mREFIDCounter>("mREFIDCounter")
+        .property("mConfig", [](SVGData& s) { return rt::Dynamic(rt::Ref<Config>(s.mConfig)); })
+        .field<&SVGData::mFocusManager>("mFocusManager")
+        .staticVar<&SVGData::IMAGE_READY_EVENT>("IMAGE_READY_EVENT")
+        .staticVar<&SVGData::CUSTOM_IMAGE_LOADER_EVENT>("CUSTOM_IMAGE_LOADER_EVENT")
+        .staticVar<&SVGData::CUSTOM_SCRIPT_LOADER_EVENT>("CUSTOM_SCRIPT_LOADER_EVENT")
+        .method("getRoot", 0, [](SVGData& s, rt::Args) { return rt::Dynamic(s.mRoot); })
+        .method("getLua", 0, [](SVGData& s, rt::Args) { return rt::Dynamic(s.mLua); })
+        .method("getFocusManager", 0, [](SVGData& s, rt::Args) { return rt::Dynamic(s.mFocusManager); })
+        .method("getAttrReader", 0, [](SVGData& s, rt::Args) { return rt::Dynamic(s.mAttrReader); })
+        .method("getConfig", 0, [](SVGData& s, rt::Args) { return rt::Dynamic(rt::Ref<Config>(s.mConfig)); })
+        .method("executeEvent", 2, [](SVGData& s, rt::Args a) { s.executeEvent(text(a, 0), text(a, 1)); return rt::Dynamic(); })
+        .method<&SVGData::execScript>("execScript")
+        .method("childAdded", 1, [](SVGData& s, rt::Args a) { s.childAdded(object<SVGEvent>(a, 0)); return rt::Dynamic(); })
+        .method("propertyChange", 2, [](SVGData& s, rt::Args a) { s.propertyChange(node(a, 0), text(a, 1)); return rt::Dynamic(); })
+        .method("attributChanged", 1, [](SVGData& s, rt::Args a) { s.attributChanged(object<SVGEvent>(a, 0)); return rt::Dynamic(); })
+        .method("rescanXML", 1, [](SVGData& s, rt::Args a) { s.rescanXML(object<rt::Xml>(a, 0)); return rt::Dynamic(); })
+        .method("parse", 4, [](SVGData& s, rt::Args a) {
+            double w = rt::arg(a, 2).isNull() ? 400 : rt::arg(a, 2).asFloat();
+            double h = rt::arg(a, 3).isNull() ? 400 : rt::arg(a, 3).asFloat();
+            s.parse(rt::Ref<rt::Xml>(rt::arg(a, 0).as<rt::Xml>()), rt::arg(a, 1).asBool(), w, h);
+            return rt::Dynamic();
+        })
+        .method("reSize", 2, [](SVGData& s, rt::Args a) {
+            s.reSize(rt::arg(a, 0).isNull() ? 400 : rt::arg(a, 0).asFloat(), rt::arg(a, 1).isNull() ? 400 : rt::arg(a, 1).asFloat());
+            return rt::Dynamic();
+        })
+        .method("loadUseByHref", 2, [](SVGData& s, rt::Args a) {
+            s.loadUseByHref(object<Use>(a, 0), optionalObject<Use>(a, 1));
+            return rt::Dynamic();
+        })
+        .method("loadImageByHref", 0, [](SVGData& s, rt::Args) { s.loadImageByHref(); return rt::Dynamic(); })
+        .method("loadDefs", 1, [](SVGData& s, rt::Args a) { return rt::Dynamic(s.loadDefs(node(a, 0))); })
+        .method("loadScript", 1, [](SVGData& s, rt::Args a) { s.loadScript(node(a, 0)); return rt::Dynamic(); })
+        .method("loadPattern", 2, [](SVGData& s, rt::Args a) { s.loadPattern(node(a, 0), rt::arg(a, 1).asBool()); return rt::Dynamic(); })
+        .method("loadGradient", 3, [](SVGData& s, rt::Args a) {
+            s.loadGradient(node(a, 0), rt::arg(a, 1).asInt(), rt::arg(a, 2).asBool());
+            return rt::Dynamic();
+        })
+        .method("loadSvgGroup", 3, [](SVGData& s, rt::Args a) {
+            return rt::Dynamic(rt::Ref<SvgGroup>(&s.loadSvgGroup(object<SvgGroup>(a, 0), optionalObject<SvgGroup>(a, 1),
+                                                                  optionalObject<DOMElement>(a, 2))));
+        })
+        .method("loadGroup", 4, [](SVGData& s, rt::Args a) {
+            return rt::Dynamic(rt::Ref<Group>(&s.loadGroup(object<Group>(a, 0), optionalObject<Group>(a, 1),
+                                                           optionalObject<DOMElement>(a, 2), rt::arg(a, 3).asBool())));
+        });
+    loader<&SVGData::loadForeignObject>(b, "loadForeignObject");
+    b.method("loadChildElements", 4, [](SVGData& s, rt::Args a) {
+         s.loadChildElements(object<Element>(a, 0), optionalObject<Element>(a, 1), optionalObject<DOMElement>(a, 2),
+                             rt::arg(a, 3).asBool());
+         return rt::Dynamic();
+     })
+        .method("loadElement", 3, [](SVGData& s, rt::Args a) {
+            s.loadElement(node(a, 0), optionalObject<Element>(a, 1), optionalObject<DOMElement>(a, 2));
+            return rt::Dynamic();
+        })
+        .method("reloadChangedDOMElements", 1, [](SVGData& s, rt::Args a) {
+            rt::Ref<rt::Function> fn(rt::arg(a, 0).as<rt::Function>());
+            SVGData::ReloadCallback callback;
+            if (fn) callback = [fn](DisplayElement& e, bool reloaded) { (*fn)(rt::Dynamic(rt::Ref<DisplayElement>(&e)), rt::Dynamic(reloaded)); };
+            s.reloadChangedDOMElements(callback);
+            return rt::Dynamic();
+        })
+        .method("saveSymbol", 1, [](SVGData& s, rt::Args a) { s.saveSymbol(node(a, 0)); return rt::Dynamic(); })
+        .method("loadDesc", 1, [](SVGData& s, rt::Args a) { return rt::Dynamic(s.loadDesc(node(a, 0))); })
+        .method("loadUse", 1, [](SVGData& s, rt::Args a) { return rt::Dynamic(s.loadUse(node(a, 0))); });
+    loader<&SVGData::loadRect>(b, "loadRect");
+    loader<&SVGData::loadCircle>(b, "loadCircle");
+    loader<&SVGData::loadEllipse>(b, "loadEllipse");
+    loader<&SVGData::loadPolygon>(b, "loadPolygon");
+    loader<&SVGData::loadPolyline>(b, "loadPolyline");
+    loader<&SVGData::loadLine>(b, "loadLine");
+    loader<&SVGData::loadPath>(b, "loadPath");
+    loader<&SVGData::loadText>(b, "loadText");
+    loader<&SVGData::loadImage>(b, "loadImage");
+});
+
+}  // namespace kestrin::svg

@@ -1,0 +1,54 @@
+#include "svg/element/PathBase.hpp"
+
+namespace kestrin::svg::element {
+
+namespace {
+
+const std::vector<rt::String> kInherited = {"visibility", "fill", "fill-opacity", "stroke", "stroke-opacity",
+                                            "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin"};
+const std::vector<rt::String> kLocal = {"display", "opacity"};
+
+int convertStyle(const AttributeReader& reader, const char* key, const AttributeReader::StyleMap& styles,
+                 std::initializer_list<std::pair<const char*, int>> names) {
+    rt::StringMap conversion;
+    for (const auto& [name, index] : names) conversion.set(name, rt::Dynamic(index));
+    rt::Dynamic v = reader.getStyleAndConvert(key, styles, rt::Dynamic(), conversion);
+    return v.isNull() ? gfx::kNoValue : v.asInt();
+}
+
+}  // namespace
+
+void PathBase::load() {
+    DisplayEventElement::load();
+    readId();
+    AttributeReader* place = placeInParent();
+    if (!place) return;
+    AttributeReader& reader = *place;
+    auto s = xml() ? reader.getStyles(*xml(), parentStyles(), kInherited, kLocal) : rt::make<rt::StringMap>();
+    fill = reader.getFillStyle("fill", s, FillType::solid(0));
+    alpha = reader.getFloatStyle("opacity", s, 1);
+    fill_alpha = reader.getFloatStyle("fill-opacity", s, 1);
+    stroke_alpha = reader.getFloatStyle("stroke-opacity", s, 1);
+    stroke_colour = reader.getStrokeStyle("stroke", s, std::nullopt);
+    stroke_width = reader.getFloatStyle("stroke-width", s, 1);
+    stroke_caps = convertStyle(reader, "stroke-linecap", s,
+                               {{"round", gfx::caps::ROUND}, {"square", gfx::caps::SQUARE}, {"butt", gfx::caps::NONE}});
+    joint_style = convertStyle(reader, "stroke-linejoin", s,
+                               {{"bevel", gfx::joint::BEVEL}, {"round", gfx::joint::ROUND}, {"miter", gfx::joint::MITER}});
+    miter_limit = reader.getFloatStyle("stroke-miterlimit", s, 3);
+    styles = s;
+    segments.clear();
+}
+
+void PathBase::readGeometry(std::span<const Length> lengths) {
+    if (ElementDocument* svg = getSVG()) readLengths(*this, svg->getAttrReader(), lengths);
+}
+
+void PathBase::appendPath(const rt::String& text) {
+    ElementDocument* svg = getSVG();
+    if (!svg || text.isNull()) return;
+    auto parsed = svg->pathParser().parse(text, svg->convertCubics());
+    segments.insert(segments.end(), parsed.begin(), parsed.end());
+}
+
+}  // namespace kestrin::svg::element

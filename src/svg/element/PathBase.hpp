@@ -1,0 +1,41 @@
+#pragma once
+// format.svg.element.PathBase: the common base of the basic shapes: the outline as path
+// segments and the fill and stroke settings it is drawn with.
+#include <optional>
+#include <vector>
+
+#include "svg/FillType.hpp"
+#include "svg/PathSegment.hpp"
+#include "svg/gfx/DrawEnums.hpp"
+#include "svg/element/DisplayEventElement.hpp"
+#include "svg/element/LoadSteps.hpp"
+
+namespace kestrin::svg::element {
+
+class PathBase : public DisplayEventElement {
+    RT_CLASS(PathBase)
+public:
+    PathBase(ElementDocument& svg, DOMElement* dom) : DisplayEventElement(svg, dom) {}
+
+    double font_size = 0;
+    FillType fill = FillType::solid(0);
+    double alpha = 1;
+    double fill_alpha = 1;
+    double stroke_alpha = 1;
+    std::optional<int> stroke_colour;
+    double stroke_width = 1;
+    int stroke_caps = gfx::kNoValue;   // a gfx::caps index; kNoValue when the style names none
+    int joint_style = gfx::kNoValue;   // a gfx::joint index
+    double miter_limit = 3;
+    std::vector<rt::Ref<PathSegment>> segments;
+
+    void load() override;
+
+protected:
+    // Reads the geometry lengths (0 when absent) through the document's reader.
+    void readGeometry(std::span<const Length> lengths);
+    // Parses path text with the document's parser and appends the segments.
+    void appendPath(const rt::String& text);
+};
+
+}  // namespace kestrin::svg::element

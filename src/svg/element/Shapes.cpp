@@ -1,0 +1,170 @@
+#include "svg/element/Shapes.hpp"
+
+#include "svg/TextNumbers.hpp"
+#include "svg/element/LoadSteps.hpp"
+
+namespace kestrin::svg::element {
+
+namespace {
+
+void setType(DOMElement* dom, ElementType type) {
+    if (dom) dom->type = type;
+}
+
+}  // namespace
+
+// Rect ---------------------------------------------------------------------------------------
+
+Rect::Rect(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType(dom, ElementType::elmRect); }
+
+void Rect::load() {
+    PathBase::load();
+    readGeometry(lengths());
+    double w = width, h = height;
+    auto line = [this](double px, double py) { segments.push_back(rt::make<DrawSegment>(px, py)); };
+    auto corner = [this](double cx, double cy, double px, double py) {
+        segments.push_back(rt::make<QuadraticSegment>(cx, cy, px, py));
+    };
+    if (rx != 0 && ry != 0) {
+        segments.push_back(rt::make<MoveSegment>(x, y + ry));
+        corner(x, y, x + rx, y);
+        line(x + w - rx, y);
+        corner(x + w, y, x + w, y + ry);
+        line(x + w, y + h - ry);
+        corner(x + w, y + h, x + w - rx, y + h);
+        line(x + rx, y + h);
+        corner(x, y + h, x, y + h - ry);
+        line(x, y + ry);
+    } else {
+        segments.push_back(rt::make<MoveSegment>(x, y));
+        line(x + w, y);
+        line(x + w, y + h);
+        line(x, y + h);
+        line(x, y);
+    }
+}
+
+std::array<Length, 6> Rect::lengths() {
+    return {{{"x", &x, true}, {"y", &y, true}, {"width", &width}, {"height", &height}, {"rx", &rx}, {"ry", &ry}}};
+}
+
+void Rect::setAttribute(const rt::String& name) {
+    if (!reReadLength(*this, getSVG(), name, lengths())) PathBase::setAttribute(name);
+}
+
+rt::Dynamic Rect::getDOMX() { return rt::Dynamic(getDOMFloatValue(x, "x", rt::String())); }
+rt::Dynamic Rect::getDOMY() { return rt::Dynamic(getDOMFloatValue(y, "y", rt::String())); }
+rt::Dynamic Rect::getDOMWidth() { return rt::Dynamic(getDOMFloatValue(width, "width", rt::String())); }
+rt::Dynamic Rect::getDOMHeight() { return rt::Dynamic(getDOMFloatValue(height, "height", rt::String())); }
+
+// Polyline, Polygon --------------------------------------------------------------------------
+
+Polyline::Polyline(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) {
+    setType(dom, ElementType::elmPolyline);
+}
+
+Polygon::Polygon(ElementDocument& svg, DOMElement* dom) : Polyline(svg, dom) { setType(dom, ElementType::elmPolygon); }
+
+rt::String Polyline::readPoints() const {
+    const rt::Xml* node = xml();
+    if (!node || !node->exists("points")) return rt::String();
+    return rt::String("M" + node->get("points").str());
+}
+
+rt::String Polygon::readPoints() const {
+    rt::String open = Polyline::readPoints();
+    return open.isNull() ? open : rt::String(open.str() + "z");
+}
+
+void Polyline::load() {
+    PathBase::load();
+    points = readPoints();
+    appendPath(points);
+}
+
+void Polyline::setAttribute(const rt::String& name) {
+    if (name.view() == "points" && hasDomParent(*this)) points = readPoints();
+    else PathBase::setAttribute(name);
+}
+
+// Path ---------------------------------------------------------------------------------------
+
+Path::Path(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType(dom, ElementType::elmPath); }
+
+void Path::load() {
+    PathBase::load();
+    d = xml() ? xml()->get("d") : rt::String();
+    appendPath(d);
+}
+
+void Path::setAttribute(const rt::String& name) {
+    if (name.view() == "d" && hasDomParent(*this)) d = xml()->get("d");
+    else PathBase::setAttribute(name);
+}
+
+// Line ---------------------------------------------------------------------------------------
+
+Line::Line(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType(dom, ElementType::elmLine); }
+
+void Line::load() {
+    PathBase::load();
+    readGeometry(lengths());
+    appendPath(rt::String("M" + numberText(x1).str() + "," + numberText(y1).str() + " " + numberText(x2).str() + "," +
+                          numberText(y2).str() + "z"));
+}
+
+std::array<Length, 4> Line::lengths() { return {{{"x1", &x1, true}, {"y1", &y1, true}, {"x2", &x2}, {"y2", &y2}}}; }
+
+void Line::setAttribute(const rt::String& name) {
+    if (!reReadLength(*this, getSVG(), name, lengths())) PathBase::setAttribute(name);
+}
+
+// Ellipse, Circle ----------------------------------------------------------------------------
+
+void appendEllipse(std::vector<rt::Ref<PathSegment>>& out, double cx, double cy, double rx, double ry) {
+    constexpr double k1 = 0.7071067811865476;   // sqrt(1/2)
+    constexpr double k2 = 0.41421356237309503;  // tan(pi/8)
+    out.push_back(rt::make<MoveSegment>(cx + rx, cy));
+    auto q = [&](double c1, double c2, double e1, double e2) {
+        out.push_back(rt::make<QuadraticSegment>(cx + c1 * rx, cy + c2 * ry, cx + e1 * rx, cy + e2 * ry));
+    };
+    q(1, k2, k1, k1);
+    q(k2, 1, 0, 1);
+    q(-k2, 1, -k1, k1);
+    q(-1, k2, -1, 0);
+    q(-1, -k2, -k1, -k1);
+    q(-k2, -1, 0, -1);
+    q(k2, -1, k1, -k1);
+    q(1, -k2, 1, 0);
+}
+
+Ellipse::Ellipse(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType(dom, ElementType::elmEllipse); }
+
+void Ellipse::load() {
+    PathBase::load();
+    readGeometry(lengths());
+    appendEllipse(segments, cx, cy, rx, ry);
+}
+
+std::array<Length, 4> Ellipse::lengths() {
+    return {{{"cx", &cx, true}, {"cy", &cy, true}, {"rx", &rx, true}, {"ry", &ry, true}}};
+}
+
+void Ellipse::setAttribute(const rt::String& name) {
+    if (!reReadLength(*this, getSVG(), name, lengths())) PathBase::setAttribute(name);
+}
+
+Circle::Circle(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType(dom, ElementType::elmCircle); }
+
+void Circle::load() {
+    PathBase::load();
+    for (const char* name : {"cx", "cy", "r"}) setAttribute(name);
+    appendEllipse(segments, cx, cy, r, r);
+}
+
+void Circle::setAttribute(const rt::String& name) {
+    if (!reReadLength(*this, getSVG(), name, {{"cx", &cx, true}, {"cy", &cy, true}, {"r", &r, true}}))
+        PathBase::setAttribute(name);
+}
+
+}  // namespace kestrin::svg::element

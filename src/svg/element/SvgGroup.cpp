@@ -1,0 +1,156 @@
+#include "svg/element/SvgGroup.hpp"
+
+#include <cmath>
+
+#include "svg/TextNumbers.hpp"
+#include "svg/element/LoadSteps.hpp"
+
+namespace kestrin::svg::element {
+
+namespace {
+
+std::string lowerTrim(const rt::String& text) {
+    std::string s = trimmed(text).str();
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool contains(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
+
+}  // namespace
+
+SvgGroup::SvgGroup(ElementDocument& svg, DOMElement* dom) : BoxElement(svg, dom) {
+    if (dom) dom->type = ElementType::elmSvg;
+}
+
+LengthSource::Size SvgGroup::enclosingSize() const {
+    if (auto* owner = dynamic_cast<SvgGroup*>(elementOf(get_ownerSVG())))
+        if (owner->viewBox) return {owner->viewBox->width, owner->viewBox->height};
+    ElementDocument* svg = getSVG();
+    return svg ? Size{svg->documentWidth(), svg->documentHeight()} : Size{0, 0};
+}
+
+double SvgGroup::getWidth() {
+    ElementDocument* svg = getSVG();
+    return svg ? svg->getAttrReader().getFloat(*this, "width", enclosingSize().width) : 0;
+}
+
+double SvgGroup::getHeight() {
+    ElementDocument* svg = getSVG();
+    return svg ? svg->getAttrReader().getFloat(*this, "height", enclosingSize().height) : 0;
+}
+
+double SvgGroup::trimToFloat(const rt::String& text) { return parseNumber(trimmed(text)); }
+
+void SvgGroup::readViewBox() {
+    const rt::Xml* node = xml();
+    if (!node || !node->exists("viewBox")) {
+        viewBox = rt::make<nme::Rectangle>(0, 0, width, height);
+        return;
+    }
+    std::string t = node->get("viewBox").str();
+    char separator = t.find(',') != std::string::npos ? ',' : ' ';
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i <= t.size(); ++i)
+        if (i == t.size() || t[i] == separator) {
+            pieces.push_back(t.substr(start, i - start));
+            start = i + 1;
+        }
+    double v[4];
+    for (size_t i = 0; i < 4; ++i) v[i] = i < pieces.size() ? trimToFloat(rt::String(pieces[i])) : NAN;
+    viewBox = rt::make<nme::Rectangle>(v[0], v[1], v[2], v[3]);
+}
+
+void SvgGroup::readPreserveAspectRatio() {
+    const rt::Xml* node = xml();
+    preserveAspectRatio = node && node->exists("preserveAspectRatio")
+                              ? rt::String(lowerTrim(node->get("preserveAspectRatio")))
+                              : rt::String("xmidymid");
+}
+
+std::optional<LengthSource::Size> SvgGroup::viewBoxSize() const {
+    if (!viewBox) return std::nullopt;
+    return Size{viewBox->width, viewBox->height};
+}
+
+void SvgGroup::alignAspectRatio() {
+    std::string p = preserveAspectRatio.str();
+    if (p == "none") return;
+    if (p.starts_with("defer ")) {
+        preserveAspectRatio = rt::String(lowerTrim(rt::String(p.substr(6))));
+        p = preserveAspectRatio.str();
+    }
+    bool slice = p.ends_with(" slice");
+    // A comparison with NaN counts as "not greater".
+    bool xGreater = xAspectRatio > yAspectRatio;
+    bool alignVertical = slice ? xGreater : !xGreater;
+    auto& m = *matrixTransform;
+    if (alignVertical) {
+        double s = xAspectRatio;
+        double room = (height - viewBox->height * s) * m.d;
+        if (contains(p, "ymid")) m.ty += room * 0.5;
+        else if (contains(p, "ymax")) m.ty += room;
+        yAspectRatio = xAspectRatio;
+    } else {
+        double s = yAspectRatio;
+        double room = (width - viewBox->width * s) * m.a;
+        if (contains(p, "xmid")) m.tx += room * 0.5;
+        else if (contains(p, "xmax")) m.tx += room;
+        xAspectRatio = yAspectRatio;
+    }
+}
+
+void SvgGroup::load() {
+    DisplayEventElement::load();
+    takeParentMatrix();
+    ElementDocument* svg = getSVG();
+    if (!svg) return;
+    AttributeReader& reader = svg->getAttrReader();
+    readLengths(*this, reader, {{"x", &x}, {"y", &y}});
+    width = getWidth();
+    height = getHeight();
+    const rt::Xml* node = xml();
+    cacheAsBitmap = node && node->get("cacheAsBitmap") == "true";
+    readPreserveAspectRatio();
+    readViewBox();
+    setEvent("onload");
+    setEvent("onresize");
+    xAspectRatio = width / viewBox->width;
+    yAspectRatio = height / viewBox->height;
+    alignAspectRatio();
+    matrixTransform->a *= xAspectRatio;
+    matrixTransform->d *= yAspectRatio;
+    readContainerId(get_dom());
+    if (node) styles = reader.getStyles(*node, parentStyles(), containerInherited(), {"display", "opacity", "overflow"});
+}
+
+void SvgGroup::setAttribute(const rt::String& name) {
+    std::string_view n = name.view();
+    if (reReadLength(*this, getSVG(), name, {{"x", &x, true}, {"y", &y, true}})) {
+        return;
+    } else if (n == "width") {
+        width = getWidth();
+    } else if (n == "height") {
+        height = getHeight();
+    } else if (n == "cacheAsBitmap") {
+        cacheAsBitmap = xml() && xml()->get("cacheAsBitmap") == "true";
+    } else if (n == "preserveAspectRatio") {
+        readPreserveAspectRatio();
+    } else if (n == "viewBox") {
+        readViewBox();
+    } else if (n == "onload" || n == "onresize") {
+        setEvent(name);
+        if (auto* node = get_dom()) node->_staticEvents->remove(name);
+    } else {
+        DisplayEventElement::setAttribute(name);
+    }
+}
+
+rt::String SvgGroup::absentText(const char* name) const {
+    std::string_view n = name;
+    return n == "width" || n == "height" ? rt::String("100%") : rt::String();
+}
+
+}  // namespace kestrin::svg::element

@@ -1,0 +1,131 @@
+#include "svg/element/Text.hpp"
+
+#include <cmath>
+
+#include "kit/text/TextField.hpp"
+#include "runtime/core/Error.hpp"
+#include "svg/TextNumbers.hpp"
+#include "svg/element/LoadSteps.hpp"
+
+namespace kestrin::svg::element {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The character content: text and CDATA, a CDATA section ending it; anything else fails.
+rt::String characterContent(const rt::Xml& node) {
+    std::string text;
+    for (const auto& child : node.children()) {
+        if (child->kind() == rt::Xml::PCData) {
+            text += child->get_nodeValue().str();
+        } else if (child->kind() == rt::Xml::CData) {
+            text += child->get_nodeValue().str();
+            break;
+        } else {
+            rt::throwError("Incorect or not supported text element ");
+        }
+    }
+    return rt::String(text);
+}
+
+}  // namespace
+
+Text::Text(ElementDocument& svg, DOMElement* dom) : DisplayEventElement(svg, dom) {
+    if (dom) dom->type = ElementType::elmText;
+}
+
+std::vector<rt::String> Text::parseFontFamily(const rt::String& familyText) {
+    std::vector<rt::String> fonts;
+    std::string all = familyText.isNull() ? std::string() : familyText.str();
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t comma = all.find(',', start);
+        if (comma == std::string::npos) comma = all.size();
+        std::string piece = trimmed(rt::String(all.substr(start, comma - start))).str();
+        start = comma + 1;
+        if (piece.empty()) continue;
+        if (piece.front() == '"' || piece.front() == '\'') piece.erase(0, 1);
+        if (!piece.empty() && (piece.back() == '"' || piece.back() == '\'')) piece.pop_back();
+        std::string key = lower(piece);
+        if (key == "sans-serif") piece = "_sans";
+        else if (key == "serif") piece = "_serif";
+        else if (key == "monospace") piece = "_typewriter";
+        fonts.emplace_back(piece);
+    }
+    return fonts;
+}
+
+void Text::load() {
+    DisplayEventElement::load();
+    readId();
+    AttributeReader* place = placeInParent();
+    ElementDocument* svg = getSVG();
+    const rt::Xml* node = xml();
+    if (!place || !node) return;
+    AttributeReader& reader = *place;
+    x = reader.getFloat(*this, "x", 0);
+    y = reader.getFloat(*this, "y", 0);
+    static const std::vector<rt::String> read = {
+        "visibility", "fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width", "stroke-miterlimit",
+        "font-family", "font-size", "font-weight", "letter-spacing", "kerning", "text-anchor"};
+    auto s = reader.getStyles(*node, parentStyles(), read, {"display", "opacity", "alignment-baseline"});
+    Config& config = svg->getConfig();
+    int defaultColour = reader.getColor(config.defaultFontColor, 0).value_or(0);
+    fill = reader.getFillStyle("fill", s, FillType::solid(defaultColour));
+    fill_alpha = reader.getFloatStyle("fill-opacity", s, 1);
+    stroke_alpha = reader.getFloatStyle("stroke-opacity", s, 1);
+    stroke_colour = reader.getStrokeStyle("stroke", s, std::nullopt);
+    stroke_width = reader.getFloatStyle("stroke-width", s, 1);
+    font_family = reader.getStyle("font-family", s, config.defaultFont);
+    font_size = reader.getFloatStyle("font-size", s, config.mediumFontSize);
+    font_weight = reader.getStyle("font-weight", s, "");
+    letter_spacing = reader.getFloatStyle("letter-spacing", s, 0);
+    kerning = reader.getFloatStyle("kerning", s, 0);
+    text_anchor = reader.getStyle("text-anchor", s, "start");
+    alignment_baseline = reader.getStyle("alignment-baseline", s, "auto");
+    styles = s;
+
+    rt::String content = characterContent(*node);
+    auto format = rt::make<nme::TextFormat>();
+    format->size = rt::Dynamic(font_size);
+    format->letterSpacing = rt::Dynamic(letter_spacing);
+    auto fonts = parseFontFamily(font_family);
+    if (!fonts.empty()) format->font = rt::Dynamic(fonts.front());
+    if (fill.kind == FillType::FillSolid) format->color = rt::Dynamic(fill.color);
+
+    auto field = rt::make<nme::TextField>();
+    field->set_wordWrap(false);
+    field->set_autoSize("left");
+    field->set_defaultTextFormat(format);
+    field->set_text(content);
+    text = content;
+    textFormat = format;
+    offsetWidth = int(std::floor(field->get_textWidth() + 0.5));
+    offsetHeight = int(std::floor(field->get_textHeight() + 0.5));
+}
+
+void Text::setAttribute(const rt::String& name) {
+    std::string_view n = name.view();
+    ElementDocument* svg = getSVG();
+    if (svg && hasDomParent(*this) && (n == "x" || n == "y")) {
+        (n == "x" ? x : y) = svg->getAttrReader().getFloat(*this, name, 0);
+        return;
+    }
+    DisplayEventElement::setAttribute(name);
+}
+
+rt::Dynamic Text::getBBox() {
+    return rt::Dynamic(rt::make<rt::Anon>(std::initializer_list<std::pair<rt::String, rt::Dynamic>>{
+        {"width", rt::Dynamic(offsetWidth)},
+        {"x", rt::Dynamic(x)},
+        {"y", rt::Dynamic(y - offsetHeight)},
+        {"height", rt::Dynamic(offsetHeight)},
+    }));
+}
+
+}  // namespace kestrin::svg::element

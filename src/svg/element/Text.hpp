@@ -1,0 +1,44 @@
+#pragma once
+// format.svg.element.Text: one run of characters, measured with the kit's text engine.
+#include <optional>
+#include <vector>
+
+#include "kit/text/TextFormat.hpp"
+#include "svg/FillType.hpp"
+#include "svg/element/DisplayEventElement.hpp"
+
+namespace kestrin::svg::element {
+
+class Text : public DisplayEventElement {
+    RT_CLASS(Text)
+public:
+    Text(ElementDocument& svg, DOMElement* dom);
+
+    double x = 0, y = 0;
+    int offsetWidth = 0, offsetHeight = 0;
+    rt::Ref<nme::TextFormat> textFormat;
+    rt::String text;
+    FillType fill;
+    double fill_alpha = 1;
+    double stroke_alpha = 1;
+    std::optional<int> stroke_colour;
+    double stroke_width = 1;
+    rt::String font_family;
+    double font_size = 12;
+    rt::String font_weight;
+    double kerning = 0;
+    double letter_spacing = 0;
+    rt::String text_anchor;
+    rt::String alignment_baseline;
+
+    void load() override;
+    void setAttribute(const rt::String& name) override;
+    rt::Dynamic getBBox() override;
+    int getDOMOffsetWidth() override { return offsetWidth; }
+    int getDOMOffsetHeight() override { return offsetHeight; }
+
+    // The font names a font-family text gives, generic families as the kit's device fonts.
+    static std::vector<rt::String> parseFontFamily(const rt::String& text);
+};
+
+}  // namespace kestrin::svg::element

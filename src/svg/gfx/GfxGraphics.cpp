@@ -1,0 +1,67 @@
+#include "svg/gfx/GfxGraphics.hpp"
+
+#include "runtime/core/ClassBuilder.hpp"
+#include "svg/gfx/BitmapFill.hpp"
+#include "svg/gfx/Gradient.hpp"
+#include "svg/gfx/Image.hpp"
+#include "svg/gfx/LineStyle.hpp"
+
+namespace kestrin::svg::gfx {
+
+namespace {
+template <class T>
+rt::Ref<rt::Array> arrayOf(const std::vector<T>& values) {
+    auto out = rt::makeArray();
+    out->items().reserve(values.size());
+    for (T v : values) out->push(rt::Dynamic(v));
+    return out;
+}
+}  // namespace
+
+void GfxGraphics::beginGradientFill(const Gradient& g) {
+    const rt::Dynamic args[] = {gradientTypes.nameOf(g.type), rt::Dynamic(arrayOf(g.colors)),
+                                rt::Dynamic(arrayOf(g.alphas)), rt::Dynamic(arrayOf(g.ratios)),
+                                rt::Dynamic(g.matrix),         spreadMethods.nameOf(g.spread),
+                                interpolationMethods.nameOf(g.interp), rt::Dynamic(g.focus)};
+    graphics->beginGradientFill(rt::Args(args));
+}
+
+void GfxGraphics::beginBitmapFill(const BitmapFill& fill) {
+    // faded() only caches; the record stays the same fill for every caller.
+    const rt::Dynamic args[] = {rt::Dynamic(const_cast<BitmapFill&>(fill).faded()), rt::Dynamic(fill.matrix),
+                                rt::Dynamic(fill.repeat), rt::Dynamic(fill.smooth)};
+    graphics->beginBitmapFill(rt::Args(args));
+}
+
+void GfxGraphics::beginFill(int color, double alpha) { graphics->beginFill(uint32_t(color), alpha); }
+void GfxGraphics::endFill() { graphics->endFill(); }
+
+void GfxGraphics::lineStyle(const LineStyle& s) {
+    const rt::Dynamic args[] = {rt::Dynamic(s.thickness),    rt::Dynamic(s.color),
+                                rt::Dynamic(s.alpha),        rt::Dynamic(s.pixelHinting),
+                                scaleModes.nameOf(s.scaleMode), capsStyles.nameOf(s.capsStyle),
+                                jointStyles.nameOf(s.jointStyle), rt::Dynamic(s.miterLimit)};
+    graphics->lineStyle(rt::Args(args));
+}
+
+void GfxGraphics::endLineStyle() { graphics->lineStyle(rt::Args()); }
+void GfxGraphics::moveTo(double x, double y) { graphics->moveTo(x, y); }
+void GfxGraphics::lineTo(double x, double y) { graphics->lineTo(x, y); }
+void GfxGraphics::curveTo(double cx, double cy, double x, double y) { graphics->curveTo(cx, cy, x, y); }
+
+void GfxGraphics::renderImage(const Image& image) {
+    const nme::Matrix& m = *image.get_matrix();
+    const rt::Ref<nme::BitmapData>& b = image.bitmapData;
+    if (!b) return;
+    const rt::Dynamic args[] = {rt::Dynamic(b), rt::Dynamic(image.get_matrix()), rt::Dynamic(false),
+                                rt::Dynamic(image.get_smooth())};
+    graphics->beginBitmapFill(rt::Args(args));
+    graphics->drawRect(m.tx, m.ty, b->get_width() * m.a, b->get_height() * m.d);
+    graphics->endFill();
+}
+
+RT_REGISTER(GfxGraphics, "format.gfx.GfxGraphics", [](rt::ClassBuilder<GfxGraphics>& b) {
+    b.extends<Gfx>().constructor<rt::Ref<nme::Graphics>>().field<&GfxGraphics::graphics>("graphics");
+});
+
+}  // namespace kestrin::svg::gfx

@@ -1,0 +1,31 @@
+#pragma once
+// format.gfx.GfxGraphics: draws the commands onto a display kit Graphics, adding to whatever it
+// already holds. It is how documents become vector graphics on the display list.
+#include "kit/display/Graphics.hpp"
+#include "svg/gfx/Gfx.hpp"
+
+namespace kestrin::svg::gfx {
+
+class GfxGraphics : public Gfx {
+    RT_CLASS(GfxGraphics)
+public:
+    explicit GfxGraphics(rt::Ref<nme::Graphics> graphics) : graphics(std::move(graphics)) {}
+
+    void beginGradientFill(const Gradient& gradient) override;
+    // The fill's alpha is applied to a copy of its bitmap at draw time (BitmapFill::faded).
+    void beginBitmapFill(const BitmapFill& fill) override;
+    void beginFill(int color, double alpha) override;
+    void endFill() override;
+    void lineStyle(const LineStyle& style) override;
+    void endLineStyle() override;
+    void moveTo(double x, double y) override;
+    void lineTo(double x, double y) override;
+    void curveTo(double cx, double cy, double x, double y) override;
+    // The bitmap fills a rectangle at the matrix translation, of the bitmap's size scaled by the
+    // matrix's a and d, without tiling.
+    void renderImage(const Image& image) override;
+
+    rt::Ref<nme::Graphics> graphics;
+};
+
+}  // namespace kestrin::svg::gfx

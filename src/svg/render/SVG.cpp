@@ -1,0 +1,78 @@
+#include "svg/render/SVG.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "kit/display/Shape.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/thread/MainThread.hpp"
+#include "lua/LuaJIT.hpp"
+#include "svg/document/SVGData.hpp"
+#include "svg/gfx/BitmapDataManager.hpp"
+#include "svg/render/RasterDraw.hpp"
+#include "svg/render/SVGRenderer.hpp"
+
+namespace kestrin::svg {
+
+SVG::SVG(const rt::String& text) {
+    auto document = rt::make<SVGData>();
+    // Heard before parse, which reports a document without images as complete at once.
+    std::shared_ptr<bool> complete = complete_;
+    document->addEventListener(rt::String("complete"), rt::Dynamic(rt::makeFunction(1, [complete](rt::Args) {
+        *complete = true;
+        return rt::Dynamic();
+    })));
+    document->parse(rt::Xml::parse(text));
+    data = document;
+}
+
+bool SVG::awaitImages(double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!*complete_ && std::chrono::steady_clock::now() < until) {
+        // Loads read on other threads post their results; wait a little when nothing is there.
+        if (rt::MainThread::runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return *complete_;
+}
+
+void SVG::render(const rt::Ref<nme::Graphics>& graphics, double x, double y, double w, double h) {
+    nme::Matrix m;
+    if (w > -1 && h > -1) m.scale(w / data->width, h / data->height);
+    m.translate(x, y);
+    rt::make<SVGRenderer>(data)->render(graphics, &m);
+}
+
+namespace {
+
+// Pattern bitmaps: the pattern's text drawn as a document of its own, at the document's size.
+rt::Ref<nme::BitmapData> rasterizePattern(const rt::String& svgText, double scale) {
+    SVG svg(svgText);
+    auto shape = rt::make<nme::Shape>();
+    svg.render(shape->get_graphics(), 0, 0);
+    auto truncated = [](double v) { return std::isfinite(v) && v > 0 ? int(std::min(v, 1e9)) : 0; };
+    auto bitmap = rt::make<nme::BitmapData>(truncated(svg.data->width), truncated(svg.data->height), true, 0);
+    render::drawGraphics(*bitmap, *shape->get_graphics(), nme::geom::Affine{scale, 0, 0, scale, 0, 0});
+    return bitmap;
+}
+
+[[maybe_unused]] const bool installed = (gfx::BitmapDataManager::rasterizerSlot = rasterizePattern, true);
+
+}  // namespace
+
+RT_REGISTER(SVG, "format.SVG", [](rt::ClassBuilder<SVG>& b) {
+    b.constructor<rt::String>()
+        .field<&SVG::data>("data")
+        .method("awaitImages", 1, [](SVG& self, rt::Args a) {
+            return rt::Dynamic(self.awaitImages(rt::arg(a, 0).isNull() ? 5.0 : rt::arg(a, 0).asFloat()));
+        })
+        .method("render", 5, [](SVG& self, rt::Args a) {
+            auto* g = rt::arg(a, 0).as<nme::Graphics>();
+            if (!g) rt::throwError(rt::String("SVG.render: no graphics"));
+            auto number = [&](size_t i, double dflt) { return rt::arg(a, i).isNull() ? dflt : rt::arg(a, i).asFloat(); };
+            self.render(rt::Ref<nme::Graphics>(g), number(1, 0), number(2, 0), number(3, -1), number(4, -1));
+            return rt::Dynamic();
+        });
+});
+
+}  // namespace kestrin::svg

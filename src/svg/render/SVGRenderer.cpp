@@ -1,0 +1,452 @@
+#include "svg/render/SVGRenderer.hpp"
+
+#include <cmath>
+
+#include "kit/text/TextField.hpp"
+#include "runtime/core/Class.hpp"
+#include "runtime/core/Error.hpp"
+#include "lua/LuaJIT.hpp"
+#include "svg/document/SVGData.hpp"
+#include "svg/element/Grad.hpp"
+#include "svg/element/Group.hpp"
+#include "svg/element/Image.hpp"
+#include "svg/element/PathBase.hpp"
+#include "svg/element/SvgGroup.hpp"
+#include "svg/element/Text.hpp"
+#include "svg/element/Use.hpp"
+#include "svg/gfx/Gfx2Code.hpp"
+#include "svg/gfx/GfxBytes.hpp"
+#include "svg/gfx/GfxExtent.hpp"
+#include "svg/gfx/GfxGraphics.hpp"
+#include "svg/gfx/GfxTextFinder.hpp"
+#include "svg/gfx/Image.hpp"
+#include "svg/gfx/LineStyle.hpp"
+#include "svg/gfx/PatternFill.hpp"
+#include "svg/render/LineMerge.hpp"
+#include "svg/render/RasterDraw.hpp"
+
+namespace kestrin::svg {
+
+using nme::geom::Affine;
+
+namespace {
+
+// The plain entry points walk without script sprites, also on a renderer that has rendered in
+// script mode before.
+class PlainWalk {
+public:
+    explicit PlainWalk(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~PlainWalk() { flag_ = was_; }
+    PlainWalk(const PlainWalk&) = delete;
+    PlainWalk& operator=(const PlainWalk&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+rt::Ref<nme::Matrix> copyOrIdentity(const nme::Matrix* m) { return m ? m->clone() : rt::make<nme::Matrix>(); }
+
+rt::Dynamic idValue(const rt::String& id) { return id.isNull() ? rt::Dynamic() : rt::Dynamic(id); }
+
+rt::String domId(const element::Element& e) {
+    DOMElement* dom = e.get_dom();
+    return dom ? dom->id : rt::String();
+}
+
+// Whole pixels from a size that may be negative or not a number.
+int pixels(double v) { return std::isfinite(v) && v > 0 ? int(std::min(v, 1e9)) : 0; }
+
+// A filter over the group path alone.
+rt::Dynamic groupFilter(std::function<bool(const rt::Dynamic& id, const rt::Array& groups)> test) {
+    return rt::Dynamic(rt::makeFunction(2, [test = std::move(test)](rt::Args a) -> rt::Dynamic {
+        const rt::Array* groups = rt::arg(a, 1).as<rt::Array>();
+        if (!groups) return rt::Dynamic(false);
+        return rt::Dynamic(test(rt::arg(a, 0), *groups));
+    }));
+}
+
+bool secondGroupIs(const rt::Array& groups, const char* id) {
+    rt::Dynamic second = groups.get(1);
+    return groups.length() >= 2 && second.isString() && second.rawString() == id;
+}
+
+}  // namespace
+
+SVGRenderer::SVGRenderer(rt::Ref<SVGData> svgData) {
+    if (!svgData) rt::throwError(rt::String("SVGRenderer: no document"));
+    width = svgData->width;
+    height = svgData->height;
+    mSvg = std::move(svgData);
+    mRoot = rt::Ref<DOMElement>(mSvg->getRoot());
+}
+
+double SVGRenderer::getContentScaleX() const { return mScaleRect ? mSvg->mOwnerWidth / mScaleRect->width : 1; }
+double SVGRenderer::getContentScaleY() const { return mScaleRect ? mSvg->mOwnerHeight / mScaleRect->height : 1; }
+
+double SVGRenderer::strokeThickness(double strokeWidth, const Affine& m) {
+    if (strokeWidth == 0) return 0;
+    return strokeWidth * std::sqrt(std::abs(m.determinant()));
+}
+
+Affine SVGRenderer::combined(const DisplayElement& element) const {
+    return element.matrixTransform->affine().followedBy(mMatrix ? mMatrix->affine() : Affine{});
+}
+
+bool SVGRenderer::passes(const rt::String& id) {
+    if (mFilter.isNull()) return true;
+    const rt::Dynamic args[] = {idValue(id), rt::Dynamic(mGroupPath)};
+    rt::Dynamic answer = rt::callFunction(mFilter, rt::Args(args));
+    return answer.isBool() && answer.asBool();
+}
+
+void SVGRenderer::walkRoot(gfx::Gfx& target) {
+    mGroupPath = rt::makeArray();
+    if (!mRoot) return;
+    // Keep the root alive through the walk: script handlers may change the document.
+    rt::Ref<NodeElement> root = mRoot->element;
+    if (auto* svg = dynamic_cast<SvgGroup*>(root.get())) iterateSvgGroup(target, *svg, true);
+}
+
+// ---- entry points ----
+
+void SVGRenderer::render(const rt::Ref<nme::Graphics>& graphics, const nme::Matrix* matrix, const Filter& filter,
+                         const rt::Ref<nme::Rectangle>& scaleRect) {
+    if (!graphics) rt::throwError(rt::String("SVGRenderer.render: no graphics"));
+    PlainWalk plain(mPlainWalk);
+    mMatrix = copyOrIdentity(matrix);
+    mScaleRect = scaleRect;
+    mFilter = filter;
+    mIgnoreDot = filter.isNull();
+    gfx::GfxGraphics target(graphics);
+    walkRoot(target);
+}
+
+rt::Ref<nme::BitmapData> SVGRenderer::renderBitmap(const nme::Rectangle* rect, double scale) {
+    PlainWalk plain(mPlainWalk);
+    mMatrix = rt::make<nme::Matrix>(scale, 0, 0, scale, rect ? -rect->x * scale : 0, rect ? -rect->y * scale : 0);
+    // Without a rectangle the whole document, at the given scale.
+    int w = pixels(std::ceil((rect ? rect->width : width) * scale));
+    int h = pixels(std::ceil((rect ? rect->height : height) * scale));
+    auto bitmap = rt::make<nme::BitmapData>(w, h, true, 0);
+    auto shape = rt::make<nme::Shape>();
+    gfx::GfxGraphics target(shape->get_graphics());
+    mIgnoreDot = true;
+    walkRoot(target);
+    render::drawGraphics(*bitmap, *shape->get_graphics(), Affine{});
+    return bitmap;
+}
+
+rt::Ref<gfx::Gfx> SVGRenderer::iterate(const rt::Ref<gfx::Gfx>& target, const Filter& filter) {
+    if (!target) rt::throwError(rt::String("SVGRenderer.iterate: no target"));
+    PlainWalk plain(mPlainWalk);
+    mMatrix = rt::make<nme::Matrix>();
+    mFilter = filter;
+    mIgnoreDot = true;
+    target->size(width, height);
+    walkRoot(*target);
+    target->eof();
+    return target;
+}
+
+rt::Ref<nme::Rectangle> SVGRenderer::getExtent(const nme::Matrix* matrix, const Filter& filter,
+                                               std::optional<bool> ignoreDot) {
+    PlainWalk plain(mPlainWalk);
+    mMatrix = copyOrIdentity(matrix);
+    mFilter = filter;
+    mIgnoreDot = ignoreDot ? *ignoreDot : filter.isNull();
+    gfx::GfxExtent target;
+    walkRoot(target);
+    return target.extent;
+}
+
+rt::Ref<nme::Rectangle> SVGRenderer::getMatchingRect(const rt::Ref<rt::EReg>& re) {
+    if (!re) return nullptr;
+    return getExtent(nullptr, groupFilter([re](const rt::Dynamic&, const rt::Array& groups) {
+                         rt::Dynamic second = groups.get(1);
+                         return groups.length() >= 2 && second.isString() && re->match(second.rawString());
+                     }),
+                     false);
+}
+
+rt::Ref<SVGRenderer::Text> SVGRenderer::findText(const Filter& filter) {
+    PlainWalk plain(mPlainWalk);
+    if (!mMatrix) mMatrix = rt::make<nme::Matrix>();
+    mFilter = filter;
+    mIgnoreDot = false;
+    gfx::GfxTextFinder target;
+    walkRoot(target);
+    return rt::Ref<Text>(dynamic_cast<Text*>(target.text.get()));
+}
+
+void SVGRenderer::renderObject(const rt::Ref<nme::DisplayObject>& object, const rt::Ref<nme::Graphics>& graphics,
+                               const nme::Matrix* matrix, const Filter& filter,
+                               const rt::Ref<nme::Rectangle>& scaleRect) {
+    (void)object;  // the scale-9 guide is measured, not yet applied to the object
+    render(graphics, matrix, filter, scaleRect);
+    // The measurement is the renderer's own business: the walk state stays that of render, so a
+    // later renderBitmap draws what render drew, not the guide group.
+    Filter drawn = mFilter;
+    bool ignoreDot = mIgnoreDot;
+    getExtent(matrix, groupFilter([](const rt::Dynamic&, const rt::Array& groups) {
+                  return secondGroupIs(groups, ".scale9");
+              }));
+    mFilter = drawn;
+    mIgnoreDot = ignoreDot;
+}
+
+void SVGRenderer::renderSprite(const rt::Ref<nme::Sprite>& sprite, const nme::Matrix* matrix, const Filter& filter,
+                               const rt::Ref<nme::Rectangle>& scaleRect) {
+    if (!sprite) rt::throwError(rt::String("SVGRenderer.renderSprite: no sprite"));
+    renderObject(sprite, sprite->get_graphics(), matrix, filter, scaleRect);
+}
+
+rt::Ref<nme::Shape> SVGRenderer::createShape(const nme::Matrix* matrix, const Filter& filter,
+                                             const rt::Ref<nme::Rectangle>& scaleRect) {
+    auto shape = rt::make<nme::Shape>();
+    renderObject(shape, shape->get_graphics(), matrix, filter, scaleRect);
+    return shape;
+}
+
+rt::Ref<nme::Shape> SVGRenderer::namedShape(const rt::String& id) {
+    auto shape = rt::make<nme::Shape>();
+    rt::String name = id;
+    Filter f(rt::makeFunction(2, [name](rt::Args a) -> rt::Dynamic {
+        const rt::Dynamic& given = rt::arg(a, 0);
+        return rt::Dynamic(given.isString() && given.rawString() == name);
+    }));
+    renderObject(shape, shape->get_graphics(), nullptr, f, nullptr);
+    return shape;
+}
+
+rt::Ref<rt::Array> SVGRenderer::toCode(const rt::Ref<rt::Xml>& xml, const Filter& filter) {
+    auto data = rt::make<SVGData>(nullptr, true, nullptr);
+    data->parse(xml);
+    auto code = rt::make<gfx::Gfx2Code>();
+    rt::make<SVGRenderer>(data)->iterate(code, filter);
+    return code->commands;
+}
+
+rt::Ref<gfx::GfxBytes> SVGRenderer::toBytes(const rt::Ref<rt::Xml>& xml, const Filter& filter) {
+    auto data = rt::make<SVGData>(nullptr, true, nullptr);
+    data->parse(xml);
+    auto bytes = rt::make<gfx::GfxBytes>();
+    rt::make<SVGRenderer>(data)->iterate(bytes, filter);
+    return bytes;
+}
+
+// ---- the walk ----
+
+void SVGRenderer::iterateSvgGroup(gfx::Gfx& target, SvgGroup& svg, bool recurse) {
+    rt::String id = domId(svg);
+    if (mIgnoreDot && !id.isNull() && id.view().starts_with('.')) return;
+    mGroupPath->push(idValue(id));
+    if (scriptWalk()) {
+        placeSvgSprite(target, svg);
+        if (!iterateSpriteVisible(target, svg, true)) {
+            mGroupPath->pop();
+            return;
+        }
+    }
+    if (recurse) {
+        // Script sprites place viewports themselves; a plain walk shifts the content instead.
+        rt::Ref<nme::Matrix> outer = mMatrix;
+        if (!scriptWalk()) mMatrix = rt::make<nme::Matrix>(viewportShift(svg).followedBy(outer ? outer->affine() : Affine{}));
+        iterateChildren(target, svg);
+        mMatrix = outer;
+    }
+    mGroupPath->pop();
+    if (scriptWalk()) iterateEvents(target, svg);
+}
+
+Affine SVGRenderer::viewportShift(const SvgGroup& svg) const {
+    // The viewBox origin, and for a nested viewport its position, in the parent's user space.
+    double dx = 0, dy = 0;
+    if (svg.viewBox) {
+        dx = -svg.viewBox->x * svg.xAspectRatio;
+        dy = -svg.viewBox->y * svg.yAspectRatio;
+    }
+    DisplayElement* parent = svg.parentDisplay();
+    if (parent) {
+        dx += svg.x;
+        dy += svg.y;
+    }
+    nme::geom::Vec2 shift = parent ? parent->matrixTransform->affine().mapDelta(dx, dy) : nme::geom::Vec2{dx, dy};
+    if (!std::isfinite(shift.x) || !std::isfinite(shift.y)) return {};
+    return {1, 0, 0, 1, shift.x, shift.y};
+}
+
+void SVGRenderer::iterateGroup(gfx::Gfx& target, Group& group, bool recurse) {
+    rt::String id = domId(group);
+    if (mIgnoreDot && !id.isNull() && id.view().starts_with('.')) return;
+    mGroupPath->push(idValue(id));
+    if (scriptWalk() && !iterateSpriteVisible(target, group, true)) {
+        mGroupPath->pop();
+        return;
+    }
+    if (recurse) iterateChildren(target, group);
+    mGroupPath->pop();
+    if (scriptWalk()) iterateEvents(target, group);
+}
+
+void SVGRenderer::iterateChildren(gfx::Gfx& target, DisplayElement& container) {
+    DOMElement* dom = container.get_dom();
+    if (!dom) return;
+    rt::Ref<DOMElement> keep(dom);
+    for (size_t i = 0; i < dom->childCount(); ++i) {
+        rt::Ref<DOMElement> child(dom->childAt(i));
+        if (!child) continue;
+        rt::Ref<NodeElement> e = child->element;
+        if (auto* display = dynamic_cast<DisplayElement*>(e.get())) iterateDisplayElement(target, *display, true);
+    }
+}
+
+void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
+    if (use.href.isNull()) return;
+    if (scriptWalk()) {
+        Affine m = combined(use);
+        if (!iterateSpriteVisible(target, use, true)) return;
+        placeUseSprite(target, use.x * m.a * getContentScaleX(), use.y * m.d * getContentScaleY());
+    }
+    if (rt::Ref<Group> container = use.container) iterateGroup(target, *container, recurse);
+}
+
+void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
+    rt::Ref<gfx::Gfx> own;
+    gfx::Gfx* t = &target;
+    if (scriptWalk()) {
+        own = scriptTarget(target, element);
+        t = own.get();
+    }
+    if (auto* svg = dynamic_cast<SvgGroup*>(&element)) iterateSvgGroup(*t, *svg, recurse);
+    else if (auto* group = dynamic_cast<Group*>(&element)) iterateGroup(*t, *group, recurse);
+    else if (auto* path = dynamic_cast<PathBase*>(&element)) iteratePath(*t, *path);
+    else if (auto* text = dynamic_cast<Text*>(&element)) iterateText(*t, *text);
+    else if (auto* image = dynamic_cast<Image*>(&element)) iterateImage(*t, *image);
+    else if (auto* use = dynamic_cast<Use*>(&element)) iterateUse(*t, *use, recurse);
+}
+
+void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
+    if (!passes(domId(path))) return;
+    if (path.segments.empty()) return;
+    if (scriptWalk() && !iterateSpriteVisible(target, path, false)) return;
+    Affine m = combined(path);
+    std::optional<nme::geom::Box> rect;
+    if (mScaleRect) rect = static_cast<const nme::geom::Box&>(*mScaleRect);
+    gfx::RenderContext context(m, rect, mSvg->mOwnerWidth, mSvg->mOwnerHeight);
+    if (!target.geometryOnly()) {
+        // The pen is at the start before the fill begins.
+        rt::Ref<PathSegment>(path.segments[0])->toGfx(target, context);
+        const FillType& fill = path.fill;
+        switch (fill.kind) {
+            case FillType::FillGrad:
+                if (fill.gradient) {
+                    if (auto* grad = dynamic_cast<element::Grad*>(fill.gradient.get())) grad->updateMatrix(m);
+                    target.beginGradientFill(*fill.gradient);
+                }
+                break;
+            case FillType::FillSolid: target.beginFill(fill.color, path.fill_alpha * path.alpha); break;
+            case FillType::BitmapFill:
+                if (rt::Ref<gfx::BitmapFill> pattern = fill.pattern) {
+                    if (auto* placed = dynamic_cast<gfx::PatternFill*>(pattern.get())) placed->updateMatrix(m);
+                    pattern->set_alpha(path.alpha);
+                    target.beginBitmapFill(*pattern);
+                }
+                break;
+            case FillType::FillNone: break;
+        }
+        if (path.stroke_colour) {
+            gfx::LineStyle style;
+            style.thickness = strokeThickness(path.stroke_width, m);
+            style.alpha = style.thickness > 0 ? path.stroke_alpha * path.alpha : 0;
+            style.color = *path.stroke_colour;
+            style.capsStyle = path.stroke_caps;
+            style.jointStyle = path.joint_style;
+            style.miterLimit = path.miter_limit;
+            target.lineStyle(style);
+        }
+    }
+    if (dynamic_cast<gfx::GfxGraphics*>(&target)) {
+        // Display targets get arcs' dense polylines merged; recording targets get every point.
+        render::LineMerge merged(target);
+        for (size_t i = 0; i < path.segments.size(); ++i) rt::Ref<PathSegment>(path.segments[i])->toGfx(merged, context);
+    } else {
+        for (size_t i = 0; i < path.segments.size(); ++i) rt::Ref<PathSegment>(path.segments[i])->toGfx(target, context);
+    }
+    target.endLineStyle();
+    target.endFill();
+    if (scriptWalk()) iterateEvents(target, path);
+}
+
+void SVGRenderer::iterateText(gfx::Gfx& target, Text& text) {
+    if (!passes(domId(text))) return;
+    if (scriptWalk() && !iterateSpriteVisible(target, text, false)) return;
+    target.renderText(&text);
+    drawTextImage(target, text);
+    if (scriptWalk()) iterateEvents(target, text);
+}
+
+void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
+    Affine m = combined(text);
+    // Mirrored and turned text is drawn at the scale's size and keeps the direction in the
+    // placement, so it shows (and shows turned) instead of failing on a negative size.
+    double sx = m.a, sy = m.d, size_x = std::abs(sx), size_y = std::abs(sy);
+    m.a = sx < 0 ? -1 : 1;
+    m.d = sy < 0 ? -1 : 1;
+    auto field = rt::make<nme::TextField>();
+    field->set_wordWrap(false);
+    field->set_autoSize(rt::String("left"));
+    if (text.textFormat) field->set_defaultTextFormat(text.textFormat);
+    field->set_text(text.text.isNull() ? rt::String("") : text.text);
+    double cx = getContentScaleX(), cy = getContentScaleY();
+    double textWidth = field->get_textWidth(), textHeight = field->get_textHeight();
+    int bw = pixels(std::floor(textWidth * size_x * cx + 0.5 + 0.5));
+    int bh = pixels(std::floor(textHeight * size_y * cy + 0.5 + 0.5));
+    if (bw == 0 || bh == 0 || text.text.isNull() || text.text.view().empty()) return;
+    auto bitmap = rt::make<nme::BitmapData>(bw, bh, true, 0xFF);
+    double gx = (field->get_width() - textWidth) * -0.5, gy = (field->get_height() - textHeight) * -0.5;
+    render::drawContent(*bitmap, *field, Affine{cx * size_x, 0, 0, cy * size_y, gx, gy}, true);
+
+    double ax = text.x;
+    if (text.text_anchor == "end") ax = text.x - textWidth;
+    else if (text.text_anchor == "middle") ax = text.x - textWidth * 0.5;
+    m.tx += sx * ax;
+    double ay = text.y - (textHeight - field->getLineMetrics(0)->descent);
+    if (text.alignment_baseline == "text-before-edge") ay = text.y;
+    m.ty += sy * ay;
+    m.tx *= cx;
+    m.ty *= cy;
+    nme::Matrix placed(m);
+    gfx::Image image(&placed, false);
+    image.bitmapData = bitmap;
+    target.renderImage(image);
+}
+
+void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
+    if (!passes(domId(image))) return;
+    if (scriptWalk()) {
+        if (!iterateSpriteVisible(target, image, false)) return;
+        if (!image.bitmapData) {
+            clearSpriteGraphics(target);
+            return;
+        }
+    }
+    rt::Ref<nme::BitmapData> bitmap = image.bitmapData;
+    if (bitmap && bitmap->get_width() > 0 && bitmap->get_height() > 0) {
+        Affine m = combined(image);
+        double sx = m.a * getContentScaleX(), sy = m.d * getContentScaleY();
+        // Stretched to the element's box; the aspect is not kept.
+        double kx = image.width / bitmap->get_width(), ky = image.height / bitmap->get_height();
+        m.a = sx * kx;
+        m.d = sy * ky;
+        m.tx += image.x * sx;
+        m.ty += image.y * sy;
+        nme::Matrix placed(m);
+        gfx::Image record(&placed);
+        record.bitmapData = bitmap;
+        target.renderImage(record);
+    }
+    if (scriptWalk()) iterateEvents(target, image);
+}
+
+}  // namespace kestrin::svg

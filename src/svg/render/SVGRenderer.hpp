@@ -1,0 +1,188 @@
+#pragma once
+// SVGRenderer: walks a loaded document from its root svg element through the element model and
+// turns every visible shape, text and image into calls on a drawing target (Gfx). The one walk
+// serves every output: a kit Graphics, a new bitmap, extents, the byte stream, source text and,
+// in script mode, one interactive sprite per element.
+//
+// The walk state (matrix, scale rectangle, filter, group path, ignore-dot) stays in the object
+// between calls: a later entry point keeps what its own set-up does not overwrite, and
+// reRenderScript relies on that.
+#include <optional>
+
+#include "kit/display/BitmapData.hpp"
+#include "kit/display/DisplayObject.hpp"
+#include "kit/display/Graphics.hpp"
+#include "kit/display/Shape.hpp"
+#include "kit/display/Sprite.hpp"
+#include "kit/geom/Matrix.hpp"
+#include "kit/geom/Rectangle.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/regex/EReg.hpp"
+#include "runtime/text/Xml.hpp"
+
+namespace nme {
+class KeyboardEvent;
+class MouseEvent;
+}  // namespace nme
+
+namespace kestrin::svg {
+
+class DOMElement;
+class SVGData;
+
+namespace element {
+class DisplayElement;
+class DisplayEventElement;
+class Group;
+class Image;
+class PathBase;
+class SvgGroup;
+class Text;
+class Use;
+}  // namespace element
+
+namespace gfx {
+class Gfx;
+class GfxBytes;
+}  // namespace gfx
+
+class SVGRenderer : public rt::Object {
+    RT_CLASS(SVGRenderer)
+public:
+    using DisplayElement = element::DisplayElement;
+    using DisplayEventElement = element::DisplayEventElement;
+    using Group = element::Group;
+    using Image = element::Image;
+    using PathBase = element::PathBase;
+    using SvgGroup = element::SvgGroup;
+    using Text = element::Text;
+    using Use = element::Use;
+
+    // A filter is a function (id: String or null, group path: Array of String) -> Bool, asked for
+    // every path, text and image; null for none. Only a true answer draws the element.
+    using Filter = rt::Dynamic;
+
+    explicit SVGRenderer(rt::Ref<SVGData> svgData);
+
+    // ---- data model, in declaration order ----
+    double width = 0;      // the document's size when the renderer was made
+    double height = 0;
+    double minWidth = 0;   // the root sprite's size measured at the end of renderScript
+    double minHeight = 0;
+    rt::Ref<SVGData> mSvg;
+    rt::Ref<DOMElement> mRoot;
+    rt::Ref<nme::Matrix> mMatrix;        // base transform of the current walk
+    rt::Ref<nme::Rectangle> mScaleRect;  // scale rectangle of the current walk, or null
+    Filter mFilter;
+    rt::Ref<rt::Array> mGroupPath;       // ids of the enclosing svg and g elements, outermost first
+    bool mIgnoreDot = false;             // skip svg and g elements whose id begins with "."
+    bool isScript = false;               // set by the first renderScript, never cleared
+
+    // ---- drawing entry points ----
+    void render(const rt::Ref<nme::Graphics>& graphics, const nme::Matrix* matrix = nullptr,
+                const Filter& filter = {}, const rt::Ref<nme::Rectangle>& scaleRect = nullptr);
+    // A new transparent bitmap of the document (or of the part inside `rect`) at `scale`.
+    rt::Ref<nme::BitmapData> renderBitmap(const nme::Rectangle* rect = nullptr, double scale = 1);
+    // The whole document into `target`, framed by size(width, height) and eof().
+    rt::Ref<gfx::Gfx> iterate(const rt::Ref<gfx::Gfx>& target, const Filter& filter = {});
+    // Bounds of the path geometry that passes the filter; null when there is none.
+    rt::Ref<nme::Rectangle> getExtent(const nme::Matrix* matrix = nullptr, const Filter& filter = {},
+                                      std::optional<bool> ignoreDot = std::nullopt);
+    // Bounds of the elements inside a group directly below the root whose id matches.
+    rt::Ref<nme::Rectangle> getMatchingRect(const rt::Ref<rt::EReg>& re);
+    // The first text element that the walk meets (that passes the filter); null for none.
+    rt::Ref<Text> findText(const Filter& filter = {});
+    void renderObject(const rt::Ref<nme::DisplayObject>& object, const rt::Ref<nme::Graphics>& graphics,
+                      const nme::Matrix* matrix = nullptr, const Filter& filter = {},
+                      const rt::Ref<nme::Rectangle>& scaleRect = nullptr);
+    void renderSprite(const rt::Ref<nme::Sprite>& sprite, const nme::Matrix* matrix = nullptr,
+                      const Filter& filter = {}, const rt::Ref<nme::Rectangle>& scaleRect = nullptr);
+    rt::Ref<nme::Shape> createShape(const nme::Matrix* matrix = nullptr, const Filter& filter = {},
+                                    const rt::Ref<nme::Rectangle>& scaleRect = nullptr);
+    // A shape holding only the leaves whose id equals `id`, wherever they stand.
+    rt::Ref<nme::Shape> namedShape(const rt::String& id);
+
+    // The scale a scale rectangle imposes: the owner size over the rectangle's size, else 1.
+    double getContentScaleX() const;
+    double getContentScaleY() const;
+
+    // ---- the walk ----
+    void iterateSvgGroup(gfx::Gfx& target, SvgGroup& svg, bool recurse);
+    void iterateGroup(gfx::Gfx& target, Group& group, bool recurse);
+    void iterateUse(gfx::Gfx& target, Use& use, bool recurse);
+    void iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse);
+    void iteratePath(gfx::Gfx& target, PathBase& path);
+    void iterateText(gfx::Gfx& target, Text& text);
+    void iterateImage(gfx::Gfx& target, Image& image);
+
+    // The line thickness of a stroke width under the combined matrix m: the width scaled by the
+    // matrix's area factor sqrt(|a*d - b*c|), so the identity keeps it.
+    static double strokeThickness(double strokeWidth, const nme::geom::Affine& m);
+
+    // Parse the XML into a new document with cubic conversion and no Lua engine, and walk it into
+    // new drawing-call source text (its commands) or a new byte stream.
+    static rt::Ref<rt::Array> toCode(const rt::Ref<rt::Xml>& xml, const Filter& filter = {});
+    static rt::Ref<gfx::GfxBytes> toBytes(const rt::Ref<rt::Xml>& xml, const Filter& filter = {});
+
+    // ---- script mode: defined in SVGRendererScript.cpp ----
+    // One sprite per element under the root's sprite, which is returned (the caller adds it to the
+    // display list); elements are wired for input.
+    rt::Ref<nme::Sprite> renderScript(const nme::Matrix* matrix = nullptr, const Filter& filter = {},
+                                      const rt::Ref<nme::Rectangle>& scaleRect = nullptr,
+                                      bool cacheAsBitmap = false);
+    // renderScript again with the walk state of the last one.
+    void reRenderScript();
+    // Script-mode visibility of an element's sprite: true when the element is to be drawn.
+    bool iterateSpriteVisible(gfx::Gfx& target, DisplayElement& element, bool container);
+    // Adds or removes the element's mouse listeners on its sprite (script walks only).
+    void iterateEvents(gfx::Gfx& target, DisplayEventElement& element);
+    // Routes one kit mouse event to handler(element, event record), then refreshDOM.
+    void mouseEvent(nme::MouseEvent& event, const rt::Dynamic& handler);
+    void mouseDownEvent(nme::MouseEvent& event);
+    void mouseUpEvent(nme::MouseEvent& event);
+    void mouseMoveEvent(nme::MouseEvent& event);
+    void mouseWheelEvent(nme::MouseEvent& event);
+    void setFocusFromMouseEvent(nme::MouseEvent& event);
+    void setFocusEvent(DOMElement* node);
+    // Reloads what handlers changed in the DOM and redraws it in place.
+    void refreshDOM();
+    void globalMouseDown(nme::MouseEvent& event);
+    void globalKeyboardDownEvent(nme::KeyboardEvent& event);
+    void globalKeyboardUpEvent(nme::KeyboardEvent& event);
+    void triggerKeyEvent(nme::KeyboardEvent& event, const rt::Dynamic& target, DOMElement* currentTarget,
+                         const rt::String& name, DisplayEventElement& element);
+
+    // True while the running walk builds script sprites: the renderer is in script mode and the
+    // walk was not started by one of the plain entry points above.
+    bool scriptWalk() const { return isScript && !mPlainWalk; }
+
+protected:
+    // Script-mode pieces of the walk, defined in SVGRendererScript.cpp and called only when
+    // scriptWalk() is true.
+    // The element's own target: its earlier GfxScriptSprite with the graphics cleared, or a new
+    // one whose sprite is appended to the sprite of `parent`.
+    rt::Ref<gfx::Gfx> scriptTarget(gfx::Gfx& parent, DisplayElement& element);
+    // Places and clips an svg element's sprite by its viewport.
+    void placeSvgSprite(gfx::Gfx& target, SvgGroup& svg);
+    // Moves a use element's sprite to (x, y), rounded to whole pixels.
+    void placeUseSprite(gfx::Gfx& target, double x, double y);
+    void clearSpriteGraphics(gfx::Gfx& target);
+
+    // Walk set-up shared by the entry points: a new group path, then the root svg element.
+    void walkRoot(gfx::Gfx& target);
+    // The display elements among the DOM children of a container, in document order.
+    void iterateChildren(gfx::Gfx& target, DisplayElement& container);
+    // A text element as a bitmap of a kit TextField, placed by its anchor and baseline.
+    void drawTextImage(gfx::Gfx& target, Text& text);
+    // Where a plain walk moves an svg element's content: its viewBox origin and, nested, its x
+    // and y, in document coordinates.
+    nme::geom::Affine viewportShift(const SvgGroup& svg) const;
+    // The element filter's answer for one leaf; true without a filter.
+    bool passes(const rt::String& id);
+    // The combined matrix of an element: its own matrix followed by the walk's.
+    nme::geom::Affine combined(const DisplayElement& element) const;
+
+    bool mPlainWalk = false;  // set by the plain entry points for the length of their walk
+};
+
+}  // namespace kestrin::svg

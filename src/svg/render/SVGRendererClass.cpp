@@ -1,0 +1,164 @@
+// The renderer as scripts reach it: every field and entry point by name.
+#include "kit/events/KeyboardEvent.hpp"
+#include "kit/events/MouseEvent.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "lua/LuaJIT.hpp"
+#include "svg/document/SVGData.hpp"
+#include "svg/element/Group.hpp"
+#include "svg/element/Image.hpp"
+#include "svg/element/PathBase.hpp"
+#include "svg/element/SvgGroup.hpp"
+#include "svg/element/Text.hpp"
+#include "svg/element/Use.hpp"
+#include "svg/gfx/GfxBytes.hpp"
+#include "svg/render/SVGRenderer.hpp"
+
+namespace kestrin::svg {
+
+namespace {
+
+using Args = rt::Args;
+
+// A required object argument; a missing or mistyped one is a clear error.
+template <class T>
+T& need(Args a, size_t i, const char* call) {
+    T* value = rt::arg(a, i).as<T>();
+    if (!value) rt::throwError(rt::String("SVGRenderer.") + call + ": argument " + rt::numberToString(int(i) + 1) + " has the wrong type");
+    return *value;
+}
+
+template <class T>
+rt::Ref<T> maybe(Args a, size_t i) { return rt::Ref<T>(rt::arg(a, i).as<T>()); }
+
+const nme::Matrix* matrixArg(Args a, size_t i) { return rt::arg(a, i).as<nme::Matrix>(); }
+
+// The walk over one element: target, element, recurse.
+template <class E, void (SVGRenderer::*Visit)(gfx::Gfx&, E&, bool)>
+rt::Dynamic visit(SVGRenderer& r, Args a) {
+    (r.*Visit)(need<gfx::Gfx>(a, 0, "iterate"), need<E>(a, 1, "iterate"), rt::arg(a, 2).asBool());
+    return {};
+}
+
+template <class E, void (SVGRenderer::*Draw)(gfx::Gfx&, E&)>
+rt::Dynamic leaf(SVGRenderer& r, Args a) {
+    (r.*Draw)(need<gfx::Gfx>(a, 0, "iterate"), need<E>(a, 1, "iterate"));
+    return {};
+}
+
+template <void (SVGRenderer::*Route)(nme::MouseEvent&)>
+rt::Dynamic mouse(SVGRenderer& r, Args a) {
+    (r.*Route)(need<nme::MouseEvent>(a, 0, "mouseEvent"));
+    return {};
+}
+
+template <void (SVGRenderer::*Route)(nme::KeyboardEvent&)>
+rt::Dynamic key(SVGRenderer& r, Args a) {
+    (r.*Route)(need<nme::KeyboardEvent>(a, 0, "keyboardEvent"));
+    return {};
+}
+
+}  // namespace
+
+RT_REGISTER(SVGRenderer, "format.svg.SVGRenderer", [](rt::ClassBuilder<SVGRenderer>& b) {
+    using R = SVGRenderer;
+    b.constructor<rt::Ref<SVGData>>()
+        .field<&R::width>("width")
+        .field<&R::height>("height")
+        .field<&R::minWidth>("minWidth")
+        .field<&R::minHeight>("minHeight")
+        .field<&R::mSvg>("mSvg")
+        .field<&R::mRoot>("mRoot")
+        .field<&R::mMatrix>("mMatrix")
+        .field<&R::mScaleRect>("mScaleRect")
+        .field<&R::mFilter>("mFilter")
+        .field<&R::mGroupPath>("mGroupPath")
+        .field<&R::mIgnoreDot>("mIgnoreDot")
+        .field<&R::isScript>("isScript")
+        .method("iterate", 2, [](R& r, Args a) {
+            return rt::Dynamic(r.iterate(rt::Ref<gfx::Gfx>(&need<gfx::Gfx>(a, 0, "iterate")), rt::arg(a, 1)));
+        })
+        .method("iterateSvgGroup", 3, &visit<R::SvgGroup, &R::iterateSvgGroup>)
+        .method("iterateGroup", 3, &visit<R::Group, &R::iterateGroup>)
+        .method("iterateUse", 3, &visit<R::Use, &R::iterateUse>)
+        .method("iterateDisplayElement", 3, &visit<R::DisplayElement, &R::iterateDisplayElement>)
+        .method("iteratePath", 2, &leaf<R::PathBase, &R::iteratePath>)
+        .method("iterateText", 2, &leaf<R::Text, &R::iterateText>)
+        .method("iterateImage", 2, &leaf<R::Image, &R::iterateImage>)
+        .method("iterateSpriteVisible", 3, [](R& r, Args a) {
+            return rt::Dynamic(r.iterateSpriteVisible(need<gfx::Gfx>(a, 0, "iterateSpriteVisible"),
+                                                      need<R::DisplayElement>(a, 1, "iterateSpriteVisible"),
+                                                      rt::arg(a, 2).asBool()));
+        })
+        .method("iterateEvents", 2, [](R& r, Args a) {
+            r.iterateEvents(need<gfx::Gfx>(a, 0, "iterateEvents"), need<R::DisplayEventElement>(a, 1, "iterateEvents"));
+            return rt::Dynamic();
+        })
+        .method<&R::getContentScaleX>("getContentScaleX")
+        .method<&R::getContentScaleY>("getContentScaleY")
+        .method("render", 4, [](R& r, Args a) {
+            r.render(rt::Ref<nme::Graphics>(&need<nme::Graphics>(a, 0, "render")), matrixArg(a, 1), rt::arg(a, 2),
+                     maybe<nme::Rectangle>(a, 3));
+            return rt::Dynamic();
+        })
+        .method("renderBitmap", 2, [](R& r, Args a) {
+            return rt::Dynamic(r.renderBitmap(rt::arg(a, 0).as<nme::Rectangle>(),
+                                              rt::arg(a, 1).isNull() ? 1.0 : rt::arg(a, 1).asFloat()));
+        })
+        .method("renderScript", 4, [](R& r, Args a) {
+            return rt::Dynamic(r.renderScript(matrixArg(a, 0), rt::arg(a, 1), maybe<nme::Rectangle>(a, 2),
+                                              rt::arg(a, 3).asBool()));
+        })
+        .method<&R::reRenderScript>("reRenderScript")
+        .method("getExtent", 3, [](R& r, Args a) {
+            std::optional<bool> ignoreDot;
+            if (!rt::arg(a, 2).isNull()) ignoreDot = rt::arg(a, 2).asBool();
+            return rt::Dynamic(r.getExtent(matrixArg(a, 0), rt::arg(a, 1), ignoreDot));
+        })
+        .method("getMatchingRect", 1, [](R& r, Args a) { return rt::Dynamic(r.getMatchingRect(maybe<rt::EReg>(a, 0))); })
+        .method("findText", 1, [](R& r, Args a) { return rt::Dynamic(r.findText(rt::arg(a, 0))); })
+        .method("renderObject", 5, [](R& r, Args a) {
+            r.renderObject(maybe<nme::DisplayObject>(a, 0), rt::Ref<nme::Graphics>(&need<nme::Graphics>(a, 1, "renderObject")),
+                           matrixArg(a, 2), rt::arg(a, 3), maybe<nme::Rectangle>(a, 4));
+            return rt::Dynamic();
+        })
+        .method("renderSprite", 4, [](R& r, Args a) {
+            r.renderSprite(rt::Ref<nme::Sprite>(&need<nme::Sprite>(a, 0, "renderSprite")), matrixArg(a, 1), rt::arg(a, 2),
+                           maybe<nme::Rectangle>(a, 3));
+            return rt::Dynamic();
+        })
+        .method("createShape", 3, [](R& r, Args a) {
+            return rt::Dynamic(r.createShape(matrixArg(a, 0), rt::arg(a, 1), maybe<nme::Rectangle>(a, 2)));
+        })
+        .method<&R::namedShape>("namedShape")
+        .method("mouseEvent", 2, [](R& r, Args a) {
+            r.mouseEvent(need<nme::MouseEvent>(a, 0, "mouseEvent"), rt::arg(a, 1));
+            return rt::Dynamic();
+        })
+        .method("mouseDownEvent", 1, &mouse<&R::mouseDownEvent>)
+        .method("mouseUpEvent", 1, &mouse<&R::mouseUpEvent>)
+        .method("mouseMoveEvent", 1, &mouse<&R::mouseMoveEvent>)
+        .method("mouseWheelEvent", 1, &mouse<&R::mouseWheelEvent>)
+        .method("setFocusFromMouseEvent", 1, &mouse<&R::setFocusFromMouseEvent>)
+        .method("setFocusEvent", 1, [](R& r, Args a) {
+            r.setFocusEvent(rt::arg(a, 0).as<DOMElement>());
+            return rt::Dynamic();
+        })
+        .method<&R::refreshDOM>("refreshDOM")
+        .method("globalMouseDown", 1, &mouse<&R::globalMouseDown>)
+        .method("globalKeyboardDownEvent", 1, &key<&R::globalKeyboardDownEvent>)
+        .method("globalKeyboardUpEvent", 1, &key<&R::globalKeyboardUpEvent>)
+        .method("triggerKeyEvent", 5, [](R& r, Args a) {
+            r.triggerKeyEvent(need<nme::KeyboardEvent>(a, 0, "triggerKeyEvent"), rt::arg(a, 1), rt::arg(a, 2).as<DOMElement>(),
+                              rt::toString(rt::arg(a, 3)), need<R::DisplayEventElement>(a, 4, "triggerKeyEvent"));
+            return rt::Dynamic();
+        })
+        .staticMethod("toCode", 2, [](Args a) {
+            return rt::Dynamic(R::toCode(rt::Ref<rt::Xml>(&need<rt::Xml>(a, 0, "toCode")), rt::arg(a, 1)));
+        })
+        .staticMethod("toBytes", 2, [](Args a) {
+            return rt::Dynamic(R::toBytes(rt::Ref<rt::Xml>(&need<rt::Xml>(a, 0, "toBytes")), rt::arg(a, 1)));
+        });
+});
+
+}  // namespace kestrin::svg

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "svg/element/Grad.hpp"
+#include "svg/support/SvgFixture.hpp"
+
+namespace kestrin::svg::element {
+namespace {
+
+using svgtest::Loaded;
+
+rt::Ref<Grad> gradient(int type, double x1, double y1, double x2, double y2, double radius = 0) {
+    auto g = rt::make<Grad>(nullptr, type);
+    g->x1 = x1, g->y1 = y1, g->x2 = x2, g->y2 = y2, g->radius = radius;
+    return g;
+}
+
+// Where the gradient's own space puts a point (u, v), u and v from -819.2 to 819.2.
+std::pair<double, double> place(const gfx::Gradient& g, double u, double v) {
+    const auto& m = *g.matrix;
+    return {m.a * u + m.c * v + m.tx, m.b * u + m.d * v + m.ty};
+}
+
+TEST(Gradients, LinearSpansFromStartToEnd) {
+    auto g = gradient(gfx::gradientType::LINEAR, 0, 0, 100, 0);
+    g->updateMatrix({});
+    EXPECT_DOUBLE_EQ(g->matrix->a, 100 / 1638.4);
+    EXPECT_DOUBLE_EQ(g->matrix->tx, 50);
+    EXPECT_DOUBLE_EQ(g->matrix->ty, 50);
+    auto [x0, y0] = place(*g, -819.2, 0);
+    auto [x1, y1] = place(*g, 819.2, 0);
+    EXPECT_NEAR(x0, 0, 1e-9);
+    EXPECT_NEAR(x1, 100, 1e-9);
+    EXPECT_NEAR(y0 - y1, 0, 1e-9);
+
+    auto vertical = gradient(gfx::gradientType::LINEAR, 0, 0, 0, 100);
+    vertical->updateMatrix({});
+    auto [vx, vy] = place(*vertical, 819.2, 0);
+    EXPECT_NEAR(vx, -50, 1e-9);  // rotated a quarter turn about the box's own origin
+    EXPECT_NEAR(vy, 100, 1e-9);
+}
+
+TEST(Gradients, RadialCircleAndFocus) {
+    auto g = gradient(gfx::gradientType::RADIAL, 50, 50, 50, 50, 25);
+    g->updateMatrix({});
+    EXPECT_EQ(g->focus, 0);
+    auto [cx, cy] = place(*g, 0, 0);
+    auto [ex, ey] = place(*g, 819.2, 0);
+    EXPECT_NEAR(cx, 50, 1e-9);
+    EXPECT_NEAR(cy, 50, 1e-9);
+    EXPECT_NEAR(ex, 75, 1e-9);
+    g->x2 = 60;
+    g->updateMatrix({});
+    EXPECT_DOUBLE_EQ(g->focus, 0.4);
+    g->radius = 0;
+    g->x2 = 90;
+    g->updateMatrix({});
+    EXPECT_DOUBLE_EQ(g->focus, 0.4);  // radius 0 keeps the focus it had
+}
+
+TEST(Gradients, PathMatrixApplesOutsideTheGradientTransform) {
+    auto g = gradient(gfx::gradientType::LINEAR, 0, 0, 100, 0);
+    g->gradMatrix->scale(2, 1);
+    g->updateMatrix({1, 0, 0, 1, 10, 0});
+    auto [x0, y0] = place(*g, -819.2, 0);
+    auto [x1, y1] = place(*g, 819.2, 0);
+    EXPECT_NEAR(x0, 10, 1e-9);
+    EXPECT_NEAR(x1, 210, 1e-9);
+}
+
+TEST(Gradients, ReadingStopsAndGeometry) {
+    Loaded doc("<svg><defs>"
+               "<linearGradient id='l' x1='1' y1='2' x2='3' y2='4' gradientTransform='translate(5,0)'>"
+               "<stop offset='0' stop-color='red'/><stop offset='0.5' style='stop-color:#00ff00;stop-opacity:0.5'/>"
+               "<stop offset='50%'/><stop offset='1'/><stop offset='3'/><stop/></linearGradient>"
+               "<radialGradient id='r' cx='10' cy='20' r='5'/></defs></svg>");
+    auto l = rt::cast<Grad>(doc.svg->mAttrReader->getGrad("l"));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->type, gfx::gradientType::LINEAR);
+    EXPECT_EQ(l->colors, (std::vector<int>{0xff0000, 0x00ff00, 0, 0, 0, 0}));
+    EXPECT_EQ(l->alphas, (std::vector<double>{1, 0.5, 1, 1, 1, 1}));
+    EXPECT_EQ(l->ratios, (std::vector<int>{0, 127, 127, 255, 255, 0}));
+    EXPECT_EQ(l->x2, 3);
+    EXPECT_EQ(l->gradMatrix->tx, 5);
+    auto r = rt::cast<Grad>(doc.svg->mAttrReader->getGrad("r"));
+    EXPECT_EQ(r->type, gfx::gradientType::RADIAL);
+    EXPECT_EQ(r->x2, 10);  // the focal point defaults to the centre
+    EXPECT_EQ(r->y2, 20);
+    EXPECT_EQ(r->radius, 5);
+    auto* paint = dynamic_cast<PaintElement*>(doc.svg->getRoot()->childAt(0)->childAt(0)->element.get());
+    ASSERT_TRUE(paint);
+    EXPECT_EQ(paint->paint.get(), l.get());
+}
+
+TEST(Gradients, InheritanceByReference) {
+    Loaded doc("<svg><defs>"
+               "<radialGradient id='base' r='7' gradientTransform='scale(2)'><stop offset='0' stop-color='red'/>"
+               "<stop offset='1' stop-color='blue'/></radialGradient>"
+               "<radialGradient id='borrows' xlink:href='#base' cx='1'/>"
+               "<radialGradient id='own' xlink:href='#base'><stop offset='0.5' stop-color='lime'/></radialGradient>"
+               "</defs><rect id='filled' fill='url(#borrows)'/></svg>");
+    auto grad = [&](const char* id) { return rt::cast<Grad>(doc.svg->mAttrReader->getGrad(id)); };
+    EXPECT_EQ(grad("borrows")->colors, (std::vector<int>{0xff0000, 0x0000ff}));
+    EXPECT_EQ(grad("borrows")->ratios, (std::vector<int>{0, 255}));
+    EXPECT_EQ(grad("borrows")->gradMatrix->a, 2);
+    EXPECT_EQ(grad("borrows")->radius, 7);  // no "r" of its own: the inherited radius stays
+    // Stops of its own replace the referenced ones; the referenced gradient keeps its own.
+    EXPECT_EQ(grad("own")->colors, (std::vector<int>{0x00ff00}));
+    EXPECT_EQ(grad("own")->ratios, (std::vector<int>{127}));
+    EXPECT_EQ(grad("base")->colors.size(), 2u);
+    EXPECT_EQ(doc.element<Rect>("filled").fill.gradient.get(), grad("borrows").get());
+}
+
+TEST(Gradients, BadReferencesFailTheLoad) {
+    EXPECT_EQ(svgtest::thrownText([] { Loaded doc("<svg><linearGradient id='a' xlink:href='b'/></svg>"); }),
+              "xlink - unkown syntax : b");
+    EXPECT_EQ(svgtest::thrownText([] { Loaded doc("<svg><linearGradient id='a' xlink:href='#b'/></svg>"); }),
+              "Unknown xlink : #b");
+}
+
+}  // namespace
+}  // namespace kestrin::svg::element

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "svg/support/SvgFixture.hpp"
+
+namespace kestrin::svg::element {
+namespace {
+
+using svgtest::Loaded;
+
+// The outline as text: "M x,y", "L x,y", "Q cx,cy x,y", numbers to three decimals.
+std::string outline(const std::vector<rt::Ref<PathSegment>>& segments) {
+    std::string out;
+    char buf[96];
+    for (const auto& s : segments) {
+        if (!out.empty()) out += " ";
+        if (auto* q = dynamic_cast<QuadraticSegment*>(s.get()))
+            std::snprintf(buf, sizeof buf, "Q%g,%g,%g,%g", std::round(q->cx * 1000) / 1000, std::round(q->cy * 1000) / 1000,
+                          std::round(q->x * 1000) / 1000, std::round(q->y * 1000) / 1000);
+        else
+            std::snprintf(buf, sizeof buf, "%s%g,%g", s->getType() == PathSegment::MOVE ? "M" : "L", s->x, s->y);
+        out += buf;
+    }
+    return out;
+}
+
+std::string shapeOutline(const std::string& shape) {
+    Loaded doc("<svg>" + shape + "</svg>");
+    return outline(doc.element<PathBase>("s").segments);
+}
+
+TEST(ShapeElements, OutlinesByShape) {
+    struct Case { const char* shape; const char* outline; } cases[] = {
+        {"<rect id='s' x='1' y='2' width='10' height='5'/>", "M1,2 L11,2 L11,7 L1,7 L1,2"},
+        {"<rect id='s' width='10' height='5' rx='2'/>", "M0,0 L10,0 L10,5 L0,5 L0,0"},  // one radius: square corners
+        {"<rect id='s' width='10' height='5' ry='2'/>", "M0,0 L10,0 L10,5 L0,5 L0,0"},
+        {"<rect id='s' width='0' height='0'/>", "M0,0 L0,0 L0,0 L0,0 L0,0"},
+        {"<rect id='s' x='0' y='0' width='10' height='8' rx='2' ry='3'/>",
+         "M0,3 Q0,0,2,0 L8,0 Q10,0,10,3 L10,5 Q10,8,8,8 L2,8 Q0,8,0,5 L0,3"},
+        {"<polyline id='s' points='10,10 20,20 30,10'/>", "M10,10 L20,20 L30,10"},
+        {"<polygon id='s' points='10,10 20,20 30,10'/>", "M10,10 L20,20 L30,10 L10,10"},
+        {"<line id='s' x1='0' y1='0' x2='10' y2='5'/>", "M0,0 L10,5 L0,0"},
+        {"<path id='s'/>", ""},
+        {"<path id='s' d='M1 2 L3 4'/>", "M1,2 L3,4"},
+        {"<circle id='s' r='10'/>",
+         "M10,0 Q10,4.142,7.071,7.071 Q4.142,10,0,10 Q-4.142,10,-7.071,7.071 Q-10,4.142,-10,0 "
+         "Q-10,-4.142,-7.071,-7.071 Q-4.142,-10,0,-10 Q4.142,-10,7.071,-7.071 Q10,-4.142,10,0"},
+        {"<ellipse id='s' cx='5' cy='5' rx='2' ry='1'/>",
+         "M7,5 Q7,5.414,6.414,5.707 Q5.828,6,5,6 Q4.172,6,3.586,5.707 Q3,5.414,3,5 Q3,4.586,3.586,4.293 "
+         "Q4.172,4,5,4 Q5.828,4,6.414,4.293 Q7,4.586,7,5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shapeOutline(c.shape), c.outline) << c.shape;
+}
+
+TEST(ShapeElements, StylesWithDefaultsAndInheritance) {
+    Loaded doc("<svg><g style='fill:#ff0000;stroke:blue;stroke-width:3' opacity='0.5'>"
+               "<rect id='inherits' width='1' height='1' stroke-linecap='round' stroke-linejoin='bevel' opacity='0.5'/></g>"
+               "<rect id='plain' width='1' height='1'/>"
+               "<rect id='odd' width='1' height='1' stroke-linecap='wide' fill='none' stroke-miterlimit='7'/></svg>");
+    auto& plain = doc.element<PathBase>("plain");
+    EXPECT_EQ(plain.fill.kind, FillType::FillSolid);
+    EXPECT_EQ(plain.fill.color, 0);
+    EXPECT_FALSE(plain.stroke_colour.has_value());
+    EXPECT_EQ(plain.stroke_width, 1);
+    EXPECT_EQ(plain.stroke_caps, gfx::kNoValue);
+    EXPECT_EQ(plain.joint_style, gfx::kNoValue);
+    EXPECT_EQ(plain.miter_limit, 3);
+    EXPECT_EQ(plain.alpha, 1);
+
+    auto& inherits = doc.element<PathBase>("inherits");
+    EXPECT_EQ(inherits.fill.color, 0xff0000);
+    EXPECT_EQ(inherits.stroke_colour, 0x0000ff);
+    EXPECT_EQ(inherits.stroke_width, 3);
+    EXPECT_EQ(inherits.stroke_caps, gfx::caps::ROUND);
+    EXPECT_EQ(inherits.joint_style, gfx::joint::BEVEL);
+    EXPECT_DOUBLE_EQ(inherits.alpha, 0.25);  // opacity multiplies down the tree
+
+    auto& odd = doc.element<PathBase>("odd");
+    EXPECT_EQ(odd.stroke_caps, gfx::kNoValue);
+    EXPECT_EQ(odd.fill.kind, FillType::FillNone);
+    EXPECT_EQ(odd.miter_limit, 7);
+}
+
+TEST(ShapeElements, TransformsComposeDownTheTree) {
+    Loaded doc("<svg><g transform='translate(10,20)'><rect id='r' transform='scale(2)' width='1' height='1'/></g></svg>");
+    auto& m = *doc.element<Rect>("r").matrixTransform;
+    EXPECT_EQ(m.a, 2);
+    EXPECT_EQ(m.d, 2);
+    EXPECT_EQ(m.tx, 10);
+    EXPECT_EQ(m.ty, 20);
+}
+
+TEST(ShapeElements, SetAttributeRereadsOneFieldAndRebuildsNothing) {
+    Loaded doc("<svg><rect id='r' x='1' width='10' height='5'/><circle id='c' r='2'/></svg>");
+    auto& rect = doc.element<Rect>("r");
+    auto before = outline(rect.segments);
+    doc.node("r").xml->set("width", "20");
+    rect.setAttribute("width");
+    EXPECT_EQ(rect.width, 20);
+    EXPECT_EQ(outline(rect.segments), before);
+    rect.load();
+    EXPECT_EQ(outline(rect.segments), "M1,0 L21,0 L21,5 L1,5 L1,0");
+
+    // Without a parent node x is not re-read, width is.
+    auto lone = rt::make<DOMElement>(nullptr, rt::Xml::parse("<rect x='4' width='3'/>")->firstElement());
+    auto detached = rt::make<Rect>(*doc.svg, lone.get());
+    detached->setAttribute("x");
+    detached->setAttribute("width");
+    EXPECT_EQ(detached->x, 0);
+    EXPECT_EQ(detached->width, 3);
+}
+
+TEST(ShapeElements, DomGeometryRecords) {
+    Loaded doc("<svg><rect id='r' x='5mm' width='2' height='3'/><circle id='c' r='2'/></svg>");
+    auto& rect = doc.element<Rect>("r");
+    auto x = rect.getDOMX().ref<rt::Anon>();
+    auto base = x->get("baseVal").ref<rt::Anon>();
+    auto anim = x->get("animVal").ref<rt::Anon>();
+    EXPECT_NE(base.get(), anim.get());
+    EXPECT_EQ(rt::toString(base->get("valueAsString")), "5mm");
+    EXPECT_DOUBLE_EQ(base->get("value").asFloat(), rect.x);
+    EXPECT_EQ(base->get("unitType").asInt(), 1);
+    auto width = rect.getDOMWidth().ref<rt::Anon>()->get("baseVal").ref<rt::Anon>();
+    EXPECT_EQ(rt::toString(width->get("valueAsString")), "2");
+    // Without the attribute the number's text stands in.
+    auto record = rect.getDOMFloatValue(10, "rx", rt::String());
+    EXPECT_EQ(rt::toString(record->get("baseVal").ref<rt::Anon>()->get("valueAsString")), "10");
+    EXPECT_TRUE(doc.node("c").getBBox().isNull());
+    EXPECT_TRUE(doc.element<Circle>("c").getDOMX().isNull());
+}
+
+TEST(ShapeElements, PathErrorsLeaveTheLoad) {
+    auto text = svgtest::thrownText([] { Loaded doc("<svg><path d='M 1 2 @'/></svg>"); });
+    EXPECT_NE(text.find("failed parsing path"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kestrin::svg::element

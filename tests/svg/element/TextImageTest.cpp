@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "svg/support/SvgFixture.hpp"
+
+namespace kestrin::svg::element {
+namespace {
+
+using svgtest::Loaded;
+
+std::vector<std::string> fonts(const char* text) {
+    std::vector<std::string> out;
+    for (const auto& f : Text::parseFontFamily(text)) out.push_back(f.str());
+    return out;
+}
+
+TEST(TextElements, FontFamilies) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(fonts("Arial, sans-serif"), (V{"Arial", "_sans"}));
+    EXPECT_EQ(fonts("'Times New Roman', serif"), (V{"Times New Roman", "_serif"}));
+    EXPECT_EQ(fonts("SANS-SERIF"), (V{"_sans"}));
+    EXPECT_EQ(fonts("\"Mono', monospace"), (V{"Mono", "_typewriter"}));
+    EXPECT_EQ(fonts(","), V{});
+}
+
+TEST(TextElements, ContentAndMeasure) {
+    Loaded doc("<svg><text id='t' x='10' y='50'>A<![CDATA[B]]>C</text><text id='blank'>   </text>"
+               "<text id='plain'>Hello</text></svg>");
+    auto& t = doc.element<Text>("t");
+    EXPECT_EQ(t.text, "AB");
+    EXPECT_EQ(doc.element<Text>("blank").text, "   ");
+    auto& plain = doc.element<Text>("plain");
+    EXPECT_GT(plain.offsetWidth, 0);
+    EXPECT_GT(plain.offsetHeight, 0);
+    EXPECT_EQ(doc.node("plain").getBBox().ref<rt::Anon>()->get("width").asInt(), plain.offsetWidth);
+    auto box = t.getBBox().ref<rt::Anon>();
+    EXPECT_EQ(box->get("x").asFloat(), 10);
+    EXPECT_EQ(box->get("y").asFloat(), 50 - t.offsetHeight);
+    EXPECT_EQ(box->get("height").asInt(), t.offsetHeight);
+}
+
+TEST(TextElements, ChildElementsAreRefused) {
+    for (const char* text : {"<svg><text>a<tspan>b</tspan></text></svg>", "<svg><text>a<!-- c --></text></svg>"})
+        EXPECT_EQ(svgtest::thrownText([&] { Loaded doc(text); }), "Incorect or not supported text element ") << text;
+}
+
+TEST(TextElements, StyleDefaultsAndFormat) {
+    Loaded doc("<svg><text id='d'>x</text><text id='n' fill='none' font-family='Serif' font-size='20' "
+               "text-anchor='middle' letter-spacing='2'>x</text><g fill='#00ff00'><text id='g'>x</text></g></svg>");
+    auto& d = doc.element<Text>("d");
+    EXPECT_EQ(d.font_size, 12);
+    EXPECT_EQ(rt::toString(d.textFormat->font), "_sans");
+    EXPECT_EQ(d.textFormat->color.asInt(), 0);
+    EXPECT_EQ(d.text_anchor, "start");
+    EXPECT_EQ(d.alignment_baseline, "auto");
+    auto& n = doc.element<Text>("n");
+    EXPECT_EQ(n.fill.kind, FillType::FillNone);
+    EXPECT_TRUE(n.textFormat->color.isNull());
+    EXPECT_EQ(rt::toString(n.textFormat->font), "_serif");
+    EXPECT_EQ(n.textFormat->size.asFloat(), 20);
+    EXPECT_EQ(n.textFormat->letterSpacing.asFloat(), 2);
+    EXPECT_EQ(n.text_anchor, "middle");
+    EXPECT_EQ(doc.element<Text>("g").textFormat->color.asInt(), 0x00ff00);
+}
+
+TEST(TextElements, PositionChangesAtOnceStylesAtTheNextLoad) {
+    Loaded doc("<svg><text id='t' x='1' font-size='10'>x</text></svg>");
+    auto& t = doc.element<Text>("t");
+    auto& node = doc.node("t");
+    node.xml->set("x", "7");
+    node.xml->set("font-size", "30");
+    t.setAttribute("x");
+    t.setAttribute("font-size");
+    EXPECT_EQ(t.x, 7);
+    EXPECT_EQ(t.font_size, 10);
+    t.load();
+    EXPECT_EQ(t.font_size, 30);
+}
+
+TEST(ImageElements, BoxAndReference) {
+    Loaded doc("<svg><image id='i' x='1' y='2' width='30' xlink:href=' pic.png '/>"
+               "<image id='inline' xlink:href='data:image/png;base64,AAAA'/></svg>");
+    auto& img = doc.element<Image>("i");
+    EXPECT_EQ(img.href, "pic.png");
+    EXPECT_FALSE(img.isString);
+    auto box = doc.node("i").getBBox().ref<rt::Anon>();
+    EXPECT_EQ(box->get("width").asFloat(), 30);
+    EXPECT_EQ(box->get("y").asFloat(), 2);
+    EXPECT_EQ(box->get("height").asFloat(), 0);
+    EXPECT_TRUE(doc.element<Image>("inline").isString);
+    EXPECT_TRUE(doc.element<Image>("inline").href.isNull());
+
+    auto lone = rt::make<DOMElement>(nullptr, rt::Xml::parse("<image x='4' width='5'/>")->firstElement());
+    auto detached = rt::make<Image>(*doc.svg, lone.get());
+    detached->setAttribute("x");
+    detached->setAttribute("width");
+    EXPECT_EQ(detached->x, 0);
+    EXPECT_EQ(detached->width, 5);
+}
+
+}  // namespace
+}  // namespace kestrin::svg::element
