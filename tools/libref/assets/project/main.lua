@@ -5,7 +5,7 @@ local walk = require("/lib/walk.lua")
 local markdown = require("/lib/markdown.lua")
 
 -- The tables the player builds on first use: they are not in Lib until read.
-local lazyTables = {"Away3D", "Media", "OAuth", "Project", "Reflect", "SQLight", "Str", "Sys", "Tool", "Web",
+local lazyTables = {"Away3D", "Media", "OAuth", "Project", "Reflect", "SQLight", "Str", "SVG", "Sys", "Tool", "Web",
                     "WebServer", "WebView"}
 
 local function tableNames()

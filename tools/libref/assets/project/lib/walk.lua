@@ -14,9 +14,13 @@ local function isBinding(value)
     return type(value) == "table" and host.isClass(rawget(value, "_"))
 end
 
+local svgText = '<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>'
+
 -- Arguments for the constructors that make nothing without them.
 local sampleArguments = {
     ["Lib.SQLight.Connection"] = function() return ":memory:" end,
+    ["Lib.SVG"] = function() return svgText end,
+    ["Lib.SVG.Renderer"] = function() return Lib.SVG.new(svgText).data end,
     ["Lib.Sys.EReg"] = function() return "x", "" end,
     ["Lib.Sys.IO.BytesInput"] = function() return Lib.Sys.IO.Bytes._.alloc(0) end,
     ["Lib.Sys.Net.Host"] = function() return "127.0.0.1" end,
