@@ -101,11 +101,12 @@ TEST(Player, LuaFixtures) {
 
 // Every Lib function, constructor and host method, called with arguments of awkward shapes: each
 // failure is a Lua error and the run ends normally. Home and temporary folders are the copy's own,
-// as the calls create and delete files wherever a path argument points.
+// as the calls create and delete files wherever a path argument points; host names that are not
+// names ("a", "0") get one short try at the resolver.
 TEST(Player, LibSweepEndsCleanly) {
     fs::path bundle = freshCopy(kFixtures / "lib_sweep");
     const std::string folder = "'" + bundle.string() + "'";
-    Outcome o = playHeadless(bundle, 600, "HOME=" + folder + " TMPDIR=" + folder);
+    Outcome o = playHeadless(bundle, 600, "HOME=" + folder + " TMPDIR=" + folder + " RES_OPTIONS='timeout:1 attempts:1'");
     fs::remove_all(bundle);
     EXPECT_EQ(o.status, 0);
     // The script's last line; the servers it started still log their shutdown after it.

@@ -9,6 +9,7 @@
 #include "kit/app/InputInjection.hpp"
 #include "kit/app/Lib.hpp"
 #include "kit/app/MainLoop.hpp"
+#include "kit/app/Window.hpp"
 #include "kit/display/Graphics.hpp"
 #include "kit/events/KeyboardEvent.hpp"
 #include "SnapshotFile.hpp"
@@ -112,6 +113,24 @@ TEST(HeadlessRun, ErrorsOfTheCreationStepAndOfHandlersAreReported) {
     rt::setTrace(old);
     EXPECT_EQ(traced.rfind("Error creating window: (64, 48, 50, 0xffffff, 0x4, test)\nbad start", 0), 0u) << traced;
     EXPECT_NE(traced.find("handler:boom|handler:boom|"), std::string::npos) << traced;
+}
+
+TEST(HeadlessRun, AWindowTooLargeToDrawIsRefused) {
+    HeadlessRun run(2);
+    std::string refused;
+    int width = 0;
+    run.run([&] {
+        auto* window = Lib::get_stage()->get_window().as<Window>();
+        try {
+            window->resize(1000000000, 1000000000);
+        } catch (...) {
+            refused = rt::describeCurrentException().str();
+        }
+        window->resize(0, -1);  // ignored
+        width = window->get_width();
+    });
+    EXPECT_EQ(refused, "Window size 1000000000x1000000000 is beyond 16384 pixels a side");
+    EXPECT_EQ(width, 64);
 }
 
 TEST(Assets, ListedAssetsAndTheMissingAssetTrace) {
