@@ -7,6 +7,7 @@
 #include "net/HttpResponseHead.hpp"
 #include "net/HttpUrl.hpp"
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
 #include "runtime/core/Std.hpp"
 #include "runtime/io/BytesOutput.hpp"
 #include "runtime/io/IoError.hpp"
@@ -413,6 +414,17 @@ String Http::requestUrl(const String& url) {
     return *kept;
 }
 
+namespace {
+
+// The request's lists are never null: nil clears one, anything but a List is refused.
+Ref<rt::List> requireList(const Dynamic& value, const char* name) {
+    if (value.isNull()) return rt::make<rt::List>();
+    if (auto* list = value.as<rt::List>()) return Ref<rt::List>(list);
+    rt::throwError(String("Http.") + name + " must be a List, not " + rt::toString(value));
+}
+
+}  // namespace
+
 RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
     b.constructor<String, String>()
         .field<&Http::method>("method")
@@ -423,8 +435,10 @@ RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
         .field<&Http::responseHeaders>("responseHeaders")
         .field<&Http::file>("file")
         .field<&Http::postData>("postData")
-        .field<&Http::headers>("headers")
-        .field<&Http::params>("params")
+        .property("headers", [](Http& h) { return Dynamic(h.headers); },
+                  [](Http& h, const Dynamic& v) { h.headers = requireList(v, "headers"); })
+        .property("params", [](Http& h) { return Dynamic(h.params); },
+                  [](Http& h, const Dynamic& v) { h.params = requireList(v, "params"); })
         .field<&Http::onData>("onData")
         .field<&Http::onBytesData>("onBytesData")
         .field<&Http::onError>("onError")

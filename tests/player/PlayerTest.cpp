@@ -86,6 +86,8 @@ TEST(Player, LuaFixtures) {
         {"endless_thread", 5, "[print @/Main.lua]:2: thread started\n"},
         // the child's timer stops with the run that made the thread
         {"child_session", 6, "[print @thread]:3: child timer\n[print @/Main.lua]:24: second run\n"},
+        // the player's own root sprite, poked by the script, does not start the bundle again
+        {"replay_guard", 7, "[print @/Main.lua]:2: true\ttrue\tnil\n[print @/Main.lua]:3: played once\n"},
     };
     for (const FixtureCase& c : cases) {
         fs::path bundle = freshCopy(kFixtures / c.bundle);
@@ -95,6 +97,25 @@ TEST(Player, LuaFixtures) {
         EXPECT_EQ(o.out, c.out) << c.bundle;
         EXPECT_EQ(o.err, "") << c.bundle;
     }
+}
+
+// Every Lib function, constructor and host method, called with arguments of awkward shapes: each
+// failure is a Lua error and the run ends normally. Home and temporary folders are the copy's own,
+// as the calls create and delete files wherever a path argument points; host names that are not
+// names ("a", "0") get one short try at the resolver.
+TEST(Player, LibSweepEndsCleanly) {
+    fs::path bundle = freshCopy(kFixtures / "lib_sweep");
+    const std::string folder = "'" + bundle.string() + "'";
+    Outcome o = playHeadless(bundle, 600, "HOME=" + folder + " TMPDIR=" + folder + " RES_OPTIONS='timeout:1 attempts:1'");
+    fs::remove_all(bundle);
+    EXPECT_EQ(o.status, 0);
+    // The script's last line; the servers it started still log their shutdown after it.
+    const size_t at = o.out.rfind("\n[print ");
+    const size_t from = at == std::string::npos ? 0 : at + 1;
+    const std::string last = o.out.substr(from, o.out.find('\n', from) - from);
+    const std::string done = ": sweep done";
+    EXPECT_TRUE(last.size() > done.size() && last.compare(last.size() - done.size(), done.size(), done) == 0)
+        << "last line: " << last.substr(0, 300);
 }
 
 TEST(Player, UnplayableBundlesEndWithOneLine) {

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <string>
+
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -68,6 +70,10 @@ int Window::get_y() const {
 
 void Window::resize(int width, int height) {
     if (width <= 0 || height <= 0) return;
+    // The drawing surface follows the window: GL cannot make one of a billion pixels a side.
+    if (width > kMaxSide || height > kMaxSide)
+        rt::throwError(rt::String("Window size " + std::to_string(width) + "x" + std::to_string(height) +
+                                  " is beyond " + std::to_string(kMaxSide) + " pixels a side"));
     if (window_) SDL_SetWindowSize(window_, width, height);
     sizeChanged(width, height);
 }

@@ -28,6 +28,8 @@ public:
     int get_width() const { return width_; }
     int get_height() const { return height_; }
     bool get_active() const { return active_; }
+    // Sides of 0 or less are ignored; a side beyond kMaxSide throws.
+    static constexpr int kMaxSide = 16384;
     void resize(int width, int height);
     void setPosition(int x, int y);
     void setFullscreen(bool on);

@@ -144,7 +144,7 @@ void ByteArray::readBytes(ByteArray* target, int offset, int length) {
     const uint8_t* src = take(n);
     std::vector<uint8_t> copy(src, src + n);  // target may be this array
     if (target->buffer().size() < off + n) target->buffer().resize(off + n);
-    std::memcpy(target->data() + off, copy.data(), n);
+    if (n > 0) std::memcpy(target->data() + off, copy.data(), n);
 }
 
 void ByteArray::writeByte(int value) { *reserve(1) = uint8_t(value); }

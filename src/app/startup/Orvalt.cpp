@@ -48,6 +48,10 @@ Orvalt::Orvalt() : nme::Sprite("Orvalt") {
 void Orvalt::main() { nme::Lib::get_current()->addChild(rt::make<Orvalt>()); }
 
 void Orvalt::addedToStage(const rt::Dynamic&) {
+    // The bundle plays once: a script that takes this sprite off the stage and puts it back, or
+    // calls this method, must not start it again inside itself.
+    if (started_) return;
+    started_ = true;
     rt::Ref<nme::Stage> stage = get_stage();
     if (stage && stage->stage3Ds && stage->stage3Ds->length() > 0)
         if (auto* layer = stage->stage3Ds->get(0).as<nme::Stage3D>())

@@ -22,6 +22,9 @@ public:
     void addedToStage(const rt::Dynamic& event);
     // Throws when the bundle's settings or start script are unusable.
     void templateMode();
+
+private:
+    bool started_ = false;
 };
 
 }  // namespace kestrin::startup

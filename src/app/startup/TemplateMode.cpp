@@ -67,6 +67,7 @@ void TemplateMode::setBundleLabel(const std::string& label) { state().bundle = l
 
 void TemplateMode::start() {
     State& s = state();
+    if (s.runView) return;  // already playing: one run view per process
     ApplicationBoot::layOutStage();
     rt::setTrace(plainTrace);
     StartupSettings settings = StartupSettings::parse(readSettingsText().view());

@@ -150,6 +150,24 @@ TEST(HeadlessRun, ErrorsOfTheCreationStepAndOfHandlersAreReported) {
     EXPECT_NE(traced.find("handler:boom|handler:boom|"), std::string::npos) << traced;
 }
 
+TEST(HeadlessRun, AWindowTooLargeToDrawIsRefused) {
+    HeadlessRun run(2);
+    std::string refused;
+    int width = 0;
+    run.run([&] {
+        auto* window = Lib::get_stage()->get_window().as<Window>();
+        try {
+            window->resize(1000000000, 1000000000);
+        } catch (...) {
+            refused = rt::describeCurrentException().str();
+        }
+        window->resize(0, -1);  // ignored
+        width = window->get_width();
+    });
+    EXPECT_EQ(refused, "Window size 1000000000x1000000000 is beyond 16384 pixels a side");
+    EXPECT_EQ(width, 64);
+}
+
 TEST(Assets, ListedAssetsAndTheMissingAssetTrace) {
     const std::string path = testing::TempDir() + "kit_asset.txt";
     std::ofstream(path) << "hello";

@@ -143,6 +143,10 @@ TEST(ByteArray, CopiesBetweenArraysIncludingItself) {
     EXPECT_EQ(out.toString().str(), "def");
     EXPECT_EQ(thrownText([&] { out.writeBytes(&src, 8, 5); }),
               "RangeError: Error #2006: The supplied index is out of bounds.");
+    // nothing left to read, into an array with no storage yet: nothing is copied
+    ByteArray empty, none;
+    empty.readBytes(&none, 0, 0);
+    EXPECT_EQ(none.get_length(), 0);
 }
 
 TEST(ByteArray, CompressRoundTripsInBothAlgorithmsAndKeepsBadData) {

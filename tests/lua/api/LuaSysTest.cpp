@@ -71,6 +71,10 @@ TEST_F(SysFixture, FailuresAreErrors) {
     EXPECT_NE(apitest::failureOf(vm, "R(S.IO.BytesInput.new(S.List.new()), 'readByte', {})"), "");
     EXPECT_NE(apitest::failureOf(vm, "S.Zip.Reader.readZip(nil)"), "");
     EXPECT_NE(apitest::failureOf(vm, "S.Zip.Reader.readZip(S.List.new())"), "");
+    // a request's header and parameter lists take a List or nil (a fresh empty one), nothing else
+    EXPECT_NE(apitest::failureOf(vm, "S.Net.Http.new('x').headers = 0").find("must be a List"), std::string::npos);
+    apitest::expectResults(vm, {{"(function() local h = S.Net.Http.new('x'); h.headers = nil; h.params = nil;"
+                                 " h.setHeader('a', 'b'); h.addParameter('c', 'd'); return 'kept' end)()", "kept"}});
 }
 
 TEST_F(SysFixture, ZipRoundTripAndEmptyArchive) {
