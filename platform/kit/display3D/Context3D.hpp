@@ -95,6 +95,22 @@ public:
     rt::String profile = rt::String("baseline");
     bool enableErrorChecking = false;
 
+    // Many draws in a row: the renderer's GL state is set aside once for all of them, not around
+    // each draw, so consecutive draws only change what differs. Nothing but this context may use
+    // the GL context while a batch is open. Batches nest.
+    class Batch {
+    public:
+        explicit Batch(Context3D& context);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Context3D& context_;
+    };
+    void beginBatch();
+    void endBatch();
+
     const std::shared_ptr<Context3DLife>& life() const { return life_; }
     // OpenGL answers only on the thread whose context is current: the one that made this.
     void requireOwnThread(const std::string& what) const;
@@ -120,6 +136,10 @@ private:
     void bindTarget();
     void applyDrawState(const Program3D& program);
     float* constants(const rt::String& programType, int firstRegister, int numRegisters, const char* operation);
+
+    struct BatchState;
+    std::unique_ptr<BatchState> batch_;
+    unsigned enabledAttributes_ = 0;  // the vertex arrays left on, in a batch
 
     std::shared_ptr<Context3DLife> life_;
     std::thread::id thread_ = std::this_thread::get_id();
