@@ -72,7 +72,9 @@ void Context3D::requireOwn(const Resource3D& resource, const char* what) const {
         rt::throwError(rt::String(std::string(what) + ": it belongs to another Context3D"));
 }
 
-Context3D::Context3D() : life_(std::make_shared<Context3DLife>()) { life_->context = this; }
+Context3D::Context3D() : life_(std::make_shared<Context3DLife>()), maxAnisotropy_(driverMaxAnisotropy()) {
+    life_->context = this;
+}
 
 Context3D::~Context3D() { dispose(); }
 
@@ -317,6 +319,7 @@ void Context3D::setSamplerStateAt(int sampler, const rt::String& wrap, const rt:
     wrapNamed(wrap, s);
     s.linear = linearFilterNamed(filter);
     s.mip = mipFilterNamed(mipfilter);
+    s.anisotropy = anisotropyNamed(filter);
     samplerOverrides_[sampler] = s;
 }
 
@@ -449,6 +452,9 @@ void Context3D::applyDrawState(const Program3D& program) {
         glTexParameteri(t->target(), GL_TEXTURE_MAG_FILTER, GLint(state.magFilter()));
         glTexParameteri(t->target(), GL_TEXTURE_WRAP_S, pot && state.repeatU ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glTexParameteri(t->target(), GL_TEXTURE_WRAP_T, pot && state.repeatV ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        if (maxAnisotropy_ > 1)
+            glTexParameterf(t->target(), GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            std::min(float(state.linear ? state.anisotropy : 1), maxAnisotropy_));
     }
 }
 

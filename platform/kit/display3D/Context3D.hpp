@@ -90,6 +90,8 @@ public:
     rt::String driverInfo() const;
     int backBufferWidth() const { return width_; }
     int backBufferHeight() const { return height_; }
+    // The most samples an "anisotropic<N>x" filter takes here; 1 when the driver cannot.
+    float maxAnisotropy() const { return maxAnisotropy_; }
     static constexpr int kMaxBackBuffer = 4096;
     // The profile the layer asked for ("baseline" when it named none).
     rt::String profile = rt::String("baseline");
@@ -142,6 +144,7 @@ private:
     unsigned enabledAttributes_ = 0;  // the vertex arrays left on, in a batch
 
     std::shared_ptr<Context3DLife> life_;
+    float maxAnisotropy_ = 1;  // 1 when the driver has no anisotropic filtering
     std::thread::id thread_ = std::this_thread::get_id();
     int width_ = 0, height_ = 0;
     bool depthAndStencil_ = true;

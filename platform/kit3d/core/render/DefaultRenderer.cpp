@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/utils/KitEnum.hpp"
 #include "kit3d/core/base/Geometry.hpp"
 #include "kit3d/core/render/GpuResources.hpp"
 #include "kit3d/core/render/RendererBase.hpp"
@@ -42,6 +43,14 @@ struct SegmentBuffers : rt::Object {
     rt::Ref<nme::VertexBuffer3D> ends, others, sides, colors;
     rt::Ref<nme::IndexBuffer3D> indices;
 };
+
+// The layer's filter for a smooth texture at the material's anisotropy (NONE .. ANISOTROPIC16X).
+const rt::String& smoothFilter(const MaterialBase& m) {
+    static const rt::String filters[] = {kLinear, rt::String("anisotropic2x"), rt::String("anisotropic4x"),
+                                         rt::String("anisotropic8x"), rt::String("anisotropic16x")};
+    const int level = nme::kitEnumIndex(anisotropyClass(), m.anisotropy, 0);
+    return filters[std::clamp(level, 0, 4)];
+}
 
 bool hasPixels(const Texture2DBase* t) { return t && t->get_width() > 0 && t->get_height() > 0; }
 
@@ -278,7 +287,7 @@ void DefaultRenderer::applyMaterial(nme::Context3D& context, EntityCollector& co
     auto bindTexture = [&](int unit, Texture2DBase& source, bool repeat) {
         context.setTextureAt(unit, gpuTexture(context, source));
         const bool mip = m.mipmap && gpuTextureHasMipmaps(source);
-        context.setSamplerStateAt(unit, repeat ? kRepeat : kClamp, m.smooth ? kLinear : kNearest,
+        context.setSamplerStateAt(unit, repeat ? kRepeat : kClamp, m.smooth ? smoothFilter(m) : kNearest,
                                   !mip ? kMipNone : m.smooth ? kMipLinear : kMipNearest);
         sampler = std::max(sampler, unit + 1);
     };
