@@ -80,12 +80,13 @@ Context3D::~Context3D() { dispose(); }
 
 void Context3D::requireLive(const char* operation) const {
     if (!life_->context) rt::throwError(rt::String(named(operation, "the context is disposed")));
-    requireOwnThread(std::string("Context3D.") + operation);
+    // Every call passes here: the message is only put together when it is needed.
+    if (std::this_thread::get_id() != thread_) requireOwnThread(std::string("Context3D.") + operation);
 }
 
-void Context3D::requireOwnThread(const std::string& what) const {
+void Context3D::requireOwnThread(std::string_view what) const {
     if (std::this_thread::get_id() != thread_)
-        rt::throwError(rt::String(what + ": the context belongs to the thread that made it"));
+        rt::throwError(rt::String(std::string(what) + ": the context belongs to the thread that made it"));
 }
 
 void Context3D::requireBackBuffer(const char* operation) const {

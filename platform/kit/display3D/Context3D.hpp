@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "kit/display3D/LayerNames.hpp"
@@ -115,7 +116,7 @@ public:
 
     const std::shared_ptr<Context3DLife>& life() const { return life_; }
     // OpenGL answers only on the thread whose context is current: the one that made this.
-    void requireOwnThread(const std::string& what) const;
+    void requireOwnThread(std::string_view what) const;
     // The last presented picture, for the stage's compositing.
     Renderer::LayerImage layerImage() const;
 
