@@ -31,12 +31,15 @@ std::string named(const char* operation, const std::string& message) {
 // written and no vertex arrays left on.
 class RendererStateScope {
 public:
-    RendererStateScope() {
+    // `enabledAttributes` is the context's record of the vertex arrays it left on; the end of the
+    // scope turns them all off.
+    explicit RendererStateScope(unsigned* enabledAttributes) : enabledAttributes_(enabledAttributes) {
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_);
         glGetIntegerv(GL_VIEWPORT, viewport_);
     }
     ~RendererStateScope() {
         for (GLuint i = 0; i < 8; ++i) glDisableVertexAttribArray(i);
+        *enabledAttributes_ = 0;
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_SCISSOR_TEST);
@@ -57,6 +60,7 @@ public:
     RendererStateScope& operator=(const RendererStateScope&) = delete;
 
 private:
+    unsigned* enabledAttributes_;
     GLint framebuffer_ = 0;
     GLint viewport_[4] = {};
 };
@@ -68,18 +72,21 @@ void Context3D::requireOwn(const Resource3D& resource, const char* what) const {
         rt::throwError(rt::String(std::string(what) + ": it belongs to another Context3D"));
 }
 
-Context3D::Context3D() : life_(std::make_shared<Context3DLife>()) { life_->context = this; }
+Context3D::Context3D() : life_(std::make_shared<Context3DLife>()), maxAnisotropy_(driverMaxAnisotropy()) {
+    life_->context = this;
+}
 
 Context3D::~Context3D() { dispose(); }
 
 void Context3D::requireLive(const char* operation) const {
     if (!life_->context) rt::throwError(rt::String(named(operation, "the context is disposed")));
-    requireOwnThread(std::string("Context3D.") + operation);
+    // Every call passes here: the message is only put together when it is needed.
+    if (std::this_thread::get_id() != thread_) requireOwnThread(std::string("Context3D.") + operation);
 }
 
-void Context3D::requireOwnThread(const std::string& what) const {
+void Context3D::requireOwnThread(std::string_view what) const {
     if (std::this_thread::get_id() != thread_)
-        rt::throwError(rt::String(what + ": the context belongs to the thread that made it"));
+        rt::throwError(rt::String(std::string(what) + ": the context belongs to the thread that made it"));
 }
 
 void Context3D::requireBackBuffer(const char* operation) const {
@@ -129,7 +136,7 @@ void Context3D::configureBackBuffer(int width, int height, int, bool enableDepth
     if (width < 1 || height < 1 || width > kMaxBackBuffer || height > kMaxBackBuffer)
         rt::throwError(rt::String(named("configureBackBuffer", std::to_string(width) + "x" + std::to_string(height) +
                                                                    " is not a back buffer size")));
-    RendererStateScope scope;
+    RendererStateScope scope(&enabledAttributes_);
     Buffer back = makeBuffer(width, height, enableDepthAndStencil);
     Buffer front;
     try {
@@ -170,7 +177,7 @@ void Context3D::bindTarget() {
 void Context3D::clear(double red, double green, double blue, double alpha, double depth, unsigned stencil,
                       unsigned mask) {
     requireBackBuffer("clear");
-    RendererStateScope scope;
+    RendererStateScope scope(&enabledAttributes_);
     bindTarget();
     // A clear covers the whole buffer, whatever the scissor.
     glDisable(GL_SCISSOR_TEST);
@@ -199,7 +206,7 @@ Renderer::LayerImage Context3D::layerImage() const {
 void Context3D::drawToBitmapData(BitmapData* destination) {
     requireBackBuffer("drawToBitmapData");
     if (!destination) rt::throwError(rt::String(named("drawToBitmapData", "the destination is null")));
-    RendererStateScope scope;
+    RendererStateScope scope(&enabledAttributes_);
     glBindFramebuffer(GL_FRAMEBUFFER, back_.framebuffer);
     Surface& out = destination->surface();
     const int w = std::min(out.width, width_), h = std::min(out.height, height_);
@@ -313,6 +320,7 @@ void Context3D::setSamplerStateAt(int sampler, const rt::String& wrap, const rt:
     wrapNamed(wrap, s);
     s.linear = linearFilterNamed(filter);
     s.mip = mipFilterNamed(mipfilter);
+    s.anisotropy = anisotropyNamed(filter);
     samplerOverrides_[sampler] = s;
 }
 
@@ -387,9 +395,7 @@ void Context3D::setRenderToBackBuffer() {
 void Context3D::applyDrawState(const Program3D& program) {
     const Program3D::Linked& p = program.linked();
     glUseProgram(p.program);
-    if (p.vc >= 0 && p.vcCount > 0) glUniform4fv(p.vc, p.vcCount, vc_);
-    if (p.fc >= 0 && p.fcCount > 0) glUniform4fv(p.fc, p.fcCount, fc_);
-    if (p.yFlip >= 0) glUniform1f(p.yFlip, renderTexture_ ? -1.f : 1.f);
+    program.uploadConstants(vc_, fc_, renderTexture_ ? -1.f : 1.f);
     program.applyUniforms();
 
     if (blendSource_ == GL_ONE && blendDestination_ == GL_ZERO) {
@@ -447,8 +453,31 @@ void Context3D::applyDrawState(const Program3D& program) {
         glTexParameteri(t->target(), GL_TEXTURE_MAG_FILTER, GLint(state.magFilter()));
         glTexParameteri(t->target(), GL_TEXTURE_WRAP_S, pot && state.repeatU ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glTexParameteri(t->target(), GL_TEXTURE_WRAP_T, pot && state.repeatV ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        if (maxAnisotropy_ > 1)
+            glTexParameterf(t->target(), GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            std::min(float(state.linear ? state.anisotropy : 1), maxAnisotropy_));
     }
 }
+
+struct Context3D::BatchState {
+    explicit BatchState(unsigned* enabledAttributes) : scope(enabledAttributes) {}
+    RendererStateScope scope;
+    int depth = 1;
+};
+
+void Context3D::beginBatch() {
+    requireLive("beginBatch");
+    if (batch_) ++batch_->depth;
+    else batch_ = std::make_unique<BatchState>(&enabledAttributes_);
+}
+
+void Context3D::endBatch() {
+    if (batch_ && --batch_->depth == 0) batch_.reset();
+}
+
+Context3D::Batch::Batch(Context3D& context) : context_(context) { context.beginBatch(); }
+
+Context3D::Batch::~Batch() { context_.endBatch(); }
 
 void Context3D::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int numTriangles) {
     requireBackBuffer("drawTriangles");
@@ -467,11 +496,16 @@ void Context3D::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int nu
     const Program3D::Linked& linked = program_->linked();
     const int highest = indexBuffer->maxIndex(firstIndex, count);
 
-    RendererStateScope scope;
+    // In a batch the renderer's state stays set aside until the batch ends.
+    std::optional<RendererStateScope> scope;
+    if (!batch_) scope.emplace(&enabledAttributes_);
     bindTarget();
     applyDrawState(*program_);
     for (int i = 0; i < 8; ++i) {
-        if (!(linked.attributes & (1u << i))) continue;
+        if (!(linked.attributes & (1u << i))) {
+            if (enabledAttributes_ & (1u << i)) glDisableVertexAttribArray(GLuint(i));
+            continue;
+        }
         const VertexInput& in = vertices_[i];
         if (!in.buffer) rt::throwError(rt::String(named("drawTriangles", "attribute va" + std::to_string(i) + " has no vertex buffer")));
         requireOwn(*in.buffer, "VertexBuffer3D");
@@ -486,6 +520,7 @@ void Context3D::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int nu
         else glVertexAttribPointer(GLuint(i), in.format.components, GL_FLOAT, GL_FALSE, stride, offset);
         glEnableVertexAttribArray(GLuint(i));
     }
+    enabledAttributes_ = linked.attributes & 0xffu;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer->name());
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(size_t(firstIndex) * 2));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "kit/display3D/LayerNames.hpp"
@@ -90,14 +91,32 @@ public:
     rt::String driverInfo() const;
     int backBufferWidth() const { return width_; }
     int backBufferHeight() const { return height_; }
+    // The most samples an "anisotropic<N>x" filter takes here; 1 when the driver cannot.
+    float maxAnisotropy() const { return maxAnisotropy_; }
     static constexpr int kMaxBackBuffer = 4096;
     // The profile the layer asked for ("baseline" when it named none).
     rt::String profile = rt::String("baseline");
     bool enableErrorChecking = false;
 
+    // Many draws in a row: the renderer's GL state is set aside once for all of them, not around
+    // each draw, so consecutive draws only change what differs. Nothing but this context may use
+    // the GL context while a batch is open. Batches nest.
+    class Batch {
+    public:
+        explicit Batch(Context3D& context);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Context3D& context_;
+    };
+    void beginBatch();
+    void endBatch();
+
     const std::shared_ptr<Context3DLife>& life() const { return life_; }
     // OpenGL answers only on the thread whose context is current: the one that made this.
-    void requireOwnThread(const std::string& what) const;
+    void requireOwnThread(std::string_view what) const;
     // The last presented picture, for the stage's compositing.
     Renderer::LayerImage layerImage() const;
 
@@ -121,7 +140,12 @@ private:
     void applyDrawState(const Program3D& program);
     float* constants(const rt::String& programType, int firstRegister, int numRegisters, const char* operation);
 
+    struct BatchState;
+    std::unique_ptr<BatchState> batch_;
+    unsigned enabledAttributes_ = 0;  // the vertex arrays left on, in a batch
+
     std::shared_ptr<Context3DLife> life_;
+    float maxAnisotropy_ = 1;  // 1 when the driver has no anisotropic filtering
     std::thread::id thread_ = std::this_thread::get_id();
     int width_ = 0, height_ = 0;
     bool depthAndStencil_ = true;

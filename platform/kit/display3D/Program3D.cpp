@@ -1,5 +1,7 @@
 #include "kit/display3D/Program3D.hpp"
 
+#include <cstring>
+
 #include "kit/display3D/ShaderLink.hpp"
 #include "kit/display3D/agal/AgalTranslator.hpp"
 #include "kit/utils/ByteArray.hpp"
@@ -59,6 +61,7 @@ void Program3D::install(GLuint program) {
     gl_.program = program;
     linked_ = Linked{};
     linked_.program = program;
+    sent_ = Sent{};
     uniforms_.clear();
     samplerUnits_.clear();
     glUseProgram(program);
@@ -128,6 +131,27 @@ void Program3D::setUniform(const std::string& name, std::vector<float> values, b
     const GLint loc = glGetUniformLocation(linked().program, name.c_str());
     if (loc < 0) rt::throwError(rt::String("Program3D: the program has no uniform " + name));
     uniforms_[name] = NamedUniform{loc, matrix, std::move(values)};
+}
+
+namespace {
+
+// Copies `count` floats into `held` and answers whether they differed.
+bool changed(std::vector<float>& held, const float* values, int count) {
+    const size_t n = size_t(count);
+    if (held.size() == n && std::memcmp(held.data(), values, n * sizeof(float)) == 0) return false;
+    held.assign(values, values + n);
+    return true;
+}
+
+}  // namespace
+
+void Program3D::uploadConstants(const float* vc, const float* fc, float yFlip) const {
+    const Linked& p = linked_;
+    if (p.vc >= 0 && p.vcCount > 0 && changed(sent_.vc, vc, p.vcCount * 4)) glUniform4fv(p.vc, p.vcCount, vc);
+    if (p.fc >= 0 && p.fcCount > 0 && changed(sent_.fc, fc, p.fcCount * 4)) glUniform4fv(p.fc, p.fcCount, fc);
+    if (p.yFlip >= 0 && (!sent_.any || sent_.yFlip != yFlip)) glUniform1f(p.yFlip, yFlip);
+    sent_.yFlip = yFlip;
+    sent_.any = true;
 }
 
 void Program3D::applyUniforms() const {

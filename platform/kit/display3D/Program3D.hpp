@@ -43,6 +43,9 @@ public:
     // Values of named uniforms, kept and applied at every draw.
     void setUniform(const std::string& name, std::vector<float> values, bool matrix);
     void applyUniforms() const;
+    // Sends the constant registers the program reads and the picture's flip, each only when it
+    // differs from what the program already holds. Needs the program in use.
+    void uploadConstants(const float* vc, const float* fc, float yFlip) const;
 
     // The GLSL of the last upload (for the AGAL path, the translation).
     const std::string& vertexSource() const { return vertexSource_; }
@@ -58,6 +61,13 @@ private:
     };
     std::map<std::string, NamedUniform> uniforms_;
     std::map<std::string, int> samplerUnits_;
+    // What the GL program holds, so that unchanged constants are not sent again.
+    struct Sent {
+        std::vector<float> vc, fc;
+        float yFlip = 0;
+        bool any = false;
+    };
+    mutable Sent sent_;
     std::string vertexSource_, fragmentSource_;
 };
 

@@ -1,5 +1,9 @@
 #include "kit/display3D/SamplerState.hpp"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "kit/display3D/LayerNames.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -24,6 +28,21 @@ bool linearFilterNamed(const rt::Dynamic& name) {
     if (n == "nearest") return false;
     if (n == "linear" || n.rfind("anisotropic", 0) == 0) return true;
     throwNotA(name, "texture filter");
+}
+
+int anisotropyNamed(const rt::Dynamic& filter) {
+    const std::string n = layerName(filter);
+    for (int samples : {2, 4, 8, 16})
+        if (n == "anisotropic" + std::to_string(samples) + "x") return samples;
+    return 1;
+}
+
+float driverMaxAnisotropy() {
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!extensions || !std::strstr(extensions, "GL_EXT_texture_filter_anisotropic")) return 1;
+    GLfloat most = 1;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    return std::max(most, 1.f);
 }
 
 void wrapNamed(const rt::Dynamic& name, SamplerState& into) {

@@ -1,11 +1,14 @@
 // Fills the stage's two GPU-layer slots when the layer loads: requesting a context makes one
 // on the renderer's OpenGL context (the offscreen one when no renderer runs yet), and the
-// renderer shows each layer's presented picture.
+// renderer shows each layer's presented picture. The context is there as soon as the request
+// returns, but "context3DCreate" (or the error) comes from the main thread's next poll, so a
+// listener added just after the request still hears it.
 #include "kit/display/Stage3D.hpp"
 #include "kit/display3D/Context3D.hpp"
 #include "kit/events/ErrorEvent.hpp"
 #include "kit/render/OffscreenContext.hpp"
 #include "kit/render/Renderer.hpp"
+#include "runtime/thread/MainThread.hpp"
 
 namespace nme {
 
@@ -18,20 +21,24 @@ bool haveGl(std::string& error) {
     return false;
 }
 
+void later(Stage3D& layer, rt::Ref<Event> event) {
+    rt::Ref<Stage3D> self(&layer);
+    rt::MainThread::post([self, event] { self->dispatchEvent(event); });
+}
+
 void requestContext(Stage3D& layer, const rt::String&, const rt::Dynamic& profile) {
     auto* existing = layer.context3D.as<Context3D>();
     if (!existing || existing->disposed()) {
         std::string error;
         if (!haveGl(error)) {
-            layer.dispatchEvent(rt::make<ErrorEvent>(rt::String("error"), false, false,
-                                                     rt::String("Stage3D: " + error), 3702));
+            later(layer, rt::make<ErrorEvent>(rt::String("error"), false, false, rt::String("Stage3D: " + error), 3702));
             return;
         }
         auto context = rt::make<Context3D>();
         if (profile.isString() && !profile.rawString().empty()) context->profile = profile.rawString();
         layer.context3D = rt::Dynamic(context);
     }
-    layer.dispatchEvent(rt::make<Event>(rt::String("context3DCreate")));
+    later(layer, rt::make<Event>(rt::String("context3DCreate")));
 }
 
 Renderer::LayerImage layerOf(Stage3D& layer) {

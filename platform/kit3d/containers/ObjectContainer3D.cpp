@@ -83,8 +83,21 @@ const geom::Mat4& ObjectContainer3D::sceneTransform() {
     if (!sceneValid_) {
         sceneTransform_ = parent_ ? parent_->sceneTransform().times(localTransform()) : localTransform();
         sceneValid_ = true;
+        normalValid_ = false;
     }
     return sceneTransform_;
+}
+
+const float* ObjectContainer3D::normalMatrix() {
+    const geom::Mat4& m = sceneTransform();
+    if (!normalValid_) {
+        geom::Mat4 inv;
+        if (!m.inverse(&inv)) inv = geom::Mat4();
+        for (int c = 0; c < 3; ++c)  // the rows of the inverse as columns
+            for (int r = 0; r < 3; ++r) normalMatrix_[c * 4 + r] = float(inv.at(c, r));
+        normalValid_ = true;
+    }
+    return normalMatrix_;
 }
 
 geom::Mat4 ObjectContainer3D::inverseSceneTransform() {

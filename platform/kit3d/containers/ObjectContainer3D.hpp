@@ -32,6 +32,9 @@ public:
 
     const geom::Mat4& sceneTransform();
     geom::Mat4 inverseSceneTransform();
+    // The inverse transpose of the scene transform's upper 3 x 3, which carries normals into the
+    // scene: three columns of four floats, kept until the transform changes.
+    const float* normalMatrix();
     rt::Ref<nme::Matrix3D> get_sceneTransform() { return rt::make<nme::Matrix3D>(sceneTransform()); }
     rt::Ref<nme::Matrix3D> get_inverseSceneTransform() { return rt::make<nme::Matrix3D>(inverseSceneTransform()); }
     geom::Vec3 scenePosition();
@@ -58,6 +61,8 @@ private:
     std::vector<rt::Ref<ObjectContainer3D>> children_;
     geom::Mat4 sceneTransform_;
     bool sceneValid_ = false;
+    float normalMatrix_[12] = {};
+    bool normalValid_ = false;
 };
 
 }  // namespace away3d

@@ -1,36 +1,43 @@
 #include "kit3d/loaders/Loader3D.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "kit/display/BitmapData.hpp"
+#include "kit/net/NetworkFetch.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "kit3d/entities/Mesh.hpp"
 #include "kit3d/events/Asset3DEvent.hpp"
 #include "kit3d/loaders/misc/ResourceDependency.hpp"
+#include "kit3d/loaders/misc/ResourceFetch.hpp"
 #include "kit3d/loaders/parsers/ParserBase.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/thread/MainThread.hpp"
 
 namespace away3d {
 
 namespace {
-
-bool readFile(const std::string& path, std::string* out) {
-    std::string p = path.rfind("file://", 0) == 0 ? path.substr(7) : path;
-    std::ifstream in(p, std::ios::binary);
-    if (p.empty() || !in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 std::string folderOf(const std::string& url) {
     const size_t slash = url.find_last_of('/');
     return slash == std::string::npos ? std::string() : url.substr(0, slash + 1);
 }
 
+rt::Ref<nme::ByteArray> bytesOf(const std::string& data) {
+    return rt::make<nme::ByteArray>(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+}
+
 }  // namespace
+
+// One load in flight; only the main thread touches it.
+struct Loader3D::Job {
+    int serial;
+    std::string url, folder;
+    rt::String ns;
+    rt::Ref<ParserBase> given;
+    rt::Ref<ParserBase> parser;
+    size_t next = 0;  // the next dependency to fetch
+};
 
 Loader3D::Loader3D(bool library, const rt::String& id) : useAssetLibrary(library), assetLibraryId(id) {}
 
@@ -41,56 +48,75 @@ void Loader3D::fail(const std::string& url, const std::string& message) {
 
 void Loader3D::load(nme::URLRequest* request, const rt::Dynamic&, const rt::String& ns, ParserBase* parser) {
     const std::string url = request && !request->url.isNull() ? request->url.str() : std::string();
-    std::string data;
-    if (!readFile(url, &data)) return fail(url, "Loader3D: cannot read " + url);
-    run(data, url, folderOf(url), ns, parser);
+    auto job = std::make_shared<Job>(Job{++serial_, url, folderOf(url), ns, rt::Ref<ParserBase>(parser), {}, 0});
+    rt::Ref<Loader3D> self(this);
+    fetchResource(request ? rt::Ref<nme::URLRequest>(request) : rt::make<nme::URLRequest>(rt::String(url)),
+                  [self, job](const FetchedResource& got) {
+                      if (job->serial != self->serial_) return;
+                      if (!got.ok) return self->fail(job->url, "Loader3D: " + got.error);
+                      self->parse(job, got.bytes);
+                  });
 }
 
 void Loader3D::loadData(const rt::Dynamic& data, const rt::Dynamic&, const rt::String& ns, ParserBase* parser) {
+    auto job = std::make_shared<Job>(Job{++serial_, "", "", ns, rt::Ref<ParserBase>(parser), {}, 0});
     std::string text;
+    bool usable = true;
     if (auto* bytes = data.as<nme::ByteArray>()) text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->buffer().size());
     else if (data.isString()) text = data.rawString().str();
-    else return fail("", "Loader3D.loadData: data must be a String or a ByteArray");
-    run(text, "", "", ns, parser);
+    else usable = false;
+    rt::Ref<Loader3D> self(this);
+    rt::MainThread::post([self, job, usable, text = std::move(text)] {
+        if (job->serial != self->serial_) return;
+        if (!usable) return self->fail("", "Loader3D.loadData: data must be a String or a ByteArray");
+        self->parse(job, text);
+    });
 }
 
-void Loader3D::run(const std::string& data, const std::string& url, const std::string& folder, const rt::String& ns,
-                   ParserBase* given) {
-    rt::Ref<ParserBase> parser = given ? rt::Ref<ParserBase>(given) : Parsers::forFile(url, data);
-    if (!parser)
-        return fail(url, Parsers::enabled() ? "Loader3D: no parser reads " + url
-                                            : "Loader3D: no parser is enabled (Parsers.enableAllBundled)");
-    parser->parse(data);
+void Loader3D::parse(const std::shared_ptr<Job>& job, const std::string& data) {
+    job->parser = job->given ? job->given : Parsers::forFile(job->url, data);
+    if (!job->parser)
+        return fail(job->url, Parsers::enabled() ? "Loader3D: no parser reads " + job->url
+                                                 : "Loader3D: no parser is enabled (Parsers.enableAllBundled)");
+    job->parser->parse(data);
+    resolveNext(job);
+}
+
+void Loader3D::resolveNext(const std::shared_ptr<Job>& job) {
     // Dependencies may bring further ones (an MTL names its images), so the list grows.
-    for (size_t i = 0; i < parser->dependencies().size(); ++i) {
-        rt::Ref<ResourceDependency> dep = parser->dependencies()[i];
-        std::string bytes;
-        const std::string depUrl = dep->request && !dep->request->url.isNull() ? dep->request->url.str() : "";
-        const bool isAbsolute = !depUrl.empty() && depUrl[0] == '/';
-        if (readFile(isAbsolute ? depUrl : folder + depUrl, &bytes)) {
-            auto array = rt::make<nme::ByteArray>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-            if (dep->retrieveAsRawData) {
-                dep->setData(rt::Dynamic(array));
-            } else {
-                try {
-                    dep->setData(rt::Dynamic(nme::BitmapData::loadFromByteArray(array.get(), nullptr)));
-                } catch (const rt::Thrown&) {
-                    dep->setData(rt::Dynamic());  // an unreadable image leaves its material plain
-                }
-            }
-        }
-        parser->resolveDependency(*dep);
-    }
-    parser->finish();
-    for (const auto& asset : parser->assets()) {
-        asset->resetAssetPath(asset->get_name(), ns);
+    if (job->next >= job->parser->dependencies().size()) return complete(*job);
+    rt::Ref<ResourceDependency> dep = job->parser->dependencies()[job->next++];
+    const std::string depUrl = dep->request && !dep->request->url.isNull() ? dep->request->url.str() : "";
+    const bool isAbsolute = !depUrl.empty() && (depUrl[0] == '/' || nme::isNetworkAddress(depUrl));
+    rt::Ref<Loader3D> self(this);
+    fetchResource(rt::make<nme::URLRequest>(rt::String(isAbsolute ? depUrl : job->folder + depUrl)),
+                  [self, job, dep](const FetchedResource& got) {
+                      if (job->serial != self->serial_) return;
+                      if (got.ok && dep->retrieveAsRawData) {
+                          dep->setData(rt::Dynamic(bytesOf(got.bytes)));
+                      } else if (got.ok) {
+                          try {
+                              dep->setData(rt::Dynamic(nme::BitmapData::loadFromByteArray(bytesOf(got.bytes).get(), nullptr)));
+                          } catch (const rt::Thrown&) {
+                              dep->setData(rt::Dynamic());  // an unreadable image leaves its material plain
+                          }
+                      }
+                      job->parser->resolveDependency(*dep);
+                      self->resolveNext(job);
+                  });
+}
+
+void Loader3D::complete(const Job& job) {
+    job.parser->finish();
+    for (const auto& asset : job.parser->assets()) {
+        asset->resetAssetPath(asset->get_name(), job.ns);
         if (auto* mesh = dynamic_cast<Mesh*>(asset.get()); mesh && !mesh->parentNode()) addChild(mesh);
         if (useAssetLibrary) AssetLibrary::addAsset(asset.get());
         auto event = rt::make<Asset3DEvent>(rt::String(Asset3DEvent::ASSET_COMPLETE), rt::Dynamic(asset), asset->get_name());
         dispatchEvent(event);
         if (useAssetLibrary) AssetLibrary::getInstance()->dispatchEvent(event->clone());
     }
-    auto done = rt::make<LoaderEvent>(rt::String(LoaderEvent::RESOURCE_COMPLETE), rt::String(url));
+    auto done = rt::make<LoaderEvent>(rt::String(LoaderEvent::RESOURCE_COMPLETE), rt::String(job.url));
     dispatchEvent(done);
     if (useAssetLibrary) AssetLibrary::getInstance()->dispatchEvent(done->clone());
 }

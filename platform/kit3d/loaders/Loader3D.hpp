@@ -1,9 +1,13 @@
 #pragma once
 // Loads a model file and holds what it makes: the meshes become children of the loader, and
 // every asset is announced with an "assetComplete" event (and kept in the asset library when
-// useAssetLibrary is on), then "resourceComplete". Files the model refers to are read from
-// beside it. A model that cannot be read or parsed sends "loadError", or throws when nobody
-// listens for it.
+// useAssetLibrary is on), then "resourceComplete". Loading never happens inside the call: the
+// file (and each file the model refers to, read from beside it) is fetched in the background
+// and parsed on the main thread, where the events go out. A model that cannot be read or parsed
+// sends "loadError", or reports the failure as an uncaught error when nobody listens for it. A
+// newer load voids an older one that has not finished.
+#include <memory>
+
 #include "kit/net/URLRequest.hpp"
 #include "kit3d/containers/ObjectContainer3D.hpp"
 
@@ -24,10 +28,14 @@ public:
     static void enableParser(const rt::Dynamic&) {}
     static void enableParsers(const rt::Dynamic&) {}
 
+    struct Job;
+
 private:
-    void run(const std::string& data, const std::string& url, const std::string& folder, const rt::String& ns,
-             ParserBase* parser);
+    void parse(const std::shared_ptr<Job>& job, const std::string& data);
+    void resolveNext(const std::shared_ptr<Job>& job);
+    void complete(const Job& job);
     void fail(const std::string& url, const std::string& message);
+    int serial_ = 0;
 };
 
 // The assets loaded so far, by name, and a dispatcher for their events.

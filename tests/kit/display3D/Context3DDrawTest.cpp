@@ -3,6 +3,7 @@
 #include "Context3DFixture.hpp"
 #include "kit/display3D/agal/AGALMiniAssembler.hpp"
 #include "kit/geom/Rectangle.hpp"
+#include "kit/render/GL.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "support/ReferenceImage.hpp"
 
@@ -181,6 +182,68 @@ TEST_F(Context3DTest, CullingStencilAndScissorLimitWhereTrianglesLand) {
     context->setScissorRectangle(nullptr);
     context->drawTriangles(indices.get());
     EXPECT_EQ(picture().at(20, 20), 0xff00ff00u);
+}
+
+}  // namespace
+}  // namespace nme::test
+
+namespace nme::test {
+namespace {
+
+// Draws coloured by the first fragment constant, in a batch: changed constants, programs and
+// targets between draws must all take effect, and the end of the batch must leave the GL state
+// as the renderer had it.
+TEST_F(Context3DTest, BatchedDrawsTakeEachChangeAndRestoreTheRendererState) {
+    const char* vs = "attribute vec4 va0;\nvoid main() { gl_Position = vec4(va0.xyz, 1.0); }\n";
+    const char* fs = "precision mediump float;\nuniform vec4 fc[1];\nvoid main() { gl_FragColor = fc[0]; }\n";
+    auto flat = context->createProgram(), other = context->createProgram();
+    flat->uploadGLSL(vs, fs);
+    other->uploadGLSL(vs, fs);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    const std::vector<float> lowerLeft = {-1, -1, 0, 0, 0, 0, -1, 1, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0};
+    const std::vector<float> upperRight = {-1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0};
+    auto target = context->createTexture(8, 8, "bgra", true);
+
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    context->clear(0, 0, 0, 1);
+    {
+        Context3D::Batch batch(*context);
+        context->setDepthTest(false, "always");  // later draws cover earlier ones
+        context->setProgram(flat.get());
+        context->setProgramConstantsFromVector("fragment", 0, red, 1);
+        bindColoredVertices(lowerLeft);
+        context->drawTriangles(indices.get());
+        // The other program, then the first again with constants it already holds.
+        context->setProgram(other.get());
+        context->setProgramConstantsFromVector("fragment", 0, blue, 1);
+        bindColoredVertices(upperRight);
+        context->drawTriangles(indices.get());
+        context->setProgram(flat.get());
+        context->setProgramConstantsFromVector("fragment", 0, red, 1);
+        context->drawTriangles(indices.get());
+        // A draw into a texture in between, then new constants on the back buffer.
+        context->setRenderToTexture(target.get());
+        context->drawTriangles(indices.get());
+        context->setRenderToBackBuffer();
+        context->setProgramConstantsFromVector("fragment", 0, green, 1);
+        context->setCulling("back");
+        bindColoredVertices(lowerLeft);
+        context->drawTriangles(indices.get());
+    }
+    GLint after = 0, program = 0, depth = 1, arrays = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &after);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_DEPTH_TEST, &depth);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &arrays);
+    EXPECT_EQ(after, framebuffer);
+    EXPECT_EQ(program, 0);
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(arrays, 0);
+
+    const Surface frame = picture();
+    EXPECT_EQ(frame.at(4, 27), 0xff00ff00u);   // the last, green
+    EXPECT_EQ(frame.at(27, 4), 0xffff0000u);   // red over blue
 }
 
 }  // namespace

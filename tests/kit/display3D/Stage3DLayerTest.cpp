@@ -10,6 +10,7 @@
 #include "kit/render/Renderer.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/core/Reflect.hpp"
+#include "runtime/thread/MainThread.hpp"
 
 namespace nme {
 namespace {
@@ -22,14 +23,23 @@ TEST(Stage3DLayer, RequestMakesAContextAndItsPictureShowsBelowTheDisplayList) {
     auto layer = stage->stage3Ds->get(0).ref<Stage3D>();
     ASSERT_TRUE(layer);
 
+    // The event comes from the next poll, so a listener added after the request hears it, once,
+    // with the context already set.
+    layer->requestContext3D("auto", rt::Dynamic("baseline"));
     int created = 0;
+    Context3D* seen = nullptr;
     layer->addEventListener("context3DCreate", rt::makeFunction(1, [&](rt::Args) {
                                 ++created;
+                                seen = layer->context3D.as<Context3D>();
                                 return rt::Dynamic();
                             }));
-    layer->requestContext3D("auto", rt::Dynamic("baseline"));
     auto* context = layer->context3D.as<Context3D>();
     ASSERT_NE(context, nullptr);
+    EXPECT_EQ(created, 0);
+    rt::MainThread::runPending();
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(seen, context);
+    rt::MainThread::runPending();
     EXPECT_EQ(created, 1);
 
     // Nothing shows until a picture is presented.
@@ -56,6 +66,7 @@ TEST(Stage3DLayer, RequestMakesAContextAndItsPictureShowsBelowTheDisplayList) {
     // A second request keeps the context and tells again; a hidden layer shows nothing.
     layer->requestContext3D("auto", rt::Dynamic());
     EXPECT_EQ(layer->context3D.as<Context3D>(), context);
+    rt::MainThread::runPending();
     EXPECT_EQ(created, 2);
     layer->visible = false;
     renderer.renderStage(*stage, 32, 32, target.framebuffer());
@@ -70,6 +81,8 @@ TEST(Stage3DLayer, RequestMakesAContextAndItsPictureShowsBelowTheDisplayList) {
     auto* fresh = layer->context3D.as<Context3D>();
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->disposed());
+    rt::MainThread::runPending();
+    EXPECT_EQ(created, 3);
     fresh->dispose();
 }
 

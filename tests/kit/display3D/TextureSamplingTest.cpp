@@ -73,6 +73,28 @@ TEST_F(TextureSampling, MissingMipLevelsAndOddSizesFallBackInsteadOfDrawingBlack
     EXPECT_EQ(drawWith(kSample, odd.get()).at(16, 16), 0xff808080u);
 }
 
+TEST_F(TextureSampling, AnisotropicFiltersReachTheDriverWithinItsLimit) {
+    if (context->maxAnisotropy() <= 1) GTEST_SKIP() << "the driver has no anisotropic filtering";
+    auto texture = context->createTexture(2, 2, "bgra", false);
+    texture->uploadFromBitmapData(quadrants().get());
+    auto appliedAnisotropy = [&] {
+        GLfloat value = 0;
+        glBindTexture(GL_TEXTURE_2D, texture->name());
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return value;
+    };
+    struct Case {
+        const char* filter;
+        float samples;
+    };
+    for (const Case& c : {Case{"anisotropic8x", 8}, Case{"anisotropic16x", 16}, Case{"linear", 1}, Case{"nearest", 1}}) {
+        context->setSamplerStateAt(0, "clamp", c.filter, "mipnone");
+        drawWith(kSample, texture.get());
+        EXPECT_EQ(appliedAnisotropy(), std::min(c.samples, context->maxAnisotropy())) << c.filter;
+    }
+}
+
 TEST_F(TextureSampling, CubeSidesAnswerTheirDirections) {
     auto cube = context->createCubeTexture(1, "bgra", false);
     const uint32_t colors[6] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffffff00u, 0xff00ffffu, 0xffff00ffu};

@@ -1,8 +1,12 @@
 // An OBJ model with its MTL and texture, loaded from files and drawn.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <thread>
 
 #include "kit/raster/ImageCodec.hpp"
+#include "kit/net/NetworkFetch.hpp"
 #include "kit3d/entities/Mesh.hpp"
 #include "kit3d/events/Asset3DEvent.hpp"
 #include "kit3d/loaders/Loader3D.hpp"
@@ -11,6 +15,7 @@
 #include "kit3d/loaders/misc/ResourceDependency.hpp"
 #include "kit3d/textures/Textures.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/thread/MainThread.hpp"
 #include "render/SceneFixture.hpp"
 
 namespace away3d::test {
@@ -33,45 +38,74 @@ protected:
         std::ofstream(folder / "tile.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), long(png.size()));
     }
     void TearDown() override {
+        nme::setNetworkFetcher(nullptr);
         SceneFixture::TearDown();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
-    rt::Ref<Loader3D> load(const std::string& file, std::vector<std::string>* events = nullptr) {
+    // Listens for the three outcomes, writing each as "asset:<type>" or the event's type.
+    // The listener is returned so that one on a long-lived dispatcher can be taken off again.
+    static rt::Dynamic record(nme::EventDispatcher& target, std::vector<std::string>* events) {
+        rt::Dynamic listener(rt::makeFunction(1, [events](rt::Args a) {
+            auto* asset = rt::arg(a, 0).as<Asset3DEvent>();
+            events->push_back(asset ? "asset:" + rt::toString(rt::getField(asset->asset, rt::String("assetType"))).str()
+                                    : rt::arg(a, 0).as<nme::Event>()->type.str());
+            return rt::Dynamic();
+        }));
+        for (const char* type : kOutcomes) target.addEventListener(rt::String(type), listener);
+        return listener;
+    }
+    static constexpr const char* kOutcomes[] = {Asset3DEvent::ASSET_COMPLETE, LoaderEvent::RESOURCE_COMPLETE,
+                                                LoaderEvent::LOAD_ERROR};
+    // Runs the main thread's polls until the load has ended (file reads finish on another thread).
+    static void settle(const std::vector<std::string>& events) {
+        for (int i = 0; i < 2000; ++i) {
+            rt::MainThread::runPending();
+            if (!events.empty() && (events.back() == "resourceComplete" || events.back() == "loadError")) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    rt::Ref<Loader3D> start(const std::string& url, std::vector<std::string>* events) {
         auto loader = rt::make<Loader3D>(false);
-        if (events)
-            for (const char* type : {Asset3DEvent::ASSET_COMPLETE, LoaderEvent::RESOURCE_COMPLETE, LoaderEvent::LOAD_ERROR})
-                loader->addEventListener(rt::String(type), rt::Dynamic(rt::makeFunction(1, [events](rt::Args a) {
-                    auto* asset = rt::arg(a, 0).as<Asset3DEvent>();
-                    events->push_back(asset ? "asset:" + rt::toString(rt::getField(asset->asset, rt::String("assetType"))).str()
-                                            : rt::arg(a, 0).as<nme::Event>()->type.str());
-                    return rt::Dynamic();
-                })));
-        loader->load(rt::make<nme::URLRequest>(rt::String((folder / file).string())).get(), rt::Dynamic(), rt::String(),
-                     nullptr);
+        record(*loader, events);
+        loader->load(rt::make<nme::URLRequest>(rt::String(url)).get(), rt::Dynamic(), rt::String(), nullptr);
         return loader;
+    }
+    rt::Ref<Loader3D> load(const std::string& file, std::vector<std::string>* events) {
+        auto loader = start((folder / file).string(), events);
+        settle(*events);
+        return loader;
+    }
+    void expectTwoTone(Loader3D& loader, const std::vector<std::string>& events) {
+        ASSERT_EQ(loader.get_numChildren(), 1);
+        auto* mesh = dynamic_cast<Mesh*>(loader.getChildAt(0).get());
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->get_name().str(), "TwoTone");
+        ASSERT_EQ(mesh->subMeshes().size(), 2u);
+        auto* leaf = dynamic_cast<ColorMaterial*>(mesh->subMeshes()[0]->effectiveMaterial());
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(leaf->color, 0x00ff00);
+        auto* tiled = dynamic_cast<TextureMaterial*>(mesh->subMeshes()[1]->effectiveMaterial());
+        ASSERT_NE(tiled, nullptr);
+        ASSERT_TRUE(tiled->texture && tiled->texture->pixels());
+        EXPECT_EQ(tiled->texture->get_width(), 4);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "resourceComplete");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "resourceComplete"), 1);
+        EXPECT_NE(std::find(events.begin(), events.end(), "asset:mesh"), events.end());
+        EXPECT_NE(std::find(events.begin(), events.end(), "asset:material"), events.end());
     }
     fs::path folder;
 };
 
 TEST_F(OBJLoad, ModelWithMaterialsLoadsAndRenders) {
     std::vector<std::string> events;
-    auto loader = load("twotone.obj", &events);
-    ASSERT_EQ(loader->get_numChildren(), 1);
-    auto* mesh = dynamic_cast<Mesh*>(loader->getChildAt(0).get());
-    ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->get_name().str(), "TwoTone");
-    ASSERT_EQ(mesh->subMeshes().size(), 2u);
-    auto* leaf = dynamic_cast<ColorMaterial*>(mesh->subMeshes()[0]->effectiveMaterial());
-    ASSERT_NE(leaf, nullptr);
-    EXPECT_EQ(leaf->color, 0x00ff00);
-    auto* tiled = dynamic_cast<TextureMaterial*>(mesh->subMeshes()[1]->effectiveMaterial());
-    ASSERT_NE(tiled, nullptr);
-    ASSERT_TRUE(tiled->texture && tiled->texture->pixels());
-    EXPECT_EQ(tiled->texture->get_width(), 4);
-    EXPECT_EQ(events.back(), "resourceComplete");
-    EXPECT_NE(std::find(events.begin(), events.end(), "asset:mesh"), events.end());
-    EXPECT_NE(std::find(events.begin(), events.end(), "asset:material"), events.end());
+    auto loader = start((folder / "twotone.obj").string(), &events);
+    // Nothing is read or announced inside the call.
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(loader->get_numChildren(), 0);
+    settle(events);
+    expectTwoTone(*loader, events);
 
     loader->set_scaleX(100), loader->set_scaleY(100), loader->set_scaleZ(100);
     view->get_scene()->addChild(loader.get());
@@ -86,14 +120,96 @@ TEST_F(OBJLoad, MissingFilesAreReportedNotFatal) {
     std::vector<std::string> events;
     load("absent.obj", &events);
     EXPECT_EQ(events, std::vector<std::string>{"loadError"});
-    // Without a listener the failure is thrown.
-    EXPECT_THROW(load("absent.obj"), rt::Thrown);
+    // Without a listener the failure is reported from the poll, which goes on.
+    auto unheard = rt::make<Loader3D>(false);
+    EXPECT_NO_THROW(unheard->load(rt::make<nme::URLRequest>(rt::String((folder / "absent.obj").string())).get(),
+                                  rt::Dynamic(), rt::String(), nullptr));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NO_THROW(rt::MainThread::runPending());
     // A model whose MTL is gone still loads, with plain materials.
     fs::remove(folder / "twotone.mtl");
+    events.clear();
     auto loader = load("twotone.obj", &events);
     ASSERT_EQ(loader->get_numChildren(), 1);
     auto* mesh = dynamic_cast<Mesh*>(loader->getChildAt(0).get());
     EXPECT_NE(dynamic_cast<ColorMaterial*>(mesh->subMeshes()[1]->effectiveMaterial()), nullptr);
+    EXPECT_EQ(events.back(), "resourceComplete");
+}
+
+TEST_F(OBJLoad, DataAndTheLibraryLoadLaterAndANewerLoadVoidsAnOlder) {
+    std::ifstream in(folder / "twotone.obj");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    // loadData: the text is parsed on the next poll; its MTL is looked for in the working folder.
+    std::vector<std::string> events;
+    auto loader = rt::make<Loader3D>(false);
+    record(*loader, &events);
+    loader->loadData(rt::Dynamic(rt::String(text)), rt::Dynamic(), rt::String(), nullptr);
+    EXPECT_TRUE(events.empty());
+    settle(events);
+    EXPECT_EQ(events.back(), "resourceComplete");
+    EXPECT_EQ(loader->get_numChildren(), 1);
+
+    // A second load before the first has ended: only the second is heard.
+    events.clear();
+    auto twice = start((folder / "absent.obj").string(), &events);
+    twice->load(rt::make<nme::URLRequest>(rt::String((folder / "twotone.obj").string())).get(), rt::Dynamic(), rt::String(),
+                nullptr);
+    settle(events);
+    expectTwoTone(*twice, events);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "loadError"), 0);
+
+    // The library's load tells the library's listeners too, later.
+    std::vector<std::string> library;
+    auto instance = AssetLibrary::getInstance();
+    const rt::Dynamic listener = record(*instance, &library);
+    auto viaLibrary = AssetLibrary::load(rt::make<nme::URLRequest>(rt::String((folder / "twotone.obj").string())).get(),
+                                         rt::Dynamic(), rt::String("lib"), nullptr);
+    EXPECT_TRUE(library.empty());
+    settle(library);
+    EXPECT_EQ(library.back(), "resourceComplete");
+    EXPECT_FALSE(AssetLibrary::getAsset(rt::String("TwoTone"), rt::String("lib")).isNull());
+    EXPECT_TRUE(AssetLibrary::getAsset(rt::String("TwoTone"), rt::String("elsewhere")).isNull());
+    for (const char* type : kOutcomes) instance->removeEventListener(rt::String(type), listener);
+    AssetLibrary::removeAllAssets(false);
+}
+
+TEST_F(OBJLoad, NetworkAddressesGoThroughTheFetcherModelAndDependencies) {
+    // A stand-in for the networking layer serving the fixture folder, answering on the next poll.
+    std::vector<std::string> asked;
+    nme::setNetworkFetcher([&](const rt::Ref<nme::URLRequest>& request, nme::FetchDone done) {
+        const std::string url = request->url.str();
+        asked.push_back(url);
+        std::ifstream in(folder / url.substr(url.find_last_of('/') + 1), std::ios::binary);
+        nme::FetchOutcome outcome;
+        if (in) {
+            const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            outcome.ok = true;
+            outcome.bytes = rt::make<nme::ByteArray>(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+        } else {
+            outcome.error = rt::String("404");
+        }
+        rt::MainThread::post([done, outcome] { done(outcome); });
+        return std::function<void()>();
+    });
+    std::vector<std::string> events;
+    auto loader = start("http://models.test/m/twotone.obj", &events);
+    settle(events);
+    expectTwoTone(*loader, events);
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://models.test/m/twotone.obj", "http://models.test/m/twotone.mtl",
+                                               "http://models.test/m/tile.png"}));
+
+    events.clear();
+    start("https://models.test/m/absent.obj", &events);
+    settle(events);
+    EXPECT_EQ(events, std::vector<std::string>{"loadError"});
+
+    // Without a networking layer the address fails clearly.
+    nme::setNetworkFetcher(nullptr);
+    events.clear();
+    start("http://models.test/m/twotone.obj", &events);
+    settle(events);
+    EXPECT_EQ(events, std::vector<std::string>{"loadError"});
 }
 
 TEST_F(OBJLoad, ParsesFacesOfManyCornersAndRelativeIndices) {

@@ -5,6 +5,7 @@
 #include "kit/display/Stage3D.hpp"
 #include "kit/render/OffscreenContext.hpp"
 #include "lua/api/media/LuaMedia.hpp"
+#include "runtime/thread/MainThread.hpp"
 
 using apitest::LibVm;
 using kestrin::lua::LuaMedia;
@@ -43,6 +44,8 @@ TEST(Display3DScript, AgalAndGlslProgramsDrawThroughTheTable) {
     ASSERT_NE(nme::OffscreenContext::shared(), nullptr);
     LibVm lua(libWithLayer());
     lua.run(kSetUp);
+    apitest::expectResults(lua, {{"created", "0"}});  // told on the next poll, not inside the request
+    rt::MainThread::runPending();
     apitest::expectResults(lua, {
         {"created", "1"},
         {"c.profile .. ' ' .. c.maxBackBufferWidth", "baseline 4096"},

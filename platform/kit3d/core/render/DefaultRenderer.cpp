@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/utils/KitEnum.hpp"
 #include "kit3d/core/base/Geometry.hpp"
 #include "kit3d/core/render/GpuResources.hpp"
 #include "kit3d/core/render/RendererBase.hpp"
@@ -20,6 +21,11 @@ namespace away3d {
 namespace {
 
 const rt::String kVertex("vertex"), kFragment("fragment");
+const rt::String kFloat2("float2"), kFloat3("float3"), kFloat4("float4");
+const rt::String kClamp("clamp"), kRepeat("repeat"), kLinear("linear"), kNearest("nearest");
+const rt::String kMipNone("mipnone"), kMipLinear("miplinear"), kMipNearest("mipnearest");
+const rt::Dynamic kCullNone("none"), kCullBack("back");
+const rt::Dynamic kOne("one"), kZero("zero"), kOneMinusSourceAlpha("oneMinusSourceAlpha"), kLess("less");
 
 void columns(const geom::Mat4& m, float* out) {
     for (int i = 0; i < 16; ++i) out[i] = float(m.m[i]);
@@ -37,6 +43,14 @@ struct SegmentBuffers : rt::Object {
     rt::Ref<nme::VertexBuffer3D> ends, others, sides, colors;
     rt::Ref<nme::IndexBuffer3D> indices;
 };
+
+// The layer's filter for a smooth texture at the material's anisotropy (NONE .. ANISOTROPIC16X).
+const rt::String& smoothFilter(const MaterialBase& m) {
+    static const rt::String filters[] = {kLinear, rt::String("anisotropic2x"), rt::String("anisotropic4x"),
+                                         rt::String("anisotropic8x"), rt::String("anisotropic16x")};
+    const int level = nme::kitEnumIndex(anisotropyClass(), m.anisotropy, 0);
+    return filters[std::clamp(level, 0, 4)];
+}
 
 bool hasPixels(const Texture2DBase* t) { return t && t->get_width() > 0 && t->get_height() > 0; }
 
@@ -69,12 +83,13 @@ ShaderKey keyFor(const MaterialBase* m, bool vertexColors) {
 
 }  // namespace
 
-nme::Program3D& DefaultRenderer::program(nme::Context3D& context, const std::string& id, const std::string& vertex,
-                                         const std::string& fragment) {
+nme::Program3D& DefaultRenderer::program(nme::Context3D& context, const std::string& id,
+                                         const std::function<std::string()>& vertex,
+                                         const std::function<std::string()>& fragment) {
     auto& slot = programs_[id];
     if (!slot || !slot->isLive()) {
         auto p = context.createProgram();
-        p->uploadGLSL(vertex, fragment);
+        p->uploadGLSL(vertex(), fragment());
         slot = p;
     }
     return *slot;
@@ -99,20 +114,24 @@ void DefaultRenderer::render(nme::Context3D& context, EntityCollector& collector
     float bg[3];
     rgb(backgroundColor, 1, bg);
     context.clear(bg[0], bg[1], bg[2], backgroundAlpha);
-    context.setCulling(rt::Dynamic("none"));
+    context.setCulling(kCullNone);
+    nme::Context3D::Batch batch(context);
     if (background) drawBackground(context);
     if (collector.skyBox) drawSkyBox(context, collector);
     RenderableMergeSort::order(collector);
-    context.setBlendFactors(rt::Dynamic("one"), rt::Dynamic("zero"));
-    context.setDepthTest(true, rt::Dynamic("less"));
+    context.setBlendFactors(kOne, kZero);
+    context.setDepthTest(true, kLess);
+    applied_ = {};
     for (const RenderItem& item : collector.opaque) drawItem(context, collector, item, false);
     if (!collector.blended.empty()) {
-        context.setDepthTest(false, rt::Dynamic("less"));
+        context.setDepthTest(false, kLess);
+        applied_ = {};
         for (const RenderItem& item : collector.blended) drawItem(context, collector, item, true);
-        context.setBlendFactors(rt::Dynamic("one"), rt::Dynamic("zero"));
-        context.setDepthTest(true, rt::Dynamic("less"));
+        context.setBlendFactors(kOne, kZero);
+        context.setDepthTest(true, kLess);
     }
-    context.setCulling(rt::Dynamic("none"));
+    applied_ = {};
+    context.setCulling(kCullNone);
     if (!collector.segmentSets.empty()) drawSegments(context, collector, viewWidth, viewHeight);
     useInputs(context, 0, 0);
 }
@@ -127,7 +146,7 @@ void DefaultRenderer::drawBackground(nme::Context3D& context) {
     static const std::string fs = "precision mediump float;\nuniform sampler2D fs0;\nvarying vec2 vUv;\n"
                                   "void main() { vec4 c = texture2D(fs0, vUv);\n"
                                   "  gl_FragColor = vec4(c.a > 0.0 ? c.rgb / c.a : c.rgb, 1.0); }\n";
-    nme::Program3D& p = program(context, "background", vs, fs);
+    nme::Program3D& p = program(context, "background", [] { return vs; }, [] { return fs; });
     static const float quad[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
     static const uint16_t idx[] = {0, 1, 2, 0, 2, 3};
     auto vb = context.createVertexBuffer(4, 3);
@@ -135,9 +154,9 @@ void DefaultRenderer::drawBackground(nme::Context3D& context) {
     auto ib = context.createIndexBuffer(6);
     ib->uploadFromVector(idx, 0, 6);
     context.setProgram(&p);
-    context.setVertexBufferAt(0, vb.get(), 0, rt::String("float3"));
+    context.setVertexBufferAt(0, vb.get(), 0, kFloat3);
     context.setTextureAt(0, texture);
-    context.setSamplerStateAt(0, rt::String("clamp"), rt::String("linear"), rt::String("mipnone"));
+    context.setSamplerStateAt(0, kClamp, kLinear, kMipNone);
     useInputs(context, 1, 1);
     context.setDepthTest(false, rt::Dynamic("always"));
     context.drawTriangles(ib.get());
@@ -164,14 +183,14 @@ void DefaultRenderer::drawSkyBox(nme::Context3D& context, EntityCollector& colle
     view.m[12] = view.m[13] = view.m[14] = 0;  // the box moves with the camera
     float vc[16];
     columns(camera.lens().projection().times(view), vc);
-    nme::Program3D& p = program(context, "skybox", skyBoxVertexShader(), skyBoxFragmentShader());
+    nme::Program3D& p = program(context, "skybox", skyBoxVertexShader, skyBoxFragmentShader);
     context.setProgram(&p);
     context.setProgramConstantsFromVector(kVertex, 0, vc, 4);
-    context.setVertexBufferAt(0, cube_.get(), 0, rt::String("float3"));
+    context.setVertexBufferAt(0, cube_.get(), 0, kFloat3);
     context.setTextureAt(0, cube);
-    context.setSamplerStateAt(0, rt::String("clamp"), rt::String("linear"), rt::String("mipnone"));
+    context.setSamplerStateAt(0, kClamp, kLinear, kMipNone);
     useInputs(context, 1, 1);
-    context.setBlendFactors(rt::Dynamic("one"), rt::Dynamic("zero"));
+    context.setBlendFactors(kOne, kZero);
     context.setDepthTest(false, rt::Dynamic("always"));
     context.drawTriangles(cubeIndices_.get());
     ++drawCalls_;
@@ -180,7 +199,8 @@ void DefaultRenderer::drawSkyBox(nme::Context3D& context, EntityCollector& colle
 void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collector, const RenderItem& item,
                                bool blended) {
     SubGeometry* geometry = item.subMesh->subGeometry.get();
-    std::vector<float> colors;
+    std::vector<float>& colors = colors_;
+    colors.clear();
     if (auto* animator = item.mesh->animator.as<AnimatorBase>())
         if (SubGeometry* animated = animator->animate(*item.mesh, *geometry, *collector.camera, &colors))
             geometry = animated;
@@ -191,21 +211,33 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
 
     static const rt::Ref<ColorMaterial> fallback = rt::make<ColorMaterial>(0xcccccc, 1.0);
     const MaterialBase& m = item.material ? *item.material : *fallback;
-    const ShaderKey key = keyFor(&m, vertexColors);
-    nme::Program3D& p = program(context, key.id(), materialVertexShader(key), materialFragmentShader(key));
-    context.setProgram(&p);
+    if (applied_.material != &m || applied_.vertexColors != vertexColors || applied_.blended != blended)
+        applyMaterial(context, collector, m, vertexColors, blended);
 
-    Camera3D& camera = *collector.camera;
     const geom::Mat4& model = item.mesh->sceneTransform();
     float vc[44] = {};
-    columns(camera.viewProjection().times(model), vc);
+    columns(collector.camera->viewProjection().times(model), vc);
     columns(model, vc + 16);
-    geom::Mat4 inv;
-    if (!model.inverse(&inv)) inv = geom::Mat4();
-    for (int c = 0; c < 3; ++c)  // inverse transpose: the rows of the inverse as columns
-        for (int r = 0; r < 3; ++r) vc[32 + c * 4 + r] = float(inv.at(c, r));
+    std::copy_n(item.mesh->normalMatrix(), 12, vc + 32);
     context.setProgramConstantsFromVector(kVertex, 0, vc, 11);
 
+    context.setVertexBufferAt(0, buffers->positions.get(), 0, kFloat3);
+    context.setVertexBufferAt(1, buffers->normals.get(), 0, kFloat3);
+    context.setVertexBufferAt(2, buffers->uvs.get(), 0, kFloat2);
+    if (vertexColors) context.setVertexBufferAt(3, buffers->colors.get(), 0, kFloat4);
+    // A light probe's map sits on the last unit, past the material's own.
+    useInputs(context, vertexColors ? 4 : 3, applied_.probe ? 8 : applied_.samplers);
+    context.drawTriangles(buffers->indices.get(), 0, buffers->numTriangles);
+    ++drawCalls_;
+}
+
+void DefaultRenderer::applyMaterial(nme::Context3D& context, EntityCollector& collector, const MaterialBase& m,
+                                    bool vertexColors, bool blended) {
+    const ShaderKey key = keyFor(&m, vertexColors);
+    context.setProgram(&program(context, key.id(), [&] { return materialVertexShader(key); },
+                                [&] { return materialFragmentShader(key); }));
+
+    Camera3D& camera = *collector.camera;
     float fc[28 * 4] = {};
     rgb(m.color, 1, fc);
     fc[3] = float(m.alpha);
@@ -255,9 +287,8 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
     auto bindTexture = [&](int unit, Texture2DBase& source, bool repeat) {
         context.setTextureAt(unit, gpuTexture(context, source));
         const bool mip = m.mipmap && gpuTextureHasMipmaps(source);
-        context.setSamplerStateAt(unit, rt::String(repeat ? "repeat" : "clamp"),
-                                  rt::String(m.smooth ? "linear" : "nearest"),
-                                  rt::String(!mip ? "mipnone" : m.smooth ? "miplinear" : "mipnearest"));
+        context.setSamplerStateAt(unit, repeat ? kRepeat : kClamp, m.smooth ? smoothFilter(m) : kNearest,
+                                  !mip ? kMipNone : m.smooth ? kMipLinear : kMipNearest);
         sampler = std::max(sampler, unit + 1);
     };
     if (key.textured) bindTexture(0, *m.texture, m.repeat);
@@ -265,7 +296,7 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
         if (auto* env = dynamic_cast<EnvMapMethod*>(method.get()); env && key.envMap) {
             fc[15] = float(env->alpha);
             context.setTextureAt(1, gpuCubeTexture(context, *env->envMap));
-            context.setSamplerStateAt(1, rt::String("clamp"), rt::String("linear"), rt::String("mipnone"));
+            context.setSamplerStateAt(1, kClamp, kLinear, kMipNone);
             sampler = std::max(sampler, 2);
         }
         if (auto* fog = dynamic_cast<FogMethod*>(method.get())) {
@@ -288,31 +319,23 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
         bindTexture(0, *m.texture, true);
     }
     context.setProgramConstantsFromVector(kFragment, 0, fc, std::max(registers, 7));
-
-    context.setVertexBufferAt(0, buffers->positions.get(), 0, rt::String("float3"));
-    context.setVertexBufferAt(1, buffers->normals.get(), 0, rt::String("float3"));
-    context.setVertexBufferAt(2, buffers->uvs.get(), 0, rt::String("float2"));
-    if (vertexColors) context.setVertexBufferAt(3, buffers->colors.get(), 0, rt::String("float4"));
-    useInputs(context, vertexColors ? 4 : 3, sampler);
     if (probeMap) {
         context.setTextureAt(7, probeMap);
-        context.setSamplerStateAt(7, rt::String("clamp"), rt::String("linear"), rt::String("mipnone"));
-        boundTextures_ = 8;
+        context.setSamplerStateAt(7, kClamp, kLinear, kMipNone);
     }
-    context.setCulling(rt::Dynamic(m.bothSides ? "none" : "back"));
+    context.setCulling(m.bothSides ? kCullNone : kCullBack);
     if (blended) {
         // The programs write premultiplied colour.
-        if (m.blendMode == "add") context.setBlendFactors(rt::Dynamic("one"), rt::Dynamic("one"));
+        if (m.blendMode == "add") context.setBlendFactors(kOne, kOne);
         else if (m.blendMode == "multiply")
-            context.setBlendFactors(rt::Dynamic("destinationColor"), rt::Dynamic("oneMinusSourceAlpha"));
-        else context.setBlendFactors(rt::Dynamic("one"), rt::Dynamic("oneMinusSourceAlpha"));
+            context.setBlendFactors(rt::Dynamic("destinationColor"), kOneMinusSourceAlpha);
+        else context.setBlendFactors(kOne, kOneMinusSourceAlpha);
     }
-    context.drawTriangles(buffers->indices.get(), 0, buffers->numTriangles);
-    ++drawCalls_;
+    applied_ = {&m, vertexColors, blended, sampler, probeMap != nullptr};
 }
 
 void DefaultRenderer::drawSegments(nme::Context3D& context, EntityCollector& collector, int viewWidth, int viewHeight) {
-    nme::Program3D& p = program(context, "segments", segmentVertexShader(), segmentFragmentShader());
+    nme::Program3D& p = program(context, "segments", segmentVertexShader, segmentFragmentShader);
     context.setProgram(&p);
     context.setBlendFactors(rt::Dynamic("sourceAlpha"), rt::Dynamic("oneMinusSourceAlpha"));
     for (SegmentSet* set : collector.segmentSets) {
@@ -362,15 +385,15 @@ void DefaultRenderer::drawSegments(nme::Context3D& context, EntityCollector& col
         vc[16] = 2.f / float(std::max(viewWidth, 1));
         vc[17] = 2.f / float(std::max(viewHeight, 1));
         context.setProgramConstantsFromVector(kVertex, 0, vc, 5);
-        context.setVertexBufferAt(0, c->ends.get(), 0, rt::String("float3"));
-        context.setVertexBufferAt(1, c->others.get(), 0, rt::String("float3"));
-        context.setVertexBufferAt(2, c->sides.get(), 0, rt::String("float2"));
-        context.setVertexBufferAt(3, c->colors.get(), 0, rt::String("float4"));
+        context.setVertexBufferAt(0, c->ends.get(), 0, kFloat3);
+        context.setVertexBufferAt(1, c->others.get(), 0, kFloat3);
+        context.setVertexBufferAt(2, c->sides.get(), 0, kFloat2);
+        context.setVertexBufferAt(3, c->colors.get(), 0, kFloat4);
         useInputs(context, 4, 0);
         context.drawTriangles(c->indices.get());
         ++drawCalls_;
     }
-    context.setBlendFactors(rt::Dynamic("one"), rt::Dynamic("zero"));
+    context.setBlendFactors(kOne, kZero);
 }
 
 RT_REGISTER(RendererBase, "away3d.core.render.RendererBase", [](rt::ClassBuilder<RendererBase>& b) {

@@ -2,6 +2,7 @@
 // Draws what a collector gathered into the view's GPU layer. The default renderer draws the sky
 // box, then opaque sub-meshes, then blended ones, then segment sets, each with its material's
 // program.
+#include <functional>
 #include <map>
 #include <string>
 
@@ -40,11 +41,16 @@ public:
                 int viewWidth, int viewHeight) override;
 
 private:
-    nme::Program3D& program(nme::Context3D& context, const std::string& id, const std::string& vertex,
-                            const std::string& fragment);
+    // The program of that id, made from the sources only when it is missing.
+    nme::Program3D& program(nme::Context3D& context, const std::string& id, const std::function<std::string()>& vertex,
+                            const std::function<std::string()>& fragment);
     void drawSkyBox(nme::Context3D& context, EntityCollector& collector);
     void drawBackground(nme::Context3D& context);
     void drawItem(nme::Context3D& context, EntityCollector& collector, const RenderItem& item, bool blended);
+    // Sets the program, fragment constants, textures, culling and blending of a material; items
+    // sorted by material then share one setting.
+    void applyMaterial(nme::Context3D& context, EntityCollector& collector, const MaterialBase& m, bool vertexColors,
+                       bool blended);
     void drawSegments(nme::Context3D& context, EntityCollector& collector, int viewWidth, int viewHeight);
     void useInputs(nme::Context3D& context, int vertexBuffers, int textures);
 
@@ -53,6 +59,15 @@ private:
     rt::Ref<nme::VertexBuffer3D> cube_;
     rt::Ref<nme::IndexBuffer3D> cubeIndices_;
     int boundBuffers_ = 8, boundTextures_ = 8;
+    // The material whose state the context holds now (null when something else drew since).
+    struct Applied {
+        const MaterialBase* material = nullptr;
+        bool vertexColors = false, blended = false;
+        int samplers = 0;
+        bool probe = false;
+    };
+    Applied applied_;
+    std::vector<float> colors_;  // animated vertex colours, reused from draw to draw
 };
 
 }  // namespace away3d
