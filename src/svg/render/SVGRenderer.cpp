@@ -23,6 +23,7 @@
 #include "svg/gfx/LineStyle.hpp"
 #include "svg/gfx/PatternFill.hpp"
 #include "svg/render/LineMerge.hpp"
+#include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
 
 namespace kestrin::svg {
@@ -341,8 +342,9 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
         switch (fill.kind) {
             case FillType::FillGrad:
                 if (fill.gradient) {
-                    if (auto* grad = dynamic_cast<element::Grad*>(fill.gradient.get())) grad->updateMatrix(m);
-                    target.beginGradientFill(*fill.gradient);
+                    auto* grad = dynamic_cast<element::Grad*>(fill.gradient.get());
+                    std::optional<nme::geom::Box> bounds = render::shapeBounds(path.segments);
+                    if (!grad || (bounds && grad->updateMatrix(m, *bounds))) target.beginGradientFill(*fill.gradient);
                 }
                 break;
             case FillType::FillSolid: target.beginFill(fill.color, path.fill_alpha * path.alpha); break;
