@@ -309,7 +309,17 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
         if (!iterateSpriteVisible(target, use, true)) return;
         placeUseSprite(target, use.x * m.a * getContentScaleX(), use.y * m.d * getContentScaleY());
     }
-    if (rt::Ref<Group> container = use.container) iterateGroup(target, *container, recurse);
+    rt::Ref<Group> container = use.container;
+    if (!container) return;
+    // Script sprites place the copy at the use's x and y; a plain walk shifts the content instead.
+    rt::Ref<nme::Matrix> outer = mMatrix;
+    if (!scriptWalk() && (use.x != 0 || use.y != 0)) {
+        nme::geom::Vec2 shift = use.matrixTransform->affine().mapDelta(use.x, use.y);
+        if (std::isfinite(shift.x) && std::isfinite(shift.y))
+            mMatrix = rt::make<nme::Matrix>(Affine{1, 0, 0, 1, shift.x, shift.y}.followedBy(outer ? outer->affine() : Affine{}));
+    }
+    iterateGroup(target, *container, recurse);
+    mMatrix = outer;
 }
 
 void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {

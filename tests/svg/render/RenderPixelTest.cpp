@@ -51,6 +51,9 @@ const Case kCases[] = {
     {"viewbox", {{8, 8, 0xff0000}, {33, 8, 0xffffff}, {48, 8, 0x0000ff}, {40, 24, 0x00aa00}, {60, 24, 0x00aa00},
                  {16, 48, 0xffffff}, {56, 48, 0xff8800}}},
     {"use", {{14, 14, 0xff0000}, {46, 14, 0x0000ff}, {40, 46, 0x00aa00}, {50, 46, 0xffffff}}},
+    // x and y shift a copy; a symbol fits its viewBox to the use's size; plain "href" links too.
+    {"use_symbols", {{16, 16, 0xff0000}, {5, 5, 0xffffff}, {45, 9, 0x0000ff}, {65, 9, 0x0000ff}, {50, 40, 0x0000ff},
+                     {72, 40, 0xff0000}, {66, 34, 0xffffff}}},
     {"text", {}},
     {"images", {{4, 4, 0xff0000}, {24, 8, 0x00ff00}, {40, 8, 0x0000ff}, {56, 24, 0xff00ff}, {19, 43, 0xff0000}}},
 };
