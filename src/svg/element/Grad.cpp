@@ -50,7 +50,7 @@ void Grad::readStops(const AttributeReader& reader, const rt::Xml& xml) {
         if (stop->kind() != rt::Xml::Element) continue;
         auto s = reader.getStyles(*stop, nullptr, {}, {"stop-color", "stop-opacity"});
         colors.push_back(reader.getColorStyle("stop-color", s, 0).value_or(0));
-        alphas.push_back(reader.getFloatStyle("stop-opacity", s, 1.0));
+        alphas.push_back(reader.getFloatStyle("stop-opacity", s, 1.0) * AttributeReader::colorAlpha(styleText(s, "stop-color")));
         rt::String offsetText = stop->get("offset");
         double offset = offsetText.isNull() ? NAN : parseNumber(offsetText);
         if (!offsetText.isNull() && offsetText.view().ends_with("%")) offset /= 100;

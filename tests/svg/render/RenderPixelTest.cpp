@@ -54,6 +54,9 @@ const Case kCases[] = {
     // x and y shift a copy; a symbol fits its viewBox to the use's size; plain "href" links too.
     {"use_symbols", {{16, 16, 0xff0000}, {5, 5, 0xffffff}, {45, 9, 0x0000ff}, {65, 9, 0x0000ff}, {50, 40, 0x0000ff},
                      {72, 40, 0xff0000}, {66, 34, 0xffffff}}},
+    // rgba/hsl/hsla and alpha hex colours; lengths in in, pt, cm and pc.
+    {"color_units", {{8, 12, 0x7f7fff}, {24, 12, 0x008000}, {40, 12, 0xff7f7f}, {56, 12, 0xff8000}, {64, 12, 0x7f7fff},
+                     {50, 33, 0x008000}, {53, 33, 0xffffff}, {5, 33, 0x008000}, {30, 48, 0xffa500}, {60, 48, 0xffffff}}},
     {"text", {}},
     {"images", {{4, 4, 0xff0000}, {24, 8, 0x00ff00}, {40, 8, 0x0000ff}, {56, 24, 0xff00ff}, {19, 43, 0xff0000}}},
 };
