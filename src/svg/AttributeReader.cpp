@@ -1,6 +1,7 @@
 #include "svg/AttributeReader.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "runtime/core/Error.hpp"
 #include "svg/PatternMatch.hpp"
@@ -54,8 +55,10 @@ double AttributeReader::getFloat(const LengthSource& element, const rt::String& 
         }
         return percent * referenceLength(name.view(), w, h) / 100;
     }
-    if (endsWith(v, "mm"))
-        return parseNumber(t.substr(0, int64_t(v.size()) - 2)) / 25.4 * mSvg.getConfig().screenDPI;
+    // Physical units at the screen's DPI: inches, and what an inch holds of the others.
+    static constexpr std::pair<std::string_view, double> kPerInch[] = {{"mm", 25.4}, {"cm", 2.54}, {"in", 1}, {"pt", 72}, {"pc", 6}};
+    for (const auto& [unit, perInch] : kPerInch)
+        if (endsWith(v, unit)) return parseNumber(t.substr(0, int64_t(v.size()) - 2)) / perInch * mSvg.getConfig().screenDPI;
     return parseNumber(t);
 }
 

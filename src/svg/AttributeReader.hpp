@@ -41,11 +41,14 @@ public:
 
     AttributeReader(const ReaderDocument& svg, rt::Ref<rt::StringMap> params);
 
-    // "param(name)fallback", "%" of the viewport, "mm" at the screen's DPI, else a plain number.
+    // "param(name)fallback", "%" of the viewport, mm/cm/in/pt/pc at the screen's DPI, else a plain
+    // number (px included).
     // Fails with "param - unknown syntax : ..." for a malformed param form.
     double getFloat(const LengthSource& element, const rt::String& name, double def = 0) const;
     std::optional<int> getColor(const rt::String& text, std::optional<int> def) const;
     static int parseHex(const rt::String& text);
+    // The opacity a colour text carries ("rgba(", "hsla(", "#rgba", "#rrggbbaa"), 1 for others.
+    static double colorAlpha(const rt::String& text);
 
     double getFloatStyle(const rt::String& key, const StyleMap& styles, double def) const;
     std::optional<int> getColorStyle(const rt::String& key, const StyleMap& styles, std::optional<int> def) const;

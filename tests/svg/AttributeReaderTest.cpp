@@ -57,7 +57,10 @@ TEST_F(AttributeReaderTest, LengthsWithUnits) {
     EXPECT_EQ(length("width", "50%"), 200);  // the document's size without an owner svg
     EXPECT_EQ(length("height", "50%"), 150);
     EXPECT_NEAR(length("x", "10mm"), 10 / 25.4 * Config::getInstance().screenDPI, 1e-12);
-    EXPECT_EQ(length("x", " 12pt "), 12);
+    double dpi = Config::getInstance().screenDPI;
+    for (auto [text, inches] : {std::pair{" 12pt ", 12 / 72.0}, {"2in", 2.0}, {"1.27cm", 0.5}, {"3pc", 0.5}})
+        EXPECT_NEAR(length("x", text), inches * dpi, 1e-9) << text;
+    EXPECT_EQ(length("x", "12px"), 12);
     EXPECT_TRUE(std::isnan(length("x", "abc")));
     Element none;
     EXPECT_EQ(reader->getFloat(none, "x", 7), 7);

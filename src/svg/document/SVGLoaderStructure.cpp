@@ -45,7 +45,9 @@ rt::Ref<Element> SVGData::loadDefs(DOMElement& dom) {
 void SVGData::saveSymbol(DOMElement& dom) {
     rt::make<Element>(&dom);
     rt::String id = dom.xml->get("id");
-    if (!id.isNull()) symbols->set(id, rt::Dynamic(dom.xml->firstElement()));
+    if (id.isNull()) return;
+    symbols->set(id, rt::Dynamic(dom.xml->firstElement()));
+    dom.id = id;  // found by id, so a use can show it
 }
 
 rt::Ref<Element> SVGData::loadDesc(DOMElement& dom) {

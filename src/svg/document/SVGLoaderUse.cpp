@@ -2,6 +2,7 @@
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
 #include "svg/TextNumbers.hpp"
+#include "svg/Href.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/Use.hpp"
 
@@ -37,7 +38,7 @@ rt::Ref<Use> SVGData::loadUse(DOMElement& dom) {
     bool reloadInPlace = previous && !previous->container;
     rt::Ref<Use> use = reloadInPlace ? previous : rt::make<Use>(*this, &dom);
     use->load();
-    rt::String h = dom.xml->get("xlink:href");
+    rt::String h = hrefOf(*dom.xml);
     if (h.isNull()) return use;
     std::string text = trimmed(h).str();
     if (!text.starts_with("#")) return use;
@@ -76,9 +77,12 @@ void SVGData::loadUseByHref(Use& use, Use* previous) {
         copy = rt::Xml::parse(rt::String("<g>" + target->xml->toString().str() + "</g>"))->firstElement();
     }
     if (auto copied = copy->firstElement()) {
+        // A symbol shows as a viewport: its viewBox fitted to the use's width and height.
+        std::string_view copiedName = copied->get_nodeName().view();
+        if (copiedName == "symbol" || copiedName == "svg:symbol") copied->set_nodeName("svg");
         for (const auto& [name, value] : useNode->xml->attributeList()) {
             std::string_view n = name.view();
-            if (n == "id" || n == "xlink:href" || n == "REFID" || n == "x" || n == "y" || n == "transform") continue;
+            if (n == "id" || n == "xlink:href" || n == "href" || n == "REFID" || n == "x" || n == "y" || n == "transform") continue;
             copied->set(name, value);
         }
     }

@@ -9,6 +9,7 @@
 #include "runtime/codec/Base64.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "svg/Href.hpp"
 #include "svg/document/SVGData.hpp"
 #include "runtime/text/StringTools.hpp"
 #include "svg/element/Image.hpp"
@@ -104,8 +105,8 @@ rt::Ref<element::Image> SVGData::loadImage(DOMElement& dom) {
     }
     auto img = rt::make<element::Image>(*this, &dom);
     img->load();
-    if (dom.xml->exists("xlink:href")) {
-        rt::String h = rt::StringTools::trim(dom.xml->get("xlink:href"));
+    if (!hrefOf(*dom.xml).isNull()) {
+        rt::String h = rt::StringTools::trim(hrefOf(*dom.xml));
         if (h.empty()) rt::throwError(rt::String("xlink is empty: ") + h);
         if (h.view().starts_with("data:"))
             img->isString = true;
@@ -192,7 +193,7 @@ void SVGData::loadImageByHref() {
         auto context = rt::make<rt::Anon>();
         context->set("checkPolicyFile", rt::Dynamic(true));
         if (img->isString)
-            loader->loadBytes(nme::ByteArray::fromBytes(inlineBytes(node->xml->get("xlink:href"))), rt::Dynamic(context));
+            loader->loadBytes(nme::ByteArray::fromBytes(inlineBytes(hrefOf(*node->xml))), rt::Dynamic(context));
         else if (!img->href.isNull() && !img->href.empty()) {
             requireReadableFile(img->href);
             loader->load(rt::Dynamic(rt::make<nme::URLRequest>(img->href)), rt::Dynamic(context));

@@ -81,6 +81,7 @@ RT_REGISTER(Grad, "format.svg.element.Grad", [](rt::ClassBuilder<Grad>& b) {
         .field<&Grad::y1>("y1")
         .field<&Grad::x2>("x2")
         .field<&Grad::y2>("y2")
+        .field<&Grad::objectBoundingBox>("objectBoundingBox")
         .method("updateMatrix", 1, [](Grad& g, rt::Args a) {
             auto* m = rt::arg(a, 0).as<nme::Matrix>();
             g.updateMatrix(m ? m->affine() : nme::geom::Affine{});

@@ -17,8 +17,14 @@ public:
     rt::Ref<nme::Matrix> gradMatrix = rt::make<nme::Matrix>();
     double radius = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    // gradientUnits: true (the default) when the geometry is in fractions of the filled shape's
+    // bounding box, false for "userSpaceOnUse".
+    bool objectBoundingBox = true;
 
     void updateMatrix(const nme::geom::Affine& path);
+    // The same, for a shape whose own bounding box is `bounds`: a bounding-box gradient is first
+    // stretched over it. False when the gradient has nothing to cover (an empty box).
+    bool updateMatrix(const nme::geom::Affine& path, const nme::geom::Box& bounds);
 
     // Reads a gradient element: the referenced gradient's stops (when it has none of its own),
     // transform, spread, interpolation and radius, then its own geometry, transform and stops.

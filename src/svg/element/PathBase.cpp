@@ -27,8 +27,9 @@ void PathBase::load() {
     auto s = xml() ? reader.getStyles(*xml(), parentStyles(), kInherited, kLocal) : rt::make<rt::StringMap>();
     fill = reader.getFillStyle("fill", s, FillType::solid(0));
     alpha = reader.getFloatStyle("opacity", s, 1);
-    fill_alpha = reader.getFloatStyle("fill-opacity", s, 1);
-    stroke_alpha = reader.getFloatStyle("stroke-opacity", s, 1);
+    // A colour with its own alpha ("rgba(...)", "#rrggbbaa") is that much more transparent.
+    fill_alpha = reader.getFloatStyle("fill-opacity", s, 1) * AttributeReader::colorAlpha(styleText(s, "fill"));
+    stroke_alpha = reader.getFloatStyle("stroke-opacity", s, 1) * AttributeReader::colorAlpha(styleText(s, "stroke"));
     stroke_colour = reader.getStrokeStyle("stroke", s, std::nullopt);
     stroke_width = reader.getFloatStyle("stroke-width", s, 1);
     stroke_caps = convertStyle(reader, "stroke-linecap", s,

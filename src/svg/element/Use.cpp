@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "svg/TextNumbers.hpp"
+#include "svg/Href.hpp"
 #include "svg/element/LoadSteps.hpp"
 
 namespace kestrin::svg::element {
@@ -14,9 +15,9 @@ std::string_view localName(const rt::Xml& node) {
     return name.starts_with("svg:") ? name.substr(4) : name;
 }
 
-// The id a use element's "xlink:href" names, null without a "#" reference.
+// The id a use element's reference names, null without a "#" reference.
 rt::String referencedId(const rt::Xml& node) {
-    rt::String h = node.get("xlink:href");
+    rt::String h = hrefOf(node);
     if (h.isNull()) return h;
     std::string text = trimmed(h).str();
     if (!text.starts_with("#")) return rt::String();

@@ -23,6 +23,7 @@
 #include "svg/gfx/LineStyle.hpp"
 #include "svg/gfx/PatternFill.hpp"
 #include "svg/render/LineMerge.hpp"
+#include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
 
 namespace kestrin::svg {
@@ -308,7 +309,17 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
         if (!iterateSpriteVisible(target, use, true)) return;
         placeUseSprite(target, use.x * m.a * getContentScaleX(), use.y * m.d * getContentScaleY());
     }
-    if (rt::Ref<Group> container = use.container) iterateGroup(target, *container, recurse);
+    rt::Ref<Group> container = use.container;
+    if (!container) return;
+    // Script sprites place the copy at the use's x and y; a plain walk shifts the content instead.
+    rt::Ref<nme::Matrix> outer = mMatrix;
+    if (!scriptWalk() && (use.x != 0 || use.y != 0)) {
+        nme::geom::Vec2 shift = use.matrixTransform->affine().mapDelta(use.x, use.y);
+        if (std::isfinite(shift.x) && std::isfinite(shift.y))
+            mMatrix = rt::make<nme::Matrix>(Affine{1, 0, 0, 1, shift.x, shift.y}.followedBy(outer ? outer->affine() : Affine{}));
+    }
+    iterateGroup(target, *container, recurse);
+    mMatrix = outer;
 }
 
 void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
@@ -341,8 +352,9 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
         switch (fill.kind) {
             case FillType::FillGrad:
                 if (fill.gradient) {
-                    if (auto* grad = dynamic_cast<element::Grad*>(fill.gradient.get())) grad->updateMatrix(m);
-                    target.beginGradientFill(*fill.gradient);
+                    auto* grad = dynamic_cast<element::Grad*>(fill.gradient.get());
+                    std::optional<nme::geom::Box> bounds = render::shapeBounds(path.segments);
+                    if (!grad || (bounds && grad->updateMatrix(m, *bounds))) target.beginGradientFill(*fill.gradient);
                 }
                 break;
             case FillType::FillSolid: target.beginFill(fill.color, path.fill_alpha * path.alpha); break;

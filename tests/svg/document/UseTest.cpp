@@ -46,10 +46,13 @@ TEST(UseElements, CopyTakesTheUseAttributesAndMatrix) {
 }
 
 TEST(UseElements, UnusableReferencesStayUnresolved) {
-    for (const char* use : {"<use id='u' xlink:href='a'/>", "<use id='u' href='#a'/>", "<use id='u' xlink:href='#missing'/>"}) {
+    for (const char* use : {"<use id='u' xlink:href='a'/>", "<use id='u' href='a'/>", "<use id='u' xlink:href='#missing'/>"}) {
         Loaded doc(std::string("<svg><rect id='a'/>") + use + "</svg>");
         EXPECT_FALSE(doc.element<Use>("u").container) << use;
     }
+    // The plain "href" of newer files links as "xlink:href" does.
+    Loaded plain("<svg><rect id='a'/><use id='u' href='#a'/></svg>");
+    EXPECT_TRUE(plain.element<Use>("u").container);
     Loaded doc("<svg><use xlink:href='#a'/><rect id='a'/></svg>");
     EXPECT_EQ(doc.svg->getRoot()->childAt(0)->id, "");
 }

@@ -112,6 +112,50 @@ TEST(Gradients, InheritanceByReference) {
     EXPECT_EQ(doc.element<Rect>("filled").fill.gradient.get(), grad("borrows").get());
 }
 
+TEST(Gradients, UnitsDefaultToTheBoundingBox) {
+    Loaded doc("<svg width='200' height='100'><defs>"
+               "<linearGradient id='none'/>"
+               "<linearGradient id='pct' x1='25%' x2='0.75' y2='100%'/>"
+               "<radialGradient id='round' fx='0.7'/>"
+               "<linearGradient id='user' gradientUnits='userSpaceOnUse' x1='10%' x2='50%'/>"
+               "<linearGradient id='carried' xlink:href='#user' x2='40'/>"
+               "<radialGradient id='lent' xlink:href='#round' r='20%'/>"
+               "</defs></svg>");
+    auto grad = [&](const char* id) { return rt::cast<Grad>(doc.svg->mAttrReader->getGrad(id)); };
+    struct Expect { const char* id; bool box; double x1, y1, x2, y2, r; };
+    for (const Expect& e : {Expect{"none", true, 0, 0, 1, 0, 0}, Expect{"pct", true, 0.25, 0, 0.75, 1, 0},
+                            Expect{"round", true, 0.5, 0.5, 0.7, 0.5, 0.5},
+                            Expect{"user", false, 20, 0, 100, 0, 0},  // percentages of the viewport
+                            Expect{"carried", false, 20, 0, 40, 0, 0},
+                            Expect{"lent", true, 0.5, 0.5, 0.7, 0.5, 0.2}}) {
+        auto g = grad(e.id);
+        ASSERT_TRUE(g) << e.id;
+        EXPECT_EQ(g->objectBoundingBox, e.box) << e.id;
+        EXPECT_DOUBLE_EQ(g->x1, e.x1) << e.id;
+        EXPECT_DOUBLE_EQ(g->y1, e.y1) << e.id;
+        EXPECT_DOUBLE_EQ(g->x2, e.x2) << e.id;
+        EXPECT_DOUBLE_EQ(g->y2, e.y2) << e.id;
+        if (g->type == gfx::gradientType::RADIAL) {
+            EXPECT_DOUBLE_EQ(g->radius, e.r) << e.id;
+        }
+    }
+}
+
+TEST(Gradients, BoundingBoxGradientsStretchOverTheShape) {
+    auto g = gradient(gfx::gradientType::LINEAR, 0, 0, 1, 0);
+    ASSERT_TRUE(g->updateMatrix({1, 0, 0, 1, 5, 0}, {10, 20, 40, 30}));
+    auto [x0, y0] = place(*g, -819.2, 0);
+    auto [x1, y1] = place(*g, 819.2, 0);
+    EXPECT_NEAR(x0, 15, 1e-9);  // the box's left edge, moved by the path matrix
+    EXPECT_NEAR(x1, 55, 1e-9);
+    EXPECT_FALSE(g->updateMatrix({}, {10, 20, 0, 30}));  // nothing to cover
+
+    auto user = gradient(gfx::gradientType::LINEAR, 0, 0, 100, 0);
+    user->objectBoundingBox = false;
+    ASSERT_TRUE(user->updateMatrix({}, {10, 20, 0, 0}));
+    EXPECT_NEAR(place(*user, 819.2, 0).first, 100, 1e-9);
+}
+
 TEST(Gradients, BadReferencesFailTheLoad) {
     EXPECT_EQ(svgtest::thrownText([] { Loaded doc("<svg><linearGradient id='a' xlink:href='b'/></svg>"); }),
               "xlink - unkown syntax : b");

@@ -45,10 +45,18 @@ const Case kCases[] = {
     {"fills", {{16, 16, 0x7f7fff}, {48, 16, 0xff7f7f}, {16, 46, 0xffffff}, {6, 46, 0x000000}, {48, 46, 0x00ff00},
                {30, 61, 0xff0000}}},
     {"gradients", {{3, 16, 0xff0000}, {61, 16, 0x0000ff}, {16, 35, 0xff0000}, {16, 61, 0x0000ff}, {48, 48, 0xffffff}}},
+    {"box_gradients", {{3, 8, 0xff0000}, {61, 8, 0x0000ff}, {3, 24, 0xffff00}, {29, 24, 0x008000}, {48, 19, 0x000000},
+                       {48, 61, 0xffffff}, {16, 48, 0xffffff}, {9, 48, 0xff88ff}}},
     {"patterns", {{1, 1, 0x000000}, {5, 1, 0xffffff}, {5, 5, 0x000000}, {33, 1, 0x7f7f7f}, {37, 1, 0xffffff}}},
     {"viewbox", {{8, 8, 0xff0000}, {33, 8, 0xffffff}, {48, 8, 0x0000ff}, {40, 24, 0x00aa00}, {60, 24, 0x00aa00},
                  {16, 48, 0xffffff}, {56, 48, 0xff8800}}},
     {"use", {{14, 14, 0xff0000}, {46, 14, 0x0000ff}, {40, 46, 0x00aa00}, {50, 46, 0xffffff}}},
+    // x and y shift a copy; a symbol fits its viewBox to the use's size; plain "href" links too.
+    {"use_symbols", {{16, 16, 0xff0000}, {5, 5, 0xffffff}, {45, 9, 0x0000ff}, {65, 9, 0x0000ff}, {50, 40, 0x0000ff},
+                     {72, 40, 0xff0000}, {66, 34, 0xffffff}}},
+    // rgba/hsl/hsla and alpha hex colours; lengths in in, pt, cm and pc.
+    {"color_units", {{8, 12, 0x7f7fff}, {24, 12, 0x008000}, {40, 12, 0xff7f7f}, {56, 12, 0xff8000}, {64, 12, 0x7f7fff},
+                     {50, 33, 0x008000}, {53, 33, 0xffffff}, {5, 33, 0x008000}, {30, 48, 0xffa500}, {60, 48, 0xffffff}}},
     {"text", {}},
     {"images", {{4, 4, 0xff0000}, {24, 8, 0x00ff00}, {40, 8, 0x0000ff}, {56, 24, 0xff00ff}, {19, 43, 0xff0000}}},
 };

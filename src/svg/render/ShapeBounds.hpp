@@ -1,0 +1,15 @@
+#pragma once
+// The bounding box of a shape's outline in its own coordinates, curves bounded by their
+// extremes rather than their control points: the box a bounding-box gradient is stretched over.
+#include <optional>
+#include <vector>
+
+#include "kit/geom/GeomMath.hpp"
+#include "svg/PathSegment.hpp"
+
+namespace kestrin::svg::render {
+
+// Null for an outline without points.
+std::optional<nme::geom::Box> shapeBounds(const std::vector<rt::Ref<PathSegment>>& segments);
+
+}  // namespace kestrin::svg::render
