@@ -80,7 +80,7 @@ TEST_F(AttributeReaderTest, ParamLengths) {
 TEST_F(AttributeReaderTest, Colours) {
     struct Case { const char* text; std::optional<int> want; };
     const Case cases[] = {
-        {"#F0A", 0xff00aa}, {"#ff8000", 0xff8000}, {"#", 0}, {"#xyz", 0}, {"#abcd", 0xabcd},
+        {"#F0A", 0xff00aa}, {"#ff8000", 0xff8000}, {"#", 0}, {"#xyz", 0}, {"#abcd", 0xaabbcc},
         {" RGB( 100% , 0 , 50% ) ", 0xff007f}, {"rgb(1,2)", 0x010200}, {"rgb(1,,2,3,4)", 0x010203},
         {"rgb(1,2,3", 0x123}, {"Red", 0xff0000}, {"RED", 0xff0000}, {"mediumpurple", 0x9370d8},
         {"orange", 0xffa500}, {"darkslategrey", 0x2f4f4f}, {"ff0000", std::nullopt}, {"0xff0000", std::nullopt},
