@@ -171,7 +171,12 @@ TEST_F(AttributeReaderTest, Transforms) {
         {"scale(2,3)", id, {2, 0, 0, 3, 0, 0}},
         {"matrix(1 0 0 1 5 6)", id, {1, 0, 0, 1, 5, 6}},
         {"matrix(1,0,0,1,5,6)", id, {1, 0, 0, 1, 5, 6}},
-        {"translate(10)", id, id},
+        {"translate(10)", id, {1, 0, 0, 1, 10, 0}},
+        {"rotate(90)", id, rot90},
+        {"rotate(90 10 0)", id, {0, 1, -1, 0, 10, -10}},
+        {"translate(5,0) rotate(90)", id, {0, 1, -1, 0, 5, 0}},
+        {"skewX(45)", id, {1, 0, 1, 1, 0, 0}},
+        {"skewY(45)", id, {1, 1, 0, 1, 0, 0}},
         // Under an earlier rotation the steps act in the rotated frame.
         {"translate(10,0)", rot90, {0, 1, -1, 0, 0, 10}},
         {"scale(2,3)", rot90, {0, 2, -3, 0, 0, 0}},
@@ -179,9 +184,9 @@ TEST_F(AttributeReaderTest, Transforms) {
     for (const auto& c : cases) {
         nme::geom::Affine m = c.start;
         reader->applyTransform(m, c.text);
-        EXPECT_EQ(std::vector({m.a, m.b, m.c, m.d, m.tx, m.ty}),
-                  std::vector({c.want.a, c.want.b, c.want.c, c.want.d, c.want.tx, c.want.ty}))
-            << c.text;
+        const double got[] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+        const double want[] = {c.want.a, c.want.b, c.want.c, c.want.d, c.want.tx, c.want.ty};
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << c.text << " entry " << i;
     }
 }
 
@@ -189,9 +194,10 @@ TEST_F(AttributeReaderTest, UnknownTransformsAreTracedAndSkipped) {
     std::vector<std::string> traced;
     auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
     nme::geom::Affine m;
-    reader->applyTransform(m, "rotate(45) translate(1,2)");
+    reader->applyTransform(m, "spin(45) rotate(1,2) translate(1,2)");
     rt::setTrace(previous);
-    EXPECT_EQ(traced, std::vector<std::string>{"Warning, unknown transform:rotate(45)"});
+    EXPECT_EQ(traced, (std::vector<std::string>{"Warning, unknown transform:spin(45)",
+                                                "Warning, unknown transform:rotate(1,2)"}));
     EXPECT_EQ(m.tx, 1);
     EXPECT_EQ(m.a, 1);
 }
