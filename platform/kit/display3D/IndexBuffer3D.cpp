@@ -1,6 +1,7 @@
 #include "kit/display3D/IndexBuffer3D.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -26,8 +27,9 @@ void IndexBuffer3D::uploadFromVector(const uint16_t* data, int startOffset, int 
     liveContext(kWhat);
     if (startOffset < 0 || count < 0 || size_t(startOffset) + size_t(count) > indices_.size())
         rt::throwError(rt::String(std::string(kWhat) + ": indices " + std::to_string(startOffset) + " to " +
-                                  std::to_string(startOffset + count) + " are outside the buffer of " +
+                                  std::to_string(int64_t(startOffset) + count) + " are outside the buffer of " +
                                   std::to_string(indices_.size())));
+    if (count == 0) return;
     std::memcpy(indices_.data() + startOffset, data, size_t(count) * 2);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_.buffer);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(startOffset) * 2, GLsizeiptr(count) * 2, data);
@@ -43,10 +45,10 @@ void IndexBuffer3D::uploadFromArray(const rt::Ref<rt::Array>& data, int startOff
 
 void IndexBuffer3D::uploadFromByteArray(const ByteArray* data, int byteArrayOffset, int startOffset, int count) {
     if (!data || byteArrayOffset < 0 || count < 0 || data->buffer().size() < size_t(byteArrayOffset) + size_t(count) * 2)
-        rt::throwError(rt::String(std::string(kWhat) + ": uploadFromByteArray needs " + std::to_string(count * 2) +
+        rt::throwError(rt::String(std::string(kWhat) + ": uploadFromByteArray needs " + std::to_string(int64_t(count) * 2) +
                                   " bytes after the offset"));
     std::vector<uint16_t> values(static_cast<size_t>(count));
-    std::memcpy(values.data(), data->data() + byteArrayOffset, values.size() * 2);
+    if (count > 0) std::memcpy(values.data(), data->data() + byteArrayOffset, values.size() * 2);
     uploadFromVector(values.data(), startOffset, count);
 }
 

@@ -1,5 +1,6 @@
 #include "kit/display3D/VertexBuffer3D.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,9 @@ namespace {
 constexpr const char* kWhat = "VertexBuffer3D";
 
 void checkRange(int start, int count, int size) {
-    if (start < 0 || count < 0 || start + count > size)
+    if (start < 0 || count < 0 || int64_t(start) + count > size)
         rt::throwError(rt::String(std::string(kWhat) + ": vertices " + std::to_string(start) + " to " +
-                                  std::to_string(start + count) + " are outside the buffer of " + std::to_string(size)));
+                                  std::to_string(int64_t(start) + count) + " are outside the buffer of " + std::to_string(size)));
 }
 }  // namespace
 
@@ -30,6 +31,7 @@ VertexBuffer3D::VertexBuffer3D(Context3D& owner, int numVertices, int data32PerV
 
 void VertexBuffer3D::upload(const void* bytes, int startVertex, int numVertices) {
     liveContext(kWhat);
+    if (numVertices == 0) return;
     glBindBuffer(GL_ARRAY_BUFFER, gl_.buffer);
     glBufferSubData(GL_ARRAY_BUFFER, GLintptr(startVertex) * data32PerVertex_ * 4,
                     GLsizeiptr(numVertices) * data32PerVertex_ * 4, bytes);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Context3DFixture.hpp"
+#include "kit/utils/ByteArray.hpp"
 #include "support/ThrownText.hpp"
 
 namespace nme::test {
@@ -118,6 +119,19 @@ TEST_F(Context3DTest, DisposedResourcesAndBadDrawsThrowBeforeTheDriverSeesThem) 
         const std::string text = thrownText(fault);
         EXPECT_NE(text.find(message), std::string::npos) << text;
     }
+}
+
+TEST_F(Context3DTest, UploadRangesNearTheIntegerLimitAreRefusedAndEmptyUploadsDoNothing) {
+    auto bytes = rt::make<ByteArray>();
+    auto indices = context->createIndexBuffer(3);
+    auto vertices = context->createVertexBuffer(3, 2);
+    const int huge = 0x7fffffff;
+    EXPECT_NO_THROW(indices->uploadFromByteArray(bytes.get(), 0, 0, 0));
+    EXPECT_NO_THROW(vertices->uploadFromByteArray(bytes.get(), 0, 0, 0));
+    EXPECT_ANY_THROW(indices->uploadFromByteArray(bytes.get(), huge, huge, huge));
+    EXPECT_ANY_THROW(vertices->uploadFromByteArray(bytes.get(), huge, huge, huge));
+    EXPECT_ANY_THROW(vertices->uploadFromArray(rt::make<rt::Array>(), huge, huge));
+    EXPECT_ANY_THROW(indices->uploadFromArray(rt::make<rt::Array>(), huge, huge));
 }
 
 TEST_F(Context3DTest, OtherThreadsGetAnErrorNotASilentDriver) {
