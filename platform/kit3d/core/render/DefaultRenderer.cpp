@@ -143,9 +143,10 @@ void DefaultRenderer::drawBackground(nme::Context3D& context) {
     static const std::string vs = "attribute vec3 va0;\nvarying vec2 vUv;\nvoid main() {\n"
                                   "  vUv = vec2(va0.x * 0.5 + 0.5, 0.5 - va0.y * 0.5);\n"
                                   "  gl_Position = vec4(va0.xy, 1.0, 1.0);\n}\n";
-    static const std::string fs = "precision mediump float;\nuniform sampler2D fs0;\nvarying vec2 vUv;\n"
+    static const std::string fs = kFragmentPrecision + std::string(
+                                  "uniform sampler2D fs0;\nvarying vec2 vUv;\n"
                                   "void main() { vec4 c = texture2D(fs0, vUv);\n"
-                                  "  gl_FragColor = vec4(c.a > 0.0 ? c.rgb / c.a : c.rgb, 1.0); }\n";
+                                  "  gl_FragColor = vec4(c.a > 0.0 ? c.rgb / c.a : c.rgb, 1.0); }\n");
     nme::Program3D& p = program(context, "background", [] { return vs; }, [] { return fs; });
     static const float quad[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
     static const uint16_t idx[] = {0, 1, 2, 0, 2, 3};

@@ -2,6 +2,11 @@
 
 namespace away3d {
 
+// World-space positions and distances reach far beyond medium precision (its largest number is
+// 65504, so a distance stops at about 256 units): high precision wherever the driver has it.
+const char* const kFragmentPrecision =
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n";
+
 std::string ShaderKey::id() const {
     return std::to_string(textured) + std::to_string(vertexColors) + "d" + std::to_string(directionalLights) + "p" +
            std::to_string(pointLights) + std::to_string(envMap) + std::to_string(fog) + std::to_string(fresnel) +
@@ -34,8 +39,8 @@ std::string materialVertexShader(const ShaderKey& key) {
 }
 
 std::string materialFragmentShader(const ShaderKey& key) {
-    std::string s =
-        "precision mediump float;\n"
+    std::string s = kFragmentPrecision;
+    s +=
         "uniform vec4 fc[28];\n"
         "varying vec3 vPosition;\n"
         "varying vec3 vNormal;\n"
@@ -122,13 +127,13 @@ std::string skyBoxVertexShader() {
 }
 
 std::string skyBoxFragmentShader() {
-    return "precision mediump float;\n"
+    return kFragmentPrecision + std::string(
            "uniform samplerCube fs0;\n"
            "varying vec3 vDirection;\n"
            "void main() {\n"
            "  vec4 c = textureCube(fs0, vDirection);\n"
            "  gl_FragColor = vec4(c.a > 0.0 ? c.rgb / c.a : c.rgb, 1.0);\n"
-           "}\n";
+           "}\n");
 }
 
 std::string segmentVertexShader() {
@@ -153,9 +158,7 @@ std::string segmentVertexShader() {
 }
 
 std::string segmentFragmentShader() {
-    return "precision mediump float;\n"
-           "varying vec4 vColor;\n"
-           "void main() { gl_FragColor = vColor; }\n";
+    return kFragmentPrecision + std::string("varying vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n");
 }
 
 }  // namespace away3d

@@ -35,6 +35,9 @@ struct ShaderKey {
     std::string id() const;
 };
 
+// The precision line every fragment shader of the kit starts with.
+extern const char* const kFragmentPrecision;
+
 std::string materialVertexShader(const ShaderKey& key);
 std::string materialFragmentShader(const ShaderKey& key);
 
