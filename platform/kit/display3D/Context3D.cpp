@@ -131,7 +131,7 @@ void Context3D::freeBuffer(Buffer& b) {
     b = {};
 }
 
-void Context3D::configureBackBuffer(int width, int height, int, bool enableDepthAndStencil) {
+void Context3D::configureBackBuffer(int width, int height, int antiAlias, bool enableDepthAndStencil) {
     requireLive("configureBackBuffer");
     if (width < 1 || height < 1 || width > kMaxBackBuffer || height > kMaxBackBuffer)
         rt::throwError(rt::String(named("configureBackBuffer", std::to_string(width) + "x" + std::to_string(height) +
@@ -149,6 +149,8 @@ void Context3D::configureBackBuffer(int width, int height, int, bool enableDepth
     freeBuffer(front_);
     back_ = back;
     front_ = front;
+    // A driver without multisampled buffers draws without them, as with antiAlias 0.
+    backSamples_.configure(width, height, MultisampleTarget::samplesFor(antiAlias), enableDepthAndStencil);
     width_ = width;
     height_ = height;
     depthAndStencil_ = enableDepthAndStencil;
@@ -158,8 +160,9 @@ void Context3D::configureBackBuffer(int width, int height, int, bool enableDepth
 void Context3D::bindTarget() {
     if (renderTexture_) {
         renderTexture_->bindAsTarget(renderFace_, renderDepth_);
+        if (textureSamples_.active()) glBindFramebuffer(GL_FRAMEBUFFER, textureSamples_.framebuffer());
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, back_.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, backSamples_.active() ? backSamples_.framebuffer() : back_.framebuffer);
         glViewport(0, 0, width_, height_);
     }
     if (scissor_) {
@@ -192,8 +195,21 @@ void Context3D::clear(double red, double green, double blue, double alpha, doubl
     glClear(bits);
 }
 
+void Context3D::resolveRenderTexture() {
+    if (!renderTexture_ || !textureSamples_.active() || !renderTexture_->isLive()) return;
+    RendererStateScope scope(&enabledAttributes_);
+    renderTexture_->bindAsTarget(renderFace_, renderDepth_);
+    GLint textureFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &textureFramebuffer);
+    textureSamples_.resolve(GLuint(textureFramebuffer));
+}
+
 void Context3D::present() {
     requireBackBuffer("present");
+    if (backSamples_.active()) {
+        RendererStateScope scope(&enabledAttributes_);
+        backSamples_.resolve(back_.framebuffer);
+    }
     std::swap(back_, front_);
     presented_ = true;
 }
@@ -207,6 +223,7 @@ void Context3D::drawToBitmapData(BitmapData* destination) {
     requireBackBuffer("drawToBitmapData");
     if (!destination) rt::throwError(rt::String(named("drawToBitmapData", "the destination is null")));
     RendererStateScope scope(&enabledAttributes_);
+    if (backSamples_.active()) backSamples_.resolve(back_.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, back_.framebuffer);
     Surface& out = destination->surface();
     const int w = std::min(out.width, width_), h = std::min(out.height, height_);
@@ -373,7 +390,7 @@ void Context3D::setScissorRectangle(const Rectangle* rectangle) {
     else scissor_.reset();
 }
 
-void Context3D::setRenderToTexture(TextureBase* texture, bool enableDepthAndStencil, int, int surfaceSelector) {
+void Context3D::setRenderToTexture(TextureBase* texture, bool enableDepthAndStencil, int antiAlias, int surfaceSelector) {
     requireLive("setRenderToTexture");
     if (!texture) {
         setRenderToBackBuffer();
@@ -382,14 +399,19 @@ void Context3D::setRenderToTexture(TextureBase* texture, bool enableDepthAndSten
     requireOwn(*texture, "TextureBase");
     if (surfaceSelector < 0 || surfaceSelector >= (texture->isCube() ? 6 : 1))
         rt::throwError(rt::String(named("setRenderToTexture", "the texture has no side " + std::to_string(surfaceSelector))));
+    resolveRenderTexture();
     renderTexture_ = texture;
     renderFace_ = surfaceSelector;
     renderDepth_ = enableDepthAndStencil;
+    textureSamples_.configure(texture->width(), texture->height(), MultisampleTarget::samplesFor(antiAlias),
+                              enableDepthAndStencil);
 }
 
 void Context3D::setRenderToBackBuffer() {
     requireLive("setRenderToBackBuffer");
+    resolveRenderTexture();
     renderTexture_ = nullptr;
+    textureSamples_.free();
 }
 
 void Context3D::applyDrawState(const Program3D& program) {
@@ -567,6 +589,8 @@ void Context3D::dispose() {
     for (auto& t : textures_) t = nullptr;
     freeBuffer(back_);
     freeBuffer(front_);
+    backSamples_.free();
+    textureSamples_.free();
     presented_ = false;
 }
 

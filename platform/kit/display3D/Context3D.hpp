@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "kit/display3D/LayerNames.hpp"
+#include "kit/display3D/MultisampleTarget.hpp"
 #include "kit/display3D/Resource3D.hpp"
 #include "kit/display3D/SamplerState.hpp"
 #include "kit/events/EventDispatcher.hpp"
@@ -137,6 +138,8 @@ private:
     static void freeBuffer(Buffer& b);
     // Binds where drawing goes and the state every draw and clear shares.
     void bindTarget();
+    // Averages a multisampled texture target into its texture.
+    void resolveRenderTexture();
     void applyDrawState(const Program3D& program);
     float* constants(const rt::String& programType, int firstRegister, int numRegisters, const char* operation);
 
@@ -150,11 +153,14 @@ private:
     int width_ = 0, height_ = 0;
     bool depthAndStencil_ = true;
     Buffer back_, front_;
+    // Where drawing goes instead, when antiAlias asked for samples: resolved into back_ at present.
+    MultisampleTarget backSamples_;
     bool presented_ = false;
 
     rt::Ref<TextureBase> renderTexture_;
     int renderFace_ = 0;
     bool renderDepth_ = false;
+    MultisampleTarget textureSamples_;  // the same for the texture drawn into
 
     rt::Ref<Program3D> program_;
     VertexInput vertices_[8];

@@ -117,17 +117,7 @@ TEST_F(Context3DTest, RenderToTextureThenSampleItTopRowFirst) {
     context->setProgram(colorProgram().get());
     context->drawTriangles(indices.get());
     context->setRenderToBackBuffer();
-
-    auto quad = context->createProgram();
-    quad->upload(agal(false, "mov op, va0\nmov v0, va1").get(),
-                 agal(true, "tex ft0, v0, fs0 <2d, nearest, clamp>\nmov oc, ft0").get());
-    // x, y, z, u, v, 0: uv (0, 0) at the top left.
-    bindColoredVertices({-1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, -1, -1, 0, 0, 1, 0,
-                         1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 0, 1, 0});
-    context->setTextureAt(0, texture.get());
-    context->setProgram(quad.get());
-    context->clear(0, 0, 0, 1);
-    context->drawTriangles(indices.get());
+    showTexture(texture.get());
     EXPECT_TRUE(matchesReference(picture(), "triangle", 2));
 }
 

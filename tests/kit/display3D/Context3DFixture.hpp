@@ -67,6 +67,31 @@ protected:
         p->uploadGLSL(kColorVertexGlsl, kColorFragmentGlsl);
         return p;
     }
+    // Draws the texture over the whole back buffer, nearest texels, top row first.
+    void showTexture(TextureBase* texture) {
+        // x, y, z, u, v, 0: uv (0, 0) at the top left.
+        bindColoredVertices({-1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, -1, -1, 0, 0, 1, 0,
+                             1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 0, 1, 0});
+        auto quad = context->createProgram();
+        quad->uploadGLSL(R"(
+attribute vec4 va0;
+attribute vec4 va1;
+varying vec2 uv;
+void main() { gl_Position = vec4(va0.xyz, 1.0); uv = va1.xy; }
+)",
+                         R"(
+precision mediump float;
+uniform sampler2D fs0;
+varying vec2 uv;
+void main() { gl_FragColor = texture2D(fs0, uv); }
+)");
+        context->setTextureAt(0, texture);
+        context->setSamplerStateAt(0, "clamp", "nearest", "mipnone");
+        context->setProgram(quad.get());
+        context->clear(0, 0, 0, 1);
+        context->drawTriangles(indices.get());
+        context->setTextureAt(0, nullptr);
+    }
     Surface picture() {
         auto bitmap = rt::make<BitmapData>(kSize, kSize, true, 0);
         context->drawToBitmapData(bitmap.get());
