@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "kit/display/GraphicsArgs.hpp"
+#include "kit/errors/Error.hpp"
 #include "kit/filters/BitmapFilter.hpp"
 #include "kit/geom/ColorTransform.hpp"
 #include "kit/geom/Matrix.hpp"
@@ -49,10 +50,13 @@ rt::Ref<BitmapData> BitmapData::load(const rt::String& path) {
     return loadFromBytes(bytes.data(), bytes.size());
 }
 
-rt::Ref<Rectangle> BitmapData::get_rect() const { return rt::make<Rectangle>(0, 0, pixels_.width, pixels_.height); }
+rt::Ref<Rectangle> BitmapData::get_rect() const {
+    requireLive();
+    return rt::make<Rectangle>(0, 0, pixels_.width, pixels_.height);
+}
 
 void BitmapData::requireLive() const {
-    if (disposed_) rt::throwError("BitmapData: the bitmap has been disposed");
+    if (disposed_) throwKitError<ArgumentError>(2015, "Invalid BitmapData.");
 }
 
 void BitmapData::changed() {
@@ -80,6 +84,7 @@ static int coord(const Point* p, bool y) { return p ? int(std::floor(y ? p->y : 
 
 static const BitmapData& needSource(const BitmapData* b, const char* what) {
     if (!b) rt::throwError(rt::String("BitmapData.") + what + ": source is null");
+    if (b->disposed()) throwKitError<ArgumentError>(2015, "Invalid BitmapData.");
     return *b;
 }
 
@@ -88,6 +93,7 @@ void BitmapData::setPixel(int x, int y, uint32_t rgb) {
 }
 
 void BitmapData::setPixel32(int x, int y, uint32_t argb) {
+    requireLive();
     if (!pixels_.contains(x, y)) return;
     setPixelArgb(pixels_, x, y, argb, transparent_);
     changed();
@@ -246,6 +252,7 @@ void BitmapData::draw(const rt::Dynamic& source, const Matrix* matrix, const Col
         changed();
         return;
     }
+    bitmap->requireLive();
     if (bitmap->pixels_.empty() || pixels_.empty()) return;
     // The colour transform works on a copy, so drawing a bitmap into itself reads the old pixels.
     Surface copy = bitmap->pixels_;
@@ -317,12 +324,14 @@ void BitmapData::perlinNoise(rt::Args a) {
 }
 
 rt::Ref<Rectangle> BitmapData::getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor) const {
+    requireLive();
     PixelRect r = colorBounds(pixels_, mask, color, findColor);
     return rt::make<Rectangle>(r.x, r.y, r.width, r.height);
 }
 
 bool BitmapData::hitTest(const Point* firstPoint, int firstThreshold, const rt::Dynamic& second,
                          const Point* secondPoint, int secondThreshold) const {
+    requireLive();
     int fx = coord(firstPoint, false), fy = coord(firstPoint, true);
     auto opaqueAt = [&](int x, int y) {
         return pixels_.contains(x - fx, y - fy) && int(pixels_.at(x - fx, y - fy) >> 24) >= firstThreshold;
@@ -337,6 +346,7 @@ bool BitmapData::hitTest(const Point* firstPoint, int firstThreshold, const rt::
     }
     if (auto* other = second.as<BitmapData>()) {
         int sx = coord(secondPoint, false), sy = coord(secondPoint, true);
+        other->requireLive();
         const Surface& o = other->pixels_;
         for (int y = 0; y < o.height; ++y)
             for (int x = 0; x < o.width; ++x)

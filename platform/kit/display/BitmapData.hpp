@@ -45,13 +45,14 @@ public:
     // Script form: rawAlpha, when given, holds one alpha byte per pixel that replaces the decoded one.
     static rt::Ref<BitmapData> loadFromByteArray(const ByteArray* bytes, const ByteArray* rawAlpha);
 
-    int get_width() const { return pixels_.width; }
-    int get_height() const { return pixels_.height; }
-    bool get_transparent() const { return transparent_; }
+    // Every read and write of a disposed bitmap throws ArgumentError #2015.
+    int get_width() const { return requireLive(), pixels_.width; }
+    int get_height() const { return requireLive(), pixels_.height; }
+    bool get_transparent() const { return requireLive(), transparent_; }
     rt::Ref<Rectangle> get_rect() const;
 
-    uint32_t getPixel(int x, int y) const { return pixelArgb(pixels_, x, y) & 0xFFFFFF; }
-    uint32_t getPixel32(int x, int y) const { return pixelArgb(pixels_, x, y); }
+    uint32_t getPixel(int x, int y) const { return requireLive(), pixelArgb(pixels_, x, y) & 0xFFFFFF; }
+    uint32_t getPixel32(int x, int y) const { return requireLive(), pixelArgb(pixels_, x, y); }
     void setPixel(int x, int y, uint32_t rgb);
     void setPixel32(int x, int y, uint32_t argb);
     // Straight ARGB, four bytes per pixel, big-endian (A, R, G, B), row by row.
@@ -94,6 +95,14 @@ public:
     // grayScale = false, offsets = null (an array of Points, one per octave).
     void perlinNoise(rt::Args args);
     rt::Ref<Rectangle> getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor) const;
+    // 0 when both have the same size and pixels, -3 when the widths differ, -4 when only the
+    // heights do; otherwise a new bitmap of the differences (BitmapDataCompare.cpp).
+    rt::Dynamic compare(const BitmapData* other) const;
+    // Copies numPixels pixels of sourceRect to destPoint (with the source this bitmap itself:
+    // fills them with fillColor), at places a seed picks; the seed it returns continues where this
+    // call stopped, so repeated calls dissolve every pixel once (BitmapDataDissolve.cpp).
+    int pixelDissolve(const BitmapData* source, const Rectangle* sourceRect, const Point* destPoint, int randomSeed,
+                      int numPixels, uint32_t fillColor);
     // secondObject: a Point, a Rectangle or a BitmapData (placed at secondPoint).
     bool hitTest(const Point* firstPoint, int firstAlphaThreshold, const rt::Dynamic& secondObject,
                  const Point* secondPoint, int secondAlphaThreshold) const;

@@ -73,6 +73,13 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
      .method("getColorBoundsRect", 3, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(d.getColorBoundsRect(argbArg(a, 0, 0), argbArg(a, 1, 0), boolArg(a, 2, true)));
      })
+     .method("compare", 1, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+         return d.compare(rt::arg(a, 0).as<BitmapData>());
+     })
+     .method("pixelDissolve", 6, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+         return d.pixelDissolve(rt::arg(a, 0).as<BitmapData>(), rt::arg(a, 1).as<Rectangle>(), rt::arg(a, 2).as<Point>(),
+                                intArg(a, 3, 0), intArg(a, 4, 0), argbArg(a, 5, 0));
+     })
      .method("hitTest", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          return d.hitTest(rt::arg(a, 0).as<Point>(), intArg(a, 1, 0), rt::arg(a, 2), rt::arg(a, 3).as<Point>(),
                           intArg(a, 4, 1));

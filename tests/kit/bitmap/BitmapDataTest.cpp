@@ -1,6 +1,8 @@
 // BitmapData pixel operations, drawing, encoding and the version the renderer watches.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kit/display/BitmapData.hpp"
 #include "kit/filters/BitmapFilter.hpp"
 #include "kit/geom/ColorTransform.hpp"
@@ -158,9 +160,74 @@ TEST(BitmapData, ScrollCloneAndDispose) {
     auto copy = b->clone();
     b->setPixel32(2, 1, 0);
     EXPECT_EQ(copy->getPixel32(2, 1), 0xFFFF0000u);
+}
+
+TEST(BitmapData, DisposedBitmapThrowsOnEveryUse) {
+    auto b = rt::make<BitmapData>(4, 4, true, 0xFF00FF00u);
+    auto live = rt::make<BitmapData>(4, 4, true, 0);
     b->dispose();
-    EXPECT_EQ(b->get_width(), 0);
-    EXPECT_NE(thrownText([&] { b->fillRect(nullptr, 0); }).find("disposed"), std::string::npos);
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"width", [&] { b->get_width(); }},
+        {"height", [&] { b->get_height(); }},
+        {"transparent", [&] { b->get_transparent(); }},
+        {"rect", [&] { b->get_rect(); }},
+        {"getPixel", [&] { b->getPixel(0, 0); }},
+        {"getPixel32", [&] { b->getPixel32(0, 0); }},
+        {"setPixel32", [&] { b->setPixel32(0, 0, 0); }},
+        {"getColorBoundsRect", [&] { b->getColorBoundsRect(0xFFFFFFFF, 0, true); }},
+        {"hitTest", [&] { b->hitTest(nullptr, 0, rt::Dynamic(point(0, 0)), nullptr, 1); }},
+        {"fillRect", [&] { b->fillRect(nullptr, 0); }},
+        {"clone", [&] { b->clone(); }},
+        {"as a copyPixels source", [&] { live->copyPixels(b.get(), rect(0, 0, 2, 2), point(0, 0), nullptr, nullptr, false); }},
+        {"as a draw source", [&] { live->draw(rt::Dynamic(b), nullptr, nullptr, rt::Dynamic(), nullptr, false); }},
+    };
+    for (const auto& [what, use] : uses)
+        EXPECT_EQ(thrownText(use), "ArgumentError: Error #2015: Invalid BitmapData.") << what;
+    EXPECT_EQ(live->getPixel32(0, 0), 0u);  // the failed copies wrote nothing
+}
+
+TEST(BitmapData, CompareAnswersSizesOrADifferenceBitmap) {
+    auto make = [](int w, int h, uint32_t argb) { return rt::make<BitmapData>(w, h, true, argb); };
+    auto a = make(3, 2, 0xFFFFAA00u);
+    EXPECT_EQ(a->compare(make(3, 2, 0xFFFFAA00u).get()), rt::Dynamic(0));
+    EXPECT_EQ(a->compare(make(4, 2, 0xFFFFAA00u).get()), rt::Dynamic(-3));
+    EXPECT_EQ(a->compare(make(3, 5, 0xFFFFAA00u).get()), rt::Dynamic(-4));
+    EXPECT_EQ(a->compare(make(4, 5, 0xFFFFAA00u).get()), rt::Dynamic(-3));
+
+    auto b = make(3, 2, 0xFFFFAA00u);
+    b->setPixel32(0, 0, 0xFFCC6600u);  // colours differ: a less b, channel by channel
+    b->setPixel32(1, 0, 0xFFFFAA01u);  // a channel below the other's wraps round
+    a->setPixel32(2, 1, 0x80FF0000u);
+    b->setPixel32(2, 1, 0x40FF0000u);  // only alpha differs
+    const rt::Dynamic result = a->compare(b.get());
+    auto* diff = result.as<BitmapData>();
+    ASSERT_NE(diff, nullptr);
+    EXPECT_EQ(diff->getPixel32(0, 0), 0xFF334400u);
+    EXPECT_EQ(diff->getPixel32(1, 0), 0xFF0000FFu);
+    EXPECT_EQ(diff->getPixel32(2, 1), 0x40FFFFFFu);
+    EXPECT_EQ(diff->getPixel32(2, 0), 0u);  // equal pixels are clear
+    EXPECT_EQ(thrownText([&] { a->compare(nullptr); }), "TypeError: Error #2007: Parameter otherBitmapData must be non-null.");
+}
+
+TEST(BitmapData, PixelDissolveVisitsEveryPixelOnceAcrossCalls) {
+    auto b = rt::make<BitmapData>(7, 5, true, 0xFF000000u);
+    auto filled = [&] {
+        int n = 0;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) n += b->getPixel32(x, y) == 0xFFFFFFFFu;
+        return n;
+    };
+    int seed = 12345;
+    for (int call = 1; call <= 4; ++call) {
+        seed = b->pixelDissolve(b.get(), rect(0, 0, 7, 5), point(0, 0), seed, 10, 0xFFFFFFFFu);
+        EXPECT_EQ(filled(), std::min(call * 10, 35)) << "after call " << call;
+    }
+    // From another bitmap: its pixels land at the destination point, nothing outside the target.
+    auto source = rt::make<BitmapData>(2, 2, true, 0xFF00FF00u);
+    auto target = rt::make<BitmapData>(3, 3, true, 0);
+    target->pixelDissolve(source.get(), rect(0, 0, 2, 2), point(2, 2), 0, 4, 0);
+    EXPECT_EQ(target->getPixel32(2, 2), 0xFF00FF00u);
+    EXPECT_EQ(target->getPixel32(1, 1), 0u);
 }
 
 TEST(BitmapData, DrawBitmapWithMatrixColorTransformAndClip) {
