@@ -1,5 +1,6 @@
 // BMP: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel (16 and 32 with or without bit
-// fields), bottom-up or top-down.
+// fields), bottom-up or top-down; run-length encoded 4 and 8 bits per pixel.
+#include <algorithm>
 #include <cstring>
 
 #include "kit/raster/ImageCodec.hpp"
@@ -19,6 +20,45 @@ static uint32_t channel(uint32_t v, uint32_t mask) {
     if (!mask) return 0;
     uint32_t bits = (v & mask) >> shiftOf(mask), max = mask >> shiftOf(mask);
     return max ? bits * 255 / max : 0;
+}
+
+// A run-length encoded image (8 bits: one palette index a byte, 4 bits: two a byte, high nibble
+// first), bottom row first. Pixels that deltas and line ends skip stay transparent. Runs that
+// reach past a row or the image are cut there; data that ends before the end-of-image mark ends
+// the image.
+static void decodeRle(const uint8_t* d, size_t n, int bpp, const std::vector<uint32_t>& palette, Surface& s) {
+    const int64_t width = s.width, height = s.height;
+    int64_t x = 0, y = 0;  // y counts rows from the bottom
+    auto put = [&](unsigned value) {
+        if (x < width && y < height)
+            s.pixels[size_t((height - 1 - y) * width + x)] = value < palette.size() ? palette[value] : 0xFF000000u;
+        ++x;
+    };
+    size_t at = 0;
+    while (at + 1 < n && y < height) {
+        const unsigned count = d[at], value = d[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count && x < width; ++i)
+                put(bpp == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 15));
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0, ++y;
+        } else if (value == 1) {  // end of image
+            break;
+        } else if (value == 2) {  // delta
+            if (at + 1 >= n) break;
+            x += d[at], y += d[at + 1];
+            at += 2;
+        } else {  // `value` indices as they are, padded to a 16-bit boundary
+            const size_t bytes = bpp == 8 ? value : (value + 1) / 2;
+            if (at + bytes > n) break;
+            for (unsigned i = 0; i < value; ++i)
+                put(bpp == 8 ? d[at + i] : (i % 2 == 0 ? d[at + i / 2] >> 4 : d[at + i / 2] & 15));
+            at += bytes + (bytes & 1);
+        }
+    }
 }
 
 bool decodeBmp(const uint8_t* d, size_t n, Surface& out, std::string& error) {
@@ -48,6 +88,9 @@ bool decodeBmp(const uint8_t* d, size_t n, Surface& out, std::string& error) {
         if (at + 12 > n) return fail("truncated bit fields");
         rMask = le32(d + at), gMask = le32(d + at + 4), bMask = le32(d + at + 8);
         if (headerSize >= 56) aMask = le32(d + 14 + 52);
+    } else if (compression == 1 || compression == 2) {
+        if (bpp != (compression == 1 ? 8 : 4)) return fail("run-length encoding of a bit depth it does not have");
+        if (topDown) return fail("run-length encoded images are bottom-up");
     } else if (compression != 0) {
         return fail("compressed images are not supported");
     } else if (bpp == 32) {
@@ -65,6 +108,14 @@ bool decodeBmp(const uint8_t* d, size_t n, Surface& out, std::string& error) {
             const uint8_t* e = d + at + i * entrySize;
             palette.push_back(0xFF000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0]);
         }
+    }
+    if (compression == 1 || compression == 2) {
+        if (pixelOffset > n) return fail("truncated pixel data");
+        Surface s{int(width), int(height)};
+        std::fill(s.pixels.begin(), s.pixels.end(), 0u);
+        decodeRle(d + pixelOffset, n - pixelOffset, bpp, palette, s);
+        out = std::move(s);
+        return true;
     }
     size_t rowBytes = ((size_t(width) * size_t(bpp) + 31) / 32) * 4;
     if (pixelOffset > n || rowBytes * size_t(height) > n - pixelOffset) return fail("truncated pixel data");

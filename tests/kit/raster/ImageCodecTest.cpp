@@ -45,6 +45,64 @@ TEST(ImageCodec, DecodesGifAndBmpVariants) {
     }
 }
 
+namespace {
+
+// A bottom-up run-length encoded BMP (compression 1: 8 bits, 2: 4 bits) with a palette of red,
+// blue and lime, around the given run data.
+std::vector<uint8_t> rleBmp(int compression, int width, int height, std::vector<uint8_t> runs) {
+    const int bpp = compression == 1 ? 8 : 4;
+    const uint32_t palette[] = {0xFF0000, 0x0000FF, 0x00FF00};
+    std::vector<uint8_t> b(14 + 40 + 12);
+    auto le = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    le(2, uint32_t(b.size() + runs.size()), 4);
+    le(10, uint32_t(b.size()), 4);
+    le(14, 40, 4), le(18, uint32_t(width), 4), le(22, uint32_t(height), 4), le(26, 1, 2), le(28, uint32_t(bpp), 2);
+    le(30, uint32_t(compression), 4), le(34, uint32_t(runs.size()), 4), le(46, 3, 4);
+    for (int i = 0; i < 3; ++i) le(54 + size_t(i) * 4, palette[i], 4);
+    b.insert(b.end(), runs.begin(), runs.end());
+    return b;
+}
+
+}  // namespace
+
+TEST(ImageCodec, DecodesRunLengthEncodedBmp) {
+    constexpr uint32_t R = 0xFFFF0000u, B = 0xFF0000FFu, G = 0xFF00FF00u, _ = 0;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::vector<uint32_t> rows;  // top row first, 4 pixels a row
+    };
+    const Case cases[] = {
+        // Bottom row: 3 red, 1 blue; then end of line; top row: absolute 3 (lime, blue, red, padded)
+        // and one more lime; end of image.
+        {"8 bits: runs and absolute", rleBmp(1, 4, 2, {3, 0, 1, 1, 0, 0, 0, 3, 2, 1, 0, 0, 1, 2, 0, 1}),
+         {G, B, R, G, R, R, R, B}},
+        // One blue, then a delta of (1, 1) to the top row and two lime; skipped pixels stay clear.
+        {"8 bits: delta", rleBmp(1, 4, 2, {1, 1, 0, 2, 1, 1, 2, 2, 0, 1}), {_, _, G, G, B, _, _, _}},
+        // Runs alternate the two nibbles: red-blue, red-blue; absolute 3 in nibbles (lime, red, blue).
+        {"4 bits", rleBmp(2, 4, 2, {4, 0x01, 0, 0, 0, 3, 0x20, 0x10, 0, 1}), {G, R, B, _, R, B, R, B}},
+        // A run longer than the row and data that stops early: cut, never beyond the image.
+        {"overlong and truncated", rleBmp(1, 4, 2, {200, 1, 0, 0, 2}), {_, _, _, _, B, B, B, B}},
+    };
+    for (const auto& c : cases) {
+        Surface s;
+        std::string error;
+        ASSERT_TRUE(decodeImage(c.bytes.data(), c.bytes.size(), s, error)) << c.what << ": " << error;
+        ASSERT_EQ(s.width, 4) << c.what;
+        ASSERT_EQ(s.height, 2) << c.what;
+        for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(s.pixels[i], c.rows[i]) << c.what << ", pixel " << i;
+    }
+    Surface s;
+    std::string error;
+    auto mismatched = rleBmp(1, 4, 2, {0, 1});
+    mismatched[28] = 4;  // 8-bit encoding on a 4-bit image
+    EXPECT_FALSE(decodeImage(mismatched.data(), mismatched.size(), s, error));
+    EXPECT_NE(error.find("bad BMP data"), std::string::npos) << error;
+}
+
 TEST(ImageCodec, CmykJpegBecomesRgb) {
     Surface s = decodeFixture("cmyk.jpg");  // #3366CC written as CMYK
     ASSERT_EQ(s.width, 8);
