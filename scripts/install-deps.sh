@@ -16,7 +16,7 @@ PACKAGES=(
   libmbedtls-dev ca-certificates openssl curl
   nlohmann-json3-dev
   libcairo2-dev libpng-dev libjpeg-dev
-  libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-dejavu-extra
+  libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-dejavu-extra
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   libsdl2-mixer-dev sox
 )

@@ -215,12 +215,13 @@ private:
         const double baseline = top + m.ascent;
         LineInfo line{start, lineEnd, contentEnd, x, top, width + spaceExtra * spaces, m.ascent, m.descent, para.leading};
 
-        // Items of this line in visual order: stretches at level 1 and up reversed, then those at
-        // level 2 (numbers inside right-to-left text) back again.
+        // Items of this line in visual order: from the highest level down to 1, every stretch
+        // at that level or higher reversed.
         std::vector<const Item*> order;
+        int highest = 0;
         for (const Item& item : items)
-            if (item.end > start && item.begin < contentEnd) order.push_back(&item);
-        for (int level = 1; level <= 2; ++level)
+            if (item.end > start && item.begin < contentEnd) order.push_back(&item), highest = std::max(highest, item.level);
+        for (int level = highest; level >= 1; --level)
             for (size_t i = 0; i < order.size();) {
                 if (order[i]->level < level) {
                     ++i;

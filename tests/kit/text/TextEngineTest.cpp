@@ -219,6 +219,28 @@ TEST(TextEngine, MissingGlyphsComeFromTheFallbackFace) {
     EXPECT_EQ(l.glyphs[2].face.face->family(), "DejaVu Serif");
 }
 
+TEST(TextEngine, RightToLeftParagraphsReorderByTheBidiAlgorithm) {
+    // A paragraph that starts right to left is right to left: its English phrase keeps its own
+    // order in the middle, and its first word stands rightmost.
+    const std::u32string text = U"\u05D0\u05D1 cd ef \u05D2\u05D3";
+    auto runs = directionRuns(text);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].level, 1);
+    EXPECT_EQ(runs[1].level, 2);
+    EXPECT_EQ(runs[1].begin, 3u);
+    EXPECT_EQ(runs[1].end, 8u);
+    const auto& c = layoutOf(text, 300).chars;
+    // Left to right on screen: dalet gimel, c d, e f, bet alef.
+    const size_t screenOrder[] = {10, 9, 3, 4, 6, 7, 1, 0};
+    for (size_t k = 1; k < std::size(screenOrder); ++k)
+        EXPECT_LT(c[screenOrder[k - 1]].x, c[screenOrder[k]].x) << screenOrder[k - 1] << " before " << screenOrder[k];
+    // Brackets pair up: the closing one of "(cd)" inside right-to-left text mirrors with its opening one.
+    auto paired = directionRuns(U"\u05D0 (cd) \u05D1");
+    ASSERT_EQ(paired.size(), 3u);
+    EXPECT_EQ(paired[1].begin, 3u);  // "cd" alone is left to right; both brackets stay right to left
+    EXPECT_EQ(paired[1].end, 5u);
+}
+
 TEST(TextEngine, NumbersInsideRightToLeftTextKeepTheirOrder) {
     const std::u32string text = U"\u05D0\u05D1 123 \u05D2\u05D3";  // alef bet, 123, gimel dalet
     auto runs = directionRuns(text);
