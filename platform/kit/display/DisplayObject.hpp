@@ -99,6 +99,9 @@ public:
     virtual geom::Box contentBounds() { return {}; }
     virtual bool contentHitTest(double, double) { return false; }
     virtual const ContentImage* contentImage(double, double) { return nullptr; }
+    // Content drawn partly as tiles (Graphics.drawTiles), which the renderer draws as quads of
+    // the sheet's texture; null for all other content, which contentImage gives whole.
+    virtual class GraphicsContent* tiledContent() { return nullptr; }
 
     // The transform from this object's content coordinates to its parent's: the local matrix
     // after the scroll rectangle's offset.

@@ -153,16 +153,31 @@ const GraphicsRaster& Graphics::rasterize(double scaleX, double scaleY) {
     uint64_t v = version();
     if (v == rasterVersion_ && scaleX == raster_.scaleX && scaleY == raster_.scaleY) return raster_;
     rasterVersion_ = v;
-    raster_.scaleX = scaleX;
-    raster_.scaleY = scaleY;
-    ++rasterCount_;
-    gRasterizations.fetch_add(1, std::memory_order_relaxed);
-    LocalBounds b = scene_.bounds();
+    rasterInto(raster_, scene_.bounds(), scaleX, scaleY, -1);
+    return raster_;
+}
+
+const GraphicsRaster& Graphics::rasterizeSegment(size_t segment, double scaleX, double scaleY) {
+    static const GraphicsRaster none;
+    const size_t count = scene_.tileCommands().size() + 1;
+    if (segment >= count) return none;
+    segments_.resize(count);  // growing keeps the others where they are
+    SegmentRaster& s = segments_[segment];
+    const uint64_t v = version();
+    if (v == s.version && scaleX == s.raster.scaleX && scaleY == s.raster.scaleY) return s.raster;
+    s.version = v;
+    rasterInto(s.raster, scene_.segmentBounds(segment), scaleX, scaleY, int(segment));
+    return s.raster;
+}
+
+void Graphics::rasterInto(GraphicsRaster& out, const LocalBounds& b, double scaleX, double scaleY, int segment) {
+    out.scaleX = scaleX;
+    out.scaleY = scaleY;
     bool usable = std::isfinite(scaleX) && std::isfinite(scaleY) && scaleX > 0 && scaleY > 0 && !b.empty;
     if (!usable) {
-        raster_.surface.resize(0, 0);
-        raster_.originX = raster_.originY = 0;
-        return raster_;
+        out.surface.resize(0, 0);
+        out.originX = out.originY = 0;
+        return;
     }
     // One spare pixel on each side for anti-aliased edges, and room for strokes that keep their
     // width on screen however small the scale.
@@ -170,15 +185,17 @@ const GraphicsRaster& Graphics::rasterize(double scaleX, double scaleY) {
     double left = std::floor(b.x * scaleX) - pad, top = std::floor(b.y * scaleY) - pad;
     double right = std::ceil((b.x + b.width) * scaleX) + pad, bottom = std::ceil((b.y + b.height) * scaleY) + pad;
     auto side = [](double from, double to) { return int(std::clamp(to - from, 0.0, double(kMaxRasterSide))); };
-    raster_.originX = int(std::clamp(left, -1e9, 1e9));
-    raster_.originY = int(std::clamp(top, -1e9, 1e9));
-    raster_.surface.resize(side(left, right), side(top, bottom));
-    if (raster_.surface.empty()) return raster_;
-    CairoCanvas canvas(raster_.surface);
-    cairo_translate(canvas.cr(), -raster_.originX, -raster_.originY);
+    out.originX = int(std::clamp(left, -1e9, 1e9));
+    out.originY = int(std::clamp(top, -1e9, 1e9));
+    out.surface.resize(side(left, right), side(top, bottom));
+    if (out.surface.empty()) return;
+    ++rasterCount_;
+    gRasterizations.fetch_add(1, std::memory_order_relaxed);
+    CairoCanvas canvas(out.surface);
+    cairo_translate(canvas.cr(), -out.originX, -out.originY);
     cairo_scale(canvas.cr(), scaleX, scaleY);
-    scene_.render(canvas.cr(), scaleX, scaleY);
-    return raster_;
+    if (segment < 0) scene_.render(canvas.cr(), scaleX, scaleY);
+    else scene_.renderSegment(canvas.cr(), scaleX, scaleY, size_t(segment));
 }
 
 }  // namespace nme

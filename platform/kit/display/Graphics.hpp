@@ -3,6 +3,7 @@
 // renderer its content as a Surface rasterised by Cairo at a given on-screen scale. The raster is
 // kept while neither the commands (nor an image they paint with) nor the scale change.
 #include <cstdint>
+#include <deque>
 
 #include "kit/geom/GeomMath.hpp"
 #include "kit/raster/VectorScene.hpp"
@@ -62,6 +63,9 @@ public:
     geom::Box localBounds() const;        // strokes included; empty when nothing is drawn
     bool hitTestLocal(double x, double y) const;  // fill areas (by their winding) and strokes
     const GraphicsRaster& rasterize(double scaleX, double scaleY);
+    // With drawTiles commands: the vector content between them, one raster per run (see
+    // VectorScene::tileCommands), kept as rasterize keeps the whole.
+    const GraphicsRaster& rasterizeSegment(size_t segment, double scaleX, double scaleY);
     uint64_t rasterCount() const { return rasterCount_; }
     static uint64_t totalRasterizations();
     const VectorScene& scene() const { return scene_; }
@@ -70,6 +74,13 @@ public:
 
 private:
     void changed() { ++version_; }
+    struct SegmentRaster {
+        GraphicsRaster raster;
+        uint64_t version = 0;
+    };
+    // Fills `out` with the scene (or one segment of it) within `bounds`.
+    void rasterInto(GraphicsRaster& out, const LocalBounds& bounds, double scaleX, double scaleY, int segment);
+    std::deque<SegmentRaster> segments_;
     VectorScene scene_;
     mutable uint64_t version_ = 1;
     mutable uint64_t seenImageVersions_ = 0;

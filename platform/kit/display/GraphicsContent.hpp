@@ -15,9 +15,17 @@ public:
     bool hitTest(double x, double y) const { return graphics_ && graphics_->hitTestLocal(x, y); }
     const ContentImage* image(double scaleX, double scaleY);
 
+    // Tiled content: the drawTiles commands, and the image of the vector content before the
+    // first (segment 0), between two, or after the last; null where a segment draws nothing.
+    bool hasTiles() const { return graphics_ && !graphics_->scene().tileCommands().empty(); }
+    const std::vector<const TilesCommand*>& tileCommands() const { return graphics_->scene().tileCommands(); }
+    const ContentImage* segmentImage(size_t segment, double scaleX, double scaleY);
+
 private:
+    void describe(ContentImage& image, const GraphicsRaster& raster) const;
     rt::Ref<Graphics> graphics_;
     ContentImage image_;
+    std::deque<ContentImage> segmentImages_;
 };
 
 }  // namespace nme

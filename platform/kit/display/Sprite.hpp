@@ -23,6 +23,7 @@ public:
     geom::Box contentBounds() override { return content_.bounds(); }
     bool contentHitTest(double x, double y) override { return content_.hitTest(x, y); }
     const ContentImage* contentImage(double sx, double sy) override { return content_.image(sx, sy); }
+    GraphicsContent* tiledContent() override { return content_.hasTiles() ? &content_ : nullptr; }
     DisplayObject* findTarget(double x, double y) override;
     bool takesTabFocus() const override { return tabEnabled || buttonMode; }
 

@@ -131,6 +131,13 @@ private:
 
 }  // namespace
 
+LocalBounds VectorScene::segmentBounds(size_t segment) const {
+    BoundsSink sink;
+    SegmentSink part(sink, segment);
+    walkScene(ops_, part);
+    return sink.bounds;
+}
+
 LocalBounds VectorScene::bounds() const {
     if (!boundsValid_) {
         BoundsSink sink;

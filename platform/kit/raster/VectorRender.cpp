@@ -193,4 +193,12 @@ void VectorScene::render(cairo_t* cr, double scaleX, double scaleY) const {
     cairo_restore(cr);
 }
 
+void VectorScene::renderSegment(cairo_t* cr, double scaleX, double scaleY, size_t segment) const {
+    cairo_save(cr);
+    RenderSink sink(cr, scaleX, scaleY);
+    SegmentSink part(sink, segment);
+    walkScene(ops_, part);
+    cairo_restore(cr);
+}
+
 }  // namespace nme

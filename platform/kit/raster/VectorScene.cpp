@@ -32,12 +32,35 @@ void LocalBounds::include(double left, double top, double right, double bottom) 
 
 VectorScene::VectorScene() = default;
 VectorScene::~VectorScene() = default;
-VectorScene::VectorScene(const VectorScene&) = default;
-VectorScene& VectorScene::operator=(const VectorScene&) = default;
+VectorScene::VectorScene(const VectorScene& other)
+    : ops_(other.ops_), images_(other.images_), line_(other.line_), devicePadding_(other.devicePadding_) {
+    indexTiles();
+}
+
+VectorScene& VectorScene::operator=(const VectorScene& other) {
+    if (this == &other) return *this;
+    ops_ = other.ops_;
+    images_ = other.images_;
+    line_ = other.line_;
+    devicePadding_ = other.devicePadding_;
+    boundsValid_ = false;
+    indexTiles();
+    return *this;
+}
 
 void VectorScene::push(Op op) {
+    const bool tiles = std::holds_alternative<TilesCommand>(op.v);
+    const Op* before = ops_.data();
     ops_.push_back(std::move(op));
     boundsValid_ = false;
+    if (ops_.data() != before && !tileCommands_.empty()) indexTiles();  // the list moved
+    else if (tiles) tileCommands_.push_back(&std::get<TilesCommand>(ops_.back().v));
+}
+
+void VectorScene::indexTiles() {
+    tileCommands_.clear();
+    for (const auto& op : ops_)
+        if (auto* t = std::get_if<TilesCommand>(&op.v)) tileCommands_.push_back(t);
 }
 
 void VectorScene::noteImage(const Paint& paint) {
@@ -46,6 +69,7 @@ void VectorScene::noteImage(const Paint& paint) {
 
 void VectorScene::clear() {
     ops_.clear();
+    tileCommands_.clear();
     images_.clear();
     devicePadding_ = 0;
     line_ = LineStyle{};

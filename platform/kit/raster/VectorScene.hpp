@@ -29,6 +29,8 @@ constexpr int kScale = 1, kRotation = 2, kRgb = 4, kAlpha = 8, kTrans2x2 = 16, k
 size_t stride(int flags);
 }
 
+struct TilesCommand;
+
 struct LocalBounds {
     double x = 0, y = 0, width = 0, height = 0;
     bool empty = true;
@@ -79,6 +81,11 @@ public:
     uint64_t imageVersions() const;
 
     LocalBounds bounds() const;  // cached until the next command
+    // The drawTiles commands, in order. The GPU renderer draws them as quads; the vector content
+    // between them (segment k: after the k-th of them) becomes images of its own.
+    const std::vector<const TilesCommand*>& tileCommands() const { return tileCommands_; }
+    LocalBounds segmentBounds(size_t segment) const;
+    void renderSegment(cairo_t* cr, double scaleX, double scaleY, size_t segment) const;
     bool hitTest(double x, double y) const;
     // Plays the commands on `cr`, whose matrix maps local coordinates to device pixels; scaleX/Y
     // are that matrix's scale, used for strokes that do not scale with the object.
@@ -89,11 +96,13 @@ public:
 
 private:
     void push(Op op);
+    void indexTiles();
     void addCorneredRect(double x, double y, double w, double h, const double rx[4], const double ry[4]);
     void noteImage(const Paint& paint);
     std::vector<Op> ops_;
     // Every image the commands paint with, once per use, so the version check stays short.
     std::vector<const ImageSource*> images_;
+    std::vector<const TilesCommand*> tileCommands_;  // into ops_, made anew when it changes
     LineStyle line_;
     double devicePadding_ = 0;
     mutable LocalBounds bounds_;

@@ -57,6 +57,24 @@ public:
 
 void walkScene(const std::vector<VectorScene::Op>& ops, SceneSink& sink);
 
+// Hands on only what is drawn between the segment-th drawTiles command and the next, and no
+// tiles: the readings of one run of vector content.
+class SegmentSink : public SceneSink {
+public:
+    SegmentSink(SceneSink& inner, size_t segment) : inner_(inner), segment_(segment) {}
+    void group(const FillGroup& g) override {
+        if (at_ == segment_) inner_.group(g);
+    }
+    void triangles(const TrianglesCommand& t, const Paint* fill, const LineStyle* line) override {
+        if (at_ == segment_) inner_.triangles(t, fill, line);
+    }
+    void tiles(const TilesCommand&) override { ++at_; }
+
+private:
+    SceneSink& inner_;
+    size_t segment_, at_ = 0;
+};
+
 // Adds path elements to a Cairo path.
 void appendPath(cairo_t* cr, const PathElements& path);
 // Sets line width, caps, joins and miter limit; `deviceWidth` is true when the width is given in

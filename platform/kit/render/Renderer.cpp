@@ -172,17 +172,10 @@ void Renderer::drawContent(DisplayObject& o, const geom::Affine& m, const geom::
     const geom::Affine& own = o.localMatrix();
     const double osx = grid ? length(own.a, own.b) : 0, osy = grid ? length(own.c, own.d) : 0;
     const bool sliced = grid && osx > 0 && osy > 0 && !grid->isEmpty();
+    if (GraphicsContent* tiled = o.tiledContent()) return drawTiled(*tiled, m, c, blend, sx, sy);
     const ContentImage* img = o.contentImage(sliced ? sx / osx : sx, sliced ? sy / osy : sy);
     if (!img || !img->surface || img->surface->empty()) return;
-    TextureSlot t;
-    if (img->key == lastTextureKey_ && img->version == lastTextureVersion_ && img->key) {
-        t = lastSlot_;
-    } else {
-        t = textures_.get(*img);
-        lastTextureKey_ = img->key;
-        lastTextureVersion_ = img->version;
-        lastSlot_ = t;
-    }
+    const TextureSlot t = slotOf(*img);
     const double x0 = img->originX, y0 = img->originY;
     const double x1 = x0 + img->surface->width / img->scaleX, y1 = y0 + img->surface->height / img->scaleY;
     geom::ColorXform color = c;
@@ -206,6 +199,14 @@ void Renderer::drawContent(DisplayObject& o, const geom::Affine& m, const geom::
                 batch_.add(t.texture, blend,
                            quadOf(m, tx[i], ty[j], tx[i + 1], ty[j + 1], u(xs[i]), v(ys[j]), u(xs[i + 1]), v(ys[j + 1])),
                            color);
+}
+
+TextureSlot Renderer::slotOf(const ContentImage& img) {
+    if (img.key == lastTextureKey_ && img.version == lastTextureVersion_ && img.key) return lastSlot_;
+    lastSlot_ = textures_.get(img);
+    lastTextureKey_ = img.key;
+    lastTextureVersion_ = img.version;
+    return lastSlot_;
 }
 
 void Renderer::drawTexture(GLuint texture, const geom::Box& r, bool flipV, const geom::ColorXform& c, BlendState b) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/display/GraphicsContent.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/display/Stage3D.hpp"
 #include "kit/render/BitmapCache.hpp"
@@ -62,6 +63,12 @@ private:
                       BlendState inherited);
     void renderInside(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
     void drawContent(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
+    // Vector runs as images, drawTiles commands as quads of the sheet's texture (TileDraw.cpp).
+    void drawTiled(GraphicsContent& content, const geom::Affine& m, const geom::ColorXform& c, BlendState blend,
+                   double scaleX, double scaleY);
+    void drawTiles(const TilesCommand& tiles, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
+    // The texture of a content image, uploaded when it changed.
+    TextureSlot slotOf(const ContentImage& image);
     void drawTexture(GLuint texture, const geom::Box& rect, bool flipV, const geom::ColorXform& c, BlendState b);
     void drawMaskShape(DisplayObject& o, const geom::Affine& m);
     // Clips: the scroll rectangle (in content coordinates) and the mask of an object.
