@@ -36,7 +36,7 @@ TEST(Hello3DBundle, PlaysHeadlessAndDrawsTheLitScene) {
         *r = (c >> 16) & 255, *g = (c >> 8) & 255, *b = c & 255;
     };
     // The background at a corner; the camera looks at the crate, so the middle is mostly its
-    // lit wood; the floor lies below it.
+    // lit wood; the floor lies below it, green where the lamp's light does not reach.
     EXPECT_EQ(image.at(2, 2) & 0xffffff, 0x101820u);
     int wood = 0, all = 0, r, g, b;
     for (int y = image.height / 2 - 50; y < image.height / 2 + 50; y += 4)
@@ -45,9 +45,15 @@ TEST(Hello3DBundle, PlaysHeadlessAndDrawsTheLitScene) {
             if (r > b + 20 && r >= g && g > b) ++wood;  // wood: red over green over blue
         }
     EXPECT_GT(wood, all / 2) << wood << " of " << all;
-    channels(image.width / 2, image.height - 40, &r, &g, &b);
+    channels(60, image.height - 40, &r, &g, &b);
     EXPECT_GT(g, r);
     EXPECT_GT(g, b);
+    // The lamp over the crate reaches the floor in front of it, far beyond 256 units from the
+    // lamp and the camera: a warm highlight there, not the floor's own green.
+    channels(image.width / 2, image.height - 40, &r, &g, &b);
+    EXPECT_GT(r, 150);
+    EXPECT_GT(g, 150);
+    EXPECT_GT(r, b + 40);
 }
 
 }  // namespace
