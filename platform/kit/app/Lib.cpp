@@ -49,8 +49,15 @@ int Lib::create(const rt::Dynamic& onLoaded, int width, int height, double frame
     window->open(title, width, height, options.headless, flags & RESIZABLE);
     int code = 0;
     {
-        Renderer renderer;
-        Renderer::setCurrent(&renderer);
+        // The GPU starts with the first frame that shows anything, the first 3D context or the
+        // first BitmapData.draw of a display object; a window's at once, as it shows from the start.
+        std::unique_ptr<Renderer> renderer;
+        Renderer::setStarter([&] {
+            window->startGl();
+            renderer = std::make_unique<Renderer>();
+            return renderer.get();
+        });
+        if (!options.headless) Renderer::current();
         theStage = rt::make<Stage>(width, height, color);
         // Outlives the loop, which lets go of the stage as it ends: `theStage` is cleared first.
         const rt::Ref<Stage> stage = theStage;
@@ -58,7 +65,7 @@ int Lib::create(const rt::Dynamic& onLoaded, int width, int height, double frame
         theStage->setWindow(rt::Dynamic(window));
         rt::Ref<MovieClip> current = root();
         if (!current->get_loaderInfo()) current->set_loaderInfo(LoaderInfo::create(rt::Dynamic()));
-        MainLoop loop(*theStage, *window, renderer, options);
+        MainLoop loop(*theStage, *window, options);
         theStage->addChild(current);
         try {
             if (!onLoaded.isNull()) rt::callFunction(onLoaded, rt::Args());
@@ -78,6 +85,7 @@ int Lib::create(const rt::Dynamic& onLoaded, int width, int height, double frame
         code = loop.exitCode();
         theStage->removeChildren();
         theStage = nullptr;
+        Renderer::setStarter(nullptr);
         Renderer::setCurrent(nullptr);
     }
     window->close();

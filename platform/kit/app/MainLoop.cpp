@@ -35,8 +35,8 @@ InputRouter::Button buttonOf(Uint8 b) {
 
 MainLoop* MainLoop::current() { return currentLoop; }
 
-MainLoop::MainLoop(Stage& stage, Window& window, Renderer& renderer, const RunOptions& options)
-    : stage_(stage), window_(window), renderer_(renderer), options_(options) {
+MainLoop::MainLoop(Stage& stage, Window& window, const RunOptions& options)
+    : stage_(stage), window_(window), options_(options) {
     currentLoop = this;
     stage_.setHost(this);
     if (options_.virtualClock) PollTimer::setClock([this] { return virtualMs_; });
@@ -92,6 +92,7 @@ void MainLoop::handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED: window_.setActive(true); in.activate(true); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: window_.setActive(false); in.activate(false); break;
                 case SDL_WINDOWEVENT_LEAVE: in.mouseLeave(); break;
+                case SDL_WINDOWEVENT_EXPOSED: redrawAsked_ = true; break;
                 case SDL_WINDOWEVENT_CLOSE: requestExit(0); break;
                 default: break;
             }
@@ -125,10 +126,9 @@ bool MainLoop::step() {
     pollStep();
     stage_.guard([&] { stage_.broadcast(rt::String("enterFrame")); });
     if (stage_.takeRenderRequest()) stage_.guard([&] { stage_.broadcast(rt::String("render")); });
-    stage_.guard([&] {
-        renderer_.renderStage(stage_, stage_.windowWidth(), stage_.windowHeight(), window_.framebuffer(), stage_.viewMatrix());
-    });
-    window_.present();
+    bool drawn = false;
+    stage_.guard([&] { drawn = drawFrame(); });
+    if (drawn) window_.present();
     ++frames_;
     const double period = 1000.0 / (stage_.get_frameRate() > 0 ? stage_.get_frameRate() : 60);
     if (options_.virtualClock) virtualMs_ += period;
@@ -147,7 +147,7 @@ void MainLoop::run() {
         while (now < nextFrameMs_ && !exitRequested_) {
             double wait = std::min(nextFrameMs_ - now, PollTimer::timeToNext());
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, int(wait) + 1)) handle(e);
+            if (waitForEvent(e, int(wait) + 1)) handle(e);
             pollStep();
             now = PollTimer::now();
         }
@@ -157,8 +157,10 @@ void MainLoop::run() {
 
 void MainLoop::writeSnapshot() {
     // Drawn once more: after a swap the window's back buffer holds nothing defined.
-    renderer_.renderStage(stage_, stage_.windowWidth(), stage_.windowHeight(), window_.framebuffer(), stage_.viewMatrix());
-    Surface pixels = renderer_.readStage();
+    Renderer* renderer = Renderer::current();
+    if (!renderer) return;
+    renderer->renderStage(stage_, stage_.windowWidth(), stage_.windowHeight(), window_.framebuffer(), stage_.viewMatrix());
+    Surface pixels = renderer->readStage();
     auto png = encodePng(pixels, false);
     std::ofstream out(options_.snapshot, std::ios::binary);
     out.write(reinterpret_cast<const char*>(png.data()), long(png.size()));

@@ -17,7 +17,8 @@ namespace nme {
 
 class MainLoop : public StageHost {
 public:
-    MainLoop(Stage& stage, Window& window, Renderer& renderer, const RunOptions& options);
+    // Draws with Renderer::current(), which the first frame that shows anything starts.
+    MainLoop(Stage& stage, Window& window, const RunOptions& options);
     ~MainLoop() override;
 
     // Runs until the window closes, the frame count is reached or exit is asked for.
@@ -38,11 +39,16 @@ private:
     void handle(const SDL_Event& e);
     void pollStep();
     void writeSnapshot();
+    // Draws the frame unless it would show what is on screen (FrameDrawing.cpp); true when drawn.
+    bool drawFrame();
+    // Waits up to `ms` for an event (IdleWait.cpp); true with one in `e`.
+    bool waitForEvent(SDL_Event& e, int ms);
     void updateCursor();
 
     Stage& stage_;
     Window& window_;
-    Renderer& renderer_;
+    uint64_t shownSignature_ = 0;  // of the picture on screen
+    bool redrawAsked_ = true;      // the window lost its picture (exposed), or none was drawn yet
     RunOptions options_;
     long frames_ = 0;
     double virtualMs_ = 0;

@@ -15,6 +15,18 @@ void Window::open(const rt::String& title, int width, int height, bool headless,
     title_ = title.isNull() ? rt::String("") : title;
     width_ = width;
     height_ = height;
+    glWaiting_ = headless;
+    if (!headless) openGl(false, resizable);
+}
+
+void Window::startGl() {
+    if (!glWaiting_) return;
+    glWaiting_ = false;
+    openGl(true, false);
+}
+
+void Window::openGl(bool headless, bool resizable) {
+    const int width = width_, height = height_;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -43,6 +55,7 @@ void Window::open(const rt::String& title, int width, int height, bool headless,
 }
 
 void Window::close() {
+    glWaiting_ = false;
     target_.reset();
     if (glContext_) SDL_GL_DeleteContext(glContext_);
     glContext_ = nullptr;

@@ -18,7 +18,9 @@ public:
     Window() = default;
     ~Window() override;
     // Opens the window and makes its GL context current; throws when no GL context can be had.
+    // Headless, the GL context waits for startGl(): runs that never draw never start the driver.
     void open(const rt::String& title, int width, int height, bool headless, bool resizable);
+    void startGl();
     void close();
 
     rt::String get_title() const { return title_; }
@@ -43,6 +45,8 @@ public:
     bool isOffscreenOnly() const { return bool(offscreen_); }
 
 private:
+    void openGl(bool headless, bool resizable);
+    bool glWaiting_ = false;
     SDL_Window* window_ = nullptr;
     void* glContext_ = nullptr;
     std::unique_ptr<OffscreenContext> offscreen_;

@@ -212,11 +212,12 @@ void Context3D::present() {
     }
     std::swap(back_, front_);
     presented_ = true;
+    ++presents_;
 }
 
 Renderer::LayerImage Context3D::layerImage() const {
     if (!life_->context || !presented_) return {};
-    return {front_.color, width_, height_};
+    return {front_.color, width_, height_, presents_};
 }
 
 void Context3D::drawToBitmapData(BitmapData* destination) {

@@ -156,6 +156,7 @@ private:
     // Where drawing goes instead, when antiAlias asked for samples: resolved into back_ at present.
     MultisampleTarget backSamples_;
     bool presented_ = false;
+    uint64_t presents_ = 0;
 
     rt::Ref<TextureBase> renderTexture_;
     int renderFace_ = 0;

@@ -11,6 +11,11 @@ namespace {
 
 Renderer* currentRenderer = nullptr;
 
+std::function<Renderer*()>& starter() {
+    static std::function<Renderer*()> start;
+    return start;
+}
+
 geom::ColorXform ownColor(const DisplayObject& o) {
     geom::ColorXform c = o.colorXform();
     c.alphaMultiplier *= o.get_alpha();
@@ -28,8 +33,17 @@ constexpr double kMaxLayerReach = 1024;
 
 }  // namespace
 
-Renderer* Renderer::current() { return currentRenderer; }
+Renderer* Renderer::current() {
+    if (!currentRenderer && starter()) {
+        auto start = std::move(starter());
+        starter() = nullptr;
+        currentRenderer = start();
+    }
+    return currentRenderer;
+}
+Renderer* Renderer::running() { return currentRenderer; }
 void Renderer::setCurrent(Renderer* r) { currentRenderer = r; }
+void Renderer::setStarter(std::function<Renderer*()> start) { starter() = std::move(start); }
 
 Renderer::Renderer() {
     batch_.init();

@@ -40,14 +40,20 @@ public:
     TextureCache& textures() { return textures_; }
 
     // The renderer the process draws with (the window's, or one made on the offscreen context).
+    // While none runs, asking starts the one the run's starter makes (the GPU starts on first
+    // use: a run that never draws never loads the GL driver).
     static Renderer* current();
+    // The running renderer, null until one has started.
+    static Renderer* running();
     static void setCurrent(Renderer* renderer);
+    static void setStarter(std::function<Renderer*()> starter);
 
     // What a GPU layer of the stage shows: its last presented picture (texture 0: nothing), drawn
     // below the display list. The GPU layer fills the slot when it loads.
     struct LayerImage {
         GLuint texture = 0;
         int width = 0, height = 0;
+        uint64_t version = 0;  // moves with every new picture
     };
     static std::function<LayerImage(Stage3D&)>& stage3DLayerSlot();
 

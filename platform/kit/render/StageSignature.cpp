@@ -1,0 +1,53 @@
+#include "kit/render/StageSignature.hpp"
+
+#include <bit>
+
+#include "kit/display/Stage3D.hpp"
+#include "kit/render/BitmapCache.hpp"
+#include "kit/render/Renderer.hpp"
+
+namespace nme {
+
+namespace {
+
+bool showsAnything(DisplayObject& o) {
+    if (!o.get_visible()) return false;
+    if (o.tiledContent() || !o.contentBounds().isEmpty()) return true;
+    if (!o.isContainer()) return false;
+    for (auto& child : static_cast<DisplayObjectContainer&>(o).children())
+        if (showsAnything(*child)) return true;
+    return false;
+}
+
+template <class F>
+void forEachLayer(Stage& stage, F&& f) {
+    auto& slot = Renderer::stage3DLayerSlot();
+    if (!slot || !stage.stage3Ds) return;
+    for (const rt::Dynamic& item : stage.stage3Ds->items())
+        if (auto* layer = item.as<Stage3D>()) f(*layer, slot(*layer));
+}
+
+}  // namespace
+
+bool stageShowsAnything(Stage& stage) {
+    bool layers = false;
+    forEachLayer(stage, [&](Stage3D& layer, const Renderer::LayerImage& image) { layers |= layer.visible && image.texture; });
+    return layers || showsAnything(stage);
+}
+
+uint64_t stageSignature(Stage& stage, int width, int height, const geom::Affine& view) {
+    uint64_t h = BitmapCache::signature(stage);
+    auto add = [&](uint64_t v) { h = (h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2))) * 0x100000001b3ull; };
+    add(uint64_t(uint32_t(stage.get_color())));
+    add(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
+    for (double v : {view.a, view.b, view.c, view.d, view.tx, view.ty}) add(std::bit_cast<uint64_t>(v));
+    forEachLayer(stage, [&](Stage3D& layer, const Renderer::LayerImage& image) {
+        add(uint64_t(layer.visible));
+        add(std::bit_cast<uint64_t>(layer.x));
+        add(std::bit_cast<uint64_t>(layer.y));
+        add(uint64_t(image.texture) << 32 ^ image.version);
+    });
+    return h;
+}
+
+}  // namespace nme
