@@ -3,7 +3,10 @@
 //  - moving, rotating, semi-transparent 26x37 bitmaps of one BitmapData, moved from C++,
 //    beside the baseline of the same quads handed straight to the quad batch;
 //  - the same bitmaps moved by Lua property writes on the host objects;
-//  - 2,000 vector shapes redrawn every frame, and the same scene static (cache hits).
+//  - 2,000 vector shapes redrawn every frame, and the same scene static (cache hits);
+//  - 10,000 such sprites as tiles of one Graphics.drawTiles call a frame (from the sheet's
+//    texture, each moved, turned and faded) beside the same number of Bitmaps (ratio tiles /
+//    bitmaps).
 // Each iteration is one whole frame, finished on the GPU: read the wall-clock Time column, since
 // the software rasteriser works on threads of its own.
 #include <benchmark/benchmark.h>
@@ -14,9 +17,12 @@
 #include "kit/display/Bitmap.hpp"
 #include "kit/display/Graphics.hpp"
 #include "kit/display/Shape.hpp"
+#include "kit/display/Tilesheet.hpp"
+#include "kit/geom/Rectangle.hpp"
 #include "kit/render/OffscreenContext.hpp"
 #include "kit/render/Renderer.hpp"
 #include "lua/LuaJIT.hpp"
+#include "support/RatioReporter.hpp"
 
 using namespace nme;
 
@@ -58,13 +64,24 @@ std::vector<rt::Ref<Bitmap>> addBitmaps(Scene& s, int n) {
     return list;
 }
 
+void place(int frame, size_t i, double& x, double& y, double& degrees);
+
 void move(std::vector<rt::Ref<Bitmap>>& list, int frame) {
     for (size_t i = 0; i < list.size(); ++i) {
-        double t = double(frame) * 0.02 + double(i) * 0.1;
-        list[i]->set_x(400 + 350 * std::sin(t * 1.3 + double(i)));
-        list[i]->set_y(300 + 250 * std::cos(t * 0.7 + double(i) * 0.5));
-        list[i]->set_rotation(double((frame + int(i)) % 360));
+        double x, y, degrees;
+        place(frame, i, x, y, degrees);
+        list[i]->set_x(x);
+        list[i]->set_y(y);
+        list[i]->set_rotation(degrees);
     }
+}
+
+// Where move() puts sprite i in a frame.
+void place(int frame, size_t i, double& x, double& y, double& degrees) {
+    double t = double(frame) * 0.02 + double(i) * 0.1;
+    x = 400 + 350 * std::sin(t * 1.3 + double(i));
+    y = 300 + 250 * std::cos(t * 0.7 + double(i) * 0.5);
+    degrees = double((frame + int(i)) % 360);
 }
 
 void MovingBitmaps(benchmark::State& state) {
@@ -178,11 +195,43 @@ void StaticVectorShapes(benchmark::State& state) {
     state.counters["rasterised"] = double(Graphics::totalRasterizations() - before);
 }
 
+void Sprites_bitmaps(benchmark::State& state) { MovingBitmaps(state); }
+
+void Sprites_tiles(benchmark::State& state) {
+    Scene s;
+    auto data = sprite26x37();
+    auto sheet = rt::make<Tilesheet>(data.get());
+    auto whole = rt::make<Rectangle>(0, 0, 26, 37);
+    sheet->addTileRect(whole.get(), nullptr);
+    auto shape = rt::make<Shape>();
+    s.stage->addChild(shape);
+    const size_t n = size_t(state.range(0));
+    const int flags = Tilesheet::TILE_ROTATION | Tilesheet::TILE_ALPHA;
+    int frame = 0;
+    for (auto _ : state) {
+        // x, y, tile, rotation, alpha: what the bitmaps' x, y, rotation and alpha say.
+        auto numbers = rt::make<rt::Array>();
+        for (size_t i = 0; i < n; ++i) {
+            double x, y, degrees;
+            place(frame, i, x, y, degrees);
+            for (double v : {x, y, 0.0, degrees * 3.141592653589793 / 180, 0.8}) numbers->push(rt::Dynamic(v));
+        }
+        ++frame;
+        Graphics& g = *shape->get_graphics();
+        g.clear();
+        g.drawTiles(sheet.get(), numbers, false, flags);
+        s.frame();
+    }
+    state.counters["drawCalls"] = double(s.renderer->frameStats().drawCalls);
+}
+
 }  // namespace
 
+BENCHMARK(Sprites_bitmaps)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sprites_tiles)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MovingBitmaps)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QuadsBaseline)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MovingBitmapsFromLua)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VectorShapesRedrawn)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StaticVectorShapes)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, "bitmaps"); }
