@@ -42,6 +42,7 @@ Renderer* Renderer::current() {
     return currentRenderer;
 }
 Renderer* Renderer::running() { return currentRenderer; }
+bool Renderer::willStart() { return bool(starter()); }
 void Renderer::setCurrent(Renderer* r) { currentRenderer = r; }
 void Renderer::setStarter(std::function<Renderer*()> start) { starter() = std::move(start); }
 

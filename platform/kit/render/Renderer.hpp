@@ -47,6 +47,8 @@ public:
     static Renderer* running();
     static void setCurrent(Renderer* renderer);
     static void setStarter(std::function<Renderer*()> starter);
+    // A run's renderer waits to be started.
+    static bool willStart();
 
     // What a GPU layer of the stage shows: its last presented picture (texture 0: nothing), drawn
     // below the display list. The GPU layer fills the slot when it loads.
