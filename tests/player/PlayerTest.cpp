@@ -88,6 +88,10 @@ TEST(Player, LuaFixtures) {
         {"child_session", 6, "[print @thread]:3: child timer\n[print @/Main.lua]:24: second run\n"},
         // the player's own root sprite, poked by the script, does not start the bundle again
         {"replay_guard", 7, "[print @/Main.lua]:2: true\ttrue\tnil\n[print @/Main.lua]:3: played once\n"},
+        // headless, the GL driver loads with the first frame that shows something
+        {"gpu_start", 0,
+         "[print @/Main.lua]:17: nothing shown, driver loaded: false\n"
+         "[print @/Main.lua]:23: a shape shown, driver loaded: true\n"},
     };
     for (const FixtureCase& c : cases) {
         fs::path bundle = freshCopy(kFixtures / c.bundle);
