@@ -158,7 +158,10 @@ void MainLoop::run() {
 void MainLoop::writeSnapshot() {
     // Drawn once more: after a swap the window's back buffer holds nothing defined.
     Renderer* renderer = Renderer::current();
-    if (!renderer) return;
+    if (!renderer) {
+        rt::trace(rt::Dynamic(rt::String("cannot write the snapshot " + options_.snapshot + ": no OpenGL context")));
+        return;
+    }
     renderer->renderStage(stage_, stage_.windowWidth(), stage_.windowHeight(), window_.framebuffer(), stage_.viewMatrix());
     Surface pixels = renderer->readStage();
     auto png = encodePng(pixels, false);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/filters/BitmapFilter.hpp"
+#include "runtime/thread/MainThread.hpp"
 
 namespace nme {
 
@@ -34,7 +35,8 @@ constexpr double kMaxLayerReach = 1024;
 }  // namespace
 
 Renderer* Renderer::current() {
-    if (!currentRenderer && starter()) {
+    // Only the main thread may start it: the GL context becomes current on the starting thread.
+    if (!currentRenderer && starter() && rt::MainThread::isMainThread()) {
         auto start = std::move(starter());
         starter() = nullptr;
         currentRenderer = start();

@@ -19,6 +19,23 @@ bool showsAnything(DisplayObject& o) {
     return false;
 }
 
+// What the display list's digest cannot see: filters are read at draw time from objects a script
+// may change in place (so a stage with filters is drawn every frame), and a mask off the
+// display list draws with its own content and place.
+bool addUnseen(DisplayObject& o, uint64_t& h) {
+    if (!o.get_visible()) return false;
+    if (!o.filterList().empty()) return true;
+    if (DisplayObject* mask = o.maskLink(); mask && !mask->stageOf()) {
+        const geom::Affine m = mask->concatenatedMatrix();
+        h = h * 0x100000001b3ull ^ mask->contentVersion();
+        for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) h = h * 0x100000001b3ull ^ std::bit_cast<uint64_t>(v);
+    }
+    if (o.isContainer())
+        for (auto& child : static_cast<DisplayObjectContainer&>(o).children())
+            if (addUnseen(*child, h)) return true;
+    return false;
+}
+
 template <class F>
 void forEachLayer(Stage& stage, F&& f) {
     auto& slot = Renderer::stage3DLayerSlot();
@@ -36,7 +53,9 @@ bool stageShowsAnything(Stage& stage) {
 }
 
 uint64_t stageSignature(Stage& stage, int width, int height, const geom::Affine& view) {
+    static uint64_t frames = 0;
     uint64_t h = BitmapCache::signature(stage);
+    if (addUnseen(stage, h)) return h ^ ++frames << 1;  // never the one before
     auto add = [&](uint64_t v) { h = (h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2))) * 0x100000001b3ull; };
     add(uint64_t(uint32_t(stage.get_color())));
     add(uint64_t(uint32_t(width)) << 32 | uint32_t(height));

@@ -12,7 +12,8 @@ namespace nme {
 bool stageShowsAnything(Stage& stage);
 
 // The display list (transforms, colours, blend modes, filters, masks, content versions), the
-// stage's colour, the target's size and view, and the pictures of the GPU layers.
+// stage's colour, the target's size and view, and the pictures of the GPU layers. With filters
+// on the stage it differs every time (their parameters change in place).
 uint64_t stageSignature(Stage& stage, int width, int height, const geom::Affine& view);
 
 }  // namespace nme

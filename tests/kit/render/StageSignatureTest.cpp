@@ -7,6 +7,8 @@
 #include "kit/display/Graphics.hpp"
 #include "kit/display/Shape.hpp"
 #include "kit/display/Sprite.hpp"
+#include "kit/filters/BlurFilter.hpp"
+#include "runtime/core/Containers.hpp"
 #include "kit/render/StageSignature.hpp"
 
 namespace nme {
@@ -47,6 +49,10 @@ TEST(StageSignature, HoldsForAStillStageAndMovesWithEveryVisibleChange) {
     }
     EXPECT_NE(stageSignature(*stage, 65, 48, geom::Affine{}), before);  // the window's size
     EXPECT_NE(stageSignature(*stage, 64, 48, geom::Affine{2, 0, 0, 2, 0, 0}), before);  // the view
+
+    // A filter's parameters may change in place: a stage with one is drawn every frame.
+    shape->set_filters(rt::Dynamic(rt::makeArray({rt::Dynamic(rt::make<BlurFilter>(4, 4, 1))})));
+    EXPECT_NE(signature(), signature());
 }
 
 }  // namespace
