@@ -5,6 +5,8 @@
 //    the median of 20;
 //  - idle: a still stage (bench/kit/still) for 5 s, as a share of one core: the CPU time of a
 //    5 s run less that of a run of a few frames, over the difference of their wall times.
+// The kernel's peak of a spawned child counts from the spawn, when it still shares this
+// process's memory: it never reads below this benchmark's own (about 22 MB, the baseline's row).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
