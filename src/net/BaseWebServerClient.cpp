@@ -133,10 +133,15 @@ void BaseWebServerClient::sendHeaders() {
 
 void BaseWebServerClient::sendHead(const uint8_t* bodyStart, size_t length) { send(head(), bodyStart, length); }
 
-void BaseWebServerClient::sendFileBody(int fd, size_t offset, size_t length) {
+void BaseWebServerClient::sendHeadAndFile(int fd, size_t offset, size_t length) {
     started_ = true;
-    if (auto* queue = dynamic_cast<ConnectionOutput*>(output.get())) queue->writeFile(fd, offset, length);
-    else ::close(fd);
+    const std::string h = head();
+    if (auto* queue = dynamic_cast<ConnectionOutput*>(output.get())) {
+        queue->writeFile(fd, offset, length, h);
+        return;
+    }
+    ::close(fd);
+    rt::throwError(String("The connection cannot send files"));
 }
 
 void BaseWebServerClient::send(std::string_view headText, const uint8_t* body, size_t length) {

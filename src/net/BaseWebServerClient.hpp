@@ -50,9 +50,9 @@ public:
     void sendHeaders();
     // The status line and headers followed by the first `length` bytes of the body.
     void sendHead(const uint8_t* bodyStart, size_t length);
-    // Queues `length` bytes of the open file `fd` from `offset` after what was sent; the
-    // connection owns the descriptor from now on.
-    void sendFileBody(int fd, size_t offset, size_t length);
+    // The status line and headers followed by `length` bytes of the open file `fd` from
+    // `offset`; the connection owns the descriptor from now on.
+    void sendHeadAndFile(int fd, size_t offset, size_t length);
     // Sends the response with `text` as its whole body.
     void sendData(const rt::String& text);
 

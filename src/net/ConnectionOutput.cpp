@@ -19,7 +19,7 @@ ConnectionOutput::Piece::~Piece() {
 }
 
 ConnectionOutput::Piece::Piece(Piece&& other) noexcept
-    : bytes(std::move(other.bytes)), fd(other.fd), at(other.at), end(other.end) {
+    : bytes(std::move(other.bytes)), fd(other.fd), at(other.at), end(other.end), headAt(other.headAt) {
     other.fd = -1;
 }
 
@@ -51,12 +51,16 @@ void ConnectionOutput::writeData(const void* data, size_t length) {
     append(std::move(p));
 }
 
-void ConnectionOutput::writeFile(int fd, size_t offset, size_t length) {
+void ConnectionOutput::writeFile(int fd, size_t offset, size_t length, std::string_view before) {
     Piece p;
     p.fd = fd;
     p.at = offset;
     p.end = offset + length;
-    if (length == 0) return;  // the piece closes the file
+    if (length == 0) {  // the piece closes the file
+        writeData(before.data(), before.size());
+        return;
+    }
+    p.bytes.assign(before);
     append(std::move(p));
 }
 
@@ -121,6 +125,14 @@ ConnectionOutput::Flush ConnectionOutput::flushLocked() {
             if (n > 0) {
                 p.at += size_t(n);
                 queuedBytes_ -= size_t(n);
+            }
+        } else if (p.headAt < p.bytes.size()) {
+            // The head goes out with the file's first bytes.
+            n = ::send(held.fd(), p.bytes.data() + p.headAt, p.bytes.size() - p.headAt, MSG_NOSIGNAL | MSG_MORE);
+            if (n > 0) {
+                p.headAt += size_t(n);
+                lastProgress_ = Clock::now();
+                continue;
             }
         } else {
             off_t at = off_t(p.at);

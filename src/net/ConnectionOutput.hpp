@@ -29,8 +29,9 @@ public:
     int writeBytes(const rt::Bytes& s, int pos, int len) override;
     void writeData(const void* data, size_t length) override;
 
-    // Queues `length` bytes of `fd` from `offset`; the queue owns the descriptor from now on.
-    void writeFile(int fd, size_t offset, size_t length);
+    // Queues `length` bytes of `fd` from `offset`, after `before` (a head that goes out in the same
+    // segment); the queue owns the descriptor from now on.
+    void writeFile(int fd, size_t offset, size_t length, std::string_view before = {});
     // Ends the connection once everything queued so far has gone out.
     void closeWhenSent();
 
@@ -54,10 +55,11 @@ public:
 
 private:
     struct Piece {
-        std::string bytes;  // sent from `at` when fd < 0
+        std::string bytes;  // sent from `at` when fd < 0; a file piece's head, sent from `headAt`
         int fd = -1;
         size_t at = 0;      // next byte: of `bytes`, or the file offset
         size_t end = 0;     // file pieces: the offset after the last byte
+        size_t headAt = 0;
         ~Piece();
         Piece() = default;
         Piece(Piece&& other) noexcept;

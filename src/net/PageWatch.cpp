@@ -16,6 +16,7 @@ void PageWatch::begin(double limitSeconds, std::function<void()> stop) {
     {
         std::lock_guard<std::mutex> g(lock_);
         running_ = true;
+        runner_ = std::this_thread::get_id();
         outcome_ = Outcome::finished;
         limited_ = limitSeconds > 0;
         if (limited_)
@@ -46,7 +47,7 @@ void PageWatch::stopAll() {
     {
         std::lock_guard<std::mutex> g(lock_);
         stopping_ = true;
-        if (running_ && stop_) {
+        if (running_ && stop_ && runner_ != std::this_thread::get_id()) {
             outcome_ = Outcome::stopped;
             stop = std::move(stop_);
             stop_ = nullptr;

@@ -24,7 +24,8 @@ public:
     void begin(double limitSeconds, std::function<void()> stop);
     // The page has returned: how it ended.
     Outcome end();
-    // Stops the running page and every later one; the server is going.
+    // Stops the running page and every later one; the server is going. A page that stops its own
+    // server is left to finish.
     void stopAll();
 
 private:
@@ -35,6 +36,7 @@ private:
     std::condition_variable changed_;
     std::function<void()> stop_;  // the running page's, until it ends or is stopped
     bool running_ = false;
+    std::thread::id runner_;  // the thread running the page
     bool limited_ = false;
     Clock::time_point deadline_;
     Outcome outcome_ = Outcome::finished;

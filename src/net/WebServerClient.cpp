@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kFileChunk = 64 * 1024;
+constexpr size_t kFileChunk = 16 * 1024;  // files up to this size are read and sent with their head
 
 struct FileCloser {
     int fd;
@@ -351,9 +351,13 @@ void WebServerClient::sendFile(const String& path) {
     if (::fstat(fd, &st) != 0) rt::throwError(String("Can't read file status: ") + path);
     const size_t size = size_t(st.st_size);
     responseHeaders->set(String("Content-Length"), Dynamic(String(std::to_string(size))));
-    // The head and the first chunk in one piece; the rest goes from the file to the connection
-    // as the peer takes it.
-    std::vector<uint8_t> first(std::min(size, kFileChunk));
+    // A small file goes out with its head in one piece; a larger one from the file to the
+    // connection, kernel to kernel, as the peer takes it.
+    if (size > kFileChunk) {
+        sendHeadAndFile(closer.release(), 0, size);
+        return;
+    }
+    std::vector<uint8_t> first(size);
     size_t got = 0;
     while (got < first.size()) {
         ssize_t n = ::read(fd, first.data() + got, first.size() - got);
@@ -361,7 +365,6 @@ void WebServerClient::sendFile(const String& path) {
         got += size_t(n);
     }
     sendHead(first.data(), first.size());
-    if (size > first.size()) sendFileBody(closer.release(), first.size(), size - first.size());
 }
 
 std::string WebServerClient::escapedForLog(std::string_view text) {
