@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -163,17 +164,24 @@ void SlowClientsBeside(benchmark::State& state) {
                     ::close(fd);
                 }
             });
-        const long rssBefore = benchload::residentKb();
-        Measured m = ours(s.port, "/small.txt", 60);
-        const long rssAfter = benchload::residentKb();
+        // Six runs of 10 s, so the load's own latency records do not pile up in the RSS figures.
+        double requests = 0, worstP99 = 0, failures = 0;
+        long rssAfterFirst = 0, rssAfterLast = 0;
+        for (int run = 0; run < 6; ++run) {
+            Measured m = ours(s.port, "/small.txt", 10);
+            requests += m.load.requestsPerSecond * 10;
+            worstP99 = std::max(worstP99, m.load.p99Micros);
+            failures += double(m.load.failures);
+            (run == 0 ? rssAfterFirst : rssAfterLast) = benchload::residentKb();
+        }
         done = true;
         for (auto& t : slow) t.join();
-        state.counters["fast_req_per_s"] = m.load.requestsPerSecond;
-        state.counters["fast_p99_us"] = m.load.p99Micros;
-        state.counters["fast_failures"] = double(m.load.failures);
+        state.counters["fast_req_per_s"] = requests / 60;
+        state.counters["fast_worst_p99_us"] = worstP99;
+        state.counters["fast_failures"] = failures;
         state.counters["slow_kb_per_s"] = double(slowBytes.load()) / 1024 / 60;
-        state.counters["rss_kb_before"] = double(rssBefore);
-        state.counters["rss_kb_after"] = double(rssAfter);
+        state.counters["rss_kb_at_10s"] = double(rssAfterFirst);
+        state.counters["rss_kb_at_60s"] = double(rssAfterLast);
         state.SetIterationTime(60);
     }
 }
