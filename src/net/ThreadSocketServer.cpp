@@ -1,10 +1,10 @@
 #include "net/ThreadSocketServer.hpp"
 
 #include "net/ConnectionOutput.hpp"
+#include "net/SocketThreadRecord.hpp"
 
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +27,6 @@ namespace kestrin::net {
 using rt::Dynamic;
 using rt::Ref;
 using rt::Socket;
-using Clock = std::chrono::steady_clock;
 
 // The worker's queue of jobs, first in, first out.
 class WorkerQueue {
@@ -53,90 +52,7 @@ private:
     std::deque<std::function<void()>> jobs_;
 };
 
-// What wakes a socket thread's poll: new messages, or output or room left for it. Any thread may
-// ring it; the send queues of the thread's connections keep it as long as they live.
-class ThreadWake {
-public:
-    ThreadWake() : fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-        if (fd < 0) rt::throwError(rt::String("Could not create socket thread wake-up"));
-    }
-    ~ThreadWake() { ::close(fd); }
-    void ring() {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
-    }
-    void clear() {
-        uint64_t count;
-        [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
-    }
-    const int fd;
-};
-
-// One socket thread: the connections it watches, its inbox and the event that wakes its poll.
-struct SocketThreadRecord {
-    enum class Kind { add, remove, stop, addEvicting, linger };
-    struct Message {
-        Ref<Socket> s;
-        Kind kind = Kind::stop;
-    };
-
-    explicit SocketThreadRecord(int id) : id(id), wake(std::make_shared<ThreadWake>()) {}
-
-    void send(Message m) {
-        {
-            std::lock_guard<std::mutex> g(inboxLock);
-            inbox.push_back(std::move(m));
-        }
-        wake->ring();
-    }
-    std::vector<Message> takeMessages() {
-        wake->clear();
-        std::lock_guard<std::mutex> g(inboxLock);
-        std::vector<Message> out;
-        out.swap(inbox);
-        return out;
-    }
-
-    const int id;
-    const std::shared_ptr<ThreadWake> wake;
-    std::vector<Ref<Socket>> socks;  // touched by this thread only
-    // Refused connections whose answer is on its way: their input is drained until the peer
-    // closes or the time is up. Not counted as connections.
-    std::deque<std::pair<Ref<Socket>, Clock::time_point>> lingering;
-    std::atomic<int> count{0};            // connections given to this thread and not yet removed
-    std::atomic<int> incompleteHeads{0};  // of them, those with part of a message buffered
-    std::mutex inboxLock;
-    std::vector<Message> inbox;
-};
-
 namespace {
-
-constexpr size_t kMostLingering = 256;  // refused connections one thread drains at a time
-
-// The state of one connection, kept in its socket's `custom` field.
-class ClientInfos : public rt::Object {
-public:
-    ClientInfos(SocketThreadRecord* thread, int size, Ref<ConnectionOutput> output)
-        : thread(thread), buf(rt::make<rt::Bytes>(size_t(size))), output(std::move(output)) {}
-    SocketThreadRecord* thread;
-    int bufpos = 0;
-    Ref<rt::Bytes> buf;
-    Dynamic client;
-    Ref<ConnectionOutput> output;
-    Clock::time_point lastActive = Clock::now();
-    std::optional<Clock::time_point> headStart;  // when the first byte of an incomplete message came
-    std::atomic<int> inFlight{0};                // messages queued to the worker, not yet handled
-    bool uncut = false;                          // whole messages may wait in buf, held back
-    bool inputClosed = false;                    // after a last message: input is read and dropped
-    bool peerDone = false;                       // the peer sent its end; answers still go out
-    std::optional<Clock::time_point> lingerUntil;  // our side is shut: dropped at the peer's end or then
-};
-
-ClientInfos* infosOf(const Ref<Socket>& socket) { return socket ? socket->custom.as<ClientInfos>() : nullptr; }
-
-Clock::duration seconds(double s) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
-}
 
 struct Caught {
     Dynamic error;
@@ -673,8 +589,10 @@ void ThreadSocketServer::cutMessages(SocketThreadRecord& record, const Ref<Socke
                     const std::weak_ptr<ThreadWake>& wake;
                     int most;
                     ~Handled() {
-                        if (c.inFlight.fetch_sub(1) == most)
-                            if (auto w = wake.lock()) w->ring();  // its thread may read again
+                        // Its thread may read again, or let go of a peer that has left.
+                        const int before = c.inFlight.fetch_sub(1);
+                        if (before == most || (before == 1 && c.peerDone.load()))
+                            if (auto w = wake.lock()) w->ring();
                     }
                 } handled{*keep, wake, most};
                 if (handler) handler(client, msg);

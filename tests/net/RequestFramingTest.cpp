@@ -3,6 +3,10 @@
 // cannot trust in the same way.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "LoopbackHttp.hpp"
 #include "ServedFolder.hpp"
 #include "net/HttpResponseHead.hpp"
@@ -54,8 +58,17 @@ TEST(RequestFraming, AmbiguousBodiesAreRefusedAndTheConnectionClosed) {
     // The same length twice is one length: served, and the connection stays open.
     int fd = nettest::connectLoopback(site.port);
     nettest::sendAll(fd, "POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nk=v" + kHidden);
-    EXPECT_EQ(nettest::readAnswer(fd, 3).body, "a");
-    EXPECT_EQ(nettest::readAnswer(fd, 3).body, "secret") << "the next request is the one after the body";
+    std::string both;  // the two answers may come in one read
+    char buf[4096];
+    for (int i = 0; i < 60 && both.find("secret") == std::string::npos; ++i) {
+        pollfd p{fd, POLLIN, 0};
+        ssize_t n = ::poll(&p, 1, 50) > 0 ? ::recv(fd, buf, sizeof buf, 0) : 0;
+        if (n > 0) both.append(buf, size_t(n));
+    }
+    const size_t first = both.find("\r\n\r\na"), second = both.find("\r\n\r\nsecret");
+    EXPECT_NE(first, std::string::npos) << both;
+    EXPECT_NE(second, std::string::npos) << both << "\nthe next request is the one after the body";
+    EXPECT_LT(first, second);
     ::close(fd);
 }
 
