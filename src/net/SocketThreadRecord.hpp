@@ -58,7 +58,10 @@ struct SocketThreadRecord {
         }
         wake->ring();
     }
-    std::vector<Message> takeMessages() {
+    // `woken`: the poll saw the wake-up rung (a message always rings it, so without it there is
+    // none to take).
+    std::vector<Message> takeMessages(bool woken) {
+        if (!woken) return {};
         wake->clear();
         std::lock_guard<std::mutex> g(inboxLock);
         std::vector<Message> out;

@@ -349,6 +349,7 @@ bool wantsInput(ClientInfos& c, int maxInFlight) {
 bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
     std::vector<Ref<Socket>> readable, writable;
     std::vector<size_t> drained;
+    bool woken = false;
     {
         std::vector<pollfd> fds{{record.wake->fd, POLLIN, 0}};
         std::vector<rt::net::SocketDescriptor::Use> held;
@@ -370,6 +371,7 @@ bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
         const int timeout = idle ? -1 : std::max(1, int(connectLag * 1000));
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             rt::throwError(rt::String(std::string("Socket poll failed: ") + strerror(errno)));
+        woken = fds[0].revents != 0;
         for (size_t i = 0; i < record.socks.size(); ++i) {
             const short got = fds[i + 1].revents;
             if (got & POLLOUT) writable.push_back(record.socks[i]);
@@ -405,13 +407,13 @@ bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
         }
     checkDeadlines(record);
     bool stop = false;
-    takeInbox(record, stop);
+    takeInbox(record, woken, stop);
     return !stop;
 }
 
-void ThreadSocketServer::takeInbox(SocketThreadRecord& record, bool& stop) {
+void ThreadSocketServer::takeInbox(SocketThreadRecord& record, bool woken, bool& stop) {
     using Kind = SocketThreadRecord::Kind;
-    for (SocketThreadRecord::Message& m : record.takeMessages()) {
+    for (SocketThreadRecord::Message& m : record.takeMessages(woken)) {
         switch (m.kind) {
         case Kind::stop:
             stopThread(record);

@@ -116,7 +116,7 @@ private:
     void readClientData(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket);
     void cutMessages(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket, bool fresh);
     void checkDeadlines(SocketThreadRecord& record);
-    void takeInbox(SocketThreadRecord& record, bool& stop);
+    void takeInbox(SocketThreadRecord& record, bool woken, bool& stop);
     bool evictIncompleteHead(SocketThreadRecord& record);
     void dropConnection(SocketThreadRecord& record, size_t index, bool queueDisconnect);
     void stopThread(SocketThreadRecord& record);

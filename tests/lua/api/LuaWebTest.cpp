@@ -144,6 +144,13 @@ TEST(LuaWebOutsidePages, RequestAndResponseAreNil) {
 }  // namespace
 
 TEST_F(LuaWebTest, ANilPortIsTheDefaultPortEverywhere) {
+    try {
+        auto probe = rt::make<rt::Socket>();
+        probe->bind(rt::Dynamic("localhost"), 2000);
+        probe->close();
+    } catch (const rt::Thrown&) {
+        GTEST_SKIP() << "port 2000 is taken by another program here";
+    }
     under.run("Lib.WebServer.start(nil, nil, '" + folder.path("site") + "', nil)");
     for (int i = 0; i < 500 && !kestrin::net::WebServer::isStarted("localhost", 2000); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
