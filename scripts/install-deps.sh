@@ -9,6 +9,7 @@ PACKAGES=(
   dpkg-dev patch
   luajit  # the baseline of bench/lua_compute
   nginx-light  # the baseline of bench/page_server and bench/http_client
+  chromium  # the real browser of tests/browser
   librsvg2-bin  # the baseline of bench/svg
   libsqlite3-dev sqlite3
   libpcre2-dev

@@ -1,16 +1,21 @@
-// Requests per second and p99 latency of the page server for a small file and a 1 MB file, with 32
-// keep-alive connections on loopback, beside nginx with one worker serving the same files; and
-// for a small ".lua" page, a fresh web session each request, which nginx cannot serve: that row
-// is the absolute figure.
+// Requests per second, p99 latency and CPU per request of the page server for a small file and a
+// 1 MB file, with 32 keep-alive connections on loopback, beside nginx with one worker serving the
+// same files; and for a small ".lua" page, a fresh web session each request, which nginx cannot
+// serve: that row is the absolute figure. With KESTRIN_BENCH_SLOW_CLIENTS=1 a 60-second run adds
+// 100 slow clients beside the 32 fast ones (not part of an ordinary bench run).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "../support/HttpLoad.hpp"
 #include "lua/LuaManager.hpp"
@@ -55,31 +60,64 @@ Site& site() {
 }
 
 // The page server writes an access-log line per request; keep them off the bench's output.
-benchload::LoadResult quietly(int port, const std::string& path) {
-    fflush(stdout);
-    int saved = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    auto r = benchload::run(port, path, kConnections, kSeconds);
-    dup2(saved, 1);
-    close(null);
-    close(saved);
-    return r;
+class Quiet {
+public:
+    Quiet() {
+        fflush(stdout);
+        fflush(stderr);
+        null_ = open("/dev/null", O_WRONLY);
+        for (int fd : {1, 2}) {
+            saved_[fd - 1] = dup(fd);
+            dup2(null_, fd);
+        }
+    }
+    ~Quiet() {
+        for (int fd : {1, 2}) {
+            dup2(saved_[fd - 1], fd);
+            close(saved_[fd - 1]);
+        }
+        close(null_);
+    }
+
+private:
+    int null_;
+    int saved_[2];
+};
+
+// The load and what our server spent on it: the process's CPU less the load's own threads.
+struct Measured {
+    benchload::LoadResult load;
+    double serverCpuMicrosPerRequest = 0;
+};
+
+Measured ours(int port, const std::string& path, double seconds = kSeconds, int connections = kConnections) {
+    Quiet quiet;
+    const double before = benchload::processCpuSeconds();
+    Measured m;
+    m.load = benchload::run(port, path, connections, seconds);
+    const double spent = benchload::processCpuSeconds() - before - m.load.clientCpuSeconds;
+    if (m.load.requests > 0) m.serverCpuMicrosPerRequest = spent * 1e6 / double(m.load.requests);
+    return m;
 }
 
 void sideBySide(benchmark::State& state, const std::string& path) {
     Site& s = site();
     benchload::Nginx nginx(s.root.string());
     for (auto _ : state) {
-        auto ours = quietly(s.port, path);
-        state.counters["ours_req_per_s"] = ours.requestsPerSecond;
-        state.counters["ours_p99_us"] = ours.p99Micros;
-        state.counters["ours_failures"] = double(ours.failures);
+        Measured m = ours(s.port, path);
+        state.counters["ours_req_per_s"] = m.load.requestsPerSecond;
+        state.counters["ours_p99_us"] = m.load.p99Micros;
+        state.counters["ours_failures"] = double(m.load.failures);
+        state.counters["ours_cpu_us_per_req"] = m.serverCpuMicrosPerRequest;
         if (nginx.port()) {
+            const double before = nginx.workerCpuSeconds();
             auto base = benchload::run(nginx.port(), path, kConnections, kSeconds);
+            const double nginxCpu = base.requests > 0 ? (nginx.workerCpuSeconds() - before) * 1e6 / double(base.requests) : 0;
             state.counters["nginx_req_per_s"] = base.requestsPerSecond;
             state.counters["nginx_p99_us"] = base.p99Micros;
-            state.counters["ratio_ours_to_nginx"] = base.requestsPerSecond > 0 ? ours.requestsPerSecond / base.requestsPerSecond : 0;
+            state.counters["nginx_cpu_us_per_req"] = nginxCpu;
+            state.counters["ratio_ours_to_nginx"] = base.requestsPerSecond > 0 ? m.load.requestsPerSecond / base.requestsPerSecond : 0;
+            state.counters["cpu_ratio_ours_to_nginx"] = nginxCpu > 0 ? m.serverCpuMicrosPerRequest / nginxCpu : 0;
         }
         state.SetIterationTime(kSeconds);
     }
@@ -91,11 +129,60 @@ void Static1MBFile(benchmark::State& state) { sideBySide(state, "/big.bin"); }
 void LuaPage(benchmark::State& state) {
     Site& s = site();
     for (auto _ : state) {
-        auto ours = quietly(s.port, "/hello.lua");
-        state.counters["ours_req_per_s"] = ours.requestsPerSecond;
-        state.counters["ours_p99_us"] = ours.p99Micros;
-        state.counters["ours_failures"] = double(ours.failures);
+        Measured small = ours(s.port, "/small.txt");
+        Measured page = ours(s.port, "/hello.lua");
+        state.counters["ours_req_per_s"] = page.load.requestsPerSecond;
+        state.counters["ours_p99_us"] = page.load.p99Micros;
+        state.counters["ours_failures"] = double(page.load.failures);
+        state.counters["ours_cpu_us_per_req"] = page.serverCpuMicrosPerRequest;
+        state.counters["ratio_to_small_file"] =
+            small.load.requestsPerSecond > 0 ? page.load.requestsPerSecond / small.load.requestsPerSecond : 0;
         state.SetIterationTime(kSeconds);
+    }
+}
+
+// 100 clients that each take a 1 MB file at about 20 KB/s, beside 32 fast keep-alive ones.
+void SlowClientsBeside(benchmark::State& state) {
+    Site& s = site();
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::atomic<long> slowBytes{0};
+        std::vector<std::thread> slow;
+        for (int i = 0; i < 100; ++i)
+            slow.emplace_back([&] {
+                const std::string ask = "GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n";
+                char buf[2048];
+                while (!done) {
+                    int fd = benchload::connectLoopback(s.port);
+                    if (fd < 0) continue;
+                    ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+                    for (ssize_t n = 1; n > 0 && !done;) {
+                        n = ::recv(fd, buf, sizeof buf, 0);
+                        if (n > 0) slowBytes += n;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    }
+                    ::close(fd);
+                }
+            });
+        // Six runs of 10 s, so the load's own latency records do not pile up in the RSS figures.
+        double requests = 0, worstP99 = 0, failures = 0;
+        long rssAfterFirst = 0, rssAfterLast = 0;
+        for (int run = 0; run < 6; ++run) {
+            Measured m = ours(s.port, "/small.txt", 10);
+            requests += m.load.requestsPerSecond * 10;
+            worstP99 = std::max(worstP99, m.load.p99Micros);
+            failures += double(m.load.failures);
+            (run == 0 ? rssAfterFirst : rssAfterLast) = benchload::residentKb();
+        }
+        done = true;
+        for (auto& t : slow) t.join();
+        state.counters["fast_req_per_s"] = requests / 60;
+        state.counters["fast_worst_p99_us"] = worstP99;
+        state.counters["fast_failures"] = failures;
+        state.counters["slow_kb_per_s"] = double(slowBytes.load()) / 1024 / 60;
+        state.counters["rss_kb_at_10s"] = double(rssAfterFirst);
+        state.counters["rss_kb_at_60s"] = double(rssAfterLast);
+        state.SetIterationTime(60);
     }
 }
 
@@ -104,4 +191,12 @@ void LuaPage(benchmark::State& state) {
 BENCHMARK(StaticSmallFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Static1MBFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    if (std::getenv("KESTRIN_BENCH_SLOW_CLIENTS"))
+        benchmark::RegisterBenchmark("SlowClientsBeside", SlowClientsBeside)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

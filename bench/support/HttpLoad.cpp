@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,7 @@ LoadResult run(int port, const std::string& path, int connections, double second
     const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     std::atomic<long> failures{0};
     std::vector<std::vector<float>> latencies(static_cast<size_t>(connections));
+    std::vector<double> cpu(static_cast<size_t>(connections));
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     for (int c = 0; c < connections; ++c) {
@@ -90,6 +93,9 @@ LoadResult run(int port, const std::string& path, int connections, double second
                 latencies[size_t(c)].push_back(std::chrono::duration<float, std::micro>(Clock::now() - start).count());
             }
             if (fd >= 0) ::close(fd);
+            timespec used{};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            cpu[size_t(c)] = double(used.tv_sec) + double(used.tv_nsec) / 1e9;
         });
     }
     for (auto& t : threads) t.join();
@@ -97,6 +103,8 @@ LoadResult run(int port, const std::string& path, int connections, double second
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     LoadResult r;
     r.failures = failures;
+    r.requests = long(all.size());
+    for (double c : cpu) r.clientCpuSeconds += c;
     r.requestsPerSecond = double(all.size()) / seconds;
     if (!all.empty()) {
         size_t k = std::min(all.size() - 1, size_t(double(all.size()) * 0.99));
@@ -105,6 +113,8 @@ LoadResult run(int port, const std::string& path, int connections, double second
     }
     return r;
 }
+
+int connectLoopback(int port) { return connectTo(port); }
 
 int freePort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -149,6 +159,36 @@ Nginx::Nginx(const std::string& root) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+double processCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long residentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double Nginx::workerCpuSeconds() const {
+    if (pid_ <= 0) return 0;
+    std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+    double total = 0;
+    for (int child; children >> child;) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string skip;
+        for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+        double user = 0, system = 0;
+        fields >> user >> system;
+        total += (user + system) / double(::sysconf(_SC_CLK_TCK));
+    }
+    return total;
 }
 
 Nginx::~Nginx() {

@@ -9,13 +9,23 @@ struct LoadResult {
     double requestsPerSecond = 0;
     double p99Micros = 0;
     long failures = 0;
+    long requests = 0;
+    double clientCpuSeconds = 0;  // what the load's own threads spent
 };
 
 // `connections` keep-alive connections to 127.0.0.1:port asking for `path` for `seconds`.
 LoadResult run(int port, const std::string& path, int connections, double seconds);
 
+// A blocking connection to 127.0.0.1:port, or -1.
+int connectLoopback(int port);
+
 // A free port on 127.0.0.1.
 int freePort();
+
+// User and system seconds this process has spent so far.
+double processCpuSeconds();
+// Resident memory of this process in KB.
+long residentKb();
 
 // nginx with one worker serving `root` on a free port, for as long as the object lives; port()
 // is 0 when nginx is not installed or does not start.
@@ -24,6 +34,8 @@ public:
     explicit Nginx(const std::string& root);
     ~Nginx();
     int port() const { return port_; }
+    // User and system seconds the worker process has spent so far.
+    double workerCpuSeconds() const;
 
 private:
     int pid_ = -1;

@@ -26,6 +26,9 @@ bool runPage(net::WebServerClient& client, const rt::Dynamic& managerValue, cons
         manager->makeLuaInstance(LuaManager::luaWebSessions(), chunkName, false, rt::Dynamic(&client), traceOutput(),
                                  rt::Dynamic(), makeProjectTable());
     if (!session) return false;
+    // A page that runs too long, or outlives its server, is ended through its session's stop.
+    rt::Ref<LuaManager> owner(manager);
+    client.watchPage([owner, session] { owner->terminateLuaInstance(session); });
     manager->runLuaInstance(text, session);
     manager->terminateLuaInstance(session);
     return true;

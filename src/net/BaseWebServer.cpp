@@ -36,18 +36,47 @@ std::string_view trimmed(std::string_view t) {
     return t;
 }
 
-// The value of the first header of that name in the block, if any.
-std::optional<std::string_view> headerValue(std::string_view head, std::string_view name) {
-    size_t start = head.find('\n');
-    while (start != std::string_view::npos && start + 1 < head.size()) {
+// How the request's body is framed, read from its header block the way the parser reads headers.
+struct Framing {
+    int refuse = 0;             // a status that answers the request instead, or 0
+    size_t contentLength = 0;
+};
+
+Framing framingOf(std::string_view head) {
+    Framing f;
+    std::optional<std::string_view> length;
+    bool transferEncoding = false;
+    for (size_t start = head.find('\n'); start != std::string_view::npos && start + 1 < head.size();) {
         size_t end = head.find('\n', start + 1);
         std::string_view line = head.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
-        size_t colon = line.find(':');
-        if (colon != std::string_view::npos && equalsIgnoringCase(trimmed(line.substr(0, colon)), name))
-            return trimmed(line.substr(colon + 1));
         start = end;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view name, value;
+        if (line.empty() || !HTTPRequest::matchHeader(line, name, value)) continue;  // the parser refuses it
+        if (equalsIgnoringCase(name, "Transfer-Encoding")) transferEncoding = true;
+        if (!equalsIgnoringCase(name, "Content-Length")) continue;
+        value = trimmed(value);
+        // Two lengths that disagree leave the end of the body to whoever reads it: refused.
+        if (length && *length != value) f.refuse = 400;
+        length = value;
     }
-    return std::nullopt;
+    if (transferEncoding) {
+        if (!f.refuse) f.refuse = length ? 400 : 411;  // a length beside a coding is a smuggling shape
+        return f;
+    }
+    if (f.refuse || !length) return f;
+    auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), f.contentLength);
+    if (ec != std::errc() || end != length->data() + length->size() || length->empty()) f.refuse = 400;
+    return f;
+}
+
+// "Connection: close": the peer sends nothing more and waits for the end of the connection.
+bool asksToClose(const HTTPRequest& request) {
+    for (const auto& [name, value] : request.headers->raw())
+        if (equalsIgnoringCase(name.view(), "Connection") && value.isString() &&
+            equalsIgnoringCase(trimmed(rt::toString(value).view()), "close"))
+            return true;
+    return false;
 }
 
 void traceFramingError(const Dynamic& value) {
@@ -55,8 +84,18 @@ void traceFramingError(const Dynamic& value) {
     rt::trace(value, &pos);
 }
 
-ClientMessageResult refuse(int consumed, int code, const char* text) {
-    return {consumed, Dynamic(rt::make<RequestRefusal>(code, text))};
+const char* refusalText(int code) {
+    switch (code) {
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Bad Request";
+    }
+}
+
+// The connection reads nothing after a refused request: its framing cannot be trusted.
+ClientMessageResult refuse(int consumed, int code) {
+    return {consumed, Dynamic(rt::make<RequestRefusal>(code, refusalText(code))), true};
 }
 
 }  // namespace
@@ -66,6 +105,7 @@ BaseWebServer::BaseWebServer(String host, int port) : ThreadSocketServer(std::mo
         return cutRequest(client, buf, pos, len);
     };
     clientMessage = [this](const Dynamic& client, const Dynamic& msg) { dispatch(client, msg); };
+    refusal = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nRetry-After: 1\r\nConnection: close\r\n\r\n";
 }
 
 std::optional<ClientMessageResult> BaseWebServer::cutRequest(const Dynamic& client, rt::Bytes& buf, int pos, int len) {
@@ -73,16 +113,13 @@ std::optional<ClientMessageResult> BaseWebServer::cutRequest(const Dynamic& clie
     const size_t head = headLength(bytes);
     if (head == 0) {
         // A full buffer can take no more: answer rather than drop the connection unanswered.
-        if (len >= maxBufferSize) return refuse(len, 431, "Request Header Fields Too Large");
+        if (len >= maxBufferSize) return refuse(len, 431);
         return std::nullopt;
     }
-    size_t body = 0;
-    if (headerValue(bytes.substr(0, head), "Transfer-Encoding")) return refuse(len, 411, "Length Required");
-    if (auto length = headerValue(bytes.substr(0, head), "Content-Length")) {
-        auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), body);
-        if (ec != std::errc() || end != length->data() + length->size()) return refuse(len, 400, "Bad Request");
-        if (head + body > size_t(maxBufferSize)) return refuse(len, 413, "Payload Too Large");  // could never be buffered
-    }
+    const Framing framing = framingOf(bytes.substr(0, head));
+    if (framing.refuse) return refuse(len, framing.refuse);
+    const size_t body = framing.contentLength;
+    if (body > size_t(maxBufferSize) - head) return refuse(len, 413);  // could never be buffered
     if (bytes.size() < head + body) return std::nullopt;
     const int total = int(head + body);
     auto* c = client.as<BaseWebServerClient>();
@@ -94,7 +131,7 @@ std::optional<ClientMessageResult> BaseWebServer::cutRequest(const Dynamic& clie
         auto* error = t.value().as<HTTPError>();
         if (!error && !t.value().isString()) throw;
         traceFramingError(t.value());
-        return refuse(total, error ? error->code : 400, "Bad Request");
+        return refuse(total, error ? error->code : 400);
     }
 }
 
@@ -103,14 +140,17 @@ void BaseWebServer::dispatch(const Dynamic& client, const Dynamic& msg) {
     if (!c) return;
     if (auto* refused = msg.as<RequestRefusal>()) {
         c->setError(refused->code, String(refused->text), String());
+        c->setHeader(String("Connection"), String("close"));
         try {
             c->finalize();
         } catch (...) {
         }
-        stopClient(c->socket);  // what follows on the connection cannot be framed
+        closeAfterSending(c->socket);  // what follows on the connection cannot be framed
         return;
     }
-    c->processRequest(rt::Ref<HTTPRequest>(msg.as<HTTPRequest>()), String());
+    rt::Ref<HTTPRequest> request(msg.as<HTTPRequest>());
+    c->processRequest(request, String());
+    if (request && asksToClose(*request)) closeAfterSending(c->socket);
 }
 
 RT_REGISTER(BaseWebServer, "BaseWebServer", [](rt::ClassBuilder<BaseWebServer>& b) {

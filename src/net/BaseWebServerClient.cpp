@@ -1,6 +1,9 @@
 #include "net/BaseWebServerClient.hpp"
 
+#include <unistd.h>
+
 #include "net/ConnectionOutput.hpp"
+#include "net/ThreadSocketServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace kestrin::net {
@@ -35,8 +38,16 @@ std::string textOrNull(const rt::Dynamic& v) { return v.isNull() ? "null" : rt::
 
 }  // namespace
 
+namespace {
+// The connection's send queue when a server watches it; a socket of its own otherwise.
+rt::Ref<ConnectionOutput> connectionOutput(const rt::Ref<rt::Socket>& socket) {
+    rt::Ref<ConnectionOutput> queue = ThreadSocketServer::outputOf(socket);
+    return queue ? queue : rt::make<ConnectionOutput>(socket, BaseWebServerClient::kWriteTimeoutSeconds);
+}
+}  // namespace
+
 BaseWebServerClient::BaseWebServerClient(rt::Ref<rt::Socket> s)
-    : mime(mimeTable()), socket(std::move(s)), output(rt::make<ConnectionOutput>(socket, kWriteTimeoutSeconds)) {}
+    : mime(mimeTable()), socket(std::move(s)), output(connectionOutput(socket)) {}
 
 rt::Ref<HTTPRequest> BaseWebServerClient::readRequest(const rt::Ref<rt::Bytes>& buf, int pos, int len) {
     return HTTPRequest::read(buf, pos, len);
@@ -121,6 +132,17 @@ void BaseWebServerClient::sendHeaders() {
 }
 
 void BaseWebServerClient::sendHead(const uint8_t* bodyStart, size_t length) { send(head(), bodyStart, length); }
+
+void BaseWebServerClient::sendHeadAndFile(int fd, size_t offset, size_t length) {
+    started_ = true;
+    const std::string h = head();
+    if (auto* queue = dynamic_cast<ConnectionOutput*>(output.get())) {
+        queue->writeFile(fd, offset, length, h);
+        return;
+    }
+    ::close(fd);
+    rt::throwError(String("The connection cannot send files"));
+}
 
 void BaseWebServerClient::send(std::string_view headText, const uint8_t* body, size_t length) {
     started_ = true;

@@ -17,6 +17,7 @@ struct ResponseCode {
 class BaseWebServerClient : public rt::Object {
     RT_CLASS(BaseWebServerClient)
 public:
+    // How long a write to a connection no server watches waits for room.
     static constexpr double kWriteTimeoutSeconds = 10;
 
     explicit BaseWebServerClient(rt::Ref<rt::Socket> socket);
@@ -49,6 +50,9 @@ public:
     void sendHeaders();
     // The status line and headers followed by the first `length` bytes of the body.
     void sendHead(const uint8_t* bodyStart, size_t length);
+    // The status line and headers followed by `length` bytes of the open file `fd` from
+    // `offset`; the connection owns the descriptor from now on.
+    void sendHeadAndFile(int fd, size_t offset, size_t length);
     // Sends the response with `text` as its whole body.
     void sendData(const rt::String& text);
 

@@ -2,73 +2,196 @@
 
 #include <poll.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
-#include <climits>
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/IoError.hpp"
 
 namespace kestrin::net {
 
-namespace {
-[[noreturn]] void failWrite(rt::Socket& socket, const char* why) {
-    socket.shutdown(true, true);
-    rt::io::throwCustom(rt::Dynamic(why));
-}
-}  // namespace
-
-void writeAllToConnection(rt::Socket& socket, const uint8_t* data, size_t length, double timeoutSeconds) {
-    size_t done = 0;
-    while (done < length) {
-        try {
-            done += size_t(socket.send(data + done, int(std::min<size_t>(length - done, INT_MAX))));
-            continue;
-        } catch (const rt::Thrown& t) {
-            if (!rt::io::isError(t.value(), rt::io::ErrorKind::Blocked)) {
-                socket.shutdown(true, true);
-                throw;
-            }
-        }
-        auto held = socket.descriptor().use();
-        if (!held || socket.descriptor().wait(held, POLLOUT, int(timeoutSeconds * 1000)) !=
-                         rt::net::SocketDescriptor::Wait::Ready) {
-            failWrite(socket, "Write timed out");
-        }
-    }
+ConnectionOutput::Piece::~Piece() {
+    if (fd >= 0) ::close(fd);
 }
 
-void sendFileToConnection(rt::Socket& socket, int fd, size_t offset, size_t length, double timeoutSeconds) {
-    off_t at = off_t(offset);
-    const off_t end = off_t(offset + length);
-    while (at < end) {
-        auto held = socket.descriptor().use();
-        if (!held) failWrite(socket, "Socket closed");
-        ssize_t n = ::sendfile(held.fd(), fd, &at, size_t(end - at));
-        if (n > 0) continue;
-        if (n == 0) failWrite(socket, "File shrank while it was sent");
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) failWrite(socket, "Write failed");
-        if (socket.descriptor().wait(held, POLLOUT, int(timeoutSeconds * 1000)) != rt::net::SocketDescriptor::Wait::Ready)
-            failWrite(socket, "Write timed out");
-    }
+ConnectionOutput::Piece::Piece(Piece&& other) noexcept
+    : bytes(std::move(other.bytes)), fd(other.fd), at(other.at), end(other.end), headAt(other.headAt) {
+    other.fd = -1;
+}
+
+ConnectionOutput::ConnectionOutput(rt::Ref<rt::Socket> socket, double detachedTimeoutSeconds)
+    : socket_(std::move(socket)), detachedTimeoutSeconds_(detachedTimeoutSeconds) {}
+
+ConnectionOutput::~ConnectionOutput() = default;
+
+void ConnectionOutput::attach(std::function<void()> wake) {
+    std::lock_guard<std::mutex> g(lock_);
+    wake_ = std::move(wake);
 }
 
 void ConnectionOutput::writeByte(int c) {
-    const uint8_t b = uint8_t(c);
-    writeAllToConnection(*socket_, &b, 1, timeoutSeconds_);
+    const char b = char(c);
+    writeData(&b, 1);
 }
 
 int ConnectionOutput::writeBytes(const rt::Bytes& s, int pos, int len) {
     if (pos < 0 || len < 0 || pos > s.length() || len > s.length() - pos) rt::io::throwOutsideBounds();
-    writeAllToConnection(*socket_, s.data() + pos, size_t(len), timeoutSeconds_);
+    writeData(s.data() + pos, size_t(len));
     return len;
 }
 
 void ConnectionOutput::writeData(const void* data, size_t length) {
-    writeAllToConnection(*socket_, static_cast<const uint8_t*>(data), length, timeoutSeconds_);
+    if (length == 0) return;
+    Piece p;
+    p.bytes.assign(static_cast<const char*>(data), length);
+    append(std::move(p));
+}
+
+void ConnectionOutput::writeFile(int fd, size_t offset, size_t length, std::string_view before) {
+    Piece p;
+    p.fd = fd;
+    p.at = offset;
+    p.end = offset + length;
+    if (length == 0) {  // the piece closes the file
+        writeData(before.data(), before.size());
+        return;
+    }
+    p.bytes.assign(before);
+    append(std::move(p));
+}
+
+void ConnectionOutput::append(Piece piece) {
+    std::function<void()> wake;
+    Flush result;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (failed_.load()) {
+            if (!wake_) rt::io::throwCustom(rt::Dynamic("Connection closed"));
+            return;
+        }
+        const bool wasEmpty = queue_.empty();
+        if (piece.fd < 0) queuedBytes_ += piece.bytes.size();
+        queue_.push_back(std::move(piece));
+        if (!wasEmpty) return;  // the socket thread is already on it
+        lastProgress_ = Clock::now();
+        // Most answers fit in the send buffer: try at once, without waiting.
+        result = flushLocked();
+        if (result == Flush::blocked) pending_.store(true, std::memory_order_release);
+        wake = wake_;
+    }
+    if (result == Flush::sent) return;
+    if (wake) {
+        wake();
+        return;
+    }
+    // Nobody sends for us: wait for room here, each wait bounded.
+    while (result == Flush::blocked) {
+        {
+            auto held = socket_->descriptor().use();
+            if (!held || socket_->descriptor().wait(held, POLLOUT, int(detachedTimeoutSeconds_ * 1000)) !=
+                             rt::net::SocketDescriptor::Wait::Ready) {
+                std::lock_guard<std::mutex> g(lock_);
+                failLocked();
+                rt::io::throwCustom(rt::Dynamic("Write timed out"));
+            }
+        }
+        std::lock_guard<std::mutex> g(lock_);
+        result = flushLocked();
+    }
+    if (result == Flush::failed) rt::io::throwCustom(rt::Dynamic("Write failed"));
+}
+
+ConnectionOutput::Flush ConnectionOutput::sendQueued() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (failed_.load()) return Flush::failed;
+    return flushLocked();
+}
+
+ConnectionOutput::Flush ConnectionOutput::flushLocked() {
+    auto held = socket_->descriptor().use();
+    if (!held) {
+        failLocked();
+        return Flush::failed;
+    }
+    while (!queue_.empty()) {
+        Piece& p = queue_.front();
+        ssize_t n;
+        if (p.fd < 0) {
+            n = ::send(held.fd(), p.bytes.data() + p.at, p.bytes.size() - p.at, MSG_NOSIGNAL);
+            if (n > 0) {
+                p.at += size_t(n);
+                queuedBytes_ -= size_t(n);
+            }
+        } else if (p.headAt < p.bytes.size()) {
+            // The head goes out with the file's first bytes.
+            n = ::send(held.fd(), p.bytes.data() + p.headAt, p.bytes.size() - p.headAt, MSG_NOSIGNAL | MSG_MORE);
+            if (n > 0) {
+                p.headAt += size_t(n);
+                lastProgress_ = Clock::now();
+                continue;
+            }
+        } else {
+            off_t at = off_t(p.at);
+            n = ::sendfile(held.fd(), p.fd, &at, std::min<size_t>(p.end - p.at, size_t(1) << 30));
+            if (n > 0) p.at = size_t(at);
+            if (n == 0) {  // the file shrank under us: the head promised more than there is
+                failLocked();
+                return Flush::failed;
+            }
+        }
+        if (n > 0) {
+            lastProgress_ = Clock::now();
+            if (p.at == (p.fd < 0 ? p.bytes.size() : p.end)) queue_.pop_front();
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return Flush::blocked;
+        failLocked();
+        return Flush::failed;
+    }
+    pending_.store(false, std::memory_order_release);
+    return Flush::sent;
+}
+
+void ConnectionOutput::failLocked() {
+    failed_.store(true);
+    queue_.clear();
+    queuedBytes_ = 0;
+    pending_.store(false, std::memory_order_release);
+    socket_->shutdown(true, true);
+}
+
+void ConnectionOutput::closeWhenSent() {
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        closeWhenSent_.store(true, std::memory_order_release);
+        wake = wake_;
+    }
+    if (wake) wake();
+    else if (!failed_.load()) socket_->shutdown(false, true);  // all was sent while we waited
+}
+
+ConnectionOutput::Clock::time_point ConnectionOutput::lastProgress() {
+    std::lock_guard<std::mutex> g(lock_);
+    return lastProgress_;
+}
+
+size_t ConnectionOutput::queuedBytes() {
+    std::lock_guard<std::mutex> g(lock_);
+    return queuedBytes_;
+}
+
+void ConnectionOutput::discard() {
+    std::lock_guard<std::mutex> g(lock_);
+    failed_.store(true);
+    queue_.clear();
+    queuedBytes_ = 0;
+    pending_.store(false, std::memory_order_release);
 }
 
 RT_REGISTER(ConnectionOutput, "ConnectionOutput", [](rt::ClassBuilder<ConnectionOutput>& b) { b.extends<rt::Output>(); });

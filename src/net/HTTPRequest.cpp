@@ -1,5 +1,6 @@
 #include "net/HTTPRequest.hpp"
 
+#include <cctype>
 #include <cstring>
 
 #include "runtime/core/ClassBuilder.hpp"
@@ -49,6 +50,8 @@ public:
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return line;
     }
+    // Everything not yet read.
+    std::string_view rest() const { return std::string_view(p_, size_t(end_ - p_)); }
 
 private:
     const char* p_;
@@ -109,7 +112,81 @@ std::string_view trim(std::string_view t) {
     return t;
 }
 
+bool sameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// The value of `key` among the "; key=value" parameters of a header value, quotes removed.
+std::string_view parameter(std::string_view value, std::string_view key) {
+    for (size_t semi = value.find(';'); semi != std::string_view::npos; semi = value.find(';', semi + 1)) {
+        std::string_view rest = trim(value.substr(semi + 1));
+        if (rest.size() <= key.size() || !sameLetters(rest.substr(0, key.size()), key) || rest[key.size()] != '=') continue;
+        rest.remove_prefix(key.size() + 1);
+        if (!rest.empty() && rest.front() == '"') {
+            rest.remove_prefix(1);
+            return rest.substr(0, rest.find('"'));
+        }
+        return trim(rest.substr(0, rest.find(';')));
+    }
+    return {};
+}
+
+// The boundary of a "multipart/form-data" body, or empty.
+std::string multipartBoundary(const rt::StringMap& headers) {
+    static constexpr std::string_view kType = "multipart/form-data";
+    for (const auto& [name, value] : headers.raw()) {
+        if (!sameLetters(name.view(), "Content-Type") || !value.isString()) continue;
+        const String text = value.asString();
+        std::string_view v = text.view();
+        if (v.size() >= kType.size() && sameLetters(v.substr(0, kType.size()), kType)) return std::string(parameter(v, "boundary"));
+    }
+    return {};
+}
+
+// Each part of a multipart form: its name to its content; a file part adds "<name>.filename".
+void splitMultipart(std::string_view body, std::string_view boundary, rt::StringMap& into) {
+    const std::string delimiter = "--" + std::string(boundary);
+    size_t at = body.find(delimiter);
+    while (at != std::string_view::npos) {
+        at += delimiter.size();
+        if (body.compare(at, 2, "--") == 0) return;  // the closing delimiter
+        size_t headStart = body.find('\n', at);
+        size_t headEnd = headStart == std::string_view::npos ? headStart : body.find("\r\n\r\n", headStart + 1);
+        if (headEnd == std::string_view::npos) return;
+        std::string_view name, filename;
+        bool named = false, hasFile = false;
+        for (std::string_view head = body.substr(headStart + 1, headEnd - headStart - 1); !head.empty();) {
+            size_t lf = head.find('\n');
+            std::string_view line = head.substr(0, lf);
+            head = lf == std::string_view::npos ? std::string_view() : head.substr(lf + 1);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            size_t colon = line.find(':');
+            if (colon == std::string_view::npos || !sameLetters(trim(line.substr(0, colon)), "Content-Disposition")) continue;
+            std::string_view value = line.substr(colon + 1);
+            name = parameter(value, "name");
+            named = value.find("name=") != std::string_view::npos;
+            filename = parameter(value, "filename");
+            hasFile = value.find("filename=") != std::string_view::npos;
+        }
+        const size_t contentStart = headEnd + 4;
+        const size_t contentEnd = body.find("\r\n" + delimiter, contentStart);
+        if (contentEnd == std::string_view::npos) return;  // cut short: what was whole stays
+        if (named && !name.empty()) {
+            into.set(String(name), rt::Dynamic(String(body.substr(contentStart, contentEnd - contentStart))));
+            if (hasFile) into.set(String(std::string(name) + ".filename"), rt::Dynamic(String(filename)));
+        }
+        at = contentEnd + 2;
+    }
+}
+
 }  // namespace
+
+bool HTTPRequest::matchHeader(std::string_view line, std::string_view& name, std::string_view& value) {
+    return matchHeaderLine(line, name, value);
+}
 
 void HTTPRequest::splitFields(std::string_view text, rt::StringMap& into) {
     size_t start = 0;
@@ -143,7 +220,10 @@ rt::Ref<HTTPRequest> HTTPRequest::read(const rt::Ref<rt::Bytes>& buf, int pos, i
         if (!matchHeaderLine(line, name, value)) throwHttpError(400);
         request->headers->set(String(name), rt::Dynamic(String(value)));
     }
-    if (first.post) {
+    const std::string boundary = first.post ? multipartBoundary(*request->headers) : std::string();
+    if (!boundary.empty()) {
+        splitMultipart(lines.rest(), boundary, *request->posts);
+    } else if (first.post) {
         try {
             splitFields(lines.next(), *request->posts);
         } catch (const rt::Thrown& t) {

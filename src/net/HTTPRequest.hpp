@@ -39,6 +39,10 @@ public:
     // HTTPError 400; bytes that end inside the header block throw the end-of-input error.
     static rt::Ref<HTTPRequest> read(const rt::Ref<rt::Bytes>& buf, int pos, int len);
 
+    // A header line as the parser reads it: the first run of letters and hyphens directly
+    // followed by ": " and more, and everything after that. False when the line is no header.
+    static bool matchHeader(std::string_view line, std::string_view& name, std::string_view& value);
+
     // "a=1&b&c=2" into map: names trimmed, values as written, a piece without "=" maps to null.
     static void splitFields(std::string_view text, rt::StringMap& into);
 };

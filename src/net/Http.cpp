@@ -282,7 +282,9 @@ void Http::exchange(Exchange& x, const HttpUrl& target) {
         secure->rt::Socket::connect(field(proxy, "host"), field(proxy, "port").asInt());
         const std::string authority = target.host.str() + ":" + std::to_string(target.port);
         const std::string ask = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
-        secure->rt::Socket::sendAll(reinterpret_cast<const uint8_t*>(ask.data()), ask.size());
+        // In the clear, through the plain socket's own send: TLS starts after the proxy's answer.
+        for (size_t sent = 0; sent < ask.size();)
+            sent += size_t(secure->rt::Socket::send(reinterpret_cast<const uint8_t*>(ask.data()) + sent, int(ask.size() - sent)));
         std::string answer;
         readHead(answer, [&] {
             uint8_t one;  // byte by byte: what follows the answer belongs to TLS

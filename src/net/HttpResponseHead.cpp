@@ -55,9 +55,13 @@ HttpResponseHead HttpResponseHead::parse(std::string_view head) {
         h.headers->set(String(name), rt::Dynamic(String(value)));
         std::string key = lower(name);
         if (key == "content-length") {
+            // A length that is no number, or a second one that differs, leaves the body's end unknown.
             int64_t n = 0;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-            h.contentLength = ec == std::errc() && n >= 0 ? std::optional<int64_t>(n) : std::nullopt;
+            if (ec != std::errc() || end != value.data() + value.size() || n < 0)
+                rt::throwError(String("Invalid Content-Length"));
+            if (h.contentLength && *h.contentLength != n) rt::throwError(String("Conflicting Content-Length"));
+            h.contentLength = n;
         } else if (key == "transfer-encoding") {
             h.chunked = lower(value) == "chunked";
         }

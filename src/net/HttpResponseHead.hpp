@@ -13,7 +13,8 @@ struct HttpResponseHead {
     bool chunked = false;
 
     // The head's bytes through its final "\r\n\r\n". Throws "Response status error" when the
-    // status is missing, not a number or 0.
+    // status is missing, not a number or 0, "Invalid Content-Length" for a length that is not a
+    // whole number of bytes and "Conflicting Content-Length" for two lengths that differ.
     static HttpResponseHead parse(std::string_view head);
     // Where the head ends (after its empty line) in `bytes`, or 0 while it is incomplete; the
     // search starts at `from`.

@@ -1,9 +1,10 @@
 #include "net/ThreadSocketServer.hpp"
 
 #include "net/ConnectionOutput.hpp"
+#include "net/SocketThreadRecord.hpp"
 
 #include <poll.h>
-#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include "runtime/core/ClassBuilder.hpp"
@@ -25,7 +27,6 @@ namespace kestrin::net {
 using rt::Dynamic;
 using rt::Ref;
 using rt::Socket;
-using Clock = std::chrono::steady_clock;
 
 // The worker's queue of jobs, first in, first out.
 class WorkerQueue {
@@ -51,58 +52,7 @@ private:
     std::deque<std::function<void()>> jobs_;
 };
 
-// One socket thread: the connections it watches, its inbox and the event that wakes its poll.
-struct SocketThreadRecord {
-    struct Message {
-        Ref<Socket> s;  // null: stop the thread
-        bool cnx = false;
-    };
-
-    explicit SocketThreadRecord(int id) : id(id), wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-        if (wakeFd < 0) rt::throwError(rt::String("Could not create socket thread wake-up"));
-    }
-    ~SocketThreadRecord() { ::close(wakeFd); }
-
-    void send(Message m) {
-        {
-            std::lock_guard<std::mutex> g(inboxLock);
-            inbox.push_back(std::move(m));
-        }
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
-    }
-    std::vector<Message> takeMessages() {
-        uint64_t count;
-        [[maybe_unused]] ssize_t n = ::read(wakeFd, &count, sizeof count);
-        std::lock_guard<std::mutex> g(inboxLock);
-        std::vector<Message> out;
-        out.swap(inbox);
-        return out;
-    }
-
-    const int id;
-    const int wakeFd;
-    std::vector<Ref<Socket>> socks;  // touched by this thread only
-    std::atomic<int> count{0};       // connections given to this thread and not yet removed
-    std::mutex inboxLock;
-    std::vector<Message> inbox;
-};
-
 namespace {
-
-// The state of one connection, kept in its socket's `custom` field.
-class ClientInfos : public rt::Object {
-public:
-    ClientInfos(SocketThreadRecord* thread, int size, Dynamic client)
-        : thread(thread), buf(rt::make<rt::Bytes>(size_t(size))), client(std::move(client)) {}
-    SocketThreadRecord* thread;
-    int bufpos = 0;
-    Ref<rt::Bytes> buf;
-    Dynamic client;
-    Clock::time_point lastActive = Clock::now();
-};
-
-ClientInfos* infosOf(const Ref<Socket>& socket) { return socket ? socket->custom.as<ClientInfos>() : nullptr; }
 
 struct Caught {
     Dynamic error;
@@ -204,6 +154,7 @@ void ThreadSocketServer::logError(const Dynamic& error, const Stack& stack) {
 
 void ThreadSocketServer::start() {
     threadsDestroyed_ = 0;
+    raiseDescriptorLimit();
     auto listener = rt::make<Socket>();
     try {
         listener->bind(Dynamic(host), port);
@@ -231,7 +182,7 @@ void ThreadSocketServer::start() {
             continue;
         }
         if (terminating_.load()) {
-            refuseClient(accepted);
+            accepted->close();
             break;
         }
         try {
@@ -248,6 +199,15 @@ void ThreadSocketServer::start() {
     }
     terminating_.store(false);
     traceFrom("start", "Done!");
+}
+
+void ThreadSocketServer::raiseDescriptorLimit() {
+    // Every connection is a descriptor, and a file being sent another: take all the system allows.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 void ThreadSocketServer::init() {
@@ -270,36 +230,69 @@ void ThreadSocketServer::addSocket(const Ref<Socket>& socket) {
     work([self, socket] { self->addClient(socket); });
 }
 
+Ref<ConnectionOutput> ThreadSocketServer::outputOf(const Ref<Socket>& socket) {
+    ClientInfos* infos = infosOf(socket);
+    return infos ? infos->output : Ref<ConnectionOutput>();
+}
+
 void ThreadSocketServer::addClient(const Ref<Socket>& socket) {
     if (terminating_.load() || threads_.empty()) {
-        refuseClient(socket);
+        socket->close();
         return;
     }
     static thread_local std::minstd_rand random{std::random_device{}()};
     const size_t n = threads_.size();
     const size_t first = std::uniform_int_distribution<size_t>(0, n - 1)(random);
-    for (size_t i = 0; i < n; ++i) {
+    SocketThreadRecord* taker = nullptr;
+    for (size_t i = 0; i < n && !taker; ++i) {
         SocketThreadRecord& record = *threads_[(first + i) % n];
-        if (record.count.load() >= maxSockPerThread) continue;
-        Dynamic client;
-        try {
-            client = clientConnected(socket);
-        } catch (...) {
-            Caught c = caught();
-            refuseClient(socket);  // neither served nor left open
-            logError(c.error, c.stack);
-            return;
-        }
-        socket->custom = Dynamic(rt::make<ClientInfos>(&record, initialBufferSize, client));
-        record.count.fetch_add(1);
-        record.send({socket, true});
+        if (record.count.load() < maxSockPerThread) taker = &record;
+    }
+    // Full: the thread with the most incomplete messages makes room by dropping its oldest.
+    bool evicting = false;
+    if (!taker) {
+        int most = 0;
+        for (auto& record : threads_)
+            if (record->incompleteHeads.load() > most) {
+                most = record->incompleteHeads.load();
+                taker = record.get();
+            }
+        evicting = taker != nullptr;
+    }
+    if (!taker) {
+        refuseClient(socket);
         return;
     }
-    refuseClient(socket);
+    auto output = rt::make<ConnectionOutput>(socket);
+    std::weak_ptr<ThreadWake> wake = taker->wake;
+    output->attach([wake] {
+        if (auto w = wake.lock()) w->ring();
+    });
+    auto infos = rt::make<ClientInfos>(taker, initialBufferSize, output);
+    socket->custom = Dynamic(infos);  // the client finds its send queue there
+    try {
+        infos->client = clientConnected(socket);
+    } catch (...) {
+        Caught c = caught();
+        socket->custom = Dynamic();
+        socket->close();  // neither served nor left open
+        logError(c.error, c.stack);
+        return;
+    }
+    taker->count.fetch_add(1);
+    taker->send({socket, evicting ? SocketThreadRecord::Kind::addEvicting : SocketThreadRecord::Kind::add});
 }
 
 void ThreadSocketServer::refuseClient(const Ref<Socket>& socket) {
-    if (socket) socket->close();
+    if (!socket) return;
+    if (refusal.empty() || threads_.empty() || terminating_.load()) {
+        socket->close();
+        return;
+    }
+    // The answer fits any fresh send buffer; the peer's request is drained so it is not reset.
+    socket->descriptor().send(refusal.data(), refusal.size(), false, 0);
+    socket->shutdown(false, true);
+    threads_[size_t(socket->descriptor().use().fd()) % threads_.size()]->send({socket, SocketThreadRecord::Kind::linger});
 }
 
 void ThreadSocketServer::runWorker() {
@@ -342,22 +335,55 @@ void ThreadSocketServer::runThread(SocketThreadRecord& record) {
     work([self] { self->threadEnded(); });
 }
 
+namespace {
+
+// Whether the thread should read more of the connection now: not while its answers wait for the
+// peer or the worker already has as many of its messages as it may.
+bool wantsInput(ClientInfos& c, int maxInFlight) {
+    if (c.inputClosed) return !c.peerDone;
+    return !c.peerDone && !c.uncut && !c.output->pending() && !c.output->closing() && c.inFlight.load() < maxInFlight;
+}
+
+}  // namespace
+
 bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
-    std::vector<Ref<Socket>> ready;
+    std::vector<Ref<Socket>> readable, writable;
+    std::vector<size_t> drained;
+    bool woken = false;
     {
-        std::vector<pollfd> fds{{record.wakeFd, POLLIN, 0}};
+        std::vector<pollfd> fds{{record.wake->fd, POLLIN, 0}};
         std::vector<rt::net::SocketDescriptor::Use> held;
+        held.reserve(record.socks.size() + record.lingering.size());
         for (const Ref<Socket>& s : record.socks) {
             held.push_back(s->descriptor().use());
+            short events = POLLIN;
+            if (ClientInfos* c = infosOf(s)) {
+                events = wantsInput(*c, maxInFlight) ? POLLIN : 0;
+                if (c->output->pending()) events |= POLLOUT;
+            }
+            fds.push_back({held.back().fd(), events, 0});
+        }
+        for (const auto& l : record.lingering) {
+            held.push_back(l.first->descriptor().use());
             fds.push_back({held.back().fd(), POLLIN, 0});
         }
-        const int timeout = record.socks.empty() ? -1 : std::max(1, int(connectLag * 1000));
+        const bool idle = record.socks.empty() && record.lingering.empty();
+        const int timeout = idle ? -1 : std::max(1, int(connectLag * 1000));
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             rt::throwError(rt::String(std::string("Socket poll failed: ") + strerror(errno)));
-        for (size_t i = 0; i < record.socks.size(); ++i)
-            if (fds[i + 1].revents) ready.push_back(record.socks[i]);
+        woken = fds[0].revents != 0;
+        for (size_t i = 0; i < record.socks.size(); ++i) {
+            const short got = fds[i + 1].revents;
+            if (got & POLLOUT) writable.push_back(record.socks[i]);
+            if (got & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) readable.push_back(record.socks[i]);
+        }
+        for (size_t i = 0; i < record.lingering.size(); ++i)
+            if (fds[1 + record.socks.size() + i].revents) drained.push_back(i);
     }
-    for (const Ref<Socket>& s : ready) {
+    for (const Ref<Socket>& s : writable) {
+        if (ClientInfos* c = infosOf(s)) c->output->sendQueued();  // a failure is dropped below
+    }
+    for (const Ref<Socket>& s : readable) {
         try {
             readClientData(record, s);
         } catch (...) {
@@ -367,34 +393,149 @@ bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
             if (!isQuietReadFailure(c.error)) logError(c.error, c.stack);
         }
     }
-    if (idleTimeout > 0) {
-        const auto limit = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(idleTimeout));
-        for (size_t i = record.socks.size(); i-- > 0;) {
-            ClientInfos* infos = infosOf(record.socks[i]);
-            if (infos && infos->lastActive < limit) {
-                record.socks[i]->shutdown(true, true);
-                dropConnection(record, i, true);
+    for (size_t i = drained.size(); i-- > 0;) {
+        auto& [s, until] = record.lingering[drained[i]];
+        uint8_t scratch[4096];
+        rt::net::IoResult r = s->descriptor().receive(scratch, sizeof scratch, false, 0);
+        if (r.status != rt::net::IoStatus::Done && r.status != rt::net::IoStatus::WouldBlock) until = Clock::time_point();
+    }
+    const auto now = Clock::now();
+    for (size_t i = record.lingering.size(); i-- > 0;)
+        if (record.lingering[i].second <= now) {
+            record.lingering[i].first->close();
+            record.lingering.erase(record.lingering.begin() + std::ptrdiff_t(i));
+        }
+    checkDeadlines(record);
+    bool stop = false;
+    takeInbox(record, woken, stop);
+    return !stop;
+}
+
+void ThreadSocketServer::takeInbox(SocketThreadRecord& record, bool woken, bool& stop) {
+    using Kind = SocketThreadRecord::Kind;
+    for (SocketThreadRecord::Message& m : record.takeMessages(woken)) {
+        switch (m.kind) {
+        case Kind::stop:
+            stopThread(record);
+            stop = true;
+            return;
+        case Kind::addEvicting:
+            record.socks.push_back(m.s);
+            if (!evictIncompleteHead(record)) {
+                // Nothing to make room with after all: the newcomer is answered and let go.
+                if (!refusal.empty()) m.s->descriptor().send(refusal.data(), refusal.size(), false, 0);
+                m.s->shutdown(true, true);
+                dropConnection(record, record.socks.size() - 1, true);
             }
+            break;
+        case Kind::add:
+            record.socks.push_back(m.s);
+            break;
+        case Kind::linger:
+            if (record.lingering.size() >= kMostLingering) {
+                record.lingering.front().first->close();
+                record.lingering.pop_front();
+            }
+            record.lingering.emplace_back(m.s, Clock::now() + seconds(lingerTimeout));
+            break;
+        case Kind::remove: {
+            auto it = std::find(record.socks.begin(), record.socks.end(), m.s);
+            if (it != record.socks.end()) dropConnection(record, size_t(it - record.socks.begin()), true);
+            break;
+        }
         }
     }
-    for (SocketThreadRecord::Message& m : record.takeMessages()) {
-        if (!m.s) {
-            stopThread(record);
-            return false;
-        }
-        if (m.cnx) {
-            record.socks.push_back(m.s);
+}
+
+bool ThreadSocketServer::evictIncompleteHead(SocketThreadRecord& record) {
+    size_t oldest = record.socks.size();
+    for (size_t i = 0; i < record.socks.size(); ++i) {
+        ClientInfos* c = infosOf(record.socks[i]);
+        if (!c || !c->headStart) continue;
+        if (oldest == record.socks.size() || *c->headStart < *infosOf(record.socks[oldest])->headStart) oldest = i;
+    }
+    if (oldest == record.socks.size()) return false;
+    record.socks[oldest]->shutdown(true, true);
+    dropConnection(record, oldest, true);
+    return true;
+}
+
+namespace {
+
+void markIncomplete(SocketThreadRecord& record, ClientInfos& c, std::optional<Clock::time_point> since) {
+    if (c.headStart && !since) record.incompleteHeads.fetch_sub(1);
+    if (!c.headStart && since) record.incompleteHeads.fetch_add(1);
+    c.headStart = since;
+}
+
+}  // namespace
+
+void ThreadSocketServer::checkDeadlines(SocketThreadRecord& record) {
+    const auto now = Clock::now();
+    for (size_t i = record.socks.size(); i-- > 0;) {
+        const Ref<Socket> s = record.socks[i];
+        ClientInfos* c = infosOf(s);
+        if (!c) continue;
+        ConnectionOutput& out = *c->output;
+        if (out.failed()) {
+            dropConnection(record, i, true);
             continue;
         }
-        auto it = std::find(record.socks.begin(), record.socks.end(), m.s);
-        if (it != record.socks.end()) dropConnection(record, size_t(it - record.socks.begin()), true);
+        if (out.readyToClose() && !c->lingerUntil) {
+            // Answered and done: say so, and drain what the peer still sends so it is not reset.
+            s->shutdown(false, true);
+            c->lingerUntil = now + seconds(lingerTimeout);
+            c->inputClosed = true;
+            markIncomplete(record, *c, std::nullopt);
+        }
+        if (c->lingerUntil) {
+            if (now >= *c->lingerUntil || c->peerDone) dropConnection(record, i, true);
+            continue;
+        }
+        if (out.pending()) {
+            if (now - out.lastProgress() > seconds(writeTimeout)) {
+                s->shutdown(true, true);
+                dropConnection(record, i, true);
+            }
+            continue;
+        }
+        if (c->peerDone) {
+            if (c->inFlight.load() == 0) dropConnection(record, i, true);
+            continue;
+        }
+        if (c->uncut && c->inFlight.load() < maxInFlight) {
+            try {
+                cutMessages(record, s, false);
+            } catch (...) {
+                Caught caughtError = caught();
+                dropConnection(record, i, true);
+                if (!isQuietReadFailure(caughtError.error)) logError(caughtError.error, caughtError.stack);
+                continue;
+            }
+        }
+        if (c->headStart && now - *c->headStart > seconds(headTimeout)) {
+            s->shutdown(true, true);
+            dropConnection(record, i, true);
+            continue;
+        }
+        if (idleTimeout > 0 && c->inFlight.load() == 0 && now - c->lastActive > seconds(idleTimeout)) {
+            s->shutdown(true, true);
+            dropConnection(record, i, true);
+        }
     }
-    return true;
 }
 
 void ThreadSocketServer::readClientData(SocketThreadRecord& record, const Ref<Socket>& socket) {
     ClientInfos* c = infosOf(socket);
     if (!c) return;
+    if (c->inputClosed) {
+        // Nothing more is read from this connection: what comes is dropped until the peer ends.
+        uint8_t scratch[4096];
+        rt::net::IoResult r = socket->descriptor().receive(scratch, sizeof scratch, false, 0);
+        if (r.status == rt::net::IoStatus::Eof) c->peerDone = true;
+        else if (r.status != rt::net::IoStatus::Done && r.status != rt::net::IoStatus::WouldBlock) rt::io::throwEof();
+        return;
+    }
     int free = c->buf->length() - c->bufpos;
     if (free == 0) {
         int size = 2 * c->buf->length();
@@ -412,29 +553,80 @@ void ThreadSocketServer::readClientData(SocketThreadRecord& record, const Ref<So
         n = socket->receive(c->buf->data() + c->bufpos, free);
     } catch (const rt::Thrown& t) {
         if (rt::io::isError(t.value(), rt::io::ErrorKind::Blocked)) return;  // woken with nothing to read
+        // The peer has said all it will: what it asked for is still answered, then it goes.
+        if (rt::io::isEof(t.value()) && (c->inFlight.load() > 0 || c->output->pending())) {
+            c->peerDone = true;
+            markIncomplete(record, *c, std::nullopt);
+            return;
+        }
         throw;
     }
     c->lastActive = Clock::now();
+    c->bufpos += n;
+    cutMessages(record, socket, true);
+}
+
+void ThreadSocketServer::cutMessages(SocketThreadRecord& record, const Ref<Socket>& socket, bool fresh) {
+    ClientInfos* c = infosOf(socket);
+    const int room = maxInFlight - c->inFlight.load();
+    if (room <= 0) {
+        c->uncut = c->bufpos > 0;
+        return;
+    }
+    int taken = 0;
+    bool last = false;
     Dynamic client = c->client;
-    Ref<ThreadSocketServer> self(this);
+    Ref<ClientInfos> keep(c);
+    std::weak_ptr<ThreadWake> wake = record.wake;
     auto handler = clientMessage;
-    c->bufpos = takeMessages(client, *c->buf, c->bufpos + n, [&](const Dynamic& msg) {
-        work([handler, client, msg] {
-            if (handler) handler(client, msg);
-        });
-    });
+    const int most = maxInFlight;
+    c->bufpos = takeMessages(
+        client, *c->buf, c->bufpos,
+        [&](const Dynamic& msg) {
+            ++taken;
+            c->inFlight.fetch_add(1);
+            work([handler, client, msg, keep, wake, most] {
+                struct Handled {  // also when the handler throws
+                    ClientInfos& c;
+                    const std::weak_ptr<ThreadWake>& wake;
+                    int most;
+                    ~Handled() {
+                        // Its thread may read again, or let go of a peer that has left.
+                        const int before = c.inFlight.fetch_sub(1);
+                        if (before == most || (before == 1 && c.peerDone.load()))
+                            if (auto w = wake.lock()) w->ring();
+                    }
+                } handled{*keep, wake, most};
+                if (handler) handler(client, msg);
+            });
+        },
+        room, &last);
+    if (last) {
+        c->inputClosed = true;
+        c->bufpos = 0;
+        c->uncut = false;
+        markIncomplete(record, *c, std::nullopt);
+        return;
+    }
+    c->uncut = taken == room && c->bufpos > 0;
+    if (c->bufpos == 0 || c->uncut) markIncomplete(record, *c, std::nullopt);
+    else if (!c->headStart || (fresh && taken > 0)) markIncomplete(record, *c, Clock::now());
 }
 
 int ThreadSocketServer::takeMessages(const Dynamic& client, rt::Bytes& buf, int len,
-                                     const std::function<void(const Dynamic& msg)>& deliver) {
+                                     const std::function<void(const Dynamic& msg)>& deliver, int most, bool* last) {
     int pos = 0;
-    while (len >= messageHeaderSize && len > 0) {
+    for (int taken = 0; taken < most && len >= messageHeaderSize && len > 0; ++taken) {
         std::optional<ClientMessageResult> r = readClientMessage(client, buf, pos, len);
         if (!r) break;
         const int used = std::clamp(r->len, 1, len);
         pos += used;
         len -= used;
         deliver(r->msg);
+        if (r->last) {
+            if (last) *last = true;
+            break;
+        }
     }
     if (pos > 0 && len > 0) buf.blit(0, buf, pos, len);
     return len;
@@ -444,8 +636,12 @@ void ThreadSocketServer::dropConnection(SocketThreadRecord& record, size_t index
     Ref<Socket> socket = record.socks[index];
     record.socks.erase(record.socks.begin() + std::ptrdiff_t(index));
     record.count.fetch_sub(1);
-    if (!queueDisconnect) return;
     ClientInfos* infos = infosOf(socket);
+    if (infos) {
+        markIncomplete(record, *infos, std::nullopt);
+        infos->output->discard();
+    }
+    if (!queueDisconnect) return;
     Dynamic client = infos ? infos->client : Dynamic();
     Ref<ThreadSocketServer> self(this);
     work([self, socket, client] { self->doClientDisconnected(socket, client); });
@@ -467,6 +663,8 @@ void ThreadSocketServer::stopThread(SocketThreadRecord& record) {
             logError(c.error, c.stack);  // the others still get theirs
         }
     }
+    for (auto& l : record.lingering) l.first->close();
+    record.lingering.clear();
 }
 
 void ThreadSocketServer::doClientDisconnected(const Ref<Socket>& socket, const Dynamic& client) {
@@ -484,7 +682,7 @@ void ThreadSocketServer::shutdown() {
     Ref<ThreadSocketServer> self(this);
     work([self] {
         traceFrom("shutdown", "Worker termination process started ...");
-        for (auto& record : self->threads_) record->send({Ref<Socket>(), false});
+        for (auto& record : self->threads_) record->send({Ref<Socket>(), SocketThreadRecord::Kind::stop});
     });
 }
 
@@ -511,7 +709,15 @@ void ThreadSocketServer::closeListeningSocket() {
 void ThreadSocketServer::stopClient(const Ref<Socket>& socket) {
     if (!socket) return;
     ignoringFailure([&] { socket->shutdown(true, true); });
-    if (ClientInfos* infos = infosOf(socket)) infos->thread->send({socket, false});
+    if (ClientInfos* infos = infosOf(socket)) {
+        infos->output->discard();
+        infos->thread->send({socket, SocketThreadRecord::Kind::remove});
+    }
+}
+
+void ThreadSocketServer::closeAfterSending(const Ref<Socket>& socket) {
+    if (Ref<ConnectionOutput> out = outputOf(socket)) out->closeWhenSent();
+    else if (socket) ignoringFailure([&] { socket->shutdown(true, true); });
 }
 
 bool ThreadSocketServer::sendData(const Ref<Socket>& socket, const rt::String& text) {
@@ -519,9 +725,11 @@ bool ThreadSocketServer::sendData(const Ref<Socket>& socket, const rt::String& t
 }
 
 bool ThreadSocketServer::sendBytes(const Ref<Socket>& socket, const uint8_t* data, size_t length) {
+    Ref<ConnectionOutput> out = outputOf(socket);
     try {
-        writeAllToConnection(*socket, data, length, writeTimeout);
-        return true;
+        if (!out) out = rt::make<ConnectionOutput>(socket, writeTimeout);  // not one of ours: sent while we wait
+        out->writeData(data, length);
+        return !out->failed();
     } catch (...) {
         stopClient(socket);
         return false;

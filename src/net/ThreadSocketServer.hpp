@@ -5,6 +5,7 @@
 // bytes into per-connection buffers and cut them into messages with `readClientMessage`.
 // Threads hand work to each other through queues only.
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -21,9 +22,12 @@
 namespace kestrin::net {
 
 struct ClientMessageResult {
-    int len = 0;      // bytes consumed, at least 1
-    rt::Dynamic msg;  // handed to clientMessage
+    int len = 0;       // bytes consumed, at least 1
+    rt::Dynamic msg;   // handed to clientMessage
+    bool last = false;  // nothing after this message can be read: the rest of the input is dropped
 };
+
+class ConnectionOutput;
 
 class WorkerQueue;
 struct SocketThreadRecord;
@@ -38,15 +42,20 @@ public:
 
     rt::String host;
     int port;
-    int numConnections = 10;        // listen backlog
+    int numConnections = 4096;      // listen backlog (the kernel caps it at somaxconn)
     int nthreads = 10;              // socket threads
     double connectLag = 0.5;        // seconds one poll may wait
     int initialBufferSize = 1024;
     int maxBufferSize = 65536;
     int messageHeaderSize = 1;      // fewest buffered bytes worth cutting
-    int maxSockPerThread = 64;
+    int maxSockPerThread = 1024;
     double idleTimeout = 120;       // seconds a connection may stay silent before it is dropped
-    double writeTimeout = 10;       // seconds a write waits for room in a full send buffer
+    double headTimeout = 10;        // seconds a message may take to arrive, from its first byte
+    double writeTimeout = 10;       // seconds a peer may take no byte of what is queued for it
+    double lingerTimeout = 2;       // seconds a closing connection's input is still drained
+    int maxInFlight = 8;            // messages of one connection handed to the worker and not yet handled
+    // Written to a connection refused because the server is full, before it is closed.
+    std::string refusal;
     std::function<void(const std::string&)> errorOutput;  // standard error by default
 
     // Replaceable behaviour; each runs on the thread named.
@@ -66,16 +75,22 @@ public:
     void shutdown();
     void work(std::function<void()> job);
     void stopClient(const rt::Ref<rt::Socket>& socket);
-    // Writes every byte, waiting out a full send buffer up to `writeTimeout`; on failure the
-    // connection is stopped and false returned.
+    // Queues the text on the connection; its socket thread sends what the peer does not take at
+    // once. False when the connection has already failed.
     bool sendData(const rt::Ref<rt::Socket>& socket, const rt::String& text);
     bool sendBytes(const rt::Ref<rt::Socket>& socket, const uint8_t* data, size_t length);
+    // Ends the connection once what is queued on it has been sent.
+    void closeAfterSending(const rt::Ref<rt::Socket>& socket);
     void refuseClient(const rt::Ref<rt::Socket>& socket);
+    // The send queue of a connection this server watches; null for any other socket.
+    static rt::Ref<ConnectionOutput> outputOf(const rt::Ref<rt::Socket>& socket);
 
     // Cuts the whole messages at the front of buf[0, len) with readClientMessage, hands each to
-    // `deliver` and moves the rest to the front; returns how many bytes are left there.
+    // `deliver` and moves the rest to the front; returns how many bytes are left there. Stops
+    // after `most` messages, or after one whose result is `last` (then `*last` is set).
     int takeMessages(const rt::Dynamic& client, rt::Bytes& buf, int len,
-                     const std::function<void(const rt::Dynamic& msg)>& deliver);
+                     const std::function<void(const rt::Dynamic& msg)>& deliver, int most = INT_MAX,
+                     bool* last = nullptr);
 
     bool isTerminating() const { return terminating_.load(); }
     bool isListening() const;
@@ -92,12 +107,17 @@ protected:
 private:
     friend struct SocketThreadRecord;
     void init();
+    static void raiseDescriptorLimit();
     void addSocket(const rt::Ref<rt::Socket>& socket);
     void addClient(const rt::Ref<rt::Socket>& socket);
     void runWorker();
     void runThread(SocketThreadRecord& record);
     bool loopThread(SocketThreadRecord& record);
     void readClientData(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket);
+    void cutMessages(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket, bool fresh);
+    void checkDeadlines(SocketThreadRecord& record);
+    void takeInbox(SocketThreadRecord& record, bool woken, bool& stop);
+    bool evictIncompleteHead(SocketThreadRecord& record);
     void dropConnection(SocketThreadRecord& record, size_t index, bool queueDisconnect);
     void stopThread(SocketThreadRecord& record);
     void doClientDisconnected(const rt::Ref<rt::Socket>& socket, const rt::Dynamic& client);

@@ -64,21 +64,30 @@ WebServer::WebServer(String host, int port, String r, Dynamic manager)
     clientConnected = [this](const Ref<rt::Socket>& socket) {
         auto client = rt::make<WebServerClient>(socket, root, luaManger);
         client->onProcessRequestComplete = onProcessRequestComplete;
+        client->pages = pages;
+        client->pageTimeLimit = pageTimeLimit;
         return Dynamic(client);
     };
 }
 
 void WebServer::start() {
-    rt::printLine("Starting webserver: " + host.str() + ":" + std::to_string(port) + ":" + root.str());
+    rt::writeErr("Starting webserver: " + host.str() + ":" + std::to_string(port) + ":" + root.str() + "\n");
     ThreadSocketServer::start();
 }
 
-void WebServer::error(const String& text) { rt::printLine("WebServer error: " + (text.isNull() ? std::string("null") : text.str())); }
+void WebServer::error(const String& text) {
+    rt::writeErr("WebServer error: " + (text.isNull() ? std::string("null") : text.str()) + "\n");
+}
+
+namespace {
+String hostOrDefault(const String& host) { return host.isNull() ? String("localhost") : host; }
+int portOrDefault(const Dynamic& port) { return port.isNull() ? WebServer::kDefaultPort : port.asInt(); }
+}  // namespace
 
 void WebServer::run(const String& hostArg, const Dynamic& portArg, const String& rootArg, const Dynamic& manager,
                     const Dynamic& onProcessRequestComplete) {
-    const String host = hostArg.isNull() ? String("localhost") : hostArg;
-    const int port = portArg.isNull() ? kDefaultPort : portArg.asInt();
+    const String host = hostOrDefault(hostArg);
+    const int port = portOrDefault(portArg);
     const String root = rootArg.isNull() ? String(documentsDirectory()) : rootArg;
     std::error_code ec;
     if (!fs::exists(root.str(), ec)) error(String("Path not found: ") + root);
@@ -121,12 +130,15 @@ Ref<WebServer> WebServer::getServer(const String& host, int port) {
     return findLocked(r, host, port);
 }
 
-bool WebServer::isStarted(const String& host, int port) { return bool(getServer(host, port)); }
+bool WebServer::isStarted(const String& host, const Dynamic& port) {
+    return bool(getServer(hostOrDefault(host), portOrDefault(port)));
+}
 
-void WebServer::stop(const String& host, int port) {
-    Ref<WebServer> s = getServer(host, port);
+void WebServer::stop(const String& host, const Dynamic& port) {
+    Ref<WebServer> s = getServer(hostOrDefault(host), portOrDefault(port));
     if (!s) return;
     try {
+        s->pages->stopAll();
         s->shutdown();
     } catch (...) {
         error(rt::describeCurrentException());
@@ -142,6 +154,7 @@ void WebServer::stopAll() {
     }
     for (const Ref<WebServer>& s : all) {
         try {
+            s->pages->stopAll();
             s->shutdown();
         } catch (...) {
             error(rt::describeCurrentException());
@@ -155,10 +168,11 @@ RT_REGISTER(WebServer, "WebServer", [](rt::ClassBuilder<WebServer>& b) {
         .field<&WebServer::root>("root")
         .field<&WebServer::luaManger>("luaManger")
         .field<&WebServer::onProcessRequestComplete>("onProcessRequestComplete")
+        .field<&WebServer::pageTimeLimit>("pageTimeLimit")
         .constant("name", Dynamic(WebServer::name))
         .staticMethod<&WebServer::run>("run")
-        .staticMethod<&WebServer::isStarted>("isStarted")
-        .staticMethod<&WebServer::stop>("stop")
+        .staticMethod<static_cast<bool (*)(const String&, const Dynamic&)>(&WebServer::isStarted)>("isStarted")
+        .staticMethod<static_cast<void (*)(const String&, const Dynamic&)>(&WebServer::stop)>("stop")
         .staticMethod<&WebServer::stopAll>("stopAll")
         .staticMethod<&WebServer::getServer>("getServer")
         .staticMethod<&WebServer::error>("error");

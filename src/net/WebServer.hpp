@@ -3,9 +3,11 @@
 // as pages in fresh web sessions. The running servers of the process are kept in a registry by
 // host text and port.
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "net/BaseWebServer.hpp"
+#include "net/PageWatch.hpp"
 
 namespace kestrin::net {
 
@@ -20,19 +22,27 @@ public:
     rt::String root;  // a full path ending in "/"
     rt::Dynamic luaManger;
     rt::Dynamic onProcessRequestComplete;  // function(url, code, text) or null
+    // Seconds a page may run before its session is stopped and it answers 503 (0: no limit).
+    double pageTimeLimit = kDefaultPageTimeLimit;
+    static constexpr double kDefaultPageTimeLimit = 60;
+    // The page running on the worker; stopping the server stops it.
+    const std::shared_ptr<PageWatch> pages = std::make_shared<PageWatch>();
 
-    // Prints "Starting webserver: host:port:root", then serves until shut down.
+    // Logs "Starting webserver: host:port:root", then serves until shut down.
     void start() override;
 
     // Makes, registers and runs a server; returns when it has shut down. Null arguments take the
-    // defaults: "localhost", 2000, the user's documents folder.
+    // defaults: "localhost", 2000, the user's documents folder (so do those of isStarted and stop).
     static void run(const rt::String& host, const rt::Dynamic& port, const rt::String& root, const rt::Dynamic& manager,
                     const rt::Dynamic& onProcessRequestComplete);
-    static bool isStarted(const rt::String& host, int port);
-    static void stop(const rt::String& host, int port);
+    static bool isStarted(const rt::String& host, const rt::Dynamic& port);
+    static bool isStarted(const rt::String& host, int port) { return isStarted(host, rt::Dynamic(port)); }
+    // Begins the shutdown and stops the page the server is running.
+    static void stop(const rt::String& host, const rt::Dynamic& port);
+    static void stop(const rt::String& host, int port) { stop(host, rt::Dynamic(port)); }
     static void stopAll();
     static rt::Ref<WebServer> getServer(const rt::String& host, int port);
-    // "WebServer error: " + text, one line on standard output.
+    // "WebServer error: " + text, one line on standard error.
     static void error(const rt::String& text);
 
     // How long a run waits for an earlier server of the same host and port to finish shutting down.

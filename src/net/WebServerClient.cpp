@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <utility>
 
 #include <cctype>
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include <mutex>
 
 #include "app/project/ProjectHelper.hpp"
-#include "net/ConnectionOutput.hpp"
 #include "net/WebServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Trace.hpp"
@@ -29,7 +30,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kFileChunk = 64 * 1024;
+constexpr size_t kFileChunk = 16 * 1024;  // files up to this size are read and sent with their head
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
 
 std::mutex runnerLock;
 WebServerClient::PageRunner& pageRunner() {
@@ -174,6 +183,7 @@ void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) 
     }
     const std::string path = base.str() + decoded;
     const std::string realBase = base == root ? root.str() : realPath(base.str());  // the server's root is canonical
+    servingRoot_ = realBase;
     String found = findFile(String(path));
     if (!found.isNull() && !isBelow(realPath(found.str()), realBase)) found = String();  // a link out of the root
     if (found.isNull()) {
@@ -191,26 +201,73 @@ void WebServerClient::notFound() {
     fileNotFound(String(), request ? request->url : String(), String());
 }
 
+void WebServerClient::watchPage(std::function<void()> stop) {
+    if (!pages) return;
+    pages->begin(pageTimeLimit, std::move(stop));
+    watching_ = true;
+}
+
+int WebServerClient::openRegularFile(const std::string& path) {
+    // Never waits: a pipe swapped in after the check must not hold the worker in open().
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) rt::throwError(String("Can't open file: " + path));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void WebServerClient::runPage(const String& file) {
-    std::ifstream in(file.str(), std::ios::binary);
-    if (!in) rt::throwError(String("Can't read page: ") + file);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int fd = openRegularFile(file.str());
+    if (fd < 0) {
+        notFound();
+        return;
+    }
+    std::string text;
+    {
+        FileCloser closer{fd};
+        char chunk[16384];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+            if (n < 0) rt::throwError(String("Can't read page: ") + file);
+            text.append(chunk, size_t(n));
+        }
+    }
     PageRunner runner;
     {
         std::lock_guard<std::mutex> g(runnerLock);
         runner = pageRunner();
     }
-    if (!runner || !runner(*this, luaManager, request->url, String(text)))
+    const bool ran = runner && runner(*this, luaManager, request->url, String(text));
+    PageWatch::Outcome outcome = PageWatch::Outcome::finished;
+    if (watching_) {
+        outcome = pages->end();
+        watching_ = false;
+    }
+    if (!ran) {
         setError(503, String("Service Unavailable"), String("No Lua session can run the page now"));
+    } else if (outcome == PageWatch::Outcome::timedOut) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", pageTimeLimit);
+        setError(503, String("Service Unavailable"), String("The page ran past its time limit of " + std::string(limit) + " s"));
+    } else if (outcome == PageWatch::Outcome::stopped) {
+        setError(503, String("Service Unavailable"), String("The server is stopping"));
+    }
     finalize();
 }
 
 String WebServerClient::findFile(const String& path) {
-    std::error_code ec;
-    fs::file_status st = fs::status(path.str(), ec);
-    if (ec || !fs::exists(st)) return String();
-    if (fs::is_directory(st)) return findIndexFile(path);
-    return path;
+    struct stat st {};
+    if (path.isNull() || ::stat(path.c_str(), &st) != 0) return String();
+    if (S_ISDIR(st.st_mode)) return findIndexFile(path);
+    return S_ISREG(st.st_mode) ? path : String();  // pipes, devices and sockets are never served
+}
+
+bool WebServerClient::listable(const std::string& full) const {
+    struct stat st {};
+    if (::stat(full.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return false;
+    return isBelow(realPath(full), servingRoot_.empty() ? root.str() : servingRoot_);  // links out are refused
 }
 
 String WebServerClient::findIndexFile(const String& dir) {
@@ -254,6 +311,7 @@ void WebServerClient::fileNotFound(const String& path, const String& url, const 
         for (const fs::directory_entry& d : fs::directory_iterator(path.str())) {
             const std::string name = d.path().filename().string();
             const std::string full = joined(path.str(), name);
+            if (!listable(full)) continue;  // what the server would refuse is not offered
             Dynamic entry = listingEntry(full, name, encodedLink(linkBase + name));
             if (entry.isNull()) continue;
             (entry.as<rt::Anon>()->find("items") ? dirs : files)->push(entry);
@@ -283,18 +341,23 @@ void WebServerClient::fileNotFound(const String& path, const String& url, const 
 }
 
 void WebServerClient::sendFile(const String& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) rt::throwError(String("Can't open file: ") + path);
-    struct FileCloser {
-        int fd;
-        ~FileCloser() { ::close(fd); }
-    } closer{fd};
+    const int fd = openRegularFile(path.str());
+    if (fd < 0) {
+        notFound();
+        return;
+    }
+    FileCloser closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) rt::throwError(String("Can't read file status: ") + path);
     const size_t size = size_t(st.st_size);
     responseHeaders->set(String("Content-Length"), Dynamic(String(std::to_string(size))));
-    // The head and the first chunk in one write; the rest straight from the file to the connection.
-    std::vector<uint8_t> first(std::min(size, kFileChunk));
+    // A small file goes out with its head in one piece; a larger one from the file to the
+    // connection, kernel to kernel, as the peer takes it.
+    if (size > kFileChunk) {
+        sendHeadAndFile(closer.release(), 0, size);
+        return;
+    }
+    std::vector<uint8_t> first(size);
     size_t got = 0;
     while (got < first.size()) {
         ssize_t n = ::read(fd, first.data() + got, first.size() - got);
@@ -302,7 +365,22 @@ void WebServerClient::sendFile(const String& path) {
         got += size_t(n);
     }
     sendHead(first.data(), first.size());
-    if (size > first.size()) sendFileToConnection(*socket, fd, first.size(), size - first.size(), kWriteTimeoutSeconds);
+}
+
+std::string WebServerClient::escapedForLog(std::string_view text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
 }
 
 void WebServerClient::logHTTPRequest(const rt::Ref<HTTPRequest>& r) {
@@ -311,8 +389,8 @@ void WebServerClient::logHTTPRequest(const rt::Ref<HTTPRequest>& r) {
         method = rt::toString(r->method).str();
         for (char& c : method) c = char(std::toupper(static_cast<unsigned char>(c)));
     }
-    std::string url = r && !r->url.isNull() && !r->url.empty() ? r->url.str() : "/";
-    rt::printLine(localTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S") + " - " + method + " - \"" + url + "\"");
+    std::string url = r && !r->url.isNull() && !r->url.empty() ? escapedForLog(r->url.view()) : "/";
+    rt::writeErr(localTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S") + " - " + escapedForLog(method) + " - \"" + url + "\"\n");
 }
 
 String WebServerClient::getDateTime(const Dynamic& date) {

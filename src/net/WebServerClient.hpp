@@ -3,8 +3,10 @@
 // root and answers with the file, a directory's index file or listing, the error page, or, for
 // ".lua" files, the page's own response from a web session.
 #include <functional>
+#include <memory>
 
 #include "net/BaseWebServerClient.hpp"
+#include "net/PageWatch.hpp"
 #include "runtime/core/Containers.hpp"
 
 namespace kestrin::net {
@@ -25,6 +27,12 @@ public:
     rt::Dynamic onProcessRequestComplete;  // function(url, code, text)
     rt::String root;
     rt::Dynamic luaManager;
+    std::shared_ptr<PageWatch> pages;  // the server's, shared by its connections
+    double pageTimeLimit = 0;          // seconds; 0: none
+
+    // Called by the page runner once the page's session exists: `stop` ends that session from
+    // another thread when the page runs too long or the server stops.
+    void watchPage(std::function<void()> stop);
 
     void processRequest(const rt::Ref<HTTPRequest>& request, const rt::String& root) override;
     rt::Ref<rt::StringMap> createResponseHeaders() override;
@@ -34,7 +42,10 @@ public:
     void fileNotFound(const rt::String& path, const rt::String& url, const rt::String& content);
     void sendFile(const rt::String& path);
 
+    // One access-log line on standard error; bytes of the request that could move the terminal
+    // or forge a line are written as \xHH.
     static void logHTTPRequest(const rt::Ref<HTTPRequest>& request);
+    static std::string escapedForLog(std::string_view text);
     static rt::String getDateTime(const rt::Dynamic& date);
     static rt::Ref<rt::Object> createTemplate(const rt::String& path);
     static rt::String createTemplateHtml(const rt::String& path, const rt::Dynamic& context);
@@ -46,7 +57,14 @@ private:
     void answer(const rt::Ref<HTTPRequest>& request, const rt::String& base);
     void runPage(const rt::String& file);
     void notFound();
+    // Opens a regular file for reading without waiting on it; -1 for anything else.
+    static int openRegularFile(const std::string& path);
+    // Whether a listed entry is one the server would serve.
+    bool listable(const std::string& full) const;
     rt::Dynamic listingEntry(const std::string& full, const std::string& name, const std::string& link);
+
+    bool watching_ = false;     // a page of this connection is in the server's PageWatch
+    std::string servingRoot_;   // the canonical root of the request being answered
 };
 
 }  // namespace kestrin::net

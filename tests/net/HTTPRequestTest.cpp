@@ -103,3 +103,24 @@ TEST(HTTPRequest, PostBodyLineAndEndOfInput) {
     auto bytes = rt::make<rt::Bytes>(size_t(4));
     EXPECT_THROW(HTTPRequest::read(bytes, 2, 5), rt::Thrown);
 }
+
+TEST(HTTPRequest, MultipartFormsFillTheFormPartByPart) {
+    const std::string body =
+        "--XyZ\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nTwo words & more\r\n"
+        "--XyZ\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"n\xC3\xB8te 1.txt\"\r\n"
+        "Content-Type: text/plain\r\n\r\nline one\r\nline two\r\n"
+        "--XyZ\r\nContent-Disposition: form-data; name=\"empty\"\r\n\r\n\r\n"
+        "--XyZ--\r\n";
+    auto r = parse("POST /p.lua HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(show(r->posts->get(String("title"))), "Two words & more");
+    EXPECT_EQ(show(r->posts->get(String("upload"))), "line one\r\nline two") << "a file part keeps its line breaks";
+    EXPECT_EQ(show(r->posts->get(String("upload.filename"))), "n\xC3\xB8te 1.txt");
+    EXPECT_EQ(show(r->posts->get(String("empty"))), "");
+    EXPECT_EQ(r->posts->raw().size(), 4u);
+
+    auto cut = parse("POST /p.lua HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"XyZ\"\r\n\r\n"
+                     "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--XyZ\r\nContent-Disposition: form-data; name=\"b\"");
+    EXPECT_EQ(show(cut->posts->get(String("a"))), "1") << "a body cut short keeps its whole parts";
+    EXPECT_EQ(cut->posts->raw().size(), 1u);
+}

@@ -13,6 +13,12 @@ namespace kestrin::lua {
 
 using api::Params;
 
+namespace {
+// The port argument: nil stays nil, so start, isStarted and stop all read it as the server's
+// default port (2000).
+rt::Dynamic portOf(const Params& p) { return p.isNil(1) ? rt::Dynamic() : rt::Dynamic(p.integer(1)); }
+}  // namespace
+
 rt::Dynamic LuaServer::deliverToSession(LuaSession& session, const rt::Dynamic& callback, bool onMainThread) {
     if (callback.isNull()) return rt::Dynamic();
     rt::WeakRef<LuaSession> owner(&session);
@@ -35,8 +41,8 @@ rt::Ref<rt::Anon> LuaServer::getDeclaration(LuaManager& manager, LuaSession& ses
     auto t = api::record();
     t->set("start", api::function(4, [owner, managerRef](const Params& p) {
         const rt::String host = p.text(0), root = p.text(2);
-        // Always a port, so the server's own default never applies: nil is port 0.
-        const rt::Dynamic port(p.integer(1));
+        // nil leaves the server's own default (2000), which isStarted and stop read alike.
+        const rt::Dynamic port = portOf(p);
         rt::Ref<LuaSession> s = owner.lock();
         rt::Dynamic onComplete = s ? deliverToSession(*s, p.value(3), rt::MainThread::isMainThread()) : rt::Dynamic();
         rt::Dynamic manager(managerRef.lock());
@@ -44,10 +50,10 @@ rt::Ref<rt::Anon> LuaServer::getDeclaration(LuaManager& manager, LuaSession& ses
         return rt::Dynamic();
     }));
     t->set("isStarted", api::function(2, [](const Params& p) {
-        return rt::Dynamic(net::WebServer::isStarted(p.text(0), p.integer(1)));
+        return rt::Dynamic(net::WebServer::isStarted(p.text(0), portOf(p)));
     }));
     t->set("stop", api::function(2, [](const Params& p) {
-        net::WebServer::stop(p.text(0), p.integer(1));
+        net::WebServer::stop(p.text(0), portOf(p));
         return rt::Dynamic();
     }));
     return t;

@@ -155,10 +155,14 @@ String Request::baseStringParameters() const {
         for (size_t start = 0;;) {
             size_t amp = q.find('&', start);
             std::string_view piece = q.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-            size_t eq = piece.find('=');
-            String name(piece.substr(0, eq));
-            String value(eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1));
-            add(rt::StringTools::urlDecode(name), rt::StringTools::urlDecode(value));
+            // "a=1&&b=2" or a trailing "&": servers and form parsers drop the empty piece, so
+            // signing it would break the signature.
+            if (!piece.empty()) {
+                size_t eq = piece.find('=');
+                String name(piece.substr(0, eq));
+                String value(eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1));
+                add(rt::StringTools::urlDecode(name), rt::StringTools::urlDecode(value));
+            }
             if (amp == std::string_view::npos) break;
             start = amp + 1;
         }

@@ -142,3 +142,23 @@ TEST(LuaWebOutsidePages, RequestAndResponseAreNil) {
 }
 
 }  // namespace
+
+TEST_F(LuaWebTest, ANilPortIsTheDefaultPortEverywhere) {
+    try {
+        auto probe = rt::make<rt::Socket>();
+        probe->bind(rt::Dynamic("localhost"), 2000);
+        probe->close();
+    } catch (const rt::Thrown&) {
+        GTEST_SKIP() << "port 2000 is taken by another program here";
+    }
+    under.run("Lib.WebServer.start(nil, nil, '" + folder.path("site") + "', nil)");
+    for (int i = 0; i < 500 && !kestrin::net::WebServer::isStarted("localhost", 2000); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(kestrin::net::WebServer::isStarted("localhost", 2000)) << "nil host and port: localhost:2000";
+    under.more("Lib.Sys.trace(tostring(Lib.WebServer.isStarted(nil, nil)) .. tostring(Lib.WebServer.isStarted('localhost')))");
+    EXPECT_EQ(under.logged().back(), "truetrue@0");
+    under.more("Lib.WebServer.stop(nil, nil)");
+    for (int i = 0; i < 500 && kestrin::net::WebServer::isStarted("localhost", 2000); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(kestrin::net::WebServer::isStarted("localhost", 2000)) << "stop(nil, nil) reached it";
+}

@@ -71,6 +71,11 @@ TEST(OAuthRequest, UrisPortsAndEncodings) {
     auto q = make("http://e.com/?b=2&a=1&a=0&flag&x=x+y&k=b=c");
     q->credentials->clear();
     EXPECT_EQ(q->baseStringParameters().str(), "a=0&a=1&b=2&flag=&k=b%3Dc&x=x%20y");
+    for (const char* uri : {"http://e.com/?a=1&&b=2", "http://e.com/?a=1&b=2&", "http://e.com/?&a=1&b=2"}) {
+        auto gaps = make(uri);
+        gaps->credentials->clear();
+        EXPECT_EQ(gaps->baseStringParameters().str(), "a=1&b=2") << uri << ": empty pieces are not signed";
+    }
     auto tilde = make("http://e.com/", {}, true, Dynamic(record({{"t", Dynamic("~")}, {"gone", Dynamic()}})));
     EXPECT_EQ(tilde->postDataStr().str(), "t=%7E");
     EXPECT_NE(tilde->baseStringParameters().str().find("t=~"), std::string::npos);
