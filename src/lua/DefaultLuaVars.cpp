@@ -131,7 +131,10 @@ require = function(name)
     local text = Lib.Reflect.callMethodSafe(Lib.Project, "getText", {name}, function(message)
         error(message, 2)
     end)
-    local chunk, message = load(text, name)
+    if text == "" and Lib.Project.getBytes(name) == nil then
+        error("module '" .. name .. "' not found", 2)
+    end
+    local chunk, message = load(text, "@" .. name)
     if not chunk then
         error(message, 2)
     end
