@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 
 #include "PlayerRun.hpp"
 
@@ -26,8 +25,7 @@ void expectCases(const std::vector<ScriptCase>& cases, long frames = 5, const st
         Outcome o = playHeadless(bundle, frames, env);
         fs::remove_all(bundle);
         EXPECT_EQ(o.status, c.status) << c.name;
-        // the bootstrap's own line numbers are not the script's business
-        EXPECT_EQ(std::regex_replace(o.out, std::regex("system:[0-9]+:"), "system:N:"), c.out) << c.name;
+        EXPECT_EQ(o.out, c.out) << c.name;
         EXPECT_EQ(o.err, "") << c.name;
     }
 }
@@ -64,7 +62,7 @@ TEST(ScriptErrors, UncaughtErrorsShowWhereTheyHappened) {
          {{"Main.lua", "require('/lib/m.lua')\n"}, {"lib/m.lua", "print('loading')\nlocal t = nil\nreturn t.x\n"}},
          1,
          "[print @/lib/m.lua]:1: loading\n/lib/m.lua:3: attempt to index local 't' (a nil value)\nstack traceback:\n"
-         "\t/lib/m.lua:3: in main chunk\n\tsystem:N: in function 'require'\n\t/Main.lua:1: in main chunk\n"},
+         "\t/lib/m.lua:3: in main chunk\n\t/Main.lua:1: in main chunk\n"},
         // caught errors are the script's business: the message alone, nothing printed
         {"caught", {{"Main.lua", "print(pcall(function() Lib.Media.Display.stage:getChildAt('zero') end))\n"}}, 0,
          "[print @/Main.lua]:1: false\tTypeError: nme.display.DisplayObjectContainer.getChildAt: argument 1 must be a "
@@ -158,6 +156,16 @@ print(stage.window.get_title(), stage.window:get_width() == stage.window.width, 
 )";
     expectCases({{"stage", {{"Main.lua", script}}, 0,
                   "[print @/Main.lua]:3: 1000\t1000\ttrue\ttrue\n[print @/Main.lua]:5: named\ttrue\ttable\n"}});
+}
+
+// In console mode printed lines go to the panel over the stage, not to standard output.
+TEST(ScriptErrors, ConsoleModeTakesTheOutput) {
+    fs::path bundle = scriptBundle("console", {{"Main.lua", "print('to the panel')\n"}});
+    EXPECT_EQ(playHeadless(bundle, 3).out, "[print @/Main.lua]:1: to the panel\n");
+    Outcome o = playHeadless(bundle, 3, "KESTRIN_CONSOLE=1");
+    fs::remove_all(bundle);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
 }
 
 TEST(ScriptErrors, DoctypeInSettingsIsRead) {

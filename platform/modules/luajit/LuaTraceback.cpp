@@ -40,7 +40,8 @@ rt::String luaTraceback(lua_State* L, int level) {
     int frames = 0;
     lua_Debug ar;
     for (int at = level; frames < kMostFrames && lua_getstack(L, at, &ar); ++at) {
-        if (!lua_getinfo(L, "Sln", &ar) || *ar.what == 'C') continue;
+        // C functions, and chunks named with "=" (the host's own, not a script file), are left out.
+        if (!lua_getinfo(L, "Sln", &ar) || *ar.what == 'C' || (ar.source && *ar.source == '=')) continue;
         text += frames++ == 0 ? "stack traceback:\n" : "\n";
         text += describeFrame(ar);
     }

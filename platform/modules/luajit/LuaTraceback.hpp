@@ -9,7 +9,8 @@
 namespace luajit {
 
 // "stack traceback:" and one line a Lua frame ("\t/main.lua:3: in function 'f'"), counted from
-// `level`; null when no Lua frame is on the stack.
+// `level`; null when no Lua frame of a script is on the stack (frames of chunks named with "=",
+// the host's own, are not shown).
 rt::String luaTraceback(lua_State* L, int level);
 
 // Pushes the message handler of the bridge's protected calls: it notes the traceback of the

@@ -66,7 +66,7 @@ TEST(LuaStringToolsTest, FunctionsFollowTheByteRules) {
         {"S.parseInt(' 0x5')", "0"},
         {"S.parseInt('-0x10')", "0"},
         {"S.parseInt('+12')", "12"},
-        {"S.parseInt('\t\n 9')", "9"},
+        {"S.parseInt('\\t\\n 9')", "9"},
         {"S.parseInt('-') == nil", "true"},
         {"S.parseInt('1e3')", "1"},
         {"S.parseFloat('3.5kg')", "3.5"},
