@@ -85,6 +85,7 @@ try("alpha", function() s.alpha = nil end)
 try("timer", function() Lib.Media.Utils.Timer.new("abc") end)
 try("fill", function() s.graphics:beginFill("red") end)
 try("rect", function() s.graphics:drawRect() end)
+try("index", function() D.stage:getChildAt() end)
 try("listen", function() s:addEventListener(nil, function() end) end)
 try("child", function() D.stage:addChild({}) end)
 try("str", function() Lib.Str.charAt("abc", {}) end)
@@ -98,12 +99,13 @@ print(s.x, s.y, s.scaleX, s.alpha, D.stage:getChildAt(0) == s)
                   "[print @/Main.lua]:6: timer\tTypeError: Utils.Timer: argument 1 must be a number, got a string (\"abc\")\n"
                   "[print @/Main.lua]:6: fill\tTypeError: nme.display.Graphics.beginFill: argument 1 must be a number, got a string (\"red\")\n"
                   "[print @/Main.lua]:6: rect\tTypeError: nme.display.Graphics.drawRect: argument 1 is missing (4 expected)\n"
+                  "[print @/Main.lua]:6: index\tTypeError: nme.display.DisplayObjectContainer.getChildAt: argument 1 is missing (1 expected)\n"
                   "[print @/Main.lua]:6: listen\tTypeError: addEventListener: the event type must be a string, got nil\n"
                   "[print @/Main.lua]:6: child\tTypeError: nme.display.DisplayObjectContainer.addChild: argument 1 must be a nme.display.DisplayObject or nil, got a table\n"
                   "[print @/Main.lua]:6: str\tTypeError: argument 2 must be a number, got a table\n"
                   "[print @/Main.lua]:6: numbers\tok\n"
                   "[print @/Main.lua]:6: defaults\tok\n"
-                  "[print @/Main.lua]:18: 12.5\t7\t1\t1\ttrue\n"}});
+                  "[print @/Main.lua]:19: 12.5\t7\t1\t1\ttrue\n"}});
 }
 
 TEST(ScriptErrors, MissingFilesAreNamed) {
