@@ -10,10 +10,6 @@ namespace kestrin {
 
 namespace {
 
-[[noreturn]] void needsDisplayKit(const char* what) {
-    rt::throwError(rt::String("Env.") + what + ": not available before the display kit");
-}
-
 const char* orNull(const char* s) { return s ? s : "null"; }
 
 }  // namespace
@@ -29,19 +25,6 @@ void Env::log(const rt::Dynamic& value, const rt::PosInfos* pos) {
     if (UNIT_TESTING) return;
     rt::printLine(logLine(value, pos).view());
 }
-
-void Env::setup() { needsDisplayKit("setup"); }
-rt::String Env::getPathToAssetFile(const rt::String&) { needsDisplayKit("getPathToAssetFile"); }
-double Env::mmToPixels(double) { needsDisplayKit("mmToPixels"); }
-double Env::pixelsToMm(double) { needsDisplayKit("pixelsToMm"); }
-void Env::disposeBitmapData(const rt::Dynamic& bitmapData) {
-    if (!bitmapData.isNull()) needsDisplayKit("disposeBitmapData");
-}
-rt::Dynamic Env::createBitmapData(int, int, bool) { needsDisplayKit("createBitmapData"); }
-void Env::disposeBitmap(const rt::Dynamic& bitmap) {
-    if (!bitmap.isNull()) needsDisplayKit("disposeBitmap");
-}
-double Env::getCurrentTimeStamp() { needsDisplayKit("getCurrentTimeStamp"); }
 
 rt::String Env::fromCharCode(int code) { return rt::String::fromCharCode(uint32_t(code)); }
 

@@ -88,7 +88,7 @@ const rt::String& DefaultLuaVars::bootstrapChunk() {
             auto compiler = rt::make<LuaJIT>(rt::Dynamic());
             compiler->loadLibs(rt::makeArray({"base", "string"}));
             compiler->setVars(rt::Dynamic(rt::makeAnon({{"source", rt::Dynamic(source)}})));
-            rt::Dynamic dumped = compiler->execute(rt::String("return string.dump(assert(loadstring(source, '@system')))"),
+            rt::Dynamic dumped = compiler->execute(rt::String("return string.dump(assert(loadstring(source, '=system')))"),
                                                    rt::String("compile"));
             compiler->terminate();
             if (dumped.isString() && !dumped.asString().empty()) return dumped.asString();
@@ -131,7 +131,11 @@ require = function(name)
     local text = Lib.Reflect.callMethodSafe(Lib.Project, "getText", {name}, function(message)
         error(message, 2)
     end)
-    local chunk, message = load(text, name)
+    local getBytes = Lib.Project.getBytes
+    if text == "" and type(getBytes) == "function" and getBytes(name) == nil then
+        error("module '" .. name .. "' not found", 2)
+    end
+    local chunk, message = load(text, "@" .. name)
     if not chunk then
         error(message, 2)
     end

@@ -148,7 +148,7 @@ rt::Ref<LuaSession> LuaManager::newSession(const rt::Ref<rt::Array>& owner, cons
 
     rt::WeakRef<LuaSession> weak(session);
     session->onError = rt::Dynamic(rt::makeFunction(1, [weak](rt::Args args) -> rt::Dynamic {
-        if (auto s = weak.lock()) s->manager()->sessionError(s, rt::arg(args, 0));
+        if (auto s = weak.lock()) s->manager()->sessionError(s, rt::arg(args, 0), rt::arg(args, 1));
         return rt::Dynamic();
     }));
     session->onUnhandledException = rt::Dynamic(rt::makeFunction(2, [weak](rt::Args args) -> rt::Dynamic {
@@ -190,11 +190,16 @@ void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSessi
     vm->execute(script, session->name);
 }
 
-void LuaManager::sessionError(const rt::Ref<LuaSession>& session, const rt::Dynamic& message) {
+void LuaManager::sessionError(const rt::Ref<LuaSession>& session, const rt::Dynamic& message,
+                              const rt::Dynamic& traceback) {
     clearLuaInstanceEvents(session);
+    // A page's failure is its 500 answer; every other one tells the run it went wrong.
+    if (!session->webClient.as<net::WebServerClient>()) nme::Lib::noteFailure();
     const rt::Dynamic log = session->output();
     const rt::String text = rt::toString(message);
     callLog(log, rt::Dynamic(text), 1);
+    // Where it happened, to the output only: the page's answer keeps the message alone.
+    if (!traceback.isNull()) callLog(log, traceback, 1);
     webError(session, 500, rt::String("Lua exception"), text);
 }
 

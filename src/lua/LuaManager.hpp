@@ -85,7 +85,8 @@ public:
     static rt::Ref<rt::Array> runningThreadSessions();
 
     // The error hooks, bound to a session by makeLuaInstance.
-    void sessionError(const rt::Ref<LuaSession>& session, const rt::Dynamic& message);
+    void sessionError(const rt::Ref<LuaSession>& session, const rt::Dynamic& message,
+                      const rt::Dynamic& traceback = rt::Dynamic());
     void sessionUnhandledException(const rt::Ref<LuaSession>& session, const rt::Dynamic& error,
                                    const rt::Dynamic& stack);
     // The handler put on the stage: every live session's onUnhandledException in turn.

@@ -15,10 +15,17 @@ bool namesProjectFile(const rt::String& text) {
     return !text.view().empty() && (text.view()[0] == '/' || text.view()[0] == '\\');
 }
 
+// The project file's text; a file that is not there fails the start rather than running as
+// an empty script ("" alone could be an empty file).
 rt::String projectText(const rt::Dynamic& project, const rt::String& path) {
     const rt::Dynamic arg(path);
     rt::Dynamic text = rt::callFunction(rt::getField(project, rt::String("getText")), rt::Args(&arg, 1));
-    return text.isNull() ? rt::String("") : text.asString();
+    if (text.isNull() || text.asString().empty()) {
+        rt::Dynamic bytes = rt::callFunction(rt::getField(project, rt::String("getBytes")), rt::Args(&arg, 1));
+        if (bytes.isNull()) rt::throwError(rt::String("thread script '") + path + "' not found");
+        return rt::String("");
+    }
+    return text.asString();
 }
 
 }  // namespace

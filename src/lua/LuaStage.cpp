@@ -77,6 +77,14 @@ RT_REGISTER(LuaStage, "LuaStage", [](rt::ClassBuilder<LuaStage>& b) {
         .property("stageVideos", [](LuaStage& s) { return rt::Dynamic(s.get_stageVideos()); }, ignoreWrite)
         .property("focus", [](LuaStage& s) { return rt::Dynamic(s.get_focus()); },
                   [](LuaStage& s, const rt::Dynamic& v) { s.set_focus(v); })
+        .method<&LuaStage::get_window>("get_window")
+        .method<&LuaStage::get_stageWidth>("get_stageWidth")
+        .method<&LuaStage::get_stageHeight>("get_stageHeight")
+        .method<&LuaStage::get_frameRate>("get_frameRate")
+        .method<&LuaStage::get_color>("get_color")
+        .method<&LuaStage::get_softKeyboardRect>("get_softKeyboardRect")
+        .method<&LuaStage::get_stage3Ds>("get_stage3Ds")
+        .method<&LuaStage::get_stageVideos>("get_stageVideos")
         .method<&LuaStage::set_frameRate>("set_frameRate")
         .method<&LuaStage::set_color>("set_color")
         .method("getOrientation", 0, [](LuaStage&, rt::Args) { return rt::Dynamic(LuaStage::getOrientation()); });

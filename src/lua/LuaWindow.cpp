@@ -49,6 +49,13 @@ RT_REGISTER(LuaWindow, "LuaWindow", [](rt::ClassBuilder<LuaWindow>& b) {
         .property("y", [](LuaWindow& w) { return rt::Dynamic(w.get_y()); }, ignoreWrite)
         .property("height", [](LuaWindow& w) { return rt::Dynamic(w.get_height()); }, ignoreWrite)
         .property("width", [](LuaWindow& w) { return rt::Dynamic(w.get_width()); }, ignoreWrite)
+        .method<&LuaWindow::get_active>("get_active")
+        .method<&LuaWindow::get_x>("get_x")
+        .method<&LuaWindow::get_y>("get_y")
+        .method<&LuaWindow::get_height>("get_height")
+        .method<&LuaWindow::get_width>("get_width")
+        .method<&LuaWindow::get_title>("get_title")
+        .method<&LuaWindow::set_title>("set_title")
         .method<&LuaWindow::resize>("resize")
         .method<&LuaWindow::setPosition>("setPosition");
 });

@@ -6,7 +6,6 @@
 #include "kit/display/Graphics.hpp"
 #include "kit/events/FocusEvent.hpp"
 #include "kit/events/MouseEvent.hpp"
-#include "kit/system/Capabilities.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Function.hpp"
@@ -82,11 +81,15 @@ void stop(nme::Event& e) { e.stopImmediatePropagation(); }
 Console::Console(rt::Ref<nme::Stage> stage, rt::Ref<rt::Deque> logger, std::function<void()> onExit)
     : stage_(std::move(stage)), logger_(std::move(logger)), onExit_(std::move(onExit)) {}
 
-double Console::mm(double millimetres) const { return millimetres / 25.4 * nme::Capabilities::screenDPI() * Env::SCALE; }
+double Console::mm(double millimetres) const { return Env::mmToPixels(millimetres); }
 
 std::optional<Console::Shown> Console::messageText(const rt::String& message, int logSize, int maxSize) {
     if (message.isNull() || logSize > maxSize) return std::nullopt;
-    rt::String text = validUtf8(replaceCrLf(message));
+    // A character takes at most four bytes, so past this many bytes the message is cut at its
+    // 2000th character whatever follows: the rest is never read (a 50 MB message costs nothing).
+    constexpr size_t kBytesRead = size_t(4 * (kMessageLimit + 1) + 4);
+    const rt::String head = message.length() > kBytesRead ? message.substr(0, kBytesRead) : message;
+    rt::String text = validUtf8(replaceCrLf(head));
     if (Env::uLength(text) > kMessageLimit) text = Env::uSubstr(text, 0, kMessageLimit) + rt::String(kTruncatedNotice);
     const int length = Env::uLength(text);
     logSize += length;

@@ -1,62 +1,15 @@
 // The player binary on small bundles: its standard output, standard error and exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-namespace fs = std::filesystem;
+#include "PlayerRun.hpp"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs `player` on `bundle` with `env` (shell assignments) before it.
-Outcome play(const fs::path& player, const fs::path& bundle, const std::string& env = "") {
-    fs::path err = fs::temp_directory_path() / ("kestrin_player_err_" + std::to_string(::getpid()));
-    std::string command = env + " '" + player.string() + "' '" + bundle.string() + "' 2>'" + err.string() + "'";
-    Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
-    int status = ::pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.err = readFile(err);
-    fs::remove(err);
-    return outcome;
-}
-
-const fs::path kPlayer = fs::path(KESTRIN_BIN_DIR) / "kestrin";
-const fs::path kFixtures = fs::path(KESTRIN_TEST_DIR) / "fixtures";
-
-// Headless, on the virtual clock, with a frame budget far above what any fixture needs: a
-// fixture ends itself with an exit code, or the budget ends the run with 0.
-Outcome playHeadless(const fs::path& bundle, long frames, const std::string& env = "") {
-    return play(kPlayer, bundle, "KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=" + std::to_string(frames) + " " + env);
-}
-
-// A fresh copy of a fixture bundle: fixtures may write into their own folder.
-fs::path freshCopy(const fs::path& bundle) {
-    fs::path copy = fs::temp_directory_path() / ("kestrin_fixture_" + std::to_string(::getpid())) / bundle.filename();
-    fs::remove_all(copy);
-    fs::create_directories(copy.parent_path());
-    fs::copy(bundle, copy, fs::copy_options::recursive);
-    return copy;
-}
+using namespace player_test;
 
 struct FixtureCase {
     const char* bundle;
@@ -74,15 +27,16 @@ TEST(Player, LuaFixtures) {
         // library, and a syntax error names the place of the require call
         {"require_modules", 0,
          "[print @/Main.lua]:3: true\tcounter\t1\n[print @/Main.lua]:4: true\ttrue\n[print @/Main.lua]:5: true\n"
-         "[print @/Main.lua]:10: false\t/Main.lua:7: [string \"/lib/broken.lua\"]:1: unexpected symbol near '='\n"},
+         "[print @/Main.lua]:10: false\t/Main.lua:7: /lib/broken.lua:1: unexpected symbol near '='\n"},
         {"exit_code", 3, "[print @/Main.lua]:1: exiting\n"},
         // the second run has fresh globals, the first run's listener is gone, and the text
         // run again is the one read at start-up
         {"restart", 4,
          "[print @/Main.lua]:17: first run\n[print @/Main.lua]:14: first run's listener\n"
          "[print @/Main.lua]:14: first run's listener\n[print @/Main.lua]:20: second run sees nil\n"},
-        // an error ends the chunk, not the run: the frames go on until the budget ends them
-        {"script_error", 0, "[print @/Main.lua]:1: before\n/Main.lua:2: boom\n"},
+        // an error ends the chunk, not the run: the frames go on until the budget ends them,
+        // and the headless run then tells it failed
+        {"script_error", 1, "[print @/Main.lua]:1: before\n/Main.lua:2: boom\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},
         {"endless_thread", 5, "[print @/Main.lua]:2: thread started\n"},
         // the child's timer stops with the run that made the thread
         {"child_session", 6, "[print @thread]:3: child timer\n[print @/Main.lua]:24: second run\n"},
@@ -189,8 +143,9 @@ TEST(Player, MissingPrimitiveIsReportedAndFailsWhenCalled) {
     Outcome o = playHeadless(fs::path(KESTRIN_SOURCE_DIR) / "examples/hello", 5,
                              "KESTRIN_MODULE_PATH='" + stub.string() + "'");
     EXPECT_EQ(o.err, "Could not find primitive luajit_load_libs.\n");
-    // The run's session reports it like a script error, and the run goes on without a VM.
-    EXPECT_EQ(o.status, 0);
+    // The run's session reports it like a script error, and the run goes on without a VM: a
+    // headless run that reported an error ends with 1.
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "Null Function Pointer\n");
 }
 

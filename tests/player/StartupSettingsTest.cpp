@@ -24,6 +24,15 @@ TEST(StartupSettings, ReadsTheRootAttributes) {
     EXPECT_TRUE(StartupSettings::parse("<config startPath='/m.lua'/>").title.isNull());
 }
 
+// An internal subset holds ">" of its own, also inside quotes; its entities are not expanded.
+TEST(StartupSettings, DoctypeWithInternalSubsetIsSkipped) {
+    StartupSettings s = StartupSettings::parse(
+        "<?xml version='1.0'?>\n<!DOCTYPE config [\n  <!ENTITY app \"My > App ]\">\n  <!ELEMENT config EMPTY>\n]>\n"
+        "<config startPath='/Main.lua' title='&app; 1'/>");
+    EXPECT_EQ(s.startPath, "/Main.lua");
+    EXPECT_EQ(s.title, "&app; 1");
+}
+
 TEST(StartupSettings, UnusableTextFailsWithAReason) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "Broken settings file assets/config.xml: no root element"},

@@ -16,6 +16,11 @@ using kestrin::runview::Console;
 using kestrin::runview::RunView;
 
 std::string repeat(char c, size_t n) { return std::string(n, c); }
+std::string times(const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
 
 const std::string kFull =
     " ...\nMAXIMUM LOG SIZE EXCEEDED. (1000000 CHARACTERS). CLEAR LOG TO CONTINUE ...";
@@ -41,6 +46,12 @@ TEST(ConsoleMessages, CuttingAndTheSizeCap) {
         {"at the cap, the next one still shows", "", 1000000, "", 1000000},
         {"past the cap everything is dropped", "x", 1000001, std::nullopt, 1000001},
         {"bytes that are not UTF-8 count as one character each", "a\xFF" "b", 0, "a\xEF\xBF\xBD" "b", 3},
+        // only the head of a long message is read; what it shows is the same
+        {"a 50 MB message", repeat('a', 50000000), 0, repeat('a', 2000) + notice, 2000 + noticeLength},
+        {"long four-byte characters", times("\xF0\x9F\x98\x80", 3000), 0, times("\xF0\x9F\x98\x80", 2000) + notice,
+         2000 + noticeLength},
+        {"long CR LF runs", times("\r\n", 3000), 0,
+         repeat('\n', 2000) + notice, 2000 + noticeLength},
     };
     EXPECT_EQ(2000 + noticeLength, 2061);
     for (const auto& c : cases) {

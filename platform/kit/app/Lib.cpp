@@ -107,8 +107,10 @@ void Lib::getURL(const rt::Dynamic& request, const rt::String&) {
     }
 }
 
+void Lib::noteFailure() { MainLoop::noteFailure(); }
+
 void Lib::exit(int code) {
-    if (MainLoop* loop = MainLoop::current()) loop->requestExit(code);
+    if (MainLoop* loop = MainLoop::current()) loop->chooseExit(code);
     else {
         std::fflush(nullptr);
         std::exit(code);

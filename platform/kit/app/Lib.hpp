@@ -23,6 +23,9 @@ public:
     static rt::Ref<Stage> get_stage();
     static void getURL(const rt::Dynamic& request, const rt::String& target);
     static void exit(int code);
+    // Something the application could not do was reported (an uncaught script error): a
+    // headless run that ends without an exit() of its own then ends with status 1.
+    static void noteFailure();
     static int getTimer();
     // The loop's own exit at its end (window closed, frames done); tests that run the loop in
     // their own process turn it off.

@@ -16,6 +16,7 @@ namespace nme {
 namespace {
 
 MainLoop* currentLoop = nullptr;
+std::atomic<bool> failureNoted{false};
 Uint32 wakeEvent = 0;
 
 InputModifiers modifiersOf(Uint16 mod) {
@@ -34,6 +35,13 @@ InputRouter::Button buttonOf(Uint8 b) {
 }  // namespace
 
 MainLoop* MainLoop::current() { return currentLoop; }
+
+void MainLoop::noteFailure() { failureNoted = true; }
+
+int MainLoop::exitCode() const {
+    if (options_.headless && !statusChosen_ && (failureNoted || snapshotFailed_)) return 1;
+    return exitCode_;
+}
 
 MainLoop::MainLoop(Stage& stage, Window& window, const RunOptions& options)
     : stage_(stage), window_(window), options_(options) {
@@ -159,6 +167,7 @@ void MainLoop::writeSnapshot() {
     // Drawn once more: after a swap the window's back buffer holds nothing defined.
     Renderer* renderer = Renderer::current();
     if (!renderer) {
+        snapshotFailed_ = true;
         rt::trace(rt::Dynamic(rt::String("cannot write the snapshot " + options_.snapshot + ": no OpenGL context")));
         return;
     }
@@ -167,7 +176,10 @@ void MainLoop::writeSnapshot() {
     auto png = encodePng(pixels, false);
     std::ofstream out(options_.snapshot, std::ios::binary);
     out.write(reinterpret_cast<const char*>(png.data()), long(png.size()));
-    if (!out) rt::trace(rt::Dynamic(rt::String("cannot write the snapshot " + options_.snapshot)));
+    out.close();
+    if (out) return;
+    snapshotFailed_ = true;
+    rt::trace(rt::Dynamic(rt::String("cannot write the snapshot " + options_.snapshot)));
 }
 
 }  // namespace nme

@@ -26,7 +26,12 @@ public:
     // One frame; false once the loop should end.
     bool step();
     void requestExit(int code) { exitCode_ = code; exitRequested_ = true; }
-    int exitCode() const { return exitCode_; }
+    // An exit with the application's own status, which a headless run keeps whatever went wrong.
+    void chooseExit(int code) { statusChosen_ = true; requestExit(code); }
+    // Headless, a run that reported a failure or could not write its snapshot ends with 1
+    // unless the application chose its status.
+    int exitCode() const;
+    static void noteFailure();
     long frameCount() const { return frames_; }
     double virtualNow() const { return virtualMs_; }
 
@@ -55,6 +60,8 @@ private:
     double nextFrameMs_ = 0;
     std::atomic<bool> exitRequested_{false};
     int exitCode_ = 0;
+    bool statusChosen_ = false;
+    bool snapshotFailed_ = false;
     bool handCursor_ = false;
 };
 

@@ -203,17 +203,17 @@ RT_REGISTER(DisplayObjectContainer, "nme.display.DisplayObjectContainer", [](rt:
         .field<&DisplayObjectContainer::tabChildren>("tabChildren")
         .property<&DisplayObjectContainer::get_numChildren>("numChildren")
         .method<&DisplayObjectContainer::addChild>("addChild")
-        .method<&DisplayObjectContainer::addChildAt>("addChildAt")
+        .method<&DisplayObjectContainer::addChildAt>("addChildAt", rt::required)
         .method<&DisplayObjectContainer::removeChild>("removeChild")
-        .method<&DisplayObjectContainer::removeChildAt>("removeChildAt")
+        .method<&DisplayObjectContainer::removeChildAt>("removeChildAt", rt::required)
         .method("removeChildren", 2, [](DisplayObjectContainer& c, rt::Args a) -> rt::Dynamic {
             c.removeChildren(rt::arg(a, 0).asInt(), rt::arg(a, 1).isNull() ? 0x7fffffff : rt::arg(a, 1).asInt());
             return rt::Dynamic();
         })
-        .method<&DisplayObjectContainer::getChildAt>("getChildAt")
+        .method<&DisplayObjectContainer::getChildAt>("getChildAt", rt::required)
         .method<&DisplayObjectContainer::getChildByName>("getChildByName")
         .method<&DisplayObjectContainer::getChildIndex>("getChildIndex")
-        .method<&DisplayObjectContainer::setChildIndex>("setChildIndex")
+        .method<&DisplayObjectContainer::setChildIndex>("setChildIndex", rt::required)
         .method<&DisplayObjectContainer::swapChildren>("swapChildren")
         .method<&DisplayObjectContainer::swapChildrenAt>("swapChildrenAt")
         .method<&DisplayObjectContainer::contains>("contains");

@@ -218,17 +218,17 @@ RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) 
      .method("lineGradientStyle", 8, &argsCall<&Graphics::lineGradientStyle>)
      .method("lineBitmapStyle", 4, &argsCall<&Graphics::lineBitmapStyle>)
      .method("beginFill", 2, [](Graphics& g, rt::Args a) -> rt::Dynamic {
-         g.beginFill(colorValue(rt::arg(a, 0)), numberArg(a, 1, 1));
+         g.beginFill(colorValue(rt::arg(a, 0).isNull() ? rt::Dynamic() : numericArg(a, 0)), numberArg(a, 1, 1));
          return {};
      })
      .method("beginGradientFill", 8, &argsCall<&Graphics::beginGradientFill>)
      .method("beginBitmapFill", 4, &argsCall<&Graphics::beginBitmapFill>)
      .method<&Graphics::endFill>("endFill")
-     .method<&Graphics::moveTo>("moveTo")
-     .method<&Graphics::lineTo>("lineTo")
-     .method<&Graphics::curveTo>("curveTo")
-     .method<&Graphics::cubicCurveTo>("cubicCurveTo")
-     .method<&Graphics::drawRect>("drawRect")
+     .method<&Graphics::moveTo>("moveTo", rt::required)
+     .method<&Graphics::lineTo>("lineTo", rt::required)
+     .method<&Graphics::curveTo>("curveTo", rt::required)
+     .method<&Graphics::cubicCurveTo>("cubicCurveTo", rt::required)
+     .method<&Graphics::drawRect>("drawRect", rt::required)
      .method("drawRoundRect", 6, [](Graphics& g, rt::Args a) -> rt::Dynamic {
          double ew = numberArg(a, 4, 0);
          g.drawRoundRect(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0), numberArg(a, 3, 0), ew,
@@ -236,8 +236,8 @@ RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) 
          return {};
      })
      .method<&Graphics::drawRoundRectComplex>("drawRoundRectComplex")
-     .method<&Graphics::drawCircle>("drawCircle")
-     .method<&Graphics::drawEllipse>("drawEllipse")
+     .method<&Graphics::drawCircle>("drawCircle", rt::required)
+     .method<&Graphics::drawEllipse>("drawEllipse", rt::required)
      .method("drawPath", 3, [](Graphics& g, rt::Args a) -> rt::Dynamic {
          g.drawPath(rt::Ref<rt::Array>(rt::arg(a, 0).as<rt::Array>()), rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()),
                     textArg(a, 2, rt::String("evenOdd")));

@@ -29,7 +29,7 @@ Stage::Stage(int width, int height, int color)
 Stage::~Stage() = default;
 
 void Stage::set_frameRate(double fps) {
-    frameRate_ = fps > 0 && fps < 1000 ? fps : frameRate_;
+    frameRate_ = fps > 0 && fps <= 1000 ? fps : frameRate_;
     if (host_) host_->frameRateChanged(frameRate_);
 }
 

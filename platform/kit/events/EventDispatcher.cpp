@@ -62,6 +62,8 @@ EventDispatcher::List* EventDispatcher::findList(const rt::String& type) {
 
 void EventDispatcher::addEventListener(const rt::String& type, const rt::Dynamic& listener, bool useCapture,
                                        int priority, bool useWeakReference) {
+    // A listener under no type would never fire: the caller's mistake is named now.
+    if (type.isNull()) rt::throwError(rt::String("TypeError: addEventListener: the event type must be a string, got nil"));
     auto entry = rt::make<Listener>(listener, useCapture, priority, useWeakReference);
     {
         std::lock_guard<std::mutex> g(lock_);

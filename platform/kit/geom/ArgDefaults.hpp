@@ -1,17 +1,20 @@
 #pragma once
 // Constructor arguments as scripts pass them: a missing or nil argument takes the default,
-// any other value is converted.
+// any other value is converted; one that is no number where a number goes is a TypeError.
 #include "runtime/core/Function.hpp"
+#include "runtime/core/ScriptConversion.hpp"
 
 namespace nme {
 
-inline double numberArg(rt::Args a, size_t i, double dflt) {
+inline rt::Dynamic numericArg(rt::Args a, size_t i) {
     const rt::Dynamic& v = rt::arg(a, i);
-    return v.isNull() ? dflt : v.asFloat();
+    return v.isNumber() ? v : rt::numericReading(v, rt::ConversionSite{nullptr, nullptr, int(i), a.size()});
+}
+inline double numberArg(rt::Args a, size_t i, double dflt) {
+    return rt::arg(a, i).isNull() ? dflt : numericArg(a, i).asFloat();
 }
 inline int intArg(rt::Args a, size_t i, int dflt) {
-    const rt::Dynamic& v = rt::arg(a, i);
-    return v.isNull() ? dflt : v.asInt();
+    return rt::arg(a, i).isNull() ? dflt : numericArg(a, i).asInt();
 }
 inline bool boolArg(rt::Args a, size_t i, bool dflt) {
     const rt::Dynamic& v = rt::arg(a, i);

@@ -5,6 +5,7 @@
 #include "LuaFunctions.hpp"
 #include "LuaProtect.hpp"
 #include "LuaStopHook.hpp"
+#include "LuaTraceback.hpp"
 #include "LuaValues.hpp"
 #include "LuaVm.hpp"
 #include "runtime/core/Containers.hpp"
@@ -77,13 +78,17 @@ struct CallJob {
 
 int callAndConvert(lua_State* L, CallJob& job) {
     LuaVm& vm = LuaVm::of(L);
+    // Under the function: notes the Lua frames of an error that nothing in Lua catches.
+    pushTracebackHandler(L);
+    lua_insert(L, -2);
+    const int handler = lua_gettop(L) - 1;
     int n = guardedIn(L, vm, [&](LuaVm&) {
         luaL_checkstack(L, int(job.args.size()) + 4, "too many arguments");
         for (const rt::Dynamic& arg : job.args) pushValue(L, vm, arg);
         return 0;
     });
     if (n < 0) return lua_error(L);
-    lua_call(L, int(job.args.size()), 1);
+    if (lua_pcall(L, int(job.args.size()), 1, handler) != 0) return lua_error(L);
     n = guardedIn(L, vm, [&](LuaVm&) {
         job.result = toHost(L, vm, -1);
         return 0;

@@ -1,4 +1,5 @@
 #include "LuaValues.hpp"
+#include "LuaTraceback.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -227,6 +228,7 @@ int openBridge(lua_State* L) {
     setRegistryEntry(L, registry::arrayShapes);
     openHostObjects(L);
     openFunctions(L);
+    openTracebackHandler(L);
     return 0;
 }
 

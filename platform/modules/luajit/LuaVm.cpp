@@ -94,6 +94,13 @@ void LuaVm::rememberHostError(const rt::Dynamic& value, const rt::String& messag
     runner->hostErrorMessage = message;
 }
 
+void LuaVm::noteTraceback(const rt::String& message, const rt::String& traceback) {
+    Runner* runner = currentRunner();
+    if (!runner) return;
+    runner->traceback = traceback;
+    runner->tracebackMessage = message;
+}
+
 void LuaVm::releaseRef(int ref) {
     std::lock_guard<std::mutex> g(releasedLock_);
     if (!closed_) releasedRefs_.push_back(ref);
@@ -302,12 +309,15 @@ bool LuaVm::handleFailure(std::optional<Entry>& entry) {
     rt::Dynamic hostError = std::move(runner.hostError);
     runner.hostErrorPending = false;
     if (fromHost) rt::throwValue(hostError);
+    rt::String traceback;
+    if (runner.tracebackMessage == message) traceback = runner.traceback;
+    runner.traceback = runner.tracebackMessage = rt::String();
     rt::Ref<rt::Function> handler = errorHandler_.ref<rt::Function>();
     entry.reset();
     if (!handler) rt::throwError(message);
     // The handler may take the session manager's lock, which comes before any VM lock.
     rt::BlockingRegion outside;
-    (*handler)(message);
+    (*handler)(message, traceback.isNull() ? rt::Dynamic() : rt::Dynamic(traceback));
     return false;
 }
 

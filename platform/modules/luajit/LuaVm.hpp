@@ -42,6 +42,10 @@ public:
     // A host error that is being raised as a Lua error on the calling thread; when its
     // outermost protected call fails with the same message, the caller gets the original value.
     void rememberHostError(const rt::Dynamic& value, const rt::String& message);
+    // The Lua frames of the error with `message` being raised on the calling thread; the error
+    // handler gets them beside the message, also when the error first went out to the host as a
+    // host error and came back through "error".
+    void noteTraceback(const rt::String& message, const rt::String& traceback);
 
     // Registry slots of function references die on any thread; they are freed at the next entry.
     void releaseRef(int ref);
@@ -92,6 +96,7 @@ private:
         bool hostErrorPending = false;
         rt::Dynamic hostError;
         rt::String hostErrorMessage;
+        rt::String traceback, tracebackMessage;
     };
 
     bool handleFailure(std::optional<Entry>& entry);

@@ -11,7 +11,8 @@
 //   });
 //
 // `rt::defaults(...)` gives the values of the last parameters: a call that leaves one of them out,
-// or passes null for it, gets the value instead of the type's empty value.
+// or passes null for it, gets the value instead of the type's empty value. `rt::required` makes
+// a call that leaves any argument out fail.
 //
 // Each member is one plain function pointer made from the member pointer, so a call through
 // reflection converts the arguments and calls the member with no further indirection.
@@ -24,6 +25,7 @@
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Convert.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/ScriptConversion.hpp"
 
 namespace rt {
 
@@ -38,6 +40,10 @@ Dynamic defaultValue(V&& v) {
     else return toDynamic(std::forward<V>(v));
 }
 }  // namespace detail
+// Marks a method whose every argument is required (`.method<&G::drawRect>("drawRect", rt::required)`).
+struct Required {};
+inline constexpr Required required{};
+
 template <class... V>
 DefaultArgs defaults(V&&... values) {
     return DefaultArgs{{detail::defaultValue(std::forward<V>(values))...}};
@@ -91,32 +97,44 @@ struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
 template <class F, size_t I>
 using Param = std::tuple_element_t<I, typename FnTraits<F>::Params>;
 
+// Argument I of a call of `m`, converted by the scripts' rule.
+template <class P, size_t I>
+Plain<P> argumentOf(const Member* m, const Class* cls, Args args) {
+    return fromScript<Plain<P>>(arg(args, I), ConversionSite{m, cls, int(I), args.size()});
+}
+
 template <class T, auto M, size_t... I>
-Dynamic callMember(Object* self, [[maybe_unused]] Args args, std::index_sequence<I...>) {
+Dynamic callMember(const Member& m, Object* self, [[maybe_unused]] Args args, std::index_sequence<I...>) {
     using F = decltype(M);
     T* obj = static_cast<T*>(self);
     if constexpr (std::is_void_v<typename FnTraits<F>::Ret>) {
-        (obj->*M)(fromDynamic<Param<F, I>>(arg(args, I))...);
+        (obj->*M)(argumentOf<Param<F, I>, I>(&m, nullptr, args)...);
         return Dynamic();
     } else {
-        return toDynamic((obj->*M)(fromDynamic<Param<F, I>>(arg(args, I))...));
+        return toDynamic((obj->*M)(argumentOf<Param<F, I>, I>(&m, nullptr, args)...));
     }
 }
 
 template <auto M, size_t... I>
-Dynamic callStatic([[maybe_unused]] Args args, std::index_sequence<I...>) {
+Dynamic callStatic(const Member& m, [[maybe_unused]] Args args, std::index_sequence<I...>) {
     using F = decltype(M);
     if constexpr (std::is_void_v<typename FnTraits<F>::Ret>) {
-        M(fromDynamic<Param<F, I>>(arg(args, I))...);
+        M(argumentOf<Param<F, I>, I>(&m, nullptr, args)...);
         return Dynamic();
     } else {
-        return toDynamic(M(fromDynamic<Param<F, I>>(arg(args, I))...));
+        return toDynamic(M(argumentOf<Param<F, I>, I>(&m, nullptr, args)...));
     }
 }
 
 template <class T, class... A, size_t... I>
-Dynamic construct([[maybe_unused]] Args args, std::index_sequence<I...>) {
-    return Dynamic(Ref<T>(new T(fromDynamic<A>(arg(args, I))...)));
+Dynamic construct(const Class& c, [[maybe_unused]] Args args, std::index_sequence<I...>) {
+    return Dynamic(Ref<T>(new T(argumentOf<A, I>(nullptr, &c, args)...)));
+}
+
+// The value written to `m`, converted by the scripts' rule.
+template <class V>
+Plain<V> written(const Member& m, const Dynamic& v) {
+    return fromScript<Plain<V>>(v, ConversionSite{&m, nullptr, -1, 1});
 }
 
 template <class T>
@@ -147,8 +165,8 @@ public:
     Self constructor(DefaultArgs d = {}) {
         c_->setConstructor([](const Class& c, Args args) -> Dynamic {
             auto* defaults = static_cast<const DefaultArgs*>(c.constructorContext());
-            return detail::withDefaults<sizeof...(A)>(defaults, args, [](Args full) {
-                return detail::construct<T, A...>(full, std::index_sequence_for<A...>{});
+            return detail::withDefaults<sizeof...(A)>(defaults, args, [&c](Args full) {
+                return detail::construct<T, A...>(c, full, std::index_sequence_for<A...>{});
             });
         }, detail::keepDefaults(std::move(d), sizeof...(A)));
         return *this;
@@ -166,7 +184,7 @@ public:
         Member m = base(name, Member::Kind::Field);
         m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic(static_cast<T*>(self)->*F); };
         if (writable)
-            m.set = [](const Member&, Object* self, const Dynamic& v) { static_cast<T*>(self)->*F = fromDynamic<V>(v); };
+            m.set = [](const Member& mm, Object* self, const Dynamic& v) { static_cast<T*>(self)->*F = detail::written<V>(mm, v); };
         c_->addMember(std::move(m));
         return *this;
     }
@@ -179,8 +197,8 @@ public:
         Member m = base(name, Member::Kind::Property);
         m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic((static_cast<T*>(self)->*G)()); };
         if constexpr (!std::is_null_pointer_v<decltype(S)>) {
-            m.set = [](const Member&, Object* self, const Dynamic& v) {
-                (static_cast<T*>(self)->*S)(fromDynamic<detail::Param<decltype(S), 0>>(v));
+            m.set = [](const Member& mm, Object* self, const Dynamic& v) {
+                (static_cast<T*>(self)->*S)(detail::written<detail::Param<decltype(S), 0>>(mm, v));
             };
         }
         c_->addMember(std::move(m));
@@ -208,10 +226,23 @@ public:
         m.arity = int(N);
         m.defaults = detail::keepDefaults(std::move(d), N);
         m.invoke = [](const Member& mm, Object* self, Args args) -> Dynamic {
-            if (!mm.defaults) return detail::callMember<T, M>(self, args, std::make_index_sequence<N>{});
-            return detail::withDefaults<N>(mm.defaults, args, [self](Args full) {
-                return detail::callMember<T, M>(self, full, std::make_index_sequence<N>{});
+            if (!mm.defaults) return detail::callMember<T, M>(mm, self, args, std::make_index_sequence<N>{});
+            return detail::withDefaults<N>(mm.defaults, args, [&mm, self](Args full) {
+                return detail::callMember<T, M>(mm, self, full, std::make_index_sequence<N>{});
             });
+        };
+        c_->addMember(std::move(m));
+        return *this;
+    }
+    // A method every argument of which must be given: a call with fewer fails at once.
+    template <auto M>
+    Self method(const char* name, Required) {
+        constexpr size_t N = detail::FnTraits<decltype(M)>::arity;
+        Member m = base(name, Member::Kind::Method);
+        m.arity = int(N);
+        m.invoke = [](const Member& mm, Object* self, Args args) -> Dynamic {
+            if (args.size() < N) throwMissingArgument(mm, args.size(), N);
+            return detail::callMember<T, M>(mm, self, args, std::make_index_sequence<N>{});
         };
         c_->addMember(std::move(m));
         return *this;
@@ -222,7 +253,11 @@ public:
         m.arity = arity;
         m.context = reinterpret_cast<const void*>(fn);
         m.invoke = [](const Member& mm, Object* self, Args args) -> Dynamic {
-            return reinterpret_cast<CustomMethod>(const_cast<void*>(mm.context))(*static_cast<T*>(self), args);
+            try {
+                return reinterpret_cast<CustomMethod>(const_cast<void*>(mm.context))(*static_cast<T*>(self), args);
+            } catch (const ConversionError& e) {
+                e.rethrowFor(mm);
+            }
         };
         c_->addMember(std::move(m));
         return *this;
@@ -236,8 +271,8 @@ public:
         m.arity = int(N);
         m.defaults = detail::keepDefaults(std::move(d), N);
         m.invoke = [](const Member& mm, Object*, Args args) -> Dynamic {
-            return detail::withDefaults<N>(mm.defaults, args, [](Args full) {
-                return detail::callStatic<F>(full, std::make_index_sequence<N>{});
+            return detail::withDefaults<N>(mm.defaults, args, [&mm](Args full) {
+                return detail::callStatic<F>(mm, full, std::make_index_sequence<N>{});
             });
         };
         c_->addMember(std::move(m));
@@ -249,7 +284,11 @@ public:
         m.arity = arity;
         m.context = reinterpret_cast<const void*>(fn);
         m.invoke = [](const Member& mm, Object*, Args args) -> Dynamic {
-            return reinterpret_cast<CustomStatic>(const_cast<void*>(mm.context))(args);
+            try {
+                return reinterpret_cast<CustomStatic>(const_cast<void*>(mm.context))(args);
+            } catch (const ConversionError& e) {
+                e.rethrowFor(mm);
+            }
         };
         c_->addMember(std::move(m));
         return *this;
@@ -261,7 +300,7 @@ public:
         Member m = base(name, Member::Kind::Field);
         m.isStatic = true;
         m.get = [](const Member&, Object*) -> Dynamic { return toDynamic(*P); };
-        if (writable) m.set = [](const Member&, Object*, const Dynamic& v) { *P = fromDynamic<V>(v); };
+        if (writable) m.set = [](const Member& mm, Object*, const Dynamic& v) { *P = detail::written<V>(mm, v); };
         c_->addMember(std::move(m));
         return *this;
     }

@@ -16,7 +16,8 @@ const char* const kSettingsFile = "assets/config.xml";
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Replaces the five named entities and numeric character references.
-std::string decodeEntities(std::string_view raw) {
+// References to entities the doctype declares stay as written.
+std::string decodeEntities(std::string_view raw, std::string_view declared) {
     std::string out;
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != '&') {
@@ -41,6 +42,8 @@ std::string decodeEntities(std::string_view raw) {
             }
             if (code == 0 || code > 0x10FFFF) broken("bad character reference &" + std::string(name) + ";");
             out += rt::String::fromCharCode(uint32_t(code)).str();
+        } else if (declared.find("<!ENTITY " + std::string(name)) != std::string_view::npos) {
+            out.append(raw.substr(i, end - i + 1));
         } else {
             broken("unknown entity &" + std::string(name) + ";");
         }
@@ -56,6 +59,28 @@ size_t past(std::string_view xml, size_t from, std::string_view terminator) {
     return end + terminator.size();
 }
 
+// The position just past a "<!...>" declaration: a doctype's internal subset in "[...]" holds
+// declarations with ">" of their own, and quoted text may hold "]" and ">". Its entities are not
+// read; a reference to one stays as written.
+size_t pastDeclaration(std::string_view xml, size_t from) {
+    int depth = 0;
+    for (size_t i = from + 2; i < xml.size(); ++i) {
+        const char c = xml[i];
+        if (c == '"' || c == '\'') {
+            const size_t end = xml.find(c, i + 1);
+            if (end == std::string_view::npos) break;
+            i = end;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            --depth;
+        } else if (c == '>' && depth <= 0) {
+            return i + 1;
+        }
+    }
+    broken("unterminated markup before the root element");
+}
+
 // Skips the prolog (declaration, comments, processing instructions, doctype) up to the root's "<".
 size_t rootStart(std::string_view xml) {
     size_t i = xml.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
@@ -66,7 +91,7 @@ size_t rootStart(std::string_view xml) {
         std::string_view rest = xml.substr(i);
         if (rest.substr(0, 4) == "<!--") i = past(xml, i, "-->");
         else if (rest.substr(0, 2) == "<?") i = past(xml, i, "?>");
-        else if (rest.substr(0, 2) == "<!") i = past(xml, i, ">");
+        else if (rest.substr(0, 2) == "<!") i = pastDeclaration(xml, i);
         else return i;
     }
 }
@@ -74,7 +99,8 @@ size_t rootStart(std::string_view xml) {
 }  // namespace
 
 StartupSettings StartupSettings::parse(std::string_view xml) {
-    size_t i = rootStart(xml) + 1;
+    const size_t root = rootStart(xml);
+    size_t i = root + 1;
     while (i < xml.size() && !isBlank(xml[i]) && xml[i] != '>' && xml[i] != '/') ++i;  // the element name
     rt::String startPath, title;
     for (;;) {
@@ -92,7 +118,7 @@ StartupSettings StartupSettings::parse(std::string_view xml) {
         char quote = xml[i++];
         size_t end = xml.find(quote, i);
         if (end == std::string_view::npos) broken("unterminated attribute value");
-        rt::String value(decodeEntities(xml.substr(i, end - i)));
+        rt::String value(decodeEntities(xml.substr(i, end - i), xml.substr(0, root)));
         if (name == "startPath") startPath = value;
         else if (name == "title") title = value;
         i = end + 1;

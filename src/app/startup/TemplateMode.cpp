@@ -1,6 +1,8 @@
 #include "app/startup/TemplateMode.hpp"
 
+#include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "app/startup/ApplicationBoot.hpp"
 #include "app/startup/StartupSettings.hpp"
@@ -56,6 +58,13 @@ void setWindowTitle(const rt::String& title) {
     if (auto* window = stage->get_window().as<nme::Window>()) window->set_title(title);
 }
 
+// KESTRIN_CONSOLE=1 plays the bundle in the run view's console mode: output and errors in the
+// panel over the stage, with its exit and clear buttons; restarts keep the mode.
+bool consoleAsked() {
+    const char* v = std::getenv("KESTRIN_CONSOLE");
+    return v && *v && std::string_view(v) != "0";
+}
+
 void runStartScript() {
     State& s = state();
     if (s.runView) s.runView->runLua(s.script, s.startPath);
@@ -77,7 +86,7 @@ void TemplateMode::start() {
     s.script = script.asString();
     setWindowTitle(settings.title);
     s.runView = rt::make<runview::RunView>(exitHandler());
-    s.runView->switchToRunMode(false);
+    s.runView->switchToRunMode(consoleAsked());
     s.runView->runLua(s.script, s.startPath);
 }
 

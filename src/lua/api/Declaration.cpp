@@ -4,6 +4,7 @@
 
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/ScriptConversion.hpp"
 
 namespace kestrin::lua::api {
 
@@ -13,13 +14,19 @@ rt::String Params::text(size_t i, const rt::String& fallback) const {
     return isNil(i) ? fallback : text(i);
 }
 
-int Params::integer(size_t i, int fallback) const { return isNil(i) ? fallback : value(i).asInt(); }
-
-int64_t Params::integer64(size_t i, int64_t fallback) const {
-    return isNil(i) ? fallback : value(i).asInt64();
+rt::Dynamic Params::numeric(size_t i) const {
+    const rt::Dynamic& v = value(i);
+    if (v.isNumber()) return v;
+    return rt::numericReading(v, rt::ConversionSite{nullptr, nullptr, int(i), args_.size(), name_});
 }
 
-double Params::number(size_t i, double fallback) const { return isNil(i) ? fallback : value(i).asFloat(); }
+int Params::integer(size_t i, int fallback) const { return isNil(i) ? fallback : numeric(i).asInt(); }
+
+int64_t Params::integer64(size_t i, int64_t fallback) const {
+    return isNil(i) ? fallback : numeric(i).asInt64();
+}
+
+double Params::number(size_t i, double fallback) const { return isNil(i) ? fallback : numeric(i).asFloat(); }
 
 bool Params::boolean(size_t i, bool fallback) const {
     return isNil(i) ? fallback : rt::fromDynamic<bool>(value(i));

@@ -27,7 +27,7 @@ namespace kestrin::lua::api {
 // The arguments of one call of a table function, converted on reading.
 class Params {
 public:
-    explicit Params(rt::Args args) : args_(args) {}
+    explicit Params(rt::Args args, const char* name = nullptr) : args_(args), name_(name) {}
 
     size_t size() const { return args_.size(); }
     rt::Args args() const { return args_; }
@@ -38,7 +38,8 @@ public:
     // Text: nil stays nil (or takes the fallback); anything else becomes its string form.
     rt::String text(size_t i) const;
     rt::String text(size_t i, const rt::String& fallback) const;
-    // Numbers: the value's conversion; nil takes the fallback.
+    // Numbers: the value's conversion (numeric text read as its number); nil takes the fallback;
+    // text that is no number, a table or a function fail with a TypeError.
     int integer(size_t i, int fallback = 0) const;
     int64_t integer64(size_t i, int64_t fallback = 0) const;
     double number(size_t i, double fallback = 0) const;
@@ -57,7 +58,10 @@ public:
     rt::Dynamic instanceOf(size_t i, const rt::Class* cls) const;
 
 private:
+    // A value that is no number, in a number's place, fails naming the function when known.
+    rt::Dynamic numeric(size_t i) const;
     rt::Args args_;
+    const char* name_;
 };
 
 using Body = std::function<rt::Dynamic(const Params&)>;

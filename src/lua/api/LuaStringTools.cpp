@@ -63,7 +63,17 @@ rt::Dynamic parseInt(const rt::String& s) {
         for (size_t i = 2; i < t.size() && hexValue(t[i]) >= 0; ++i) value = value * 16 + uint32_t(hexValue(t[i]));
         return int(value);
     }
-    return rt::Std::parseInt(s);
+    // Decimal from the start: blanks, a sign, digits up to the first other byte, so " 0x5"
+    // reads its 0. The runtime's own parseInt reads hex there too, which scripts do not get.
+    size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    const size_t digits = i;
+    uint32_t value = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = value * 10 + uint32_t(t[i] - '0');
+    if (i == digits) return rt::Dynamic();
+    return int(negative ? 0u - value : value);
 }
 
 rt::Dynamic parseFloat(const rt::String& s) {

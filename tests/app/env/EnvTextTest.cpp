@@ -2,6 +2,11 @@
 
 #include "support/ThrownText.hpp"
 #include "app/Env.hpp"
+#include "kit/display/Bitmap.hpp"
+#include "kit/display/BitmapData.hpp"
+#include "kit/filesystem/File.hpp"
+#include "kit/system/Capabilities.hpp"
+#include "runtime/core/Trace.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/io/BytesInput.hpp"
 
@@ -58,10 +63,32 @@ TEST(EnvText, LogFormatsThePositionAndIsSilencedInUnitTests) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cls->meth[7] 5\nnull->null[0] x\n");
 }
 
-TEST(EnvText, DisplayKitMembersFailClearlyAndNullBitmapsAreIgnored) {
-    EXPECT_EQ(thrownText([] { Env::mmToPixels(25.4); }), "Env.mmToPixels: not available before the display kit");
+TEST(EnvDisplay, MillimetresBitmapsPathsAndTime) {
+    const double dpi = nme::Capabilities::screenDPI();
+    EXPECT_DOUBLE_EQ(Env::mmToPixels(25.4), dpi);
+    Env::SCALE = 2.5;
+    EXPECT_DOUBLE_EQ(Env::pixelsToMm(Env::mmToPixels(25.4)), 25.4);
+    Env::SCALE = 1.0;
+
+    EXPECT_FALSE(Env::createBitmapData(3, 2, false).as<nme::BitmapData>()->get_transparent());
+    rt::Dynamic data = Env::createBitmapData(3, 2);
+    auto* bitmapData = data.as<nme::BitmapData>();
+    ASSERT_NE(bitmapData, nullptr);
+    EXPECT_EQ(bitmapData->get_width(), 3);
+    EXPECT_TRUE(bitmapData->get_transparent());
+    EXPECT_EQ(bitmapData->getPixel32(1, 1), 0u);
+    auto bitmap = rt::make<nme::Bitmap>(rt::Ref<nme::BitmapData>(bitmapData));
+    Env::disposeBitmap(rt::Dynamic(bitmap));
+    EXPECT_TRUE(bitmapData->disposed());
+    EXPECT_EQ(bitmap->get_bitmapData(), nullptr);
     Env::disposeBitmap(rt::Dynamic());
     Env::disposeBitmapData(rt::Dynamic());
+
+    EXPECT_EQ(Env::getPathToAssetFile(String("a.png")),
+              nme::File::applicationDirectory()->get_nativePath() + "/Contents/Resources/assets/a.png");
+    const double before = Env::getCurrentTimeStamp();
+    EXPECT_GE(Env::getCurrentTimeStamp(), before);
+
     auto a = rt::makeArray({rt::Dynamic(1), rt::Dynamic(2)});
     Env::emptyArrayInt(a);
     EXPECT_EQ(a->length(), 0u);
@@ -69,6 +96,20 @@ TEST(EnvText, DisplayKitMembersFailClearlyAndNullBitmapsAreIgnored) {
     rt::Class* env = rt::Class::resolve("Env");
     ASSERT_NE(env, nullptr);
     EXPECT_EQ(rt::toString(rt::getField(rt::Dynamic(env), String("defaultSystemFontName"))), "_sans");
+}
+
+// The fonts are not among the packaged assets: their settings stay as they were, the rest is done.
+TEST(EnvDisplay, SetupInstallsTheLogAndKeepsFontsItCannotLoad) {
+    const rt::TraceFunction before = rt::setTrace(rt::TraceFunction());
+    rt::setTrace(before);
+    testing::internal::CaptureStdout();
+    Env::setup();
+    rt::trace(rt::Dynamic(String("traced")), nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    rt::setTrace(before);
+    EXPECT_NE(out.find("null->null[0] traced\n"), std::string::npos) << out;
+    EXPECT_EQ(Env::defaultSystemFontName, "_sans");
+    EXPECT_EQ(Env::defaultSystemBoldFontName, "_sans");
 }
 
 struct LineCase {

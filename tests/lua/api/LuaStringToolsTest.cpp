@@ -62,6 +62,13 @@ TEST(LuaStringToolsTest, FunctionsFollowTheByteRules) {
         {"S.parseInt('') == nil", "true"},
         {"S.parseInt(nil) == nil", "true"},
         {"S.parseInt('4294967297')", "1"},
+        // hex only right at the start; the decimal reading stops at the x
+        {"S.parseInt(' 0x5')", "0"},
+        {"S.parseInt('-0x10')", "0"},
+        {"S.parseInt('+12')", "12"},
+        {"S.parseInt('\\t\\n 9')", "9"},
+        {"S.parseInt('-') == nil", "true"},
+        {"S.parseInt('1e3')", "1"},
         {"S.parseFloat('3.5kg')", "3.5"},
         {"S.parseFloat('1e3')", "1000"},
         {"S.parseFloat('x') == nil", "true"},

@@ -122,7 +122,7 @@ TEST(MediaConstructorArgs, GivenValuesAreConvertedAndNeverReplacedByDefaults) {
         {"Filters.BlurFilter", {nullptr, 8}, "4|8|1"},
         {"Display.BitmapData", {10, 10}, "10|10|true|null"},
         {"Display.BitmapData", {1, 1, false, 0xff00ff, 3}, "1|1|false|16711935|3"},
-        {"Display.BitmapData", {2.9, "3", true}, "2|0|true|null"},
+        {"Display.BitmapData", {2.9, "3", true}, "2|3|true|null"},  // numeric text reads as its number
         {"Display.GraphicsStroke", {2}, "2|false|null|null|null|3|null"},
         // booleans: integer conversion not 0
         {"Display.Bitmap", {nullptr, nullptr, 0.5}, "null|null|false"},

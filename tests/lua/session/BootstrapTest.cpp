@@ -43,7 +43,7 @@ TEST_F(BootstrapTest, SyntaxErrorOfAModuleNamesThePlaceOfTheRequire) {
     run("local x = 1\nlocal ok, e = pcall(function() require('/bad.lua') end)\nprint(e)");
     auto out = log.at(0);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].rfind("[print @test.lua]:3: test.lua:2: [string \"/bad.lua\"]:1: unexpected symbol", 0), 0u) << out[0];
+    EXPECT_EQ(out[0].rfind("[print @test.lua]:3: test.lua:2: /bad.lua:1: unexpected symbol", 0), 0u) << out[0];
 }
 
 }  // namespace

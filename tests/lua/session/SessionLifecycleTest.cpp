@@ -30,7 +30,7 @@ TEST_F(SessionLifecycle, ScriptErrorIsLoggedAtLevelOneAndTheRunGoesOn) {
     auto failed = run("Lib.Tool.dispatcher:addEventListener('ping', function() print('late') end)\n"
                       "print('before')\nerror('boom')\nprint('after')");
     EXPECT_EQ(log.at(0), std::vector<std::string>{"[print @test.lua]:2: before"});
-    EXPECT_EQ(log.at(1), std::vector<std::string>{"test.lua:3: boom"});
+    EXPECT_EQ(log.at(1), (std::vector<std::string>{"test.lua:3: boom", "stack traceback:\n\ttest.lua:3: in main chunk"}));
     ping(*d);
     EXPECT_FALSE(d->hasEventListener(rt::String("ping"))) << "a failed script gets no more events";
     EXPECT_EQ(log.at(0).size(), 1u);
@@ -132,7 +132,8 @@ TEST_F(SessionLifecycle, TablesAreBuiltOnFirstUseAndTheirErrorsReachTheScript) {
     run("print('before')\nlocal t = Lib.WebView\nprint('never')", "second.lua");
     kestrin::lua::registerApiTable("WebView", {});
     EXPECT_EQ(log.at(0), (std::vector<std::string>{"[print @test.lua]:1: true\tfalse\tnil", "[print @second.lua]:1: before"}));
-    EXPECT_EQ(log.at(1), std::vector<std::string>{"table failed"});
+    // the failing table's builder is the host's own: the traceback starts at the script's line
+    EXPECT_EQ(log.at(1), (std::vector<std::string>{"table failed", "stack traceback:\n\tsecond.lua:2: in main chunk"}));
 }
 
 TEST_F(SessionLifecycle, MakeDuringDisposeGivesNullAndRegistersNothing) {

@@ -54,8 +54,8 @@ protected:
 
 TEST_F(WebPages, FailingPageAnswers500WithTheLuaMessage) {
     std::string got = curl(port, "/fail.lua");
-    EXPECT_NE(got.find("Error: 500\r\nStatus: Lua exception\r\nMessage: fail.lua:2: page failed"), std::string::npos) << got;
-    EXPECT_EQ(got.substr(got.size() - 4), " 500");
+    // the message alone: the traceback goes to the output, not into the answer
+    EXPECT_EQ(got, "Error: 500\r\nStatus: Lua exception\r\nMessage: fail.lua:2: page failed 500");
     std::string fine = curl(port, "/fine.lua");
     EXPECT_EQ(fine.substr(fine.size() - 4), " 200") << fine;
     EXPECT_EQ(LuaManager::luaWebSessions()->length(), 0u) << "each page's session ends with the page";

@@ -43,7 +43,7 @@ bool leftToKit(const ArgSpec& param, const rt::Dynamic& converted) {
 }  // namespace
 
 std::vector<rt::Dynamic> kitArguments(const ConstructorRow& row, rt::Args args) {
-    const api::Params p(args.first(std::min(args.size(), size_t(row.arity()))));
+    const api::Params p(args.first(std::min(args.size(), size_t(row.arity()))), row.path);
     std::vector<rt::Dynamic> out;
     out.reserve(row.params.size());
     size_t kept = 0;  // parameters up to the last one the call gives the kit
