@@ -1,6 +1,7 @@
-// One web-style session's whole life with every Lib table installed: made, armed and run with
-// an empty script, terminated; beside it a bare LuaJIT state that opens the same libraries and
-// runs the same empty chunk. The split rows time each step of the session on its own.
+// One web-style session's whole life: made, armed and run with an empty script, terminated;
+// beside it a bare LuaJIT state that opens the same libraries and runs the same empty chunk. A
+// second row runs a script that enumerates Lib, so every table is built. The split rows time
+// each step of the session on its own.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -30,15 +31,20 @@ rt::Ref<LuaSession> makeWebStyle(LuaManager& manager) {
                                    quietLog(), rt::Dynamic(), kestrin::lua::makeProjectTable());
 }
 
-void BM_SessionCycle_Session(benchmark::State& state) {
+void runCycles(benchmark::State& state, const char* script) {
     auto manager = rt::make<LuaManager>();
-    const rt::String empty("");
+    const rt::String text(script);
     for (auto _ : state) {
         auto session = makeWebStyle(*manager);
-        manager->runLuaInstance(empty, session);
+        manager->runLuaInstance(text, session);
         manager->terminateLuaInstance(session);
     }
 }
+
+void BM_SessionCycle_Session(benchmark::State& state) { runCycles(state, ""); }
+
+// The same cycle with a script that enumerates Lib, which builds every table.
+void BM_SessionEveryTable_Session(benchmark::State& state) { runCycles(state, "for _ in pairs(Lib) do end"); }
 
 void BM_SessionCycle_Baseline(benchmark::State& state) {
     for (auto _ : state) {
@@ -77,6 +83,7 @@ void BM_SessionSplit(benchmark::State& state) {
 
 BENCHMARK(BM_SessionCycle_Session);
 BENCHMARK(BM_SessionCycle_Baseline);
+BENCHMARK(BM_SessionEveryTable_Session);
 BENCHMARK(BM_SessionSplit);
 
 [[maybe_unused]] const int modulePathSet = setenv("KESTRIN_MODULE_PATH", KESTRIN_MODULE_DIR, 0);

@@ -3,6 +3,7 @@
 #include "runtime/core/Containers.hpp"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -40,6 +41,21 @@ rt::Dynamic makeProjectTable() {
 void registerApiTable(const char* key, ApiTableBuilder build) {
     std::lock_guard<std::mutex> g(registryLock);
     registry()[key] = std::move(build);
+}
+
+void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build) {
+    struct Shared {
+        std::function<rt::Dynamic()> build;
+        std::mutex lock;
+        rt::Dynamic table;  // under lock; null until built
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->build = std::move(build);
+    registerApiTable(key, [shared](LuaManager&, LuaSession&) {
+        std::lock_guard<std::mutex> g(shared->lock);
+        if (shared->table.isNull()) shared->table = shared->build();
+        return shared->table;
+    });
 }
 
 ApiTableBuilder apiTable(const char* key) {

@@ -17,6 +17,10 @@ using ApiTableBuilder = std::function<rt::Dynamic(LuaManager& manager, LuaSessio
 //   static const bool registered = (registerApiTable("Str", build), true);
 void registerApiTable(const char* key, ApiTableBuilder build);
 
+// Registers the builder of a table that reads nothing of its session: it runs once, and every
+// session receives that one host record (each VM still makes its own Lua tables from it).
+void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build);
+
 // The builder of `key`, or an empty function when nobody registered one.
 ApiTableBuilder apiTable(const char* key);
 

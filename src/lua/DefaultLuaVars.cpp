@@ -39,8 +39,11 @@ rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session)
             }
         return rt::Dynamic();
     });
+    auto names = rt::makeArray();
+    for (const char* key : kApiTableOrder) names->push(rt::Dynamic(key));
     return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(rt::makeAnon({{"Project", session.luaProject}}))},
-                                     {"___libTable", rt::Dynamic(load)}}));
+                                     {"___libTable", rt::Dynamic(load)},
+                                     {"___libTableNames", rt::Dynamic(names)}}));
 }
 
 rt::String DefaultLuaVars::normalizePath(const rt::String& path) {
@@ -106,15 +109,41 @@ rt::Ref<rt::Array> DefaultLuaVars::standardLibraries() {
 const char* DefaultLuaVars::bootstrapScript() {
     return R"lua(
 do
-    local build = ___libTable
-    ___libTable = nil
-    setmetatable(Lib, {__index = function(lib, key)
+    local build, names, lib = ___libTable, ___libTableNames, Lib
+    ___libTable, ___libTableNames = nil, nil
+    setmetatable(lib, {__index = function(lib, key)
         local value = build(key)
         if value ~= nil then
             rawset(lib, key, value)
         end
         return value
     end})
+    -- Enumerating Lib builds the tables nobody has used yet, so it lists every one.
+    local complete = false
+    local function complete_lib()
+        for i = 1, #names do
+            local _ = lib[names[i]]
+        end
+        complete = true
+    end
+    -- A non-table fails as the library function would, at the caller's line.
+    local function check(name, given, t)
+        if type(t) ~= "table" then
+            error("bad argument #1 to '" .. name .. "' (table expected, got " .. (given > 0 and type(t) or "no value") .. ")", 3)
+        end
+        if not complete and rawequal(t, lib) then complete_lib() end
+    end
+    local next_of, pairs_of = next, pairs
+    next = function(...)
+        local t, key = ...
+        check("next", select("#", ...), t)
+        return next_of(t, key)
+    end
+    pairs = function(...)
+        local t = ...
+        check("pairs", select("#", ...), t)
+        return pairs_of(t)
+    end
 end
 
 package['___luarequire'] = require

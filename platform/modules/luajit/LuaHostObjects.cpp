@@ -125,20 +125,32 @@ int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
 int indexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
-    lua_getfenv(L, 1);
+    // One look-up in the class's member table finds fields, properties and methods; the
+    // object's own environment holds only the methods bound to it.
     lua_pushvalue(L, 2);
-    lua_gettable(L, -2);  // tables only: the object's bound methods, then the member table
-    if (lua_isfunction(L, -1)) return 1;
-    auto* member = lua_islightuserdata(L, -1) ? static_cast<const rt::Member*>(lua_touserdata(L, -1)) : nullptr;
-    lua_settop(L, 2);
+    lua_rawget(L, lua_upvalueindex(kMembers));
+    auto* member = static_cast<const rt::Member*>(lua_touserdata(L, -1));
     if (member && member->kind == rt::Member::Kind::Method) {
+        lua_getfenv(L, 1);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_isfunction(L, -1)) return 1;
+        lua_settop(L, 2);
         bindMethod(L, member);
         return 1;
     }
     int n = guarded(L, [&](LuaVm& vm) {
-        if (!member) return indexFallback(L, vm, box->object);
-        pushValue(L, vm, member->get ? member->get(*member, box->object) : rt::Dynamic());
-        return 1;
+        if (member) {
+            pushValue(L, vm, member->get ? member->get(*member, box->object) : rt::Dynamic());
+            return 1;
+        }
+        // Not a member: a method the object bound by its own name before, or its dynamic access.
+        lua_getfenv(L, 1);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_isfunction(L, -1)) return 1;
+        lua_settop(L, 2);
+        return indexFallback(L, vm, box->object);
     });
     return n < 0 ? lua_error(L) : n;
 }

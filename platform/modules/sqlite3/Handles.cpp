@@ -3,7 +3,6 @@
 #include <typeinfo>
 
 #include "Values.hpp"
-#include "runtime/core/Blocking.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -12,15 +11,6 @@ namespace sqlitemod {
 void fail(sqlite3* db) { rt::throwError(rt::String(db ? sqlite3_errmsg(db) : "out of memory")); }
 
 // ---- connection
-
-std::unique_lock<std::recursive_mutex> ConnectionHandle::lock() {
-    std::unique_lock<std::recursive_mutex> held(mutex_, std::try_to_lock);
-    if (!held) {
-        rt::BlockingRegion waiting;
-        held.lock();
-    }
-    return held;
-}
 
 ConnectionHandle::~ConnectionHandle() {
     if (isOpen()) close();
@@ -155,8 +145,16 @@ rt::Dynamic ResultHandle::next() {
     // One block for the row; its names are the statement's. A later column of a repeated name
     // wins, as with any record write.
     sqlite3_stmt* stmt = prepared_->stmt;
-    if (prepared_->shape->size() == size_t(fieldCount_))
-        return rt::Dynamic(rt::Anon::withShape(prepared_->shape, [stmt](size_t i) { return columnValue(stmt, int(i)); }));
+    if (prepared_->shape->size() == size_t(fieldCount_)) {
+        // Each column looked up once; the row's short texts go into its block.
+        std::vector<sqlite3_value*>& values = prepared_->values;
+        values.resize(size_t(fieldCount_));
+        for (int i = 0; i < fieldCount_; ++i) values[size_t(i)] = sqlite3_column_value(stmt, i);
+        return rt::Dynamic(rt::Anon::withShapeAndTexts(prepared_->shape, shortTextRoom(values.data(), fieldCount_),
+                                                       [&values](size_t i, rt::Anon::Texts& texts) {
+                                                           return columnValue(values[i], texts);
+                                                       }));
+    }
     rt::Ref<rt::Anon> row = rt::Anon::withShape(prepared_->shape);
     for (int i = 0; i < fieldCount_; ++i) row->valueAt(prepared_->fieldOf[size_t(i)]) = columnValue(stmt, i);
     return rt::Dynamic(row);

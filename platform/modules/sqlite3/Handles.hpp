@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/core/Containers.hpp"
+#include "runtime/core/SharedLock.hpp"
 
 namespace sqlitemod {
 
@@ -28,9 +29,10 @@ struct Prepared {
     std::vector<size_t> fieldOf;      // the field of each column; a repeated name's last column wins
     std::vector<rt::Dynamic> bound;   // keeps bound texts and buffers alive until the next binding
     size_t boundSlots = 0;            // the placeholders the last run bound
+    std::vector<sqlite3_value*> values;  // the columns of the row being read
 };
 
-class ConnectionHandle final : public rt::Object {
+class ConnectionHandle final : public rt::Object, public rt::HasSharedLock {
 public:
     explicit ConnectionHandle(sqlite3* db) : db_(db) {}
     ~ConnectionHandle() override;
@@ -39,8 +41,10 @@ public:
     sqlite3* db() const { return db_; }
     bool isOpen() const { return db_ != nullptr; }
     // Held for every use of the connection, its results and BLOBs, so scripts on several threads
-    // sharing one connection take turns instead of racing inside SQLite.
-    std::unique_lock<std::recursive_mutex> lock();
+    // sharing one connection take turns instead of racing inside SQLite. The layer above takes
+    // the same lock for its own lists, so a row step locks once.
+    std::unique_lock<std::recursive_mutex> lock() { return lock_->hold(); }
+    const rt::Ref<rt::SharedLock>& sharedLock() const override { return lock_; }
     // Ends every result and BLOB still open on it, then the database itself.
     void close();
 
@@ -57,7 +61,7 @@ public:
 
 private:
     static constexpr size_t kMaxIdleStatements = 32;
-    std::recursive_mutex mutex_;
+    const rt::Ref<rt::SharedLock> lock_ = rt::make<rt::SharedLock>();
     sqlite3* db_;
     std::vector<std::unique_ptr<Prepared>> idle_;  // oldest first
     ResultHandle* results_ = nullptr; // the live results, linked through the handles

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "runtime/core/Dynamic.hpp"
+#include "runtime/core/Containers.hpp"
 
 namespace sqlitemod {
 
@@ -16,5 +16,11 @@ struct Prepared;
 void bindParameters(Prepared& prepared, const rt::Dynamic& params);
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index);
+// The same for a column value already looked up, with a text of up to kShortText bytes placed
+// in the row's own block.
+inline constexpr size_t kShortText = 64;
+rt::Dynamic columnValue(sqlite3_value* value, rt::Anon::Texts& texts);
+// The room the short texts among `values` take in a row's block.
+size_t shortTextRoom(sqlite3_value* const* values, int count);
 
 }  // namespace sqlitemod

@@ -61,6 +61,53 @@ Ref<Anon> Anon::shapedBlock(const Ref<AnonShape>& shape) {
     return Ref<Anon>(record);
 }
 
+namespace {
+// The head leaves the record aligned as the allocator would.
+constexpr size_t kHomeSize = (sizeof(TextHome) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
+
+Ref<Anon> Anon::shapedBlock(const Ref<AnonShape>& shape, size_t textRoom, Texts& texts) {
+    const size_t values = shape->size() * sizeof(Dynamic);
+    char* block = static_cast<char*>(::operator new(kHomeSize + sizeof(Anon) + values + textRoom));
+    auto* home = new (block) TextHome();
+    auto* record = new (block + kHomeSize) Anon();
+    record->values_ = reinterpret_cast<Dynamic*>(block + kHomeSize + sizeof(Anon));
+    record->shape_ = shape;
+    record->home_ = home;
+    texts.home_ = home;
+    texts.next_ = block + kHomeSize + sizeof(Anon) + values;
+    texts.end_ = texts.next_ + textRoom;
+    return Ref<Anon>(record);
+}
+
+String Anon::Texts::text(const char* bytes, size_t length) {
+    const size_t room = TextHome::footprint(length);
+    if (size_t(end_ - next_) < room) return String(bytes, length);
+    String s = home_->place(next_, bytes, length);
+    next_ += room;
+    return s;
+}
+
+void Anon::operator delete(Anon* p, std::destroying_delete_t) {
+    TextHome* home = p->home_;
+    if (!home) {
+        p->~Anon();
+        ::operator delete(static_cast<void*>(p));
+        return;
+    }
+    // The texts of the block that nothing else holds go with it in one count change.
+    int dropped = 0;
+    for (size_t i = 0; i < p->valueSlots_; ++i) {
+        Dynamic& v = p->values_[i];
+        if (v.isString() && home->soleHolderOf(v.rawString())) {
+            v.type_ = Dynamic::Type::Null;
+            ++dropped;
+        }
+    }
+    p->~Anon();
+    home->release(dropped + 1);
+}
+
 Ref<Anon> Anon::withShape(const Ref<AnonShape>& shape) {
     return withShape(shape, [](size_t) { return Dynamic(); });
 }

@@ -65,8 +65,8 @@ public:
     ~Anon() override;
     Anon(const Anon&) = delete;
     Anon& operator=(const Anon&) = delete;
-    // A record with a shape is one block with its values.
-    static void operator delete(void* p) { ::operator delete(p); }
+    // A record with a shape is one block with its values (and, when it has a TextHome, its texts).
+    static void operator delete(Anon* p, std::destroying_delete_t);
 
     // A record of the shape's fields, all null.
     static Ref<Anon> withShape(const Ref<AnonShape>& shape);
@@ -76,6 +76,28 @@ public:
         Ref<Anon> record = shapedBlock(shape);
         for (size_t i = 0; i < shape->size(); ++i) {
             new (&record->values_[i]) Dynamic(value(i));
+            record->valueSlots_ = i + 1;
+        }
+        return record;
+    }
+    // The same, with the short texts of the values in the record's block too: value(i, texts)
+    // makes field i and takes its texts from `texts.text(bytes, length)`; `textRoom` is at most
+    // the sum of TextHome::footprint of the texts it will place.
+    class Texts {
+    public:
+        String text(const char* bytes, size_t length);
+    private:
+        friend class Anon;
+        TextHome* home_ = nullptr;
+        char* next_ = nullptr;
+        char* end_ = nullptr;
+    };
+    template <class Value>
+    static Ref<Anon> withShapeAndTexts(const Ref<AnonShape>& shape, size_t textRoom, Value&& value) {
+        Texts texts;
+        Ref<Anon> record = textRoom ? shapedBlock(shape, textRoom, texts) : shapedBlock(shape);
+        for (size_t i = 0; i < shape->size(); ++i) {
+            new (&record->values_[i]) Dynamic(value(i, texts));
             record->valueSlots_ = i + 1;
         }
         return record;
@@ -111,6 +133,7 @@ private:
     void reindex();
     // A record of the shape whose values are still to be made.
     static Ref<Anon> shapedBlock(const Ref<AnonShape>& shape);
+    static Ref<Anon> shapedBlock(const Ref<AnonShape>& shape, size_t textRoom, Texts& texts);
     // Moves a shaped record's fields into a layout of its own.
     void ownLayout();
     using Index = std::unordered_map<String, size_t, StringHash, StringEq>;
@@ -120,6 +143,7 @@ private:
     Ref<AnonShape> shape_;       // set while the names are the shape's
     Dynamic* values_ = nullptr;  // a shaped record's values, right after it in its block
     size_t valueSlots_ = 0;
+    TextHome* home_ = nullptr;   // the head of the block when the record holds texts in it
 };
 
 inline AnonFields::Field AnonFields::Iterator::operator*() const { return {record_->nameAt(i_), record_->valueAt(i_)}; }

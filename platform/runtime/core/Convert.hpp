@@ -42,6 +42,7 @@ template <>
 struct Convert<String> {
     static String from(const Dynamic& v) { return v.isNull() ? String() : v.isString() ? v.rawString() : toString(v); }
     static Dynamic to(const String& s) { return Dynamic(s); }
+    static Dynamic to(String&& s) { return Dynamic(std::move(s)); }
 };
 
 template <class T>
@@ -59,12 +60,14 @@ struct Convert<Ref<Array>> {
         return nullptr;
     }
     static Dynamic to(const Ref<Array>& a) { return Dynamic(a); }
+    static Dynamic to(Ref<Array>&& a) { return Dynamic(std::move(a)); }
 };
 
 template <class T>
 struct Convert<Ref<T>, std::enable_if_t<!std::is_same_v<T, Array>>> {
     static Ref<T> from(const Dynamic& v) { return Ref<T>(v.as<T>()); }
     static Dynamic to(const Ref<T>& r) { return Dynamic(r); }
+    static Dynamic to(Ref<T>&& r) { return Dynamic(std::move(r)); }
 };
 
 template <class T>

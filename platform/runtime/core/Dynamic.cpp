@@ -72,7 +72,7 @@ const String& Dynamic::rawString() const noexcept {
     return *reinterpret_cast<const String*>(&u_.s);
 }
 
-bool Dynamic::asBool() const noexcept {
+bool Dynamic::boolOf() const noexcept {
     switch (type_) {
         case Type::Null: return false;
         case Type::Bool: return u_.b;
@@ -90,7 +90,7 @@ static int64_t truncateToInt64(double f) {
     return int64_t(f);
 }
 
-int64_t Dynamic::asInt64() const noexcept {
+int64_t Dynamic::int64Of() const noexcept {
     switch (type_) {
         case Type::Bool: return u_.b ? 1 : 0;
         case Type::Int: return u_.i;
@@ -101,7 +101,7 @@ int64_t Dynamic::asInt64() const noexcept {
     }
 }
 
-int Dynamic::asInt() const noexcept {
+int Dynamic::intOf() const noexcept {
     // Wraps like a 32-bit integer conversion of the runtime.
     if (type_ == Type::Float) {
         double f = u_.f;
@@ -111,7 +111,7 @@ int Dynamic::asInt() const noexcept {
     return int(uint32_t(uint64_t(asInt64())));
 }
 
-double Dynamic::asFloat() const noexcept {
+double Dynamic::floatOf() const noexcept {
     switch (type_) {
         case Type::Bool: return u_.b ? 1 : 0;
         case Type::Int: return u_.i;

@@ -32,6 +32,12 @@ public:
     Dynamic(const Object* o) noexcept : Dynamic(const_cast<Object*>(o)) {}
     template <class T>
     Dynamic(const Ref<T>& r) noexcept : Dynamic(static_cast<Object*>(r.get())) {}
+    // Takes over the reference's count: no count change on the way in.
+    template <class T>
+    Dynamic(Ref<T>&& r) noexcept : type_(r ? Type::Object : Type::Null) {
+        u_.i64 = 0;
+        u_.o = static_cast<Object*>(r.detach());
+    }
     Dynamic(const Dynamic& o) noexcept : type_(o.type_), u_(o.u_) {
         if (type_ >= Type::String) retainPayload();
     }
@@ -50,10 +56,17 @@ public:
     bool isObject() const noexcept { return type_ == Type::Object; }
 
     // Conversions in the runtime's loose sense: numbers from numeric strings are not made here.
-    bool asBool() const noexcept;          // Bool as is; numbers: != 0; null: false; others: true
-    int asInt() const noexcept;            // truncating; null: 0
-    int64_t asInt64() const noexcept;
-    double asFloat() const noexcept;       // null: 0; objects: their numeric value
+    // The common cases inline: these are on every converted argument.
+    bool asBool() const noexcept {         // Bool as is; numbers: != 0; null: false; others: true
+        return type_ == Type::Bool ? u_.b : boolOf();
+    }
+    int asInt() const noexcept {           // truncating; null: 0
+        return type_ == Type::Int ? u_.i : intOf();
+    }
+    int64_t asInt64() const noexcept { return type_ == Type::Int ? u_.i : int64Of(); }
+    double asFloat() const noexcept {      // null: 0; objects: their numeric value
+        return type_ == Type::Float ? u_.f : type_ == Type::Int ? double(u_.i) : floatOf();
+    }
     String asString() const;               // the text form
     const String& rawString() const noexcept;  // only when isString()
     Object* asObject() const noexcept { return type_ == Type::Object ? u_.o : nullptr; }
@@ -65,6 +78,10 @@ public:
     explicit operator bool() const noexcept { return !isNull(); }
 
 private:
+    bool boolOf() const noexcept;
+    int intOf() const noexcept;
+    int64_t int64Of() const noexcept;
+    double floatOf() const noexcept;
     void clear() noexcept {
         if (type_ >= Type::String) releasePayload();
         type_ = Type::Null;
@@ -72,6 +89,8 @@ private:
     }
     void retainPayload() const noexcept;
     void releasePayload() noexcept;
+    // A record lets go of the texts in its own block all at once.
+    friend class Anon;
     Type type_;
     union U {
         bool b;

@@ -12,6 +12,7 @@ String::Buf* String::allocate(size_t length) {
     if (!mem) throw std::bad_alloc();
     Buf* b = static_cast<Buf*>(mem);
     new (&b->refs) std::atomic<int>(1);
+    b->home = 0;
     b->length = length;
     b->bytes[length] = 0;
     return b;
@@ -43,7 +44,30 @@ String& String::operator=(String&& other) noexcept {
     return *this;
 }
 
-void String::freeBuffer(Buf* b) noexcept { std::free(b); }
+void String::freeBuffer(Buf* b) noexcept {
+    if (!b->home) return std::free(b);
+    reinterpret_cast<TextHome*>(reinterpret_cast<char*>(b) - b->home)->release();
+}
+
+String TextHome::place(void* at, const char* bytes, size_t length) {
+    holders_.store(holders_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    auto* b = static_cast<String::Buf*>(at);
+    new (&b->refs) std::atomic<int>(1);
+    b->home = uint32_t(static_cast<char*>(at) - reinterpret_cast<char*>(this));
+    b->length = length;
+    if (length) std::memcpy(b->bytes, bytes, length);
+    b->bytes[length] = 0;
+    String s;
+    s.buf_ = b;
+    return s;
+}
+
+void TextHome::release(int holders) noexcept {
+    if (holders_.fetch_sub(holders, std::memory_order_acq_rel) == holders) {
+        this->~TextHome();
+        ::operator delete(static_cast<void*>(this));
+    }
+}
 
 bool String::operator==(const String& other) const noexcept {
     if (buf_ == other.buf_) return true;

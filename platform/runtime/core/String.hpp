@@ -67,6 +67,9 @@ public:
 private:
     struct Buf {
         std::atomic<int> refs;
+        // 0 for a buffer of its own; else the distance back to the TextHome of the block that
+        // holds it (a record that keeps its short texts with its values).
+        uint32_t home;
         size_t length;
         char bytes[1];  // length + 1 bytes, NUL-terminated for C callers
     };
@@ -80,6 +83,29 @@ private:
     Buf* buf_ = nullptr;
     friend class Dynamic;
     friend class StringBuilder;
+    friend class TextHome;
+};
+
+// The head of a block that holds strings besides its own data: the block is freed once its owner
+// and every string placed in it are gone, so such a string may outlive its owner like any other.
+class TextHome {
+public:
+    // Counts its owner, and each string placed while the block is not shared yet.
+    TextHome() : holders_(1) {}
+    // A string of `length` bytes at `at`, inside this block after this head.
+    String place(void* at, const char* bytes, size_t length);
+    static size_t footprint(size_t length) { return (offsetof(String::Buf, bytes) + length + 1 + 7) & ~size_t(7); }
+    // The owner or placed strings let go; the last one frees the block, which begins at `this`.
+    void release(int holders = 1) noexcept;
+    // Whether `s` was placed here and nobody but its one holder has it.
+    bool soleHolderOf(const String& s) const noexcept {
+        const String::Buf* b = s.buf_;
+        return b && b->home && reinterpret_cast<const char*>(b) - b->home == reinterpret_cast<const char*>(this) &&
+               b->refs.load(std::memory_order_acquire) == 1;
+    }
+
+private:
+    std::atomic<int> holders_;
 };
 
 // Builds a string in place without an intermediate copy.

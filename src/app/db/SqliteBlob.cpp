@@ -10,7 +10,7 @@ SqliteBlob::SqliteBlob(const rt::Ref<SqliteConnection>& connection, const rt::St
                        int64_t rowid)
     : c(connection ? connection->c : rt::Dynamic()),
       connection_(connection),
-      lock_(connection ? connection->lock() : std::make_shared<ConnectionLock>()) {
+      lock_(connection ? connection->lock() : rt::make<ConnectionLock>()) {
     ConnectionLock::Held held = lock_->hold();
     const rt::Dynamic args[] = {c, rt::Dynamic(table), rt::Dynamic(column), rt::Dynamic((long long)rowid)};
     b = sqliteNative().blobOpen->call(rt::Args(args, 4));

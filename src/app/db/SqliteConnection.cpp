@@ -15,6 +15,8 @@ namespace kestrin::db {
 
 SqliteConnection::SqliteConnection(const rt::String& file) : blobs(rt::make<rt::Array>()), requests(rt::make<rt::Array>()) {
     c = (*sqliteNative().connect)(file);
+    lock_ = rt::sharedLockOf(c);
+    if (!lock_) lock_ = rt::make<ConnectionLock>();
 }
 
 namespace {

@@ -54,7 +54,7 @@ private:
     void closeListed(rt::Ref<rt::Array> list);
     rt::Dynamic requestArgs_[3];  // connection handle, SQL text, parameters of the running request
     bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep
-    SharedConnectionLock lock_ = std::make_shared<ConnectionLock>();
+    SharedConnectionLock lock_;
 };
 
 }  // namespace kestrin::db

@@ -74,6 +74,6 @@ rt::Ref<rt::Anon> LuaOAuth::getDeclaration() {
     return t;
 }
 
-KESTRIN_API_TABLE("OAuth", [](LuaManager&, LuaSession&) { return rt::Dynamic(LuaOAuth::getDeclaration()); });
+KESTRIN_SHARED_API_TABLE("OAuth", [] { return rt::Dynamic(LuaOAuth::getDeclaration()); });
 
 }  // namespace kestrin::lua

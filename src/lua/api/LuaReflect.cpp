@@ -38,6 +38,6 @@ rt::Ref<rt::Anon> LuaReflect::getDeclaration() {
     return table;
 }
 
-KESTRIN_API_TABLE("Reflect", [](LuaManager&, LuaSession&) { return rt::Dynamic(LuaReflect::getDeclaration()); });
+KESTRIN_SHARED_API_TABLE("Reflect", [] { return rt::Dynamic(LuaReflect::getDeclaration()); });
 
 }  // namespace kestrin::lua

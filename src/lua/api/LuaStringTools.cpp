@@ -140,6 +140,6 @@ rt::Ref<rt::Anon> LuaStringTools::getDeclaration() {
     return t;
 }
 
-KESTRIN_API_TABLE("Str", [](LuaManager&, LuaSession&) { return rt::Dynamic(LuaStringTools::getDeclaration()); });
+KESTRIN_SHARED_API_TABLE("Str", [] { return rt::Dynamic(LuaStringTools::getDeclaration()); });
 
 }  // namespace kestrin::lua

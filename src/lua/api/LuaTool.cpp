@@ -14,6 +14,6 @@ rt::Ref<rt::Anon> LuaTool::getDeclaration() {
     return table;
 }
 
-KESTRIN_API_TABLE("Tool", [](LuaManager&, LuaSession&) { return rt::Dynamic(LuaTool::getDeclaration()); });
+KESTRIN_SHARED_API_TABLE("Tool", [] { return rt::Dynamic(LuaTool::getDeclaration()); });
 
 }  // namespace kestrin::lua

@@ -12,6 +12,6 @@ rt::Ref<rt::Anon> LuaWebView::getDeclaration() {
     return table;
 }
 
-KESTRIN_API_TABLE("WebView", [](LuaManager&, LuaSession&) { return rt::Dynamic(LuaWebView::getDeclaration()); });
+KESTRIN_SHARED_API_TABLE("WebView", [] { return rt::Dynamic(LuaWebView::getDeclaration()); });
 
 }  // namespace kestrin::lua

@@ -2,6 +2,8 @@
 // records like any other.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
 #include "lua/LuaJIT.hpp"
@@ -81,6 +83,41 @@ TEST_F(RowRecord, RowsCrossIntoLuaAsTables) {
     EXPECT_EQ(rt::toString(rt::getField(back, String("text"))), "seven7");
     EXPECT_EQ(rt::getField(back, String("fields")).asInt(), 2);
     vm->terminate();
+}
+
+// Short texts live in their row's block, longer ones apart; either kind outlives the row, on any
+// thread, and a row whose layout became its own still lets go of its block.
+TEST_F(RowRecord, TextsOutliveTheirRow) {
+    const std::string longText(300, 'L');
+    db->request(String("CREATE TABLE t (a TEXT, b TEXT, c INTEGER, d TEXT)"));
+    db->startTransaction();
+    for (int i = 0; i < 2000; ++i)
+        db->request(String("INSERT INTO t VALUES (?, ?, ?, ?)"),
+                    rt::makeArray({Dynamic("short " + std::to_string(i)), Dynamic(longText), Dynamic(i), Dynamic("")}));
+    db->request(String("COMMIT"));
+    std::vector<Dynamic> kept;
+    {
+        auto all = rows("SELECT a, b, c, d FROM t");
+        ASSERT_EQ(all.size(), 2000u);
+        for (const Dynamic& row : all) kept.push_back(rt::getField(row, String("a")));
+        kept.push_back(rt::getField(all[0], String("b")));
+        kept.push_back(rt::getField(all[0], String("d")));
+        rt::setField(all[1], String("extra"), Dynamic(1));
+        rt::setField(all[2], String("a"), Dynamic("replaced"));
+        EXPECT_EQ(rt::toString(all[1]).str(), "{ a : short 1, b : " + longText + ", c : 1, d : , extra : 1 }");
+        EXPECT_EQ(rt::toString(rt::getField(all[2], String("a"))), "replaced");
+        // Half the texts go on another thread while the rows go here.
+        std::vector<Dynamic> elsewhere(kept.begin(), kept.begin() + 1000);
+        std::thread away([moved = std::move(elsewhere)]() mutable { moved.clear(); });
+        all.clear();
+        away.join();
+    }
+    ASSERT_EQ(kept.size(), 2002u);
+    EXPECT_EQ(kept[0].rawString().view(), "short 0");
+    EXPECT_EQ(kept[1999].rawString().view(), "short 1999");
+    EXPECT_EQ(kept[2000].rawString().view(), longText);
+    EXPECT_TRUE(kept[2001].isString());
+    EXPECT_EQ(kept[2001].rawString().length(), 0u);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Lib.Project, Lib.Reflect, Lib.Tool and Lib.WebView against real files and the real VM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "ApiTestSupport.hpp"
+#include "lua/ApiTables.hpp"
 #include "lua/api/LuaProject.hpp"
 #include "lua/api/LuaReflect.hpp"
 #include "lua/api/LuaTool.hpp"
@@ -99,6 +101,37 @@ TEST(LibInSession, EveryTableIsRegisteredUnderItsKey) {
                                   "Away3D=table Media=table OAuth=table Reflect=table Str=table SQLight=table Sys=table "
                                   "Tool=table Web=table WebServer=table WebView=table Project=table@0",
                                   "true 1.8.0 ell@0"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The tables are built on first use; enumerating Lib must still see every one of them.
+TEST(LibInSession, PairsAndNextListEveryTableOfAFreshSession) {
+    std::vector<std::string> keys(std::begin(lua::kApiTableOrder), std::end(lua::kApiTableOrder));
+    keys.push_back("Project");
+    std::sort(keys.begin(), keys.end());
+    std::string expected;
+    for (const std::string& k : keys) expected += (expected.empty() ? "" : " ") + k + "=table";
+    apitest::SessionUnderTest under;
+    under.run(R"(
+        local seen = {}
+        for k, v in pairs(Lib) do seen[#seen + 1] = k .. '=' .. type(v) end
+        table.sort(seen)
+        Lib.Sys.trace(table.concat(seen, ' '))
+    )");
+    apitest::SessionUnderTest byNext;
+    byNext.run(R"(
+        local count, key = 0, next(Lib)
+        while key ~= nil do count = count + 1 key = next(Lib, key) end
+        Lib.Sys.trace(count .. ' ' .. select(2, pcall(pairs, nil)))
+        Lib.Sys.trace(select(2, pcall(function() local f = next() end)))
+    )");
+    EXPECT_EQ(under.logged(), std::vector<std::string>{expected + "@0"});
+    EXPECT_EQ(byNext.logged(), (std::vector<std::string>{
+                                   std::to_string(keys.size()) + " bad argument #1 to 'pairs' (table expected, got nil)@0",
+                                   "test:5: bad argument #1 to 'next' (table expected, got no value)@0"}));
 }
 
 }  // namespace

@@ -16,6 +16,6 @@ rt::Ref<rt::Anon> svgDeclaration() {
 }
 }  // namespace
 
-KESTRIN_API_TABLE("SVG", [](LuaManager&, LuaSession&) { return rt::Dynamic(svgDeclaration()); });
+KESTRIN_SHARED_API_TABLE("SVG", [] { return rt::Dynamic(svgDeclaration()); });
 
 }  // namespace kestrin::lua
