@@ -62,18 +62,18 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
      .method<&BitmapData::lock>("lock")
      .method<&BitmapData::unlock>("unlock")
      .method<&BitmapData::dispose>("dispose")
-     .method("noise", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method("noise(randomSeed: Int = 0, low: Int = 0, high: Int = 255, channelOptions: Int = 7, grayScale: Bool = false)", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          d.noise(intArg(a, 0, 0), intArg(a, 1, 0), intArg(a, 2, 255), intArg(a, 3, 7), boolArg(a, 4, false));
          return {};
      })
-     .method("perlinNoise", 9, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method("perlinNoise(baseX: Float = 1, baseY: Float = 1, numOctaves: Int = 1, randomSeed: Int = 0, stitch: Bool = false, fractalNoise: Bool = true, channelOptions: Int = 7, grayScale: Bool = false, offsets: Array = nil)", 9, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          d.perlinNoise(a);
          return {};
      })
-     .method("getColorBoundsRect", 3, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method("getColorBoundsRect(mask: Int = 0, color: Int = 0, findColor: Bool = true): nme.geom.Rectangle", 3, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(d.getColorBoundsRect(argbArg(a, 0, 0), argbArg(a, 1, 0), boolArg(a, 2, true)));
      })
-     .method("hitTest", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method("hitTest(firstPoint: nme.geom.Point, firstAlphaThreshold: Int = 0, secondObject: Dynamic, secondBitmapDataPoint: nme.geom.Point = nil, secondAlphaThreshold: Int = 1): Bool", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          return d.hitTest(rt::arg(a, 0).as<Point>(), intArg(a, 1, 0), rt::arg(a, 2), rt::arg(a, 3).as<Point>(),
                           intArg(a, 4, 1));
      });
