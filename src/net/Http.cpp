@@ -428,7 +428,7 @@ Ref<rt::List> requireList(const Dynamic& value, const char* name) {
 }  // namespace
 
 RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
-    b.constructor<String, String>()
+    b.constructor<String, String>("url, method")
         .field<&Http::method>("method")
         .field<&Http::url>("url")
         .field<&Http::responseData>("responseData")
@@ -448,17 +448,17 @@ RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
         .field<&Http::onResponseProgress>("onResponseProgress")
         .property<&Http::get_socket>("socket")
         .staticVar<&Http::PROXY>("PROXY")
-        .method<&Http::setHeader>("setHeader")
-        .method<&Http::addHeader>("addHeader")
-        .method<&Http::setParameter>("setParameter")
-        .method<&Http::addParameter>("addParameter")
-        .method<&Http::setPostData>("setPostData")
-        .method<&Http::fileTransfer>("fileTransfer", rt::defaults(String("application/octet-stream")))
-        .method<&Http::fileTransfer>("fileTransfert", rt::defaults(String("application/octet-stream")))
-        .method<&Http::request>("request")
-        .method<&Http::customRequest>("customRequest")
+        .method<&Http::setHeader>("setHeader(header, value)")
+        .method<&Http::addHeader>("addHeader(header, value)")
+        .method<&Http::setParameter>("setParameter(param, value)")
+        .method<&Http::addParameter>("addParameter(param, value)")
+        .method<&Http::setPostData>("setPostData(data)")
+        .method<&Http::fileTransfer>("fileTransfer(argname, filename, file, size, mimeType)", rt::defaults(String("application/octet-stream")))
+        .method<&Http::fileTransfer>("fileTransfert(argname, filename, file, size, mimeType)", rt::defaults(String("application/octet-stream")))
+        .method<&Http::request>("request(post)")
+        .method<&Http::customRequest>("customRequest(post, output, socket, method)")
         .method<&Http::cancel>("cancel")
-        .staticMethod<&Http::requestUrl>("requestUrl");
+        .staticMethod<&Http::requestUrl>("requestUrl(url)");
 });
 
 }  // namespace kestrin::net

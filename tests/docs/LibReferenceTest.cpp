@@ -2,11 +2,14 @@
 // page is regenerated into a scratch file and must be the committed one, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "docs/PlayBundle.hpp"
 #include "lua/ApiTables.hpp"
+#include "runtime/core/Class.hpp"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +72,56 @@ TEST_F(LibReference, EveryTableHasItsSection) {
         EXPECT_NE(generated.find(std::string("\n## Lib.") + key + "\n"), std::string::npos)
             << "Lib." << key << " is missing from the reference: add \"" << key
             << "\" to lazyTables in tools/libref/assets/project/main.lua";
+}
+
+// Every class that a member takes or gives has an entry of its own: a binding's section or one
+// under "Classes reached through members".
+TEST_F(LibReference, EveryClassNamedInASignatureHasAnEntry) {
+    // Values that Lua holds itself: numbers, texts, tables, functions.
+    const std::set<std::string> kPlainTypes = {"Array", "Bool", "Dynamic", "Float", "Function", "Int", "Object", "String", "Void"};
+    std::set<std::string> headed, named;
+    std::istringstream lines(generated);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("### `", 0) == 0) headed.insert(line.substr(5, line.size() - 6));
+        if (line.rfind("Class `", 0) == 0) headed.insert(line.substr(7, line.find('`', 7) - 7));
+        if (line.rfind("- `", 0) != 0) continue;
+        for (size_t at = line.find(": "); at != std::string::npos; at = line.find(": ", at + 2)) {
+            size_t end = at + 2;
+            while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '.' || line[end] == '_'))
+                ++end;
+            const std::string type = line.substr(at + 2, end - at - 2);
+            if (!kPlainTypes.count(type) && rt::Class::resolve(type)) named.insert(type);
+        }
+    }
+    ASSERT_FALSE(named.empty());
+    for (const std::string& type : named) EXPECT_TRUE(headed.count(type)) << type << " is named in a signature but has no entry";
+}
+
+// The calls a newcomer could not guess show their parameters.
+TEST_F(LibReference, HardCallsShowTheirParameters) {
+    const char* calls[] = {
+        "graphics:lineStyle(thickness: Float = NaN, color: Int = 0, alpha: Float = 1,",
+        "graphics:beginGradientFill(type: String, colors: Array, alphas: Array, ratios: Array,",
+        "graphics:drawRect(x: Float, y: Float, width: Float, height: Float)",
+        "DropShadowFilter.new(distance: Float = 4, angle: Float = 45,",
+        "bitmapData:perlinNoise(baseX: Float = 1, baseY: Float = 1, numOctaves: Int = 1,",
+        "matrix:createGradientBox(width: Float, height: Float, rotation: Float = 0,",
+        "KeyboardEvent.new(type: String, bubbles: Bool = false,",
+        "Timer.new(delay: Float, repeatCount: Int = 0)",
+        "Http.new(url: String, method: String)",
+        "Writer.new(output: Output)",
+        "HoverController.new(targetObject: away3d.entities.Entity = nil,",
+        "DirectionalLight.new(xDir: Float = 0, yDir: Float = -1, zDir: Float = 1)",
+        "connection:request(sql: String, params: Array = nil): SqliteResultSet",
+        "Lib.Str.substr(s: String, pos: Int, len: Int = nil): String",
+    };
+    for (const char* call : calls) EXPECT_NE(generated.find("`" + std::string(call)), std::string::npos) << call;
+}
+
+// libref reads every constant form it prints back in its session and names those that give nil.
+TEST_F(LibReference, EveryConstantFormGivesAValue) {
+    EXPECT_EQ(played.out.find("constant form reads nil"), std::string::npos) << played.out;
+    EXPECT_NE(generated.find("`TextFieldType.INPUT` | `\"input\"`"), std::string::npos);
 }
 
 TEST(LibReferenceBundle, FailsWithoutAWritableTarget) {

@@ -47,7 +47,8 @@ TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
         {"files_json", "true\n7\t2\tbob\n"},
         {"sqlite", "1\tbuy milk\n2\tcall home\n"},
         {"http_client", "status 200\nanswer: 42\n"},
-        {"page_server", "hello, ann\n"},
+        {"page_server", "hello, ann lee\n"},
+        {"transactions", "kept\n"},
         {"threads", "the worker says 5050\n"},
         {"away3d", "1\t30\n"},
     };

@@ -62,25 +62,25 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
      .method<&BitmapData::lock>("lock")
      .method<&BitmapData::unlock>("unlock")
      .method<&BitmapData::dispose>("dispose")
-     .method("noise", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method("noise(randomSeed: Int = 0, low: Int = 0, high: Int = 255, channelOptions: Int = 7, grayScale: Bool = false)", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          d.noise(intArg(a, 0, 0), intArg(a, 1, 0), intArg(a, 2, 255), intArg(a, 3, 7), boolArg(a, 4, false));
          return {};
      })
-     .method("perlinNoise", 9, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method("perlinNoise(baseX: Float = 1, baseY: Float = 1, numOctaves: Int = 1, randomSeed: Int = 0, stitch: Bool = false, fractalNoise: Bool = true, channelOptions: Int = 7, grayScale: Bool = false, offsets: Array = nil)", 9, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          d.perlinNoise(a);
          return {};
      })
-     .method("getColorBoundsRect", 3, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method("getColorBoundsRect(mask: Int = 0, color: Int = 0, findColor: Bool = true): nme.geom.Rectangle", 3, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(d.getColorBoundsRect(argbArg(a, 0, 0), argbArg(a, 1, 0), boolArg(a, 2, true)));
      })
-     .method("compare", 1, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method("compare(otherBitmapData: nme.display.BitmapData): Dynamic", 1, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          return d.compare(rt::arg(a, 0).as<BitmapData>());
      })
-     .method("pixelDissolve", 6, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method("pixelDissolve(sourceBitmapData: nme.display.BitmapData, sourceRect: nme.geom.Rectangle, destPoint: nme.geom.Point, randomSeed: Int = 0, numPixels: Int = 0, fillColor: Int = 0): Int", 6, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          return d.pixelDissolve(rt::arg(a, 0).as<BitmapData>(), rt::arg(a, 1).as<Rectangle>(), rt::arg(a, 2).as<Point>(),
                                 intArg(a, 3, 0), intArg(a, 4, 0), argbArg(a, 5, 0));
      })
-     .method("hitTest", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method("hitTest(firstPoint: nme.geom.Point, firstAlphaThreshold: Int = 0, secondObject: Dynamic, secondBitmapDataPoint: nme.geom.Point = nil, secondAlphaThreshold: Int = 1): Bool", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          return d.hitTest(rt::arg(a, 0).as<Point>(), intArg(a, 1, 0), rt::arg(a, 2), rt::arg(a, 3).as<Point>(),
                           intArg(a, 4, 1));
      });

@@ -214,43 +214,43 @@ static rt::Dynamic argsCall(Graphics& g, rt::Args a) {
 RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) {
     b.constructor<>()
      .method<&Graphics::clear>("clear")
-     .method("lineStyle", 8, &argsCall<&Graphics::lineStyle>)
-     .method("lineGradientStyle", 8, &argsCall<&Graphics::lineGradientStyle>)
-     .method("lineBitmapStyle", 4, &argsCall<&Graphics::lineBitmapStyle>)
-     .method("beginFill", 2, [](Graphics& g, rt::Args a) -> rt::Dynamic {
+     .method("lineStyle(thickness: Float = NaN, color: Int = 0, alpha: Float = 1, pixelHinting: Bool = false, scaleMode: String = \"normal\", caps: String = \"round\", joints: String = \"round\", miterLimit: Float = 3)", 8, &argsCall<&Graphics::lineStyle>)
+     .method("lineGradientStyle(type: String, colors: Array, alphas: Array, ratios: Array, matrix: nme.geom.Matrix = nil, spreadMethod: String = \"pad\", interpolationMethod: String = \"rgb\", focalPointRatio: Float = 0)", 8, &argsCall<&Graphics::lineGradientStyle>)
+     .method("lineBitmapStyle(bitmap: nme.display.BitmapData, matrix: nme.geom.Matrix = nil, repeat: Bool = true, smooth: Bool = false)", 4, &argsCall<&Graphics::lineBitmapStyle>)
+     .method("beginFill(color: Int = 0, alpha: Float = 1)", 2, [](Graphics& g, rt::Args a) -> rt::Dynamic {
          g.beginFill(colorValue(rt::arg(a, 0).isNull() ? rt::Dynamic() : numericArg(a, 0)), numberArg(a, 1, 1));
          return {};
      })
-     .method("beginGradientFill", 8, &argsCall<&Graphics::beginGradientFill>)
-     .method("beginBitmapFill", 4, &argsCall<&Graphics::beginBitmapFill>)
+     .method("beginGradientFill(type: String, colors: Array, alphas: Array, ratios: Array, matrix: nme.geom.Matrix = nil, spreadMethod: String = \"pad\", interpolationMethod: String = \"rgb\", focalPointRatio: Float = 0)", 8, &argsCall<&Graphics::beginGradientFill>)
+     .method("beginBitmapFill(bitmap: nme.display.BitmapData, matrix: nme.geom.Matrix = nil, repeat: Bool = true, smooth: Bool = false)", 4, &argsCall<&Graphics::beginBitmapFill>)
      .method<&Graphics::endFill>("endFill")
-     .method<&Graphics::moveTo>("moveTo", rt::required)
-     .method<&Graphics::lineTo>("lineTo", rt::required)
-     .method<&Graphics::curveTo>("curveTo", rt::required)
-     .method<&Graphics::cubicCurveTo>("cubicCurveTo", rt::required)
-     .method<&Graphics::drawRect>("drawRect", rt::required)
-     .method("drawRoundRect", 6, [](Graphics& g, rt::Args a) -> rt::Dynamic {
+     .method<&Graphics::moveTo>("moveTo(x, y)", rt::required)
+     .method<&Graphics::lineTo>("lineTo(x, y)", rt::required)
+     .method<&Graphics::curveTo>("curveTo(controlX, controlY, anchorX, anchorY)", rt::required)
+     .method<&Graphics::cubicCurveTo>("cubicCurveTo(controlX1, controlY1, controlX2, controlY2, anchorX, anchorY)", rt::required)
+     .method<&Graphics::drawRect>("drawRect(x, y, width, height)", rt::required)
+     .method("drawRoundRect(x: Float, y: Float, width: Float, height: Float, ellipseWidth: Float = 0, ellipseHeight: Float = ellipseWidth)", 6, [](Graphics& g, rt::Args a) -> rt::Dynamic {
          double ew = numberArg(a, 4, 0);
          g.drawRoundRect(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0), numberArg(a, 3, 0), ew,
                          numberArg(a, 5, ew));
          return {};
      })
-     .method<&Graphics::drawRoundRectComplex>("drawRoundRectComplex")
-     .method<&Graphics::drawCircle>("drawCircle", rt::required)
-     .method<&Graphics::drawEllipse>("drawEllipse", rt::required)
-     .method("drawPath", 3, [](Graphics& g, rt::Args a) -> rt::Dynamic {
+     .method<&Graphics::drawRoundRectComplex>("drawRoundRectComplex(x, y, width, height, topLeftRadius, topRightRadius, bottomLeftRadius, bottomRightRadius)")
+     .method<&Graphics::drawCircle>("drawCircle(x, y, radius)", rt::required)
+     .method<&Graphics::drawEllipse>("drawEllipse(x, y, width, height)", rt::required)
+     .method("drawPath(commands: Array, data: Array, winding: String = \"evenOdd\")", 3, [](Graphics& g, rt::Args a) -> rt::Dynamic {
          g.drawPath(rt::Ref<rt::Array>(rt::arg(a, 0).as<rt::Array>()), rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()),
                     textArg(a, 2, rt::String("evenOdd")));
          return {};
      })
-     .method<&Graphics::drawTriangles>("drawTriangles")
-     .method("drawTiles", 5, [](Graphics& g, rt::Args a) -> rt::Dynamic {
+     .method<&Graphics::drawTriangles>("drawTriangles(vertices, indices, uvtData, culling)")
+     .method("drawTiles(sheet: nme.display.Tilesheet, data: Array, smooth: Bool = false, flags: Int = 0, count: Int = -1)", 5, [](Graphics& g, rt::Args a) -> rt::Dynamic {
          g.drawTiles(rt::arg(a, 0).as<Tilesheet>(), rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), boolArg(a, 2, false),
                      intArg(a, 3, 0), intArg(a, 4, -1));
          return {};
      })
-     .method<&Graphics::copyFrom>("copyFrom")
-     .method<&Graphics::drawGraphicsData>("drawGraphicsData");
+     .method<&Graphics::copyFrom>("copyFrom(sourceGraphics)")
+     .method<&Graphics::drawGraphicsData>("drawGraphicsData(graphicsData)");
 });
 
 }  // namespace nme

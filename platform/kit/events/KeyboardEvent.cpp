@@ -17,7 +17,9 @@ rt::String KeyboardEvent::toString() const { return rt::String(describe("Keyboar
 
 RT_REGISTER(KeyboardEvent, "nme.events.KeyboardEvent", [](rt::ClassBuilder<KeyboardEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, charCode: Int = 0, keyCode: Int = 0, "
+                     "keyLocation: Int = 0, ctrlKey: Bool = false, altKey: Bool = false, shiftKey: Bool = false, "
+                     "controlKey: Bool = false, commandKey: Bool = false", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<KeyboardEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

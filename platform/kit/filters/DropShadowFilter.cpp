@@ -30,7 +30,9 @@ FilterOutput DropShadowFilter::apply(const Surface& source) const {
 
 RT_REGISTER(DropShadowFilter, "nme.filters.DropShadowFilter", [](rt::ClassBuilder<DropShadowFilter>& b) {
     b.extends<BitmapFilter>()
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("distance: Float = 4, angle: Float = 45, color: Int = 0, alpha: Float = 1, blurX: Float = 4, blurY: Float = 4, "
+                  "strength: Float = 1, quality: Int = 1, inner: Bool = false, knockout: Bool = false, hideObject: Bool = false",
+                  [](rt::Args a) -> rt::Dynamic {
          auto f = rt::make<DropShadowFilter>();
          f->distance = numberArg(a, 0, 4);
          f->angle = numberArg(a, 1, 45);

@@ -49,7 +49,7 @@ static rt::Dynamic boxCall(Matrix& m, rt::Args a) {
 }
 
 RT_REGISTER(Matrix, "nme.geom.Matrix", [](rt::ClassBuilder<Matrix>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("a: Float = 1, b: Float = 0, c: Float = 0, d: Float = 1, tx: Float = 0, ty: Float = 0", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<Matrix>(numberArg(a, 0, 1), numberArg(a, 1, 0), numberArg(a, 2, 0),
                                              numberArg(a, 3, 1), numberArg(a, 4, 0), numberArg(a, 5, 0)));
      })
@@ -62,8 +62,8 @@ RT_REGISTER(Matrix, "nme.geom.Matrix", [](rt::ClassBuilder<Matrix>& b) {
      .method<&Matrix::clone>("clone")
      .method<&Matrix::concat>("concat")
      .method<&Matrix::copyFrom>("copyFrom")
-     .method("createBox", 5, &boxCall<&Matrix::createBox>)
-     .method("createGradientBox", 5, &boxCall<&Matrix::createGradientBox>)
+     .method("createBox(scaleX: Float, scaleY: Float, rotation: Float = 0, tx: Float = 0, ty: Float = 0)", 5, &boxCall<&Matrix::createBox>)
+     .method("createGradientBox(width: Float, height: Float, rotation: Float = 0, tx: Float = 0, ty: Float = 0)", 5, &boxCall<&Matrix::createGradientBox>)
      .method<&Matrix::deltaTransformPoint>("deltaTransformPoint")
      .method<&Matrix::equals>("equals")
      .method<&Matrix::identity>("identity")

@@ -169,7 +169,7 @@ RT_REGISTER(Sound, "nme.media.Sound", [](rt::ClassBuilder<Sound>& b) {
          s.loadCompressedDataFromByteArray(rt::arg(a, 0).as<ByteArray>(), intArg(a, 1, 0), boolArg(a, 2, false));
          return {};
      })
-     .method("play", 3, [](Sound& s, rt::Args a) -> rt::Dynamic {
+     .method("play(startTime: Float = 0, loops: Int = 0, sndTransform: nme.media.SoundTransform = nil): nme.media.SoundChannel", 3, [](Sound& s, rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(s.play(numberArg(a, 0, 0), intArg(a, 1, 0), rt::Ref<SoundTransform>(rt::arg(a, 2).as<SoundTransform>())));
      })
      .method("loadPCMFromByteArray", 5, [](Sound& s, rt::Args a) -> rt::Dynamic {

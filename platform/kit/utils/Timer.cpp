@@ -73,7 +73,7 @@ void Timer::timer_onTimer() {
 
 RT_REGISTER(Timer, "nme.utils.Timer", [](rt::ClassBuilder<Timer>& b) {
     b.extends<EventDispatcher>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("delay: Float, repeatCount: Int = 0", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<Timer>(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asInt()));
         })
         .field<&Timer::currentCount>("currentCount")

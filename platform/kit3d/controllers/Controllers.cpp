@@ -146,7 +146,7 @@ RT_REGISTER(ControllerBase, "away3d.controllers.ControllerBase", [](rt::ClassBui
 
 RT_REGISTER(LookAtController, "away3d.controllers.LookAtController", [](rt::ClassBuilder<LookAtController>& b) {
     b.extends<ControllerBase>()
-        .constructor<Entity*, ObjectContainer3D*>()
+        .constructor<Entity*, ObjectContainer3D*>("targetObject, lookAtObject")
         .property<&LookAtController::get_lookAtObject, &LookAtController::set_lookAtObject>("lookAtObject")
         .property<&LookAtController::get_lookAtPosition, &LookAtController::set_lookAtPosition>("lookAtPosition");
 });
@@ -156,7 +156,10 @@ RT_REGISTER(LookAtController, "away3d.controllers.LookAtController", [](rt::Clas
 
 RT_REGISTER(HoverController, "away3d.controllers.HoverController", [](rt::ClassBuilder<HoverController>& b) {
     b.extends<LookAtController>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("targetObject: away3d.entities.Entity = nil, lookAtObject: away3d.containers.ObjectContainer3D = nil, "
+                     "panAngle: Float = 0, tiltAngle: Float = 90, distance: Float = 1000, minTiltAngle: Float = -90, "
+                     "maxTiltAngle: Float = 90, minPanAngle: Float = nil, maxPanAngle: Float = nil, steps: Int = nil, "
+                     "yFactor: Float = nil, wrapPanAngle: Bool = nil", [](rt::Args a) -> rt::Dynamic {
             auto num = [&](size_t i, double fallback) { return rt::arg(a, i).isNull() ? fallback : rt::arg(a, i).asFloat(); };
             return rt::Dynamic(rt::make<HoverController>(
                 rt::arg(a, 0).as<Entity>(), rt::arg(a, 1).as<ObjectContainer3D>(), num(2, 0), num(3, 90), num(4, 1000),
@@ -179,7 +182,9 @@ RT_REGISTER(HoverController, "away3d.controllers.HoverController", [](rt::ClassB
 RT_REGISTER(FirstPersonController, "away3d.controllers.FirstPersonController",
             [](rt::ClassBuilder<FirstPersonController>& b) {
     b.extends<ControllerBase>()
-        .constructor<Entity*, double, double, double, double, int, bool>(rt::defaults(0.0, 90.0, -90.0, 90.0, 8, false))
+        .constructor<Entity*, double, double, double, double, int, bool>(
+            "targetObject, panAngle, tiltAngle, minTiltAngle, maxTiltAngle, steps, wrapPanAngle",
+            rt::defaults(0.0, 90.0, -90.0, 90.0, 8, false))
         .KIT3D_ANGLE(FirstPersonController, panAngle, setPanAngle)
         .KIT3D_ANGLE(FirstPersonController, tiltAngle, setTiltAngle)
         .field<&FirstPersonController::minTiltAngle>("minTiltAngle")

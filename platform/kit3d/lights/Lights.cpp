@@ -31,7 +31,7 @@ RT_REGISTER(LightBase, "away3d.lights.LightBase", [](rt::ClassBuilder<LightBase>
 
 RT_REGISTER(DirectionalLight, "away3d.lights.DirectionalLight", [](rt::ClassBuilder<DirectionalLight>& b) {
     b.extends<LightBase>()
-        .constructor<double, double, double>(rt::defaults(0.0, -1.0, 1.0))
+        .constructor<double, double, double>("xDir, yDir, zDir", rt::defaults(0.0, -1.0, 1.0))
         .property<&DirectionalLight::get_direction, &DirectionalLight::set_direction>("direction")
         .property<&DirectionalLight::get_sceneDirection>("sceneDirection");
 });
@@ -45,7 +45,7 @@ RT_REGISTER(PointLight, "away3d.lights.PointLight", [](rt::ClassBuilder<PointLig
 
 RT_REGISTER(LightProbe, "away3d.lights.LightProbe", [](rt::ClassBuilder<LightProbe>& b) {
     b.extends<LightBase>()
-        .constructor<CubeTextureBase*, CubeTextureBase*>()
+        .constructor<CubeTextureBase*, CubeTextureBase*>("diffuseMap, specularMap")
         .field<&LightProbe::diffuseMap>("diffuseMap")
         .field<&LightProbe::specularMap>("specularMap");
 });

@@ -15,6 +15,8 @@ inline const char functionIds = 0;
 inline const char functionBoxMeta = 0;
 // Weak-keyed: table made from a host array with nulls or none -> {its length, its last item}.
 inline const char arrayShapes = 0;
+// Metatable of class bindings {_, new}: names the binding lacks are read from its class object.
+inline const char bindingMeta = 0;
 }  // namespace registry
 
 inline void pushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }

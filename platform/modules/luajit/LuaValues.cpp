@@ -8,6 +8,7 @@
 #include "LuaFunctions.hpp"
 #include "LuaHostObjects.hpp"
 #include "LuaRegistry.hpp"
+#include "runtime/core/Class.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -20,6 +21,22 @@ void checkNesting(lua_State* L, int depth) {
     luaL_checkstack(L, 6, "value too deeply nested");
 }
 
+// A class binding reads what it lacks from its class object, so `TextFieldType.INPUT` gives what
+// `TextFieldType._.INPUT` does.
+int bindingIndex(lua_State* L) {
+    lua_pushliteral(L, "_");
+    lua_rawget(L, 1);
+    if (lua_isnil(L, -1)) return 1;
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    return 1;
+}
+
+bool isBinding(const rt::Anon& record) {
+    const rt::Dynamic* self = record.find("_");
+    return self && self->as<rt::Class>() != nullptr;
+}
+
 void pushRecord(lua_State* L, LuaVm& vm, const rt::Anon& record, int depth) {
     checkNesting(L, depth);
     lua_createtable(L, 0, int(record.size()));
@@ -27,6 +44,10 @@ void pushRecord(lua_State* L, LuaVm& vm, const rt::Anon& record, int depth) {
         lua_pushlstring(L, name.data(), name.length());
         pushValue(L, vm, value, depth + 1);
         lua_rawset(L, -3);
+    }
+    if (isBinding(record)) {
+        pushRegistryEntry(L, registry::bindingMeta);
+        lua_setmetatable(L, -2);
     }
 }
 
@@ -226,6 +247,10 @@ void ArgList::destroyInline() {
 int openBridge(lua_State* L) {
     pushWeakTable(L, "k");
     setRegistryEntry(L, registry::arrayShapes);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, bindingIndex);
+    lua_setfield(L, -2, "__index");
+    setRegistryEntry(L, registry::bindingMeta);
     openHostObjects(L);
     openFunctions(L);
     openTracebackHandler(L);

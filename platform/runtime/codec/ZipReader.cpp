@@ -144,7 +144,7 @@ bool ZipReader::isSafeName(const String& name) {
 }
 
 RT_REGISTER(ZipReader, "zip.Reader", [](ClassBuilder<ZipReader>& b) {
-    b.constructor<Ref<Input>>()
+    b.constructor<Ref<Input>>("input")
         .method<&ZipReader::read>("read")
         .staticMethod<&ZipReader::readZip>("readZip")
         .staticMethod<&ZipReader::unzip>("unzip")

@@ -169,7 +169,7 @@ void ZipWriter::write(const Dynamic& files) {
 }
 
 RT_REGISTER(ZipWriter, "zip.Writer", [](ClassBuilder<ZipWriter>& b) {
-    b.constructor<Ref<Output>>().method<&ZipWriter::write>("write");
+    b.constructor<Ref<Output>>("output").method<&ZipWriter::write>("write(entries)");
 });
 
 }  // namespace rt

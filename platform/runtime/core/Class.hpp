@@ -13,6 +13,22 @@ class Class;
 
 struct DefaultArgs;
 
+// The script types of a typed member's parameters and result ("Float", "nme.display.Sprite").
+struct MemberTypes {
+    std::vector<String> params;
+    String result;
+};
+using MemberTypesFn = const MemberTypes* (*)();
+
+// How a member or constructor is called, as its registration wrote it: the parameter list
+// ("x, y, width, height", or with types "thickness: Float = NaN, color: Int = 0") and the
+// result type; typed members add their C++ types on demand. For the reference and Reflect.
+struct Signature {
+    const char* params = nullptr;  // null: not written at registration
+    const char* result = nullptr;
+    MemberTypesFn types = nullptr;
+};
+
 struct Member {
     enum class Kind : uint8_t { Field, Property, Method };
     using Getter = Dynamic (*)(const Member&, Object* self);
@@ -29,6 +45,7 @@ struct Member {
     const void* context = nullptr; // member data: static storage, a closure
     const DefaultArgs* defaults = nullptr;  // typed methods: values of absent trailing parameters
     const Class* owner = nullptr;
+    Signature signature;
 
     bool readable() const { return kind == Kind::Method || get != nullptr; }
     bool writable() const { return kind != Kind::Method && set != nullptr; }
@@ -89,6 +106,9 @@ public:
     void addInterface(Class* iface) { interfaces_.push_back(iface); }
     void setConstructor(Constructor ctor, const void* context) { ctor_ = ctor; ctorContext_ = context; }
     const void* constructorContext() const { return ctorContext_; }
+    void setConstructorSignature(Signature s, const DefaultArgs* defaults) { ctorSignature_ = s; ctorDefaults_ = defaults; }
+    const Signature& constructorSignature() const { return ctorSignature_; }
+    const DefaultArgs* constructorDefaults() const { return ctorDefaults_; }
     void addEnumConstructor(String name, int arity) { enumCtors_.push_back({std::move(name), arity}); }
     void finish();  // flattens inherited members and registers the class by name
 
@@ -99,6 +119,8 @@ private:
     std::vector<Class*> interfaces_;
     Constructor ctor_ = nullptr;
     const void* ctorContext_ = nullptr;
+    Signature ctorSignature_;
+    const DefaultArgs* ctorDefaults_ = nullptr;
     std::deque<Member> own_;
     std::unordered_map<String, const Member*, StringHash, StringEq> members_, statics_;
     std::vector<const Member*> memberOrder_, staticOrder_;

@@ -14,6 +14,10 @@
 // or passes null for it, gets the value instead of the type's empty value. `rt::required` makes
 // a call that leaves any argument out fail.
 //
+// A name may carry how the member is called, for the reference: "offset(dx, dy)" names the
+// parameters of a typed member (their types come from C++), "lineStyle(thickness: Float = NaN,
+// color: Int = 0): Void" writes out a hand-written one, "graphics: Graphics" types a property.
+//
 // Each member is one plain function pointer made from the member pointer, so a call through
 // reflection converts the arguments and calls the member with no further indirection.
 // Include this header only in the files that register classes.
@@ -26,6 +30,7 @@
 #include "runtime/core/Convert.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/ScriptConversion.hpp"
+#include "runtime/core/ScriptType.hpp"
 
 namespace rt {
 
@@ -137,6 +142,9 @@ Plain<V> written(const Member& m, const Dynamic& v) {
     return fromScript<Plain<V>>(v, ConversionSite{&m, nullptr, -1, 1});
 }
 
+// Splits "name(params): Result" or "name: Type" into the name and its signature.
+Signature parseSignature(const char* text, String& name);
+
 template <class T>
 struct FieldType;
 template <class C, class V>
@@ -162,19 +170,27 @@ public:
     Self implements(Class* iface) { c_->addInterface(iface); return *this; }
 
     template <class... A>
-    Self constructor(DefaultArgs d = {}) {
+    Self constructor(DefaultArgs d = {}) { return constructor<A...>(nullptr, std::move(d)); }
+    // `params` names the parameters: "x, y".
+    template <class... A>
+    Self constructor(const char* params, DefaultArgs d = {}) {
+        const DefaultArgs* kept = detail::keepDefaults(std::move(d), sizeof...(A));
         c_->setConstructor([](const Class& c, Args args) -> Dynamic {
             auto* defaults = static_cast<const DefaultArgs*>(c.constructorContext());
             return detail::withDefaults<sizeof...(A)>(defaults, args, [&c](Args full) {
                 return detail::construct<T, A...>(c, full, std::index_sequence_for<A...>{});
             });
-        }, detail::keepDefaults(std::move(d), sizeof...(A)));
+        }, kept);
+        c_->setConstructorSignature({params, nullptr, &detail::memberTypes<void, A...>}, kept);
         return *this;
     }
-    Self constructor(CustomStatic fn) {
+    Self constructor(CustomStatic fn) { return constructor(nullptr, fn); }
+    // `params` writes the parameters out: "x: Float = 0, y: Float = 0".
+    Self constructor(const char* params, CustomStatic fn) {
         c_->setConstructor([](const Class& c, Args args) -> Dynamic {
             return reinterpret_cast<CustomStatic>(const_cast<void*>(c.constructorContext()))(args);
         }, reinterpret_cast<const void*>(fn));
+        c_->setConstructorSignature({params, nullptr, nullptr}, nullptr);
         return *this;
     }
 
@@ -182,6 +198,7 @@ public:
     Self field(const char* name, bool writable = true) {
         using V = typename detail::FieldType<decltype(F)>::type;
         Member m = base(name, Member::Kind::Field);
+        m.signature.types = &detail::memberTypes<V>;
         m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic(static_cast<T*>(self)->*F); };
         if (writable)
             m.set = [](const Member& mm, Object* self, const Dynamic& v) { static_cast<T*>(self)->*F = detail::written<V>(mm, v); };
@@ -195,6 +212,7 @@ public:
     template <auto G, auto S = nullptr>
     Self property(const char* name) {
         Member m = base(name, Member::Kind::Property);
+        m.signature.types = &detail::memberTypes<typename detail::FnTraits<decltype(G)>::Ret>;
         m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic((static_cast<T*>(self)->*G)()); };
         if constexpr (!std::is_null_pointer_v<decltype(S)>) {
             m.set = [](const Member& mm, Object* self, const Dynamic& v) {
@@ -225,6 +243,8 @@ public:
         Member m = base(name, Member::Kind::Method);
         m.arity = int(N);
         m.defaults = detail::keepDefaults(std::move(d), N);
+        m.signature.types = detail::TypesFor<typename detail::FnTraits<decltype(M)>::Ret,
+                                             typename detail::FnTraits<decltype(M)>::Params>::fn;
         m.invoke = [](const Member& mm, Object* self, Args args) -> Dynamic {
             if (!mm.defaults) return detail::callMember<T, M>(mm, self, args, std::make_index_sequence<N>{});
             return detail::withDefaults<N>(mm.defaults, args, [&mm, self](Args full) {
@@ -270,6 +290,8 @@ public:
         m.isStatic = true;
         m.arity = int(N);
         m.defaults = detail::keepDefaults(std::move(d), N);
+        m.signature.types = detail::TypesFor<typename detail::FnTraits<decltype(F)>::Ret,
+                                             typename detail::FnTraits<decltype(F)>::Params>::fn;
         m.invoke = [](const Member& mm, Object*, Args args) -> Dynamic {
             return detail::withDefaults<N>(mm.defaults, args, [&mm](Args full) {
                 return detail::callStatic<F>(mm, full, std::make_index_sequence<N>{});
@@ -299,6 +321,7 @@ public:
         using V = std::remove_pointer_t<decltype(P)>;
         Member m = base(name, Member::Kind::Field);
         m.isStatic = true;
+        m.signature.types = &detail::memberTypes<V>;
         m.get = [](const Member&, Object*) -> Dynamic { return toDynamic(*P); };
         if (writable) m.set = [](const Member& mm, Object*, const Dynamic& v) { *P = detail::written<V>(mm, v); };
         c_->addMember(std::move(m));
@@ -309,6 +332,7 @@ public:
     Self staticProperty(const char* name) {
         Member m = base(name, Member::Kind::Property);
         m.isStatic = true;
+        m.signature.types = &detail::memberTypes<typename detail::FnTraits<decltype(G)>::Ret>;
         m.get = [](const Member&, Object*) -> Dynamic { return toDynamic(G()); };
         c_->addMember(std::move(m));
         return *this;
@@ -325,7 +349,7 @@ public:
 private:
     Member base(const char* name, Member::Kind kind) {
         Member m;
-        m.name = String(name);
+        m.signature = detail::parseSignature(name, m.name);
         m.kind = kind;
         m.owner = c_;
         return m;

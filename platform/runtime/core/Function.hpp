@@ -33,8 +33,14 @@ public:
     virtual const Object* identity() const { return this; }
     virtual bool sameIdentity(const Function& other) const { return identity() == other.identity(); }
 
+    // How the function is called, for the reference: "(s: String, pos: Int): String"; null when
+    // not written. The text outlives the function.
+    const char* signature() const { return signature_; }
+    void setSignature(const char* text) { signature_ = text; }
+
 private:
     int arity_;
+    const char* signature_ = nullptr;
 };
 
 using NativeFn = std::function<Dynamic(Args)>;

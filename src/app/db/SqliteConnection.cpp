@@ -154,12 +154,12 @@ void setListOf(SqliteConnection& self, const rt::Dynamic& v) {
 
 RT_REGISTER(SqliteConnection, "SqliteConnection", [](rt::ClassBuilder<SqliteConnection>& b) {
     b.implements(Connection::interfaceClass())
-        .constructor<rt::String>()
+        .constructor<rt::String>("path")
         .field<&SqliteConnection::c>("c")
         .property("blobs", listOf<&SqliteConnection::blobs>, setListOf<&SqliteConnection::blobs>)
         .property("requests", listOf<&SqliteConnection::requests>, setListOf<&SqliteConnection::requests>)
         .method<&SqliteConnection::close>("close")
-        .method("request", 2, [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
+        .method("request(sql: String, params: Array = nil): SqliteResultSet", 2, [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(self.request(rt::fromDynamic<rt::String>(rt::arg(a, 0)),
                                             rt::fromDynamic<rt::Ref<rt::Array>>(rt::arg(a, 1))));
         })

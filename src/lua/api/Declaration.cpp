@@ -65,6 +65,12 @@ rt::Ref<rt::Function> function(int arity, Body body) {
     });
 }
 
+rt::Ref<rt::Function> function(int arity, const char* signature, Body body) {
+    rt::Ref<rt::Function> fn = function(arity, std::move(body));
+    fn->setSignature(signature);
+    return fn;
+}
+
 rt::Dynamic classObject(const char* name) {
     rt::Class* cls = rt::Class::resolve(name);
     if (!cls) fail(rt::String("No class ") + name);

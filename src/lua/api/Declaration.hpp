@@ -68,6 +68,8 @@ using Body = std::function<rt::Dynamic(const Params&)>;
 
 // A table function of fixed arity.
 rt::Ref<rt::Function> function(int arity, Body body);
+// The same with how it is called, for the reference: "(s: String, pos: Int = 0): String".
+rt::Ref<rt::Function> function(int arity, const char* signature, Body body);
 
 // A table function with typed parameters: each is converted as the runtime converts reflected
 // parameters (rt::Convert), nil before conversion taking the matching entry of `defaults` when

@@ -2,6 +2,7 @@
 
 #include "lua/api/ApiRegistration.hpp"
 #include "lua/api/Declaration.hpp"
+#include "lua/api/LuaSignatures.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -20,8 +21,19 @@ rt::Dynamic callByName(const api::Params& p) {
 rt::Ref<rt::Anon> LuaReflect::getDeclaration() {
     auto table = api::record();
     table->set("_", api::classObject("Reflect"));
-    table->set("callMethod", api::function(3, callByName));
-    table->set("callMethodSafe", api::function(4, [](const api::Params& p) {
+    table->set("callMethod", api::function(3, "(target: Dynamic, name: String, args: Array): Dynamic", callByName));
+    table->set("signature", api::function(1, "(fn: Function): String", [](const api::Params& p) -> rt::Dynamic {
+        const rt::Function* fn = p.value(0).as<rt::Function>();
+        return fn && fn->signature() ? rt::Dynamic(rt::String(fn->signature())) : rt::Dynamic();
+    }));
+    table->set("members", api::function(1, "(classOrName: Dynamic): Array", [](const api::Params& p) -> rt::Dynamic {
+        // A class object, or a class name as signatures give them.
+        const rt::Class* cls = p.value(0).isString() ? rt::Class::resolve(std::string_view(p.text(0).data(), p.text(0).length()))
+                                                     : p.value(0).as<rt::Class>();
+        if (!cls) return rt::Dynamic();
+        return rt::Dynamic(describeMembers(*cls));
+    }));
+    table->set("callMethodSafe", api::function(4, "(target: Dynamic, name: String, args: Array, onError: Function = nil): Dynamic", [](const api::Params& p) {
         rt::Dynamic onError = p.value(3);
         rt::String message;
         try {

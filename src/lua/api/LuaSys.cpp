@@ -84,7 +84,7 @@ rt::Ref<rt::Anon> zip() {
     t->set("Writer", api::constructing("zip.Writer", 1));
     t->set("Uncompress", classOnly("zip.Uncompress"));
     auto reader = api::constructing("zip.Reader", 1);
-    reader->set("readZip", api::function(1, [](const Params& p) {
+    reader->set("readZip", api::function(1, "(input: Input): List", [](const Params& p) {
         rt::Ref<rt::Input> input = p.instance<rt::Input>(0);
         if (!input) api::fail("readZip: Input expected");
         rt::Ref<rt::Array> entries = rt::ZipReader::readZip(input);
@@ -122,24 +122,24 @@ rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& sessio
     t->set("DateTools", classOnly("DateTools"));
     t->set("Crypto", crypto());
     t->set("FileSystem", classOnly("sys.FileSystem"));
-    t->set("getStamp", api::function(0, [](const Params&) { return rt::Dynamic(stamp()); }));
+    t->set("getStamp", api::function(0, "(): Float", [](const Params&) { return rt::Dynamic(stamp()); }));
     t->set("IO", io());
     t->set("Net", net(session));
     t->set("SSL", ssl(session));
     t->set("Xml", xml());
     t->set("Zip", zip());
-    t->set("throw", api::function(1, [](const Params& p) -> rt::Dynamic { api::fail(rt::toString(p.text(0))); }));
-    t->set("trace", api::function(1, [owner](const Params& p) {
+    t->set("throw", api::function(1, "(message: String)", [](const Params& p) -> rt::Dynamic { api::fail(rt::toString(p.text(0))); }));
+    t->set("trace", api::function(1, "(value: Dynamic)", [owner](const Params& p) {
         trace(owner, p.text(0));
         return rt::Dynamic();
     }));
-    t->set("getTime", api::function(0, [](const Params&) { return rt::Dynamic(timeMillis()); }));
+    t->set("getTime", api::function(0, "(): Int", [](const Params&) { return rt::Dynamic(timeMillis()); }));
     t->set("Date", api::constructing("Date", 6));
     t->set("EReg", api::constructing("EReg", 2));
     t->set("Json", classOnly("Json"));
     t->set("List", api::constructing("List", 0));
     t->set("Utf8", api::constructing("Utf8", 1));
-    t->set("same", api::function(2, [](const Params& p) { return rt::Dynamic(rt::equals(p.value(0), p.value(1))); }));
+    t->set("same", api::function(2, "(a: Dynamic, b: Dynamic): Bool", [](const Params& p) { return rt::Dynamic(rt::equals(p.value(0), p.value(1))); }));
     t->set("version", kVersion);
     // A page's session starts no threads.
     if (!session.isWebSession()) {
@@ -147,7 +147,7 @@ rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& sessio
         auto thread = classOnly("sys.thread.Thread");
         rt::WeakRef<LuaManager> weakManager(&manager);
         rt::WeakRef<LuaSession> parent(&session);
-        thread->set("create", api::function(1, [weakManager, parent](const Params& p) -> rt::Dynamic {
+        thread->set("create", api::function(1, "(path: String): sys.thread.Thread", [weakManager, parent](const Params& p) -> rt::Dynamic {
             rt::Ref<LuaManager> m = weakManager.lock();
             if (!m) return rt::Dynamic();
             return rt::Dynamic(m->startScriptThread(parent.lock(), p.value(0)));
@@ -155,7 +155,7 @@ rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& sessio
         vm->set("Thread", thread);
         t->set("VM", vm);
     }
-    t->set("sleep", api::function(1, [](const Params& p) {
+    t->set("sleep", api::function(1, "(seconds: Float)", [](const Params& p) {
         rt::sleep(p.number(0));
         return rt::Dynamic();
     }));

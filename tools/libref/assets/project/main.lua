@@ -39,6 +39,18 @@ local function run()
     file:write(markdown.render(tables))
     file:close()
     print("reference written to " .. target)
+    local problems = markdown.problems
+    for _, form in ipairs(problems.nilConstants) do
+        print("libref: constant form reads nil: " .. form)
+    end
+    local undescribed = 0
+    for _, entry in ipairs(problems.undescribed) do
+        undescribed = undescribed + tonumber(string.match(entry, "(%d+)$"))
+    end
+    print("libref: call forms without parameter names: " .. undescribed)
+    if #problems.nilConstants > 0 then
+        error("constant forms that read nil: " .. #problems.nilConstants, 0)
+    end
 end
 
 local ok, message = pcall(run)

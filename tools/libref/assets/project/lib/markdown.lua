@@ -1,8 +1,29 @@
 -- Writes the walked tree as Markdown: one section per top-level table, one per namespace that
 -- holds entries of its own, one per class binding or host object.
 local sortedKeys = require("/lib/sorted.lua")
+local classes = require("/lib/classes.lua")
+local calls = require("/lib/calls.lua")
 
 local markdown = {}
+
+-- What the page could not show well: call forms without parameters, constant forms that read
+-- nil in this session. The checks of the reference read it.
+markdown.problems = {undescribed = {}, nilConstants = {}}
+
+-- The binding path's last name, as scripts keep it in a local: Lib.Media.Display.Sprite -> Sprite.
+local function shortName(path)
+    return string.match(path, "([%w_]+)$") or path
+end
+
+-- Reads a constant through the form the page shows, in this session.
+local function readForm(form)
+    local chunk = loadstring("return " .. form)
+    if not chunk then
+        return nil
+    end
+    local ok, value = pcall(chunk)
+    return ok and value or nil
+end
 
 local function code(text)
     text = tostring(text)
@@ -67,11 +88,14 @@ end
 
 -- The entries of a record that stand in its own section: functions, constants and class
 -- objects.
-local function directEntries(out, entries)
-    local functions, constants, classes = {}, {}, {}
+local function directEntries(out, entries, path)
+    local functions, constants, classes, callLines = {}, {}, {}, {}
     for _, key in ipairs(sortedKeys(entries)) do
         local entry = entries[key]
-        if entry.kind == "function" then
+        if entry.kind == "function" and entry.signature then
+            callLines[#callLines + 1] = "- " .. code(path .. "." .. key .. entry.signature)
+            markdown.signatures[#markdown.signatures + 1] = entry.signature
+        elseif entry.kind == "function" then
             functions[#functions + 1] = key
         elseif entry.kind == "constant" then
             constants[#constants + 1] = {key, entry.value}
@@ -94,9 +118,16 @@ local function directEntries(out, entries)
             classes[#classes + 1] = text .. ")"
         end
     end
-    if #functions > 0 then
-        out[#out + 1] = "Functions: " .. codeList(functions)
+    for _, text in ipairs(callLines) do
+        out[#out + 1] = text
+    end
+    if #callLines > 0 then
         out[#out + 1] = ""
+    end
+    if #functions > 0 then
+        out[#out + 1] = "Functions (parameters not described): " .. codeList(functions)
+        out[#out + 1] = ""
+        markdown.problems.undescribed[#markdown.problems.undescribed + 1] = path .. ": " .. #functions
     end
     for _, text in ipairs(classes) do
         out[#out + 1] = "- " .. text
@@ -147,20 +178,62 @@ local function members(out, list)
     end
 end
 
+local function noteMissing(where, count)
+    if count > 0 then
+        markdown.problems.undescribed[#markdown.problems.undescribed + 1] = where .. ": " .. count
+    end
+end
+
+-- Constants of a class as the binding reads them; each form is read back in this session.
+local function bindingConstants(out, node, path, described)
+    local rows = {}
+    for _, row in ipairs(staticConstants(node)) do
+        local form = path .. "." .. row[1]
+        if readForm(form) == nil then
+            markdown.problems.nilConstants[#markdown.problems.nilConstants + 1] = form
+        end
+        rows[#rows + 1] = {shortName(path) .. "." .. row[1], row[2]}
+    end
+    if described then
+        for _, name in ipairs(sortedKeys(described.enums)) do
+            local form = path .. "." .. name
+            local value = readForm(form)
+            if value == nil then
+                markdown.problems.nilConstants[#markdown.problems.nilConstants + 1] = form
+            end
+            rows[#rows + 1] = {shortName(path) .. "." .. name, value == nil and "nil" or tostring(value)}
+        end
+    end
+    constantTable(out, rows)
+end
+
+markdown.bound = {}  -- class name -> the binding path that documents it
+markdown.signatures = {}  -- of table functions, whose types lead to further classes
+
 local function binding(out, node, level)
+    markdown.bound[node.class] = markdown.bound[node.class] or node.path
     heading(out, level, node.path)
     local head = "Class " .. code(node.class)
-    if node.hasNew then
-        head = head .. "; " .. code("new") .. " constructs one"
-    end
     out[#out + 1] = head .. "."
     out[#out + 1] = ""
-    members(out, node.members)
-    line(out, "static functions", node.statics.methods)
-    line(out, "static fields", node.statics.fields)
-    endList(out)
-    constantTable(out, staticConstants(node))
-    directEntries(out, node.entries)
+    local described = classes.describe(node.class)
+    if described then
+        if not node.hasNew then
+            described = setmetatable({constructor = false}, {__index = described})
+        end
+        local missing = calls.members(out, described, shortName(node.path))
+        missing = missing + calls.statics(out, described, shortName(node.path), function(name)
+            return node.statics.constants[name] ~= nil
+        end)
+        noteMissing(node.path, missing)
+        calls.internal(out, described)
+    else
+        line(out, "static functions", node.statics.methods)
+        line(out, "static fields", node.statics.fields)
+        endList(out)
+    end
+    bindingConstants(out, node, node.path, described)
+    directEntries(out, node.entries, node.path)
 end
 
 local function object(out, node, level)
@@ -194,9 +267,38 @@ section = function(out, node, level)
             out[#out + 1] = "Empty in the session of a run."
             out[#out + 1] = ""
         end
-        directEntries(out, node.entries)
+        directEntries(out, node.entries, node.path)
     end
     children(out, node.entries)
+end
+
+-- Classes that scripts get from members (a sprite's `graphics`, a query's result set) without a
+-- binding of their own.
+local function reachedClasses(out)
+    local roots = sortedKeys(markdown.bound)
+    for _, name in ipairs(classes.typesIn(markdown.signatures)) do
+        roots[#roots + 1] = name
+    end
+    local reached = classes.reachable(roots)
+    local names = {}
+    for name in pairs(reached) do
+        if not markdown.bound[name] then
+            names[#names + 1] = name
+        end
+    end
+    table.sort(names)
+    heading(out, 2, "Classes reached through members")
+    out[#out + 1] = "Objects of these classes come from fields, methods and constructors above; scripts"
+    out[#out + 1] = "do not construct them through `Lib`."
+    out[#out + 1] = ""
+    for _, name in ipairs(names) do
+        local node = classes.describe(name)
+        heading(out, 3, code(name))
+        local missing = calls.members(out, setmetatable({constructor = false}, {__index = node}), name)
+        missing = missing + calls.statics(out, node, name, function() return false end)
+        noteMissing(name, missing)
+        calls.internal(out, node)
+    end
 end
 
 local function anchor(text)
@@ -212,15 +314,18 @@ function markdown.render(tables)
         "by the bundle `tools/libref` from the tables themselves: run `make libref` after changing",
         "them, never edit it by hand.",
         "",
-        "Each class binding names its class (`_` holds the class object) and says whether `new`",
-        "constructs one. Fields and methods are those of an object that `new` made (without",
-        "arguments, or with sample ones where it needs them); a class without `new` is listed",
-        "without them. Methods are called with a colon: `sprite:addChild(child)`. Names starting",
-        "with `__` are the host's own hooks and are left out. Constants show their values; other",
-        "static fields only their names, as they may read the machine. An enumeration is named by",
-        "its class object; reflection does not list its values. `Lib.Web.Request` and",
-        "`Lib.Web.Response` are only set in the session of a page of the page server, and",
-        "`Lib.Sys.VM` is missing there.",
+        "Each class binding names its class and lists how it is used, from what the host registered:",
+        "`Sprite.new()` constructs one; fields read and written as `sprite.x` (typed, read-only ones",
+        "marked); methods called with a colon, `sprite:addChild(child: nme.display.DisplayObject)`,",
+        "with each parameter's name, type and the value an absent trailing argument takes; statics and",
+        "constants read on the binding itself (`Event.ENTER_FRAME`, `TextFieldType.INPUT`; `_` holds",
+        "the class object, and `TextFieldType._.INPUT` reads the same). Every constant form on this",
+        "page was read back in a running session. Host iterators are objects with `hasNext()` and",
+        "`next()`, not Lua iterators: `while it:hasNext() do local v = it:next() end`. Names starting",
+        "with `__` are the host's own hooks and are left out; internal members are named apart.",
+        "Classes that scripts only get from members (a sprite's `graphics`) are listed at the end.",
+        "`Lib.Web.Request` and `Lib.Web.Response` are only set in the session of a page of the page",
+        "server, and `Lib.Sys.VM` is missing there.",
         "",
         "## Contents",
         "",
@@ -233,6 +338,7 @@ function markdown.render(tables)
     for _, name in ipairs(names) do
         section(out, tables[name], 2)
     end
+    reachedClasses(out)
     while out[#out] == "" do
         out[#out] = nil
     end

@@ -1,9 +1,9 @@
 -- Walks a Lib table into a tree of plain descriptions that the writer turns into text.
 --   {kind = "namespace", path, entries}      a record of further entries
---   {kind = "binding", path, class, hasNew, statics, members, entries}
+--   {kind = "binding", path, class, hasNew, statics, entries}
 --   {kind = "class", class, statics}         a class object standing on its own
 --   {kind = "object", path, class, members}  a host object (the stage)
---   {kind = "function"}  {kind = "constant", value}
+--   {kind = "function", signature}  {kind = "constant", value}
 local host = require("/lib/host.lua")
 
 local walk = {}
@@ -12,39 +12,6 @@ local describe
 
 local function isBinding(value)
     return type(value) == "table" and host.isClass(rawget(value, "_"))
-end
-
-local svgText = '<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>'
-
--- Arguments for the constructors that make nothing without them.
-local sampleArguments = {
-    ["Lib.SQLight.Connection"] = function() return ":memory:" end,
-    ["Lib.SVG"] = function() return svgText end,
-    ["Lib.SVG.Renderer"] = function() return Lib.SVG.new(svgText).data end,
-    ["Lib.Sys.EReg"] = function() return "x", "" end,
-    ["Lib.Sys.IO.BytesInput"] = function() return Lib.Sys.IO.Bytes._.alloc(0) end,
-    ["Lib.Sys.Net.Host"] = function() return "127.0.0.1" end,
-    ["Lib.Sys.Zip.Reader"] = function() return Lib.Sys.IO.BytesInput.new(Lib.Sys.IO.Bytes._.alloc(0)) end,
-    ["Lib.Sys.Zip.Writer"] = function() return Lib.Sys.IO.BytesOutput.new() end,
-}
-
--- The members of a class come from an instance, so a binding's `new` is called once (without
--- arguments unless listed above); classes it makes nothing for are listed without members.
-local function membersOf(construct, path)
-    if type(construct) ~= "function" then
-        return nil
-    end
-    local sample = sampleArguments[path]
-    local ok, object = pcall(function()
-        if sample then
-            return construct(sample())
-        end
-        return construct()
-    end)
-    if not ok or type(object) ~= "userdata" then
-        return nil
-    end
-    return host.members(object)
 end
 
 local function entriesOf(record, path, seen, skip)
@@ -75,13 +42,12 @@ describe = function(value, path, seen)
                 class = host.className(class),
                 hasNew = type(construct) == "function",
                 statics = host.statics(class),
-                members = membersOf(construct, path),
                 entries = entriesOf(value, path, seen, bindingKeys),
             }
         end
         return {kind = "namespace", path = path, entries = entriesOf(value, path, seen)}
     elseif kind == "function" then
-        return {kind = "function"}
+        return {kind = "function", signature = Lib.Reflect.signature(value)}
     elseif host.isClass(value) then
         return {kind = "class", class = host.className(value), statics = host.statics(value)}
     elseif kind == "userdata" then

@@ -1,0 +1,108 @@
+#include "runtime/core/Signature.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace rt::detail {
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+namespace {
+
+// Signature texts live as long as their class, which is as long as the process.
+const char* keep(std::string_view s) { return s.empty() ? nullptr : (new std::string(s))->c_str(); }
+
+}  // namespace
+
+Signature parseSignature(const char* text, String& name) {
+    const std::string_view all(text);
+    const size_t open = all.find('(');
+    Signature s;
+    if (open != std::string_view::npos) {
+        const size_t close = all.rfind(')');
+        name = String(std::string(trimmed(all.substr(0, open))));
+        if (close == std::string_view::npos || close < open) throw Thrown(String("Unclosed parameter list: ") + name);
+        s.params = (new std::string(trimmed(all.substr(open + 1, close - open - 1))))->c_str();
+        const std::string_view rest = trimmed(all.substr(close + 1));
+        if (!rest.empty() && rest.front() == ':') s.result = keep(trimmed(rest.substr(1)));
+        return s;
+    }
+    const size_t colon = all.find(':');
+    if (colon == std::string_view::npos) {
+        name = String(text);
+        return s;
+    }
+    name = String(std::string(trimmed(all.substr(0, colon))));
+    s.result = keep(trimmed(all.substr(colon + 1)));
+    return s;
+}
+
+}  // namespace rt::detail
+
+namespace rt {
+
+namespace {
+
+// Splits a parameter list at its top-level commas.
+std::vector<std::string_view> splitParams(std::string_view list) {
+    std::vector<std::string_view> parts;
+    int depth = 0;
+    bool quoted = false;
+    size_t start = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const char c = list[i];
+        if (c == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == '(' || c == '[' || c == '{') ++depth;
+        else if (c == ')' || c == ']' || c == '}') --depth;
+        else if (c == ',' && depth == 0) {
+            parts.push_back(detail::trimmed(list.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    if (!detail::trimmed(list).empty()) parts.push_back(detail::trimmed(list.substr(start)));
+    return parts;
+}
+
+std::string valueText(const Dynamic& v) {
+    if (v.isNull()) return "nil";
+    if (v.isString()) return "\"" + std::string(v.rawString().data(), v.rawString().length()) + "\"";
+    const String text = toString(v);
+    return std::string(text.data(), text.length());
+}
+
+}  // namespace
+
+String signatureParams(const Signature& s, const DefaultArgs* defaults) {
+    const std::string_view written = s.params ? std::string_view(s.params) : std::string_view();
+    const MemberTypes* types = s.types ? s.types() : nullptr;
+    if (!types || written.find(':') != std::string_view::npos) return String(std::string(written));
+    const std::vector<std::string_view> names = splitParams(written);
+    const size_t n = types->params.size();
+    const size_t withDefault = defaults ? defaults->trailing.size() : 0;
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) out += ", ";
+        if (i < names.size()) out += names[i];
+        else out += "arg" + std::to_string(i + 1);
+        out += ": ";
+        out.append(types->params[i].data(), types->params[i].length());
+        if (i >= n - withDefault) out += " = " + valueText(defaults->trailing[i - (n - withDefault)]);
+    }
+    return String(out);
+}
+
+String signatureResult(const Signature& s) {
+    if (s.result) return String(s.result);
+    if (s.types) return s.types()->result;
+    return String();
+}
+
+}  // namespace rt
