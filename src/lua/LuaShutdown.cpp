@@ -125,7 +125,7 @@ public:
             return false;
         }
         LuaManager::isLuaTerminating = false;
-        LuaManager::totalThreads = 0;
+        LuaManager::resetThreadCount();
         if (rt::Ref<nme::Stage> stage = LuaManager::realStage())
             stage->set_onUnhandledException(LuaManager::defaultUnhandledException());
         if (!onDone_.isNull()) rt::callFunction(onDone_, {});
@@ -169,7 +169,21 @@ void waitOnJobQueue(std::shared_ptr<DisposeWait> wait) {
 
 }  // namespace
 
+void LuaManager::interruptRunningSessions() {
+    std::vector<rt::Ref<LuaJIT>> vms;
+    {
+        Guard g(lock());
+        for (const rt::Ref<rt::Array>& list : {luaSessions(), luaWebSessions(), runningThreadSessions()})
+            for (const rt::Dynamic& entry : list->items())
+                if (auto* session = entry.as<LuaSession>(); session && session->lua) vms.push_back(session->lua);
+    }
+    for (const rt::Ref<LuaJIT>& vm : vms) guarded([&] { vm->interrupt(); });
+}
+
 void LuaManager::dispose(const rt::Dynamic& onDone) {
+    // The end of the run restores the stage the main thread draws: never from another thread.
+    rt::Ref<LuaManager> self(this);
+    if (rt::MainThread::postUnlessMainThread([self, onDone] { self->dispose(onDone); })) return;
     if (isLuaTerminating.exchange(true)) return;
     guarded([&] { initializeTerminate(); });
     auto wait = std::make_shared<DisposeWait>(onDone);

@@ -17,6 +17,7 @@ namespace {
 
 MainLoop* currentLoop = nullptr;
 Uint32 wakeEvent = 0;
+std::function<void()> quitHandler;
 
 InputModifiers modifiersOf(Uint16 mod) {
     InputModifiers m;
@@ -34,6 +35,13 @@ InputRouter::Button buttonOf(Uint8 b) {
 }  // namespace
 
 MainLoop* MainLoop::current() { return currentLoop; }
+
+void MainLoop::setQuitHandler(std::function<void()> handler) { quitHandler = std::move(handler); }
+
+void MainLoop::quit() {
+    if (quitHandler) quitHandler();
+    else requestExit(0);
+}
 
 MainLoop::MainLoop(Stage& stage, Window& window, Renderer& renderer, const RunOptions& options)
     : stage_(stage), window_(window), renderer_(renderer), options_(options) {
@@ -61,7 +69,7 @@ void MainLoop::setDisplayState(const rt::String& state) { window_.setFullscreen(
 void MainLoop::handle(const SDL_Event& e) {
     InputRouter& in = stage_.input();
     switch (e.type) {
-        case SDL_QUIT: requestExit(0); break;
+        case SDL_QUIT: quit(); break;
         case SDL_MOUSEMOTION: {
             const geom::Vec2 p = stage_.windowToStage(e.motion.x, e.motion.y);
             in.mouseMove(p.x, p.y, modifiersOf(Uint16(SDL_GetModState())));
@@ -92,7 +100,7 @@ void MainLoop::handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED: window_.setActive(true); in.activate(true); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: window_.setActive(false); in.activate(false); break;
                 case SDL_WINDOWEVENT_LEAVE: in.mouseLeave(); break;
-                case SDL_WINDOWEVENT_CLOSE: requestExit(0); break;
+                case SDL_WINDOWEVENT_CLOSE: quit(); break;
                 default: break;
             }
             break;
