@@ -12,6 +12,7 @@
 #include "net/Http.hpp"
 #include "net/URLLoader.hpp"
 #include "net/WebServer.hpp"
+#include "runtime/core/Blocking.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
 #include "runtime/core/Type.hpp"
@@ -185,7 +186,13 @@ void LuaManager::dispose(const rt::Dynamic& onDone) {
     rt::Ref<LuaManager> self(this);
     if (rt::MainThread::postUnlessMainThread([self, onDone] { self->dispose(onDone); })) return;
     if (isLuaTerminating.exchange(true)) return;
-    guarded([&] { initializeTerminate(); });
+    {
+        // The run mostly ends from inside its own session's VM, which the teardown stops: it
+        // lets go of the VMs this thread holds, as a blocking call does, so that its waits (for
+        // the session lock, the socket pause) do not end with that stop's error.
+        rt::BlockingRegion outsideTheVms;
+        guarded([&] { initializeTerminate(); });
+    }
     auto wait = std::make_shared<DisposeWait>(onDone);
     rt::Ref<nme::Stage> stage = realStage();
     if (!stage) {

@@ -76,8 +76,8 @@ void closeSockets(LuaSession& session) {
             call(socket, "shutdown", rt::Args(both));
             shutDown = true;
         });
-    // A plain pause, not the scripts' sleep: the run usually ends from inside the session's own
-    // VM, already stopped here, and a stop-aware sleep would end this step with its error.
+    // A plain pause, not the scripts' sleep: a session may be ended from inside its own VM,
+    // already stopped here, and a stop-aware sleep would end this step with its error.
     if (shutDown) std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (rt::Dynamic socket; !(socket = takeLast(session.sockets)).isNull();) {
         guarded("", [&] {

@@ -38,8 +38,10 @@ struct Played {
     ~Played() { fs::remove_all(bundle); }
 };
 
+// On the virtual clock frames run back to back while threads work in real time: the frame
+// budget is far beyond any fixture, the time limit is what ends a run that hangs.
 std::vector<std::string> headless(bool virtualClock, std::vector<std::string> more = {}) {
-    std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=100000"};
+    std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000"};
     if (virtualClock) env.push_back("KESTRIN_VIRTUAL_CLOCK=1");
     env.insert(env.end(), more.begin(), more.end());
     return env;
@@ -126,9 +128,9 @@ TEST(RunEnd, APageCutShortByTheEndOfTheRunAnswers503) {
     const int port = freePort();
     Played played{{}, freshCopy("page_during_exit")};
     PlayerProcess player(playertest::playerBinary(), played.bundle,
-                         headless(true, {"KESTRIN_TEST_PORT=" + std::to_string(port)}));
+                         headless(false, {"KESTRIN_TEST_PORT=" + std::to_string(port)}));
     ASSERT_TRUE(player.waitForOutput("serving", 20));
-    const std::string answer = ask(port, "GET /slow.lua HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", 15);
+    const std::string answer = ask(port, "GET /slow.lua HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 15);
     Ending e = player.wait(20);
     EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 503") << answer;
     EXPECT_EQ(answer.find("partial"), std::string::npos) << answer;
