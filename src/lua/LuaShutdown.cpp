@@ -83,6 +83,8 @@ void releaseStageLayers(nme::Stage& stage) {
 }  // namespace
 
 void LuaManager::initializeTerminate() {
+    rt::Ref<LuaManager> self(this);
+    if (rt::MainThread::postUnlessMainThread([self] { self->initializeTerminate(); })) return;
     {
         Guard g(lock());
         luaInstanceUnhandledExceptions()->items().clear();
