@@ -164,6 +164,7 @@ TEST(RunEnd, ARunThatDoesNotEndIsEndedAtOnce) {
         Played played{{}, freshCopy("blocked_reader")};
         PlayerProcess player(playertest::playerBinary(), played.bundle, headless(false));
         ASSERT_TRUE(player.waitForOutput("reading", 20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the read
         player.signal(SIGTERM);
         if (second) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
