@@ -61,7 +61,8 @@ struct EndCase {
 };
 
 TEST(RunEnd, ExitAndRestartEndTheRunCleanly) {
-    // The races are played more than once: each failed in most plays before they were mended.
+    // The thread exit is played more than once: it crashed in two plays of three before it was
+    // mended; the restarts play their race thirty times in one play.
     const EndCase cases[] = {
         // called on a script thread while the main thread draws: the run ends on the main thread
         {"exit_from_thread", 3, ""},
@@ -73,10 +74,10 @@ TEST(RunEnd, ExitAndRestartEndTheRunCleanly) {
          "[print @/Main.lua]:27: first run\ttrue\n[print @/Main.lua]:32: second run\tfalse\tfiles left open: 0\n"},
         // no timer that a thread started while its run ended ticks into a later run
         {"timers_during_restart", 6, "[print @/Main.lua]:10: last run\n"},
-        {"timers_during_restart", 6, "[print @/Main.lua]:10: last run\n"},
     };
     for (const EndCase& c : cases) {
-        Ending e = play(c.bundle, 30);
+        // real time for the timers: the virtual clock would run them in bursts
+        Ending e = play(c.bundle, 30, std::string(c.bundle) != "timers_during_restart");
         EXPECT_FALSE(e.killedAtLimit) << c.bundle;
         EXPECT_EQ(e.status, c.status) << c.bundle;
         EXPECT_EQ(e.out, c.out) << c.bundle;
