@@ -121,7 +121,8 @@ TEST_F(ScriptThreads, WhatAChildLeftOpenEndsWithItsParent) {
 TEST_F(ScriptThreads, CountNeverGoesBelowZero) {
     const int limit = LuaManager::disposeWaitLimitMs;
     LuaManager::disposeWaitLimitMs = 50;
-    run("Lib.Sys.VM.Thread.create(\"os.execute('sleep 0.4')\")");
+    run("Lib.Sys.VM.Thread.create(\"print('sleeping') os.execute('sleep 0.4')\")");
+    for (int i = 0; i < 5000 && logged().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(endRun());
     manager = rt::make<LuaManager>();
     LuaManager::disposeWaitLimitMs = limit;
