@@ -1,12 +1,12 @@
 // The process entry: records the arguments, loads the native modules (a missing one ends the
 // program before any window exists) and plays the bundle named by the first argument, the
-// current folder by default. The process ends with _Exit once the loop is over: a script thread
+// current folder by default. The process ends at once when the loop is over: a script thread
 // still blocked somewhere, or a static destructor, must not hold the exit up.
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/db/SqliteNative.hpp"
 #include "app/startup/ApplicationMain.hpp"
+#include "app/startup/ProcessEnd.hpp"
 #include "lua/LuaJIT.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/ProgramArgs.hpp"
@@ -26,6 +26,5 @@ int main(int argc, char** argv) {
         rt::writeOut("Error : " + rt::describeCurrentException().str() + "\n");
         code = 255;
     }
-    std::fflush(nullptr);
-    std::_Exit(code);
+    kestrin::startup::endProcess(code);
 }

@@ -15,8 +15,11 @@ const char* const kModule = "luaJIT";
 // stand-in of the same Lua function, through the module's reference.
 class LuaCallback : public rt::Function {
 public:
-    LuaCallback(rt::WeakRef<LuaJIT> owner, rt::Dynamic reference)
-        : rt::Function(kVariadic), owner_(std::move(owner)), reference_(std::move(reference)) {}
+    LuaCallback(rt::WeakRef<LuaJIT> owner, rt::Dynamic reference, std::shared_ptr<std::atomic<int>> live)
+        : rt::Function(kVariadic), owner_(std::move(owner)), reference_(std::move(reference)), live_(std::move(live)) {
+        ++*live_;
+    }
+    ~LuaCallback() override { --*live_; }
 
     rt::Dynamic call(rt::Args args) override {
         rt::Ref<LuaJIT> owner = owner_.lock();
@@ -25,10 +28,18 @@ public:
             RT_TRACE(rt::Dynamic("Call after termination"));
             return rt::Dynamic();
         }
+        if (owner->interrupted()) {
+            owner->reportInterrupt();
+            return rt::Dynamic();
+        }
         try {
-            return (*LuaJIT::lua_call_function_from_pointer)(handle, reference_, rt::makeArray({args.begin(), args.end()}));
+            rt::Dynamic result =
+                (*LuaJIT::lua_call_function_from_pointer)(handle, reference_, rt::makeArray({args.begin(), args.end()}));
+            if (owner->interrupted()) owner->reportInterrupt();
+            return result;
         } catch (...) {
-            owner->reportError(rt::describeCurrentException());
+            if (owner->interrupted()) owner->reportInterrupt();
+            else owner->reportError(rt::describeCurrentException());
             return rt::Dynamic();
         }
     }
@@ -44,6 +55,7 @@ public:
 private:
     rt::WeakRef<LuaJIT> owner_;
     rt::Dynamic reference_;
+    std::shared_ptr<std::atomic<int>> live_;
 };
 
 std::mutex initLock;
@@ -78,11 +90,11 @@ void LuaJIT::initialize() {
     moduleInit = false;
 }
 
-LuaJIT::LuaJIT(rt::Dynamic errorHandler) {
+LuaJIT::LuaJIT(rt::Dynamic errorHandler) : errorHandler_(errorHandler) {
     initialize();
     rt::WeakRef<LuaJIT> self(this);
-    auto factory = rt::makeFunction(1, [self](rt::Args a) -> rt::Dynamic {
-        return rt::Dynamic(rt::make<LuaCallback>(self, rt::arg(a, 0)));
+    auto factory = rt::makeFunction(1, [self, live = liveCallbacks_](rt::Args a) -> rt::Dynamic {
+        return rt::Dynamic(rt::make<LuaCallback>(self, rt::arg(a, 0), live));
     });
     auto equality = rt::makeFunction(2, [](rt::Args a) -> rt::Dynamic { return rt::equals(rt::arg(a, 0), rt::arg(a, 1)); });
     handle_ = (*lua_create)(factory, errorHandler, equality, false);
@@ -97,7 +109,7 @@ LuaJIT::~LuaJIT() {
 }
 
 rt::Dynamic LuaJIT::hostCallback(rt::Dynamic reference) {
-    return rt::Dynamic(rt::make<LuaCallback>(rt::WeakRef<LuaJIT>(this), std::move(reference)));
+    return rt::Dynamic(rt::make<LuaCallback>(rt::WeakRef<LuaJIT>(this), std::move(reference), liveCallbacks_));
 }
 
 rt::Dynamic LuaJIT::handle() const {
@@ -124,9 +136,12 @@ rt::Dynamic LuaJIT::execute(rt::String script, rt::String chunkName) {
         return rt::Dynamic();
     }
     try {
-        return (*lua_execute)(handle, script, chunkName);
+        rt::Dynamic result = (*lua_execute)(handle, script, chunkName);
+        if (interrupted()) reportInterrupt();
+        return result;
     } catch (...) {
-        reportError(rt::describeCurrentException());
+        if (interrupted()) reportInterrupt();
+        else reportError(rt::describeCurrentException());
         return rt::Dynamic();
     }
 }
@@ -142,6 +157,17 @@ void LuaJIT::terminate() {
         std::swap(handle, handle_);
     }
     if (!handle.isNull()) (*lua_block)(handle);
+}
+
+void LuaJIT::interrupt() {
+    interrupted_ = true;
+    if (rt::Dynamic handle = this->handle(); !handle.isNull()) (*lua_block)(handle);
+}
+
+void LuaJIT::reportInterrupt() {
+    if (interruptReported_.exchange(true) || errorHandler_.isNull()) return;
+    const rt::Dynamic message("Lua VM stopped");
+    rt::callFunction(errorHandler_, rt::Args(&message, 1));
 }
 
 void LuaJIT::reportError(const rt::String& message) {

@@ -2,6 +2,8 @@
 // The system's handle on one Lua VM of the native module "luaJIT": creates it, opens libraries,
 // installs globals, runs text, calls Lua functions and stops it. Host errors raised while Lua
 // code runs become Lua errors of the same VM, reported through its error handler.
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "runtime/core/Containers.hpp"
@@ -28,6 +30,13 @@ public:
     // The module's VM handle; null after terminate.
     rt::Dynamic handle() const;
     void terminate();
+    // Stops the VM where it runs and keeps it: the code inside ends, the stop is reported once
+    // through the error handler ("Lua VM stopped"), and later calls into it do nothing.
+    void interrupt();
+    bool interrupted() const { return interrupted_.load(); }
+    // Host functions standing for this VM's Lua functions that are still alive: who holds one
+    // may still call into the VM.
+    int liveCallbacks() const { return liveCallbacks_->load(); }
 
     static rt::String get_version();
     static rt::Dynamic run(rt::String script, rt::Dynamic vars);
@@ -52,10 +61,16 @@ public:
 
     // Reports a host error as a Lua error of this VM (or traces it when there is no VM).
     void reportError(const rt::String& message);
+    // After interrupt: the stop, once, to the error handler.
+    void reportInterrupt();
 
 private:
     mutable std::mutex handleLock_;
     rt::Dynamic handle_;
+    rt::Dynamic errorHandler_;
+    std::atomic<bool> interrupted_{false};
+    std::atomic<bool> interruptReported_{false};
+    std::shared_ptr<std::atomic<int>> liveCallbacks_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace kestrin

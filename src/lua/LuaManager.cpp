@@ -87,7 +87,7 @@ LuaManager::LuaManager() : fonts(rt::makeArray()) {
         savedUnhandledException = stage ? stage->get_onUnhandledException() : rt::Dynamic();
     }
     logger = rt::make<rt::Deque>();
-    totalThreads = 0;
+    resetThreadCount();
 }
 
 LuaManager::~LuaManager() = default;

@@ -69,6 +69,10 @@ public:
     // Ends the run: terminates everything, waits frame by frame for script threads (bounded),
     // then calls onDone on the main thread.
     void dispose(const rt::Dynamic& onDone);
+    // From any thread, never waiting on a VM: stops the VMs of the run and web sessions and of
+    // the script threads still running where they run (each reports "Lua VM stopped" once), so
+    // a main thread caught in a script loop comes back to the kit loop and can end the run.
+    static void interruptRunningSessions();
 
     // `Lib.Sys.VM.Thread.create(source)`: a child session of `parent` running `source` (a script,
     // or a "/" or "\\" project path) on a thread of its own; returns that thread at once. The
@@ -83,6 +87,12 @@ public:
     void threadFinished(const rt::Ref<LuaSession>& child);
     // Sessions of script threads whose script still runs; guard with lock().
     static rt::Ref<rt::Array> runningThreadSessions();
+    // No script thread counted as running any more (the end of a run, a new manager): threads
+    // that outlived the wait then end without being counted down again.
+    static void resetThreadCount();
+    // A script thread's script has ended: with nothing left that can call into its VM the VM
+    // goes at once, and with nothing open at all the whole session (see the .cpp).
+    void releaseEndedThread(const rt::Ref<LuaSession>& child);
 
     // The error hooks, bound to a session by makeLuaInstance.
     void sessionError(const rt::Ref<LuaSession>& session, const rt::Dynamic& message,

@@ -17,7 +17,8 @@ rt::Dynamic traceOutput() {
     return fn;
 }
 
-// False while the manager ends (or without one): the page answers 503.
+// False while the manager ends (or without one), or when the end of the run ended the page's
+// session before the page did: the page answers 503.
 bool runPage(net::WebServerClient& client, const rt::Dynamic& managerValue, const rt::String& chunkName,
              const rt::String& text) {
     auto* manager = managerValue.as<LuaManager>();
@@ -30,8 +31,10 @@ bool runPage(net::WebServerClient& client, const rt::Dynamic& managerValue, cons
     rt::Ref<LuaManager> owner(manager);
     client.watchPage([owner, session] { owner->terminateLuaInstance(session); });
     manager->runLuaInstance(text, session);
+    // Ended meanwhile by the end of the run: what the page wrote is cut short, not an answer.
+    const bool endedByTheRun = !session->isAlive();
     manager->terminateLuaInstance(session);
-    return true;
+    return !endedByTheRun;
 }
 
 const bool installed = (net::WebServerClient::setPageRunner(&runPage), true);

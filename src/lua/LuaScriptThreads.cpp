@@ -1,6 +1,8 @@
 // Script threads: child sessions on threads of their own, listed under their parent and counted
-// before their thread starts, and kept listed after their script ends so that the parent's end
-// releases what they left open.
+// before their thread starts. When a script ends, what it left open stays listed under the
+// parent, whose end releases it; a script that left nothing open gives everything back at once.
+#include "kit/text/Font.hpp"
+#include "lua/LuaJIT.hpp"
 #include "lua/LuaManager.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
@@ -60,6 +62,7 @@ rt::Ref<rt::Thread> LuaManager::startScriptThread(const rt::Ref<LuaSession>& par
                 RT_TRACE(rt::Dynamic(rt::describeCurrentException()));
             }
             self->threadFinished(child);
+            self->releaseEndedThread(child);
         });
     } catch (...) {
         threadFinished(child);
@@ -68,6 +71,62 @@ rt::Ref<rt::Thread> LuaManager::startScriptThread(const rt::Ref<LuaSession>& par
     }
     if (child) joinEvents(child, thread);
     return thread;
+}
+
+void LuaManager::resetThreadCount() {
+    Guard g(lock());
+    runningThreadSessions()->items().clear();
+    totalThreads = 0;
+}
+
+namespace {
+
+bool isEmpty(const rt::Ref<rt::Array>& list) { return !list || list->length() == 0; }
+
+bool usesRegisteredFont(const LuaManager& manager, const LuaSession& session) {
+    if (!manager.fonts) return false;
+    const rt::Dynamic self(&session);
+    for (const rt::Dynamic& entry : manager.fonts->items())
+        if (auto* record = entry.as<RegisteredFont>(); record && record->luaSessions && record->luaSessions->indexOf(self) >= 0)
+            return true;
+    return false;
+}
+
+// What can still run Lua code of the session: its listeners and timers, its own script
+// threads, and its functions held anywhere outside the VM (a message sent, a callback given).
+bool canCallBack(const LuaSession& session) {
+    return session.dispatchers.size() > 0 || !isEmpty(session.timers) || !isEmpty(session.threads) ||
+           (session.lua && session.lua->liveCallbacks() > 0);
+}
+
+// What the session's end must still close, with or without the VM.
+bool holdsResources(const LuaManager& manager, const LuaSession& session) {
+    return !isEmpty(session.sockets) || !isEmpty(session.openedConnections) || !isEmpty(session.sounds) ||
+           usesRegisteredFont(manager, session);
+}
+
+}  // namespace
+
+// A program that starts a worker per task must not keep one VM per task until the run ends.
+void LuaManager::releaseEndedThread(const rt::Ref<LuaSession>& child) {
+    if (!child) return;
+    Guard g(lock());
+    if (!child->isAlive() || canCallBack(*child)) return;
+    if (holdsResources(*this, *child)) {
+        // The record stays listed under the parent with what is open; the VM goes.
+        rt::Ref<LuaJIT> vm = std::move(child->lua);
+        if (vm) {
+            try {
+                vm->terminate();
+            } catch (...) {
+                RT_TRACE(rt::Dynamic(rt::describeCurrentException()));
+            }
+        }
+        return;
+    }
+    rt::Ref<LuaSession> parent = child->threadOwner.lock();
+    terminateLuaInstance(child);
+    if (parent && parent->threads) parent->threads->remove(rt::Dynamic(child));
 }
 
 void LuaManager::listThread(const rt::Ref<LuaSession>& parent, const rt::Ref<LuaSession>& child) {

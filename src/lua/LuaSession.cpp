@@ -23,13 +23,14 @@ rt::Ref<rt::Array>& LuaSession::listOf(Resource list) {
 
 const rt::Ref<rt::Array>& LuaSession::listOf(Resource list) const { return const_cast<LuaSession*>(this)->listOf(list); }
 
-void LuaSession::track(Resource list, const rt::Dynamic& item) {
+bool LuaSession::track(Resource list, const rt::Dynamic& item) {
     std::lock_guard<rt::Mutex> g(LuaManager::lock());
     auto& items = listOf(list);
-    if (!items) return;
+    if (!items) return false;
     // A socket bound and then connected reports twice; its one close must unlist it.
-    if (list == Resource::sockets && items->indexOf(item) >= 0) return;
+    if (list == Resource::sockets && items->indexOf(item) >= 0) return true;
     items->push(item);
+    return true;
 }
 
 bool LuaSession::untrack(Resource list, const rt::Dynamic& item) {
@@ -56,15 +57,19 @@ rt::Dynamic listHook(LuaSession& session, LuaSession::Resource list, bool add) {
     return rt::Dynamic(rt::makeFunction(1, [weak, list, add](rt::Args args) -> rt::Dynamic {
         const rt::Dynamic& item = rt::arg(args, 0);
         if (item.isNull()) return rt::Dynamic();
-        if (auto s = weak.lock()) {
-            if (add) s->track(list, item);
-            else s->untrack(list, item);
+        auto s = weak.lock();
+        if (!add) {
+            if (s) s->untrack(list, item);
+        } else if (!s || !s->track(list, item)) {
+            LuaSession::closeUnowned(item);
         }
         return rt::Dynamic();
     }));
 }
 
 }  // namespace
+
+void LuaSession::closeUnowned(const rt::Dynamic& item) { rt::callMethod(item, rt::String("close"), {}); }
 
 rt::Dynamic LuaSession::trackingHook(Resource list) { return listHook(*this, list, true); }
 rt::Dynamic LuaSession::untrackingHook(Resource list) { return listHook(*this, list, false); }

@@ -54,9 +54,9 @@ public:
     // The manager that made the session (its currentStage, its fonts).
     LuaManager* manager() const { return manager_.get(); }
 
-    // Appends under the manager's lock; nothing once the list is gone (the session ended). A
-    // socket is listed once.
-    void track(Resource list, const rt::Dynamic& item);
+    // Appends under the manager's lock; nothing once the list is gone (the session ended), and
+    // then false. A socket is listed once.
+    bool track(Resource list, const rt::Dynamic& item);
     // Removes the first equal entry under the manager's lock; false when there is none.
     bool untrack(Resource list, const rt::Dynamic& item);
     // A copy of the list taken under the lock (empty once the list is gone).
@@ -67,6 +67,9 @@ public:
     // untracks it in `list`. They hold the session weakly and ignore a null argument.
     rt::Dynamic trackingHook(Resource list);
     rt::Dynamic untrackingHook(Resource list);
+    // What a script opens while its session ends, too late for the session's lists, is closed
+    // at once: nothing else would ever close it.
+    static void closeUnowned(const rt::Dynamic& item);
 
     // False from the session's termination on; objects that outlive the session (a Timer kept
     // by a script) test it before calling back (nme::Timer::bindHooks).

@@ -12,6 +12,7 @@
 #include "net/Http.hpp"
 #include "net/URLLoader.hpp"
 #include "net/WebServer.hpp"
+#include "runtime/core/Blocking.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
 #include "runtime/core/Type.hpp"
@@ -82,6 +83,8 @@ void releaseStageLayers(nme::Stage& stage) {
 }  // namespace
 
 void LuaManager::initializeTerminate() {
+    rt::Ref<LuaManager> self(this);
+    if (rt::MainThread::postUnlessMainThread([self] { self->initializeTerminate(); })) return;
     {
         Guard g(lock());
         luaInstanceUnhandledExceptions()->items().clear();
@@ -125,7 +128,7 @@ public:
             return false;
         }
         LuaManager::isLuaTerminating = false;
-        LuaManager::totalThreads = 0;
+        LuaManager::resetThreadCount();
         if (rt::Ref<nme::Stage> stage = LuaManager::realStage())
             stage->set_onUnhandledException(LuaManager::defaultUnhandledException());
         if (!onDone_.isNull()) rt::callFunction(onDone_, {});
@@ -169,9 +172,29 @@ void waitOnJobQueue(std::shared_ptr<DisposeWait> wait) {
 
 }  // namespace
 
+void LuaManager::interruptRunningSessions() {
+    std::vector<rt::Ref<LuaJIT>> vms;
+    {
+        Guard g(lock());
+        for (const rt::Ref<rt::Array>& list : {luaSessions(), luaWebSessions(), runningThreadSessions()})
+            for (const rt::Dynamic& entry : list->items())
+                if (auto* session = entry.as<LuaSession>(); session && session->lua) vms.push_back(session->lua);
+    }
+    for (const rt::Ref<LuaJIT>& vm : vms) guarded([&] { vm->interrupt(); });
+}
+
 void LuaManager::dispose(const rt::Dynamic& onDone) {
+    // The end of the run restores the stage the main thread draws: never from another thread.
+    rt::Ref<LuaManager> self(this);
+    if (rt::MainThread::postUnlessMainThread([self, onDone] { self->dispose(onDone); })) return;
     if (isLuaTerminating.exchange(true)) return;
-    guarded([&] { initializeTerminate(); });
+    {
+        // The run mostly ends from inside its own session's VM, which the teardown stops: it
+        // lets go of the VMs this thread holds, as a blocking call does, so that its waits (for
+        // the session lock, the socket pause) do not end with that stop's error.
+        rt::BlockingRegion outsideTheVms;
+        guarded([&] { initializeTerminate(); });
+    }
     auto wait = std::make_shared<DisposeWait>(onDone);
     rt::Ref<nme::Stage> stage = realStage();
     if (!stage) {

@@ -1,5 +1,8 @@
 // The end of one session: its script-thread children first, then its listeners and VM, and
 // everything its script opened, each resource on its own so one failure leaks nothing else.
+#include <chrono>
+#include <thread>
+
 #include "kit/media/Sound.hpp"
 #include "kit/text/Font.hpp"
 #include "kit/utils/Timer.hpp"
@@ -7,7 +10,6 @@
 #include "lua/LuaManager.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
-#include "runtime/thread/Sleep.hpp"
 
 namespace kestrin::lua {
 
@@ -74,7 +76,9 @@ void closeSockets(LuaSession& session) {
             call(socket, "shutdown", rt::Args(both));
             shutDown = true;
         });
-    if (shutDown) rt::sleep(0.5);
+    // A plain pause, not the scripts' sleep: a session may be ended from inside its own VM,
+    // already stopped here, and a stop-aware sleep would end this step with its error.
+    if (shutDown) std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (rt::Dynamic socket; !(socket = takeLast(session.sockets)).isNull();) {
         guarded("", [&] {
             if (!isClosed(socket)) call(socket, "close");
@@ -102,20 +106,22 @@ void leaveFonts(LuaManager& manager, LuaSession& session) {
     }
 }
 
+rt::Ref<LuaSession> firstLiveChild(const LuaSession& session) {
+    Guard g(LuaManager::lock());
+    if (!session.threads) return nullptr;
+    for (const rt::Dynamic& entry : session.threads->items())
+        if (auto* child = entry.as<LuaSession>(); child && child != &session && child->isAlive())
+            return rt::Ref<LuaSession>(child);
+    return nullptr;
+}
+
 }  // namespace
 
 void LuaManager::terminateLuaInstance(const rt::Ref<LuaSession>& session) {
     if (!session) return;
-    // Children first, each taking the lock itself; finished children are still listed.
-    for (size_t i = 0;; ++i) {
-        rt::Ref<LuaSession> child;
-        {
-            Guard g(lock());
-            if (!session->threads || i >= session->threads->length()) break;
-            child = session->threads->get(int64_t(i)).ref<LuaSession>();
-        }
-        if (child && child != session) terminateLuaInstance(child);
-    }
+    // Children first, each taking the lock itself. The list changes meanwhile (a child that
+    // ends with nothing open leaves it), so each round takes the first child not yet ended.
+    while (rt::Ref<LuaSession> child = firstLiveChild(*session)) terminateLuaInstance(child);
     Guard g(lock());
     session->alive_->store(false);
     if (session->owner) session->owner->remove(rt::Dynamic(session));
@@ -128,7 +134,7 @@ void LuaManager::terminateLuaInstance(const rt::Ref<LuaSession>& session) {
         guarded("", [&] { session->thread->sendMessage(rt::Dynamic()); });
     closeSounds(*session);
     stopTimers(*session);
-    closeSockets(*session);
+    guarded("", [&] { closeSockets(*session); });
     closeConnections(*session);
     leaveFonts(*this, *session);
 }

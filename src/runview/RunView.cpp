@@ -6,6 +6,7 @@
 #include "net/WebServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Trace.hpp"
+#include "runtime/thread/MainThread.hpp"
 
 namespace kestrin::runview {
 
@@ -94,19 +95,26 @@ void RunView::runLua(const rt::String& script, const rt::String& path) {
 }
 
 void RunView::luaExit(int code, bool restart) {
+    // A function of the run's session may be called on a script thread (sent there by message):
+    // the run ends on the main thread, which owns the stage it restores and draws.
+    rt::Ref<RunView> self(this);
+    if (rt::MainThread::postUnlessMainThread([self, code, restart] { self->luaExit(code, restart); })) return;
     if (!luaSprite) return;
     luaSprite->dispatchEvent(rt::make<nme::Event>(rt::String("deactivate"), false, false));
     clearRunMode(code, restart, console);
 }
 
 void RunView::clearRunMode(int code, bool restart, bool withConsole) {
+    rt::Ref<RunView> self(this);
+    if (rt::MainThread::postUnlessMainThread(
+            [self, code, restart, withConsole] { self->clearRunMode(code, restart, withConsole); }))
+        return;
     if (!luaSprite) return;
     if (auto s = stage()) {
         s->set_color(kBackgroundColor);
         s->set_frameRate(60);
         s->quality = rt::String("best");
     }
-    rt::Ref<RunView> self(this);
     luaManager->dispose(rt::Dynamic(rt::makeFunction(0, [self, code, restart, withConsole](rt::Args) -> rt::Dynamic {
         self->completeRun(code, restart, withConsole);
         return rt::Dynamic();

@@ -58,4 +58,11 @@ void text(const std::string& utf8) {
     push(e);
 }
 
+void windowClose() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    push(e);
+}
+
 }  // namespace nme::inject

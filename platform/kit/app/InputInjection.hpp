@@ -11,5 +11,7 @@ void mouseButton(int button, bool down, int x, int y);
 void mouseWheel(int delta);
 void key(bool down, int kitKeyCode, bool shift = false);
 void text(const std::string& utf8);
+// The window's close button.
+void windowClose();
 
 }  // namespace nme::inject

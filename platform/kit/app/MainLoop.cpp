@@ -18,6 +18,7 @@ namespace {
 MainLoop* currentLoop = nullptr;
 std::atomic<bool> failureNoted{false};
 Uint32 wakeEvent = 0;
+std::function<void()> quitHandler;
 
 InputModifiers modifiersOf(Uint16 mod) {
     InputModifiers m;
@@ -41,6 +42,13 @@ void MainLoop::noteFailure() { failureNoted = true; }
 int MainLoop::exitCode() const {
     if (options_.headless && !statusChosen_ && (failureNoted || snapshotFailed_)) return 1;
     return exitCode_;
+}
+
+void MainLoop::setQuitHandler(std::function<void()> handler) { quitHandler = std::move(handler); }
+
+void MainLoop::quit() {
+    if (quitHandler) quitHandler();
+    else requestExit(0);
 }
 
 MainLoop::MainLoop(Stage& stage, Window& window, const RunOptions& options)
@@ -69,7 +77,7 @@ void MainLoop::setDisplayState(const rt::String& state) { window_.setFullscreen(
 void MainLoop::handle(const SDL_Event& e) {
     InputRouter& in = stage_.input();
     switch (e.type) {
-        case SDL_QUIT: requestExit(0); break;
+        case SDL_QUIT: quit(); break;
         case SDL_MOUSEMOTION: {
             const geom::Vec2 p = stage_.windowToStage(e.motion.x, e.motion.y);
             in.mouseMove(p.x, p.y, modifiersOf(Uint16(SDL_GetModState())));
@@ -101,7 +109,7 @@ void MainLoop::handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_FOCUS_LOST: window_.setActive(false); in.activate(false); break;
                 case SDL_WINDOWEVENT_LEAVE: in.mouseLeave(); break;
                 case SDL_WINDOWEVENT_EXPOSED: redrawAsked_ = true; break;
-                case SDL_WINDOWEVENT_CLOSE: requestExit(0); break;
+                case SDL_WINDOWEVENT_CLOSE: quit(); break;
                 default: break;
             }
             break;

@@ -5,6 +5,7 @@
 // frame is paced at the stage's frame rate (or, on the virtual clock, time advances by exactly
 // one frame period).
 #include <atomic>
+#include <functional>
 
 #include "kit/app/RunOptions.hpp"
 #include "kit/app/Window.hpp"
@@ -36,12 +37,16 @@ public:
     double virtualNow() const { return virtualMs_; }
 
     static MainLoop* current();
+    // What the window's close asks for. Without a handler the loop ends with status 0; a host
+    // that ends its own work first sets one and ends the loop itself (main thread only).
+    static void setQuitHandler(std::function<void()> handler);
 
     void setDisplayState(const rt::String& state) override;
     void frameRateChanged(double) override {}
 
 private:
     void handle(const SDL_Event& e);
+    void quit();
     void pollStep();
     void writeSnapshot();
     // Draws the frame unless it would show what is on screen (FrameDrawing.cpp); true when drawn.

@@ -12,13 +12,16 @@ Timer::Timer(double delay, int repeatCount_) : repeatCount(repeatCount_), _delay
     if (!(delay >= 0) || !std::isfinite(delay)) throwKitError("The delay specified is negative or not a finite number");
 }
 
+// Once the owner has ended its hooks are dropped.
+bool Timer::ownerEnded() {
+    if (!hooksAlive_ || hooksAlive_->load()) return false;
+    __onTimerStart = nullptr;
+    __onTimerStop = nullptr;
+    return true;
+}
+
 void Timer::callHook(rt::Dynamic& hook) {
-    if (hooksAlive_ && !hooksAlive_->load()) {
-        __onTimerStart = nullptr;
-        __onTimerStop = nullptr;
-        hooksAlive_.reset();
-        return;
-    }
+    if (ownerEnded()) return;
     if (hook.isNull()) return;
     rt::Dynamic fn = hook;
     const rt::Dynamic args[] = {rt::Dynamic(this)};
@@ -26,7 +29,9 @@ void Timer::callHook(rt::Dynamic& hook) {
 }
 
 void Timer::start() {
-    if (running) return;
+    // Started by a session that has ended (a script thread still running while its run ends):
+    // it is on no list that stops it, so it does not run at all.
+    if (running || ownerEnded()) return;
     running = true;
     // A running timer keeps itself alive, as scripts expect of a started timer they no longer
     // hold; stopping it ends that.
@@ -61,6 +66,10 @@ double Timer::set_delay(double delay) {
 
 void Timer::timer_onTimer() {
     rt::Ref<Timer> keep(this);
+    if (ownerEnded()) {  // nothing of an ended session ticks on
+        stopUnderlying();
+        return;
+    }
     ++currentCount;
     if (repeatCount <= 0 || currentCount < repeatCount) {
         dispatchEvent(rt::make<TimerEvent>(rt::String("timer")));

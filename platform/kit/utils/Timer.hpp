@@ -29,10 +29,12 @@ public:
     double set_delay(double delay);
     void timer_onTimer();
 
-    // Ties the hooks to a session: once `alive` reads false the hooks are dropped, never called.
+    // Ties the timer to a session: once `alive` reads false the hooks are dropped, never
+    // called, and the timer neither starts nor ticks any more.
     void bindHooks(std::shared_ptr<const std::atomic<bool>> alive) { hooksAlive_ = std::move(alive); }
 
 private:
+    bool ownerEnded();
     void callHook(rt::Dynamic& hook);
     void stopUnderlying();
     std::shared_ptr<const std::atomic<bool>> hooksAlive_;

@@ -75,6 +75,12 @@ bool MainThread::isMainThread() {
     return mainThreadId() == std::this_thread::get_id();
 }
 
+bool MainThread::postUnlessMainThread(Job job) {
+    if (isMainThread()) return false;
+    post(std::move(job));
+    return true;
+}
+
 void MainThread::setWakeHandler(std::function<void()> wake) {
     std::lock_guard<std::mutex> g(queue().lock);
     queue().wake = std::move(wake);

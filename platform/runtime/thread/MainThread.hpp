@@ -22,6 +22,9 @@ public:
     // The main thread is the one that loaded the runtime, unless markMainThread() names another.
     static void markMainThread();
     static bool isMainThread();
+    // Off the main thread: posts `job` and returns true. On it: returns false and posts nothing,
+    // so the caller goes on itself (`if (MainThread::postUnlessMainThread(...)) return;`).
+    static bool postUnlessMainThread(Job job);
 
     // Called after every post, from the posting thread (a main loop that sleeps can wake up).
     static void setWakeHandler(std::function<void()> wake);

@@ -6,10 +6,12 @@
 #include <filesystem>
 
 #include "app/startup/ApplicationBoot.hpp"
+#include "app/startup/StopRequests.hpp"
 #include "app/startup/TemplateMode.hpp"
 #include "kit/app/Application.hpp"
 #include "kit/app/Assets.hpp"
 #include "kit/app/Lib.hpp"
+#include "kit/app/MainLoop.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace kestrin::startup {
@@ -56,6 +58,8 @@ int ApplicationMain::main(const std::string& bundle) {
     registerAssets();
     nme::Application::setFixedOrientation(nme::Application::OrientationAny);
     nme::Lib::setExitAtEnd(false);
+    StopRequests::install([](int status) { TemplateMode::quit(status); });
+    nme::MainLoop::setQuitHandler([] { StopRequests::windowClosed(); });
     auto onLoaded = rt::makeFunction(0, [](rt::Args) -> rt::Dynamic {
         ApplicationBoot::start();
         return rt::Dynamic();

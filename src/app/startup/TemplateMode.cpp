@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
 #include "app/startup/ApplicationBoot.hpp"
@@ -29,6 +30,7 @@ struct State {
     rt::String script;  // read once: a restart runs this text, not the file as it is now
     rt::Ref<runview::RunView> runView;
     rt::Ref<nme::PollTimer> rerun;
+    std::optional<int> quitCode;  // set by quit: no run starts again, the process ends with it
 };
 
 State& state() {
@@ -67,7 +69,7 @@ bool consoleAsked() {
 
 void runStartScript() {
     State& s = state();
-    if (s.runView) s.runView->runLua(s.script, s.startPath);
+    if (s.runView && !s.quitCode) s.runView->runLua(s.script, s.startPath);
 }
 
 }  // namespace
@@ -101,7 +103,8 @@ rt::Dynamic TemplateMode::exitHandler() {
 
 void TemplateMode::onRunEnded(int code, bool restart, bool console) {
     State& s = state();
-    if (!restart) {
+    if (s.quitCode) code = *s.quitCode;
+    if (!restart || s.quitCode) {
         nme::Lib::exit(code);
         return;
     }
@@ -111,6 +114,16 @@ void TemplateMode::onRunEnded(int code, bool restart, bool console) {
         state().rerun->stop();
         runStartScript();
     });
+}
+
+void TemplateMode::quit(int code) {
+    State& s = state();
+    s.quitCode = code;
+    if (s.rerun) s.rerun->stop();
+    // A run that is shown ends with its teardown (a run already ending hands its end to
+    // onRunEnded, which sees quitCode); with none shown there is nothing to tear down.
+    if (s.runView && s.runView->luaSprite) s.runView->luaExit(code, false);
+    else nme::Lib::exit(code);
 }
 
 }  // namespace kestrin::startup

@@ -19,6 +19,9 @@ public:
     // The run view's exit callback: (code, restart, console) as dynamic values.
     static rt::Dynamic exitHandler();
     static void onRunEnded(int code, bool restart, bool console);
+    // Ends the run and then the process with `code`, also while a run is ending or a restart
+    // is pending (a signal, the window's close).
+    static void quit(int code);
 
     // Milliseconds between the end of a run and the restart.
     static constexpr double kRestartDelayMs = 100;

@@ -13,8 +13,10 @@ rt::Ref<rt::Anon> LuaSQLight::getDeclaration(LuaSession& session) {
         // A failure to open reaches the script before anything is listed.
         auto connection = rt::make<LuaSqliteConnection>(p.text(0));
         const rt::Dynamic value(connection);
-        if (rt::Ref<LuaSession> s = owner.lock()) {
-            s->track(LuaSession::Resource::openedConnections, value);
+        rt::Ref<LuaSession> s = owner.lock();
+        if (!s || !s->track(LuaSession::Resource::openedConnections, value)) {
+            LuaSession::closeUnowned(value);
+        } else {
             connection->__onCloseConnection =
                 api::function(1, [untrack = s->untrackingHook(LuaSession::Resource::openedConnections)](const api::Params& c) {
                     if (c.instance<LuaSqliteConnection>(0)) rt::callFunction(untrack, c.args());

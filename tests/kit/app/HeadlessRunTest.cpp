@@ -72,6 +72,27 @@ TEST(HeadlessRun, FramesEnterFrameAndSnapshot) {
     EXPECT_EQ(image.at(10, 10), 0xffffffffu);
 }
 
+// Without a quit handler the window's close ends the loop; with one, the handler decides (a
+// player ends its run first and then the loop, with its own status).
+TEST(HeadlessRun, WindowCloseEndsTheLoopOrAsksTheQuitHandler) {
+    for (bool handled : {false, true}) {
+        HeadlessRun run(1000);
+        int asked = 0, frames = 0;
+        if (handled) MainLoop::setQuitHandler([&] {
+            ++asked;
+            Lib::exit(9);
+        });
+        const int status = run.run([&] {
+            inject::windowClose();
+            listen(*Lib::get_current(), rt::String("enterFrame"), [&](Event&) { ++frames; });
+        });
+        MainLoop::setQuitHandler(nullptr);
+        EXPECT_EQ(status, handled ? 9 : 0);
+        EXPECT_EQ(asked, handled ? 1 : 0);
+        EXPECT_LT(frames, 3);
+    }
+}
+
 TEST(HeadlessRun, TimersRunOnTheVirtualClock) {
     HeadlessRun run(60);
     rt::Ref<Timer> timer;

@@ -84,7 +84,9 @@ TEST(Timer, StopResetAndDelayHooks) {
     EXPECT_EQ(log.text, "+T-+T-+-");
 }
 
-TEST(Timer, HooksOfAnEndedSessionAreNotCalled) {
+// A timer of an ended session calls no hook and never ticks again: started afterwards it does
+// not run, and one running when the session ended stops at its next tick.
+TEST(Timer, ATimerOfAnEndedSessionNeitherStartsNorTicks) {
     VirtualClock clock;
     auto alive = std::make_shared<std::atomic<bool>>(true);
     auto t = rt::make<Timer>(10);
@@ -95,10 +97,22 @@ TEST(Timer, HooksOfAnEndedSessionAreNotCalled) {
     t->stop();
     alive->store(false);
     t->start();
+    EXPECT_FALSE(t->running);
     clock.advance(10);
     t->stop();
-    EXPECT_EQ(log.text, "+-T");
+    EXPECT_EQ(log.text, "+-");
     EXPECT_TRUE(t->__onTimerStart.isNull());
+
+    auto running = rt::make<Timer>(10);
+    Log ticks;
+    ticks.attach(*running);
+    auto owner = std::make_shared<std::atomic<bool>>(true);
+    running->bindHooks(owner);
+    running->start();
+    owner->store(false);
+    clock.advance(30);
+    EXPECT_FALSE(running->running);
+    EXPECT_EQ(ticks.text, "+");
 }
 
 TEST(Timer, ARunningTimerLivesOnItsOwnUntilStopped) {

@@ -38,13 +38,15 @@ rt::Ref<LuaSession> firstChild(const apitest::SessionUnderTest& under) {
 TEST(SysThread, ScriptTextRunsInAThreadSession) {
     apitest::TempProject folder;
     apitest::SessionUnderTest under;
-    under.run("Lib.Sys.VM.Thread.create(\"Lib.Sys.trace('child ' .. tostring(Lib.Sys.VM.Thread.create ~= nil))\")");
+    // The child hands a function of its own out (to its own queue), so it stays once it ends.
+    under.run("Lib.Sys.VM.Thread.create(\"Lib.Sys.trace('child ' .. tostring(Lib.Sys.VM.Thread.create ~= nil)) "
+              "Lib.Sys.VM.Thread._.current():sendMessage(function() end)\")");
     EXPECT_TRUE(eventually([&] { return logHas(under, "child true@0"); })) << ::testing::PrintToString(under.logged());
     EXPECT_TRUE(eventually([] { return LuaManager::totalThreads == 0; }));
     rt::Ref<LuaSession> child = firstChild(under);
     ASSERT_TRUE(child);
     EXPECT_EQ(child->name.str(), "thread");
-    // A finished child stays listed until its parent ends, and ends with it.
+    // A finished child that can still be called stays listed until its parent ends, and ends with it.
     EXPECT_TRUE(child->isAlive());
     under.manager->terminateLuaInstance(under.session);
     EXPECT_FALSE(child->isAlive());

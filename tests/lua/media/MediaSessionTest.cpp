@@ -81,7 +81,7 @@ TEST_F(Sessions, TheRunsSessionSeesTheStageProxyAndExitsThroughItsExitFunction) 
     EXPECT_EQ(exits.size(), 1u);
 }
 
-TEST_F(Sessions, SoundsAndTimersEndWithTheSessionAndALaterStartLeavesItAlone) {
+TEST_F(Sessions, SoundsAndTimersEndWithTheSessionAndATimerDoesNotStartAgain) {
     auto s = make();
     manager->runLuaInstance(R"(
         local M = Lib.Media
@@ -99,11 +99,11 @@ TEST_F(Sessions, SoundsAndTimersEndWithTheSessionAndALaterStartLeavesItAlone) {
     }
     EXPECT_FALSE(s->sounds);
     EXPECT_FALSE(timer->running);
+    // started again, by a script that kept it, it would tick into a VM that is gone
     timer->start();
-    EXPECT_TRUE(timer->running);
+    EXPECT_FALSE(timer->running);
     EXPECT_TRUE(timer->__onTimerStart.isNull());
     EXPECT_TRUE(!s->timers || s->timers->length() == 0);
-    timer->stop();
 }
 
 TEST_F(Sessions, SessionsShareARegisteredFontUntilTheLastLetsItGo) {

@@ -1,8 +1,12 @@
 // Script threads through Lib.Sys.VM.Thread.create with the real tables: children are listed and
-// counted before their thread runs, stay listed after their script ends, and end with their parent.
+// counted before their thread runs; once their script ends, a child that left nothing open is
+// gone at once, and what one left open stays listed and ends with the parent.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +22,8 @@ using kestrin::lua::LuaSession;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class ScriptThreads : public ::testing::Test {
 protected:
     ScriptThreads() {
@@ -29,7 +35,9 @@ protected:
             return rt::Dynamic();
         }));
     }
-    ~ScriptThreads() override {
+    ~ScriptThreads() override { EXPECT_TRUE(endRun()); }
+    // Ends the run as the run view does; true once its completion came (bounded wait).
+    bool endRun() {
         bool done = false;
         manager->dispose(rt::Dynamic(rt::makeFunction(0, [&done](rt::Args) {
             done = true;
@@ -39,7 +47,7 @@ protected:
             rt::MainThread::runPending();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        EXPECT_TRUE(done);
+        return done;
     }
     rt::Ref<LuaSession> run(const std::string& script) {
         auto session = manager->makeLuaInstance(LuaManager::luaSessions(), rt::String("main.lua"), false, rt::Dynamic(),
@@ -60,18 +68,66 @@ protected:
     rt::Dynamic log;
     std::mutex lock;
     std::vector<std::string> lines;
+
+    // The parent's children once `expected` of them are listed (bounded wait): a child leaves
+    // the list just after its thread is counted down.
+    std::vector<rt::Ref<LuaSession>> children(const rt::Ref<LuaSession>& parent, size_t expected) {
+        std::vector<rt::Ref<LuaSession>> list;
+        for (int i = 0; i < 5000; ++i) {
+            {
+                std::lock_guard<rt::Mutex> g(LuaManager::lock());
+                list.clear();
+                for (const rt::Dynamic& c : parent->threads->items()) list.push_back(c.ref<LuaSession>());
+            }
+            if (list.size() == expected) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return list;
+    }
 };
 
-TEST_F(ScriptThreads, FinishedChildStaysListedAndEndsWithItsParent) {
+TEST_F(ScriptThreads, ChildThatLeftNothingOpenIsGoneAtOnce) {
     auto parent = run("Lib.Sys.VM.Thread.create(\"print('child ran')\")");
     ASSERT_TRUE(threadsEnded());
+    EXPECT_EQ(children(parent, 0).size(), 0u);
     EXPECT_EQ(logged(), std::vector<std::string>{"[print @thread]:1: child ran@0"});
-    ASSERT_EQ(parent->threads->length(), 1u);
-    auto child = parent->threads->get(0).ref<LuaSession>();
-    EXPECT_TRUE(child->isAlive()) << "what the child left open is still open";
+}
+
+TEST_F(ScriptThreads, WhatAChildLeftOpenEndsWithItsParent) {
+    const fs::path db = fs::temp_directory_path() / ("kestrin_child_db_" + std::to_string(::getpid()));
+    // A function of the child held outside its VM (here in a message) can still call into it,
+    // so the VM stays; an open database cannot, so only the record that closes it stays.
+    auto parent = run("Lib.Sys.VM.Thread.create(\"Lib.Sys.VM.Thread._.current():sendMessage(function() end)\") "
+                      "Lib.Sys.VM.Thread.create(\"D = Lib.SQLight.Connection.new('" + db.string() + "')\")");
+    ASSERT_TRUE(threadsEnded());
+    auto left = children(parent, 2);
+    ASSERT_EQ(left.size(), 2u) << (logged().empty() ? "" : logged()[0]);
+    auto dbChild = left[0]->openedConnections->length() ? left[0] : left[1];
+    auto calledChild = dbChild == left[0] ? left[1] : left[0];
+    for (int i = 0; i < 5000 && dbChild->lua; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(calledChild->lua && !calledChild->lua->handle().isNull());
+    EXPECT_FALSE(dbChild->lua) << "the VM of a child whose open things cannot call back is gone";
+    ASSERT_EQ(dbChild->openedConnections->length(), 1u);
+    EXPECT_TRUE(calledChild->isAlive() && dbChild->isAlive());
     manager->terminateLuaInstance(parent);
-    EXPECT_FALSE(child->isAlive());
-    EXPECT_TRUE(child->lua->handle().isNull());
+    EXPECT_FALSE(calledChild->isAlive() || dbChild->isAlive());
+    EXPECT_EQ(dbChild->openedConnections->length(), 0u);
+    EXPECT_TRUE(calledChild->lua->handle().isNull());
+    fs::remove(db);
+}
+
+// A thread blocked in a native call outlives the bounded wait of the run's end and finishes
+// during the next run: it is not counted down a second time.
+TEST_F(ScriptThreads, CountNeverGoesBelowZero) {
+    const int limit = LuaManager::disposeWaitLimitMs;
+    LuaManager::disposeWaitLimitMs = 50;
+    run("Lib.Sys.VM.Thread.create(\"print('sleeping') os.execute('sleep 0.4')\")");
+    for (int i = 0; i < 5000 && logged().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(endRun());
+    manager = rt::make<LuaManager>();
+    LuaManager::disposeWaitLimitMs = limit;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(LuaManager::totalThreads, 0);
 }
 
 TEST_F(ScriptThreads, RunningChildIsStoppedWhenItsParentEnds) {

@@ -15,12 +15,14 @@ namespace {
 using Resource = LuaSession::Resource;
 
 // The session's timers list follows the timer: the start hook lists it, the stop hook takes it
-// off. The hooks die with the session, so a timer started after the session ended leaves it alone.
+// off. The timer dies with the session: one that starts while the session ends, too late for
+// its list, is stopped at once.
 void trackTimer(nme::Timer& timer, const rt::Ref<LuaSession>& session) {
     rt::WeakRef<LuaSession> weak(session);
     timer.__onTimerStart = api::function(1, [weak](const api::Params& p) {
         auto s = weak.lock();
-        if (auto t = p.instance<nme::Timer>(0); s && s->isAlive()) s->track(Resource::timers, rt::Dynamic(t));
+        auto t = p.instance<nme::Timer>(0);
+        if (t && !(s && s->isAlive() && s->track(Resource::timers, rt::Dynamic(t)))) t->stop();
         return rt::Dynamic();
     });
     timer.__onTimerStop = api::function(1, [weak](const api::Params& p) {

@@ -1,0 +1,74 @@
+#include "app/startup/StopRequests.hpp"
+
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <thread>
+
+#include "lua/LuaManager.hpp"
+#include "runtime/thread/MainThread.hpp"
+
+namespace kestrin::startup {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> requestedStatus{-1};  // the first request's status; -1 while there is none
+sem_t wake;
+std::function<void(int)>* endRun = nullptr;  // set once, before any request can come
+
+// Async-signal-safe: an atomic and a semaphore post.
+bool request(int status) {
+    int none = -1;
+    if (!requestedStatus.compare_exchange_strong(none, status)) return false;
+    sem_post(&wake);
+    return true;
+}
+
+extern "C" void onSignal(int signal) {
+    if (!request(128 + signal)) _exit(128 + signal);
+}
+
+void serve() {
+    while (sem_wait(&wake) != 0 && errno == EINTR) {
+    }
+    const int status = requestedStatus.load();
+    const Clock::time_point asked = Clock::now();
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    rt::MainThread::post([taken, status] {
+        taken->store(true);
+        (*endRun)(status);
+    });
+    while (!taken->load() && Clock::now() - asked < std::chrono::milliseconds(StopRequests::kStopVmsAfterMs))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A main thread that does not come to its jobs runs a script that does not return. The
+    // stop is made on a thread of its own: nothing here may wait for a lock that thread holds.
+    if (!taken->load()) std::thread([] { lua::LuaManager::interruptRunningSessions(); }).detach();
+    std::this_thread::sleep_until(asked + std::chrono::milliseconds(StopRequests::kForcedEndMs));
+    _exit(status);
+}
+
+}  // namespace
+
+void StopRequests::install(std::function<void(int)> onRequest) {
+    if (endRun) return;
+    endRun = new std::function<void(int)>(std::move(onRequest));  // lives as long as the process
+    sem_init(&wake, 0, 0);
+    std::thread(serve).detach();
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void StopRequests::windowClosed() { request(0); }
+
+}  // namespace kestrin::startup

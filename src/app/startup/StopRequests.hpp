@@ -1,0 +1,24 @@
+#pragma once
+// Ending the player from outside its script: SIGINT, SIGTERM and the window's close. The first
+// request ends the run with its normal teardown, after stopping the run's VMs where they run
+// when the main thread is caught in a script; a second signal, or a run that has not ended
+// kForcedEndMs after the first request, ends the process at once. Signals end it with 128 plus
+// the signal's number (130, 143), the window's close with 0.
+#include <functional>
+
+namespace kestrin::startup {
+
+class StopRequests {
+public:
+    // Installs the signal handlers (before the kit starts, so it keeps its own out) and the
+    // thread that serves the requests. `endRun(status)` is called on the main thread.
+    static void install(std::function<void(int)> endRun);
+    // A request with status 0; asking again changes nothing.
+    static void windowClosed();
+
+    // How long the main thread may take to come to the request before the VMs are stopped.
+    static constexpr int kStopVmsAfterMs = 200;
+    static constexpr int kForcedEndMs = 3000;
+};
+
+}  // namespace kestrin::startup
