@@ -48,18 +48,19 @@ double AttributeReader::getFloat(const LengthSource& element, const rt::String& 
     }
     if (endsWith(v, "%")) {
         double percent = parseNumber(t.substr(0, int64_t(v.size()) - 1));
-        double w = mSvg.documentWidth(), h = mSvg.documentHeight();
-        if (auto box = element.ownerViewBox()) {
-            w = box->width;
-            h = box->height;
-        }
-        return percent * referenceLength(name.view(), w, h) / 100;
+        LengthSource::Size box = viewportSize(element);
+        return percent * referenceLength(name.view(), box.width, box.height) / 100;
     }
     // Physical units at the screen's DPI: inches, and what an inch holds of the others.
     static constexpr std::pair<std::string_view, double> kPerInch[] = {{"mm", 25.4}, {"cm", 2.54}, {"in", 1}, {"pt", 72}, {"pc", 6}};
     for (const auto& [unit, perInch] : kPerInch)
         if (endsWith(v, unit)) return parseNumber(t.substr(0, int64_t(v.size()) - 2)) / perInch * mSvg.getConfig().screenDPI;
     return parseNumber(t);
+}
+
+LengthSource::Size AttributeReader::viewportSize(const LengthSource& element) const {
+    if (auto box = element.ownerViewBox()) return *box;
+    return {mSvg.documentWidth(), mSvg.documentHeight()};
 }
 
 double AttributeReader::getFloatStyle(const rt::String& key, const StyleMap& styles, double def) const {

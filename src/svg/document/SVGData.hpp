@@ -80,6 +80,8 @@ public:
     int mREFIDCounter = 0;
     Config* mConfig = nullptr;
     rt::Ref<rt::Object> mFocusManager;
+    // The folder that relative image references are read from; null: the working folder.
+    rt::String baseFolder;
 
     // Makes the focus manager of a new document; set by the unit that defines the focus
     // manager. Left empty, documents have none.
@@ -142,6 +144,7 @@ public:
     bool convertCubics() const override { return mConvertCubics; }
     double documentWidth() const override { return width; }
     double documentHeight() const override { return height; }
+    rt::Dynamic documentValue() const override { return rt::Dynamic(rt::Ref<SVGData>(const_cast<SVGData*>(this))); }
 
 private:
     void readEntities(const rt::Xml& docType);

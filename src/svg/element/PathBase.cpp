@@ -31,6 +31,8 @@ void PathBase::load() {
     fill_alpha = reader.getFloatStyle("fill-opacity", s, 1) * AttributeReader::colorAlpha(styleText(s, "fill"));
     stroke_alpha = reader.getFloatStyle("stroke-opacity", s, 1) * AttributeReader::colorAlpha(styleText(s, "stroke"));
     stroke_colour = reader.getStrokeStyle("stroke", s, std::nullopt);
+    FillType strokePaint = reader.getFillStyle("stroke", s, FillType::none());
+    stroke_pattern = strokePaint.kind == FillType::BitmapFill ? strokePaint.pattern : nullptr;
     stroke_width = reader.getFloatStyle("stroke-width", s, 1);
     stroke_caps = convertStyle(reader, "stroke-linecap", s,
                                {{"round", gfx::caps::ROUND}, {"square", gfx::caps::SQUARE}, {"butt", gfx::caps::NONE}});

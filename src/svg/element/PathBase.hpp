@@ -23,6 +23,7 @@ public:
     double fill_alpha = 1;
     double stroke_alpha = 1;
     std::optional<int> stroke_colour;
+    rt::Ref<gfx::BitmapFill> stroke_pattern;  // a stroke of url(#pattern); wins over the colour
     double stroke_width = 1;
     int stroke_caps = gfx::kNoValue;   // a gfx::caps index; kNoValue when the style names none
     int joint_style = gfx::kNoValue;   // a gfx::joint index

@@ -21,6 +21,8 @@ public:
     virtual void beginFill(int color, double alpha) {}
     virtual void endFill() {}
     virtual void lineStyle(const LineStyle& style) {}
+    // A stroke painted with a bitmap; targets that record only colours draw no stroke.
+    virtual void lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) {}
     virtual void endLineStyle() {}
     virtual void moveTo(double x, double y) {}
     virtual void lineTo(double x, double y) {}

@@ -44,6 +44,13 @@ void GfxGraphics::lineStyle(const LineStyle& s) {
     graphics->lineStyle(rt::Args(args));
 }
 
+void GfxGraphics::lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) {
+    lineStyle(style);
+    const rt::Dynamic args[] = {rt::Dynamic(const_cast<BitmapFill&>(fill).faded()), rt::Dynamic(fill.matrix),
+                                rt::Dynamic(fill.repeat), rt::Dynamic(fill.smooth)};
+    graphics->lineBitmapStyle(rt::Args(args));
+}
+
 void GfxGraphics::endLineStyle() { graphics->lineStyle(rt::Args()); }
 void GfxGraphics::moveTo(double x, double y) { graphics->moveTo(x, y); }
 void GfxGraphics::lineTo(double x, double y) { graphics->lineTo(x, y); }

@@ -17,6 +17,7 @@ public:
     void beginFill(int color, double alpha) override;
     void endFill() override;
     void lineStyle(const LineStyle& style) override;
+    void lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) override;
     void endLineStyle() override;
     void moveTo(double x, double y) override;
     void lineTo(double x, double y) override;

@@ -15,8 +15,9 @@
 
 namespace kestrin::svg {
 
-SVG::SVG(const rt::String& text) {
+SVG::SVG(const rt::String& text, const rt::String& folder) {
     auto document = rt::make<SVGData>();
+    document->baseFolder = folder;
     // Heard before parse, which reports a document without images as complete at once.
     std::shared_ptr<bool> complete = complete_;
     document->addEventListener(rt::String("complete"), rt::Dynamic(rt::makeFunction(1, [complete](rt::Args) {
@@ -61,7 +62,7 @@ rt::Ref<nme::BitmapData> rasterizePattern(const rt::String& svgText, double scal
 }  // namespace
 
 RT_REGISTER(SVG, "format.SVG", [](rt::ClassBuilder<SVG>& b) {
-    b.constructor<rt::String>()
+    b.constructor<rt::String, rt::String>(rt::defaults(rt::String()))
         .field<&SVG::data>("data")
         .method("awaitImages", 1, [](SVG& self, rt::Args a) {
             return rt::Dynamic(self.awaitImages(rt::arg(a, 0).isNull() ? 5.0 : rt::arg(a, 0).asFloat()));

@@ -88,9 +88,8 @@ TEST(Gradients, ReadingStopsAndGeometry) {
     EXPECT_EQ(r->x2, 10);  // the focal point defaults to the centre
     EXPECT_EQ(r->y2, 20);
     EXPECT_EQ(r->radius, 5);
-    auto* paint = dynamic_cast<PaintElement*>(doc.svg->getRoot()->childAt(0)->childAt(0)->element.get());
-    ASSERT_TRUE(paint);
-    EXPECT_EQ(paint->paint.get(), l.get());
+    // The gradient is its node's element object.
+    EXPECT_EQ(doc.svg->getRoot()->childAt(0)->childAt(0)->element.get(), static_cast<NodeElement*>(l.get()));
 }
 
 TEST(Gradients, InheritanceByReference) {
