@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "kit/display/Shape.hpp"
+#include "kit/utils/PollTimer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/thread/MainThread.hpp"
@@ -31,7 +32,9 @@ SVG::SVG(const rt::String& text, const rt::String& folder) {
 bool SVG::awaitImages(double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!*complete_ && std::chrono::steady_clock::now() < until) {
-        // Loads read on other threads post their results; wait a little when nothing is there.
+        // Loads read on other threads post their results, and network loads hand theirs over
+        // in the poll step; wait a little when nothing is there.
+        nme::PollTimer::runDue();
         if (rt::MainThread::runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return *complete_;
