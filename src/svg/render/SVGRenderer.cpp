@@ -373,6 +373,9 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
     }
     rt::Ref<Group> container = use.container;
     if (!container) return;
+    // The copy's elements are redrawn on their own after a change: they find the use's sprite
+    // through the container, which has none of its own.
+    if (scriptWalk()) container->iteratedWith = rt::Ref<gfx::Gfx>(&target);
     // Script sprites place the copy at the use's x and y; a plain walk shifts the content instead.
     rt::Ref<nme::Matrix> outer = mMatrix;
     if (!scriptWalk() && (use.x != 0 || use.y != 0)) {
