@@ -95,7 +95,11 @@ bool PatternFill::updateMatrix(const Affine& pathMatrix, const std::optional<Box
             explicit Nested(int& counter) : level(counter) { ++level; }
             ~Nested() { --level; }
         } nested(depth);
-        if (tiles_.size() >= kMaxTiles) tiles_.clear();
+        if (tiles_.size() >= kMaxTiles || tilePixels_ + size_t(w) * size_t(h) > kMaxTilePixels) {
+            tiles_.clear();
+            tilePixels_ = 0;
+        }
+        tilePixels_ += size_t(w) * size_t(h);
         rt::String text(tileDocument(t, w, h, content));
         found = tiles_.emplace(key, BitmapDataManager::create(text, rt::String("pattern"), 1.0, false)).first;
     }

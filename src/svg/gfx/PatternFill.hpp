@@ -35,8 +35,9 @@ public:
     // (an empty tile, or a box-relative tile on a shape without a box).
     bool updateMatrix(const nme::geom::Affine& pathMatrix, const std::optional<nme::geom::Box>& bounds);
 
-    // Bitmaps are kept for this many tile sizes and placements.
+    // Bitmaps are kept for this many tile sizes and placements, and this many pixels in all.
     static constexpr size_t kMaxTiles = 16;
+    static constexpr size_t kMaxTilePixels = size_t(16) << 20;
     // The longest side of a tile bitmap; larger tiles are drawn coarser.
     static constexpr int kMaxTileSide = 2048;
     // Patterns drawn inside the tiles of patterns, at most this deep.
@@ -44,6 +45,7 @@ public:
 
 private:
     std::map<std::string, rt::Ref<nme::BitmapData>> tiles_;
+    size_t tilePixels_ = 0;
 };
 
 }  // namespace kestrin::svg::gfx
