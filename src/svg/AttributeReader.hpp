@@ -72,6 +72,12 @@ public:
     void setPattern(const rt::String& id, rt::Ref<gfx::BitmapFill> pattern);
 
 private:
+    // A paint text: trimmed, currentColor resolved; for url(#id) the id and what follows it.
+    struct Paint {
+        rt::String text, url, fallback;
+    };
+    static Paint paintOf(const StyleMap& styles, const rt::String& key);
+
     const ReaderDocument& mSvg;
     rt::Ref<rt::StringMap> mParams;
     rt::Ref<rt::StringMap> mGrads = rt::make<rt::StringMap>();
