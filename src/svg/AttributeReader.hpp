@@ -81,6 +81,12 @@ public:
     const rt::Ref<rt::StringMap>& patterns() const { return mPatterns; }
 
 private:
+    // A paint text: trimmed, currentColor resolved; for url(#id) the id and what follows it.
+    struct Paint {
+        rt::String text, url, fallback;
+    };
+    static Paint paintOf(const StyleMap& styles, const rt::String& key);
+
     const ReaderDocument& mSvg;
     rt::Ref<rt::StringMap> mParams;
     rt::Ref<rt::StringMap> mGrads = rt::make<rt::StringMap>();

@@ -183,7 +183,11 @@ rt::Ref<PathSegment> PathParser::createCommand(int code, const std::vector<doubl
     case 't': return rt::make<QuadraticSegment>(rx, ry, a[0] + px, a[1] + py);
     case 'A': return rt::make<ArcSegment>(px, py, a[0], a[1], a[2], a[3] != 0, a[4] != 0, a[5], a[6]);
     case 'a': return rt::make<ArcSegment>(px, py, a[0], a[1], a[2], a[3] != 0, a[4] != 0, a[5] + px, a[6] + py);
-    case 'Z': case 'z': return rt::make<DrawSegment>(lastMoveX, lastMoveY);
+    case 'Z': case 'z': {
+        auto close = rt::make<DrawSegment>(lastMoveX, lastMoveY);
+        close->closes = true;
+        return close;
+    }
     default: return nullptr;
     }
 }

@@ -27,7 +27,8 @@ public:
     double stroke_width = 1;
     int stroke_caps = gfx::kNoValue;   // a gfx::caps index; kNoValue when the style names none
     int joint_style = gfx::kNoValue;   // a gfx::joint index
-    double miter_limit = 3;
+    double miter_limit = 4;
+    rt::String fill_rule = "nonzero";  // "evenodd" or "nonzero"
     std::vector<rt::Ref<PathSegment>> segments;
 
     void load() override;

@@ -49,15 +49,15 @@ void SvgGroup::readViewBox() {
         viewBox = rt::make<nme::Rectangle>(0, 0, width, height);
         return;
     }
+    // Four numbers parted by white space of any kind and length, or by a comma.
     std::string t = node->get("viewBox").str();
-    char separator = t.find(',') != std::string::npos ? ',' : ' ';
     std::vector<std::string> pieces;
-    size_t start = 0;
-    for (size_t i = 0; i <= t.size(); ++i)
-        if (i == t.size() || t[i] == separator) {
-            pieces.push_back(t.substr(start, i - start));
-            start = i + 1;
-        }
+    size_t at = 0;
+    while ((at = t.find_first_not_of(" \t\r\n,", at)) != std::string::npos) {
+        size_t end = t.find_first_of(" \t\r\n,", at);
+        pieces.push_back(t.substr(at, end - at));
+        at = end;
+    }
     double v[4];
     for (size_t i = 0; i < 4; ++i) v[i] = i < pieces.size() ? trimToFloat(rt::String(pieces[i])) : NAN;
     viewBox = rt::make<nme::Rectangle>(v[0], v[1], v[2], v[3]);

@@ -25,6 +25,7 @@
 #include "svg/render/LineMerge.hpp"
 #include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
+#include "svg/render/Visibility.hpp"
 
 namespace kestrin::svg {
 
@@ -393,6 +394,9 @@ void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& elemen
     if (scriptWalk()) {
         own = scriptTarget(target, element);
         t = own.get();
+    } else {
+        bool leaf = dynamic_cast<PathBase*>(&element) || dynamic_cast<Text*>(&element) || dynamic_cast<Image*>(&element);
+        if (render::hiddenByStyle(element, !leaf)) return;
     }
     if (auto* svg = dynamic_cast<SvgGroup*>(&element)) iterateSvgGroup(*t, *svg, recurse);
     else if (auto* group = dynamic_cast<Group*>(&element)) iterateGroup(*t, *group, recurse);
@@ -425,24 +429,22 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
                 break;
             case FillType::FillNone: break;
         }
-        if (path.stroke_pattern) {
+        if (path.fill.kind != FillType::FillNone) target.fillRule(path.fill_rule == "evenodd");
+        if (path.stroke_pattern || path.stroke_colour) {
             gfx::LineStyle style;
             style.thickness = strokeThickness(path.stroke_width, m);
-            style.alpha = 1;
-            style.capsStyle = path.stroke_caps;
-            style.jointStyle = path.joint_style;
+            // Unset caps and joins are butt and miter.
+            style.capsStyle = path.stroke_caps == gfx::kNoValue ? gfx::caps::NONE : path.stroke_caps;
+            style.jointStyle = path.joint_style == gfx::kNoValue ? gfx::joint::MITER : path.joint_style;
             style.miterLimit = path.miter_limit;
-            if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, path.stroke_alpha * path.alpha))
-                target.lineBitmapStyle(style, *path.stroke_pattern);
-        } else if (path.stroke_colour) {
-            gfx::LineStyle style;
-            style.thickness = strokeThickness(path.stroke_width, m);
-            style.alpha = style.thickness > 0 ? path.stroke_alpha * path.alpha : 0;
-            style.color = *path.stroke_colour;
-            style.capsStyle = path.stroke_caps;
-            style.jointStyle = path.joint_style;
-            style.miterLimit = path.miter_limit;
-            target.lineStyle(style);
+            if (path.stroke_pattern) {
+                if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, path.stroke_alpha * path.alpha))
+                    target.lineBitmapStyle(style, *path.stroke_pattern);
+            } else {
+                style.alpha = style.thickness > 0 ? path.stroke_alpha * path.alpha : 0;
+                style.color = *path.stroke_colour;
+                target.lineStyle(style);
+            }
         }
     }
     if (dynamic_cast<gfx::GfxGraphics*>(&target)) {

@@ -107,8 +107,8 @@ TEST(RendererWalk, StrokeCarriesCapsJoinsAndMiterLimit) {
     };
     const Case cases[] = {
         {"stroke-linecap='square' stroke-linejoin='bevel' stroke-miterlimit='5'", "lineStyle(1,0,1,0,0,2,2,5)"},
-        {"stroke-linecap='butt' stroke-linejoin='miter'", "lineStyle(1,0,1,0,0,1,1,3)"},
-        {"", "lineStyle(1,0,1,0,0,-1,-1,3)"},  // unset caps and joins stay unset
+        {"stroke-linecap='round' stroke-linejoin='round'", "lineStyle(1,0,1,0,0,0,0,4)"},
+        {"", "lineStyle(1,0,1,0,0,1,1,4)"},  // unset: butt caps, miter joins, limit 4
     };
     for (const Case& c : cases) {
         auto target = rt::make<Recorder>();
