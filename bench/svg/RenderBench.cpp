@@ -1,14 +1,20 @@
-// SVG files to PNG files, one process: our parse + render + encode against rsvg-convert on the
-// same files (one process per file, as a user runs it). Rows are per file type; the ratio
-// line is our time per file over rsvg-convert's.
+// SVG files to pictures, against rsvg-convert on the same files. Two cases per file:
+//   <File>Process: examples/svg2png through the player, one process per file, against
+//                  rsvg-convert, one process per file, as a user runs them.
+//   <File>Draw:    our parse + render in this process against rsvg-convert's drawing: its time
+//                  on the file less its time on an empty document of the same size, so its
+//                  start-up and the writing of an empty picture are taken out.
+// The ratio lines give our time over rsvg-convert's.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/RatioReporter.hpp"
 #include "kit/display/BitmapData.hpp"
@@ -21,7 +27,7 @@ extern char** environ;
 
 namespace {
 
-const char* const kFiles[] = {"shapes", "paths", "gradients", "text"};
+const char* const kFiles[] = {"shapes", "paths", "gradients", "patterns", "text"};
 
 std::string filePath(const std::string& name) { return std::string(KESTRIN_BENCH_SVG_DIR) + "/" + name + ".svg"; }
 
@@ -32,17 +38,6 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
-void ours(benchmark::State& state, const std::string& name) {
-    const std::string path = filePath(name), out = "/tmp/kestrin_bench_svg_" + name + ".png";
-    for (auto _ : state) {
-        auto svg = rt::make<kestrin::svg::SVG>(rt::String(readText(path)));
-        rt::Ref<nme::BitmapData> bitmap = rt::make<kestrin::svg::SVGRenderer>(svg->data)->renderBitmap();
-        std::vector<uint8_t> png = bitmap->encodeBytes(rt::String("png"), 0.9);
-        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    }
-    state.counters["files/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
 std::string rsvgConvert() {
     for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
         std::string p = std::string(dir) + "/rsvg-convert";
@@ -51,24 +46,67 @@ std::string rsvgConvert() {
     return {};
 }
 
-void baseline(benchmark::State& state, const std::string& name) {
+// Runs a command to its end; false when it cannot start or does not exit 0.
+bool run(std::vector<std::string> args, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env(extraEnv);
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid;
+    int status = 0;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 && waitpid(pid, &status, 0) >= 0 &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double secondsOf(const std::function<bool()>& step, bool& ok) {
+    auto start = std::chrono::steady_clock::now();
+    ok = step() && ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void processOurs(benchmark::State& state, const std::string& name) {
+    const std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "SVG_IN=" + filePath(name),
+                                          "SVG_OUT=/tmp/kestrin_bench_svg2png_" + name + ".png"};
+    for (auto _ : state)
+        if (!run({KESTRIN_BENCH_PLAYER, KESTRIN_BENCH_SVG2PNG}, env)) return state.SkipWithError("svg2png failed");
+}
+
+void processBaseline(benchmark::State& state, const std::string& name) {
     const std::string tool = rsvgConvert();
-    if (tool.empty()) {
-        state.SkipWithError("rsvg-convert is not installed");
-        return;
-    }
-    std::string in = filePath(name), out = "/tmp/kestrin_bench_rsvg_" + name + ".png";
-    char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("-o"), out.data(), in.data(), nullptr};
+    if (tool.empty()) return state.SkipWithError("rsvg-convert is not installed");
+    for (auto _ : state)
+        if (!run({tool, "-o", "/tmp/kestrin_bench_rsvg_" + name + ".png", filePath(name)}))
+            return state.SkipWithError("rsvg-convert failed");
+}
+
+void drawOurs(benchmark::State& state, const std::string& name) {
+    const rt::String text(readText(filePath(name)));
     for (auto _ : state) {
-        pid_t pid;
-        int status = 0;
-        if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) < 0 ||
-            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("rsvg-convert failed");
-            return;
-        }
+        auto svg = rt::make<kestrin::svg::SVG>(text);
+        benchmark::DoNotOptimize(rt::make<kestrin::svg::SVGRenderer>(svg->data)->renderBitmap());
     }
-    state.counters["files/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void drawBaseline(benchmark::State& state, const std::string& name) {
+    const std::string tool = rsvgConvert();
+    if (tool.empty()) return state.SkipWithError("rsvg-convert is not installed");
+    // An empty document of the file's size.
+    auto svg = rt::make<kestrin::svg::SVG>(rt::String(readText(filePath(name))));
+    const std::string blank = "/tmp/kestrin_bench_blank_" + name + ".svg";
+    std::ofstream(blank) << "<svg xmlns='http://www.w3.org/2000/svg' width='" << svg->data->width << "' height='"
+                         << svg->data->height << "'/>";
+    const std::string out = "/tmp/kestrin_bench_rsvg_" + name + ".png";
+    for (auto _ : state) {
+        bool ok = true;
+        double full = secondsOf([&] { return run({tool, "-o", out, filePath(name)}); }, ok);
+        double empty = secondsOf([&] { return run({tool, "-o", out, blank}); }, ok);
+        if (!ok) return state.SkipWithError("rsvg-convert failed");
+        state.SetIterationTime(std::max(full - empty, 1e-6));
+    }
 }
 
 }  // namespace
@@ -78,10 +116,14 @@ int main(int argc, char** argv) {
         std::string name(file);
         std::string row(1, char(std::toupper(file[0])));
         row += name.substr(1);
-        benchmark::RegisterBenchmark((row + "_Ours").c_str(), [name](benchmark::State& s) { ours(s, name); })
+        benchmark::RegisterBenchmark((row + "Process_Ours").c_str(), [name](benchmark::State& s) { processOurs(s, name); })
             ->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark((row + "_Baseline").c_str(), [name](benchmark::State& s) { baseline(s, name); })
+        benchmark::RegisterBenchmark((row + "Process_Baseline").c_str(), [name](benchmark::State& s) { processBaseline(s, name); })
             ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((row + "Draw_Ours").c_str(), [name](benchmark::State& s) { drawOurs(s, name); })
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((row + "Draw_Baseline").c_str(), [name](benchmark::State& s) { drawBaseline(s, name); })
+            ->Unit(benchmark::kMillisecond)->UseManualTime();
     }
     return bench::runWithRatios(argc, argv);
 }

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "runtime/core/Error.hpp"
-#include "svg/PatternMatch.hpp"
 #include "svg/TextNumbers.hpp"
 
 namespace kestrin::svg {
@@ -48,18 +47,19 @@ double AttributeReader::getFloat(const LengthSource& element, const rt::String& 
     }
     if (endsWith(v, "%")) {
         double percent = parseNumber(t.substr(0, int64_t(v.size()) - 1));
-        double w = mSvg.documentWidth(), h = mSvg.documentHeight();
-        if (auto box = element.ownerViewBox()) {
-            w = box->width;
-            h = box->height;
-        }
-        return percent * referenceLength(name.view(), w, h) / 100;
+        LengthSource::Size box = viewportSize(element);
+        return percent * referenceLength(name.view(), box.width, box.height) / 100;
     }
     // Physical units at the screen's DPI: inches, and what an inch holds of the others.
     static constexpr std::pair<std::string_view, double> kPerInch[] = {{"mm", 25.4}, {"cm", 2.54}, {"in", 1}, {"pt", 72}, {"pc", 6}};
     for (const auto& [unit, perInch] : kPerInch)
         if (endsWith(v, unit)) return parseNumber(t.substr(0, int64_t(v.size()) - 2)) / perInch * mSvg.getConfig().screenDPI;
     return parseNumber(t);
+}
+
+LengthSource::Size AttributeReader::viewportSize(const LengthSource& element) const {
+    if (auto box = element.ownerViewBox()) return *box;
+    return {mSvg.documentWidth(), mSvg.documentHeight()};
 }
 
 double AttributeReader::getFloatStyle(const rt::String& key, const StyleMap& styles, double def) const {
@@ -74,9 +74,11 @@ std::optional<int> AttributeReader::getColorStyle(const rt::String& key, const S
 
 std::optional<int> AttributeReader::getStrokeStyle(const rt::String& key, const StyleMap& styles,
                                                    std::optional<int> def) const {
-    rt::String s = styleText(styles, key);
-    if (s == "none") return std::nullopt;
-    return getColor(s, def);
+    Paint paint = paintOf(styles, key);
+    if (paint.text == "none" || paint.text == "transparent") return std::nullopt;
+    // A stroke is a colour: a paint server's fallback colour stands for it.
+    if (!paint.url.isNull()) return paint.fallback.empty() || paint.fallback == "none" ? std::nullopt : getColor(paint.fallback, def);
+    return getColor(paint.text, def);
 }
 
 rt::String AttributeReader::getStyle(const rt::String& key, const StyleMap& styles, const rt::String& def) const {
@@ -92,18 +94,38 @@ rt::Dynamic AttributeReader::getStyleAndConvert(const rt::String& key, const Sty
 }
 
 FillType AttributeReader::getFillStyle(const rt::String& key, const StyleMap& styles, const FillType& def) const {
-    static const rt::Ref<rt::EReg> urlMatch = rt::make<rt::EReg>("url\\(#(.*)\\)", "");
-    rt::String s = styleText(styles, key);
-    if (s.empty()) return def;
-    if (s == "none") return FillType::none();
-    if (startsWith(s.view(), "url(") && matchesWithinLimits(*urlMatch, s)) {
-        rt::String id = urlMatch->matched(1);
-        if (auto g = getGrad(id)) return FillType::grad(g);
-        if (auto p = getPattern(id)) return FillType::bitmap(p);
+    Paint paint = paintOf(styles, key);
+    if (paint.text.empty()) return def;
+    if (paint.text == "none" || paint.text == "transparent") return FillType::none();
+    if (!paint.url.isNull()) {
+        if (auto g = getGrad(paint.url)) return FillType::grad(g);
+        if (auto p = getPattern(paint.url)) return FillType::bitmap(p);
+        // A paint server that is not there gives way to the colour written after it.
+        if (paint.fallback == "none") return FillType::none();
+        if (auto c = getColor(paint.fallback, std::nullopt)) return FillType::solid(*c);
         return def;
     }
-    if (auto c = getColor(s, std::nullopt)) return FillType::solid(*c);
+    if (auto c = getColor(paint.text, std::nullopt)) return FillType::solid(*c);
     return def;
+}
+
+AttributeReader::Paint AttributeReader::paintOf(const StyleMap& styles, const rt::String& key) {
+    Paint paint;
+    paint.text = trimmed(styleText(styles, key));
+    // currentColor is the element's "color", itself inherited; black when no one sets it.
+    if (paint.text.toLowerCase() == "currentcolor") {
+        paint.text = trimmed(styleText(styles, "color"));
+        if (paint.text.empty() || paint.text.toLowerCase() == "currentcolor") paint.text = "#000000";
+    }
+    std::string_view v = paint.text.view();
+    if (v.starts_with("url(")) {
+        size_t close = v.find(')');
+        if (close == std::string_view::npos) return paint;
+        std::string_view inside = v.substr(4, close - 4);
+        paint.url = inside.starts_with('#') ? rt::String(inside.substr(1)) : rt::String("");
+        paint.fallback = trimmed(rt::String(v.substr(close + 1)));
+    }
+    return paint;
 }
 
 rt::Ref<gfx::Gradient> AttributeReader::getGrad(const rt::String& id) const {

@@ -17,6 +17,8 @@ public:
     virtual double documentWidth() const = 0;
     virtual double documentHeight() const = 0;
     virtual Config& getConfig() const { return Config::getInstance(); }
+    // The document as scripts see it (the reader's mSvg); null when it is not a script object.
+    virtual rt::Dynamic documentValue() const { return {}; }
 
 protected:
     ~ReaderDocument() = default;
@@ -45,6 +47,8 @@ public:
     // number (px included).
     // Fails with "param - unknown syntax : ..." for a malformed param form.
     double getFloat(const LengthSource& element, const rt::String& name, double def = 0) const;
+    // The viewport that percentages of the element's lengths refer to.
+    LengthSource::Size viewportSize(const LengthSource& element) const;
     std::optional<int> getColor(const rt::String& text, std::optional<int> def) const;
     static int parseHex(const rt::String& text);
     // The opacity a colour text carries ("rgba(", "hsla(", "#rgba", "#rrggbbaa"), 1 for others.
@@ -71,7 +75,18 @@ public:
     rt::Ref<gfx::BitmapFill> getPattern(const rt::String& id) const;
     void setPattern(const rt::String& id, rt::Ref<gfx::BitmapFill> pattern);
 
+    const ReaderDocument& document() const { return mSvg; }
+    const rt::Ref<rt::StringMap>& params() const { return mParams; }
+    const rt::Ref<rt::StringMap>& grads() const { return mGrads; }
+    const rt::Ref<rt::StringMap>& patterns() const { return mPatterns; }
+
 private:
+    // A paint text: trimmed, currentColor resolved; for url(#id) the id and what follows it.
+    struct Paint {
+        rt::String text, url, fallback;
+    };
+    static Paint paintOf(const StyleMap& styles, const rt::String& key);
+
     const ReaderDocument& mSvg;
     rt::Ref<rt::StringMap> mParams;
     rt::Ref<rt::StringMap> mGrads = rt::make<rt::StringMap>();

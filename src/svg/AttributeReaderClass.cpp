@@ -3,6 +3,9 @@
 #include "runtime/core/Error.hpp"
 #include "svg/AttributeReader.hpp"
 #include "svg/ColorNames.hpp"
+#include "svg/dom/DOMElement.hpp"
+#include "kit/geom/Matrix.hpp"
+#include "runtime/regex/EReg.hpp"
 
 namespace kestrin::svg {
 
@@ -19,6 +22,31 @@ std::optional<int> color(const rt::Dynamic& v) {
 rt::Dynamic colorValue(std::optional<int> c) { return c ? rt::Dynamic(*c) : rt::Dynamic(); }
 
 rt::Ref<rt::StringMap> nameMap() { return colorNames(); }
+
+// The reader's regular expressions as scripts know them; made once, at first use.
+rt::Ref<rt::EReg> expression(const char* pattern, const char* options = "") { return rt::make<rt::EReg>(pattern, options); }
+rt::Ref<rt::EReg> styleSplit() { static auto e = expression(";", "g"); return e; }
+rt::Ref<rt::EReg> styleValue() { static auto e = expression("\\s*(.*)\\s*:\\s*(.*)\\s*"); return e; }
+rt::Ref<rt::EReg> translateMatch() { static auto e = expression("translate\\((.*)[, ](.*)\\)"); return e; }
+rt::Ref<rt::EReg> scaleMatch() { static auto e = expression("scale\\((.[^,]*)([, ](.*))?\\)"); return e; }
+rt::Ref<rt::EReg> matrixMatch() {
+    static auto e = expression("matrix\\((.*?)[, ]+(.*?)[, ]+(.*?)[, ]+(.*?)[, ]+(.*?)[, ]+(.*?)\\)");
+    return e;
+}
+rt::Ref<rt::EReg> urlMatch() { static auto e = expression("url\\(#(.*)\\)"); return e; }
+
+// Lengths of a node's element, which knows its viewport; a node without one reads plain.
+class NodeLengths : public LengthSource {
+public:
+    explicit NodeLengths(const DOMElement& node)
+        : node_(node), element_(dynamic_cast<const LengthSource*>(node.element.get())) {}
+    const rt::Xml* xml() const override { return node_.xml.get(); }
+    std::optional<Size> ownerViewBox() const override { return element_ ? element_->ownerViewBox() : std::nullopt; }
+
+private:
+    const DOMElement& node_;
+    const LengthSource* element_;
+};
 
 std::vector<rt::String> names(rt::Args a, size_t i) { return rt::Convert<std::vector<rt::String>>::from(argAt(a, i)); }
 
@@ -50,12 +78,34 @@ RT_REGISTER(AttributeReader, "format.svg.AttributeReader", [](rt::ClassBuilder<A
             if (!node) rt::throwError("AttributeReader.getStyles: Xml node expected");
             return rt::Dynamic(r.getStyles(*node, stylesAt(a, 1), names(a, 2), names(a, 3)));
         })
+        .method("getFloat", 3, [](AttributeReader& r, rt::Args a) {
+            auto* node = argAt(a, 0).as<DOMElement>();
+            double fallback = argAt(a, 2).isNull() ? 0 : argAt(a, 2).asFloat();
+            if (!node) return rt::Dynamic(fallback);
+            return rt::Dynamic(r.getFloat(NodeLengths(*node), textAt(a, 1), fallback));
+        })
+        .method("applyTransform", 2, [](AttributeReader& r, rt::Args a) {
+            auto* m = argAt(a, 0).as<nme::Matrix>();
+            if (!m) rt::throwError("AttributeReader.applyTransform: Matrix expected");
+            r.applyTransform(*m, textAt(a, 1));
+            return rt::Dynamic();
+        })
+        .property("mSvg", [](AttributeReader& r) { return r.document().documentValue(); })
+        .property("mParams", [](AttributeReader& r) { return rt::Dynamic(r.params()); })
+        .property("mGrads", [](AttributeReader& r) { return rt::Dynamic(r.grads()); })
+        .property("mPatterns", [](AttributeReader& r) { return rt::Dynamic(r.patterns()); })
         .method<&AttributeReader::getGrad>("getGrad")
         .method<&AttributeReader::setGrad>("setGrad")
         .method<&AttributeReader::getPattern>("getPattern")
         .method<&AttributeReader::setPattern>("setPattern")
         .staticMethod<&AttributeReader::parseHex>("parseHex")
-        .staticProperty<&nameMap>("nameMap");
+        .staticProperty<&nameMap>("nameMap")
+        .staticProperty<&styleSplit>("mStyleSplit")
+        .staticProperty<&styleValue>("mStyleValue")
+        .staticProperty<&translateMatch>("mTranslateMatch")
+        .staticProperty<&scaleMatch>("mScaleMatch")
+        .staticProperty<&matrixMatch>("mMatrixMatch")
+        .staticProperty<&urlMatch>("mURLMatch");
 });
 
 }  // namespace kestrin::svg

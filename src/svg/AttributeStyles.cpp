@@ -22,11 +22,21 @@ AttributeReader::StyleMap AttributeReader::getStyles(const rt::Xml& node, const 
     if (node.exists("style")) {
         auto pieces = styleSplit->split(node.get("style"));
         for (const rt::Dynamic& piece : pieces->items())
-            if (matchesWithinLimits(*styleValue, piece.rawString())) styles->set(styleValue->matched(1), rt::Dynamic(styleValue->matched(2)));
+            if (matchesWithinLimits(*styleValue, piece.rawString()))
+                // "fill : red" names fill, as "fill:red" does.
+                styles->set(trimmed(styleValue->matched(1)), rt::Dynamic(trimmed(styleValue->matched(2))));
     }
     for (const auto* list : {&read, &local})
         for (const rt::String& name : *list)
             if (node.exists(name) && !styles->exists(name)) styles->set(name, rt::Dynamic(node.get(name)));
+    // "inherit" takes the parent's value, or none at all when the parent has none.
+    std::vector<rt::String> inheriting;
+    for (const auto& [key, value] : styles->raw())
+        if (trimmed(rt::toString(value)) == "inherit") inheriting.push_back(key);
+    for (const rt::String& key : inheriting) {
+        if (parent && parent->exists(key)) styles->set(key, parent->get(key));
+        else styles->remove(key);
+    }
     if (!parent) return styles;
     for (const auto& [key, value] : parent->raw()) {
         if (key == "opacity") {

@@ -81,9 +81,10 @@ void AttributeReader::applyTransform(nme::geom::Affine& matrix, const rt::String
         if (matchesWithinLimits(*translateMatch, t)) {
             translate(matrix, parseNumber(translateMatch->matched(1)), parseNumber(translateMatch->matched(2)));
         } else if (matchesWithinLimits(*scaleMatch, t)) {
-            double sx = parseNumber(scaleMatch->matched(1));
-            rt::String second = scaleMatch->matched(3);
-            scale(matrix, sx, second.isNull() ? sx : parseNumber(second));
+            // Two numbers may be parted by white space alone: scale(2 3).
+            std::vector<double> n = bracketNumbers(t.str().substr(t.view().find("scale(")));
+            double sx = n.empty() ? parseNumber(scaleMatch->matched(1)) : n[0];
+            scale(matrix, sx, n.size() > 1 ? n[1] : sx);
         } else if (matchesWithinLimits(*matrixMatch, t)) {
             nme::geom::Affine step{parseNumber(matrixMatch->matched(1)), parseNumber(matrixMatch->matched(2)),
                              parseNumber(matrixMatch->matched(3)), parseNumber(matrixMatch->matched(4)),

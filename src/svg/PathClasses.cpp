@@ -1,6 +1,10 @@
 // Script registration of the path segments and their parser.
 #include "runtime/core/ClassBuilder.hpp"
+#include "kit/geom/Matrix.hpp"
+#include "runtime/core/Error.hpp"
 #include "svg/PathParser.hpp"
+#include "svg/gfx/Gfx.hpp"
+#include "svg/gfx/RenderContext.hpp"
 
 namespace kestrin::svg {
 
@@ -12,7 +16,17 @@ RT_REGISTER(PathSegment, "format.svg.PathSegment", [](rt::ClassBuilder<PathSegme
         .method<&PathSegment::prevX>("prevX")
         .method<&PathSegment::prevY>("prevY")
         .method<&PathSegment::prevCX>("prevCX")
-        .method<&PathSegment::prevCY>("prevCY");
+        .method<&PathSegment::prevCY>("prevCY")
+        // Scripts have no render context of their own: the second argument is the matrix that
+        // places the point (identity when null).
+        .method("toGfx", 2, [](PathSegment& segment, rt::Args a) {
+            auto* target = rt::arg(a, 0).as<gfx::Gfx>();
+            if (!target) rt::throwError("PathSegment.toGfx: Gfx expected");
+            auto* m = rt::arg(a, 1).as<nme::Matrix>();
+            gfx::RenderContext context(m ? m->affine() : nme::geom::Affine{});
+            segment.toGfx(*target, context);
+            return rt::Dynamic();
+        });
 });
 
 RT_REGISTER(MoveSegment, "format.svg.MoveSegment", [](rt::ClassBuilder<MoveSegment>& b) {

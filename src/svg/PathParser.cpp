@@ -14,7 +14,8 @@ namespace {
 bool isNumberClass(int c) { return c <= PathParser::FLOAT && c >= PathParser::FLOAT_EXP; }
 
 [[noreturn]] void fail(const rt::String& what, const rt::String& path, size_t from) {
-    rt::throwError(what + " near '" + path.substr(int64_t(from)) + "'");
+    constexpr int64_t kQuoted = 256;  // enough to find the place; path data can run to megabytes
+    rt::throwError(what + " near '" + path.substr(int64_t(from), kQuoted) + "'");
 }
 
 // The scanning state of one parse call.
@@ -71,6 +72,9 @@ struct Scan {
         parser.prev = parser.createCommand(command, args);
         if (!parser.prev)
             fail(rt::String("Unknown command ") + rt::String::fromCharCode(uint32_t(command)), path, commandPos);
+        if (result.size() >= PathParser::kMaxSegments)
+            rt::throwError(rt::String("path data has more than ") + rt::String::fromInt(int64_t(PathParser::kMaxSegments)) +
+                           " segments");
         if (convertCubics && parser.prev->getType() == PathSegment::CUBIC) {
             for (auto& q : static_cast<CubicSegment&>(*parser.prev).toQuadratics(px, py)) result.push_back(q);
         } else {
@@ -109,7 +113,10 @@ struct Scan {
                 ++pos;
                 completionCheck();
             } else if (isNumberClass(c)) {
-                size_t end = numberEnd(pos, c);
+                // An arc's two flags are one digit each and need no separator: "a20 20 0 1140 0".
+                bool flag = (command == 'A' || command == 'a') && (args.size() == 3 || args.size() == 4) &&
+                            (code == '0' || code == '1');
+                size_t end = flag ? pos + 1 : numberEnd(pos, c);
                 bool counted = command != -1;
                 if (counted) args.push_back(rt::Std::parseFloat(path.substring(int64_t(pos), int64_t(end))));
                 pos = end;
@@ -183,7 +190,11 @@ rt::Ref<PathSegment> PathParser::createCommand(int code, const std::vector<doubl
     case 't': return rt::make<QuadraticSegment>(rx, ry, a[0] + px, a[1] + py);
     case 'A': return rt::make<ArcSegment>(px, py, a[0], a[1], a[2], a[3] != 0, a[4] != 0, a[5], a[6]);
     case 'a': return rt::make<ArcSegment>(px, py, a[0], a[1], a[2], a[3] != 0, a[4] != 0, a[5] + px, a[6] + py);
-    case 'Z': case 'z': return rt::make<DrawSegment>(lastMoveX, lastMoveY);
+    case 'Z': case 'z': {
+        auto close = rt::make<DrawSegment>(lastMoveX, lastMoveY);
+        close->closes = true;
+        return close;
+    }
     default: return nullptr;
     }
 }

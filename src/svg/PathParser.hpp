@@ -14,10 +14,15 @@ public:
     // Character classes other than command letters (whose class is their argument count).
     static constexpr int UNKNOWN = -1, SEPARATOR = -2, FLOAT = -3, FLOAT_SIGN = -4, FLOAT_DOT = -5, FLOAT_EXP = -6;
 
+    // The most segments one path may have: far beyond any drawing, and drawn within a bounded
+    // time and memory. Longer path data is refused.
+    static constexpr size_t kMaxSegments = 1000000;
+
     PathParser();
 
     // Throws "failed parsing path near '...'", "Unknown command ..." or "Unfinished command
-    // (read/expected) near '...'" on malformed text.
+    // (read/expected) near '...'" on malformed text (the text quoted is cut after a few hundred
+    // characters), and "path data has more than 1000000 segments" beyond kMaxSegments.
     std::vector<rt::Ref<PathSegment>> parse(const rt::String& path, bool convertCubics);
     // The segment of one complete command, null for a code that is no command letter; missing
     // arguments read as 0.

@@ -12,6 +12,7 @@ void PathSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) {
 void DrawSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) {
     context.setLast(x, y);
     gfx.lineTo(context.lastX, context.lastY);
+    if (closes) gfx.closePath();
 }
 
 void QuadraticSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) {

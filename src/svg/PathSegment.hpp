@@ -42,6 +42,8 @@ public:
     using PathSegment::PathSegment;
     int getType() const override { return DRAW; }
     void toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) override;
+
+    bool closes = false;  // the line of a close command, back to the subpath's start
 };
 
 class QuadraticSegment : public PathSegment {

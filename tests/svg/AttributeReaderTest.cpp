@@ -139,9 +139,9 @@ TEST_F(AttributeReaderTest, StyleCascade) {
     node->set("fill", "green");
     node->set("stroke-width", "2");
     auto own = reader->getStyles(*node, nullptr, {"fill", "stroke", "stroke-width"}, {"display", "opacity"});
-    EXPECT_EQ(rt::toString(own->get("fill")).str(), "red");
+    EXPECT_EQ(rt::toString(own->get("fill")).str(), "green");  // " fill :green" names fill too, and comes last
     EXPECT_EQ(rt::toString(own->get("stroke")).str(), "blue");
-    EXPECT_EQ(rt::toString(own->get("fill ")).str(), "green");  // the name keeps its space
+    EXPECT_FALSE(own->exists("fill "));
     EXPECT_EQ(rt::toString(own->get("stroke-width")).str(), "2");
 
     auto parent = styleMap({{"opacity", "0.5"}, {"fill", "red"}, {"display", "none"}, {"font-size", "9"}});
@@ -167,7 +167,7 @@ TEST_F(AttributeReaderTest, Transforms) {
     const TransformCase cases[] = {
         {"translate(10,20) scale(2)", id, {2, 0, 0, 2, 10, 20}},
         {"scale(2) translate(10,20)", id, {2, 0, 0, 2, 20, 40}},
-        {"scale(2 3)", id, {2, 0, 0, 2, 0, 0}},
+        {"scale(2 3)", id, {2, 0, 0, 3, 0, 0}},
         {"scale(2,3)", id, {2, 0, 0, 3, 0, 0}},
         {"matrix(1 0 0 1 5 6)", id, {1, 0, 0, 1, 5, 6}},
         {"matrix(1,0,0,1,5,6)", id, {1, 0, 0, 1, 5, 6}},

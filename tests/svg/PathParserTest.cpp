@@ -72,6 +72,8 @@ TEST(PathParser, Commands) {
         {"M0 0 A10 10 0 1 0 20 0", "M0,0 A0,0,10,10,0,1,0,20,0"},
         {"M5 5 a1 2 3 4 -1 6 7", "M5,5 A5,5,1,2,3,1,1,11,12"},
         {"m1 1 z m2 2 Z", "M1,1 L1,1 M3,3 L3,3"},
+        {"M0 0a5 5 0 1120 0", "M0,0 A0,0,5,5,0,1,1,20,0"},  // flags need no separators
+        {"M0 0a5 5 0 0 110 0", "M0,0 A0,0,5,5,0,0,1,10,0"},
     };
     for (const Case& c : cases) EXPECT_EQ(parsed(c.text), c.want) << c.text;
     EXPECT_TRUE(parsed("M. 1").find("nan") != std::string::npos);
@@ -90,6 +92,14 @@ TEST(PathParser, Errors) {
     } catch (const rt::Thrown& e) {
         EXPECT_EQ(rt::toString(e.value()).str().substr(0, 26), "failed parsing path near '");
     }
+}
+
+TEST(PathParser, LongPathDataIsRefusedAndQuotedShort) {
+    std::string many = "M0 0";
+    for (size_t i = 0; i < PathParser::kMaxSegments; ++i) many += " 1 1";
+    EXPECT_EQ(failure(many.c_str()), "path data has more than 1000000 segments");
+    std::string broken = "M0 0 #" + std::string(100000, '1');
+    EXPECT_LT(failure(broken.c_str()).size(), 300u);
 }
 
 TEST(PathParser, CubicsConvertToQuadratics) {

@@ -35,9 +35,13 @@ void ApplicationMain::fail(const rt::String& message) {
 }
 
 // The bundle becomes the working folder, so project paths resolve below it. A snapshot path
-// given relative to where the player was started keeps meaning that folder.
+// given relative to where the player was started keeps meaning that folder, and scripts find
+// that folder in KESTRIN_START_FOLDER.
 void ApplicationMain::enterBundle(const std::string& bundle) {
     TemplateMode::setBundleLabel(bundle);
+    std::error_code here;
+    if (std::string started = std::filesystem::current_path(here).string(); !here)
+        ::setenv("KESTRIN_START_FOLDER", started.c_str(), 1);
     if (const char* shot = std::getenv("KESTRIN_SNAPSHOT"); shot && *shot && shot[0] != '/') {
         std::error_code ec;
         std::string absolute = std::filesystem::absolute(shot, ec).string();

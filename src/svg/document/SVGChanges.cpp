@@ -34,7 +34,14 @@ void SVGData::childAdded(SVGEvent& event) {
         receiver->type != ElementType::elmText)
         rt::throwError("Only appendChild to text/group/svg element supported!");
     if (isTextNode(added->xml.get())) {
-        if (receiver->type == ElementType::elmText) loadElement(*receiver, nullptr, nullptr);
+        if (receiver->type != ElementType::elmText) return;
+        // The text is read anew into the element's sprite, and drawn again at the next reload.
+        rt::Ref<element::Element> old(element::elementOf(receiver.get()));
+        loadElement(*receiver, old.get(), nullptr);
+        if (auto* e = element::elementOf(receiver.get())) {
+            e->isDirty = true;
+            mDOMChanged->push(rt::Dynamic(receiver));
+        }
         return;
     }
     if (added->xml) added->xml->set("REFID", nextREFID());

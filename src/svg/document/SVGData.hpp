@@ -48,6 +48,9 @@ public:
     // Use copies of use copies can grow a document exponentially: the elements all use copies
     // of one document hold together stop at this many; further uses stay unresolved.
     static constexpr size_t kMaxCopiedElements = 100000;
+    // A load handler may add an element whose own load handler runs inside it: past this many
+    // handlers inside each other, the next is traced and skipped.
+    static constexpr int kMaxLoadDepth = 32;
 
     // How a reload tells its caller which display element it drew anew: the node's current
     // element object, and whether that object is new.
@@ -80,6 +83,8 @@ public:
     int mREFIDCounter = 0;
     Config* mConfig = nullptr;
     rt::Ref<rt::Object> mFocusManager;
+    // The folder that relative image references are read from; null: the working folder.
+    rt::String baseFolder;
 
     // Makes the focus manager of a new document; set by the unit that defines the focus
     // manager. Left empty, documents have none.
@@ -142,8 +147,10 @@ public:
     bool convertCubics() const override { return mConvertCubics; }
     double documentWidth() const override { return width; }
     double documentHeight() const override { return height; }
+    rt::Dynamic documentValue() const override { return rt::Dynamic(rt::Ref<SVGData>(const_cast<SVGData*>(this))); }
 
 private:
+    int loadDepth_ = 0;  // load handlers running inside each other
     void readEntities(const rt::Xml& docType);
     void listenTo(DOMElement& dom);
     rt::Ref<SVGWindow> makeWindow();

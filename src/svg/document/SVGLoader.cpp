@@ -46,13 +46,36 @@ bool endsWithPercent(const rt::Dynamic& length) {
     return trimmed(rt::toString(base->get("valueAsString"))).view().ends_with("%");
 }
 
-// The node among `dom`'s children that already stands for `x`: at index i, else anywhere.
-DOMElement* existingChild(const DOMElement& dom, const rt::Xml& x, size_t i) {
-    if (i < dom.childCount() && dom.childAt(i) && dom.childAt(i)->xml.get() == &x) return dom.childAt(i);
-    for (size_t k = 0; k < dom.childCount(); ++k)
-        if (auto* c = dom.childAt(k); c && c->xml.get() == &x) return c;
-    return nullptr;
-}
+// Where each XML node stands among a node's children, taken once, so that finding the node
+// that already stands for an XML child costs the same for the last of many siblings as for the
+// first.
+class ChildIndex {
+public:
+    explicit ChildIndex(const DOMElement* dom) : dom_(dom) {
+        if (!dom) return;
+        for (size_t k = 0; k < dom->childCount(); ++k)
+            if (auto* c = dom->childAt(k); c && c->xml) at_.emplace(c->xml.get(), k);
+    }
+
+    // The node among the children that already stands for `x`: at index i, else anywhere.
+    DOMElement* find(const rt::Xml& x, size_t i) const {
+        if (!dom_) return nullptr;
+        if (i < dom_->childCount())
+            if (auto* c = dom_->childAt(i); c && c->xml.get() == &x) return c;
+        auto it = at_.find(&x);
+        if (it == at_.end()) return nullptr;
+        // Loading may have moved children since the index was taken; then look them all over.
+        if (it->second < dom_->childCount())
+            if (auto* c = dom_->childAt(it->second); c && c->xml.get() == &x) return c;
+        for (size_t k = 0; k < dom_->childCount(); ++k)
+            if (auto* c = dom_->childAt(k); c && c->xml.get() == &x) return c;
+        return nullptr;
+    }
+
+private:
+    const DOMElement* dom_;
+    std::unordered_map<const rt::Xml*, size_t> at_;
+};
 
 // The node of the use target that copied content at index i stands for: the child at that index
 // when it carries the same REFID, else the child that does; null when there is none.
@@ -147,6 +170,8 @@ void SVGData::loadChildElements(Element& element, Element* oldElement, DOMElemen
     std::vector<rt::Ref<rt::Xml>> xmlChildren;
     for (const auto& c : dom->xml->children())
         if (c->kind() == rt::Xml::Element) xmlChildren.push_back(c);
+    ChildIndex existing(dom.get());
+    ChildIndex oldExisting(oldElement ? oldElement->get_dom() : nullptr);
     for (size_t i = 0; i < xmlChildren.size(); ++i) {
         rt::Xml& x = *xmlChildren[i];
         rt::String refid = x.get("REFID");
@@ -154,7 +179,7 @@ void SVGData::loadChildElements(Element& element, Element* oldElement, DOMElemen
         rt::Ref<Element> oldChild;
         DOMElement* copied = useContent ? referred : referredChild(referred, refid, i);
         if (!oldElement || refid.isNull()) {
-            child = existingChild(*dom, x, i);
+            child = existing.find(x, i);
             if (!child) child = rt::make<DOMElement>(dom.get(), xmlChildren[i]);
             if (refid.isNull() || !copied) {
                 // A REFID that links to no copied node (one the source text carried) is replaced
@@ -167,8 +192,7 @@ void SVGData::loadChildElements(Element& element, Element* oldElement, DOMElemen
                 child->_staticEvents = copied->_staticEvents;
             }
         } else {
-            DOMElement* oldDom = oldElement->get_dom();
-            DOMElement* candidate = oldDom ? existingChild(*oldDom, x, i) : nullptr;
+            DOMElement* candidate = oldExisting.find(x, i);
             oldChild = elementOf(candidate);
             if (!oldChild || !oldChild->get_dom()) {
                 rt::trace(rt::Dynamic(xmlChildren[i]));
@@ -185,7 +209,18 @@ SvgGroup& SVGData::loadSvgGroup(SvgGroup& svg, SvgGroup* oldElement, DOMElement*
     svg.load();
     loadChildElements(svg, oldElement, referred, false);
     rt::Dynamic node(rt::Ref<DOMElement>(svg.get_dom()));
-    if (!oldElement && !referred && svg.hasEvent("load")) svg.execEvent("load", loadEvent(node));
+    if (!oldElement && !referred && svg.hasEvent("load")) {
+        if (loadDepth_ >= kMaxLoadDepth) {
+            rt::trace(rt::Dynamic(rt::String("SVG load handlers nested too deeply: the innermost is not run")));
+        } else {
+            ++loadDepth_;
+            struct Leave {
+                int& depth;
+                ~Leave() { --depth; }
+            } leave{loadDepth_};
+            svg.execEvent("load", loadEvent(node));
+        }
+    }
     if (isResizingOwner && oldElement && (endsWithPercent(svg.getDOMWidth()) || endsWithPercent(svg.getDOMHeight())) &&
         svg.hasEvent("resize"))
         svg.execEvent("resize", resizeEvent(rt::Dynamic(mWindow), node));

@@ -16,7 +16,7 @@ void SVGData::loadGradient(DOMElement& dom, int type, bool resolveHref) {
         base = rt::cast<element::Grad>(mAttrReader->getGrad(rt::String(h.str().substr(1))));
         if (!base) rt::throwError(rt::String("Unknown xlink : " + h.str()));
     }
-    grad->read(*mAttrReader, *element::elementOf(&dom), base.get());
+    grad->read(*mAttrReader, *grad, base.get());
     mAttrReader->setGrad(id, grad);
 }
 

@@ -95,6 +95,15 @@ void requireReadableFile(const rt::String& href) {
         rt::throwError(rt::String("Not a file: ") + href);
 }
 
+// A local reference that is neither absolute nor a URL, read from the document's folder.
+rt::String resolvedIn(const rt::String& folder, const rt::String& href) {
+    std::string_view h = href.view();
+    if (folder.isNull() || folder.empty() || h.empty() || h.front() == '/' || h.find("://") != std::string_view::npos ||
+        h.starts_with("file:"))
+        return href;
+    return rt::String((std::filesystem::path(folder.str()) / std::string(h)).string());
+}
+
 }  // namespace
 
 rt::Ref<element::Image> SVGData::loadImage(DOMElement& dom) {
@@ -195,8 +204,9 @@ void SVGData::loadImageByHref() {
         if (img->isString)
             loader->loadBytes(nme::ByteArray::fromBytes(inlineBytes(hrefOf(*node->xml))), rt::Dynamic(context));
         else if (!img->href.isNull() && !img->href.empty()) {
-            requireReadableFile(img->href);
-            loader->load(rt::Dynamic(rt::make<nme::URLRequest>(img->href)), rt::Dynamic(context));
+            const rt::String url = resolvedIn(baseFolder, img->href);
+            requireReadableFile(url);
+            loader->load(rt::Dynamic(rt::make<nme::URLRequest>(url)), rt::Dynamic(context));
         }
     } catch (const rt::Thrown& e) {
         mImageLoading = false;

@@ -69,10 +69,6 @@ RT_REGISTER(DisplayEventElement, "format.svg.element.DisplayEventElement", [](rt
         .method<&DisplayEventElement::setAttribute>("setAttribute");
 });
 
-RT_REGISTER(PaintElement, "format.svg.element.PaintElement", [](rt::ClassBuilder<PaintElement>& b) {
-    b.extends<Element>().field<&PaintElement::paint>("paint");
-});
-
 RT_REGISTER(Grad, "format.svg.element.Grad", [](rt::ClassBuilder<Grad>& b) {
     b.extends<gfx::Gradient>()
         .field<&Grad::gradMatrix>("gradMatrix")
@@ -82,6 +78,15 @@ RT_REGISTER(Grad, "format.svg.element.Grad", [](rt::ClassBuilder<Grad>& b) {
         .field<&Grad::x2>("x2")
         .field<&Grad::y2>("y2")
         .field<&Grad::objectBoundingBox>("objectBoundingBox")
+        .field<&Grad::isLoaded>("isLoaded")
+        .field<&Grad::isDirty>("isDirty")
+        .property("ownerSVG", [](Grad& g) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_ownerSVG())); },
+                  [](Grad& g, const rt::Dynamic& v) { g.setOwnerSVG(v.as<DOMElement>()); })
+        .property("dom", [](Grad& g) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_dom())); },
+                  [](Grad& g, const rt::Dynamic& v) { g.setDom(v.as<DOMElement>()); })
+        .method("get_dom", 0, [](Grad& g, rt::Args) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_dom())); })
+        .method("get_ownerSVG", 0, [](Grad& g, rt::Args) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_ownerSVG())); })
+        .method("setAttribute", 1, [](Grad&, rt::Args) { return rt::Dynamic(); })
         .method("updateMatrix", 1, [](Grad& g, rt::Args a) {
             auto* m = rt::arg(a, 0).as<nme::Matrix>();
             g.updateMatrix(m ? m->affine() : nme::geom::Affine{});

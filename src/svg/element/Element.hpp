@@ -42,4 +42,9 @@ private:
 // The element object of a node, when it is one of the element model's.
 Element* elementOf(const DOMElement* node);
 
+// Makes `object` the node's element object; the nearest enclosing svg node, or null.
+DOMElement* attachToNode(NodeElement& object, DOMElement& dom);
+// The viewBox size of the svg node `owner`, none without one.
+std::optional<LengthSource::Size> viewBoxOf(const DOMElement* owner);
+
 }  // namespace kestrin::svg::element

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "svg/ReferencedLengths.hpp"
 #include "svg/TextNumbers.hpp"
 
 namespace kestrin::svg::element {
 
-Grad::Grad(DOMElement* dom, int gradientType) {
+Grad::Grad(DOMElement* dom, int gradientType) : dom_(dom) {
     type = gradientType;
-    if (dom) rt::make<PaintElement>(dom, rt::Ref<rt::Object>(this));
+    if (dom) ownerSVG_ = attachToNode(*this, *dom);
+}
+
+const rt::Xml* Grad::xml() const {
+    auto node = dom_.lock();
+    return node ? node->xml.get() : nullptr;
 }
 
 void Grad::updateMatrix(const nme::geom::Affine& path) {
@@ -45,6 +51,12 @@ bool Grad::updateMatrix(const nme::geom::Affine& path, const nme::geom::Box& bou
     return true;
 }
 
+int Grad::singleStop() const {
+    int last = int(std::min({colors.size(), alphas.size(), ratios.size()})) - 1;
+    bool flat = type == gfx::gradientType::LINEAR ? x1 == x2 && y1 == y2 : radius == 0;
+    return last == 0 || (last > 0 && flat) ? last : -1;
+}
+
 void Grad::readStops(const AttributeReader& reader, const rt::Xml& xml) {
     for (const auto& stop : xml.children()) {
         if (stop->kind() != rt::Xml::Element) continue;
@@ -62,59 +74,64 @@ void Grad::readStops(const AttributeReader& reader, const rt::Xml& xml) {
 
 namespace {
 
-// A length in bounding-box units: a fraction of the box, written plain or as a percentage.
-double fraction(const rt::Xml& xml, const char* name, double fallback) {
-    rt::String text = trimmed(xml.get(name));
-    double v = parseNumber(text);
-    if (text.view().ends_with("%")) v /= 100;
-    return std::isfinite(v) ? v : fallback;
+int spreadOf(const rt::String& text) {
+    std::string_view t = text.view();
+    if (t == "reflect") return gfx::spread::REFLECT;
+    if (t == "repeat") return gfx::spread::REPEAT;
+    return gfx::spread::PAD;
 }
 
 }  // namespace
 
+const rt::Xml* Grad::sourceOf(const char* name, bool sameKind) const {
+    for (const auto& xml : sources_)
+        if (xml->exists(name) && (!sameKind || xml->get_nodeName() == sources_.front()->get_nodeName())) return xml.get();
+    return nullptr;
+}
+
 void Grad::read(const AttributeReader& reader, const LengthSource& source, const Grad* base) {
-    const rt::Xml* xml = source.xml();
-    if (!xml) return;
-    bool ownStops = false;
-    for (const auto& child : xml->children()) ownStops = ownStops || child->kind() == rt::Xml::Element;
-    if (base) {
-        // The referenced stops stand in only for a gradient that has none of its own.
-        if (!ownStops) {
-            colors = base->colors;
-            alphas = base->alphas;
-            ratios = base->ratios;
-        }
-        gradMatrix = base->gradMatrix->clone();
-        spread = base->spread;
-        interp = base->interp;
-        objectBoundingBox = base->objectBoundingBox;
-    }
-    if (xml->exists("gradientUnits")) objectBoundingBox = trimmed(xml->get("gradientUnits")).view() != "userSpaceOnUse";
-    // A referenced gradient of the same kind and units lends the geometry this one leaves out.
-    const Grad* lender = base && base->type == type && base->objectBoundingBox == objectBoundingBox ? base : nullptr;
-    auto length = [&](const char* name, double fallback) {
-        if (!xml->exists(name)) return fallback;
-        return objectBoundingBox ? fraction(*xml, name, fallback) : reader.getFloat(source, name, fallback);
+    const rt::Xml* own = source.xml();
+    if (!own) return;
+    // The element itself, then the gradients it references, nearest first: an attribute or a
+    // stop list that this one leaves out comes from the nearest that has it.
+    sources_.assign(1, rt::Ref<rt::Xml>(const_cast<rt::Xml*>(own)));
+    if (base)
+        for (const auto& xml : base->sources_)
+            if (sources_.size() < kMaxReferences) sources_.push_back(xml);
+
+    if (const rt::Xml* units = sourceOf("gradientUnits", false))
+        objectBoundingBox = trimmed(units->get("gradientUnits")).view() != "userSpaceOnUse";
+    if (const rt::Xml* s = sourceOf("spreadMethod", false)) spread = spreadOf(trimmed(s->get("spreadMethod")));
+    if (base) interp = base->interp;
+    // Without coordinates a gradient spans its box or, in user space, the viewport.
+    LengthSource::Size viewport = reader.viewportSize(source);
+    auto length = [&](const char* name, double boxDefault, double userDefault) {
+        const rt::Xml* xml = sourceOf(name, true);
+        double fallback = objectBoundingBox ? boxDefault : userDefault;
+        return xml ? paintLength(reader, *xml, source, name, objectBoundingBox, fallback) : fallback;
     };
     if (type == gfx::gradientType::LINEAR) {
-        x1 = length("x1", lender ? lender->x1 : 0);
-        y1 = length("y1", lender ? lender->y1 : 0);
-        x2 = length("x2", lender ? lender->x2 : objectBoundingBox ? 1 : 0);
-        y2 = length("y2", lender ? lender->y2 : 0);
+        x1 = length("x1", 0, 0);
+        y1 = length("y1", 0, 0);
+        x2 = length("x2", 1, viewport.width);
+        y2 = length("y2", 0, 0);
         if (base) radius = base->radius;
     } else {
-        double half = objectBoundingBox ? 0.5 : 0;
-        x1 = length("cx", lender ? lender->x1 : half);
-        y1 = length("cy", lender ? lender->y1 : half);
-        // Without a focus of its own (here or lent) the focus is the centre.
-        bool lentFocus = lender && (lender->x2 != lender->x1 || lender->y2 != lender->y1);
-        x2 = length("fx", lentFocus ? lender->x2 : x1);
-        y2 = length("fy", lentFocus ? lender->y2 : y1);
-        // A referencing gradient without "r" keeps the radius it inherits.
-        radius = length("r", base && (lender || !objectBoundingBox) ? base->radius : half);
+        x1 = length("cx", 0.5, viewport.width / 2);
+        y1 = length("cy", 0.5, viewport.height / 2);
+        x2 = length("fx", x1, x1);
+        y2 = length("fy", y1, y1);
+        double diagonal = std::sqrt((viewport.width * viewport.width + viewport.height * viewport.height) / 2);
+        radius = length("r", 0.5, diagonal / 2);
     }
-    if (xml->exists("gradientTransform")) reader.applyTransform(*gradMatrix, xml->get("gradientTransform"));
-    readStops(reader, *xml);
+    if (const rt::Xml* t = sourceOf("gradientTransform", false)) reader.applyTransform(*gradMatrix, t->get("gradientTransform"));
+    for (const auto& xml : sources_) {
+        bool hasStops = false;
+        for (const auto& child : xml->children()) hasStops = hasStops || child->kind() == rt::Xml::Element;
+        if (!hasStops) continue;
+        readStops(reader, *xml);
+        break;
+    }
 }
 
 }  // namespace kestrin::svg::element

@@ -1,11 +1,14 @@
 #include "svg/element/PathBase.hpp"
 
+#include "svg/TextNumbers.hpp"
+
 namespace kestrin::svg::element {
 
 namespace {
 
 const std::vector<rt::String> kInherited = {"visibility", "fill", "fill-opacity", "stroke", "stroke-opacity",
-                                            "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin"};
+                                            "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
+                                            "fill-rule", "color", "font-size"};
 const std::vector<rt::String> kLocal = {"display", "opacity"};
 
 int convertStyle(const AttributeReader& reader, const char* key, const AttributeReader::StyleMap& styles,
@@ -31,12 +34,15 @@ void PathBase::load() {
     fill_alpha = reader.getFloatStyle("fill-opacity", s, 1) * AttributeReader::colorAlpha(styleText(s, "fill"));
     stroke_alpha = reader.getFloatStyle("stroke-opacity", s, 1) * AttributeReader::colorAlpha(styleText(s, "stroke"));
     stroke_colour = reader.getStrokeStyle("stroke", s, std::nullopt);
+    FillType strokePaint = reader.getFillStyle("stroke", s, FillType::none());
+    stroke_pattern = strokePaint.kind == FillType::BitmapFill ? strokePaint.pattern : nullptr;
     stroke_width = reader.getFloatStyle("stroke-width", s, 1);
     stroke_caps = convertStyle(reader, "stroke-linecap", s,
                                {{"round", gfx::caps::ROUND}, {"square", gfx::caps::SQUARE}, {"butt", gfx::caps::NONE}});
     joint_style = convertStyle(reader, "stroke-linejoin", s,
                                {{"bevel", gfx::joint::BEVEL}, {"round", gfx::joint::ROUND}, {"miter", gfx::joint::MITER}});
-    miter_limit = reader.getFloatStyle("stroke-miterlimit", s, 3);
+    miter_limit = reader.getFloatStyle("stroke-miterlimit", s, 4);
+    fill_rule = trimmed(reader.getStyle("fill-rule", s, "nonzero"));
     styles = s;
     segments.clear();
 }

@@ -23,10 +23,12 @@ public:
     double fill_alpha = 1;
     double stroke_alpha = 1;
     std::optional<int> stroke_colour;
+    rt::Ref<gfx::BitmapFill> stroke_pattern;  // a stroke of url(#pattern); wins over the colour
     double stroke_width = 1;
     int stroke_caps = gfx::kNoValue;   // a gfx::caps index; kNoValue when the style names none
     int joint_style = gfx::kNoValue;   // a gfx::joint index
-    double miter_limit = 3;
+    double miter_limit = 4;
+    rt::String fill_rule = "nonzero";  // "evenodd" or "nonzero"
     std::vector<rt::Ref<PathSegment>> segments;
 
     void load() override;

@@ -1,5 +1,8 @@
 #include "svg/element/Shapes.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "svg/TextNumbers.hpp"
 #include "svg/element/LoadSteps.hpp"
 
@@ -21,20 +24,29 @@ void Rect::load() {
     PathBase::load();
     readGeometry(lengths());
     double w = width, h = height;
+    // A radius that is not given (or not a positive number) takes the other's value; both are
+    // held to half the side they round.
+    auto given = [this](const char* name, double v) { return xml() && xml()->exists(name) && v > 0; };
+    bool hasRx = given("rx", rx), hasRy = given("ry", ry);
+    double cornerX = hasRx ? rx : hasRy ? ry : 0, cornerY = hasRy ? ry : cornerX;
+    cornerX = std::min(cornerX, std::abs(w) / 2);
+    cornerY = std::min(cornerY, std::abs(h) / 2);
     auto line = [this](double px, double py) { segments.push_back(rt::make<DrawSegment>(px, py)); };
     auto corner = [this](double cx, double cy, double px, double py) {
         segments.push_back(rt::make<QuadraticSegment>(cx, cy, px, py));
     };
-    if (rx != 0 && ry != 0) {
-        segments.push_back(rt::make<MoveSegment>(x, y + ry));
-        corner(x, y, x + rx, y);
-        line(x + w - rx, y);
-        corner(x + w, y, x + w, y + ry);
-        line(x + w, y + h - ry);
-        corner(x + w, y + h, x + w - rx, y + h);
-        line(x + rx, y + h);
-        corner(x, y + h, x, y + h - ry);
-        line(x, y + ry);
+    // A rect without area is not drawn, not even its stroke.
+    if (!(w > 0 && h > 0)) return;
+    if (cornerX > 0 && cornerY > 0) {
+        segments.push_back(rt::make<MoveSegment>(x, y + cornerY));
+        corner(x, y, x + cornerX, y);
+        line(x + w - cornerX, y);
+        corner(x + w, y, x + w, y + cornerY);
+        line(x + w, y + h - cornerY);
+        corner(x + w, y + h, x + w - cornerX, y + h);
+        line(x + cornerX, y + h);
+        corner(x, y + h, x, y + h - cornerY);
+        line(x, y + cornerY);
     } else {
         segments.push_back(rt::make<MoveSegment>(x, y));
         line(x + w, y);
@@ -109,8 +121,9 @@ Line::Line(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType
 void Line::load() {
     PathBase::load();
     readGeometry(lengths());
+    // Open, so both ends take the line's caps.
     appendPath(rt::String("M" + numberText(x1).str() + "," + numberText(y1).str() + " " + numberText(x2).str() + "," +
-                          numberText(y2).str() + "z"));
+                          numberText(y2).str()));
 }
 
 std::array<Length, 4> Line::lengths() { return {{{"x1", &x1, true}, {"y1", &y1, true}, {"x2", &x2}, {"y2", &y2}}}; }

@@ -49,15 +49,15 @@ void SvgGroup::readViewBox() {
         viewBox = rt::make<nme::Rectangle>(0, 0, width, height);
         return;
     }
+    // Four numbers parted by white space of any kind and length, or by a comma.
     std::string t = node->get("viewBox").str();
-    char separator = t.find(',') != std::string::npos ? ',' : ' ';
     std::vector<std::string> pieces;
-    size_t start = 0;
-    for (size_t i = 0; i <= t.size(); ++i)
-        if (i == t.size() || t[i] == separator) {
-            pieces.push_back(t.substr(start, i - start));
-            start = i + 1;
-        }
+    size_t at = 0;
+    while ((at = t.find_first_not_of(" \t\r\n,", at)) != std::string::npos) {
+        size_t end = t.find_first_of(" \t\r\n,", at);
+        pieces.push_back(t.substr(at, end - at));
+        at = end;
+    }
     double v[4];
     for (size_t i = 0; i < 4; ++i) v[i] = i < pieces.size() ? trimToFloat(rt::String(pieces[i])) : NAN;
     viewBox = rt::make<nme::Rectangle>(v[0], v[1], v[2], v[3]);
@@ -87,17 +87,18 @@ void SvgGroup::alignAspectRatio() {
     bool xGreater = xAspectRatio > yAspectRatio;
     bool alignVertical = slice ? xGreater : !xGreater;
     auto& m = *matrixTransform;
+    // The free room is in the parent's units: it moves along the parent's turned axes too.
     if (alignVertical) {
-        double s = xAspectRatio;
-        double room = (height - viewBox->height * s) * m.d;
-        if (contains(p, "ymid")) m.ty += room * 0.5;
-        else if (contains(p, "ymax")) m.ty += room;
+        double room = height - viewBox->height * xAspectRatio;
+        double share = contains(p, "ymid") ? 0.5 : contains(p, "ymax") ? 1 : 0;
+        m.tx += room * share * m.c;
+        m.ty += room * share * m.d;
         yAspectRatio = xAspectRatio;
     } else {
-        double s = yAspectRatio;
-        double room = (width - viewBox->width * s) * m.a;
-        if (contains(p, "xmid")) m.tx += room * 0.5;
-        else if (contains(p, "xmax")) m.tx += room;
+        double room = width - viewBox->width * yAspectRatio;
+        double share = contains(p, "xmid") ? 0.5 : contains(p, "xmax") ? 1 : 0;
+        m.tx += room * share * m.a;
+        m.ty += room * share * m.b;
         xAspectRatio = yAspectRatio;
     }
 }
@@ -120,7 +121,10 @@ void SvgGroup::load() {
     xAspectRatio = width / viewBox->width;
     yAspectRatio = height / viewBox->height;
     alignAspectRatio();
+    // The viewBox scale comes before the parent's matrix, turned or not.
     matrixTransform->a *= xAspectRatio;
+    matrixTransform->b *= xAspectRatio;
+    matrixTransform->c *= yAspectRatio;
     matrixTransform->d *= yAspectRatio;
     readContainerId(get_dom());
     if (node) styles = reader.getStyles(*node, parentStyles(), containerInherited(), {"display", "opacity", "overflow"});

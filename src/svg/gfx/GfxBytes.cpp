@@ -1,6 +1,7 @@
 #include "svg/gfx/GfxBytes.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 #include "runtime/codec/BaseCode.hpp"
 #include "runtime/codec/Compress.hpp"
@@ -27,10 +28,16 @@ constexpr size_t kMaxStops = 255;
 
 constexpr const char* kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// Built at the first text conversion; scripts see null until then.
+rt::Ref<rt::BaseCode> builtCode;
+std::once_flag codeBuilt;
+
 const rt::BaseCode& baseCode() {
-    static const rt::Ref<rt::BaseCode> code = rt::make<rt::BaseCode>(kBase64);
-    return *code;
+    std::call_once(codeBuilt, [] { builtCode = rt::make<rt::BaseCode>(kBase64); });
+    return *builtCode;
 }
+
+rt::Dynamic baseCodeValue() { return builtCode ? rt::Dynamic(builtCode) : rt::Dynamic(); }
 
 int indexByte(int index) { return index < 0 || index > 254 ? kNullIndexByte : index; }
 int indexFrom(int byte, const DrawEnum& table) { return byte < table.size() ? byte : kNoValue; }
@@ -232,6 +239,7 @@ RT_REGISTER(GfxBytes, "format.gfx.GfxBytes", [](rt::ClassBuilder<GfxBytes>& b) {
         .method<&GfxBytes::pushClipped>("pushClipped")
         .method<&GfxBytes::toString>("toString")
         .constant("base64", rt::Dynamic(kBase64))
+        .staticProperty<&baseCodeValue>("baseCode")
         .staticMethod("fromString", 1, [](rt::Args a) {
             return rt::Dynamic(GfxBytes::fromString(rt::Convert<rt::String>::from(a.empty() ? rt::Dynamic() : a[0])));
         })

@@ -1,5 +1,7 @@
 #include "svg/gfx/GfxGraphics.hpp"
 
+#include <cmath>
+
 #include "runtime/core/ClassBuilder.hpp"
 #include "svg/gfx/BitmapFill.hpp"
 #include "svg/gfx/Gradient.hpp"
@@ -36,6 +38,11 @@ void GfxGraphics::beginBitmapFill(const BitmapFill& fill) {
 void GfxGraphics::beginFill(int color, double alpha) { graphics->beginFill(uint32_t(color), alpha); }
 void GfxGraphics::endFill() { graphics->endFill(); }
 
+void GfxGraphics::fillRule(bool evenOdd) {
+    // The kit takes a fill's winding with a path; an empty one sets it for the fill just begun.
+    graphics->drawPath(rt::makeArray(), rt::makeArray(), rt::String(evenOdd ? "evenOdd" : "nonZero"));
+}
+
 void GfxGraphics::lineStyle(const LineStyle& s) {
     const rt::Dynamic args[] = {rt::Dynamic(s.thickness),    rt::Dynamic(s.color),
                                 rt::Dynamic(s.alpha),        rt::Dynamic(s.pixelHinting),
@@ -44,10 +51,45 @@ void GfxGraphics::lineStyle(const LineStyle& s) {
     graphics->lineStyle(rt::Args(args));
 }
 
+void GfxGraphics::lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) {
+    lineStyle(style);
+    const rt::Dynamic args[] = {rt::Dynamic(const_cast<BitmapFill&>(fill).faded()), rt::Dynamic(fill.matrix),
+                                rt::Dynamic(fill.repeat), rt::Dynamic(fill.smooth)};
+    graphics->lineBitmapStyle(rt::Args(args));
+}
+
 void GfxGraphics::endLineStyle() { graphics->lineStyle(rt::Args()); }
-void GfxGraphics::moveTo(double x, double y) { graphics->moveTo(x, y); }
-void GfxGraphics::lineTo(double x, double y) { graphics->lineTo(x, y); }
-void GfxGraphics::curveTo(double cx, double cy, double x, double y) { graphics->curveTo(cx, cy, x, y); }
+void GfxGraphics::moveTo(double x, double y) {
+    graphics->moveTo(x, y);
+    startX_ = x, startY_ = y;
+    leaving_ = false;
+}
+
+void GfxGraphics::lineTo(double x, double y) {
+    leaveStart(x, y);
+    graphics->lineTo(x, y);
+}
+
+void GfxGraphics::curveTo(double cx, double cy, double x, double y) {
+    leaveStart(cx, cy);
+    leaveStart(x, y);
+    graphics->curveTo(cx, cy, x, y);
+}
+
+void GfxGraphics::leaveStart(double towardX, double towardY) {
+    if (leaving_) return;
+    double dx = towardX - startX_, dy = towardY - startY_, length = std::hypot(dx, dy);
+    if (!(length > 0) || !std::isfinite(length)) return;
+    leaveX_ = dx / length, leaveY_ = dy / length;
+    leaving_ = true;
+}
+
+void GfxGraphics::closePath() {
+    if (!leaving_) return;
+    constexpr double kStep = 1e-3;  // target units: far below a pixel
+    graphics->lineTo(startX_ + leaveX_ * kStep, startY_ + leaveY_ * kStep);
+    moveTo(startX_, startY_);  // what follows is a subpath of its own, from the same start
+}
 
 void GfxGraphics::renderImage(const Image& image) {
     const nme::Matrix& m = *image.get_matrix();

@@ -15,17 +15,29 @@ public:
     // The fill's alpha is applied to a copy of its bitmap at draw time (BitmapFill::faded).
     void beginBitmapFill(const BitmapFill& fill) override;
     void beginFill(int color, double alpha) override;
+    void fillRule(bool evenOdd) override;
     void endFill() override;
     void lineStyle(const LineStyle& style) override;
+    void lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) override;
     void endLineStyle() override;
     void moveTo(double x, double y) override;
     void lineTo(double x, double y) override;
     void curveTo(double cx, double cy, double x, double y) override;
+    // The kit's Graphics has no close: the stroke goes on a little way along the first step,
+    // which makes the join at the start (no area, and the butt end lies inside the stroke).
+    void closePath() override;
     // The bitmap fills a rectangle at the matrix translation, of the bitmap's size scaled by the
     // matrix's a and d, without tiling.
     void renderImage(const Image& image) override;
 
     rt::Ref<nme::Graphics> graphics;
+
+private:
+    void leaveStart(double towardX, double towardY);
+
+    double startX_ = 0, startY_ = 0;
+    double leaveX_ = 0, leaveY_ = 0;  // the direction the subpath leaves its start in
+    bool leaving_ = false;
 };
 
 }  // namespace kestrin::svg::gfx

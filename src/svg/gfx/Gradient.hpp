@@ -1,15 +1,17 @@
 #pragma once
 // The gradient record handed to Gfx.beginGradientFill: the arguments of the kit's
-// beginGradientFill. The element layer's gradients carry these fields too.
+// beginGradientFill. The element layer's gradients carry these fields too, and are the element
+// objects of their nodes.
 #include <vector>
 
 #include "runtime/core/Class.hpp"
 #include "kit/geom/Matrix.hpp"
+#include "svg/dom/NodeElement.hpp"
 #include "svg/gfx/DrawEnums.hpp"
 
 namespace kestrin::svg::gfx {
 
-class Gradient : public rt::Object {
+class Gradient : public NodeElement {
     RT_CLASS(Gradient)
 public:
     int type = gradientType::LINEAR;

@@ -54,4 +54,9 @@ void LineMerge::curveTo(double cx, double cy, double x, double y) {
     havePen_ = true;
 }
 
+void LineMerge::closePath() {
+    flush();
+    target_.closePath();
+}
+
 }  // namespace kestrin::svg::render

@@ -25,6 +25,7 @@ public:
     void moveTo(double x, double y) override;
     void lineTo(double x, double y) override;
     void curveTo(double cx, double cy, double x, double y) override;
+    void closePath() override;
 
 private:
     bool near(const nme::geom::Vec2& to) const;

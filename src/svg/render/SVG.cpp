@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "kit/display/Shape.hpp"
+#include "kit/utils/PollTimer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/thread/MainThread.hpp"
@@ -15,8 +16,9 @@
 
 namespace kestrin::svg {
 
-SVG::SVG(const rt::String& text) {
+SVG::SVG(const rt::String& text, const rt::String& folder) {
     auto document = rt::make<SVGData>();
+    document->baseFolder = folder;
     // Heard before parse, which reports a document without images as complete at once.
     std::shared_ptr<bool> complete = complete_;
     document->addEventListener(rt::String("complete"), rt::Dynamic(rt::makeFunction(1, [complete](rt::Args) {
@@ -30,7 +32,9 @@ SVG::SVG(const rt::String& text) {
 bool SVG::awaitImages(double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!*complete_ && std::chrono::steady_clock::now() < until) {
-        // Loads read on other threads post their results; wait a little when nothing is there.
+        // Loads read on other threads post their results, and network loads hand theirs over
+        // in the poll step; wait a little when nothing is there.
+        nme::PollTimer::runDue();
         if (rt::MainThread::runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return *complete_;
@@ -61,7 +65,7 @@ rt::Ref<nme::BitmapData> rasterizePattern(const rt::String& svgText, double scal
 }  // namespace
 
 RT_REGISTER(SVG, "format.SVG", [](rt::ClassBuilder<SVG>& b) {
-    b.constructor<rt::String>()
+    b.constructor<rt::String, rt::String>(rt::defaults(rt::String()))
         .field<&SVG::data>("data")
         .method("awaitImages", 1, [](SVG& self, rt::Args a) {
             return rt::Dynamic(self.awaitImages(rt::arg(a, 0).isNull() ? 5.0 : rt::arg(a, 0).asFloat()));

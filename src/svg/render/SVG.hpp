@@ -12,9 +12,10 @@ class SVGData;
 class SVG : public rt::Object {
     RT_CLASS(SVG)
 public:
-    // A document with no parameters, no cubic conversion and no Lua engine. XML and document
-    // errors pass to the caller.
-    explicit SVG(const rt::String& text);
+    // A document with no parameters, no cubic conversion and no Lua engine. Relative image
+    // references are read from `folder` when one is given. XML and document errors pass to the
+    // caller.
+    explicit SVG(const rt::String& text, const rt::String& folder = rt::String());
 
     // Draws the document at (x, y), scaled to w by h when both are above -1.
     void render(const rt::Ref<nme::Graphics>& graphics, double x = 0, double y = 0, double w = -1, double h = -1);

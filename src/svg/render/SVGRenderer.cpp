@@ -25,6 +25,7 @@
 #include "svg/render/LineMerge.hpp"
 #include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
+#include "svg/render/Visibility.hpp"
 
 namespace kestrin::svg {
 
@@ -253,11 +254,73 @@ void SVGRenderer::iterateSvgGroup(gfx::Gfx& target, SvgGroup& svg, bool recurse)
         // Script sprites place viewports themselves; a plain walk shifts the content instead.
         rt::Ref<nme::Matrix> outer = mMatrix;
         if (!scriptWalk()) mMatrix = rt::make<nme::Matrix>(viewportShift(svg).followedBy(outer ? outer->affine() : Affine{}));
-        iterateChildren(target, svg);
+        if (scriptWalk() || !drawClipped(target, svg, outer ? outer->affine() : Affine{})) iterateChildren(target, svg);
         mMatrix = outer;
     }
     mGroupPath->pop();
     if (scriptWalk()) iterateEvents(target, svg);
+}
+
+bool SVGRenderer::drawClipped(gfx::Gfx& target, SvgGroup& svg, const Affine& outer) {
+    DisplayElement* parent = svg.parentDisplay();
+    if (!parent || !dynamic_cast<gfx::GfxGraphics*>(&target)) return false;
+    const rt::String overflow = styleText(svg.styles, "overflow");
+    if (overflow == "visible" || overflow == "auto") return false;
+    // The viewport in the parent's user space, and from there on the target.
+    Affine parentToTarget = parent->matrixTransform->affine().followedBy(outer);
+    nme::geom::Box viewport{svg.x, svg.y, svg.width, svg.height};
+    if (viewport.isEmpty()) return true;  // a viewport of no size shows nothing
+    nme::geom::Box clip = parentToTarget.mapBox(viewport);
+
+    gfx::GfxExtent measure;
+    iterateChildren(measure, svg);
+    if (!measure.extent) return true;
+    const nme::Rectangle& e = *measure.extent;
+    nme::geom::Box content{e.x, e.y, e.width, e.height};
+    bool straight = parentToTarget.b == 0 && parentToTarget.c == 0;
+    // Content inside the viewport needs no clip.
+    if (straight && content.x >= clip.x && content.y >= clip.y && content.right() <= clip.right() &&
+        content.bottom() <= clip.bottom())
+        return false;
+
+    // Drawn into a bitmap of the viewport and placed: on a straight target pixel for pixel;
+    // turned or skewed in the viewport's own frame, at the target's scale.
+    Affine pixelToTarget;
+    int w, h;
+    if (straight) {
+        // The clip's edges round to whole pixels.
+        double left = std::round(clip.x), top = std::round(clip.y);
+        w = int(std::round(clip.right()) - left);
+        h = int(std::round(clip.bottom()) - top);
+        pixelToTarget = {1, 0, 0, 1, left, top};
+    } else {
+        double sx = std::hypot(parentToTarget.a, parentToTarget.b), sy = std::hypot(parentToTarget.c, parentToTarget.d);
+        w = int(std::ceil(viewport.width * sx));
+        h = int(std::ceil(viewport.height * sy));
+        pixelToTarget = Affine{viewport.width / w, 0, 0, viewport.height / h, viewport.x, viewport.y}.followedBy(parentToTarget);
+    }
+    if (w <= 0 || h <= 0 || w > nme::Graphics::kMaxRasterSide || h > nme::Graphics::kMaxRasterSide) return false;
+
+    auto shape = rt::make<nme::Shape>();
+    gfx::GfxGraphics offscreen(shape->get_graphics());
+    rt::Ref<nme::Matrix> walk = mMatrix;
+    mMatrix = rt::make<nme::Matrix>(walk->affine().followedBy(pixelToTarget.inverse()));
+    iterateChildren(offscreen, svg);
+    mMatrix = walk;
+    auto bitmap = rt::make<nme::BitmapData>(w, h, true, 0);
+    render::drawGraphics(*bitmap, *shape->get_graphics(), Affine{});
+
+    gfx::BitmapFill fill;
+    fill.bitmapData = bitmap;
+    fill.matrix = rt::make<nme::Matrix>(pixelToTarget);
+    fill.repeat = false;
+    fill.smooth = !straight;
+    target.beginBitmapFill(fill);
+    nme::geom::Vec2 corners[4] = {pixelToTarget.map(0, 0), pixelToTarget.map(w, 0), pixelToTarget.map(w, h), pixelToTarget.map(0, h)};
+    target.moveTo(corners[0].x, corners[0].y);
+    for (int i = 1; i <= 4; ++i) target.lineTo(corners[i % 4].x, corners[i % 4].y);
+    target.endFill();
+    return true;
 }
 
 Affine SVGRenderer::viewportShift(const SvgGroup& svg) const {
@@ -311,6 +374,9 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
     }
     rt::Ref<Group> container = use.container;
     if (!container) return;
+    // The copy's elements are redrawn on their own after a change: they find the use's sprite
+    // through the container, which has none of its own.
+    if (scriptWalk()) container->iteratedWith = rt::Ref<gfx::Gfx>(&target);
     // Script sprites place the copy at the use's x and y; a plain walk shifts the content instead.
     rt::Ref<nme::Matrix> outer = mMatrix;
     if (!scriptWalk() && (use.x != 0 || use.y != 0)) {
@@ -328,6 +394,9 @@ void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& elemen
     if (scriptWalk()) {
         own = scriptTarget(target, element);
         t = own.get();
+    } else {
+        bool leaf = dynamic_cast<PathBase*>(&element) || dynamic_cast<Text*>(&element) || dynamic_cast<Image*>(&element);
+        if (render::hiddenByStyle(element, !leaf)) return;
     }
     if (auto* svg = dynamic_cast<SvgGroup*>(&element)) iterateSvgGroup(*t, *svg, recurse);
     else if (auto* group = dynamic_cast<Group*>(&element)) iterateGroup(*t, *group, recurse);
@@ -351,31 +420,31 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
         const FillType& fill = path.fill;
         switch (fill.kind) {
             case FillType::FillGrad:
-                if (fill.gradient) {
-                    auto* grad = dynamic_cast<element::Grad*>(fill.gradient.get());
-                    std::optional<nme::geom::Box> bounds = render::shapeBounds(path.segments);
-                    if (!grad || (bounds && grad->updateMatrix(m, *bounds))) target.beginGradientFill(*fill.gradient);
-                }
+                if (fill.gradient) beginGradientFill(target, *fill.gradient, path, m);
                 break;
             case FillType::FillSolid: target.beginFill(fill.color, path.fill_alpha * path.alpha); break;
             case FillType::BitmapFill:
-                if (rt::Ref<gfx::BitmapFill> pattern = fill.pattern) {
-                    if (auto* placed = dynamic_cast<gfx::PatternFill*>(pattern.get())) placed->updateMatrix(m);
-                    pattern->set_alpha(path.alpha);
-                    target.beginBitmapFill(*pattern);
-                }
+                if (fill.pattern && placePattern(*fill.pattern, path, m, path.fill_alpha * path.alpha))
+                    target.beginBitmapFill(*fill.pattern);
                 break;
             case FillType::FillNone: break;
         }
-        if (path.stroke_colour) {
+        if (path.fill.kind != FillType::FillNone) target.fillRule(path.fill_rule == "evenodd");
+        if (path.stroke_pattern || path.stroke_colour) {
             gfx::LineStyle style;
             style.thickness = strokeThickness(path.stroke_width, m);
-            style.alpha = style.thickness > 0 ? path.stroke_alpha * path.alpha : 0;
-            style.color = *path.stroke_colour;
-            style.capsStyle = path.stroke_caps;
-            style.jointStyle = path.joint_style;
+            // Unset caps and joins are butt and miter.
+            style.capsStyle = path.stroke_caps == gfx::kNoValue ? gfx::caps::NONE : path.stroke_caps;
+            style.jointStyle = path.joint_style == gfx::kNoValue ? gfx::joint::MITER : path.joint_style;
             style.miterLimit = path.miter_limit;
-            target.lineStyle(style);
+            if (path.stroke_pattern) {
+                if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, path.stroke_alpha * path.alpha))
+                    target.lineBitmapStyle(style, *path.stroke_pattern);
+            } else {
+                style.alpha = style.thickness > 0 ? path.stroke_alpha * path.alpha : 0;
+                style.color = *path.stroke_colour;
+                target.lineStyle(style);
+            }
         }
     }
     if (dynamic_cast<gfx::GfxGraphics*>(&target)) {
@@ -388,6 +457,46 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     target.endLineStyle();
     target.endFill();
     if (scriptWalk()) iterateEvents(target, path);
+}
+
+void SVGRenderer::beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, PathBase& path, const Affine& m) {
+    double opacity = path.fill_alpha * path.alpha;
+    auto* grad = dynamic_cast<element::Grad*>(&gradient);
+    if (!grad) {
+        target.beginGradientFill(gradient);
+        return;
+    }
+    // No stops paint nothing, as "none" would.
+    if (grad->colors.empty()) return;
+    if (int stop = grad->singleStop(); stop >= 0) {
+        target.beginFill(grad->colors[size_t(stop)], grad->alphas[size_t(stop)] * opacity);
+        return;
+    }
+    std::optional<nme::geom::Box> bounds = render::shapeBounds(path.segments);
+    if (!bounds || !grad->updateMatrix(m, *bounds)) return;
+    if (opacity == 1) {
+        target.beginGradientFill(*grad);
+        return;
+    }
+    // The gradient is shared between shapes: the faded stops go to a copy.
+    auto faded = rt::make<gfx::Gradient>();
+    faded->type = grad->type;
+    faded->colors = grad->colors;
+    faded->alphas = grad->alphas;
+    faded->ratios = grad->ratios;
+    faded->matrix = grad->matrix;
+    faded->spread = grad->spread;
+    faded->interp = grad->interp;
+    faded->focus = grad->focus;
+    for (double& alpha : faded->alphas) alpha *= opacity;
+    target.beginGradientFill(*faded);
+}
+
+bool SVGRenderer::placePattern(gfx::BitmapFill& pattern, PathBase& path, const Affine& m, double alpha) {
+    if (auto* placed = dynamic_cast<gfx::PatternFill*>(&pattern))
+        if (!placed->updateMatrix(m, render::shapeBounds(path.segments))) return false;
+    pattern.set_alpha(alpha);
+    return true;
 }
 
 void SVGRenderer::iterateText(gfx::Gfx& target, Text& text) {

@@ -43,7 +43,9 @@ class Use;
 
 namespace gfx {
 class Gfx;
+class BitmapFill;
 class GfxBytes;
+class Gradient;
 }  // namespace gfx
 
 class SVGRenderer : public rt::Object {
@@ -174,6 +176,13 @@ protected:
     void iterateChildren(gfx::Gfx& target, DisplayElement& container);
     // A text element as a bitmap of a kit TextField, placed by its anchor and baseline.
     void drawTextImage(gfx::Gfx& target, Text& text);
+    // A gradient fill placed on the path, faded by its opacity; flat gradients as plain fills.
+    void beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, PathBase& path, const nme::geom::Affine& m);
+    // A pattern fill or stroke placed on the path, faded by `alpha`; false: nothing to paint.
+    bool placePattern(gfx::BitmapFill& pattern, PathBase& path, const nme::geom::Affine& m, double alpha);
+    // A nested svg element whose content reaches past its viewport, drawn clipped to it on a
+    // display target; false when the content is to be walked as it is.
+    bool drawClipped(gfx::Gfx& target, SvgGroup& svg, const nme::geom::Affine& outer);
     // Where a plain walk moves an svg element's content: its viewBox origin and, nested, its x
     // and y, in document coordinates.
     nme::geom::Affine viewportShift(const SvgGroup& svg) const;

@@ -10,6 +10,7 @@
 #include "svg/render/FocusManager.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/SVGRenderer.hpp"
+#include "svg/render/Visibility.hpp"
 
 namespace kestrin::svg {
 
@@ -126,13 +127,7 @@ void SVGRenderer::clearSpriteGraphics(gfx::Gfx& target) { scriptSprite(target).c
 
 bool SVGRenderer::iterateSpriteVisible(gfx::Gfx& target, DisplayElement& element, bool container) {
     auto s = scriptSprite(target).getSprite();
-    bool hidden = false;
-    if (element.styles) {
-        const rt::String visibility = styleText(*element.styles, "visibility");
-        const rt::String display = styleText(*element.styles, "display");
-        hidden = (!container && !visibility.isNull() && visibility.view() == "hidden") ||
-                 (!display.isNull() && display.view() == "none");
-    }
+    bool hidden = render::hiddenByStyle(element, container);
     s->set_visible(!hidden);
     if (hidden && !container) s->get_graphics()->clear();
     return !hidden;

@@ -1,5 +1,5 @@
 // Document resources: images loaded one at a time from references and inline data, an image
-// whose reference changed loading the new one, scripts, and patterns that share a fill.
+// whose reference changed loading the new one, scripts, and patterns that lend what others leave out.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,6 +13,7 @@
 #include "runtime/thread/MainThread.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/Image.hpp"
+#include "svg/gfx/PatternFill.hpp"
 #include "support/ThrownText.hpp"
 
 namespace {
@@ -129,17 +130,29 @@ TEST(Scripts, InlineTextCDataAndTheOwnersLoader) {
     EXPECT_EQ(asked, "lib.lua");
 }
 
-TEST(Patterns, AReferenceSharesTheFillAndAnUnknownOneFails) {
+TEST(Patterns, AReferenceLendsWhatThePatternLeavesOutAndAnUnknownOneFails) {
     Loaded doc(R"svg(<svg xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">
-      <pattern id="p" width="4" height="4"><rect width="2" height="2" fill="red"/></pattern>
-      <pattern id="q" xlink:href="#p"/></svg>)svg");
+      <pattern id="p" width="4" height="4" patternUnits="userSpaceOnUse"><rect width="2" height="2" fill="red"/></pattern>
+      <pattern id="q" xlink:href="#p" x="1" patternTransform="scale(2)"/>
+      <pattern id="r" xlink:href="#q" width="3"><circle r="1"/></pattern></svg>)svg");
     auto& reader = doc.doc->getAttrReader();
-    ASSERT_TRUE(reader.getPattern("p"));
-    EXPECT_EQ(reader.getPattern("q"), reader.getPattern("p"));
+    auto tileOf = [&](const char* id) {
+        auto* fill = dynamic_cast<kestrin::svg::gfx::PatternFill*>(reader.getPattern(id).get());
+        EXPECT_TRUE(fill && fill->tile) << id;
+        return fill && fill->tile ? *fill->tile : kestrin::svg::gfx::PatternTile{};
+    };
+    kestrin::svg::gfx::PatternTile q = tileOf("q"), r = tileOf("r");
+    EXPECT_FALSE(q.tileInBox);
+    EXPECT_EQ(q.x, 1);
+    EXPECT_EQ(q.width, 4);
+    EXPECT_NE(q.content.find("<rect"), std::string::npos);
+    EXPECT_EQ(r.x, 1);  // through two references
+    EXPECT_EQ(r.width, 3);
+    EXPECT_EQ(r.content.find("<rect"), std::string::npos);  // children of its own replace the lent ones
+    EXPECT_EQ(dynamic_cast<kestrin::svg::gfx::PatternFill*>(reader.getPattern("r").get())->fillMatrix->a, 2);
     auto* own = doc.doc->mPatternsSVG->get("p").as<rt::Xml>();
     ASSERT_TRUE(own);
-    EXPECT_EQ(own->get_nodeName().str(), "pattern");  // drawn from a renamed copy
-    EXPECT_TRUE(reader.getPattern("p")->bitmapData);
+    EXPECT_EQ(own->get_nodeName().str(), "pattern");
     EXPECT_EQ(thrownText([] { Loaded("<svg xmlns:xlink='x' width='1' height='1'><pattern id='q' xlink:href='#nope'/></svg>"); }),
               "Unknown xlink : #nope");
 }

@@ -48,9 +48,10 @@ TEST(ContainerElements, ViewBoxTexts) {
     };
     EXPECT_EQ(box("0,0,100,50"), (std::vector<double>{0, 0, 100, 50}));
     EXPECT_EQ(box("0 0 100 50"), (std::vector<double>{0, 0, 100, 50}));
-    auto split = box("0 0  100 50");
-    EXPECT_TRUE(std::isnan(split[2]));
-    EXPECT_EQ(split[3], 100);
+    // White space of any kind and length parts the numbers, as a comma does.
+    EXPECT_EQ(box("0 0  100\t\n 50"), (std::vector<double>{0, 0, 100, 50}));
+    EXPECT_EQ(box(" 0, 0 100 ,50 "), (std::vector<double>{0, 0, 100, 50}));
+    EXPECT_TRUE(std::isnan(box("0 0 100")[3]));
     Loaded none("<svg id='s' width='30' height='20'/>");
     auto& v = *none.element<SvgGroup>("s").viewBox;
     EXPECT_EQ(v.width, 30);

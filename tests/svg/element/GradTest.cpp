@@ -88,9 +88,8 @@ TEST(Gradients, ReadingStopsAndGeometry) {
     EXPECT_EQ(r->x2, 10);  // the focal point defaults to the centre
     EXPECT_EQ(r->y2, 20);
     EXPECT_EQ(r->radius, 5);
-    auto* paint = dynamic_cast<PaintElement*>(doc.svg->getRoot()->childAt(0)->childAt(0)->element.get());
-    ASSERT_TRUE(paint);
-    EXPECT_EQ(paint->paint.get(), l.get());
+    // The gradient is its node's element object.
+    EXPECT_EQ(doc.svg->getRoot()->childAt(0)->childAt(0)->element.get(), static_cast<NodeElement*>(l.get()));
 }
 
 TEST(Gradients, InheritanceByReference) {
@@ -154,6 +153,29 @@ TEST(Gradients, BoundingBoxGradientsStretchOverTheShape) {
     user->objectBoundingBox = false;
     ASSERT_TRUE(user->updateMatrix({}, {10, 20, 0, 0}));
     EXPECT_NEAR(place(*user, 819.2, 0).first, 100, 1e-9);
+}
+
+TEST(Gradients, ReferenceChainsLendAcrossKindsAndEnd) {
+    // Each gradient references the one before it; the first holds the stops and the spread.
+    std::string text = "<svg width='200' height='100'><defs><linearGradient id='g0' spreadMethod='reflect'>"
+                       "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>";
+    for (int i = 1; i <= 200; ++i)
+        text += "<linearGradient id='g" + std::to_string(i) + "' xlink:href='#g" + std::to_string(i - 1) + "'/>";
+    text += "<radialGradient id='round' xlink:href='#g3' gradientUnits='userSpaceOnUse'/></defs></svg>";
+    Loaded doc(text);
+    auto grad = [&](const char* id) { return rt::cast<Grad>(doc.svg->mAttrReader->getGrad(id)); };
+    EXPECT_EQ(grad("g50")->colors.size(), 2u);
+    EXPECT_EQ(grad("g50")->spread, gfx::spread::REFLECT);
+    EXPECT_TRUE(grad("g200")->colors.empty());  // past the longest chain that lends
+    auto round = grad("round");
+    EXPECT_EQ(round->colors.size(), 2u);  // stops and spread come across kinds, geometry does not
+    EXPECT_EQ(round->spread, gfx::spread::REFLECT);
+    EXPECT_DOUBLE_EQ(round->x1, 100);  // user space without coordinates: 50% of the viewport
+    EXPECT_DOUBLE_EQ(round->y1, 50);
+    EXPECT_NEAR(round->radius, std::sqrt((200.0 * 200 + 100 * 100) / 2) / 2, 1e-9);
+    EXPECT_EQ(round->singleStop(), -1);
+    round->radius = 0;
+    EXPECT_EQ(round->singleStop(), 1);  // radius 0 paints the last stop
 }
 
 TEST(Gradients, BadReferencesFailTheLoad) {

@@ -120,6 +120,20 @@ TEST(Handlers, LoadHandlerAndDocumentGlobals) {
     EXPECT_EQ(s.log(), "load:root:rect:400");
 }
 
+TEST(Handlers, LoadHandlersThatAddWhatLoadsThemStopAtABoundWithATrace) {
+    // The load handler appends to a loaded group a new svg element with the same handler.
+    const char* handler = "local s = document:createElement('svg'); "
+                          "s:setAttribute('onload', this:getAttribute('onload')); "
+                          "log[#log+1] = 'x'; document:getElementById('g'):appendChild(s)";
+    Traces traces;
+    Scripted s(std::string("<svg><g id='g'/><svg onload=\"") + handler + "\"/></svg>");
+    int runs = int(s.log().size() + 1) / 2;
+    EXPECT_EQ(runs, SVGData::kMaxLoadDepth);
+    bool traced = false;
+    for (const std::string& line : traces.lines) traced = traced || line.find("load handlers nested too deeply") != std::string::npos;
+    EXPECT_TRUE(traced);
+}
+
 TEST(Handlers, ResizeRunsOnlyForPercentViewports) {
     auto lua = vmWithLog();
     Loaded doc("<svg width='100%' onresize=\"log[#log+1] = 'root ' .. evt.target.innerWidth\">"

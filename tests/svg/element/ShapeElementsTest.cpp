@@ -33,14 +33,17 @@ std::string shapeOutline(const std::string& shape) {
 TEST(ShapeElements, OutlinesByShape) {
     struct Case { const char* shape; const char* outline; } cases[] = {
         {"<rect id='s' x='1' y='2' width='10' height='5'/>", "M1,2 L11,2 L11,7 L1,7 L1,2"},
-        {"<rect id='s' width='10' height='5' rx='2'/>", "M0,0 L10,0 L10,5 L0,5 L0,0"},  // one radius: square corners
-        {"<rect id='s' width='10' height='5' ry='2'/>", "M0,0 L10,0 L10,5 L0,5 L0,0"},
-        {"<rect id='s' width='0' height='0'/>", "M0,0 L0,0 L0,0 L0,0 L0,0"},
+        // One radius stands for both; radii are held to half the side.
+        {"<rect id='s' width='10' height='5' rx='2'/>", "M0,2 Q0,0,2,0 L8,0 Q10,0,10,2 L10,3 Q10,5,8,5 L2,5 Q0,5,0,3 L0,2"},
+        {"<rect id='s' width='10' height='5' ry='2'/>", "M0,2 Q0,0,2,0 L8,0 Q10,0,10,2 L10,3 Q10,5,8,5 L2,5 Q0,5,0,3 L0,2"},
+        {"<rect id='s' width='10' height='4' rx='30'/>", "M0,2 Q0,0,5,0 L5,0 Q10,0,10,2 L10,2 Q10,4,5,4 L5,4 Q0,4,0,2 L0,2"},
+        {"<rect id='s' width='10' height='4' rx='-3'/>", "M0,0 L10,0 L10,4 L0,4 L0,0"},
+        {"<rect id='s' width='0' height='10'/>", ""},
         {"<rect id='s' x='0' y='0' width='10' height='8' rx='2' ry='3'/>",
          "M0,3 Q0,0,2,0 L8,0 Q10,0,10,3 L10,5 Q10,8,8,8 L2,8 Q0,8,0,5 L0,3"},
         {"<polyline id='s' points='10,10 20,20 30,10'/>", "M10,10 L20,20 L30,10"},
         {"<polygon id='s' points='10,10 20,20 30,10'/>", "M10,10 L20,20 L30,10 L10,10"},
-        {"<line id='s' x1='0' y1='0' x2='10' y2='5'/>", "M0,0 L10,5 L0,0"},
+        {"<line id='s' x1='0' y1='0' x2='10' y2='5'/>", "M0,0 L10,5"},
         {"<path id='s'/>", ""},
         {"<path id='s' d='M1 2 L3 4'/>", "M1,2 L3,4"},
         {"<circle id='s' r='10'/>",
@@ -65,7 +68,8 @@ TEST(ShapeElements, StylesWithDefaultsAndInheritance) {
     EXPECT_EQ(plain.stroke_width, 1);
     EXPECT_EQ(plain.stroke_caps, gfx::kNoValue);
     EXPECT_EQ(plain.joint_style, gfx::kNoValue);
-    EXPECT_EQ(plain.miter_limit, 3);
+    EXPECT_EQ(plain.miter_limit, 4);
+    EXPECT_EQ(plain.fill_rule, "nonzero");
     EXPECT_EQ(plain.alpha, 1);
 
     auto& inherits = doc.element<PathBase>("inherits");

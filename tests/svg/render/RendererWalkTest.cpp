@@ -107,8 +107,8 @@ TEST(RendererWalk, StrokeCarriesCapsJoinsAndMiterLimit) {
     };
     const Case cases[] = {
         {"stroke-linecap='square' stroke-linejoin='bevel' stroke-miterlimit='5'", "lineStyle(1,0,1,0,0,2,2,5)"},
-        {"stroke-linecap='butt' stroke-linejoin='miter'", "lineStyle(1,0,1,0,0,1,1,3)"},
-        {"", "lineStyle(1,0,1,0,0,-1,-1,3)"},  // unset caps and joins stay unset
+        {"stroke-linecap='round' stroke-linejoin='round'", "lineStyle(1,0,1,0,0,0,0,4)"},
+        {"", "lineStyle(1,0,1,0,0,1,1,4)"},  // unset: butt caps, miter joins, limit 4
     };
     for (const Case& c : cases) {
         auto target = rt::make<Recorder>();
@@ -174,7 +174,7 @@ TEST(RendererWalk, FindTextFindsTheFirstText) {
     EXPECT_FALSE(rendererFor("<rect width='5' height='5'/>")->findText());
 }
 
-TEST(RendererWalk, PatternFillTakesTheOpacityAloneAndImagesScaleToTheirBox) {
+TEST(RendererWalk, PatternFillTakesOpacityAndFillOpacityAndImagesScaleToTheirBox) {
     auto data = parseDocument(doc("<rect id='r' width='4' height='4' opacity='0.5' fill-opacity='0.2'/>"
                                   "<image id='i' x='3' y='4' width='100' height='50'/>"));
     auto renderer = rt::make<SVGRenderer>(data);
@@ -188,7 +188,8 @@ TEST(RendererWalk, PatternFillTakesTheOpacityAloneAndImagesScaleToTheirBox) {
     image->bitmapData = rt::make<nme::BitmapData>(200, 200, true, 0xff000000u);
     auto target = rt::make<Recorder>();
     renderer->iterate(target);
-    EXPECT_EQ(target->bitmapAlphas, (std::vector<double>{0.5}));
+    ASSERT_EQ(target->bitmapAlphas.size(), 1u);
+    EXPECT_DOUBLE_EQ(target->bitmapAlphas[0], 0.1);
     ASSERT_EQ(target->images.size(), 1u);
     EXPECT_EQ(target->images[0].a, 0.5);
     EXPECT_EQ(target->images[0].d, 0.25);

@@ -1,12 +1,17 @@
 // The svg2png bundle through the player binary: a document becomes a PNG of its size on white,
-// a document that cannot load is reported with exit status 1.
+// a document that cannot load is reported with exit status 1, relative names mean the caller's
+// folder and the document's folder, and images arrive over HTTP.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "kit/raster/ImageCodec.hpp"
 #include "support/ReferenceImage.hpp"
@@ -20,8 +25,10 @@ struct Outcome {
     std::string out;
 };
 
-Outcome svg2png(const fs::path& in, const fs::path& out) {
-    std::string command = "KESTRIN_HEADLESS=1 SVG_IN='" + in.string() + "' SVG_OUT='" + out.string() + "' '" +
+// `from`: the folder the player is started in (the test's own when empty).
+Outcome svg2png(const fs::path& in, const fs::path& out, const fs::path& from = {}) {
+    std::string command = (from.empty() ? "" : "cd '" + from.string() + "' && ") + "KESTRIN_HEADLESS=1 SVG_IN='" +
+                          in.string() + "' SVG_OUT='" + out.string() + "' '" +
                           (fs::path(KESTRIN_BIN_DIR) / "kestrin").string() + "' '" +
                           (fs::path(KESTRIN_SOURCE_DIR) / "examples/svg2png").string() + "' 2>&1";
     Outcome run;
@@ -72,6 +79,83 @@ TEST(Svg2Png, ADocumentThatCannotLoadExitsWithOne) {
         EXPECT_FALSE(fs::exists(out));
         fs::remove(in);
     }
+}
+
+// Answers one HTTP request on 127.0.0.1 with `body` as a PNG, then closes; gives up after 10 s.
+class OneShotServer {
+public:
+    explicit OneShotServer(std::vector<uint8_t> body) : body_(std::move(body)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            return;
+        port_ = ntohs(at.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~OneShotServer() {
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    bool served() const { return served_; }
+
+private:
+    void serve() {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 10000) != 1) return;
+        int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        std::string request;
+        char buffer[1024];
+        pollfd reading{client, POLLIN, 0};
+        while (request.find("\r\n\r\n") == std::string::npos && ::poll(&reading, 1, 10000) == 1) {
+            ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0) break;
+            request.append(buffer, size_t(n));
+        }
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(body_.size()) +
+                           "\r\nConnection: close\r\n\r\n";
+        std::string answer = head + std::string(body_.begin(), body_.end());
+        served_ = ::write(client, answer.data(), answer.size()) == ssize_t(answer.size());
+        ::close(client);
+    }
+
+    std::vector<uint8_t> body_;
+    int listener_ = -1;
+    int port_ = 0;
+    bool served_ = false;
+    std::thread thread_;
+};
+
+std::vector<uint8_t> pngOf(uint32_t argb) { return nme::encodePng(nme::Surface(8, 8, argb), false); }
+
+TEST(Svg2Png, RelativeNamesAndImagesFromFilesAndHttp) {
+    // The caller's folder holds the output; the document and its image lie in a folder below it.
+    fs::path caller = scratch("caller");
+    fs::create_directories(caller / "doc");
+    std::vector<uint8_t> green = pngOf(0xff00ff00u);
+    std::ofstream(caller / "doc/green.png", std::ios::binary).write(reinterpret_cast<const char*>(green.data()), std::streamsize(green.size()));
+    OneShotServer server(pngOf(0xff0000ffu));
+    ASSERT_GT(server.port(), 0);
+    std::ofstream(caller / "doc/in.svg") << "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                                            "width='32' height='16'>"
+                                            "<image width='16' height='16' xlink:href='green.png'/>"
+                                            "<image x='16' width='16' height='16' xlink:href='http://127.0.0.1:"
+                                         << server.port() << "/blue.png'/></svg>";
+    Outcome run = svg2png("doc/in.svg", "out.png", caller);
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<uint8_t> bytes = readFileBytes((caller / "out.png").string());
+    fs::remove_all(caller);
+    nme::Surface png;
+    std::string error;
+    ASSERT_TRUE(nme::decodeImage(bytes.data(), bytes.size(), png, error)) << error;
+    EXPECT_EQ(png.at(4, 8), 0xff00ff00u);   // beside the document
+    EXPECT_EQ(png.at(28, 8), 0xff0000ffu);  // over HTTP
+    EXPECT_TRUE(server.served());
 }
 
 }  // namespace

@@ -3,19 +3,22 @@
 -- otherwise.
 --
 --   KESTRIN_HEADLESS=1 SVG_IN=in.svg SVG_OUT=out.png kestrin examples/svg2png
+--
+-- Relative SVG_IN and SVG_OUT name files in the folder the player was started from; relative
+-- image references in the document, files beside the document.
 
 -- The classes this needs, through Lib where the player gives it, else the player's class table.
 local function classes()
     if Lib then
         local display = Lib.Media.Display
         return {
-            svg = function(text) return Lib.SVG.new(text) end,
+            svg = function(text, folder) return Lib.SVG.new(text, folder) end,
             bitmap = function(w, h) return display.BitmapData.new(w, h, false, 0xFFFFFFFF) end,
             shape = function() return display.Shape.new() end,
         }
     end
     return {
-        svg = function(text) return kit.new("format.SVG", text) end,
+        svg = function(text, folder) return kit.new("format.SVG", text, folder) end,
         bitmap = function(w, h) return kit.new("nme.display.BitmapData", w, h, false, 0xFFFFFFFF) end,
         shape = function() return kit.new("nme.display.Shape") end,
     }
@@ -29,12 +32,24 @@ local function readFile(path)
     return text
 end
 
+-- The player works in the bundle's folder; a relative path means the folder it was started from.
+local function fromStart(path)
+    local start = os.getenv("KESTRIN_START_FOLDER")
+    if path:sub(1, 1) == "/" or not start or start == "" then return path end
+    return start .. "/" .. path
+end
+
+local function folderOf(path)
+    return path:match("^(.*)/[^/]*$") or "."
+end
+
 local function convert()
     local input, output = os.getenv("SVG_IN"), os.getenv("SVG_OUT")
     if not input or input == "" then error("SVG_IN names no file", 0) end
     if not output or output == "" then error("SVG_OUT names no file", 0) end
+    input, output = fromStart(input), fromStart(output)
     local make = classes()
-    local svg = make.svg(readFile(input))
+    local svg = make.svg(readFile(input), folderOf(input))
     svg:awaitImages(10)  -- images decode through the main thread's queue
     local width, height = math.ceil(svg.data.width), math.ceil(svg.data.height)
     if not (width >= 1 and height >= 1) then error("the document has no size (" .. width .. " x " .. height .. ")", 0) end

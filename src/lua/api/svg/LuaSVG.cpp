@@ -1,4 +1,5 @@
-// Lib.SVG: SVG documents for scripts. `Lib.SVG.new(text)` parses a document (format.SVG; its
+// Lib.SVG: SVG documents for scripts. `Lib.SVG.new(text, folder)` parses a document (format.SVG;
+// relative image references are read from the folder when one is given; its
 // `data` is the document, `render(graphics, x, y, w, h)` draws it); `Lib.SVG.Renderer.new(data)`
 // makes a renderer over a document (renderBitmap, getExtent, ...).
 #include "lua/api/ApiRegistration.hpp"
@@ -10,7 +11,7 @@ namespace kestrin::lua {
 
 namespace {
 rt::Ref<rt::Anon> svgDeclaration() {
-    rt::Ref<rt::Anon> table = api::constructing("format.SVG", 1);
+    rt::Ref<rt::Anon> table = api::constructing("format.SVG", 2);
     table->set("Renderer", api::constructing("format.svg.SVGRenderer", 1));
     return table;
 }

@@ -1,0 +1,93 @@
+// Large documents end in a bounded time and memory: each runs in a child process, which is
+// stopped when it runs past its limit; its peak memory is read when it ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "RenderSupport.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace kestrin::svg::test {
+namespace {
+
+struct Bounded {
+    bool finished = false;
+    int exitCode = -1;
+    long peakKilobytes = 0;
+};
+
+// Runs `work` in a child; exit code 0 when it returns true.
+Bounded runBounded(const std::function<bool()>& work, std::chrono::seconds limit) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        bool ok = false;
+        try {
+            ok = work();
+        } catch (...) {
+        }
+        std::_Exit(ok ? 0 : 1);
+    }
+    Bounded outcome;
+    auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return outcome;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    outcome.finished = WIFEXITED(status);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.peakKilobytes = usage.ru_maxrss;
+    return outcome;
+}
+
+std::string document(const std::string& content) {
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>" + content + "</svg>";
+}
+
+TEST(LargeDocuments, HundredMegabytesOfPathDataAreRefusedWithAClearError) {
+    Bounded run = runBounded(
+        [] {
+            std::string d = "M0 0";
+            d.reserve(100u << 20);
+            for (int i = 0; d.size() < (100u << 20); ++i) d += i % 2 ? " L10 190" : " L190 10";
+            try {
+                renderOnWhite(document("<path d='" + d + "' stroke='black'/>"));
+            } catch (const rt::Thrown& e) {
+                return rt::toString(e.value()).str() == "path data has more than 1000000 segments";
+            }
+            return false;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(run.finished) << "did not end within 30 s";
+    EXPECT_EQ(run.exitCode, 0) << "no error, or another one";
+    EXPECT_LT(run.peakKilobytes, 1L << 20) << "peak memory past 1 GB";
+}
+
+TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDraw) {
+    Bounded run = runBounded(
+        [] {
+            std::string rects;
+            for (int i = 0; i < 200000; ++i)
+                rects += "<rect x='" + std::to_string(i % 200) + "' y='" + std::to_string(i / 1000) + "' width='1' height='1'/>";
+            rt::Ref<nme::BitmapData> bitmap = renderOnWhite(document(rects));
+            return (bitmap->getPixel32(5, 5) & 0xFFFFFF) == 0;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(run.finished) << "did not end within 10 s";
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace kestrin::svg::test
