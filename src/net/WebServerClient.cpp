@@ -245,14 +245,16 @@ void WebServerClient::runPage(const String& file) {
         outcome = pages->end();
         watching_ = false;
     }
-    if (!ran) {
-        setError(503, String("Service Unavailable"), String("No Lua session can run the page now"));
-    } else if (outcome == PageWatch::Outcome::timedOut) {
+    // The watch's own ending comes first: it ends the page's session, which the runner reports as
+    // a page it could not finish.
+    if (outcome == PageWatch::Outcome::timedOut) {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", pageTimeLimit);
         setError(503, String("Service Unavailable"), String("The page ran past its time limit of " + std::string(limit) + " s"));
     } else if (outcome == PageWatch::Outcome::stopped) {
         setError(503, String("Service Unavailable"), String("The server is stopping"));
+    } else if (!ran) {
+        setError(503, String("Service Unavailable"), String("No Lua session can run the page now"));
     }
     finalize();
 }
