@@ -1,5 +1,7 @@
 #include "svg/element/PathBase.hpp"
 
+#include <cmath>
+
 #include "svg/TextNumbers.hpp"
 
 namespace kestrin::svg::element {
@@ -42,6 +44,14 @@ void PathBase::load() {
     miter_limit = reader.getFloatStyle("stroke-miterlimit", s, 4);
     fill_rule = trimmed(reader.getStyle("fill-rule", s, "nonzero"));
     styles = s;
+    // A stroke width in em or ex is of the element's font size.
+    const rt::String widthText = trimmed(styleText(s, "stroke-width"));
+    std::string_view width = widthText.view();
+    if (width.ends_with("em") || width.ends_with("ex")) {
+        double size = fontSize();
+        if (!std::isfinite(size)) size = Config::getInstance().mediumFontSize;
+        stroke_width *= width.ends_with("em") ? size : size / 2;
+    }
     segments.clear();
 }
 

@@ -89,6 +89,8 @@ void Text::load() {
     text_anchor = reader.getStyle("text-anchor", s, "start");
     alignment_baseline = reader.getStyle("alignment-baseline", s, "auto");
     styles = s;
+    // Sizes in em, ex or percent are of the parent's size.
+    if (double size = fontSize(); std::isfinite(size)) font_size = size;
 
     rt::String content = characterContent(*node);
     auto format = rt::make<nme::TextFormat>();

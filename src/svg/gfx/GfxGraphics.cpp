@@ -86,8 +86,14 @@ void GfxGraphics::closePath() {
 
 void GfxGraphics::renderImage(const Image& image) {
     const nme::Matrix& m = *image.get_matrix();
-    const rt::Ref<nme::BitmapData>& b = image.bitmapData;
-    if (!b) return;
+    rt::Ref<nme::BitmapData> b = image.bitmapData;
+    if (!b || !(image.alpha > 0)) return;
+    if (image.alpha < 1) {
+        BitmapFill fade;
+        fade.bitmapData = b;
+        fade.set_alpha(image.alpha);
+        b = fade.faded();
+    }
     const rt::Dynamic args[] = {rt::Dynamic(b), rt::Dynamic(image.get_matrix()), rt::Dynamic(false),
                                 rt::Dynamic(image.get_smooth())};
     graphics->beginBitmapFill(rt::Args(args));

@@ -1,5 +1,6 @@
 #include "svg/render/SVGRenderer.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/text/TextField.hpp"
@@ -25,6 +26,7 @@
 #include "svg/render/LineMerge.hpp"
 #include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
+#include "svg/TextNumbers.hpp"
 #include "svg/render/Visibility.hpp"
 
 namespace kestrin::svg {
@@ -66,6 +68,13 @@ rt::Dynamic groupFilter(std::function<bool(const rt::Dynamic& id, const rt::Arra
         if (!groups) return rt::Dynamic(false);
         return rt::Dynamic(test(rt::arg(a, 0), *groups));
     }));
+}
+
+// The element's opacity, its ancestors' multiplied in.
+double opacityOf(const element::DisplayElement& e) {
+    rt::String text = styleText(e.styles, "opacity");
+    double v = text.empty() ? 1 : parseNumber(text);
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1;
 }
 
 bool secondGroupIs(const rt::Array& groups, const char* id) {
@@ -462,6 +471,7 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
         nme::Matrix placed(m);
         gfx::Image record(&placed);
         record.bitmapData = bitmap;
+        record.alpha = opacityOf(image);
         target.renderImage(record);
     }
     if (scriptWalk()) iterateEvents(target, image);
