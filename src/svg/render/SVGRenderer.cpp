@@ -414,38 +414,77 @@ void SVGRenderer::iterateText(gfx::Gfx& target, Text& text) {
 }
 
 void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
+    // Each run follows the one before, unless it gives its own position; text-anchor moves each
+    // stretch that starts at a given x by its whole width.
+    struct Placed {
+        rt::Ref<nme::TextField> field;
+        double x, y, width;
+        const element::TextRun* run;
+    };
+    std::vector<Placed> placed;
+    double penX = text.x, penY = text.y;
+    size_t chunk = 0;
+    auto anchorChunk = [&](size_t end) {
+        if (chunk >= end) return;
+        double width = placed[end - 1].x + placed[end - 1].width - placed[chunk].x;
+        double shift = text.text_anchor == "end" ? -width : text.text_anchor == "middle" ? -width * 0.5 : 0;
+        for (size_t i = chunk; i < end; ++i) placed[i].x += shift;
+        chunk = end;
+    };
+    for (const element::TextRun& run : text.runs) {
+        if (run.x) {
+            anchorChunk(placed.size());
+            penX = *run.x;
+        }
+        if (run.y) penY = *run.y;
+        penX += run.dx;
+        penY += run.dy;
+        auto field = rt::make<nme::TextField>();
+        field->set_wordWrap(false);
+        field->set_autoSize(rt::String("left"));
+        if (run.format) field->set_defaultTextFormat(run.format);
+        // The field leaves trailing spaces out of its width; a mark after them keeps them in.
+        field->set_text(run.text + "|");
+        double withMark = field->get_textWidth();
+        field->set_text(rt::String("|"));
+        double mark = field->get_textWidth();
+        field->set_text(run.text);
+        double width = run.text.empty() ? 0 : std::max(field->get_textWidth(), withMark - mark);
+        placed.push_back({field, penX, penY, width, &run});
+        penX += width;
+    }
+    anchorChunk(placed.size());
+    for (const Placed& p : placed)
+        if (p.run->filled && !p.run->text.empty()) drawTextRun(target, text, *p.field, p.x, p.y, p.run->alpha);
+}
+
+void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField& field, double x, double y,
+                              double alpha) {
     Affine m = combined(text);
     // Mirrored and turned text is drawn at the scale's size and keeps the direction in the
     // placement, so it shows (and shows turned) instead of failing on a negative size.
     double sx = m.a, sy = m.d, size_x = std::abs(sx), size_y = std::abs(sy);
     m.a = sx < 0 ? -1 : 1;
     m.d = sy < 0 ? -1 : 1;
-    auto field = rt::make<nme::TextField>();
-    field->set_wordWrap(false);
-    field->set_autoSize(rt::String("left"));
-    if (text.textFormat) field->set_defaultTextFormat(text.textFormat);
-    field->set_text(text.text.isNull() ? rt::String("") : text.text);
     double cx = getContentScaleX(), cy = getContentScaleY();
-    double textWidth = field->get_textWidth(), textHeight = field->get_textHeight();
+    double textWidth = field.get_textWidth(), textHeight = field.get_textHeight();
     int bw = pixels(std::floor(textWidth * size_x * cx + 0.5 + 0.5));
     int bh = pixels(std::floor(textHeight * size_y * cy + 0.5 + 0.5));
-    if (bw == 0 || bh == 0 || text.text.isNull() || text.text.view().empty()) return;
+    if (bw == 0 || bh == 0 || !(alpha > 0)) return;
     auto bitmap = rt::make<nme::BitmapData>(bw, bh, true, 0xFF);
-    double gx = (field->get_width() - textWidth) * -0.5, gy = (field->get_height() - textHeight) * -0.5;
-    render::drawContent(*bitmap, *field, Affine{cx * size_x, 0, 0, cy * size_y, gx, gy}, true);
+    double gx = (field.get_width() - textWidth) * -0.5, gy = (field.get_height() - textHeight) * -0.5;
+    render::drawContent(*bitmap, field, Affine{cx * size_x, 0, 0, cy * size_y, gx, gy}, true);
 
-    double ax = text.x;
-    if (text.text_anchor == "end") ax = text.x - textWidth;
-    else if (text.text_anchor == "middle") ax = text.x - textWidth * 0.5;
-    m.tx += sx * ax;
-    double ay = text.y - (textHeight - field->getLineMetrics(0)->descent);
-    if (text.alignment_baseline == "text-before-edge") ay = text.y;
+    m.tx += sx * x;
+    double ay = y - (textHeight - field.getLineMetrics(0)->descent);
+    if (text.alignment_baseline == "text-before-edge") ay = y;
     m.ty += sy * ay;
     m.tx *= cx;
     m.ty *= cy;
-    nme::Matrix placed(m);
-    gfx::Image image(&placed, false);
+    nme::Matrix at(m);
+    gfx::Image image(&at, false);
     image.bitmapData = bitmap;
+    image.alpha = alpha;
     target.renderImage(image);
 }
 

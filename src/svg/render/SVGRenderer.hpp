@@ -23,6 +23,7 @@
 namespace nme {
 class KeyboardEvent;
 class MouseEvent;
+class TextField;
 }  // namespace nme
 
 namespace kestrin::svg {
@@ -174,6 +175,9 @@ protected:
     void iterateChildren(gfx::Gfx& target, DisplayElement& container);
     // A text element as a bitmap of a kit TextField, placed by its anchor and baseline.
     void drawTextImage(gfx::Gfx& target, Text& text);
+    // One run's field as a bitmap whose first line's baseline starts at (x, y) in the text's
+    // coordinates (its top there for "text-before-edge").
+    void drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField& field, double x, double y, double alpha);
     // Where a plain walk moves an svg element's content: its viewBox origin and, nested, its x
     // and y, in document coordinates.
     nme::geom::Affine viewportShift(const SvgGroup& svg) const;
