@@ -501,12 +501,27 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
     if (bitmap && bitmap->get_width() > 0 && bitmap->get_height() > 0) {
         Affine m = combined(image);
         double sx = m.a * getContentScaleX(), sy = m.d * getContentScaleY();
-        // Stretched to the element's box; the aspect is not kept.
-        double kx = image.width / bitmap->get_width(), ky = image.height / bitmap->get_height();
+        // Fitted into the element's box as its preserveAspectRatio says (centred, whole, by
+        // default); "none" stretches it.
+        double bw = bitmap->get_width(), bh = bitmap->get_height();
+        double kx = image.width / bw, ky = image.height / bh, ox = 0, oy = 0;
+        const rt::Xml* node = image.xml();
+        std::string aspect = node && node->exists("preserveAspectRatio")
+                                 ? trimmed(node->get("preserveAspectRatio")).toLowerCase().str()
+                                 : std::string("xmidymid meet");
+        if (aspect.rfind("none", 0) != 0) {
+            double k = std::min(kx, ky);
+            auto place = [&](const char* mid, const char* max, double room) {
+                return aspect.find(mid) != std::string::npos ? room / 2 : aspect.find(max) != std::string::npos ? room : 0;
+            };
+            ox = place("xmid", "xmax", image.width - bw * k);
+            oy = place("ymid", "ymax", image.height - bh * k);
+            kx = ky = k;
+        }
         m.a = sx * kx;
         m.d = sy * ky;
-        m.tx += image.x * sx;
-        m.ty += image.y * sy;
+        m.tx += (image.x + ox) * sx;
+        m.ty += (image.y + oy) * sy;
         nme::Matrix placed(m);
         gfx::Image record(&placed);
         record.bitmapData = bitmap;
