@@ -27,6 +27,7 @@
 #include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
 #include "svg/TextNumbers.hpp"
+#include "svg/render/TextStroke.hpp"
 #include "svg/render/Visibility.hpp"
 
 namespace kestrin::svg {
@@ -455,7 +456,8 @@ void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
     }
     anchorChunk(placed.size());
     for (const Placed& p : placed)
-        if (p.run->filled && !p.run->text.empty()) drawTextRun(target, text, *p.field, p.x, p.y, p.run->alpha);
+        if ((p.run->filled || text.stroke_colour) && !p.run->text.empty())
+            drawTextRun(target, text, *p.field, p.x, p.y, p.run->filled ? p.run->alpha : 0);
 }
 
 void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField& field, double x, double y,
@@ -470,10 +472,14 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField
     double textWidth = field.get_textWidth(), textHeight = field.get_textHeight();
     int bw = pixels(std::floor(textWidth * size_x * cx + 0.5 + 0.5));
     int bh = pixels(std::floor(textHeight * size_y * cy + 0.5 + 0.5));
-    if (bw == 0 || bh == 0 || !(alpha > 0)) return;
-    auto bitmap = rt::make<nme::BitmapData>(bw, bh, true, 0xFF);
+    // A stroke reaches half its width beyond the glyphs: the bitmap has that much room around.
+    double halfStroke = text.stroke_colour ? text.stroke_width / 2 * size_x * cx : 0;
+    double strokeAlpha = std::isfinite(halfStroke) && halfStroke > 0 ? text.stroke_alpha * opacityOf(text) : 0;
+    int pad = strokeAlpha > 0 ? int(std::ceil(halfStroke)) + 1 : 0;
+    if (bw == 0 || bh == 0 || !(alpha > 0 || strokeAlpha > 0)) return;
+    auto bitmap = rt::make<nme::BitmapData>(bw + 2 * pad, bh + 2 * pad, true, 0xFF);
     double gx = (field.get_width() - textWidth) * -0.5, gy = (field.get_height() - textHeight) * -0.5;
-    render::drawContent(*bitmap, field, Affine{cx * size_x, 0, 0, cy * size_y, gx, gy}, true);
+    render::drawContent(*bitmap, field, Affine{cx * size_x, 0, 0, cy * size_y, gx + pad, gy + pad}, true);
 
     m.tx += sx * x;
     double ay = y - (textHeight - field.getLineMetrics(0)->descent);
@@ -481,11 +487,17 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField
     m.ty += sy * ay;
     m.tx *= cx;
     m.ty *= cy;
+    m.tx -= pad * (m.a + m.c);
+    m.ty -= pad * (m.b + m.d);
     nme::Matrix at(m);
-    gfx::Image image(&at, false);
-    image.bitmapData = bitmap;
-    image.alpha = alpha;
-    target.renderImage(image);
+    auto draw = [&](const rt::Ref<nme::BitmapData>& pixels, double opacity) {
+        gfx::Image image(&at, false);
+        image.bitmapData = pixels;
+        image.alpha = opacity;
+        target.renderImage(image);
+    };
+    if (alpha > 0) draw(bitmap, alpha);
+    if (strokeAlpha > 0) draw(render::textStrokeBand(*bitmap, halfStroke, *text.stroke_colour), strokeAlpha);
 }
 
 void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
