@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
 #include "svg/TextNumbers.hpp"
 
 namespace kestrin::svg::element {
@@ -62,7 +64,10 @@ void PathBase::readGeometry(std::span<const Length> lengths) {
 void PathBase::appendPath(const rt::String& text) {
     ElementDocument* svg = getSVG();
     if (!svg || text.isNull()) return;
-    auto parsed = svg->pathParser().parse(text, svg->convertCubics());
+    // A fault in the data ends the outline there; what comes before it is drawn.
+    rt::String error;
+    auto parsed = svg->pathParser().parseUpToError(text, svg->convertCubics(), error);
+    if (!error.isNull()) RT_TRACE(rt::Dynamic(rt::String("SVG path drawn up to an error: ") + error));
     segments.insert(segments.end(), parsed.begin(), parsed.end());
 }
 
