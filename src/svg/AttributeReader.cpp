@@ -50,6 +50,11 @@ double AttributeReader::getFloat(const LengthSource& element, const rt::String& 
         LengthSource::Size box = viewportSize(element);
         return percent * referenceLength(name.view(), box.width, box.height) / 100;
     }
+    if (endsWith(v, "em") || endsWith(v, "ex")) {
+        double size = element.fontSize();
+        if (!std::isfinite(size)) size = mSvg.getConfig().mediumFontSize;
+        return parseNumber(t.substr(0, int64_t(v.size()) - 2)) * (endsWith(v, "em") ? size : size / 2);
+    }
     // Physical units at the screen's DPI: inches, and what an inch holds of the others.
     static constexpr std::pair<std::string_view, double> kPerInch[] = {{"mm", 25.4}, {"cm", 2.54}, {"in", 1}, {"pt", 72}, {"pc", 6}};
     for (const auto& [unit, perInch] : kPerInch)

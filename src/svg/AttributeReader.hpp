@@ -1,6 +1,7 @@
 #pragma once
 // format.svg.AttributeReader: a document's one reader of lengths, colours, fills, style maps and
 // transform lists; it also keeps the document's gradients and patterns by id.
+#include <limits>
 #include <optional>
 
 #include "runtime/core/Containers.hpp"
@@ -31,6 +32,8 @@ public:
     struct Size { double width, height; };
     virtual const rt::Xml* xml() const = 0;
     virtual std::optional<Size> ownerViewBox() const = 0;
+    // The font size that em and ex lengths measure against; not a number when nothing sets one.
+    virtual double fontSize() const { return std::numeric_limits<double>::quiet_NaN(); }
 
 protected:
     ~LengthSource() = default;
@@ -43,8 +46,8 @@ public:
 
     AttributeReader(const ReaderDocument& svg, rt::Ref<rt::StringMap> params);
 
-    // "param(name)fallback", "%" of the viewport, mm/cm/in/pt/pc at the screen's DPI, else a plain
-    // number (px included).
+    // "param(name)fallback", "%" of the viewport, em and ex of the element's font size (ex taken
+    // as half an em), mm/cm/in/pt/pc at the screen's DPI, else a plain number (px included).
     // Fails with "param - unknown syntax : ..." for a malformed param form.
     double getFloat(const LengthSource& element, const rt::String& name, double def = 0) const;
     // The viewport that percentages of the element's lengths refer to.

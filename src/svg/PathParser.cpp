@@ -167,6 +167,20 @@ std::vector<rt::Ref<PathSegment>> PathParser::parse(const rt::String& path, bool
     return std::move(scan.result);
 }
 
+std::vector<rt::Ref<PathSegment>> PathParser::parseUpToError(const rt::String& path, bool convertCubics,
+                                                             rt::String& error) {
+    lastMoveX = lastMoveY = 0;
+    prev = nullptr;
+    Scan scan{path, convertCubics, *this, {}, {}};
+    try {
+        scan.run();
+    } catch (const rt::Thrown& e) {
+        if (scan.result.size() >= kMaxSegments) throw;
+        error = rt::toString(e.value());
+    }
+    return std::move(scan.result);
+}
+
 rt::Ref<PathSegment> PathParser::createCommand(int code, const std::vector<double>& given) {
     double a[7] = {0, 0, 0, 0, 0, 0, 0};
     for (size_t i = 0; i < given.size() && i < 7; ++i) a[i] = given[i];

@@ -83,6 +83,10 @@ void SVGData::loadUseByHref(Use& use, Use* previous) {
         for (const auto& [name, value] : useNode->xml->attributeList()) {
             std::string_view n = name.view();
             if (n == "id" || n == "xlink:href" || n == "href" || n == "REFID" || n == "x" || n == "y" || n == "transform") continue;
+            // The copy's own attributes win over what the use passes down (the use's opacity
+            // reaches it through the copy's group); a use's size sets a viewport's.
+            if (n == "opacity") continue;
+            if (copied->exists(name) && n != "width" && n != "height") continue;
             copied->set(name, value);
         }
     }

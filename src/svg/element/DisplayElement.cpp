@@ -1,5 +1,10 @@
 #include "svg/element/DisplayElement.hpp"
 
+#include <cmath>
+#include <limits>
+
+#include "svg/TextNumbers.hpp"
+
 namespace kestrin::svg::element {
 
 DisplayElement::DisplayElement(DOMElement* dom) : Element(dom) {}
@@ -32,6 +37,22 @@ DisplayElement* DisplayElement::parentDisplay() const {
     auto* node = get_dom();
     auto* parent = node ? node->parentNode() : nullptr;
     return parent ? dynamic_cast<DisplayElement*>(parent->element.get()) : nullptr;
+}
+
+double DisplayElement::fontSize() const {
+    DisplayElement* parent = parentDisplay();
+    const rt::Xml* node = xml();
+    rt::String text;
+    if (node && node->kind() == rt::Xml::Element && node->exists("font-size")) text = trimmed(node->get("font-size"));
+    else if (styles && styles->exists("font-size")) text = trimmed(styleText(styles, "font-size"));
+    if (text.empty()) return parent ? parent->fontSize() : std::numeric_limits<double>::quiet_NaN();
+    std::string_view v = text.view();
+    double n = parseNumber(text);
+    bool relative = v.ends_with("em") || v.ends_with("ex") || v.ends_with('%');
+    if (!relative) return n;
+    double outer = parent ? parent->fontSize() : std::numeric_limits<double>::quiet_NaN();
+    if (!std::isfinite(outer)) outer = Config::getInstance().mediumFontSize;
+    return v.ends_with("em") ? n * outer : v.ends_with("ex") ? n * outer / 2 : n * outer / 100;
 }
 
 void DisplayElement::takeParentMatrix(bool keepOwn) {

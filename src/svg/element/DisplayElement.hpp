@@ -24,6 +24,10 @@ public:
     // The parent node's element when it is a display element.
     DisplayElement* parentDisplay() const;
 
+    // The element's own font-size (attribute, else its styles), relative sizes taken of the
+    // parent's; else the parent's.
+    double fontSize() const override;
+
 protected:
     // matrixTransform becomes a clone of the display parent's; without one, an identity matrix
     // unless `keepOwn`.

@@ -1,5 +1,9 @@
 #include "svg/element/PathBase.hpp"
 
+#include <cmath>
+
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
 #include "svg/TextNumbers.hpp"
 
 namespace kestrin::svg::element {
@@ -44,6 +48,14 @@ void PathBase::load() {
     miter_limit = reader.getFloatStyle("stroke-miterlimit", s, 4);
     fill_rule = trimmed(reader.getStyle("fill-rule", s, "nonzero"));
     styles = s;
+    // A stroke width in em or ex is of the element's font size.
+    const rt::String widthText = trimmed(styleText(s, "stroke-width"));
+    std::string_view width = widthText.view();
+    if (width.ends_with("em") || width.ends_with("ex")) {
+        double size = fontSize();
+        if (!std::isfinite(size)) size = Config::getInstance().mediumFontSize;
+        stroke_width *= width.ends_with("em") ? size : size / 2;
+    }
     segments.clear();
 }
 
@@ -54,7 +66,10 @@ void PathBase::readGeometry(std::span<const Length> lengths) {
 void PathBase::appendPath(const rt::String& text) {
     ElementDocument* svg = getSVG();
     if (!svg || text.isNull()) return;
-    auto parsed = svg->pathParser().parse(text, svg->convertCubics());
+    // A fault in the data ends the outline there; what comes before it is drawn.
+    rt::String error;
+    auto parsed = svg->pathParser().parseUpToError(text, svg->convertCubics(), error);
+    if (!error.isNull()) RT_TRACE(rt::Dynamic(rt::String("SVG path drawn up to an error: ") + error));
     segments.insert(segments.end(), parsed.begin(), parsed.end());
 }
 

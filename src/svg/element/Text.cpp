@@ -17,20 +17,18 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The character content: text and CDATA, a CDATA section ending it; anything else fails.
-rt::String characterContent(const rt::Xml& node) {
-    std::string text;
+// The character content: text and CDATA, a CDATA section ending it, tspans' characters
+// included; comments and processing instructions are passed over.
+void characterContent(const rt::Xml& node, std::string& text, bool top) {
     for (const auto& child : node.children()) {
-        if (child->kind() == rt::Xml::PCData) {
+        auto kind = child->kind();
+        if (kind == rt::Xml::PCData || kind == rt::Xml::CData) {
             text += child->get_nodeValue().str();
-        } else if (child->kind() == rt::Xml::CData) {
-            text += child->get_nodeValue().str();
-            break;
-        } else {
-            rt::throwError("Incorect or not supported text element ");
+            if (top && kind == rt::Xml::CData) break;
+        } else if (kind == rt::Xml::Element) {
+            characterContent(*child, text, false);
         }
     }
-    return rt::String(text);
 }
 
 }  // namespace
@@ -89,8 +87,12 @@ void Text::load() {
     text_anchor = reader.getStyle("text-anchor", s, "start");
     alignment_baseline = reader.getStyle("alignment-baseline", s, "auto");
     styles = s;
+    // Sizes in em, ex or percent are of the parent's size.
+    if (double size = fontSize(); std::isfinite(size)) font_size = size;
 
-    rt::String content = characterContent(*node);
+    std::string characters;
+    characterContent(*node, characters, true);
+    rt::String content(characters);
     auto format = rt::make<nme::TextFormat>();
     format->size = rt::Dynamic(font_size);
     format->letterSpacing = rt::Dynamic(letter_spacing);
@@ -105,6 +107,8 @@ void Text::load() {
     field->set_text(content);
     text = content;
     textFormat = format;
+    if (isBoldWeight(font_weight)) format->bold = rt::Dynamic(true);
+    readRuns(reader, *node, s);
     offsetWidth = int(std::floor(field->get_textWidth() + 0.5));
     offsetHeight = int(std::floor(field->get_textHeight() + 0.5));
 }

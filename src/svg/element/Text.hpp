@@ -9,6 +9,16 @@
 
 namespace kestrin::svg::element {
 
+// One stretch of a text drawn with one format: the text element's own characters, or a tspan's.
+struct TextRun {
+    rt::String text;  // white space collapsed as drawn
+    rt::Ref<nme::TextFormat> format;
+    std::optional<double> x, y;  // where the run starts, when it says so itself
+    double dx = 0, dy = 0;       // then moved by these
+    bool filled = true;          // false for fill "none" and "transparent"
+    double alpha = 1;            // fill-opacity times opacity
+};
+
 class Text : public DisplayEventElement {
     RT_CLASS(Text)
 public:
@@ -30,6 +40,7 @@ public:
     double letter_spacing = 0;
     rt::String text_anchor;
     rt::String alignment_baseline;
+    std::vector<TextRun> runs;  // what is drawn, in order
 
     void load() override;
     void setAttribute(const rt::String& name) override;
@@ -39,6 +50,14 @@ public:
 
     // The font names a font-family text gives, generic families as the kit's device fonts.
     static std::vector<rt::String> parseFontFamily(const rt::String& text);
+
+    // "bold", "bolder" and weights from 600.
+    static bool isBoldWeight(const rt::String& weight);
+
+private:
+    // The runs of the element's content: its characters, and each tspan with the styles and
+    // position it sets (comments are passed over).
+    void readRuns(AttributeReader& reader, const rt::Xml& node, const rt::Ref<rt::StringMap>& styles);
 };
 
 }  // namespace kestrin::svg::element

@@ -93,12 +93,25 @@ void GfxGraphics::closePath() {
 
 void GfxGraphics::renderImage(const Image& image) {
     const nme::Matrix& m = *image.get_matrix();
-    const rt::Ref<nme::BitmapData>& b = image.bitmapData;
-    if (!b) return;
+    rt::Ref<nme::BitmapData> b = image.bitmapData;
+    if (!b || !(image.alpha > 0)) return;
+    if (image.alpha < 1) {
+        BitmapFill fade;
+        fade.bitmapData = b;
+        fade.set_alpha(image.alpha);
+        b = fade.faded();
+    }
     const rt::Dynamic args[] = {rt::Dynamic(b), rt::Dynamic(image.get_matrix()), rt::Dynamic(false),
                                 rt::Dynamic(image.get_smooth())};
     graphics->beginBitmapFill(rt::Args(args));
-    graphics->drawRect(m.tx, m.ty, b->get_width() * m.a, b->get_height() * m.d);
+    // The bitmap's own outline through the matrix, so turned and skewed images show whole.
+    const double w = b->get_width(), h = b->get_height();
+    const double corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    for (int i = 0; i < 4; ++i) {
+        double x = m.a * corners[i][0] + m.c * corners[i][1] + m.tx, y = m.b * corners[i][0] + m.d * corners[i][1] + m.ty;
+        if (i == 0) graphics->moveTo(x, y);
+        else graphics->lineTo(x, y);
+    }
     graphics->endFill();
 }
 

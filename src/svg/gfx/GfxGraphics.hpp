@@ -26,8 +26,7 @@ public:
     // The kit's Graphics has no close: the stroke goes on a little way along the first step,
     // which makes the join at the start (no area, and the butt end lies inside the stroke).
     void closePath() override;
-    // The bitmap fills a rectangle at the matrix translation, of the bitmap's size scaled by the
-    // matrix's a and d, without tiling.
+    // The bitmap fills its own outline placed by the matrix, without tiling.
     void renderImage(const Image& image) override;
 
     rt::Ref<nme::Graphics> graphics;

@@ -14,6 +14,7 @@ public:
     explicit Image(const nme::Matrix* matrix, bool smooth = true);
 
     rt::Ref<nme::BitmapData> bitmapData;  // set by the creator before the record is passed on
+    double alpha = 1;                     // how opaque the bitmap is drawn
 
     const rt::Ref<nme::Matrix>& get_matrix() const { return matrix_; }
     bool get_smooth() const { return smooth_; }

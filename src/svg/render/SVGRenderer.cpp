@@ -1,5 +1,6 @@
 #include "svg/render/SVGRenderer.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/text/TextField.hpp"
@@ -25,6 +26,8 @@
 #include "svg/render/LineMerge.hpp"
 #include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
+#include "svg/TextNumbers.hpp"
+#include "svg/render/TextStroke.hpp"
 #include "svg/render/Visibility.hpp"
 
 namespace kestrin::svg {
@@ -66,6 +69,13 @@ rt::Dynamic groupFilter(std::function<bool(const rt::Dynamic& id, const rt::Arra
         if (!groups) return rt::Dynamic(false);
         return rt::Dynamic(test(rt::arg(a, 0), *groups));
     }));
+}
+
+// The element's opacity, its ancestors' multiplied in.
+double opacityOf(const element::DisplayElement& e) {
+    rt::String text = styleText(e.styles, "opacity");
+    double v = text.empty() ? 1 : parseNumber(text);
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1;
 }
 
 bool secondGroupIs(const rt::Array& groups, const char* id) {
@@ -508,39 +518,89 @@ void SVGRenderer::iterateText(gfx::Gfx& target, Text& text) {
 }
 
 void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
+    // Each run follows the one before, unless it gives its own position; text-anchor moves each
+    // stretch that starts at a given x by its whole width.
+    struct Placed {
+        rt::Ref<nme::TextField> field;
+        double x, y, width;
+        const element::TextRun* run;
+    };
+    std::vector<Placed> placed;
+    double penX = text.x, penY = text.y;
+    size_t chunk = 0;
+    auto anchorChunk = [&](size_t end) {
+        if (chunk >= end) return;
+        double width = placed[end - 1].x + placed[end - 1].width - placed[chunk].x;
+        double shift = text.text_anchor == "end" ? -width : text.text_anchor == "middle" ? -width * 0.5 : 0;
+        for (size_t i = chunk; i < end; ++i) placed[i].x += shift;
+        chunk = end;
+    };
+    for (const element::TextRun& run : text.runs) {
+        if (run.x) {
+            anchorChunk(placed.size());
+            penX = *run.x;
+        }
+        if (run.y) penY = *run.y;
+        penX += run.dx;
+        penY += run.dy;
+        auto field = rt::make<nme::TextField>();
+        field->set_wordWrap(false);
+        field->set_autoSize(rt::String("left"));
+        if (run.format) field->set_defaultTextFormat(run.format);
+        // The field leaves trailing spaces out of its width; a mark after them keeps them in.
+        field->set_text(run.text + "|");
+        double withMark = field->get_textWidth();
+        field->set_text(rt::String("|"));
+        double mark = field->get_textWidth();
+        field->set_text(run.text);
+        double width = run.text.empty() ? 0 : std::max(field->get_textWidth(), withMark - mark);
+        placed.push_back({field, penX, penY, width, &run});
+        penX += width;
+    }
+    anchorChunk(placed.size());
+    for (const Placed& p : placed)
+        if ((p.run->filled || text.stroke_colour) && !p.run->text.empty())
+            drawTextRun(target, text, *p.field, p.x, p.y, p.run->filled ? p.run->alpha : 0);
+}
+
+void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField& field, double x, double y,
+                              double alpha) {
     Affine m = combined(text);
     // Mirrored and turned text is drawn at the scale's size and keeps the direction in the
     // placement, so it shows (and shows turned) instead of failing on a negative size.
     double sx = m.a, sy = m.d, size_x = std::abs(sx), size_y = std::abs(sy);
     m.a = sx < 0 ? -1 : 1;
     m.d = sy < 0 ? -1 : 1;
-    auto field = rt::make<nme::TextField>();
-    field->set_wordWrap(false);
-    field->set_autoSize(rt::String("left"));
-    if (text.textFormat) field->set_defaultTextFormat(text.textFormat);
-    field->set_text(text.text.isNull() ? rt::String("") : text.text);
     double cx = getContentScaleX(), cy = getContentScaleY();
-    double textWidth = field->get_textWidth(), textHeight = field->get_textHeight();
+    double textWidth = field.get_textWidth(), textHeight = field.get_textHeight();
     int bw = pixels(std::floor(textWidth * size_x * cx + 0.5 + 0.5));
     int bh = pixels(std::floor(textHeight * size_y * cy + 0.5 + 0.5));
-    if (bw == 0 || bh == 0 || text.text.isNull() || text.text.view().empty()) return;
-    auto bitmap = rt::make<nme::BitmapData>(bw, bh, true, 0xFF);
-    double gx = (field->get_width() - textWidth) * -0.5, gy = (field->get_height() - textHeight) * -0.5;
-    render::drawContent(*bitmap, *field, Affine{cx * size_x, 0, 0, cy * size_y, gx, gy}, true);
+    // A stroke reaches half its width beyond the glyphs: the bitmap has that much room around.
+    double halfStroke = text.stroke_colour ? text.stroke_width / 2 * size_x * cx : 0;
+    double strokeAlpha = std::isfinite(halfStroke) && halfStroke > 0 ? text.stroke_alpha * opacityOf(text) : 0;
+    int pad = strokeAlpha > 0 ? int(std::ceil(halfStroke)) + 1 : 0;
+    if (bw == 0 || bh == 0 || !(alpha > 0 || strokeAlpha > 0)) return;
+    auto bitmap = rt::make<nme::BitmapData>(bw + 2 * pad, bh + 2 * pad, true, 0xFF);
+    double gx = (field.get_width() - textWidth) * -0.5, gy = (field.get_height() - textHeight) * -0.5;
+    render::drawContent(*bitmap, field, Affine{cx * size_x, 0, 0, cy * size_y, gx + pad, gy + pad}, true);
 
-    double ax = text.x;
-    if (text.text_anchor == "end") ax = text.x - textWidth;
-    else if (text.text_anchor == "middle") ax = text.x - textWidth * 0.5;
-    m.tx += sx * ax;
-    double ay = text.y - (textHeight - field->getLineMetrics(0)->descent);
-    if (text.alignment_baseline == "text-before-edge") ay = text.y;
+    m.tx += sx * x;
+    double ay = y - (textHeight - field.getLineMetrics(0)->descent);
+    if (text.alignment_baseline == "text-before-edge") ay = y;
     m.ty += sy * ay;
     m.tx *= cx;
     m.ty *= cy;
-    nme::Matrix placed(m);
-    gfx::Image image(&placed, false);
-    image.bitmapData = bitmap;
-    target.renderImage(image);
+    m.tx -= pad * (m.a + m.c);
+    m.ty -= pad * (m.b + m.d);
+    nme::Matrix at(m);
+    auto draw = [&](const rt::Ref<nme::BitmapData>& pixels, double opacity) {
+        gfx::Image image(&at, false);
+        image.bitmapData = pixels;
+        image.alpha = opacity;
+        target.renderImage(image);
+    };
+    if (alpha > 0) draw(bitmap, alpha);
+    if (strokeAlpha > 0) draw(render::textStrokeBand(*bitmap, halfStroke, *text.stroke_colour), strokeAlpha);
 }
 
 void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
@@ -556,15 +616,31 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
     if (bitmap && bitmap->get_width() > 0 && bitmap->get_height() > 0) {
         Affine m = combined(image);
         double sx = m.a * getContentScaleX(), sy = m.d * getContentScaleY();
-        // Stretched to the element's box; the aspect is not kept.
-        double kx = image.width / bitmap->get_width(), ky = image.height / bitmap->get_height();
+        // Fitted into the element's box as its preserveAspectRatio says (centred, whole, by
+        // default); "none" stretches it.
+        double bw = bitmap->get_width(), bh = bitmap->get_height();
+        double kx = image.width / bw, ky = image.height / bh, ox = 0, oy = 0;
+        const rt::Xml* node = image.xml();
+        std::string aspect = node && node->exists("preserveAspectRatio")
+                                 ? trimmed(node->get("preserveAspectRatio")).toLowerCase().str()
+                                 : std::string("xmidymid meet");
+        if (aspect.rfind("none", 0) != 0) {
+            double k = std::min(kx, ky);
+            auto place = [&](const char* mid, const char* max, double room) {
+                return aspect.find(mid) != std::string::npos ? room / 2 : aspect.find(max) != std::string::npos ? room : 0;
+            };
+            ox = place("xmid", "xmax", image.width - bw * k);
+            oy = place("ymid", "ymax", image.height - bh * k);
+            kx = ky = k;
+        }
         m.a = sx * kx;
         m.d = sy * ky;
-        m.tx += image.x * sx;
-        m.ty += image.y * sy;
+        m.tx += (image.x + ox) * sx;
+        m.ty += (image.y + oy) * sy;
         nme::Matrix placed(m);
         gfx::Image record(&placed);
         record.bitmapData = bitmap;
+        record.alpha = opacityOf(image);
         target.renderImage(record);
     }
     if (scriptWalk()) iterateEvents(target, image);

@@ -23,6 +23,7 @@
 namespace nme {
 class KeyboardEvent;
 class MouseEvent;
+class TextField;
 }  // namespace nme
 
 namespace kestrin::svg {
@@ -183,6 +184,9 @@ protected:
     // A nested svg element whose content reaches past its viewport, drawn clipped to it on a
     // display target; false when the content is to be walked as it is.
     bool drawClipped(gfx::Gfx& target, SvgGroup& svg, const nme::geom::Affine& outer);
+    // One run's field as a bitmap whose first line's baseline starts at (x, y) in the text's
+    // coordinates (its top there for "text-before-edge").
+    void drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField& field, double x, double y, double alpha);
     // Where a plain walk moves an svg element's content: its viewBox origin and, nested, its x
     // and y, in document coordinates.
     nme::geom::Affine viewportShift(const SvgGroup& svg) const;

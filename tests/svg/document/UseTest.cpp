@@ -18,7 +18,8 @@ Use* useAt(DOMElement* parent, size_t i) {
 
 TEST(UseElements, CopyTakesTheUseAttributesAndMatrix) {
     Loaded doc("<svg><defs><rect id='a' x='1' width='4' height='2' fill='blue'/></defs>"
-               "<use id='u' xlink:href='#a' fill='red' x='30' y='40' transform='translate(5,6)'/></svg>");
+               "<use id='u' xlink:href='#a' fill='red' stroke='green' opacity='0.5' x='30' y='40' "
+               "transform='translate(5,6)'/></svg>");
     auto& use = doc.element<Use>("u");
     EXPECT_EQ(use.href, "a");
     EXPECT_EQ(use.x, 30);
@@ -31,12 +32,15 @@ TEST(UseElements, CopyTakesTheUseAttributesAndMatrix) {
     EXPECT_EQ(use.container->get_ownerSVG(), doc.svg->getRoot());
     ASSERT_EQ(groupNode->childCount(), 1u);
     auto& copy = *groupNode->childAt(0);
-    EXPECT_EQ(copy.xml->get("fill"), "red");
+    EXPECT_EQ(copy.xml->get("fill"), "blue");  // the copy's own attributes win
+    EXPECT_EQ(copy.xml->get("stroke"), "green");
+    EXPECT_FALSE(copy.xml->exists("opacity"));  // it comes through the group, once
     EXPECT_EQ(copy.xml->get("x"), "1");  // x, y and transform of the use stay on the use
     EXPECT_FALSE(copy.xml->exists("transform"));
     auto* rect = dynamic_cast<element::Rect*>(copy.element.get());
     ASSERT_TRUE(rect);
-    EXPECT_EQ(rect->fill.color, 0xff0000);
+    EXPECT_EQ(rect->fill.color, 0x0000ff);
+    EXPECT_DOUBLE_EQ(rect->alpha, 0.5);
     // The copy keeps its source's REFID and shares its listener maps.
     auto& source = doc.node("a");
     EXPECT_EQ(copy.xml->get("REFID"), source.xml->get("REFID"));

@@ -134,9 +134,19 @@ TEST(ShapeElements, DomGeometryRecords) {
     EXPECT_TRUE(doc.element<Circle>("c").getDOMX().isNull());
 }
 
-TEST(ShapeElements, PathErrorsLeaveTheLoad) {
-    auto text = svgtest::thrownText([] { Loaded doc("<svg><path d='M 1 2 @'/></svg>"); });
-    EXPECT_NE(text.find("failed parsing path"), std::string::npos) << text;
+TEST(ShapeElements, PathsAreDrawnUpToAnErrorWhichIsTraced) {
+    svgtest::Traces traces;
+    Loaded doc("<svg><path id='s' d='M 1 2 L 3 4 @ L 5 6'/><polygon id='p' points='1,1 5,1 5 5 3'/></svg>");
+    EXPECT_EQ(outline(doc.element<PathBase>("s").segments), "M1,2 L3,4");
+    ASSERT_EQ(traces.lines.size(), 1u);
+    EXPECT_NE(traces.lines[0].find("failed parsing path"), std::string::npos) << traces.lines[0];
+    EXPECT_EQ(outline(doc.element<PathBase>("p").segments), "M1,1 L5,1 L5,5 L1,1");
+    auto text = svgtest::thrownText([] {
+        std::string many = "<svg><path d='M0 0";
+        for (size_t i = 0; i < PathParser::kMaxSegments; ++i) many += " 1 1";
+        Loaded doc(many + "'/></svg>");
+    });
+    EXPECT_EQ(text, "path data has more than 1000000 segments");
 }
 
 }  // namespace

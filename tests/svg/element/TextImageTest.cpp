@@ -38,9 +38,24 @@ TEST(TextElements, ContentAndMeasure) {
     EXPECT_EQ(box->get("height").asInt(), t.offsetHeight);
 }
 
-TEST(TextElements, ChildElementsAreRefused) {
-    for (const char* text : {"<svg><text>a<tspan>b</tspan></text></svg>", "<svg><text>a<!-- c --></text></svg>"})
-        EXPECT_EQ(svgtest::thrownText([&] { Loaded doc(text); }), "Incorect or not supported text element ") << text;
+TEST(TextElements, TspansBecomeRunsAndCommentsArePassedOver) {
+    Loaded doc("<svg><text id='t' x='5' y='9' fill='#ff0000' font-size='10' opacity='0.5'>\n  a<!-- c -->b  "
+               "<tspan fill='none' x='20' dy='3' font-size='2em'>c</tspan><tspan font-weight='bold' "
+               "fill-opacity='0.5'> d </tspan></text></svg>");
+    auto& t = doc.element<Text>("t");
+    EXPECT_EQ(t.text.str(), "\n  ab  c d ");  // every character, as written
+    ASSERT_EQ(t.runs.size(), 4u);
+    const char* texts[] = {"a", "b ", "c", " d"};  // white space collapsed as drawn
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(t.runs[i].text.str(), texts[i]) << i;
+    EXPECT_EQ(t.runs[0].format->color.asInt(), 0xff0000);
+    EXPECT_DOUBLE_EQ(t.runs[0].alpha, 0.5);
+    EXPECT_FALSE(t.runs[2].filled);
+    EXPECT_EQ(t.runs[2].x, 20);
+    EXPECT_EQ(t.runs[2].dy, 3);
+    EXPECT_EQ(t.runs[2].format->size.asFloat(), 20);
+    EXPECT_FALSE(t.runs[3].x.has_value());
+    EXPECT_TRUE(t.runs[3].format->bold.asBool());
+    EXPECT_DOUBLE_EQ(t.runs[3].alpha, 0.25);
 }
 
 TEST(TextElements, StyleDefaultsAndFormat) {

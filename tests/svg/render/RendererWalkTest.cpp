@@ -176,25 +176,34 @@ TEST(RendererWalk, FindTextFindsTheFirstText) {
 
 TEST(RendererWalk, PatternFillTakesOpacityAndFillOpacityAndImagesScaleToTheirBox) {
     auto data = parseDocument(doc("<rect id='r' width='4' height='4' opacity='0.5' fill-opacity='0.2'/>"
-                                  "<image id='i' x='3' y='4' width='100' height='50'/>"));
+                                  "<image id='i' x='3' y='4' width='100' height='50'/>"
+                                  "<image id='n' x='3' y='4' width='100' height='50' preserveAspectRatio='none'/>"));
     auto renderer = rt::make<SVGRenderer>(data);
     DOMElement* root = data->getRoot();
     auto* rect = dynamic_cast<element::PathBase*>(root->childAt(0)->element.get());
     auto* image = dynamic_cast<element::Image*>(root->childAt(1)->element.get());
-    ASSERT_TRUE(rect && image);
+    auto* stretched = dynamic_cast<element::Image*>(root->childAt(2)->element.get());
+    ASSERT_TRUE(rect && image && stretched);
     auto pattern = rt::make<gfx::BitmapFill>();
     pattern->bitmapData = rt::make<nme::BitmapData>(2, 2, true, 0xff000000u);
     rect->fill = FillType::bitmap(pattern);
     image->bitmapData = rt::make<nme::BitmapData>(200, 200, true, 0xff000000u);
+    stretched->bitmapData = image->bitmapData;
     auto target = rt::make<Recorder>();
     renderer->iterate(target);
     ASSERT_EQ(target->bitmapAlphas.size(), 1u);
     EXPECT_DOUBLE_EQ(target->bitmapAlphas[0], 0.1);
-    ASSERT_EQ(target->images.size(), 1u);
-    EXPECT_EQ(target->images[0].a, 0.5);
+    ASSERT_EQ(target->images.size(), 2u);
+    // By default the bitmap keeps its aspect, whole and centred in the box.
+    EXPECT_EQ(target->images[0].a, 0.25);
     EXPECT_EQ(target->images[0].d, 0.25);
-    EXPECT_EQ(target->images[0].tx, 3);
+    EXPECT_EQ(target->images[0].tx, 28);
     EXPECT_EQ(target->images[0].ty, 4);
+    // "none" stretches it to the box.
+    EXPECT_EQ(target->images[1].a, 0.5);
+    EXPECT_EQ(target->images[1].d, 0.25);
+    EXPECT_EQ(target->images[1].tx, 3);
+    EXPECT_EQ(target->images[1].ty, 4);
 }
 
 TEST(RendererWalk, TextAnchorMovesByTheMeasuredWidth) {

@@ -1,0 +1,123 @@
+// The runs of a text element: its characters and its tspans, each with its own format and
+// position, white space collapsed as SVG draws it by default.
+#include <algorithm>
+#include <cmath>
+
+#include "svg/TextNumbers.hpp"
+#include "svg/element/Text.hpp"
+
+namespace kestrin::svg::element {
+
+namespace {
+
+const std::vector<rt::String> kSpanRead = {"fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width",
+                                           "font-family", "font-size", "font-weight", "letter-spacing", "color"};
+
+// A span's font size: its own, relative ones taken of the enclosing size.
+double spanSize(const rt::String& text, double enclosing) {
+    rt::String t = trimmed(text);
+    if (t.empty()) return enclosing;
+    std::string_view v = t.view();
+    double n = parseNumber(t);
+    if (!std::isfinite(n)) return enclosing;
+    if (v.ends_with("em")) return n * enclosing;
+    if (v.ends_with("ex")) return n * enclosing / 2;
+    if (v.ends_with('%')) return n * enclosing / 100;
+    return n;
+}
+
+std::optional<double> number(const rt::Xml& node, const char* name) {
+    if (!node.exists(name)) return std::nullopt;
+    // A list of positions starts with the first.
+    rt::String t = trimmed(node.get(name));
+    double v = parseNumber(t);
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+struct Pending {
+    std::optional<double> x, y;
+    double dx = 0, dy = 0;
+};
+
+void collapseWhiteSpace(std::vector<TextRun>& runs) {
+    bool spaceBefore = true;  // leading white space of the whole text goes
+    for (TextRun& run : runs) {
+        std::string out;
+        for (char c : run.text.str()) {
+            if (c == '\n' || c == '\r') continue;
+            if (c == '\t') c = ' ';
+            if (c == ' ' && spaceBefore) continue;
+            spaceBefore = c == ' ';
+            out += c;
+        }
+        run.text = rt::String(out);
+    }
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        std::string t = it->text.str();
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        bool hadText = !it->text.empty();
+        it->text = rt::String(t);
+        if (hadText) break;
+    }
+}
+
+void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const rt::Ref<rt::StringMap>& s,
+                 Pending& pending, bool top) {
+    std::vector<TextRun>& runs = text.runs;
+    // The format every character run directly inside `node` is drawn with.
+    double enclosing = runs.empty() ? text.font_size : runs.back().format->size.asFloat();
+    double size = top ? text.font_size : spanSize(styleText(s, "font-size"), enclosing);
+    auto format = rt::make<nme::TextFormat>();
+    format->size = rt::Dynamic(size);
+    format->letterSpacing = rt::Dynamic(reader.getFloatStyle("letter-spacing", s, text.letter_spacing));
+    auto fonts = Text::parseFontFamily(reader.getStyle("font-family", s, text.font_family));
+    if (!fonts.empty()) format->font = rt::Dynamic(fonts.front());
+    if (Text::isBoldWeight(reader.getStyle("font-weight", s, ""))) format->bold = rt::Dynamic(true);
+    FillType fill = reader.getFillStyle("fill", s, text.fill);
+    if (fill.kind == FillType::FillSolid) format->color = rt::Dynamic(fill.color);
+    double opacity = reader.getFloatStyle("opacity", s, 1);
+    double alpha = (std::isfinite(opacity) ? opacity : 1) * reader.getFloatStyle("fill-opacity", s, 1) *
+                   AttributeReader::colorAlpha(styleText(s, "fill"));
+
+    for (const auto& child : node.children()) {
+        auto kind = child->kind();
+        if (kind == rt::Xml::PCData || kind == rt::Xml::CData) {
+            TextRun run;
+            run.text = child->get_nodeValue();
+            run.format = format;
+            run.filled = fill.kind != FillType::FillNone;
+            run.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
+            run.x = pending.x, run.y = pending.y, run.dx = pending.dx, run.dy = pending.dy;
+            pending = {};
+            runs.push_back(run);
+            if (top && kind == rt::Xml::CData) break;  // a CDATA section ends the content
+        } else if (kind == rt::Xml::Element) {
+            auto spanStyles = reader.getStyles(*child, s, kSpanRead, {"display", "opacity"});
+            if (trimmed(styleText(spanStyles, "display")) == "none") continue;
+            if (auto v = number(*child, "x")) pending.x = v;
+            if (auto v = number(*child, "y")) pending.y = v;
+            if (auto v = number(*child, "dx")) pending.dx += *v;
+            if (auto v = number(*child, "dy")) pending.dy += *v;
+            collectRuns(text, reader, *child, spanStyles, pending, false);
+        }
+        // Comments and processing instructions hold nothing to draw.
+    }
+}
+
+}  // namespace
+
+bool Text::isBoldWeight(const rt::String& weight) {
+    rt::String w = trimmed(weight).toLowerCase();
+    if (w == "bold" || w == "bolder") return true;
+    double n = parseNumber(w);
+    return std::isfinite(n) && n >= 600;
+}
+
+void Text::readRuns(AttributeReader& reader, const rt::Xml& node, const rt::Ref<rt::StringMap>& s) {
+    runs.clear();
+    Pending pending;
+    collectRuns(*this, reader, node, s, pending, true);
+    collapseWhiteSpace(runs);
+}
+
+}  // namespace kestrin::svg::element
