@@ -1,10 +1,12 @@
 #pragma once
 // Plays a bundle with the built player, headless on the virtual clock, and collects what it
 // printed and how it ended.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace docs {
@@ -28,6 +30,23 @@ inline Played playBundle(const std::filesystem::path& bundle, const std::string&
     return played;
 }
 
+// The lines the script printed, without the chunk and line prefix (the player and the page
+// server write lines of their own beside them).
+inline std::string printedLines(const std::string& out) {
+    std::string kept;
+    for (size_t at = 0; at < out.size();) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("[print ", 0) != 0) continue;
+        const size_t cut = line.find("]:");
+        const size_t text = cut == std::string::npos ? cut : line.find(": ", cut + 2);
+        kept += (text == std::string::npos ? line : line.substr(text + 2)) + "\n";
+    }
+    return kept;
+}
+
 // A folder of its own under the temporary folder, removed with the object.
 class ScratchFolder {
 public:
@@ -42,5 +61,20 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Plays a copy of each bundle `folder`/name (bundles may write into their own folder) and
+// expects status 0, the printed lines given and no error.
+inline void expectBundlesPrint(const std::filesystem::path& folder,
+                               std::initializer_list<std::pair<const char*, const char*>> cases) {
+    ScratchFolder scratch("kestrin_doc_bundles");
+    for (const auto& [name, expected] : cases) {
+        const std::filesystem::path bundle = scratch.path() / name;
+        std::filesystem::copy(folder / name, bundle, std::filesystem::copy_options::recursive);
+        const Played p = playBundle(bundle);
+        EXPECT_EQ(p.status, 0) << name << " printed: " << p.out;
+        EXPECT_EQ(printedLines(p.out), expected) << name << " printed: " << p.out;
+        EXPECT_EQ(p.out.find("rror"), std::string::npos) << name << " printed: " << p.out;
+    }
+}
 
 }  // namespace docs

@@ -22,22 +22,8 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-// The lines the script printed, without the chunk and line prefix (the player and the page
-// server write lines of their own beside them).
-std::string printed(const std::string& out) {
-    std::istringstream lines(out);
-    std::string line, kept;
-    while (std::getline(lines, line)) {
-        if (line.rfind("[print ", 0) != 0) continue;
-        const size_t cut = line.find("]:");
-        const size_t text = cut == std::string::npos ? cut : line.find(": ", cut + 2);
-        kept += (text == std::string::npos ? line : line.substr(text + 2)) + "\n";
-    }
-    return kept;
-}
-
 TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
-    const std::pair<const char*, const char*> cases[] = {
+    docs::expectBundlesPrint(kFixtures, {
         {"modules", "hello, reader\ntrue\n"},
         {"display", "1\t100\t60\n"},
         {"events", "got ping\nthree frames\n"},
@@ -51,17 +37,7 @@ TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
         {"transactions", "kept\n"},
         {"threads", "the worker says 5050\n"},
         {"away3d", "1\t30\n"},
-    };
-    docs::ScratchFolder scratch("kestrin_doc_examples");
-    for (const auto& [name, expected] : cases) {
-        // A copy: examples may write into their own folder.
-        const fs::path bundle = scratch.path() / name;
-        fs::copy(kFixtures / name, bundle, fs::copy_options::recursive);
-        const docs::Played p = docs::playBundle(bundle);
-        EXPECT_EQ(p.status, 0) << name << " printed: " << p.out;
-        EXPECT_EQ(printed(p.out), expected) << name << " printed: " << p.out;
-        EXPECT_EQ(p.out.find("rror"), std::string::npos) << name << " printed: " << p.out;
-    }
+    });
 }
 
 // A quoted file is announced by "<!-- file: tests/docs/fixtures/... -->" on the line before

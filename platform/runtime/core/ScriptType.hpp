@@ -7,15 +7,9 @@
 
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Containers.hpp"
+#include "runtime/core/ScriptConversion.hpp"
 
 namespace rt::detail {
-
-template <class T>
-struct RefTarget { using type = void; };
-template <class U>
-struct RefTarget<Ref<U>> { using type = U; };
-template <class U>
-struct RefTarget<U*> { using type = U; };
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -32,7 +26,7 @@ String scriptType() {
     else if constexpr (std::is_same_v<V, String>) return String("String");
     else if constexpr (std::is_same_v<V, Dynamic>) return String("Dynamic");
     else {
-        using U = typename RefTarget<V>::type;
+        using U = typename HostPointee<V>::type;
         if constexpr (std::is_same_v<U, Array>) return String("Array");
         else if constexpr (std::is_same_v<U, Anon>) return String("Object");
         else if constexpr (std::is_same_v<U, Function>) return String("Function");
