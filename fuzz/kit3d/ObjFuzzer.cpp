@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto parser = rt::make<away3d::OBJParser>(1.5);
         parser->parse(model);
-        for (const auto& dependency : parser->dependencies()) {
+        // A material file adds the dependencies of its textures, so the list grows meanwhile.
+        for (size_t i = 0; i < parser->dependencies().size(); ++i) {
+            const rt::Ref<away3d::ResourceDependency> dependency = parser->dependencies()[i];
             dependency->data = dependency->id.str().rfind("mtl:", 0) == 0 ? rt::Dynamic(materials) : rt::Dynamic();
             parser->resolveDependency(*dependency);
         }
