@@ -1,11 +1,14 @@
 # make run: install what is missing, build, start the player on the bundled demo.
 # make test: install, build, run the whole suite.
 # make libref: rewrite docs/lib-reference.md from the Lib tables of a headless run.
+# make asan: the whole suite with the address, undefined-behaviour and leak sanitizers (build/asan).
+# make tsan: the thread sanitizer on the tests of threads, sessions, sockets, the page server,
+#   SQLite, the Lua VMs and the kit loop (build/tsan).
 BUILD_DIR ?= build/release
 BUNDLE ?= examples/hello
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench libref clean
+.PHONY: deps configure build run test bench libref clean asan tsan
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,6 +31,25 @@ bench: build
 libref: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kestrin module_luajit module_sqlite3
 	LIBREF_OUT='$(CURDIR)/docs/lib-reference.md' KESTRIN_HEADLESS=1 KESTRIN_FRAMES=50 $(BUILD_DIR)/bin/kestrin tools/libref
+
+# Reports of third-party code alone are suppressed, each with its reason, in tools/sanitizers/.
+SUPPRESS := $(CURDIR)/tools/sanitizers
+SANITIZER_JOBS ?= 3
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(SUPPRESS)/lsan.supp
+TSAN_ENV := TSAN_OPTIONS=suppressions=$(SUPPRESS)/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1
+TSAN_TESTS := test_runtime_thread test_runtime_net test_net test_lua test_lua_threads test_lua_session \
+	test_app_db test_kit_app
+
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build build/asan -j $(SANITIZER_JOBS)
+	cd build/asan && $(ASAN_ENV) ctest --output-on-failure -j $(SANITIZER_JOBS)
+
+tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build build/tsan -j $(SANITIZER_JOBS) --target $(TSAN_TESTS) module_luajit module_sqlite3
+	cd build/tsan && $(TSAN_ENV) ctest --output-on-failure -j $(SANITIZER_JOBS) -L '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
 
 clean:
 	rm -rf build

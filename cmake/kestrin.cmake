@@ -36,7 +36,15 @@ function(kestrin_test)
     add_dependencies(${K_NAME} ${K_DEPENDS})
   endif()
   include(GoogleTest)
-  gtest_discover_tests(${K_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Instrumented code runs several times slower, so a sanitizer build gives each test longer;
+  # the label names the binary, for runs of a chosen few (make tsan).
+  set(timeout 120)
+  set(discovery 60)
+  if(KESTRIN_SANITIZE)
+    set(timeout 900)
+    set(discovery 300)
+  endif()
+  gtest_discover_tests(${K_NAME} DISCOVERY_TIMEOUT ${discovery} PROPERTIES TIMEOUT ${timeout} LABELS ${K_NAME})
 endfunction()
 
 # kestrin_bench(NAME <name> SOURCES ... [LIBS ...]): the Google Benchmark binary benchmarks/<name>,

@@ -289,11 +289,13 @@ TEST(LuaVmLock, ErrorHandlerRunsOutsideTheVm) {
     rt::Ref<LuaJIT> vm;
     std::vector<std::string> handled;
     int otherGotIn = 0;
+    // Joined at the end: each holds a reference to the VM until its thread is over.
+    std::vector<std::thread> others;
     auto handler = fn(1, [&](rt::Args a) {
         handled.push_back(rt::toString(rt::arg(a, 0)).str());
         auto other = std::make_shared<std::packaged_task<void()>>([vm = vm] { vm->execute("entered = true", "other"); });
         std::future<void> entered = other->get_future();
-        std::thread([other] { (*other)(); }).detach();
+        others.emplace_back([other] { (*other)(); });
         if (entered.wait_for(10s) == std::future_status::ready) ++otherGotIn;
         return rt::Dynamic();
     });
@@ -304,6 +306,7 @@ TEST(LuaVmLock, ErrorHandlerRunsOutsideTheVm) {
     EXPECT_TRUE(rt::equals(vm->execute("nested() return 'outer'", "outer"), "outer"));
     EXPECT_EQ(handled, (std::vector<std::string>{"plain", "inner"}));
     EXPECT_EQ(otherGotIn, 2);
+    for (std::thread& other : others) other.join();
 }
 
 }  // namespace

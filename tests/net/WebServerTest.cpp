@@ -33,6 +33,23 @@ std::string run(const std::string& command) {
 
 void writeFile(const fs::path& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
 
+// What the completion callback saw; the page worker adds while the test reads.
+class Completions {
+public:
+    void add(std::string line) {
+        std::lock_guard<std::mutex> held(lock_);
+        lines_.push_back(std::move(line));
+    }
+    std::vector<std::string> seen() {
+        std::lock_guard<std::mutex> held(lock_);
+        return lines_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+};
+
 // A page server over a fresh folder, with what its completion callback saw.
 class Site {
 public:
@@ -48,10 +65,10 @@ public:
         writeFile(dir / "root" / "sub" / "<b>.txt", "x");
         writeFile(dir / "outside" / "secret.txt", "secret");
         fs::create_symlink(dir / "outside", dir / "root" / "escape");
-        auto calls = std::make_shared<std::vector<std::string>>();
+        auto calls = std::make_shared<Completions>();
         completions = calls;
         callback = Dynamic(rt::makeFunction(3, [calls](rt::Args a) {
-            calls->push_back(rt::toString(a[0]).str() + " " + rt::toString(a[1]).str() + " " + rt::toString(a[2]).str());
+            calls->add(rt::toString(a[0]).str() + " " + rt::toString(a[1]).str() + " " + rt::toString(a[2]).str());
             return Dynamic();
         }));
         runner = std::thread([this] {
@@ -75,7 +92,7 @@ public:
     fs::path dir;
     int port;
     Dynamic callback;
-    std::shared_ptr<std::vector<std::string>> completions;
+    std::shared_ptr<Completions> completions;
     std::thread runner;
 };
 
@@ -102,8 +119,8 @@ TEST(WebServer, ServesFilesIndexesListingsAndErrors) {
     EXPECT_NE(head.find("Content-Type: text/html\r\n"), std::string::npos);
     const std::vector<std::string> expected{" 200 OK", "a+b.txt 200 OK", "a%20b.txt 200 OK", "sub 200 OK",
                                             "nothing.html 404 Not Found", "index.html 200 OK"};
-    for (int i = 0; i < 100 && site.completions->size() < expected.size(); ++i) std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(*site.completions, expected) << "the root's url is empty";
+    for (int i = 0; i < 100 && site.completions->seen().size() < expected.size(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(site.completions->seen(), expected) << "the root's url is empty";
 }
 
 TEST(WebServer, NeverLeavesItsRoot) {

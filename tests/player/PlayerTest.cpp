@@ -76,6 +76,22 @@ TEST(Player, LibSweepEndsCleanly) {
         << "last line: " << last.substr(0, 300);
 }
 
+// Allocation that keeps failing ends the run through the fatal path (or the frame budget ends
+// it first), never with an abort. One thread for the software GL driver keeps the address space
+// it takes at start-up the same on every machine. The sanitizers reserve far more address space
+// than a limit could leave, so their builds leave it out.
+TEST(Player, AllocationFailureEndsThroughTheFatalStatus) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "address space limits do not apply to sanitizer builds";
+#endif
+    const Outcome o = play(kPlayer, kFixtures / "out_of_memory",
+                           "ulimit -v 1500000; LP_NUM_THREADS=1 KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=400");
+    EXPECT_TRUE(o.status == 255 || o.status == 0) << "status " << o.status << ", out: " << o.out.substr(0, 300);
+    if (o.status == 255) {
+        EXPECT_NE(o.out.find("Error : "), std::string::npos) << o.out.substr(0, 300);
+    }
+}
+
 TEST(Player, UnplayableBundlesEndWithOneLine) {
     const std::string fixtures = kFixtures.string();
     const FixtureCase cases[] = {

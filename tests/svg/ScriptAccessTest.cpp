@@ -19,7 +19,9 @@ TEST(SvgScriptAccess, ParserAndSegments) {
     ASSERT_EQ(list->length(), 2u);
     EXPECT_EQ(rt::Reflect::field(list->get(1), "cx2").asFloat(), 3);
     EXPECT_EQ(call(list->get(1), "getType").asInt(), 4);
-    auto quads = call(list->get(1), "toQuadratics", {rt::Dynamic(1), rt::Dynamic(2)}).as<rt::Array>();
+    // Kept in a value of its own: a pointer into the call's temporary result would dangle.
+    const rt::Dynamic quadratics = call(list->get(1), "toQuadratics", {rt::Dynamic(1), rt::Dynamic(2)});
+    auto* quads = quadratics.as<rt::Array>();
     ASSERT_NE(quads, nullptr);
     EXPECT_EQ(quads->length(), 4u);
     EXPECT_EQ(call(rt::Reflect::field(parser, "prev"), "prevCX").asFloat(), 3);

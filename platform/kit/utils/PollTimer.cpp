@@ -19,9 +19,12 @@ struct PollTimer::State {
 namespace {
 
 std::mutex timersLock;  // leaf: never held while a timer runs
+// Lives as long as the process and is never destroyed: a timer still running at exit stays
+// reachable from it instead of turning into a cycle with its owner (the closure holds the owner,
+// the owner its timer) while static destructors run.
 std::vector<std::shared_ptr<PollTimer::State>>& timers() {
-    static std::vector<std::shared_ptr<PollTimer::State>> list;
-    return list;
+    static auto* list = new std::vector<std::shared_ptr<PollTimer::State>>();
+    return *list;
 }
 PollTimer::Clock& clock() {
     static PollTimer::Clock c;

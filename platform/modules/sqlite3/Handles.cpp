@@ -2,13 +2,17 @@
 
 #include <typeinfo>
 
+#include "BusyWait.hpp"
 #include "Values.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace sqlitemod {
 
-void fail(sqlite3* db) { rt::throwError(rt::String(db ? sqlite3_errmsg(db) : "out of memory")); }
+void fail(sqlite3* db) {
+    throwIfStoppedWhileBusy();
+    rt::throwError(rt::String(db ? sqlite3_errmsg(db) : "out of memory"));
+}
 
 // ---- connection
 
@@ -23,6 +27,7 @@ void ConnectionHandle::close() {
     for (BlobHandle* b : blobs) b->close();
     for (auto& p : idle_) sqlite3_finalize(p->stmt);
     idle_.clear();
+    seat_.leave();
     if (sqlite3_close(db_) != SQLITE_OK) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -119,7 +124,14 @@ void ResultHandle::step() {
     sqlite3* db = connection_->db();
     // Only statements without columns report the rows they changed.
     const int before = fieldCount_ == 0 ? sqlite3_total_changes(db) : 0;
+    try {
+        connection_->seat().beforeStep(prepared_->stmt);
+    } catch (...) {
+        finish();
+        throw;
+    }
     const int rc = sqlite3_step(prepared_->stmt);
+    connection_->seat().afterStep();
     if (rc == SQLITE_ROW) {
         pendingRow_ = onRow_ = true;
         return;
@@ -132,6 +144,7 @@ void ResultHandle::step() {
     }
     rt::String message(sqlite3_errmsg(db));
     finish();
+    throwIfStoppedWhileBusy();
     rt::throwError(message);
 }
 
@@ -171,6 +184,7 @@ void ResultHandle::finish() {
     onRow_ = pendingRow_ = false;
     if (prepared_ && prepared_->stmt) connection_->giveBack(std::move(prepared_));
     prepared_.reset();
+    connection_->seat().afterStep();
 }
 
 void ResultHandle::end() {

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "WriterTurn.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/SharedLock.hpp"
 
@@ -34,11 +35,12 @@ struct Prepared {
 
 class ConnectionHandle final : public rt::Object, public rt::HasSharedLock {
 public:
-    explicit ConnectionHandle(sqlite3* db) : db_(db) {}
+    explicit ConnectionHandle(sqlite3* db) : db_(db), seat_(db) {}
     ~ConnectionHandle() override;
     rt::String toString() const override { return rt::String("#sqlite3.connection"); }
 
     sqlite3* db() const { return db_; }
+    WriterSeat& seat() { return seat_; }
     bool isOpen() const { return db_ != nullptr; }
     // Held for every use of the connection, its results and BLOBs, so scripts on several threads
     // sharing one connection take turns instead of racing inside SQLite. The layer above takes
@@ -63,6 +65,7 @@ private:
     static constexpr size_t kMaxIdleStatements = 32;
     const rt::Ref<rt::SharedLock> lock_ = rt::make<rt::SharedLock>();
     sqlite3* db_;
+    WriterSeat seat_;
     std::vector<std::unique_ptr<Prepared>> idle_;  // oldest first
     ResultHandle* results_ = nullptr; // the live results, linked through the handles
     std::unordered_set<BlobHandle*> blobs_;

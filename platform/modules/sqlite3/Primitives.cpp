@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "BusyWait.hpp"
+#include "JournalMode.hpp"
 #include "Handles.hpp"
 #include "Prepare.hpp"
 #include "runtime/core/Containers.hpp"
@@ -91,6 +92,7 @@ RT_PRIMITIVE(sqlite_connect, 1) {
     }
     sqlite3_extended_result_codes(db, 1);
     waitWhileBusy(db);
+    writeAhead(db);
     return Dynamic(rt::make<ConnectionHandle>(db));
 }
 
@@ -157,6 +159,7 @@ RT_PRIMITIVE(sqlite_blob_open, 4) {
     if (rc != SQLITE_OK) {
         String message(sqlite3_errmsg(connection.db()));
         if (blob) sqlite3_blob_close(blob);
+        throwIfStoppedWhileBusy();
         rt::throwError(message);
     }
     return Dynamic(rt::make<BlobHandle>(rt::Ref<ConnectionHandle>(&connection), blob));

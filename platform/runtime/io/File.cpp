@@ -7,6 +7,7 @@
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/FilePath.hpp"
+#include "runtime/io/FileReplace.hpp"
 #include "runtime/io/IoArgs.hpp"
 
 namespace rt {
@@ -39,9 +40,9 @@ std::vector<uint8_t> readWhole(const String& path) {
 }
 
 void writeWhole(const String& path, const void* data, size_t length) {
-    FilePtr f = open(path, "wb", "Could not write file");
-    if (length > 0 && std::fwrite(data, 1, length, f.get()) != length) io::throwSystemError("Could not write file", path);
-    if (std::fclose(f.release()) != 0) io::throwSystemError("Could not write file", path);
+    io::replaceFile(path, [&](std::FILE* f) {
+        if (length > 0 && std::fwrite(data, 1, length, f) != length) io::throwSystemError("Could not write file", path);
+    });
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ Ref<FileOutput> File::update(const String& path, bool) {
     return make<FileOutput>(f, path);
 }
 
-// Opening the target truncates it, so a copy onto the source itself would empty it.
+// A copy onto the source itself has nothing to change.
 static bool sameFile(std::FILE* src, const String& dstPath) {
     struct stat a {}, b {};
     std::string p = io::checkedPath(dstPath);
@@ -90,15 +91,15 @@ static bool sameFile(std::FILE* src, const String& dstPath) {
 void File::copy(const String& srcPath, const String& dstPath) {
     FilePtr src = open(srcPath, "rb", "Could not read file");
     if (sameFile(src.get(), dstPath)) return;
-    FilePtr dst = open(dstPath, "wb", "Could not write file");
-    uint8_t block[1 << 14];
-    for (;;) {
-        size_t n = std::fread(block, 1, sizeof block, src.get());
-        if (n > 0 && std::fwrite(block, 1, n, dst.get()) != n) io::throwSystemError("Could not write file", dstPath);
-        if (n < sizeof block) break;
-    }
-    if (std::ferror(src.get())) io::throwSystemError("Could not read file", srcPath);
-    if (std::fclose(dst.release()) != 0) io::throwSystemError("Could not write file", dstPath);
+    io::replaceFile(dstPath, [&](std::FILE* dst) {
+        uint8_t block[1 << 14];
+        for (;;) {
+            size_t n = std::fread(block, 1, sizeof block, src.get());
+            if (n > 0 && std::fwrite(block, 1, n, dst) != n) io::throwSystemError("Could not write file", dstPath);
+            if (n < sizeof block) break;
+        }
+        if (std::ferror(src.get())) io::throwSystemError("Could not read file", srcPath);
+    });
 }
 
 RT_REGISTER(File, "sys.io.File", [](ClassBuilder<File>& b) {

@@ -1,6 +1,9 @@
 #include "runtime/io/FileStream.hpp"
 
 #include <cerrno>
+#include <utility>
+
+#include <stdio_ext.h>
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/FilePath.hpp"
@@ -36,6 +39,18 @@ void FileHandle::close() {
     file_ = nullptr;
 }
 
+void FileHandle::closeWritten() {
+    if (!file_) return;
+    std::FILE* f = std::exchange(file_, nullptr);
+    errno = 0;
+    int code = std::fflush(f) == 0 ? 0 : (errno != 0 ? errno : EIO);
+    // fclose frees the stream whatever it returns, and reports what the system refused last.
+    if (std::fclose(f) != 0 && code == 0) code = errno != 0 ? errno : EIO;
+    if (code == 0) return;
+    errno = code;
+    io::throwSystemError("Could not write", path_);
+}
+
 void FileHandle::seek(int64_t offset, FileSeek origin) {
     static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (fseeko(get(), off_t(offset), whence[int(origin)]) != 0) io::throwSystemError("Could not seek in", path_);
@@ -67,20 +82,55 @@ int FileInput::readBytes(Bytes& s, int pos, int len) {
     return int(n);
 }
 
+std::FILE* FileOutput::writable() {
+    std::FILE* f = file_.get();
+    if (error_ != 0) {
+        errno = error_;
+        io::throwSystemError("Could not write", file_.path());
+    }
+    return f;
+}
+
+void FileOutput::failed() {
+    error_ = errno != 0 ? errno : EIO;
+    // Bytes stdio still holds would go out at a later flush, after the ones that were lost.
+    __fpurge(file_.get());
+    errno = error_;
+    io::throwSystemError("Could not write", file_.path());
+}
+
 void FileOutput::writeByte(int c) {
-    if (std::fputc(c & 0xFF, file_.get()) == EOF) io::throwSystemError("Could not write", file_.path());
+    std::FILE* f = writable();
+    errno = 0;
+    if (std::fputc(c & 0xFF, f) == EOF) failed();
 }
 
 int FileOutput::writeBytes(const Bytes& s, int pos, int len) {
     s.checkRange(pos, len);
+    std::FILE* f = writable();
     if (len == 0) return 0;
-    size_t n = std::fwrite(s.data() + pos, 1, size_t(len), file_.get());
-    if (n == 0) io::throwSystemError("Could not write", file_.path());
-    return int(n);
+    errno = 0;
+    // A short count is an error, never a pause: stdio has already retried what it could.
+    if (std::fwrite(s.data() + pos, 1, size_t(len), f) != size_t(len)) failed();
+    return len;
 }
 
 void FileOutput::flush() {
-    if (std::fflush(file_.get()) != 0) io::throwSystemError("Could not write", file_.path());
+    std::FILE* f = writable();
+    errno = 0;
+    if (std::fflush(f) != 0) failed();
+}
+
+void FileOutput::close() {
+    // A failure already thrown is not thrown again: what was lost is dropped with the handle.
+    if (error_ != 0) file_.close();
+    else file_.closeWritten();
+}
+
+void FileOutput::seek(int64_t offset, FileSeek origin) {
+    // Seeking flushes, so what it would store is checked like any flush first.
+    flush();
+    file_.seek(offset, origin);
 }
 
 RT_REGISTER(FileInput, "sys.io.FileInput", [](ClassBuilder<FileInput>& b) {

@@ -24,7 +24,10 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
 
     std::FILE* get() const;  // throws when closed
+    // Closes without a word: what the file takes no more is the writer's to report.
     void close();
+    // Closes and throws when data still pending could not be stored.
+    void closeWritten();
     void seek(int64_t offset, FileSeek origin);
     int64_t tell() const;
     bool eof() const { return file_ && std::feof(file_); }
@@ -50,6 +53,9 @@ private:
     FileHandle file_;
 };
 
+// Every write the file does not store throws "Could not write <path>: <reason>", at the latest
+// from close(). After the first failure the stream is broken: what stdio still buffers is
+// dropped, and every later write, flush or seek throws the same error.
 class FileOutput : public Output {
     RT_CLASS(FileOutput)
 public:
@@ -57,12 +63,15 @@ public:
     void writeByte(int c) override;
     int writeBytes(const Bytes& s, int pos, int len) override;
     void flush() override;
-    void close() override { file_.close(); }
-    void seek(int64_t offset, FileSeek origin) { file_.seek(offset, origin); }
+    void close() override;
+    void seek(int64_t offset, FileSeek origin);
     int64_t tell() const { return file_.tell(); }
 
 private:
+    std::FILE* writable();
+    [[noreturn]] void failed();
     FileHandle file_;
+    int error_ = 0;  // errno of the first failed write, 0 while none failed
 };
 
 }  // namespace rt

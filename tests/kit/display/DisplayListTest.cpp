@@ -314,6 +314,7 @@ TEST(StageInput, AMaskInsideWhatItMasksEndsTheHitTest) {
     inner->set_mask(s.left);  // its own ancestor
     EXPECT_EQ(s.stage->hitTarget(10, 10), s.stage.get());  // a mask is not hit itself
     EXPECT_TRUE(s.left->hitTestPoint(10, 10, true));
+    inner->set_mask(nullptr);  // a mask that contains its object holds it in a cycle
 }
 
 TEST(StageInput, ResizeActivateAndDeactivateReachTheirListeners) {

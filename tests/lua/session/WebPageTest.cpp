@@ -2,7 +2,9 @@
 // Lua message, a page while the sessions end answers 503, and no web session outlives its page.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -24,6 +26,12 @@ std::string curl(int port, const std::string& path) {
     for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     if (p) pclose(p);
     return out;
+}
+
+// The web sessions still listed, read under the manager's lock as the page worker ends them.
+size_t webSessionsLeft() {
+    std::lock_guard<rt::Mutex> held(LuaManager::lock());
+    return LuaManager::luaWebSessions()->length();
 }
 
 class WebPages : public SessionTest {
@@ -58,7 +66,9 @@ TEST_F(WebPages, FailingPageAnswers500WithTheLuaMessage) {
     EXPECT_EQ(got, "Error: 500\r\nStatus: Lua exception\r\nMessage: fail.lua:2: page failed 500");
     std::string fine = curl(port, "/fine.lua");
     EXPECT_EQ(fine.substr(fine.size() - 4), " 200") << fine;
-    EXPECT_EQ(LuaManager::luaWebSessions()->length(), 0u) << "each page's session ends with the page";
+    // The answer can reach curl just before the worker has ended the session.
+    for (int i = 0; i < 1000 && webSessionsLeft() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(webSessionsLeft(), 0u) << "each page's session ends with the page";
 }
 
 TEST_F(WebPages, PageWhileTheSessionsEndAnswers503) {

@@ -1,15 +1,23 @@
 // Script threads through Lib.Sys.VM.Thread.create with the real tables: children are listed and
 // counted before their thread runs; once their script ends, a child that left nothing open is
-// gone at once, and what one left open stays listed and ends with the parent.
+// gone at once, and what one left open stays listed and ends with the parent; threads on one
+// database file take fair turns, and a stop ends their waits for its lock.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "app/TempDir.hpp"
+#include "app/db/Sqlite.hpp"
 #include "lua/ApiTables.hpp"
 #include "lua/LuaJIT.hpp"
 #include "kit/display/Stage.hpp"
@@ -137,6 +145,92 @@ TEST_F(ScriptThreads, RunningChildIsStoppedWhenItsParentEnds) {
     manager->terminateLuaInstance(parent);
     ASSERT_TRUE(threadsEnded()) << "the null message and the stopped VM end the wait";
     EXPECT_EQ(logged(), std::vector<std::string>{"[print @thread]:1: waiting@0"});
+}
+
+// Holds the write lock of a database file from another process until killed.
+struct LockInAnotherProcess {
+    explicit LockInAnotherProcess(const std::string& file) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            sqlite3* db = nullptr;
+            const bool locked = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            [[maybe_unused]] ssize_t told = ::write(ready[1], locked ? "y" : "n", 1);
+            ::sleep(10);
+            ::_exit(0);
+        }
+        char answer = 0;
+        held = pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LockInAnotherProcess() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    pid_t pid = -1;
+    bool held = false;
+};
+
+// A thread waiting for a database lock ends soon after its stop: a lock of another connection
+// of this process (the writers' turn) and one of another process (SQLite's busy wait).
+TEST_F(ScriptThreads, StopEndsAWaitOnADatabaseLock) {
+    for (bool inProcess : {true, false}) {
+        TempDir folder;
+        const std::string file = folder.file("locked.db");
+        auto holder = kestrin::db::Sqlite::open(rt::String(file));
+        holder->request(rt::String("CREATE TABLE t (n)"));
+        std::optional<LockInAnotherProcess> other;
+        if (inProcess) holder->request(rt::String("BEGIN IMMEDIATE"));
+        else ASSERT_TRUE(other.emplace(file).held);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            lines.clear();
+        }
+        auto parent = run("Lib.Sys.VM.Thread.create(\"local c = Lib.SQLight.Connection.new('" + file +
+                          "') print('waiting') c:request('INSERT INTO t VALUES (1)') print('never')\")");
+        for (int i = 0; i < 5000 && logged().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well inside the wait
+        const auto stopped = std::chrono::steady_clock::now();
+        manager->terminateLuaInstance(parent);
+        ASSERT_TRUE(threadsEnded());
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(1500)) << inProcess;
+        EXPECT_EQ(logged(), std::vector<std::string>{"[print @thread]:1: waiting@0"});
+        holder->close();
+    }
+}
+
+// Five threads inserting into one file with autocommit requests: no request fails, and each
+// thread gets at least a tenth of the rows.
+TEST_F(ScriptThreads, WritersOfOneFileTakeFairTurns) {
+    TempDir folder;
+    const std::string file = folder.file("shared.db");
+    kestrin::db::Sqlite::open(rt::String(file))->request(rt::String("CREATE TABLE t (w INTEGER)"));
+    constexpr int kWriters = 5;
+    std::string script;
+    for (int w = 0; w < kWriters; ++w)
+        script += "Lib.Sys.VM.Thread.create([[local c = Lib.SQLight.Connection.new('" + file + "') local n, failed, last = 0, 0 "
+                  "while os.time() < " + "UNTIL" + " do local ok, e = pcall(c.request, c, 'INSERT INTO t VALUES (" +
+                  std::to_string(w) + ")') if ok then n = n + 1 else failed = failed + 1 last = tostring(e) end end "
+                  "c:close() print(n, failed, last)]])\n";
+    const std::string deadline = std::to_string(std::time(nullptr) + 3);
+    for (size_t at; (at = script.find("UNTIL")) != std::string::npos;) script.replace(at, 5, deadline);
+    run(script);
+    ASSERT_TRUE(threadsEnded());
+    std::vector<std::string> lines = logged();
+    ASSERT_EQ(lines.size(), size_t(kWriters)) << ::testing::PrintToString(lines);
+    std::map<int, int> rows;
+    int total = 0;
+    auto db = kestrin::db::Sqlite::open(rt::String(file));
+    for (int w = 0; w < kWriters; ++w)
+        total += rows[w] = db->request(rt::String("SELECT count(*) FROM t WHERE w = " + std::to_string(w)))->getIntResult(0);
+    db->close();
+    for (const std::string& line : lines) EXPECT_NE(line.find("\t0\tnil@"), std::string::npos) << "a request failed: " << line;
+    for (int w = 0; w < kWriters; ++w) EXPECT_GE(rows[w] * 10, total) << "writer " << w << " of " << total << " rows";
+    EXPECT_GT(total, 0);
 }
 
 TEST_F(ScriptThreads, ChildEndedBeforeItsThreadRanGetsNoVm) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "IoTestSupport.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/io/File.hpp"
@@ -92,6 +94,34 @@ TEST_F(File_, CopyIncludingOntoItself) {
     EXPECT_EQ(File::getContent(path("dst")).str(), big);
     File::copy(path("src"), path("src"));
     EXPECT_EQ(File::getContent(path("src")).str(), big);
+}
+
+// A save replaces the file whole through a fresh one beside it; what the old file was besides
+// its content stays.
+TEST_F(File_, SavesReplaceTheContentAndKeepTheFile) {
+    File::saveContent(path("mode"), "old");
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir_ + "/mode").c_str(), 0640), 0);
+    File::saveContent(path("mode"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ + "/mode").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    std::filesystem::create_symlink(dir_ + "/mode", dir_ + "/link");
+    File::saveBytes(path("link"), *Bytes::ofHex("6c696e6b"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/link")) << "the link stays, its target gets the content";
+    EXPECT_EQ(File::getContent(path("mode")), "link");
+
+    File::copy(path("mode"), path("copy"));
+    EXPECT_EQ(File::getContent(path("copy")), "link");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"copy", "link", "mode"})) << "no fresh file left behind";
+
+    // A device is written in place, never replaced by a plain file.
+    File::saveContent(String("/dev/null"), "gone");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST_F(File_, ReachableByNameWithFileSeekValues) {

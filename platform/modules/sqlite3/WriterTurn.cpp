@@ -1,0 +1,123 @@
+#include "WriterTurn.hpp"
+
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "runtime/core/Blocking.hpp"
+#include "runtime/core/Error.hpp"
+
+namespace sqlitemod {
+
+namespace {
+constexpr auto kLimit = std::chrono::seconds(5);  // as long as a busy wait
+}  // namespace
+
+class WriterTurn {
+public:
+    void take(const WriterSeat* seat) {
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
+        rt::BlockingRegion waiting(lock_, changed_);
+        std::unique_lock<std::mutex> held(lock_);
+        // A thread that already holds the turn through another connection would wait for
+        // itself: SQLite's own lock tells it so.
+        if (owner_ && ownerThread_ == std::this_thread::get_id()) return;
+        queue_.push_back(seat);
+        const bool mine = changed_.wait_until(held, deadline, [&] {
+            return waiting.stopped() || (!owner_ && queue_.front() == seat);
+        });
+        if (!mine || waiting.stopped()) {
+            std::erase(queue_, seat);
+            changed_.notify_all();
+            held.unlock();
+            waiting.throwIfStopped();
+            rt::throwError(rt::String("database is locked"));
+        }
+        queue_.pop_front();
+        owner_ = seat;
+        ownerThread_ = std::this_thread::get_id();
+    }
+
+    void give(const WriterSeat* seat) {
+        std::lock_guard<std::mutex> held(lock_);
+        if (owner_ != seat) return;
+        owner_ = nullptr;
+        changed_.notify_all();
+    }
+
+    bool heldBy(const WriterSeat* seat) {
+        std::lock_guard<std::mutex> held(lock_);
+        return owner_ == seat;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    const WriterSeat* owner_ = nullptr;
+    std::thread::id ownerThread_;
+    std::deque<const WriterSeat*> queue_;  // waiting, first come first
+};
+
+namespace {
+
+// One turn per file while any connection to it is open.
+std::shared_ptr<WriterTurn> turnOf(const std::string& file) {
+    static std::mutex lock;
+    static std::map<std::string, std::weak_ptr<WriterTurn>> turns;
+    std::lock_guard<std::mutex> held(lock);
+    for (auto it = turns.begin(); it != turns.end();) it = it->second.expired() ? turns.erase(it) : std::next(it);
+    std::shared_ptr<WriterTurn> turn = turns[file].lock();
+    if (!turn) {
+        turn = std::make_shared<WriterTurn>();
+        turns[file] = turn;
+    }
+    return turn;
+}
+
+}  // namespace
+
+namespace {
+
+// BEGIN IMMEDIATE and BEGIN EXCLUSIVE take SQLite's write lock, though they change nothing.
+bool writes(sqlite3_stmt* stmt) {
+    if (!sqlite3_stmt_readonly(stmt)) return true;
+    std::string sql = sqlite3_sql(stmt) ? sqlite3_sql(stmt) : "";
+    for (char& c : sql) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const size_t begin = sql.find_first_not_of(" \t\r\n");
+    return begin != std::string::npos && sql.compare(begin, 5, "BEGIN") == 0 &&
+           (sql.find("IMMEDIATE") != std::string::npos || sql.find("EXCLUSIVE") != std::string::npos);
+}
+
+}  // namespace
+
+WriterSeat::WriterSeat(sqlite3* db) : db_(db) {
+    const char* file = sqlite3_db_filename(db, "main");
+    if (file && *file) turn_ = turnOf(file);
+}
+
+WriterSeat::~WriterSeat() { leave(); }
+
+void WriterSeat::beforeStep(sqlite3_stmt* stmt) {
+    if (!turn_ || holding_ || !writes(stmt)) return;
+    turn_->take(this);
+    holding_ = turn_->heldBy(this);
+}
+
+void WriterSeat::afterStep() {
+    // A write that stands on a row (one with RETURNING) keeps its transaction until reset.
+    if (holding_ && sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_WRITE) leave();
+}
+
+void WriterSeat::leave() {
+    if (!holding_) return;
+    holding_ = false;
+    turn_->give(this);
+}
+
+}  // namespace sqlitemod

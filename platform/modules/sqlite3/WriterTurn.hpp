@@ -1,0 +1,36 @@
+#pragma once
+// Writers of one database file in this process take turns in the order they came. SQLite alone
+// lets a writer that has just committed start its next write before a waiting one wakes from
+// its busy wait, so a busy loop could keep the others waiting until their timeout.
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace sqlitemod {
+
+class WriterTurn;
+
+// The turn of one connection: taken before a statement that writes, held until the
+// connection's transaction has ended.
+class WriterSeat {
+public:
+    // In-memory and temporary databases share no file, so they get no turn.
+    explicit WriterSeat(sqlite3* db);
+    ~WriterSeat();
+    WriterSeat(const WriterSeat&) = delete;
+    WriterSeat& operator=(const WriterSeat&) = delete;
+
+    // Before stepping `stmt`: waits for the turn when it writes. A wait past the busy timeout
+    // throws "database is locked"; a stop of a VM the thread holds throws the stop error.
+    void beforeStep(sqlite3_stmt* stmt);
+    // After a step or reset: lets the turn go once no transaction of the connection is open.
+    void afterStep();
+    void leave();
+
+private:
+    sqlite3* db_;
+    std::shared_ptr<WriterTurn> turn_;
+    bool holding_ = false;
+};
+
+}  // namespace sqlitemod
