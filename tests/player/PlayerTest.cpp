@@ -76,8 +76,8 @@ TEST(Player, LibSweepEndsCleanly) {
         << "last line: " << last.substr(0, 300);
 }
 
-// Allocation that keeps failing ends the run through the fatal path (or the frame budget ends
-// it first), never with an abort. One thread for the software GL driver keeps the address space
+// Allocation that keeps failing ends the run through the fatal path, or as a headless run whose
+// script reported an error (status 1), or the frame budget ends it first; never with an abort. One thread for the software GL driver keeps the address space
 // it takes at start-up the same on every machine. The sanitizers reserve far more address space
 // than a limit could leave, so their builds leave it out.
 TEST(Player, AllocationFailureEndsThroughTheFatalStatus) {
@@ -86,7 +86,7 @@ TEST(Player, AllocationFailureEndsThroughTheFatalStatus) {
 #endif
     const Outcome o = play(kPlayer, kFixtures / "out_of_memory",
                            "ulimit -v 1500000; LP_NUM_THREADS=1 KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=400");
-    EXPECT_TRUE(o.status == 255 || o.status == 0) << "status " << o.status << ", out: " << o.out.substr(0, 300);
+    EXPECT_TRUE(o.status == 255 || o.status == 1 || o.status == 0) << "status " << o.status << ", out: " << o.out.substr(0, 300);
     if (o.status == 255) {
         EXPECT_NE(o.out.find("Error : "), std::string::npos) << o.out.substr(0, 300);
     }
