@@ -1,5 +1,6 @@
 #include "runview/RunView.hpp"
 
+#include "kit/app/Lib.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/Event.hpp"
 #include "lua/ApiTables.hpp"
@@ -110,6 +111,8 @@ void RunView::clearRunMode(int code, bool restart, bool withConsole) {
             [self, code, restart, withConsole] { self->clearRunMode(code, restart, withConsole); }))
         return;
     if (!luaSprite) return;
+    // The teardown takes frames; a headless frame budget that runs out during it keeps the code.
+    if (!restart) nme::Lib::chooseExitStatus(code);
     if (auto s = stage()) {
         s->set_color(kBackgroundColor);
         s->set_frameRate(60);

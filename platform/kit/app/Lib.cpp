@@ -109,6 +109,10 @@ void Lib::getURL(const rt::Dynamic& request, const rt::String&) {
 
 void Lib::noteFailure() { MainLoop::noteFailure(); }
 
+void Lib::chooseExitStatus(int code) {
+    if (MainLoop* loop = MainLoop::current()) loop->chooseStatus(code);
+}
+
 void Lib::exit(int code) {
     if (MainLoop* loop = MainLoop::current()) loop->chooseExit(code);
     else {

@@ -22,6 +22,8 @@ public:
     static rt::Ref<MovieClip> get_current();
     static rt::Ref<Stage> get_stage();
     static void getURL(const rt::Dynamic& request, const rt::String& target);
+    // The status the run ends with once its teardown is over (or a frame budget runs out first).
+    static void chooseExitStatus(int code);
     static void exit(int code);
     // Something the application could not do was reported (an uncaught script error): a
     // headless run that ends without an exit() of its own then ends with status 1.

@@ -26,9 +26,23 @@ public:
     void run();
     // One frame; false once the loop should end.
     bool step();
-    void requestExit(int code) { exitCode_ = code; exitRequested_ = true; }
+    // A status the script chose stays: the end it starts may close the window on the way.
+    void requestExit(int code) {
+        if (!statusChosen_) exitCode_ = code;
+        exitRequested_ = true;
+    }
     // An exit with the application's own status, which a headless run keeps whatever went wrong.
-    void chooseExit(int code) { statusChosen_ = true; requestExit(code); }
+    // The status the run will end with, chosen before its teardown ends the loop: a frame budget
+    // that runs out meanwhile ends it with this status.
+    void chooseStatus(int code) {
+        statusChosen_ = true;
+        exitCode_ = code;
+    }
+    void chooseExit(int code) {
+        statusChosen_ = true;
+        exitCode_ = code;
+        exitRequested_ = true;
+    }
     // Headless, a run that reported a failure or could not write its snapshot ends with 1
     // unless the application chose its status.
     int exitCode() const;

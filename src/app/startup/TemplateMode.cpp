@@ -103,7 +103,9 @@ rt::Dynamic TemplateMode::exitHandler() {
 
 void TemplateMode::onRunEnded(int code, bool restart, bool console) {
     State& s = state();
-    if (s.quitCode) code = *s.quitCode;
+    // A signal's status replaces the run's own; a closed window (0) only ends a restart: the
+    // window of a run that exits with a code of its own may close on the way.
+    if (s.quitCode && (restart || *s.quitCode != 0)) code = *s.quitCode;
     if (!restart || s.quitCode) {
         nme::Lib::exit(code);
         return;
