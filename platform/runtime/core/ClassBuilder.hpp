@@ -260,6 +260,8 @@ public:
         constexpr size_t N = detail::FnTraits<decltype(M)>::arity;
         Member m = base(name, Member::Kind::Method);
         m.arity = int(N);
+        m.signature.types = detail::TypesFor<typename detail::FnTraits<decltype(M)>::Ret,
+                                             typename detail::FnTraits<decltype(M)>::Params>::fn;
         m.invoke = [](const Member& mm, Object* self, Args args) -> Dynamic {
             if (args.size() < N) throwMissingArgument(mm, args.size(), N);
             return detail::callMember<T, M>(mm, self, args, std::make_index_sequence<N>{});
