@@ -749,9 +749,9 @@ RT_REGISTER(ThreadSocketServer, "ThreadSocketServer", [](rt::ClassBuilder<Thread
         .field<&ThreadSocketServer::maxSockPerThread>("maxSockPerThread")
         .method<&ThreadSocketServer::start>("start")
         .method<&ThreadSocketServer::shutdown>("shutdown")
-        .method<&ThreadSocketServer::stopClient>("stopClient")
+        .method<&ThreadSocketServer::stopClient>("stopClient(socket)")
         .method<&ThreadSocketServer::sendData>("sendData")
-        .method<&ThreadSocketServer::refuseClient>("refuseClient");
+        .method<&ThreadSocketServer::refuseClient>("refuseClient(socket)");
 });
 
 }  // namespace kestrin::net

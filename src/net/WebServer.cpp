@@ -174,8 +174,8 @@ RT_REGISTER(WebServer, "WebServer", [](rt::ClassBuilder<WebServer>& b) {
         .staticMethod<static_cast<bool (*)(const String&, const Dynamic&)>(&WebServer::isStarted)>("isStarted")
         .staticMethod<static_cast<void (*)(const String&, const Dynamic&)>(&WebServer::stop)>("stop")
         .staticMethod<&WebServer::stopAll>("stopAll")
-        .staticMethod<&WebServer::getServer>("getServer")
-        .staticMethod<&WebServer::error>("error");
+        .staticMethod<&WebServer::getServer>("getServer(host, port)")
+        .staticMethod<&WebServer::error>("error(text)");
 });
 
 }  // namespace kestrin::net

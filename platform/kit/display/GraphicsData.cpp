@@ -133,12 +133,12 @@ RT_REGISTER(GraphicsPath, "nme.display.GraphicsPath", [](rt::ClassBuilder<Graphi
      .field<&GraphicsPath::commands>("commands")
      .field<&GraphicsPath::data>("data")
      .field<&GraphicsPath::winding>("winding")
-     .method<&GraphicsPath::moveTo>("moveTo")
-     .method<&GraphicsPath::lineTo>("lineTo")
-     .method<&GraphicsPath::curveTo>("curveTo")
-     .method<&GraphicsPath::cubicCurveTo>("cubicCurveTo")
-     .method<&GraphicsPath::wideMoveTo>("wideMoveTo")
-     .method<&GraphicsPath::wideLineTo>("wideLineTo");
+     .method<&GraphicsPath::moveTo>("moveTo(x, y)")
+     .method<&GraphicsPath::lineTo>("lineTo(x, y)")
+     .method<&GraphicsPath::curveTo>("curveTo(cx, cy, x, y)")
+     .method<&GraphicsPath::cubicCurveTo>("cubicCurveTo(c1x, c1y, c2x, c2y, x, y)")
+     .method<&GraphicsPath::wideMoveTo>("wideMoveTo(x, y)")
+     .method<&GraphicsPath::wideLineTo>("wideLineTo(x, y)");
 });
 
 RT_REGISTER(GraphicsTrianglePath, "nme.display.GraphicsTrianglePath", [](rt::ClassBuilder<GraphicsTrianglePath>& b) {

@@ -20,7 +20,7 @@ int Tilesheet::addTileRect(const Rectangle* rect, const Point* centerPoint) {
 
 RT_REGISTER(Tilesheet, "nme.display.Tilesheet", [](rt::ClassBuilder<Tilesheet>& b) {
     b.constructor([](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<Tilesheet>(rt::arg(a, 0).as<ImageSource>())); })
-     .method<&Tilesheet::addTileRect>("addTileRect")
+     .method<&Tilesheet::addTileRect>("addTileRect(rect, centerPoint)")
      .property<&Tilesheet::get_tileCount>("tileCount")
      .method("drawTiles", 5, [](Tilesheet& t, rt::Args a) -> rt::Dynamic {
          if (auto* g = rt::arg(a, 0).as<Graphics>())

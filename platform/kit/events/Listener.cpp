@@ -57,8 +57,8 @@ RT_REGISTER(Listener, "nme.events.Listener", [](rt::ClassBuilder<Listener>& b) {
         .field<&Listener::mPriority>("mPriority")
         .field<&Listener::mUseCapture>("mUseCapture")
         .field<&Listener::marked>("marked")
-        .method<&Listener::dispatchEvent>("dispatchEvent")
-        .method<&Listener::Is>("Is")
+        .method<&Listener::dispatchEvent>("dispatchEvent(event)")
+        .method<&Listener::Is>("Is(listener, useCapture)")
         .staticVar<&Listener::sIDs>("sIDs");
 });
 

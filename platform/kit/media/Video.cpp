@@ -17,8 +17,8 @@ RT_REGISTER(Video, "nme.media.Video", [](rt::ClassBuilder<Video>& b) {
      .field<&Video::deblocking>("deblocking")
      .property<&Video::get_videoWidth>("videoWidth")
      .property<&Video::get_videoHeight>("videoHeight")
-     .method<&Video::attachNetStream>("attachNetStream")
-     .method<&Video::attachCamera>("attachCamera")
+     .method<&Video::attachNetStream>("attachNetStream(stream)")
+     .method<&Video::attachCamera>("attachCamera(camera)")
      .method<&Video::clear>("clear");
 });
 

@@ -28,7 +28,7 @@ RT_REGISTER(NetConnection, "nme.net.NetConnection", [](rt::ClassBuilder<NetConne
      .readOnlyField<&NetConnection::connected>("connected")
      .readOnlyField<&NetConnection::uri>("uri")
      .field<&NetConnection::client>("client")
-     .method<&NetConnection::connect>("connect")
+     .method<&NetConnection::connect>("connect(command)")
      .method<&NetConnection::close>("close");
 });
 

@@ -34,7 +34,7 @@ RT_REGISTER(NetStream, "nme.net.NetStream", [](rt::ClassBuilder<NetStream>& b) {
      .method<&NetStream::pause>("pause")
      .method<&NetStream::resume>("resume")
      .method<&NetStream::togglePause>("togglePause")
-     .method<&NetStream::seek>("seek")
+     .method<&NetStream::seek>("seek(offset)")
      .method<&NetStream::close>("close");
 });
 

@@ -29,7 +29,7 @@ RT_REGISTER(URLRequest, "nme.net.URLRequest", [](rt::ClassBuilder<URLRequest>& b
      .field<&URLRequest::credentials>("credentials")
      .field<&URLRequest::followRedirects>("followRedirects")
      .field<&URLRequest::nmeBytes>("nmeBytes")
-     .method<&URLRequest::setRequestHeader>("setRequestHeader")
+     .method<&URLRequest::setRequestHeader>("setRequestHeader(name, value)")
      .method<&URLRequest::toString>("toString")
      .constant("AUTH_BASIC", URLRequest::AUTH_BASIC)
      .constant("AUTH_DIGEST", URLRequest::AUTH_DIGEST)

@@ -68,7 +68,7 @@ bool URLVariables::hasField(const rt::String& name) const { return vars_->has(na
 
 RT_REGISTER(URLVariables, "nme.net.URLVariables", [](rt::ClassBuilder<URLVariables>& b) {
     b.constructor([](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<URLVariables>(textArg(a, 0))); })
-     .method<&URLVariables::decode>("decode")
+     .method<&URLVariables::decode>("decode(source)")
      .method<&URLVariables::toString>("toString");
 });
 

@@ -107,9 +107,9 @@ RT_REGISTER(Font, "nme.text.Font", [](rt::ClassBuilder<Font>& b) {
         .property<&Font::get_fontName>("fontName")
         .property<&Font::get_fontStyle>("fontStyle")
         .property<&Font::get_fontType>("fontType")
-        .method<&Font::hasGlyphs>("hasGlyphs")
+        .method<&Font::hasGlyphs>("hasGlyphs(text)")
         .staticMethod("enumerateFonts", 1, [](rt::Args a) -> rt::Dynamic { return enumerateFonts(rt::arg(a, 0).asBool()); })
-        .staticMethod<&Font::registerFont>("registerFont")
+        .staticMethod<&Font::registerFont>("registerFont(fileOrFont)")
         .staticMethod<&Font::registerFontData>("registerFontData")
         .staticMethod<&Font::unregisterFontData>("unregisterFontData");
 });

@@ -152,8 +152,8 @@ RT_REGISTER(ParticleAnimationSet, "away3d.animators.ParticleAnimationSet", [](rt
         .field<&ParticleAnimationSet::usesLooping>("usesLooping", false)
         .field<&ParticleAnimationSet::usesDelay>("usesDelay", false)
         .field<&ParticleAnimationSet::initParticleFunc>("initParticleFunc")
-        .method<&ParticleAnimationSet::addAnimation>("addAnimation")
-        .method<&ParticleAnimationSet::hasAnimation>("hasAnimation")
+        .method<&ParticleAnimationSet::addAnimation>("addAnimation(node)")
+        .method<&ParticleAnimationSet::hasAnimation>("hasAnimation(name)")
         .property<&ParticleAnimationSet::get_particleNodes>("particleNodes");
 });
 
@@ -161,7 +161,7 @@ RT_REGISTER(ParticleAnimator, "away3d.animators.ParticleAnimator", [](rt::ClassB
     b.extends<AnimatorBase>()
         .constructor<ParticleAnimationSet*>()
         .property<&ParticleAnimator::get_animationSet>("animationSet")
-        .method<&ParticleAnimator::resetTime>("resetTime", rt::defaults(0));
+        .method<&ParticleAnimator::resetTime>("resetTime(offset)", rt::defaults(0));
 });
 
 }  // namespace away3d

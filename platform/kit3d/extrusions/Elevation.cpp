@@ -82,7 +82,7 @@ RT_REGISTER(Elevation, "away3d.extrusions.Elevation", [](rt::ClassBuilder<Elevat
         .field<&Elevation::maxElevation>("maxElevation", false)
         .field<&Elevation::minElevation>("minElevation", false)
         .field<&Elevation::smoothMap>("smoothMap", false)
-        .method<&Elevation::getHeightAt>("getHeightAt");
+        .method<&Elevation::getHeightAt>("getHeightAt(x, z)");
 });
 
 }  // namespace away3d

@@ -76,10 +76,10 @@ RT_REGISTER(MaterialBase, "away3d.materials.MaterialBase", [](rt::ClassBuilder<M
         .field<&MaterialBase::diffuseMethod>("diffuseMethod")
         .field<&MaterialBase::specularMethod>("specularMethod")
         .field<&MaterialBase::normalMethod>("normalMethod")
-        .method<&MaterialBase::addMethod>("addMethod")
-        .method<&MaterialBase::removeMethod>("removeMethod")
-        .method<&MaterialBase::hasMethod>("hasMethod")
-        .method<&MaterialBase::getMethodAt>("getMethodAt")
+        .method<&MaterialBase::addMethod>("addMethod(method)")
+        .method<&MaterialBase::removeMethod>("removeMethod(method)")
+        .method<&MaterialBase::hasMethod>("hasMethod(method)")
+        .method<&MaterialBase::getMethodAt>("getMethodAt(index)")
         .property<&MaterialBase::get_numMethods>("numMethods");
 });
 

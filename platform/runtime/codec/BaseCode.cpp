@@ -77,10 +77,10 @@ String BaseCode::decodeString(const String& text) const {
 
 RT_REGISTER(BaseCode, "BaseCode", [](ClassBuilder<BaseCode>& b) {
     b.constructor<Ref<Bytes>>()
-        .method<&BaseCode::encodeBytes>("encodeBytes")
-        .method<&BaseCode::decodeBytes>("decodeBytes")
-        .method<&BaseCode::encodeString>("encodeString")
-        .method<&BaseCode::decodeString>("decodeString")
+        .method<&BaseCode::encodeBytes>("encodeBytes(bytes)")
+        .method<&BaseCode::decodeBytes>("decodeBytes(bytes)")
+        .method<&BaseCode::encodeString>("encodeString(text)")
+        .method<&BaseCode::decodeString>("decodeString(text)")
         .staticMethod("encode", 2, [](Args a) -> Dynamic {
             return BaseCode(fromDynamic<String>(arg(a, 1)).view()).encodeString(fromDynamic<String>(arg(a, 0)));
         })

@@ -28,8 +28,8 @@ int levelArgument(const Dynamic& level) { return level.isNull() ? zlib::kDefault
 
 RT_REGISTER(Compress, "zip.Compress", [](ClassBuilder<Compress>& b) {
     b.constructor([](Args a) -> Dynamic { return Dynamic(make<Compress>(levelArgument(arg(a, 0)))); })
-        .method<&Compress::execute>("execute")
-        .method<&Compress::setFlushMode>("setFlushMode")
+        .method<&Compress::execute>("execute(src, srcPos, dst, dstPos)")
+        .method<&Compress::setFlushMode>("setFlushMode(mode)")
         .method<&Compress::close>("close")
         .staticMethod("run", 2, [](Args a) -> Dynamic {
             return Dynamic(Compress::run(arg(a, 0).ref<Bytes>(), levelArgument(arg(a, 1))));

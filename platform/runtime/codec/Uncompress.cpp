@@ -33,8 +33,8 @@ RT_REGISTER(Uncompress, "zip.Uncompress", [](ClassBuilder<Uncompress>& b) {
          const Dynamic& bits = arg(a, 0);
          return Dynamic(make<Uncompress>(bits.isNull() ? 15 : bits.asInt()));
      })
-        .method<&Uncompress::execute>("execute")
-        .method<&Uncompress::setFlushMode>("setFlushMode")
+        .method<&Uncompress::execute>("execute(src, srcPos, dst, dstPos)")
+        .method<&Uncompress::setFlushMode>("setFlushMode(mode)")
         .method<&Uncompress::close>("close")
         .staticMethod("run", 3, [](Args a) -> Dynamic {
             const Dynamic& limit = arg(a, 2);

@@ -110,18 +110,18 @@ RT_REGISTER(Reflect, "Reflect", [](ClassBuilder<Reflect>& b) {
     b.staticMethod<&Reflect::hasField>("hasField")
         .staticMethod<&Reflect::field>("field")
         .staticMethod<&Reflect::setField>("setField")
-        .staticMethod<&Reflect::getProperty>("getProperty")
-        .staticMethod<&Reflect::setProperty>("setProperty")
+        .staticMethod<&Reflect::getProperty>("getProperty(o, name)")
+        .staticMethod<&Reflect::setProperty>("setProperty(o, name, value)")
         .staticMethod<&Reflect::callMethod>("callMethod")
         .staticMethod<&Reflect::fields>("fields")
-        .staticMethod<&Reflect::isFunction>("isFunction")
+        .staticMethod<&Reflect::isFunction>("isFunction(f)")
         .staticMethod<&Reflect::compare>("compare")
-        .staticMethod<&Reflect::compareMethods>("compareMethods")
+        .staticMethod<&Reflect::compareMethods>("compareMethods(f, g)")
         .staticMethod<&Reflect::isObject>("isObject")
-        .staticMethod<&Reflect::isEnumValue>("isEnumValue")
+        .staticMethod<&Reflect::isEnumValue>("isEnumValue(v)")
         .staticMethod<&Reflect::deleteField>("deleteField")
         .staticMethod<&Reflect::copy>("copy")
-        .staticMethod<&Reflect::makeVarArgs>("makeVarArgs");
+        .staticMethod<&Reflect::makeVarArgs>("makeVarArgs(fn)");
 });
 
 }  // namespace rt

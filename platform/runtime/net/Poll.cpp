@@ -44,8 +44,8 @@ RT_REGISTER(Poll, "sys.net.Poll", [](ClassBuilder<Poll>& b) {
     b.constructor<int>()
         .readOnlyField<&Poll::readIndexes>("readIndexes")
         .readOnlyField<&Poll::writeIndexes>("writeIndexes")
-        .method<&Poll::prepare>("prepare")
-        .method<&Poll::events>("events")
+        .method<&Poll::prepare>("prepare(read, write)")
+        .method<&Poll::events>("events(timeout)")
         .method<&Poll::poll>("poll");
 });
 

@@ -61,7 +61,7 @@ RT_REGISTER(List, "List", [](ClassBuilder<List>& b) {
     b.constructor<>()
         .property<&List::get_length>("length")
         .method<&List::add>("add")
-        .method<&List::push>("push")
+        .method<&List::push>("push(item)")
         .method<&List::pop>("pop")
         .method<&List::first>("first")
         .method<&List::last>("last")
@@ -69,9 +69,9 @@ RT_REGISTER(List, "List", [](ClassBuilder<List>& b) {
         .method<&List::isEmpty>("isEmpty")
         .method<&List::clear>("clear")
         .method<&List::iterator>("iterator")
-        .method<&List::join>("join")
-        .method<&List::filter>("filter")
-        .method<&List::map>("map")
+        .method<&List::join>("join(separator)")
+        .method<&List::filter>("filter(predicate)")
+        .method<&List::map>("map(fn)")
         .method("toString", 0, [](List& self, Args) -> Dynamic { return self.toString(); });
 });
 

@@ -278,7 +278,7 @@ RT_REGISTER(Request, "Request", [](rt::ClassBuilder<Request>& b) {
         .method<&Request::baseStringURI>("baseStringURI")
         .method<&Request::baseStringParameters>("baseStringParameters")
         .method<&Request::postDataStr>("postDataStr")
-        .staticMethod<&Request::encode>("encode")
+        .staticMethod<&Request::encode>("encode(text)")
         .staticMethod<&Request::generateNonce>("generateNonce");
 });
 

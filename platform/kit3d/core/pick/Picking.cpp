@@ -137,8 +137,8 @@ RT_REGISTER(RaycastPicker, "away3d.core.pick.RaycastPicker", [](rt::ClassBuilder
     b.constructor<bool>()
         .field<&RaycastPicker::findClosestCollision>("findClosestCollision")
         .field<&RaycastPicker::onlyMouseEnabled>("onlyMouseEnabled")
-        .method<&RaycastPicker::getViewCollision>("getViewCollision")
-        .method<&RaycastPicker::getSceneCollision>("getSceneCollision");
+        .method<&RaycastPicker::getViewCollision>("getViewCollision(x, y, view)")
+        .method<&RaycastPicker::getSceneCollision>("getSceneCollision(position, direction, scene)");
 });
 
 RT_REGISTER(ShaderPicker, "away3d.core.pick.ShaderPicker", [](rt::ClassBuilder<ShaderPicker>& b) {

@@ -20,7 +20,7 @@ RT_REGISTER(ResourceDependency, "away3d.loaders.misc.ResourceDependency", [](rt:
         .field<&ResourceDependency::loaded>("loaded", false)
         .field<&ResourceDependency::assets>("assets", false)
         .property("parentParser", [](ResourceDependency& d) { return rt::Dynamic(d.parentParser.lock()); })
-        .method<&ResourceDependency::setData>("setData");
+        .method<&ResourceDependency::setData>("setData(value)");
 });
 
 }  // namespace away3d
