@@ -737,7 +737,7 @@ bool ThreadSocketServer::sendBytes(const Ref<Socket>& socket, const uint8_t* dat
 }
 
 RT_REGISTER(ThreadSocketServer, "ThreadSocketServer", [](rt::ClassBuilder<ThreadSocketServer>& b) {
-    b.constructor<rt::String, int>()
+    b.constructor<rt::String, int>("host, port")
         .field<&ThreadSocketServer::host>("host")
         .field<&ThreadSocketServer::port>("port")
         .field<&ThreadSocketServer::numConnections>("numConnections")

@@ -471,7 +471,7 @@ void URLLoader::redirect(const String& locationArg, int status) {
 
 RT_REGISTER(URLLoader, "nme.net.URLLoader", [](rt::ClassBuilder<URLLoader>& b) {
     b.extends<nme::EventDispatcher>()
-        .constructor<Ref<nme::URLRequest>>()
+        .constructor<Ref<nme::URLRequest>>("request")
         .field<&URLLoader::bytesLoaded>("bytesLoaded")
         .field<&URLLoader::bytesTotal>("bytesTotal")
         .field<&URLLoader::data>("data")

@@ -164,7 +164,7 @@ void WebServer::stopAll() {
 
 RT_REGISTER(WebServer, "WebServer", [](rt::ClassBuilder<WebServer>& b) {
     b.extends<BaseWebServer>()
-        .constructor<String, int, String, Dynamic>()
+        .constructor<String, int, String, Dynamic>("host, port, root, manager")
         .field<&WebServer::root>("root")
         .field<&WebServer::luaManger>("luaManger")
         .field<&WebServer::onProcessRequestComplete>("onProcessRequestComplete")

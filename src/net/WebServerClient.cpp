@@ -412,7 +412,7 @@ String WebServerClient::createTemplateHtml(const String& path, const Dynamic& co
 
 RT_REGISTER(WebServerClient, "WebServerClient", [](rt::ClassBuilder<WebServerClient>& b) {
     b.extends<BaseWebServerClient>()
-        .constructor<rt::Ref<rt::Socket>, String, Dynamic>()
+        .constructor<rt::Ref<rt::Socket>, String, Dynamic>("socket, root, manager")
         .field<&WebServerClient::indexFileNames>("indexFileNames")
         .field<&WebServerClient::indexFileTypes>("indexFileTypes")
         .field<&WebServerClient::onProcessRequestComplete>("onProcessRequestComplete")

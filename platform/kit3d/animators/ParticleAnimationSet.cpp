@@ -147,7 +147,7 @@ RT_REGISTER(ParticleGeometry, "away3d.core.base.ParticleGeometry", [](rt::ClassB
 
 RT_REGISTER(ParticleAnimationSet, "away3d.animators.ParticleAnimationSet", [](rt::ClassBuilder<ParticleAnimationSet>& b) {
     b.extends<AnimationSetBase>()
-        .constructor<bool, bool, bool>(rt::defaults(false, false, false))
+        .constructor<bool, bool, bool>("usesDuration, usesLooping, usesDelay", rt::defaults(false, false, false))
         .field<&ParticleAnimationSet::usesDuration>("usesDuration", false)
         .field<&ParticleAnimationSet::usesLooping>("usesLooping", false)
         .field<&ParticleAnimationSet::usesDelay>("usesDelay", false)
@@ -159,7 +159,7 @@ RT_REGISTER(ParticleAnimationSet, "away3d.animators.ParticleAnimationSet", [](rt
 
 RT_REGISTER(ParticleAnimator, "away3d.animators.ParticleAnimator", [](rt::ClassBuilder<ParticleAnimator>& b) {
     b.extends<AnimatorBase>()
-        .constructor<ParticleAnimationSet*>()
+        .constructor<ParticleAnimationSet*>("animationSet")
         .property<&ParticleAnimator::get_animationSet>("animationSet")
         .method<&ParticleAnimator::resetTime>("resetTime(offset)", rt::defaults(0));
 });

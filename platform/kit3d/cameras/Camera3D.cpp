@@ -53,7 +53,7 @@ rt::String Camera3D::get_assetType() const { return rt::String(Asset3DType::CAME
 
 RT_REGISTER(Camera3D, "away3d.cameras.Camera3D", [](rt::ClassBuilder<Camera3D>& b) {
     b.extends<Entity>()
-        .constructor<LensBase*>()
+        .constructor<LensBase*>("lens")
         .property<&Camera3D::get_lens, &Camera3D::set_lens>("lens")
         .property<&Camera3D::get_viewProjection>("viewProjection")
         .method<&Camera3D::project>("project")

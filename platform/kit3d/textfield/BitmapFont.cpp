@@ -128,7 +128,7 @@ void TextField::layout() {
 }
 
 RT_REGISTER(BitmapFont, "away3d.textfield.BitmapFont", [](rt::ClassBuilder<BitmapFont>& b) {
-    b.constructor<TextureMaterial*, rt::Xml*>()
+    b.constructor<TextureMaterial*, rt::Xml*>("material, fontXml")
         .field<&BitmapFont::material>("material")
         .field<&BitmapFont::size>("size", false)
         .field<&BitmapFont::lineHeight>("lineHeight", false)

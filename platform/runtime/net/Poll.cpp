@@ -41,7 +41,7 @@ Ref<Array> Poll::poll(const Ref<Array>& sockets, const Dynamic& timeout) {
 }
 
 RT_REGISTER(Poll, "sys.net.Poll", [](ClassBuilder<Poll>& b) {
-    b.constructor<int>()
+    b.constructor<int>("capacity")
         .readOnlyField<&Poll::readIndexes>("readIndexes")
         .readOnlyField<&Poll::writeIndexes>("writeIndexes")
         .method<&Poll::prepare>("prepare(read, write)")

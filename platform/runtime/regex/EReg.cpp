@@ -201,7 +201,7 @@ String EReg::escape(const String& s) {
 }
 
 RT_REGISTER(EReg, "EReg", [](ClassBuilder<EReg>& b) {
-    b.constructor<String, String>()
+    b.constructor<String, String>("pattern, options")
         .method<&EReg::match>("match")
         .method<&EReg::matchSub>("matchSub")
         .method<&EReg::matched>("matched")

@@ -95,7 +95,7 @@ int Utf8::compare(const String& a, const String& b) {
 }
 
 RT_REGISTER(Utf8, "Utf8", [](ClassBuilder<Utf8>& b) {
-    b.constructor<Dynamic>()
+    b.constructor<Dynamic>("size")
         .method<&Utf8::addChar>("addChar(code)")
         .method("toString", 0, [](Utf8& self, Args) -> Dynamic { return self.toString(); })
         .staticMethod<&Utf8::encode>("encode(s)")

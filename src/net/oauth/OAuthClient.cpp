@@ -164,7 +164,7 @@ Dynamic Client::requestJSON(const String& uri, const Dynamic& post, const Dynami
 }
 
 RT_REGISTER(Client, "Client", [](rt::ClassBuilder<Client>& b) {
-    b.constructor<Dynamic, Ref<Consumer>>()
+    b.constructor<Dynamic, Ref<Consumer>>("version, consumer")
         .field<&Client::customContentType>("customContentType")
         .field<&Client::version>("version")
         .field<&Client::consumer>("consumer")

@@ -256,7 +256,7 @@ String Request::send() {
 }
 
 RT_REGISTER(Request, "Request", [](rt::ClassBuilder<Request>& b) {
-    b.constructor<Dynamic, String, rt::Ref<Consumer>, rt::Ref<AccessToken>, Dynamic, Dynamic, Dynamic>()
+    b.constructor<Dynamic, String, rt::Ref<Consumer>, rt::Ref<AccessToken>, Dynamic, Dynamic, Dynamic>("version, uri, consumer, token, post, data, extra")
         .field<&Request::contentType>("contentType")
         .field<&Request::version>("version")
         .field<&Request::consumer>("consumer")

@@ -50,7 +50,7 @@ RT_REGISTER(PlaneClassification, "away3d.core.math.PlaneClassification", [](rt::
 });
 
 RT_REGISTER(Plane3D, "away3d.core.math.Plane3D", [](rt::ClassBuilder<Plane3D>& b) {
-    b.constructor<double, double, double, double>()
+    b.constructor<double, double, double, double>("a, b, c, d")
         .field<&Plane3D::a>("a")
         .field<&Plane3D::b>("b")
         .field<&Plane3D::c>("c")
