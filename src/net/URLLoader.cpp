@@ -484,7 +484,7 @@ RT_REGISTER(URLLoader, "nme.net.URLLoader", [](rt::ClassBuilder<URLLoader>& b) {
         .method<&URLLoader::load>("load(request)")
         .method<&URLLoader::close>("close")
         .method<&URLLoader::getCookies>("getCookies")
-        .method<&URLLoader::redirect>("redirect")
+        .method<&URLLoader::redirect>("redirect(location, status)")
         .method<&URLLoader::onError>("onError(text)")
         .method<&URLLoader::nmeDataComplete>("nmeDataComplete")
         .staticMethod<&URLLoader::closeAll>("closeAll")

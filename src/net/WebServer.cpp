@@ -170,7 +170,7 @@ RT_REGISTER(WebServer, "WebServer", [](rt::ClassBuilder<WebServer>& b) {
         .field<&WebServer::onProcessRequestComplete>("onProcessRequestComplete")
         .field<&WebServer::pageTimeLimit>("pageTimeLimit")
         .constant("name", Dynamic(WebServer::name))
-        .staticMethod<&WebServer::run>("run")
+        .staticMethod<&WebServer::run>("run(host, port, root, manager, onProcessRequestComplete)")
         .staticMethod<static_cast<bool (*)(const String&, const Dynamic&)>(&WebServer::isStarted)>("isStarted")
         .staticMethod<static_cast<void (*)(const String&, const Dynamic&)>(&WebServer::stop)>("stop")
         .staticMethod<&WebServer::stopAll>("stopAll")

@@ -44,7 +44,7 @@ RT_REGISTER(ColorTransform, "nme.geom.ColorTransform", [](rt::ClassBuilder<Color
      .field<&ColorTransform::blueOffset>("blueOffset")
      .field<&ColorTransform::alphaOffset>("alphaOffset")
      .property<&ColorTransform::get_color, &ColorTransform::set_color>("color")
-     .method<&ColorTransform::concat>("concat")
+     .method<&ColorTransform::concat>("concat(second)")
      .method<&ColorTransform::toString>("toString");
 });
 

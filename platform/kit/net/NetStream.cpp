@@ -27,7 +27,7 @@ RT_REGISTER(NetStream, "nme.net.NetStream", [](rt::ClassBuilder<NetStream>& b) {
      .readOnlyField<&NetStream::bytesTotal>("bytesTotal")
      .readOnlyField<&NetStream::peerID>("peerID")
      .field<&NetStream::soundTransform>("soundTransform")
-     .method("play", 1, [](NetStream& s, rt::Args a) -> rt::Dynamic {
+     .method("play(name: Dynamic)", 1, [](NetStream& s, rt::Args a) -> rt::Dynamic {
          s.play(rt::arg(a, 0));
          return {};
      })

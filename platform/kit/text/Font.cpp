@@ -108,10 +108,10 @@ RT_REGISTER(Font, "nme.text.Font", [](rt::ClassBuilder<Font>& b) {
         .property<&Font::get_fontStyle>("fontStyle")
         .property<&Font::get_fontType>("fontType")
         .method<&Font::hasGlyphs>("hasGlyphs(text)")
-        .staticMethod("enumerateFonts", 1, [](rt::Args a) -> rt::Dynamic { return enumerateFonts(rt::arg(a, 0).asBool()); })
+        .staticMethod("enumerateFonts(enumerateDeviceFonts: Bool = false): Array<nme.text.Font>", 1, [](rt::Args a) -> rt::Dynamic { return enumerateFonts(rt::arg(a, 0).asBool()); })
         .staticMethod<&Font::registerFont>("registerFont(fileOrFont)")
-        .staticMethod<&Font::registerFontData>("registerFontData")
-        .staticMethod<&Font::unregisterFontData>("unregisterFontData");
+        .staticMethod<&Font::registerFontData>("registerFontData(font, bytes)")
+        .staticMethod<&Font::unregisterFontData>("unregisterFontData(font)");
 });
 
 }  // namespace nme

@@ -207,8 +207,8 @@ RT_REGISTER(View3D, "away3d.containers.View3D", [](rt::ClassBuilder<View3D>& b) 
         .method<&View3D::render>("render")
         .method<&View3D::renderToBitmapData>("renderToBitmapData(destination)")
         .method<&View3D::project>("project(point)")
-        .method<&View3D::unproject>("unproject")
-        .method<&View3D::getRay>("getRay")
+        .method<&View3D::unproject>("unproject(screenX, screenY, screenZ)")
+        .method<&View3D::getRay>("getRay(screenX, screenY, screenZ)")
         .method<&View3D::dispose>("dispose");
 });
 

@@ -62,7 +62,7 @@ RT_REGISTER(AwayFPS, "away3d.debug.AwayFPS", [](rt::ClassBuilder<AwayFPS>& b) {
         .property<&AwayFPS::get_fps>("fps")
         .property<&AwayFPS::get_ms>("ms")
         .property<&AwayFPS::get_view>("view")
-        .method<&AwayFPS::tick>("tick");
+        .method<&AwayFPS::tick>("tick(nowMs)");
 });
 
 }  // namespace away3d

@@ -117,7 +117,7 @@ Ref<Certificate> Certificate::next() const {
 
 RT_REGISTER(Certificate, "sys.ssl.Certificate", [](ClassBuilder<Certificate>& b) {
     b.constructor<>()
-        .staticMethod<&Certificate::loadFile>("loadFile")
+        .staticMethod<&Certificate::loadFile>("loadFile(file)")
         .staticMethod<&Certificate::loadPath>("loadPath(path)")
         .staticMethod<&Certificate::fromString>("fromString(pem)")
         .staticMethod<&Certificate::loadDefaults>("loadDefaults")

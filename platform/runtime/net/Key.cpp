@@ -48,7 +48,7 @@ Ref<Key> Key::readDER(const Ref<Bytes>& data, bool isPublic) {
 }
 
 RT_REGISTER(Key, "sys.ssl.Key", [](ClassBuilder<Key>& b) {
-    b.staticMethod<&Key::loadFile>("loadFile")
+    b.staticMethod<&Key::loadFile>("loadFile(file, isPublic, pass)")
         .staticMethod<&Key::readPEM>("readPEM(data, isPublic, pass)")
         .staticMethod<&Key::readDER>("readDER(data, isPublic)");
 });

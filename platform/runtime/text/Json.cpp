@@ -6,7 +6,7 @@ namespace rt {
 
 RT_REGISTER(Json, "Json", [](ClassBuilder<Json>& b) {
     b.staticMethod<&Json::parse>("parse(text)")
-        .staticMethod("stringify", 3, [](Args a) -> Dynamic {
+        .staticMethod("stringify(value: Dynamic, replacer: Dynamic = nil, space: String = nil): String", 3, [](Args a) -> Dynamic {
             return Json::stringify(arg(a, 0), arg(a, 1), arg(a, 2));
         });
 });

@@ -200,7 +200,7 @@ RT_REGISTER(Xml, "Xml", [](ClassBuilder<Xml>& b) {
         .method<&Xml::get_parent>("get_parent")
         .method<&Xml::get>("get(name)")
         .method<&Xml::set>("set(name, value)")
-        .method<&Xml::remove>("remove")
+        .method<&Xml::remove>("remove(att)")
         .method<&Xml::exists>("exists(name)")
         .method<&Xml::attributes>("attributes")
         .method<&Xml::iterator>("iterator")

@@ -90,7 +90,7 @@ void GLSLProgram::dispose() {
 
 RT_REGISTER(GLSLProgram, "nme.display3D.shaders.glsl.GLSLProgram", [](rt::ClassBuilder<GLSLProgram>& b) {
     b.constructor<Context3D*>("context3D")
-        .method<&GLSLProgram::upload>("upload")
+        .method<&GLSLProgram::upload>("upload(vertexShader, fragmentShader)")
         .method<&GLSLProgram::attach>("attach")
         .method<&GLSLProgram::detach>("detach")
         .method<&GLSLProgram::setVertexUniformFromMatrix>("setVertexUniformFromMatrix(name, matrix, transposedMatrix)", rt::defaults(false))

@@ -152,7 +152,7 @@ RT_REGISTER(Geometry, "away3d.core.base.Geometry", [](rt::ClassBuilder<Geometry>
         .property<&Geometry::get_subGeometries>("subGeometries")
         .method<&Geometry::addSubGeometry>("addSubGeometry(sub)")
         .method<&Geometry::removeSubGeometry>("removeSubGeometry(sub)")
-        .method<&Geometry::scale>("scale")
+        .method<&Geometry::scale>("scale(scale)")
         .method<&Geometry::scaleUV>("scaleUV(su, sv)")
         .method<&Geometry::applyTransformation>("applyTransformation(m)")
         .method<&Geometry::clone>("clone");

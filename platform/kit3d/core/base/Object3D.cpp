@@ -212,7 +212,7 @@ RT_REGISTER(Object3D, "away3d.core.base.Object3D", [](rt::ClassBuilder<Object3D>
         .method<&Object3D::yaw>("yaw(angle)")
         .method<&Object3D::roll>("roll(angle)")
         .method<&Object3D::rotateTo>("rotateTo(ax, ay, az)")
-        .method<&Object3D::scale>("scale")
+        .method<&Object3D::scale>("scale(value)")
         .method<&Object3D::lookAt>("lookAt(target, up)")
         .field<&Object3D::extra>("extra")
         .field<&Object3D::zOffset>("zOffset");

@@ -85,7 +85,7 @@ RT_REGISTER(Mouse3DManager, "away3d.core.managers.Mouse3DManager", [](rt::ClassB
 RT_REGISTER(Touch3DManager, "away3d.core.managers.Touch3DManager", [](rt::ClassBuilder<Touch3DManager>& b) {
     b.constructor<>()
         .method<&Touch3DManager::enableTouchListeners>("enableTouchListeners(view)")
-        .method<&Touch3DManager::disableTouchListeners>("disableTouchListeners")
+        .method<&Touch3DManager::disableTouchListeners>("disableTouchListeners(view)")
         .field<&Touch3DManager::forceTouchMove>("forceTouchMove");
 });
 
