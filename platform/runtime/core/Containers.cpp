@@ -307,10 +307,10 @@ RT_REGISTER(Array, "Array", [](ClassBuilder<Array>& b) {
 });
 RT_REGISTER(StringMap, "StringMap", [](ClassBuilder<StringMap>& b) {
     b.constructor<>()
-        .method<&StringMap::set>("set")
-        .method<&StringMap::get>("get")
-        .method<&StringMap::exists>("exists(k)")
-        .method<&StringMap::remove>("remove")
+        .method<&StringMap::set>("set(key, value)")
+        .method<&StringMap::get>("get(key)")
+        .method<&StringMap::exists>("exists(key)")
+        .method<&StringMap::remove>("remove(key)")
         .method<&StringMap::keys>("keys")
         .method<&StringMap::clear>("clear")
         .method<&StringMap::toString>("toString");
