@@ -10,7 +10,7 @@ Video::Video(double width, double height) : DisplayObject("Video"), width_(width
 
 RT_REGISTER(Video, "nme.media.Video", [](rt::ClassBuilder<Video>& b) {
     b.extends<DisplayObject>()
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("width: Float = 320, height: Float = 240", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<Video>(numberArg(a, 0, 320), numberArg(a, 1, 240)));
      })
      .field<&Video::smoothing>("smoothing")

@@ -17,7 +17,7 @@ void NetStream::close() { time = 0; }
 
 RT_REGISTER(NetStream, "nme.net.NetStream", [](rt::ClassBuilder<NetStream>& b) {
     b.extends<EventDispatcher>()
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("connection: nme.net.NetConnection, peerID: String = nil", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<NetStream>(rt::Ref<NetConnection>(rt::arg(a, 0).as<NetConnection>()), textArg(a, 1)));
      })
      .field<&NetStream::client>("client")

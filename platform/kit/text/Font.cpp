@@ -100,7 +100,7 @@ void Font::unregisterFontData(const rt::Dynamic& fontValue) {
 }
 
 RT_REGISTER(Font, "nme.text.Font", [](rt::ClassBuilder<Font>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("nameOrFile: String = \"\", style: Dynamic = nil, type: Dynamic = nil", [](rt::Args a) -> rt::Dynamic {
          const rt::Dynamic& name = rt::arg(a, 0);
          return rt::make<Font>(name.isNull() ? rt::String("") : rt::toString(name), rt::arg(a, 1), rt::arg(a, 2));
      })
