@@ -68,7 +68,7 @@ RT_REGISTER(Point, "nme.geom.Point", [](rt::ClassBuilder<Point>& b) {
      .method<&Point::setTo>("setTo(x, y)")
      .method<&Point::copyFrom>("copyFrom(sourcePoint)")
      .method<&Point::toString>("toString")
-     .staticMethod<&Point::distance>("distance(a, b)")
+     .staticMethod<&Point::distance>("distance(pt1, pt2)")
      .staticMethod<&Point::interpolate>("interpolate(pt1, pt2, f)")
      .staticMethod<&Point::polar>("polar(len, angle)");
 });

@@ -114,7 +114,7 @@ RT_REGISTER(Vector3D, "nme.geom.Vector3D", [](rt::ClassBuilder<Vector3D>& b) {
      .method<&Vector3D::setTo>("setTo(x, y, z)")
      .method<&Vector3D::toString>("toString")
      .staticMethod<&Vector3D::angleBetween>("angleBetween(a, b)")
-     .staticMethod<&Vector3D::distance>("distance(a, b)")
+     .staticMethod<&Vector3D::distance>("distance(pt1, pt2)")
      .staticProperty<&Vector3D::xAxis>("X_AXIS")
      .staticProperty<&Vector3D::yAxis>("Y_AXIS")
      .staticProperty<&Vector3D::zAxis>("Z_AXIS");
