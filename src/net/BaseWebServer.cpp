@@ -154,7 +154,7 @@ void BaseWebServer::dispatch(const Dynamic& client, const Dynamic& msg) {
 }
 
 RT_REGISTER(BaseWebServer, "BaseWebServer", [](rt::ClassBuilder<BaseWebServer>& b) {
-    b.extends<ThreadSocketServer>().constructor<String, int>();
+    b.extends<ThreadSocketServer>().constructor<String, int>("host, port");
 });
 
 }  // namespace kestrin::net

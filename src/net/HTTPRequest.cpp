@@ -240,11 +240,11 @@ rt::Ref<HTTPRequest> HTTPRequest::read(const rt::Ref<rt::Bytes>& buf, int pos, i
 }
 
 RT_REGISTER(HTTPError, "HTTPError", [](rt::ClassBuilder<HTTPError>& b) {
-    b.constructor<int>().field<&HTTPError::code>("code");
+    b.constructor<int>("code").field<&HTTPError::code>("code");
 });
 
 RT_REGISTER(HTTPRequest, "HTTPRequest", [](rt::ClassBuilder<HTTPRequest>& b) {
-    b.constructor<String, String>()
+    b.constructor<String, String>("target, version")
         .field<&HTTPRequest::ourl>("ourl")
         .field<&HTTPRequest::url>("url")
         .field<&HTTPRequest::version>("version")

@@ -737,7 +737,7 @@ bool ThreadSocketServer::sendBytes(const Ref<Socket>& socket, const uint8_t* dat
 }
 
 RT_REGISTER(ThreadSocketServer, "ThreadSocketServer", [](rt::ClassBuilder<ThreadSocketServer>& b) {
-    b.constructor<rt::String, int>()
+    b.constructor<rt::String, int>("host, port")
         .field<&ThreadSocketServer::host>("host")
         .field<&ThreadSocketServer::port>("port")
         .field<&ThreadSocketServer::numConnections>("numConnections")
@@ -749,9 +749,9 @@ RT_REGISTER(ThreadSocketServer, "ThreadSocketServer", [](rt::ClassBuilder<Thread
         .field<&ThreadSocketServer::maxSockPerThread>("maxSockPerThread")
         .method<&ThreadSocketServer::start>("start")
         .method<&ThreadSocketServer::shutdown>("shutdown")
-        .method<&ThreadSocketServer::stopClient>("stopClient")
+        .method<&ThreadSocketServer::stopClient>("stopClient(socket)")
         .method<&ThreadSocketServer::sendData>("sendData")
-        .method<&ThreadSocketServer::refuseClient>("refuseClient");
+        .method<&ThreadSocketServer::refuseClient>("refuseClient(socket)");
 });
 
 }  // namespace kestrin::net

@@ -471,7 +471,7 @@ void URLLoader::redirect(const String& locationArg, int status) {
 
 RT_REGISTER(URLLoader, "nme.net.URLLoader", [](rt::ClassBuilder<URLLoader>& b) {
     b.extends<nme::EventDispatcher>()
-        .constructor<Ref<nme::URLRequest>>()
+        .constructor<Ref<nme::URLRequest>>("request")
         .field<&URLLoader::bytesLoaded>("bytesLoaded")
         .field<&URLLoader::bytesTotal>("bytesTotal")
         .field<&URLLoader::data>("data")
@@ -481,16 +481,16 @@ RT_REGISTER(URLLoader, "nme.net.URLLoader", [](rt::ClassBuilder<URLLoader>& b) {
         .field<&URLLoader::cookies>("cookies")
         .field<&URLLoader::activeRequest>("activeRequest")
         .field<&URLLoader::nmeOnComplete>("nmeOnComplete")
-        .method<&URLLoader::load>("load")
+        .method<&URLLoader::load>("load(request)")
         .method<&URLLoader::close>("close")
         .method<&URLLoader::getCookies>("getCookies")
-        .method<&URLLoader::redirect>("redirect")
-        .method<&URLLoader::onError>("onError")
+        .method<&URLLoader::redirect>("redirect(location, status)")
+        .method<&URLLoader::onError>("onError(text)")
         .method<&URLLoader::nmeDataComplete>("nmeDataComplete")
         .staticMethod<&URLLoader::closeAll>("closeAll")
         .staticMethod<&URLLoader::hasActive>("hasActive")
         .staticMethod<&URLLoader::nmeLoadPending>("nmeLoadPending")
-        .staticMethod<&URLLoader::isRedirectStatus>("isRedirectStatus")
+        .staticMethod<&URLLoader::isRedirectStatus>("isRedirectStatus(status)")
         .staticMethod<&URLLoader::nmePollData>("nmePollData");
 });
 

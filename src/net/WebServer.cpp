@@ -164,18 +164,18 @@ void WebServer::stopAll() {
 
 RT_REGISTER(WebServer, "WebServer", [](rt::ClassBuilder<WebServer>& b) {
     b.extends<BaseWebServer>()
-        .constructor<String, int, String, Dynamic>()
+        .constructor<String, int, String, Dynamic>("host, port, root, manager")
         .field<&WebServer::root>("root")
         .field<&WebServer::luaManger>("luaManger")
         .field<&WebServer::onProcessRequestComplete>("onProcessRequestComplete")
         .field<&WebServer::pageTimeLimit>("pageTimeLimit")
         .constant("name", Dynamic(WebServer::name))
-        .staticMethod<&WebServer::run>("run")
+        .staticMethod<&WebServer::run>("run(host, port, root, manager, onProcessRequestComplete)")
         .staticMethod<static_cast<bool (*)(const String&, const Dynamic&)>(&WebServer::isStarted)>("isStarted")
         .staticMethod<static_cast<void (*)(const String&, const Dynamic&)>(&WebServer::stop)>("stop")
         .staticMethod<&WebServer::stopAll>("stopAll")
-        .staticMethod<&WebServer::getServer>("getServer")
-        .staticMethod<&WebServer::error>("error");
+        .staticMethod<&WebServer::getServer>("getServer(host, port)")
+        .staticMethod<&WebServer::error>("error(text)");
 });
 
 }  // namespace kestrin::net

@@ -414,20 +414,20 @@ String WebServerClient::createTemplateHtml(const String& path, const Dynamic& co
 
 RT_REGISTER(WebServerClient, "WebServerClient", [](rt::ClassBuilder<WebServerClient>& b) {
     b.extends<BaseWebServerClient>()
-        .constructor<rt::Ref<rt::Socket>, String, Dynamic>()
+        .constructor<rt::Ref<rt::Socket>, String, Dynamic>("socket, root, manager")
         .field<&WebServerClient::indexFileNames>("indexFileNames")
         .field<&WebServerClient::indexFileTypes>("indexFileTypes")
         .field<&WebServerClient::onProcessRequestComplete>("onProcessRequestComplete")
         .field<&WebServerClient::root>("root")
         .field<&WebServerClient::luaManager>("luaManager")
-        .method<&WebServerClient::findFile>("findFile")
-        .method<&WebServerClient::findIndexFile>("findIndexFile")
-        .method<&WebServerClient::fileNotFound>("fileNotFound")
-        .method<&WebServerClient::sendFile>("sendFile")
+        .method<&WebServerClient::findFile>("findFile(path)")
+        .method<&WebServerClient::findIndexFile>("findIndexFile(dir)")
+        .method<&WebServerClient::fileNotFound>("fileNotFound(path, url, content)")
+        .method<&WebServerClient::sendFile>("sendFile(path)")
         .staticMethod<&WebServerClient::logHTTPRequest>("logHTTPRequest")
-        .staticMethod<&WebServerClient::getDateTime>("getDateTime")
-        .staticMethod<&WebServerClient::createTemplate>("createTemplate")
-        .staticMethod<&WebServerClient::createTemplateHtml>("createTemplateHtml");
+        .staticMethod<&WebServerClient::getDateTime>("getDateTime(date)")
+        .staticMethod<&WebServerClient::createTemplate>("createTemplate(path)")
+        .staticMethod<&WebServerClient::createTemplateHtml>("createTemplateHtml(path, context)");
 });
 
 }  // namespace kestrin::net

@@ -69,10 +69,10 @@ rt::Ref<rt::Array> Clipboard::get_formats() const {
 RT_REGISTER(Clipboard, "nme.desktop.Clipboard", [](rt::ClassBuilder<Clipboard>& b) {
     b.constructor([](rt::Args) -> rt::Dynamic { return rt::Dynamic(rt::make<Clipboard>()); })
      .method<&Clipboard::clear>("clear")
-     .method<&Clipboard::clearData>("clearData")
-     .method<&Clipboard::getData>("getData")
-     .method<&Clipboard::setData>("setData")
-     .method<&Clipboard::hasFormat>("hasFormat")
+     .method<&Clipboard::clearData>("clearData(format)")
+     .method<&Clipboard::getData>("getData(format)")
+     .method<&Clipboard::setData>("setData(format, data)")
+     .method<&Clipboard::hasFormat>("hasFormat(format)")
      .property<&Clipboard::get_formats>("formats")
      .property<&Clipboard::get_text, &Clipboard::set_text>("text")
      .staticProperty<&Clipboard::generalClipboard>("generalClipboard");

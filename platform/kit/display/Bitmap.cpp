@@ -31,7 +31,7 @@ const ContentImage* Bitmap::contentImage(double, double) {
 
 RT_REGISTER(Bitmap, "nme.display.Bitmap", [](rt::ClassBuilder<Bitmap>& b) {
     b.extends<DisplayObject>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("bitmapData: nme.display.BitmapData = nil, pixelSnapping: String = \"auto\", smoothing: Bool = false", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<Bitmap>(rt::arg(a, 0).ref<BitmapData>(),
                                                 argOr<rt::String>(a, 1, rt::String("auto")), argOr<bool>(a, 2, false)));
         })

@@ -17,47 +17,47 @@ static uint32_t argbArg(rt::Args a, size_t i, uint32_t dflt) {
 }
 
 RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("width: Int = 0, height: Int = 0, transparent: Bool = true, fillColor: Int = 0xFFFFFFFF", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<BitmapData>(intArg(a, 0, 0), intArg(a, 1, 0), boolArg(a, 2, true),
                                                  argbArg(a, 3, 0xFFFFFFFFu)));
      })
      .constant("PNG", "png")
      .constant("JPG", "jpg")
-     .staticMethod<&BitmapData::load>("load")
-     .staticMethod<&BitmapData::loadFromByteArray>("loadFromBytes")
-     .method<&BitmapData::getPixels>("getPixels")
-     .method<&BitmapData::setPixels>("setPixels")
-     .method<&BitmapData::encode>("encode")
+     .staticMethod<&BitmapData::load>("load(filename)")
+     .staticMethod<&BitmapData::loadFromByteArray>("loadFromBytes(bytes, rawAlpha)")
+     .method<&BitmapData::getPixels>("getPixels(rect)")
+     .method<&BitmapData::setPixels>("setPixels(rect, inputByteArray)")
+     .method<&BitmapData::encode>("encode(formatOrRect, qualityOrFormat)")
      .property<&BitmapData::get_width>("width")
      .property<&BitmapData::get_height>("height")
      .property<&BitmapData::get_transparent>("transparent")
      .property<&BitmapData::get_rect>("rect")
-     .method<&BitmapData::getPixel>("getPixel")
-     .method<&BitmapData::getPixel32>("getPixel32")
-     .method<&BitmapData::setPixel>("setPixel")
-     .method<&BitmapData::setPixel32>("setPixel32")
-     .method<&BitmapData::fillRect>("fillRect")
-     .method<&BitmapData::floodFill>("floodFill")
-     .method("copyPixels", 6, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method<&BitmapData::getPixel>("getPixel(x, y)")
+     .method<&BitmapData::getPixel32>("getPixel32(x, y)")
+     .method<&BitmapData::setPixel>("setPixel(x, y, color)")
+     .method<&BitmapData::setPixel32>("setPixel32(x, y, color)")
+     .method<&BitmapData::fillRect>("fillRect(rect, color)")
+     .method<&BitmapData::floodFill>("floodFill(x, y, color)")
+     .method("copyPixels(sourceBitmapData: nme.display.BitmapData, sourceRect: nme.geom.Rectangle, destPoint: nme.geom.Point, alphaBitmapData: nme.display.BitmapData = nil, alphaPoint: nme.geom.Point = nil, mergeAlpha: Bool = false)", 6, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          d.copyPixels(rt::arg(a, 0).as<BitmapData>(), rt::arg(a, 1).as<Rectangle>(), rt::arg(a, 2).as<Point>(),
                       rt::arg(a, 3).as<BitmapData>(), rt::arg(a, 4).as<Point>(), boolArg(a, 5, false));
          return {};
      })
-     .method<&BitmapData::copyChannel>("copyChannel")
-     .method<&BitmapData::merge>("merge")
-     .method<&BitmapData::paletteMap>("paletteMap")
-     .method<&BitmapData::getVector>("getVector")
-     .method<&BitmapData::setVector>("setVector")
-     .method<&BitmapData::generateFilterRect>("generateFilterRect")
-     .method<&BitmapData::colorTransform>("colorTransform")
-     .method<&BitmapData::applyFilter>("applyFilter")
-     .method("threshold", 8, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
+     .method<&BitmapData::copyChannel>("copyChannel(sourceBitmapData, sourceRect, destPoint, sourceChannel, destChannel)")
+     .method<&BitmapData::merge>("merge(sourceBitmapData, sourceRect, destPoint, redMultiplier, greenMultiplier, blueMultiplier, alphaMultiplier)")
+     .method<&BitmapData::paletteMap>("paletteMap(sourceBitmapData, sourceRect, destPoint, redArray, greenArray, blueArray, alphaArray)")
+     .method<&BitmapData::getVector>("getVector(rect)")
+     .method<&BitmapData::setVector>("setVector(rect, inputVector)")
+     .method<&BitmapData::generateFilterRect>("generateFilterRect(sourceRect, filter)")
+     .method<&BitmapData::colorTransform>("colorTransform(rect, colorTransform)")
+     .method<&BitmapData::applyFilter>("applyFilter(sourceBitmapData, sourceRect, destPoint, filter)")
+     .method("threshold(sourceBitmapData: nme.display.BitmapData, sourceRect: nme.geom.Rectangle, destPoint: nme.geom.Point, operation: String, threshold: Int = 0, color: Int = 0, mask: Int = 0xFFFFFFFF, copySource: Bool = false): Int", 8, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
          return d.threshold(rt::arg(a, 0).as<BitmapData>(), rt::arg(a, 1).as<Rectangle>(), rt::arg(a, 2).as<Point>(),
                             textArg(a, 3), argbArg(a, 4, 0), argbArg(a, 5, 0), argbArg(a, 6, 0xFFFFFFFFu),
                             boolArg(a, 7, false));
      })
-     .method<&BitmapData::draw>("draw")
-     .method<&BitmapData::scroll>("scroll")
+     .method<&BitmapData::draw>("draw(source, matrix, colorTransform, blendMode, clipRect, smoothing)")
+     .method<&BitmapData::scroll>("scroll(x, y)")
      .method<&BitmapData::clone>("clone")
      .method<&BitmapData::lock>("lock")
      .method<&BitmapData::unlock>("unlock")

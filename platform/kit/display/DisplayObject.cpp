@@ -258,12 +258,12 @@ RT_REGISTER(DisplayObject, "nme.display.DisplayObject", [](rt::ClassBuilder<Disp
         .property<&DisplayObject::get_mouseY>("mouseY")
         .property<&DisplayObject::get_loaderInfo>("loaderInfo")
         .method<&DisplayObject::get_parent>("get_parent")
-        .method<&DisplayObject::localToGlobal>("localToGlobal")
-        .method<&DisplayObject::globalToLocal>("globalToLocal")
-        .method<&DisplayObject::getBounds>("getBounds")
-        .method<&DisplayObject::getRect>("getRect")
-        .method<&DisplayObject::hitTestPoint>("hitTestPoint")
-        .method<&DisplayObject::hitTestObject>("hitTestObject");
+        .method<&DisplayObject::localToGlobal>("localToGlobal(point)")
+        .method<&DisplayObject::globalToLocal>("globalToLocal(point)")
+        .method<&DisplayObject::getBounds>("getBounds(targetCoordinateSpace)")
+        .method<&DisplayObject::getRect>("getRect(targetCoordinateSpace)")
+        .method<&DisplayObject::hitTestPoint>("hitTestPoint(x, y, shapeFlag)")
+        .method<&DisplayObject::hitTestObject>("hitTestObject(obj)");
 });
 
 }  // namespace nme

@@ -202,21 +202,21 @@ RT_REGISTER(DisplayObjectContainer, "nme.display.DisplayObjectContainer", [](rt:
         .field<&DisplayObjectContainer::mouseChildren>("mouseChildren")
         .field<&DisplayObjectContainer::tabChildren>("tabChildren")
         .property<&DisplayObjectContainer::get_numChildren>("numChildren")
-        .method<&DisplayObjectContainer::addChild>("addChild")
-        .method<&DisplayObjectContainer::addChildAt>("addChildAt", rt::required)
-        .method<&DisplayObjectContainer::removeChild>("removeChild")
-        .method<&DisplayObjectContainer::removeChildAt>("removeChildAt", rt::required)
-        .method("removeChildren", 2, [](DisplayObjectContainer& c, rt::Args a) -> rt::Dynamic {
+        .method<&DisplayObjectContainer::addChild>("addChild(child)")
+        .method<&DisplayObjectContainer::addChildAt>("addChildAt(child, index)", rt::required)
+        .method<&DisplayObjectContainer::removeChild>("removeChild(child)")
+        .method<&DisplayObjectContainer::removeChildAt>("removeChildAt(index)", rt::required)
+        .method("removeChildren(beginIndex: Int = 0, endIndex: Int = 2147483647)", 2, [](DisplayObjectContainer& c, rt::Args a) -> rt::Dynamic {
             c.removeChildren(rt::arg(a, 0).asInt(), rt::arg(a, 1).isNull() ? 0x7fffffff : rt::arg(a, 1).asInt());
             return rt::Dynamic();
         })
-        .method<&DisplayObjectContainer::getChildAt>("getChildAt", rt::required)
-        .method<&DisplayObjectContainer::getChildByName>("getChildByName")
-        .method<&DisplayObjectContainer::getChildIndex>("getChildIndex")
-        .method<&DisplayObjectContainer::setChildIndex>("setChildIndex", rt::required)
-        .method<&DisplayObjectContainer::swapChildren>("swapChildren")
-        .method<&DisplayObjectContainer::swapChildrenAt>("swapChildrenAt")
-        .method<&DisplayObjectContainer::contains>("contains");
+        .method<&DisplayObjectContainer::getChildAt>("getChildAt(index)", rt::required)
+        .method<&DisplayObjectContainer::getChildByName>("getChildByName(name)")
+        .method<&DisplayObjectContainer::getChildIndex>("getChildIndex(child)")
+        .method<&DisplayObjectContainer::setChildIndex>("setChildIndex(child, index)", rt::required)
+        .method<&DisplayObjectContainer::swapChildren>("swapChildren(child1, child2)")
+        .method<&DisplayObjectContainer::swapChildrenAt>("swapChildrenAt(index1, index2)")
+        .method<&DisplayObjectContainer::contains>("contains(child)");
 });
 
 }  // namespace nme

@@ -48,7 +48,7 @@ static rt::Ref<rt::Array> arrayArg(rt::Args a, size_t i) { return rt::Ref<rt::Ar
 
 RT_REGISTER(GraphicsSolidFill, "nme.display.GraphicsSolidFill", [](rt::ClassBuilder<GraphicsSolidFill>& b) {
     b.implements(IGraphicsData::interfaceClass())
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("color: Int = 0, alpha: Float = 1", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<GraphicsSolidFill>(rt::arg(a, 0).isNull() ? rt::Dynamic(0) : rt::arg(a, 0), numberArg(a, 1, 1)));
      })
      .field<&GraphicsSolidFill::color>("color")
@@ -57,7 +57,9 @@ RT_REGISTER(GraphicsSolidFill, "nme.display.GraphicsSolidFill", [](rt::ClassBuil
 
 RT_REGISTER(GraphicsGradientFill, "nme.display.GraphicsGradientFill", [](rt::ClassBuilder<GraphicsGradientFill>& b) {
     b.implements(IGraphicsData::interfaceClass())
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("type: String = \"linear\", colors: Array = nil, alphas: Array = nil, ratios: Array = nil, "
+                  "matrix: nme.geom.Matrix = nil, spreadMethod: String = \"pad\", "
+                  "interpolationMethod: String = \"rgb\", focalPointRatio: Float = 0", [](rt::Args a) -> rt::Dynamic {
          auto f = rt::make<GraphicsGradientFill>();
          f->type = rt::arg(a, 0).isNull() ? rt::Dynamic("linear") : rt::arg(a, 0);
          f->colors = rt::arg(a, 1);
@@ -81,7 +83,8 @@ RT_REGISTER(GraphicsGradientFill, "nme.display.GraphicsGradientFill", [](rt::Cla
 
 RT_REGISTER(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", [](rt::ClassBuilder<GraphicsBitmapFill>& b) {
     b.implements(IGraphicsData::interfaceClass())
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("bitmapData: nme.display.BitmapData = nil, matrix: nme.geom.Matrix = nil, "
+                  "repeat: Bool = true, smooth: Bool = false", [](rt::Args a) -> rt::Dynamic {
          auto f = rt::make<GraphicsBitmapFill>();
          f->bitmapData = rt::arg(a, 0);
          f->matrix = rt::arg(a, 1);
@@ -101,7 +104,9 @@ RT_REGISTER(GraphicsEndFill, "nme.display.GraphicsEndFill", [](rt::ClassBuilder<
 
 RT_REGISTER(GraphicsStroke, "nme.display.GraphicsStroke", [](rt::ClassBuilder<GraphicsStroke>& b) {
     b.implements(IGraphicsData::interfaceClass())
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("thickness: Float = NaN, pixelHinting: Bool = false, scaleMode: String = \"normal\", "
+                  "caps: String = \"none\", joints: String = \"round\", miterLimit: Float = 3, "
+                  "fill: Dynamic = nil", [](rt::Args a) -> rt::Dynamic {
          auto s = rt::make<GraphicsStroke>();
          s->thickness = numberArg(a, 0, NAN);
          s->pixelHinting = boolArg(a, 1, false);
@@ -123,7 +128,7 @@ RT_REGISTER(GraphicsStroke, "nme.display.GraphicsStroke", [](rt::ClassBuilder<Gr
 
 RT_REGISTER(GraphicsPath, "nme.display.GraphicsPath", [](rt::ClassBuilder<GraphicsPath>& b) {
     b.implements(IGraphicsData::interfaceClass())
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("commands: Array<Int> = nil, data: Array<Float> = nil, winding: String = \"evenOdd\"", [](rt::Args a) -> rt::Dynamic {
          auto p = rt::make<GraphicsPath>();
          p->commands = arrayArg(a, 0) ? arrayArg(a, 0) : rt::make<rt::Array>();
          p->data = arrayArg(a, 1) ? arrayArg(a, 1) : rt::make<rt::Array>();
@@ -133,17 +138,18 @@ RT_REGISTER(GraphicsPath, "nme.display.GraphicsPath", [](rt::ClassBuilder<Graphi
      .field<&GraphicsPath::commands>("commands")
      .field<&GraphicsPath::data>("data")
      .field<&GraphicsPath::winding>("winding")
-     .method<&GraphicsPath::moveTo>("moveTo")
-     .method<&GraphicsPath::lineTo>("lineTo")
-     .method<&GraphicsPath::curveTo>("curveTo")
-     .method<&GraphicsPath::cubicCurveTo>("cubicCurveTo")
-     .method<&GraphicsPath::wideMoveTo>("wideMoveTo")
-     .method<&GraphicsPath::wideLineTo>("wideLineTo");
+     .method<&GraphicsPath::moveTo>("moveTo(x, y)")
+     .method<&GraphicsPath::lineTo>("lineTo(x, y)")
+     .method<&GraphicsPath::curveTo>("curveTo(cx, cy, x, y)")
+     .method<&GraphicsPath::cubicCurveTo>("cubicCurveTo(c1x, c1y, c2x, c2y, x, y)")
+     .method<&GraphicsPath::wideMoveTo>("wideMoveTo(x, y)")
+     .method<&GraphicsPath::wideLineTo>("wideLineTo(x, y)");
 });
 
 RT_REGISTER(GraphicsTrianglePath, "nme.display.GraphicsTrianglePath", [](rt::ClassBuilder<GraphicsTrianglePath>& b) {
     b.implements(IGraphicsData::interfaceClass())
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("vertices: Array<Float> = nil, indices: Array<Int> = nil, uvtData: Array<Float> = nil, "
+                  "culling: String = \"none\"", [](rt::Args a) -> rt::Dynamic {
          auto t = rt::make<GraphicsTrianglePath>();
          t->vertices = arrayArg(a, 0);
          t->indices = arrayArg(a, 1);

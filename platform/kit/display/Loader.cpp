@@ -127,8 +127,8 @@ void Loader::unload() {
 RT_REGISTER(Loader, "nme.display.Loader", [](rt::ClassBuilder<Loader>& b) {
     b.extends<DisplayObjectContainer>()
         .constructor<>()
-        .method<&Loader::load>("load")
-        .method<&Loader::loadBytes>("loadBytes")
+        .method<&Loader::load>("load(request, context)")
+        .method<&Loader::loadBytes>("loadBytes(bytes, context)")
         .method<&Loader::unload>("unload")
         .method<&Loader::close>("close")
         .property<&Loader::get_contentLoaderInfo>("contentLoaderInfo")

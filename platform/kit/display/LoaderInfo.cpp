@@ -18,7 +18,7 @@ void LoaderInfo::setContent(const rt::Ref<DisplayObject>& content) { content_ = 
 RT_REGISTER(LoaderInfo, "nme.display.LoaderInfo", [](rt::ClassBuilder<LoaderInfo>& b) {
     b.extends<EventDispatcher>()
         .constructor<>()
-        .staticMethod<&LoaderInfo::create>("create")
+        .staticMethod<&LoaderInfo::create>("create(loader)")
         .field<&LoaderInfo::url>("url")
         .field<&LoaderInfo::contentType>("contentType")
         .field<&LoaderInfo::bytesLoaded>("bytesLoaded")

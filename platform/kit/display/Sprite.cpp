@@ -46,7 +46,7 @@ RT_REGISTER(Sprite, "nme.display.Sprite", [](rt::ClassBuilder<Sprite>& b) {
         .field<&Sprite::useHandCursor>("useHandCursor")
         .field<&Sprite::hitArea>("hitArea")
         .property<&Sprite::get_dropTarget>("dropTarget")
-        .method("startDrag", 2, [](Sprite& s, rt::Args a) -> rt::Dynamic {
+        .method("startDrag(lockCenter: Bool = false, bounds: nme.geom.Rectangle = nil)", 2, [](Sprite& s, rt::Args a) -> rt::Dynamic {
             s.startDrag(rt::arg(a, 0).asBool(), rt::arg(a, 1).ref<Rectangle>());
             return rt::Dynamic();
         })
@@ -62,8 +62,8 @@ RT_REGISTER(MovieClip, "nme.display.MovieClip", [](rt::ClassBuilder<MovieClip>& 
         .field<&MovieClip::enabled>("enabled")
         .method<&MovieClip::play>("play")
         .method<&MovieClip::stop>("stop")
-        .method<&MovieClip::gotoAndPlay>("gotoAndPlay")
-        .method<&MovieClip::gotoAndStop>("gotoAndStop")
+        .method<&MovieClip::gotoAndPlay>("gotoAndPlay(frame)")
+        .method<&MovieClip::gotoAndStop>("gotoAndStop(frame)")
         .method<&MovieClip::nextFrame>("nextFrame")
         .method<&MovieClip::prevFrame>("prevFrame");
 });

@@ -19,7 +19,7 @@ RT_REGISTER(Stage3D, "nme.display.Stage3D", [](rt::ClassBuilder<Stage3D>& b) {
         .field<&Stage3D::y>("y")
         .field<&Stage3D::visible>("visible")
         .field<&Stage3D::context3D>("context3D")
-        .method<&Stage3D::requestContext3D>("requestContext3D");
+        .method<&Stage3D::requestContext3D>("requestContext3D(renderMode, profile)");
 });
 
 }  // namespace nme

@@ -19,10 +19,10 @@ int Tilesheet::addTileRect(const Rectangle* rect, const Point* centerPoint) {
 }
 
 RT_REGISTER(Tilesheet, "nme.display.Tilesheet", [](rt::ClassBuilder<Tilesheet>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<Tilesheet>(rt::arg(a, 0).as<ImageSource>())); })
-     .method<&Tilesheet::addTileRect>("addTileRect")
+    b.constructor("image: nme.display.BitmapData", [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<Tilesheet>(rt::arg(a, 0).as<ImageSource>())); })
+     .method<&Tilesheet::addTileRect>("addTileRect(rect, centerPoint)")
      .property<&Tilesheet::get_tileCount>("tileCount")
-     .method("drawTiles", 5, [](Tilesheet& t, rt::Args a) -> rt::Dynamic {
+     .method("drawTiles(graphics: nme.display.Graphics, tileData: Array, smooth: Bool = false, flags: Int = 0, count: Int = -1)", 5, [](Tilesheet& t, rt::Args a) -> rt::Dynamic {
          if (auto* g = rt::arg(a, 0).as<Graphics>())
              g->drawTiles(&t, rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), rt::arg(a, 2).asBool(), rt::arg(a, 3).asInt(),
                           rt::arg(a, 4).isNull() ? -1 : rt::arg(a, 4).asInt());

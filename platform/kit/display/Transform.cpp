@@ -34,7 +34,7 @@ rt::Ref<Rectangle> Transform::get_pixelBounds() const {
 }
 
 RT_REGISTER(Transform, "nme.geom.Transform", [](rt::ClassBuilder<Transform>& b) {
-    b.constructor<rt::Ref<DisplayObject>>()
+    b.constructor<rt::Ref<DisplayObject>>("target")
         .property<&Transform::get_matrix, &Transform::set_matrix>("matrix")
         .property<&Transform::get_colorTransform, &Transform::set_colorTransform>("colorTransform")
         .property<&Transform::get_concatenatedMatrix>("concatenatedMatrix")

@@ -58,8 +58,8 @@ int IndexBuffer3D::maxIndex(int first, int count) const {
 }
 
 RT_REGISTER(IndexBuffer3D, "nme.display3D.IndexBuffer3D", [](rt::ClassBuilder<IndexBuffer3D>& b) {
-    b.method<&IndexBuffer3D::uploadFromArray>("uploadFromVector")
-        .method<&IndexBuffer3D::uploadFromByteArray>("uploadFromByteArray")
+    b.method<&IndexBuffer3D::uploadFromArray>("uploadFromVector(data, startOffset, count)")
+        .method<&IndexBuffer3D::uploadFromByteArray>("uploadFromByteArray(data, byteArrayOffset, startOffset, count)")
         .method<&IndexBuffer3D::dispose>("dispose");
 });
 

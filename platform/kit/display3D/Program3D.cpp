@@ -162,8 +162,8 @@ void Program3D::applyUniforms() const {
 }
 
 RT_REGISTER(Program3D, "nme.display3D.Program3D", [](rt::ClassBuilder<Program3D>& b) {
-    b.method<&Program3D::upload>("upload")
-        .method("uploadGLSL", 2, [](Program3D& p, rt::Args a) -> rt::Dynamic {
+    b.method<&Program3D::upload>("upload(vertexProgram, fragmentProgram)")
+        .method("uploadGLSL(vertexShader: String, fragmentShader: String)", 2, [](Program3D& p, rt::Args a) -> rt::Dynamic {
             p.uploadGLSL(rt::arg(a, 0).asString().str(), rt::arg(a, 1).asString().str());
             return rt::Dynamic();
         })

@@ -14,8 +14,8 @@ RectangleTexture::RectangleTexture(Context3D& owner, int width, int height, cons
 
 RT_REGISTER(RectangleTexture, "nme.display3D.textures.RectangleTexture", [](rt::ClassBuilder<RectangleTexture>& b) {
     b.extends<TextureBase>()
-        .method<&RectangleTexture::uploadFromBitmapData>("uploadFromBitmapData")
-        .method<&RectangleTexture::uploadFromByteArray>("uploadFromByteArray");
+        .method<&RectangleTexture::uploadFromBitmapData>("uploadFromBitmapData(source)")
+        .method<&RectangleTexture::uploadFromByteArray>("uploadFromByteArray(data, byteArrayOffset)");
 });
 
 }  // namespace nme

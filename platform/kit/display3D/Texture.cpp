@@ -14,8 +14,8 @@ Texture::Texture(Context3D& owner, int width, int height, const rt::String& form
 
 RT_REGISTER(Texture, "nme.display3D.textures.Texture", [](rt::ClassBuilder<Texture>& b) {
     b.extends<TextureBase>()
-        .method<&Texture::uploadFromBitmapData>("uploadFromBitmapData", rt::defaults(0))
-        .method<&Texture::uploadFromByteArray>("uploadFromByteArray", rt::defaults(0));
+        .method<&Texture::uploadFromBitmapData>("uploadFromBitmapData(source, miplevel)", rt::defaults(0))
+        .method<&Texture::uploadFromByteArray>("uploadFromByteArray(data, byteArrayOffset, miplevel)", rt::defaults(0));
 });
 
 }  // namespace nme

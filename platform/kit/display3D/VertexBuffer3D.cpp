@@ -62,8 +62,8 @@ void VertexBuffer3D::uploadFromByteArray(const ByteArray* data, int byteArrayOff
 }
 
 RT_REGISTER(VertexBuffer3D, "nme.display3D.VertexBuffer3D", [](rt::ClassBuilder<VertexBuffer3D>& b) {
-    b.method<&VertexBuffer3D::uploadFromArray>("uploadFromVector")
-        .method<&VertexBuffer3D::uploadFromByteArray>("uploadFromByteArray")
+    b.method<&VertexBuffer3D::uploadFromArray>("uploadFromVector(data, startVertex, numVertices)")
+        .method<&VertexBuffer3D::uploadFromByteArray>("uploadFromByteArray(data, byteArrayOffset, startVertex, numVertices)")
         .method<&VertexBuffer3D::dispose>("dispose");
 });
 

@@ -17,7 +17,9 @@ rt::String AccelerometerEvent::toString() const { return rt::String(describe("Ac
 
 RT_REGISTER(AccelerometerEvent, "nme.events.AccelerometerEvent", [](rt::ClassBuilder<AccelerometerEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
+                     "timestamp: Float = 0, accelerationX: Float = 0, accelerationY: Float = 0, "
+                     "accelerationZ: Float = 0", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<AccelerometerEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

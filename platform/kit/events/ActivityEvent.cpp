@@ -17,7 +17,8 @@ rt::String ActivityEvent::toString() const { return rt::String(describe("Activit
 
 RT_REGISTER(ActivityEvent, "nme.events.ActivityEvent", [](rt::ClassBuilder<ActivityEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
+                     "activating: Bool = false", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<ActivityEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

@@ -17,7 +17,8 @@ rt::String AsyncErrorEvent::toString() const { return rt::String(describe("Async
 
 RT_REGISTER(AsyncErrorEvent, "nme.events.AsyncErrorEvent", [](rt::ClassBuilder<AsyncErrorEvent>& b) {
     b.extends<ErrorEvent>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
+                     "text: String = \"\", error: Dynamic = nil", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<AsyncErrorEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

@@ -20,7 +20,7 @@ std::string Event::describe(const char* className) const {
 rt::String Event::toString() const { return rt::String(describe("Event") + "]"); }
 
 RT_REGISTER(Event, "nme.events.Event", [](rt::ClassBuilder<Event>& b) {
-    b.constructor<rt::String, bool, bool>()
+    b.constructor<rt::String, bool, bool>("type, bubbles, cancelable")
         .field<&Event::type>("type")
         .field<&Event::bubbles>("bubbles")
         .field<&Event::cancelable>("cancelable")

@@ -253,24 +253,24 @@ rt::Class* IEventDispatcher::staticClass() {
 
 RT_REGISTER(EventDispatcher, "nme.events.EventDispatcher", [](rt::ClassBuilder<EventDispatcher>& b) {
     b.implements(IEventDispatcher::staticClass())
-        .constructor<rt::Ref<rt::Object>>()
-        .method<&EventDispatcher::addEventListener>("addEventListener")
-        .method<&EventDispatcher::dispatchEvent>("dispatchEvent")
-        .method<&EventDispatcher::hasEventListener>("hasEventListener")
-        .method<&EventDispatcher::removeEventListener>("removeEventListener")
-        .method<&EventDispatcher::willTrigger>("willTrigger")
-        .method<&EventDispatcher::removeAllEvents>("removeAllEvents")
+        .constructor<rt::Ref<rt::Object>>("target")
+        .method<&EventDispatcher::addEventListener>("addEventListener(type, listener, useCapture, priority, useWeakReference)")
+        .method<&EventDispatcher::dispatchEvent>("dispatchEvent(event)")
+        .method<&EventDispatcher::hasEventListener>("hasEventListener(type)")
+        .method<&EventDispatcher::removeEventListener>("removeEventListener(type, listener, useCapture)")
+        .method<&EventDispatcher::willTrigger>("willTrigger(type)")
+        .method<&EventDispatcher::removeAllEvents>("removeAllEvents(removeFromList, owner)")
         .method<&EventDispatcher::DispatchCompleteEvent>("DispatchCompleteEvent")
         .method<&EventDispatcher::DispatchIOErrorEvent>("DispatchIOErrorEvent")
-        .method("toString", 0, [](EventDispatcher& d, rt::Args) -> rt::Dynamic { return d.toString(); })
+        .method("toString(): String", 0, [](EventDispatcher& d, rt::Args) -> rt::Dynamic { return d.toString(); })
         .property("nmeTarget", [](EventDispatcher& d) { return rt::Dynamic(d.nmeTarget()); },
                   [](EventDispatcher& d, const rt::Dynamic& v) { d.setNmeTarget(rt::Ref<rt::Object>(v.asObject())); })
         .property("nmeEventMap", [](EventDispatcher& d) { return d.nmeEventMap(); })
-        .staticMethod<&EventDispatcher::sortEvents>("sortEvents")
-        .staticMethod("get_onInstanceAddedList", 0, [](rt::Args) -> rt::Dynamic {
+        .staticMethod<&EventDispatcher::sortEvents>("sortEvents(a, b)")
+        .staticMethod("get_onInstanceAddedList(): Array<Dynamic>", 0, [](rt::Args) -> rt::Dynamic {
             return rt::toDynamic(EventDispatcher::onInstanceAddedList());
         })
-        .staticMethod("set_onInstanceAddedList", 1, [](rt::Args a) -> rt::Dynamic {
+        .staticMethod("set_onInstanceAddedList(value: Array<Dynamic>): Array<Dynamic>", 1, [](rt::Args a) -> rt::Dynamic {
             EventDispatcher::setOnInstanceAddedList(rt::fromDynamic<std::vector<rt::Dynamic>>(rt::arg(a, 0)));
             return rt::arg(a, 0);
         });

@@ -17,7 +17,9 @@ rt::String FocusEvent::toString() const { return rt::String(describe("FocusEvent
 
 RT_REGISTER(FocusEvent, "nme.events.FocusEvent", [](rt::ClassBuilder<FocusEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = true, cancelable: Bool = false, "
+                     "relatedObject: nme.events.EventDispatcher = nil, shiftKey: Bool = false, "
+                     "keyCode: Int = 0, direction: String = \"none\"", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<FocusEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, true),
                                            argOr<bool>(a, 2, false),

@@ -17,7 +17,8 @@ rt::String FullScreenEvent::toString() const { return rt::String(describe("FullS
 
 RT_REGISTER(FullScreenEvent, "nme.events.FullScreenEvent", [](rt::ClassBuilder<FullScreenEvent>& b) {
     b.extends<ActivityEvent>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
+                     "fullScreen: Bool = false", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<FullScreenEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

@@ -51,14 +51,14 @@ bool Listener::Is(const rt::Dynamic& listener, bool useCapture) const {
 }
 
 RT_REGISTER(Listener, "nme.events.Listener", [](rt::ClassBuilder<Listener>& b) {
-    b.constructor<rt::Dynamic, bool, int, bool>()
+    b.constructor<rt::Dynamic, bool, int, bool>("listener, useCapture, priority, useWeakReference")
         .field<&Listener::mID>("mID")
         .property("mListner", [](Listener& l) { return l.mListner.get(); })
         .field<&Listener::mPriority>("mPriority")
         .field<&Listener::mUseCapture>("mUseCapture")
         .field<&Listener::marked>("marked")
-        .method<&Listener::dispatchEvent>("dispatchEvent")
-        .method<&Listener::Is>("Is")
+        .method<&Listener::dispatchEvent>("dispatchEvent(event)")
+        .method<&Listener::Is>("Is(listener, useCapture)")
         .staticVar<&Listener::sIDs>("sIDs");
 });
 

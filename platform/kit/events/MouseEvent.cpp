@@ -19,7 +19,10 @@ rt::String MouseEvent::toString() const { return rt::String(describe("MouseEvent
 
 RT_REGISTER(MouseEvent, "nme.events.MouseEvent", [](rt::ClassBuilder<MouseEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = true, cancelable: Bool = false, localX: Float = 0, "
+                     "localY: Float = 0, relatedObject: nme.events.EventDispatcher = nil, "
+                     "ctrlKey: Bool = false, altKey: Bool = false, shiftKey: Bool = false, "
+                     "buttonDown: Bool = false, delta: Int = 0, commandKey: Bool = false, clickCount: Int = 0", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<MouseEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, true),
                                            argOr<bool>(a, 2, false),

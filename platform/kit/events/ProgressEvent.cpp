@@ -17,7 +17,8 @@ rt::String ProgressEvent::toString() const { return rt::String(describe("Progres
 
 RT_REGISTER(ProgressEvent, "nme.events.ProgressEvent", [](rt::ClassBuilder<ProgressEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
+                     "bytesLoaded: Int = 0, bytesTotal: Int = 0", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<ProgressEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

@@ -17,7 +17,8 @@ rt::String SampleDataEvent::toString() const { return rt::String(describe("Sampl
 
 RT_REGISTER(SampleDataEvent, "nme.events.SampleDataEvent", [](rt::ClassBuilder<SampleDataEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
+                     "position: Float = 0, data: Dynamic = nil", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<SampleDataEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

@@ -17,7 +17,8 @@ rt::String SecurityErrorEvent::toString() const { return rt::String(describe("Se
 
 RT_REGISTER(SecurityErrorEvent, "nme.events.SecurityErrorEvent", [](rt::ClassBuilder<SecurityErrorEvent>& b) {
     b.extends<ErrorEvent>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
+                     "text: String = \"\", errorID: Int = 0", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<SecurityErrorEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

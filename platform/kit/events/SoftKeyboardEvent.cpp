@@ -17,7 +17,8 @@ rt::String SoftKeyboardEvent::toString() const { return rt::String(describe("Sof
 
 RT_REGISTER(SoftKeyboardEvent, "nme.events.SoftKeyboardEvent", [](rt::ClassBuilder<SoftKeyboardEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
+                     "relatedObject: nme.events.EventDispatcher = nil, triggerType: String = \"\"", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<SoftKeyboardEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

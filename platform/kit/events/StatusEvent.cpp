@@ -17,7 +17,8 @@ rt::String StatusEvent::toString() const { return rt::String(describe("StatusEve
 
 RT_REGISTER(StatusEvent, "nme.events.StatusEvent", [](rt::ClassBuilder<StatusEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
+                     "code: String = \"\", level: String = \"\"", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<StatusEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

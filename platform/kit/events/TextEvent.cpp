@@ -17,7 +17,8 @@ rt::String TextEvent::toString() const { return rt::String(describe("TextEvent")
 
 RT_REGISTER(TextEvent, "nme.events.TextEvent", [](rt::ClassBuilder<TextEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
+                     "text: String = \"\"", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<TextEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, false),
                                            argOr<bool>(a, 2, false),

@@ -20,7 +20,12 @@ rt::String TouchEvent::toString() const { return rt::String(describe("TouchEvent
 
 RT_REGISTER(TouchEvent, "nme.events.TouchEvent", [](rt::ClassBuilder<TouchEvent>& b) {
     b.extends<Event>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("type: String, bubbles: Bool = true, cancelable: Bool = false, "
+                     "touchPointID: Int = 0, isPrimaryTouchPoint: Bool = false, localX: Float = 0, "
+                     "localY: Float = 0, sizeX: Float = 1, sizeY: Float = 1, "
+                     "relatedObject: nme.events.EventDispatcher = nil, ctrlKey: Bool = false, "
+                     "altKey: Bool = false, shiftKey: Bool = false, buttonDown: Bool = false, delta: Int = 0, "
+                     "commandKey: Bool = false, clickCount: Int = 0", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<TouchEvent>(argOr<rt::String>(a, 0, rt::String()),
                                            argOr<bool>(a, 1, true),
                                            argOr<bool>(a, 2, false),

@@ -190,7 +190,7 @@ RT_REGISTER(File, "nme.filesystem.File", [](rt::ClassBuilder<File>& b) {
      .property<&File::get_isDirectory>("isDirectory")
      .property<&File::get_isHidden>("isHidden")
      .property<&File::get_size>("size")
-     .method<&File::resolvePath>("resolvePath")
+     .method<&File::resolvePath>("resolvePath(path)")
      .method<&File::getDirectoryListing>("getDirectoryListing")
      .method<&File::createDirectory>("createDirectory")
      .method<&File::toString>("toString")

@@ -21,7 +21,8 @@ DropShadowFilter GlowFilter::asShadow() const {
 
 RT_REGISTER(GlowFilter, "nme.filters.GlowFilter", [](rt::ClassBuilder<GlowFilter>& b) {
     b.extends<BitmapFilter>()
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("color: Int = 0xFF0000, alpha: Float = 1, blurX: Float = 6, blurY: Float = 6, "
+                  "strength: Float = 2, quality: Int = 1, inner: Bool = false, knockout: Bool = false", [](rt::Args a) -> rt::Dynamic {
          auto f = rt::make<GlowFilter>();
          f->color = intArg(a, 0, 0xFF0000);
          f->alpha = numberArg(a, 1, 1);

@@ -30,7 +30,9 @@ rt::String ColorTransform::toString() const {
 }
 
 RT_REGISTER(ColorTransform, "nme.geom.ColorTransform", [](rt::ClassBuilder<ColorTransform>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("redMultiplier: Float = 1, greenMultiplier: Float = 1, blueMultiplier: Float = 1, "
+                  "alphaMultiplier: Float = 1, redOffset: Float = 0, greenOffset: Float = 0, "
+                  "blueOffset: Float = 0, alphaOffset: Float = 0", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<ColorTransform>(geom::ColorXform{
              numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1), numberArg(a, 3, 1), numberArg(a, 4, 0),
              numberArg(a, 5, 0), numberArg(a, 6, 0), numberArg(a, 7, 0)}));
@@ -44,7 +46,7 @@ RT_REGISTER(ColorTransform, "nme.geom.ColorTransform", [](rt::ClassBuilder<Color
      .field<&ColorTransform::blueOffset>("blueOffset")
      .field<&ColorTransform::alphaOffset>("alphaOffset")
      .property<&ColorTransform::get_color, &ColorTransform::set_color>("color")
-     .method<&ColorTransform::concat>("concat")
+     .method<&ColorTransform::concat>("concat(second)")
      .method<&ColorTransform::toString>("toString");
 });
 

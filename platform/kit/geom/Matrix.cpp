@@ -60,23 +60,23 @@ RT_REGISTER(Matrix, "nme.geom.Matrix", [](rt::ClassBuilder<Matrix>& b) {
      .field<&Matrix::tx>("tx")
      .field<&Matrix::ty>("ty")
      .method<&Matrix::clone>("clone")
-     .method<&Matrix::concat>("concat")
-     .method<&Matrix::copyFrom>("copyFrom")
+     .method<&Matrix::concat>("concat(m)")
+     .method<&Matrix::copyFrom>("copyFrom(sourceMatrix)")
      .method("createBox(scaleX: Float, scaleY: Float, rotation: Float = 0, tx: Float = 0, ty: Float = 0)", 5, &boxCall<&Matrix::createBox>)
      .method("createGradientBox(width: Float, height: Float, rotation: Float = 0, tx: Float = 0, ty: Float = 0)", 5, &boxCall<&Matrix::createGradientBox>)
-     .method<&Matrix::deltaTransformPoint>("deltaTransformPoint")
-     .method<&Matrix::equals>("equals")
+     .method<&Matrix::deltaTransformPoint>("deltaTransformPoint(point)")
+     .method<&Matrix::equals>("equals(m)")
      .method<&Matrix::identity>("identity")
      // Scripts get the matrix back, so calls can chain.
-     .method("invert", 0, [](Matrix& m, rt::Args) -> rt::Dynamic {
+     .method("invert(): nme.geom.Matrix", 0, [](Matrix& m, rt::Args) -> rt::Dynamic {
          m.invert();
          return rt::Dynamic(rt::Ref<Matrix>(&m));
      })
-     .method<&Matrix::rotate>("rotate")
-     .method<&Matrix::scale>("scale")
-     .method<&Matrix::setTo>("setTo")
-     .method<&Matrix::transformPoint>("transformPoint")
-     .method<&Matrix::translate>("translate")
+     .method<&Matrix::rotate>("rotate(angle)")
+     .method<&Matrix::scale>("scale(sx, sy)")
+     .method<&Matrix::setTo>("setTo(a, b, c, d, tx, ty)")
+     .method<&Matrix::transformPoint>("transformPoint(point)")
+     .method<&Matrix::translate>("translate(dx, dy)")
      .method<&Matrix::toString>("toString");
 });
 

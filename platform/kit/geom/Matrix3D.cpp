@@ -268,44 +268,44 @@ Orientation orientationArg(const rt::Dynamic& v) {
 }
 
 RT_REGISTER(Matrix3D, "nme.geom.Matrix3D", [](rt::ClassBuilder<Matrix3D>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("v: Array<Float> = nil", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<Matrix3D>(rt::fromDynamic<std::vector<double>>(rt::arg(a, 0))));
      })
      .property<&Matrix3D::get_rawData, &Matrix3D::set_rawData>("rawData")
      .property<&Matrix3D::get_position, &Matrix3D::set_position>("position")
      .property<&Matrix3D::get_determinant>("determinant")
-     .method<&Matrix3D::append>("append")
-     .method<&Matrix3D::prepend>("prepend")
-     .method<&Matrix3D::appendTranslation>("appendTranslation")
-     .method<&Matrix3D::prependTranslation>("prependTranslation")
-     .method("appendScale", 3, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
+     .method<&Matrix3D::append>("append(lhs)")
+     .method<&Matrix3D::prepend>("prepend(rhs)")
+     .method<&Matrix3D::appendTranslation>("appendTranslation(x, y, z)")
+     .method<&Matrix3D::prependTranslation>("prependTranslation(x, y, z)")
+     .method("appendScale(xScale: Float = 1, yScale: Float = 1, zScale: Float = 1)", 3, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
          m.appendScale(numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1));
          return {};
      })
-     .method("prependScale", 3, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
+     .method("prependScale(xScale: Float = 1, yScale: Float = 1, zScale: Float = 1)", 3, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
          m.prependScale(numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1));
          return {};
      })
-     .method<&Matrix3D::appendRotation>("appendRotation")
-     .method<&Matrix3D::prependRotation>("prependRotation")
+     .method<&Matrix3D::appendRotation>("appendRotation(degrees, axis, pivot)")
+     .method<&Matrix3D::prependRotation>("prependRotation(degrees, axis, pivot)")
      .method<&Matrix3D::clone>("clone")
-     .method<&Matrix3D::copyFrom>("copyFrom")
+     .method<&Matrix3D::copyFrom>("copyFrom(sourceMatrix3D)")
      .method<&Matrix3D::identity>("identity")
      .method<&Matrix3D::invert>("invert")
      .method<&Matrix3D::transpose>("transpose")
-     .method<&Matrix3D::transformVector>("transformVector")
-     .method<&Matrix3D::deltaTransformVector>("deltaTransformVector")
-     .method<&Matrix3D::transformVectors>("transformVectors")
-     .method("decompose", 1, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
+     .method<&Matrix3D::transformVector>("transformVector(v)")
+     .method<&Matrix3D::deltaTransformVector>("deltaTransformVector(v)")
+     .method<&Matrix3D::transformVectors>("transformVectors(vin, vout)")
+     .method("decompose(orientationStyle: String = \"eulerAngles\"): Array<nme.geom.Vector3D>", 1, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(m.decompose(orientationArg(rt::arg(a, 0))));
      })
-     .method("recompose", 2, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
+     .method("recompose(components: Array<nme.geom.Vector3D>, orientationStyle: String = \"eulerAngles\"): Bool", 2, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
          return m.recompose(rt::arg(a, 0).as<rt::Array>(), orientationArg(rt::arg(a, 1)));
      })
-     .method<&Matrix3D::interpolateTo>("interpolateTo")
-     .method<&Matrix3D::pointAt>("pointAt")
+     .method<&Matrix3D::interpolateTo>("interpolateTo(to, percent)")
+     .method<&Matrix3D::pointAt>("pointAt(target, at, up)")
      .method<&Matrix3D::toString>("toString")
-     .staticMethod<&Matrix3D::interpolate>("interpolate");
+     .staticMethod<&Matrix3D::interpolate>("interpolate(thisMat, toMat, percent)");
 });
 
 }  // namespace nme

@@ -74,7 +74,7 @@ rt::String Rectangle::toString() const {
 }
 
 RT_REGISTER(Rectangle, "nme.geom.Rectangle", [](rt::ClassBuilder<Rectangle>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("x: Float = 0, y: Float = 0, width: Float = 0, height: Float = 0", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<Rectangle>(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0),
                                                 numberArg(a, 3, 0)));
      })
@@ -90,24 +90,24 @@ RT_REGISTER(Rectangle, "nme.geom.Rectangle", [](rt::ClassBuilder<Rectangle>& b) 
      .property<&Rectangle::get_bottomRight, &Rectangle::set_bottomRight>("bottomRight")
      .property<&Rectangle::get_size, &Rectangle::set_size>("size")
      .method<&Rectangle::clone>("clone")
-     .method("contains", 2, [](Rectangle& r, rt::Args a) -> rt::Dynamic {
+     .method("contains(x: Float, y: Float): Bool", 2, [](Rectangle& r, rt::Args a) -> rt::Dynamic {
          return r.contains(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asFloat());
      })
-     .method<&Rectangle::containsPoint>("containsPoint")
-     .method<&Rectangle::containsRect>("containsRect")
-     .method<&Rectangle::equals>("equals")
-     .method<&Rectangle::inflate>("inflate")
-     .method<&Rectangle::inflatePoint>("inflatePoint")
-     .method<&Rectangle::intersection>("intersection")
-     .method<&Rectangle::intersectsRect>("intersects")
-     .method("isEmpty", 0, [](Rectangle& r, rt::Args) -> rt::Dynamic { return r.isEmpty(); })
-     .method<&Rectangle::offset>("offset")
-     .method<&Rectangle::offsetPoint>("offsetPoint")
+     .method<&Rectangle::containsPoint>("containsPoint(point)")
+     .method<&Rectangle::containsRect>("containsRect(rect)")
+     .method<&Rectangle::equals>("equals(toCompare)")
+     .method<&Rectangle::inflate>("inflate(dx, dy)")
+     .method<&Rectangle::inflatePoint>("inflatePoint(point)")
+     .method<&Rectangle::intersection>("intersection(toIntersect)")
+     .method<&Rectangle::intersectsRect>("intersects(toIntersect)")
+     .method("isEmpty(): Bool", 0, [](Rectangle& r, rt::Args) -> rt::Dynamic { return r.isEmpty(); })
+     .method<&Rectangle::offset>("offset(dx, dy)")
+     .method<&Rectangle::offsetPoint>("offsetPoint(point)")
      .method<&Rectangle::setEmpty>("setEmpty")
-     .method<&Rectangle::unionRect>("union")
-     .method<&Rectangle::setTo>("setTo")
-     .method<&Rectangle::copyFrom>("copyFrom")
-     .method<&Rectangle::transform>("transform")
+     .method<&Rectangle::unionRect>("union(toUnion)")
+     .method<&Rectangle::setTo>("setTo(x, y, width, height)")
+     .method<&Rectangle::copyFrom>("copyFrom(sourceRect)")
+     .method<&Rectangle::transform>("transform(m)")
      .method<&Rectangle::toString>("toString");
 });
 

@@ -5,7 +5,7 @@
 namespace nme {
 
 RT_REGISTER(Camera, "nme.media.Camera", [](rt::ClassBuilder<Camera>& b) {
-    b.staticMethod<&Camera::getCamera>("getCamera")
+    b.staticMethod<&Camera::getCamera>("getCamera(name)")
      .staticProperty<&Camera::names>("names")
      .staticProperty<&Camera::isSupported>("isSupported");
 });

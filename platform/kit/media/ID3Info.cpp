@@ -5,7 +5,7 @@
 namespace nme {
 
 RT_REGISTER(ID3Info, "nme.media.ID3Info", [](rt::ClassBuilder<ID3Info>& b) {
-    b.constructor([](rt::Args) -> rt::Dynamic { return rt::Dynamic(rt::make<ID3Info>()); })
+    b.constructor("", [](rt::Args) -> rt::Dynamic { return rt::Dynamic(rt::make<ID3Info>()); })
      .field<&ID3Info::album>("album")
      .field<&ID3Info::artist>("artist")
      .field<&ID3Info::comment>("comment")

@@ -29,7 +29,7 @@ double SoundTransform::leftGain() const { return std::clamp(volume * (leftToLeft
 double SoundTransform::rightGain() const { return std::clamp(volume * (rightToRight + leftToRight), 0.0, 1.0); }
 
 RT_REGISTER(SoundTransform, "nme.media.SoundTransform", [](rt::ClassBuilder<SoundTransform>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("vol: Float = 1, panning: Float = 0", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<SoundTransform>(numberArg(a, 0, 1), numberArg(a, 1, 0)));
      })
      .field<&SoundTransform::volume>("volume")

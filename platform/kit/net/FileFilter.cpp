@@ -6,7 +6,7 @@
 namespace nme {
 
 RT_REGISTER(FileFilter, "nme.net.FileFilter", [](rt::ClassBuilder<FileFilter>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("description: String, extension: String, macType: String = nil", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<FileFilter>(textArg(a, 0), textArg(a, 1), textArg(a, 2)));
      })
      .field<&FileFilter::description>("description")

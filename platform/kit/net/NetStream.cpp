@@ -17,7 +17,7 @@ void NetStream::close() { time = 0; }
 
 RT_REGISTER(NetStream, "nme.net.NetStream", [](rt::ClassBuilder<NetStream>& b) {
     b.extends<EventDispatcher>()
-     .constructor([](rt::Args a) -> rt::Dynamic {
+     .constructor("connection: nme.net.NetConnection, peerID: String = nil", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<NetStream>(rt::Ref<NetConnection>(rt::arg(a, 0).as<NetConnection>()), textArg(a, 1)));
      })
      .field<&NetStream::client>("client")
@@ -27,14 +27,14 @@ RT_REGISTER(NetStream, "nme.net.NetStream", [](rt::ClassBuilder<NetStream>& b) {
      .readOnlyField<&NetStream::bytesTotal>("bytesTotal")
      .readOnlyField<&NetStream::peerID>("peerID")
      .field<&NetStream::soundTransform>("soundTransform")
-     .method("play", 1, [](NetStream& s, rt::Args a) -> rt::Dynamic {
+     .method("play(name: Dynamic)", 1, [](NetStream& s, rt::Args a) -> rt::Dynamic {
          s.play(rt::arg(a, 0));
          return {};
      })
      .method<&NetStream::pause>("pause")
      .method<&NetStream::resume>("resume")
      .method<&NetStream::togglePause>("togglePause")
-     .method<&NetStream::seek>("seek")
+     .method<&NetStream::seek>("seek(offset)")
      .method<&NetStream::close>("close");
 });
 

@@ -16,7 +16,7 @@ void URLRequest::setRequestHeader(const rt::String& name, const rt::String& valu
 rt::String URLRequest::toString() const { return rt::String("[URLRequest url=") + (url.isNull() ? "null" : url) + "]"; }
 
 RT_REGISTER(URLRequest, "nme.net.URLRequest", [](rt::ClassBuilder<URLRequest>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<URLRequest>(textArg(a, 0))); })
+    b.constructor("url: String = nil", [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<URLRequest>(textArg(a, 0))); })
      .field<&URLRequest::url>("url")
      .field<&URLRequest::userAgent>("userAgent")
      .field<&URLRequest::requestHeaders>("requestHeaders")
@@ -29,7 +29,7 @@ RT_REGISTER(URLRequest, "nme.net.URLRequest", [](rt::ClassBuilder<URLRequest>& b
      .field<&URLRequest::credentials>("credentials")
      .field<&URLRequest::followRedirects>("followRedirects")
      .field<&URLRequest::nmeBytes>("nmeBytes")
-     .method<&URLRequest::setRequestHeader>("setRequestHeader")
+     .method<&URLRequest::setRequestHeader>("setRequestHeader(name, value)")
      .method<&URLRequest::toString>("toString")
      .constant("AUTH_BASIC", URLRequest::AUTH_BASIC)
      .constant("AUTH_DIGEST", URLRequest::AUTH_DIGEST)

@@ -6,7 +6,7 @@
 namespace nme {
 
 RT_REGISTER(URLRequestHeader, "nme.net.URLRequestHeader", [](rt::ClassBuilder<URLRequestHeader>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("name: String = \"\", value: String = \"\"", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<URLRequestHeader>(textArg(a, 0, ""), textArg(a, 1, "")));
      })
      .field<&URLRequestHeader::name>("name")

@@ -67,8 +67,8 @@ void URLVariables::setField(const rt::String& name, const rt::Dynamic& value, bo
 bool URLVariables::hasField(const rt::String& name) const { return vars_->has(name.view()); }
 
 RT_REGISTER(URLVariables, "nme.net.URLVariables", [](rt::ClassBuilder<URLVariables>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<URLVariables>(textArg(a, 0))); })
-     .method<&URLVariables::decode>("decode")
+    b.constructor("source: String = nil", [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<URLVariables>(textArg(a, 0))); })
+     .method<&URLVariables::decode>("decode(source)")
      .method<&URLVariables::toString>("toString");
 });
 

@@ -9,7 +9,7 @@ RT_REGISTER(Accelerometer, "nme.sensors.Accelerometer", [](rt::ClassBuilder<Acce
      .constructor([](rt::Args) -> rt::Dynamic { return rt::Dynamic(rt::make<Accelerometer>()); })
      .staticProperty<&Accelerometer::isSupported>("isSupported")
      .property<&Accelerometer::get_muted>("muted")
-     .method<&Accelerometer::setRequestedUpdateInterval>("setRequestedUpdateInterval");
+     .method<&Accelerometer::setRequestedUpdateInterval>("setRequestedUpdateInterval(interval)");
 });
 
 }  // namespace nme

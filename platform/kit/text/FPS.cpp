@@ -28,7 +28,7 @@ void FPS::frame(double nowMs) {
 }
 
 RT_REGISTER(FPS, "nme.display.FPS", [](rt::ClassBuilder<FPS>& b) {
-    b.extends<TextField>().constructor([](rt::Args a) -> rt::Dynamic {
+    b.extends<TextField>().constructor("x: Float = 10, y: Float = 10, color: Int = 0", [](rt::Args a) -> rt::Dynamic {
         const rt::Dynamic& x = rt::arg(a, 0);
         const rt::Dynamic& y = rt::arg(a, 1);
         const rt::Dynamic& color = rt::arg(a, 2);

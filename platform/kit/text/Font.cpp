@@ -100,18 +100,18 @@ void Font::unregisterFontData(const rt::Dynamic& fontValue) {
 }
 
 RT_REGISTER(Font, "nme.text.Font", [](rt::ClassBuilder<Font>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("nameOrFile: String = \"\", style: Dynamic = nil, type: Dynamic = nil", [](rt::Args a) -> rt::Dynamic {
          const rt::Dynamic& name = rt::arg(a, 0);
          return rt::make<Font>(name.isNull() ? rt::String("") : rt::toString(name), rt::arg(a, 1), rt::arg(a, 2));
      })
         .property<&Font::get_fontName>("fontName")
         .property<&Font::get_fontStyle>("fontStyle")
         .property<&Font::get_fontType>("fontType")
-        .method<&Font::hasGlyphs>("hasGlyphs")
-        .staticMethod("enumerateFonts", 1, [](rt::Args a) -> rt::Dynamic { return enumerateFonts(rt::arg(a, 0).asBool()); })
-        .staticMethod<&Font::registerFont>("registerFont")
-        .staticMethod<&Font::registerFontData>("registerFontData")
-        .staticMethod<&Font::unregisterFontData>("unregisterFontData");
+        .method<&Font::hasGlyphs>("hasGlyphs(text)")
+        .staticMethod("enumerateFonts(enumerateDeviceFonts: Bool = false): Array<nme.text.Font>", 1, [](rt::Args a) -> rt::Dynamic { return enumerateFonts(rt::arg(a, 0).asBool()); })
+        .staticMethod<&Font::registerFont>("registerFont(fileOrFont)")
+        .staticMethod<&Font::registerFontData>("registerFontData(font, bytes)")
+        .staticMethod<&Font::unregisterFontData>("unregisterFontData(font)");
 });
 
 }  // namespace nme

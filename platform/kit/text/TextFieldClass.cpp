@@ -7,7 +7,7 @@ namespace nme {
 
 RT_REGISTER(TextField, "nme.text.TextField", [](rt::ClassBuilder<TextField>& b) {
     b.extends<InteractiveObject>()
-        .constructor([](rt::Args) -> rt::Dynamic { return rt::make<TextField>(); })
+        .constructor("", [](rt::Args) -> rt::Dynamic { return rt::make<TextField>(); })
         .property<&TextField::get_text, &TextField::set_text>("text")
         .property<&TextField::get_htmlText, &TextField::set_htmlText>("htmlText")
         .property<&TextField::get_length>("length")
@@ -46,29 +46,29 @@ RT_REGISTER(TextField, "nme.text.TextField", [](rt::ClassBuilder<TextField>& b) 
         .field<&TextField::gridFitType>("gridFitType")
         .field<&TextField::sharpness>("sharpness")
         .field<&TextField::thickness>("thickness")
-        .method<&TextField::appendText>("appendText")
-        .method("setTextFormat", 3,
+        .method<&TextField::appendText>("appendText(newText)")
+        .method("setTextFormat(format: nme.text.TextFormat, beginIndex: Int = -1, endIndex: Int = -1)", 3,
                 [](TextField& t, rt::Args a) -> rt::Dynamic {
                     t.setTextFormat(rt::arg(a, 0).ref<TextFormat>(), argOr<int>(a, 1, -1), argOr<int>(a, 2, -1));
                     return {};
                 })
-        .method("getTextFormat", 2,
+        .method("getTextFormat(beginIndex: Int = -1, endIndex: Int = -1): nme.text.TextFormat", 2,
                 [](TextField& t, rt::Args a) -> rt::Dynamic {
                     return t.getTextFormat(argOr<int>(a, 0, -1), argOr<int>(a, 1, -1));
                 })
-        .method<&TextField::replaceText>("replaceText")
-        .method<&TextField::replaceSelectedText>("replaceSelectedText")
-        .method<&TextField::setSelection>("setSelection")
-        .method<&TextField::getLineText>("getLineText")
-        .method<&TextField::getLineMetrics>("getLineMetrics")
-        .method<&TextField::getLineOffset>("getLineOffset")
-        .method<&TextField::getLineLength>("getLineLength")
-        .method<&TextField::getLineIndexOfChar>("getLineIndexOfChar")
-        .method<&TextField::getLineIndexAtPoint>("getLineIndexAtPoint")
-        .method<&TextField::getCharBoundaries>("getCharBoundaries")
-        .method<&TextField::getCharIndexAtPoint>("getCharIndexAtPoint")
-        .method<&TextField::getFirstCharInParagraph>("getFirstCharInParagraph")
-        .method<&TextField::getParagraphLength>("getParagraphLength");
+        .method<&TextField::replaceText>("replaceText(beginIndex, endIndex, newText)")
+        .method<&TextField::replaceSelectedText>("replaceSelectedText(value)")
+        .method<&TextField::setSelection>("setSelection(beginIndex, endIndex)")
+        .method<&TextField::getLineText>("getLineText(lineIndex)")
+        .method<&TextField::getLineMetrics>("getLineMetrics(lineIndex)")
+        .method<&TextField::getLineOffset>("getLineOffset(lineIndex)")
+        .method<&TextField::getLineLength>("getLineLength(lineIndex)")
+        .method<&TextField::getLineIndexOfChar>("getLineIndexOfChar(charIndex)")
+        .method<&TextField::getLineIndexAtPoint>("getLineIndexAtPoint(x, y)")
+        .method<&TextField::getCharBoundaries>("getCharBoundaries(charIndex)")
+        .method<&TextField::getCharIndexAtPoint>("getCharIndexAtPoint(x, y)")
+        .method<&TextField::getFirstCharInParagraph>("getFirstCharInParagraph(charIndex)")
+        .method<&TextField::getParagraphLength>("getParagraphLength(charIndex)");
 });
 
 }  // namespace nme

@@ -108,7 +108,10 @@ bool TextFormat::parseAlign(const rt::String& name, Align& out) {
 }
 
 RT_REGISTER(TextFormat, "nme.text.TextFormat", [](rt::ClassBuilder<TextFormat>& b) {
-    b.constructor([](rt::Args args) -> rt::Dynamic { return rt::make<TextFormat>(args); })
+    b.constructor("font: String = nil, size: Float = nil, color: Int = nil, bold: Bool = nil, "
+                  "italic: Bool = nil, underline: Bool = nil, url: String = nil, target: String = nil, "
+                  "align: String = nil, leftMargin: Float = nil, rightMargin: Float = nil, "
+                  "indent: Float = nil, leading: Float = nil", [](rt::Args args) -> rt::Dynamic { return rt::make<TextFormat>(args); })
         .field<&TextFormat::font>("font")
         .field<&TextFormat::size>("size")
         .field<&TextFormat::color>("color")

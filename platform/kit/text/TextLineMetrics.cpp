@@ -5,7 +5,7 @@
 namespace nme {
 
 RT_REGISTER(TextLineMetrics, "nme.text.TextLineMetrics", [](rt::ClassBuilder<TextLineMetrics>& b) {
-    b.constructor<double, double, double, double, double, double>()
+    b.constructor<double, double, double, double, double, double>("x, width, height, ascent, descent, leading")
         .field<&TextLineMetrics::x>("x")
         .field<&TextLineMetrics::width>("width")
         .field<&TextLineMetrics::height>("height")

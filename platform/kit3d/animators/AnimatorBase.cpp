@@ -40,7 +40,7 @@ RT_REGISTER(AnimatorBase, "away3d.animators.AnimatorBase", [](rt::ClassBuilder<A
     b.extends<NamedAssetBase>()
         .method<&AnimatorBase::start>("start")
         .method<&AnimatorBase::stop>("stop")
-        .method<&AnimatorBase::update>("update")
+        .method<&AnimatorBase::update>("update(time)")
         .property<&AnimatorBase::get_time, &AnimatorBase::set_time>("time")
         .property<&AnimatorBase::get_isPlaying>("isPlaying")
         .field<&AnimatorBase::playbackSpeed>("playbackSpeed")

@@ -147,21 +147,21 @@ RT_REGISTER(ParticleGeometry, "away3d.core.base.ParticleGeometry", [](rt::ClassB
 
 RT_REGISTER(ParticleAnimationSet, "away3d.animators.ParticleAnimationSet", [](rt::ClassBuilder<ParticleAnimationSet>& b) {
     b.extends<AnimationSetBase>()
-        .constructor<bool, bool, bool>(rt::defaults(false, false, false))
+        .constructor<bool, bool, bool>("usesDuration, usesLooping, usesDelay", rt::defaults(false, false, false))
         .field<&ParticleAnimationSet::usesDuration>("usesDuration", false)
         .field<&ParticleAnimationSet::usesLooping>("usesLooping", false)
         .field<&ParticleAnimationSet::usesDelay>("usesDelay", false)
         .field<&ParticleAnimationSet::initParticleFunc>("initParticleFunc")
-        .method<&ParticleAnimationSet::addAnimation>("addAnimation")
-        .method<&ParticleAnimationSet::hasAnimation>("hasAnimation")
+        .method<&ParticleAnimationSet::addAnimation>("addAnimation(node)")
+        .method<&ParticleAnimationSet::hasAnimation>("hasAnimation(name)")
         .property<&ParticleAnimationSet::get_particleNodes>("particleNodes");
 });
 
 RT_REGISTER(ParticleAnimator, "away3d.animators.ParticleAnimator", [](rt::ClassBuilder<ParticleAnimator>& b) {
     b.extends<AnimatorBase>()
-        .constructor<ParticleAnimationSet*>()
+        .constructor<ParticleAnimationSet*>("animationSet")
         .property<&ParticleAnimator::get_animationSet>("animationSet")
-        .method<&ParticleAnimator::resetTime>("resetTime", rt::defaults(0));
+        .method<&ParticleAnimator::resetTime>("resetTime(offset)", rt::defaults(0));
 });
 
 }  // namespace away3d

@@ -93,12 +93,12 @@ double BoundingSphere::rayIntersection(const geom::Vec3& p, const geom::Vec3& d)
 
 RT_REGISTER(BoundingVolumeBase, "away3d.bounds.BoundingVolumeBase", [](rt::ClassBuilder<BoundingVolumeBase>& b) {
     b.constructor<>()
-        .method<&BoundingVolumeBase::fromExtremes>("fromExtremes")
-        .method<&BoundingVolumeBase::fromGeometry>("fromGeometry")
-        .method<&BoundingVolumeBase::fromSphere>("fromSphere")
+        .method<&BoundingVolumeBase::fromExtremes>("fromExtremes(minX, minY, minZ, maxX, maxY, maxZ)")
+        .method<&BoundingVolumeBase::fromGeometry>("fromGeometry(geometry)")
+        .method<&BoundingVolumeBase::fromSphere>("fromSphere(center, radius)")
         .method<&BoundingVolumeBase::nullify>("nullify")
-        .method<&BoundingVolumeBase::rayIntersectionOf>("rayIntersection")
-        .method<&BoundingVolumeBase::containsPoint>("containsPoint")
+        .method<&BoundingVolumeBase::rayIntersectionOf>("rayIntersection(position, direction)")
+        .method<&BoundingVolumeBase::containsPoint>("containsPoint(p)")
         .property<&BoundingVolumeBase::get_isEmpty>("isEmpty")
         .property<&BoundingVolumeBase::get_min>("min")
         .property<&BoundingVolumeBase::get_max>("max");

@@ -53,12 +53,12 @@ rt::String Camera3D::get_assetType() const { return rt::String(Asset3DType::CAME
 
 RT_REGISTER(Camera3D, "away3d.cameras.Camera3D", [](rt::ClassBuilder<Camera3D>& b) {
     b.extends<Entity>()
-        .constructor<LensBase*>()
+        .constructor<LensBase*>("lens")
         .property<&Camera3D::get_lens, &Camera3D::set_lens>("lens")
         .property<&Camera3D::get_viewProjection>("viewProjection")
-        .method<&Camera3D::project>("project")
-        .method<&Camera3D::unproject>("unproject")
-        .method<&Camera3D::getRay>("getRay");
+        .method<&Camera3D::project>("project(point3d)")
+        .method<&Camera3D::unproject>("unproject(nx, ny, z)")
+        .method<&Camera3D::getRay>("getRay(nx, ny, z)");
 });
 
 }  // namespace away3d

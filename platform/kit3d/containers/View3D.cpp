@@ -205,10 +205,10 @@ RT_REGISTER(View3D, "away3d.containers.View3D", [](rt::ClassBuilder<View3D>& b) 
         .field<&View3D::profile>("profile", false)
         .field<&View3D::contextIndex>("contextIndex", false)
         .method<&View3D::render>("render")
-        .method<&View3D::renderToBitmapData>("renderToBitmapData")
-        .method<&View3D::project>("project")
-        .method<&View3D::unproject>("unproject")
-        .method<&View3D::getRay>("getRay")
+        .method<&View3D::renderToBitmapData>("renderToBitmapData(destination)")
+        .method<&View3D::project>("project(point)")
+        .method<&View3D::unproject>("unproject(screenX, screenY, screenZ)")
+        .method<&View3D::getRay>("getRay(screenX, screenY, screenZ)")
         .method<&View3D::dispose>("dispose");
 });
 

@@ -141,7 +141,7 @@ void FirstPersonController::update(bool interpolate) {
 RT_REGISTER(ControllerBase, "away3d.controllers.ControllerBase", [](rt::ClassBuilder<ControllerBase>& b) {
     b.property<&ControllerBase::get_targetObject, &ControllerBase::set_targetObject>("targetObject")
         .field<&ControllerBase::autoUpdate>("autoUpdate")
-        .method<&ControllerBase::update>("update", rt::defaults(true));
+        .method<&ControllerBase::update>("update(interpolate)", rt::defaults(true));
 });
 
 RT_REGISTER(LookAtController, "away3d.controllers.LookAtController", [](rt::ClassBuilder<LookAtController>& b) {
@@ -194,8 +194,8 @@ RT_REGISTER(FirstPersonController, "away3d.controllers.FirstPersonController",
         .field<&FirstPersonController::fly>("fly")
         .field<&FirstPersonController::currentPanAngle>("currentPanAngle")
         .field<&FirstPersonController::currentTiltAngle>("currentTiltAngle")
-        .method<&FirstPersonController::incrementWalk>("incrementWalk")
-        .method<&FirstPersonController::incrementStrafe>("incrementStrafe");
+        .method<&FirstPersonController::incrementWalk>("incrementWalk(distance)")
+        .method<&FirstPersonController::incrementStrafe>("incrementStrafe(distance)");
 });
 #undef KIT3D_ANGLE
 

@@ -51,7 +51,8 @@ void AwayFPS::tick(double now) {
 
 RT_REGISTER(AwayFPS, "away3d.debug.AwayFPS", [](rt::ClassBuilder<AwayFPS>& b) {
     b.extends<nme::Sprite>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("view: away3d.containers.View3D, xOffset: Float = 10, yOffset: Float = 10, "
+                     "color: Int = 0, scale: Float = 4", [](rt::Args a) -> rt::Dynamic {
             auto num = [&](size_t i, double fallback) { return rt::arg(a, i).isNull() ? fallback : rt::arg(a, i).asFloat(); };
             return rt::Dynamic(AwayFPS::create(rt::arg(a, 0).as<View3D>(), num(1, 10), num(2, 10), int(num(3, 0)), num(4, 4)));
         })
@@ -62,7 +63,7 @@ RT_REGISTER(AwayFPS, "away3d.debug.AwayFPS", [](rt::ClassBuilder<AwayFPS>& b) {
         .property<&AwayFPS::get_fps>("fps")
         .property<&AwayFPS::get_ms>("ms")
         .property<&AwayFPS::get_view>("view")
-        .method<&AwayFPS::tick>("tick");
+        .method<&AwayFPS::tick>("tick(nowMs)");
 });
 
 }  // namespace away3d

@@ -81,7 +81,7 @@ RT_REGISTER(SubMesh, "away3d.core.base.SubMesh", [](rt::ClassBuilder<SubMesh>& b
 
 RT_REGISTER(Mesh, "away3d.entities.Mesh", [](rt::ClassBuilder<Mesh>& b) {
     b.extends<Entity>()
-        .constructor<Geometry*, MaterialBase*>()
+        .constructor<Geometry*, MaterialBase*>("geometry, material")
         .property<&Mesh::get_geometry, &Mesh::set_geometry>("geometry")
         .property<&Mesh::get_material, &Mesh::set_material>("material")
         .property<&Mesh::get_subMeshes>("subMeshes")

@@ -55,10 +55,10 @@ rt::String SegmentSet::get_assetType() const { return rt::String(Asset3DType::SE
 RT_REGISTER(SegmentSet, "away3d.entities.SegmentSet", [](rt::ClassBuilder<SegmentSet>& b) {
     b.extends<Entity>()
         .constructor<>()
-        .method<&SegmentSet::addSegment>("addSegment")
-        .method<&SegmentSet::removeSegment>("removeSegment")
+        .method<&SegmentSet::addSegment>("addSegment(segment)")
+        .method<&SegmentSet::removeSegment>("removeSegment(segment)")
         .method<&SegmentSet::removeAllSegments>("removeAllSegments")
-        .method<&SegmentSet::getSegment>("getSegment")
+        .method<&SegmentSet::getSegment>("getSegment(index)")
         .property<&SegmentSet::get_numSegments>("numSegments");
 });
 

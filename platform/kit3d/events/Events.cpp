@@ -39,7 +39,7 @@ rt::Ref<nme::Event> AnimatorEvent::clone() const { return rt::make<AnimatorEvent
 
 RT_REGISTER(Object3DEvent, "away3d.events.Object3DEvent", [](rt::ClassBuilder<Object3DEvent>& b) {
     b.extends<nme::Event>()
-        .constructor<rt::String, Object3D*>()
+        .constructor<rt::String, Object3D*>("type, object")
         .field<&Object3DEvent::object>("object")
         .constant("SCENE_CHANGED", Object3DEvent::SCENE_CHANGED)
         .constant("VISIBLITY_UPDATED", Object3DEvent::VISIBLITY_UPDATED)
@@ -51,7 +51,7 @@ RT_REGISTER(Object3DEvent, "away3d.events.Object3DEvent", [](rt::ClassBuilder<Ob
 
 RT_REGISTER(Asset3DEvent, "away3d.events.Asset3DEvent", [](rt::ClassBuilder<Asset3DEvent>& b) {
     b.extends<nme::Event>()
-        .constructor<rt::String, rt::Dynamic, rt::String>()
+        .constructor<rt::String, rt::Dynamic, rt::String>("type, asset, prevName")
         .field<&Asset3DEvent::asset>("asset")
         .field<&Asset3DEvent::assetPrevName>("assetPrevName")
         .constant("ASSET_COMPLETE", Asset3DEvent::ASSET_COMPLETE)
@@ -61,7 +61,7 @@ RT_REGISTER(Asset3DEvent, "away3d.events.Asset3DEvent", [](rt::ClassBuilder<Asse
 
 RT_REGISTER(LoaderEvent, "away3d.events.LoaderEvent", [](rt::ClassBuilder<LoaderEvent>& b) {
     b.extends<nme::Event>()
-        .constructor<rt::String, rt::String, rt::String>()
+        .constructor<rt::String, rt::String, rt::String>("type, url, message")
         .field<&LoaderEvent::url>("url")
         .field<&LoaderEvent::message>("message")
         .constant("RESOURCE_COMPLETE", LoaderEvent::RESOURCE_COMPLETE)
@@ -71,7 +71,7 @@ RT_REGISTER(LoaderEvent, "away3d.events.LoaderEvent", [](rt::ClassBuilder<Loader
 
 RT_REGISTER(MouseEvent3D, "away3d.events.MouseEvent3D", [](rt::ClassBuilder<MouseEvent3D>& b) {
     b.extends<nme::Event>()
-        .constructor<rt::String>()
+        .constructor<rt::String>("type")
         .field<&MouseEvent3D::object>("object")
         .field<&MouseEvent3D::view>("view")
         .field<&MouseEvent3D::screenX>("screenX")
@@ -104,7 +104,7 @@ RT_REGISTER(MouseEvent3D, "away3d.events.MouseEvent3D", [](rt::ClassBuilder<Mous
 
 RT_REGISTER(AnimatorEvent, "away3d.events.AnimatorEvent", [](rt::ClassBuilder<AnimatorEvent>& b) {
     b.extends<nme::Event>()
-        .constructor<rt::String, AnimatorBase*>()
+        .constructor<rt::String, AnimatorBase*>("type, animator")
         .field<&AnimatorEvent::animator>("animator")
         .constant("START", AnimatorEvent::START)
         .constant("STOP", AnimatorEvent::STOP)

@@ -73,7 +73,7 @@ void Elevation::build() {
 RT_REGISTER(Elevation, "away3d.extrusions.Elevation", [](rt::ClassBuilder<Elevation>& b) {
     b.extends<Mesh>()
         .constructor<MaterialBase*, nme::BitmapData*, double, double, double, int, int, int, int, bool>(
-            rt::defaults(1000.0, 100.0, 1000.0, 30, 30, 255, 0, false))
+            "material, heightMap, width, height, depth, segmentsW, segmentsH, maxElevation, minElevation, smoothMap", rt::defaults(1000.0, 100.0, 1000.0, 30, 30, 255, 0, false))
         .field<&Elevation::width>("width", false)
         .field<&Elevation::height>("height", false)
         .field<&Elevation::depth>("depth", false)
@@ -82,7 +82,7 @@ RT_REGISTER(Elevation, "away3d.extrusions.Elevation", [](rt::ClassBuilder<Elevat
         .field<&Elevation::maxElevation>("maxElevation", false)
         .field<&Elevation::minElevation>("minElevation", false)
         .field<&Elevation::smoothMap>("smoothMap", false)
-        .method<&Elevation::getHeightAt>("getHeightAt");
+        .method<&Elevation::getHeightAt>("getHeightAt(x, z)");
 });
 
 }  // namespace away3d

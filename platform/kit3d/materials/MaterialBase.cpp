@@ -76,10 +76,10 @@ RT_REGISTER(MaterialBase, "away3d.materials.MaterialBase", [](rt::ClassBuilder<M
         .field<&MaterialBase::diffuseMethod>("diffuseMethod")
         .field<&MaterialBase::specularMethod>("specularMethod")
         .field<&MaterialBase::normalMethod>("normalMethod")
-        .method<&MaterialBase::addMethod>("addMethod")
-        .method<&MaterialBase::removeMethod>("removeMethod")
-        .method<&MaterialBase::hasMethod>("hasMethod")
-        .method<&MaterialBase::getMethodAt>("getMethodAt")
+        .method<&MaterialBase::addMethod>("addMethod(method)")
+        .method<&MaterialBase::removeMethod>("removeMethod(method)")
+        .method<&MaterialBase::hasMethod>("hasMethod(method)")
+        .method<&MaterialBase::getMethodAt>("getMethodAt(index)")
         .property<&MaterialBase::get_numMethods>("numMethods");
 });
 
@@ -90,20 +90,20 @@ RT_REGISTER(MultiPassMaterialBase, "away3d.materials.MultiPassMaterialBase",
 
 RT_REGISTER(ColorMaterial, "away3d.materials.ColorMaterial", [](rt::ClassBuilder<ColorMaterial>& b) {
     b.extends<SinglePassMaterialBase>()
-        .constructor<int, double>(rt::defaults(0xcccccc, 1.0))
+        .constructor<int, double>("color, alpha", rt::defaults(0xcccccc, 1.0))
         .field<&ColorMaterial::color>("color");
 });
 
 RT_REGISTER(TextureMaterial, "away3d.materials.TextureMaterial", [](rt::ClassBuilder<TextureMaterial>& b) {
     b.extends<SinglePassMaterialBase>()
-        .constructor<Texture2DBase*, bool, bool, bool, rt::Dynamic>(rt::defaults(true, false, true, rt::Dynamic()))
+        .constructor<Texture2DBase*, bool, bool, bool, rt::Dynamic>("texture, smooth, repeat, mipmap, anisotropy", rt::defaults(true, false, true, rt::Dynamic()))
         .field<&TextureMaterial::texture>("texture");
 });
 
 RT_REGISTER(TextureMultiPassMaterial, "away3d.materials.TextureMultiPassMaterial",
             [](rt::ClassBuilder<TextureMultiPassMaterial>& b) {
     b.extends<MultiPassMaterialBase>()
-        .constructor<Texture2DBase*, bool, bool, bool, rt::Dynamic>(rt::defaults(true, false, true, rt::Dynamic()))
+        .constructor<Texture2DBase*, bool, bool, bool, rt::Dynamic>("texture, smooth, repeat, mipmap, anisotropy", rt::defaults(true, false, true, rt::Dynamic()))
         .field<&TextureMultiPassMaterial::texture>("texture");
 });
 

@@ -177,7 +177,7 @@ RT_REGISTER(PrimitiveBase, "away3d.primitives.PrimitiveBase", [](rt::ClassBuilde
 
 RT_REGISTER(CubeGeometry, "away3d.primitives.CubeGeometry", [](rt::ClassBuilder<CubeGeometry>& b) {
     b.extends<PrimitiveBase>()
-        .constructor<double, double, double, int, int, int, bool>(rt::defaults(100.0, 100.0, 100.0, 1, 1, 1, true))
+        .constructor<double, double, double, int, int, int, bool>("width, height, depth, segmentsW, segmentsH, segmentsD, tile6", rt::defaults(100.0, 100.0, 100.0, 1, 1, 1, true))
         .KIT3D_SHAPE_PROPERTY(CubeGeometry, width)
         .KIT3D_SHAPE_PROPERTY(CubeGeometry, height)
         .KIT3D_SHAPE_PROPERTY(CubeGeometry, depth)
@@ -189,7 +189,7 @@ RT_REGISTER(CubeGeometry, "away3d.primitives.CubeGeometry", [](rt::ClassBuilder<
 
 RT_REGISTER(SphereGeometry, "away3d.primitives.SphereGeometry", [](rt::ClassBuilder<SphereGeometry>& b) {
     b.extends<PrimitiveBase>()
-        .constructor<double, int, int, bool>(rt::defaults(50.0, 16, 12, true))
+        .constructor<double, int, int, bool>("radius, segmentsW, segmentsH, yUp", rt::defaults(50.0, 16, 12, true))
         .KIT3D_SHAPE_PROPERTY(SphereGeometry, radius)
         .KIT3D_SHAPE_PROPERTY(SphereGeometry, segmentsW)
         .KIT3D_SHAPE_PROPERTY(SphereGeometry, segmentsH)
@@ -198,7 +198,7 @@ RT_REGISTER(SphereGeometry, "away3d.primitives.SphereGeometry", [](rt::ClassBuil
 
 RT_REGISTER(PlaneGeometry, "away3d.primitives.PlaneGeometry", [](rt::ClassBuilder<PlaneGeometry>& b) {
     b.extends<PrimitiveBase>()
-        .constructor<double, double, int, int, bool, bool>(rt::defaults(100.0, 100.0, 1, 1, true, false))
+        .constructor<double, double, int, int, bool, bool>("width, height, segmentsW, segmentsH, yUp, doubleSided", rt::defaults(100.0, 100.0, 1, 1, true, false))
         .KIT3D_SHAPE_PROPERTY(PlaneGeometry, width)
         .KIT3D_SHAPE_PROPERTY(PlaneGeometry, height)
         .KIT3D_SHAPE_PROPERTY(PlaneGeometry, segmentsW)
@@ -210,7 +210,7 @@ RT_REGISTER(PlaneGeometry, "away3d.primitives.PlaneGeometry", [](rt::ClassBuilde
 RT_REGISTER(CylinderGeometry, "away3d.primitives.CylinderGeometry", [](rt::ClassBuilder<CylinderGeometry>& b) {
     b.extends<PrimitiveBase>()
         .constructor<double, double, double, int, int, bool, bool, bool, bool>(
-            rt::defaults(50.0, 50.0, 100.0, 16, 1, true, true, true, true))
+            "topRadius, bottomRadius, height, segmentsW, segmentsH, topClosed, bottomClosed, surfaceClosed, yUp", rt::defaults(50.0, 50.0, 100.0, 16, 1, true, true, true, true))
         .KIT3D_SHAPE_PROPERTY(CylinderGeometry, topRadius)
         .KIT3D_SHAPE_PROPERTY(CylinderGeometry, bottomRadius)
         .KIT3D_SHAPE_PROPERTY(CylinderGeometry, height)
@@ -224,7 +224,7 @@ RT_REGISTER(CylinderGeometry, "away3d.primitives.CylinderGeometry", [](rt::Class
 
 RT_REGISTER(TorusGeometry, "away3d.primitives.TorusGeometry", [](rt::ClassBuilder<TorusGeometry>& b) {
     b.extends<PrimitiveBase>()
-        .constructor<double, double, int, int, bool>(rt::defaults(50.0, 50.0, 16, 8, true))
+        .constructor<double, double, int, int, bool>("radius, tubeRadius, segmentsR, segmentsT, yUp", rt::defaults(50.0, 50.0, 16, 8, true))
         .KIT3D_SHAPE_PROPERTY(TorusGeometry, radius)
         .KIT3D_SHAPE_PROPERTY(TorusGeometry, tubeRadius)
         .KIT3D_SHAPE_PROPERTY(TorusGeometry, segmentsR)

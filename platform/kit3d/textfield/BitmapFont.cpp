@@ -128,7 +128,7 @@ void TextField::layout() {
 }
 
 RT_REGISTER(BitmapFont, "away3d.textfield.BitmapFont", [](rt::ClassBuilder<BitmapFont>& b) {
-    b.constructor<TextureMaterial*, rt::Xml*>()
+    b.constructor<TextureMaterial*, rt::Xml*>("material, fontXml")
         .field<&BitmapFont::material>("material")
         .field<&BitmapFont::size>("size", false)
         .field<&BitmapFont::lineHeight>("lineHeight", false)
@@ -147,7 +147,7 @@ RT_REGISTER(HAlign, "away3d.textfield.HAlign", [](rt::ClassBuilder<HAlign>& b) {
 RT_REGISTER(TextField, "away3d.textfield.TextField", [](rt::ClassBuilder<TextField>& b) {
     b.extends<Mesh>()
         .constructor<double, double, rt::String, BitmapFont*, double, int, bool, rt::String>(
-            rt::defaults(12.0, 0, false, "left"))
+            "width, height, text, font, size, color, bold, align", rt::defaults(12.0, 0, false, "left"))
         .property<&TextField::get_width, &TextField::set_width>("width")
         .property<&TextField::get_height, &TextField::set_height>("height")
         .property<&TextField::get_text, &TextField::set_text>("text")

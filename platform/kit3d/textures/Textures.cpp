@@ -57,7 +57,7 @@ RT_REGISTER(Texture2DBase, "away3d.textures.Texture2DBase", [](rt::ClassBuilder<
 
 RT_REGISTER(BitmapTexture, "away3d.textures.BitmapTexture", [](rt::ClassBuilder<BitmapTexture>& b) {
     b.extends<Texture2DBase>()
-        .constructor<nme::BitmapData*, bool>(rt::defaults(true))
+        .constructor<nme::BitmapData*, bool>("bitmapData, generateMipmaps", rt::defaults(true))
         .property<&BitmapTexture::get_bitmapData, &BitmapTexture::set_bitmapData>("bitmapData");
 });
 
@@ -72,7 +72,7 @@ RT_REGISTER(CubeTextureBase, "away3d.textures.CubeTextureBase", [](rt::ClassBuil
 RT_REGISTER(BitmapCubeTexture, "away3d.textures.BitmapCubeTexture", [](rt::ClassBuilder<BitmapCubeTexture>& b) {
     b.extends<CubeTextureBase>()
         .constructor<nme::BitmapData*, nme::BitmapData*, nme::BitmapData*, nme::BitmapData*, nme::BitmapData*,
-                     nme::BitmapData*>();
+                     nme::BitmapData*>("posX, negX, posY, negY, posZ, negZ");
     KIT3D_FACE("positiveX", 0);
     KIT3D_FACE("negativeX", 1);
     KIT3D_FACE("positiveY", 2);

@@ -31,7 +31,7 @@ rt::Ref<BitmapTexture> Cast::bitmapTexture(const rt::Dynamic& value) {
 }
 
 RT_REGISTER(Cast, "away3d.utils.Cast", [](rt::ClassBuilder<Cast>& b) {
-    b.staticMethod<&Cast::bitmapData>("bitmapData").staticMethod<&Cast::bitmapTexture>("bitmapTexture");
+    b.staticMethod<&Cast::bitmapData>("bitmapData(value)").staticMethod<&Cast::bitmapTexture>("bitmapTexture(value)");
 });
 
 }  // namespace away3d

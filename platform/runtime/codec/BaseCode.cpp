@@ -77,14 +77,14 @@ String BaseCode::decodeString(const String& text) const {
 
 RT_REGISTER(BaseCode, "BaseCode", [](ClassBuilder<BaseCode>& b) {
     b.constructor<Ref<Bytes>>()
-        .method<&BaseCode::encodeBytes>("encodeBytes")
-        .method<&BaseCode::decodeBytes>("decodeBytes")
-        .method<&BaseCode::encodeString>("encodeString")
-        .method<&BaseCode::decodeString>("decodeString")
-        .staticMethod("encode", 2, [](Args a) -> Dynamic {
+        .method<&BaseCode::encodeBytes>("encodeBytes(bytes)")
+        .method<&BaseCode::decodeBytes>("decodeBytes(bytes)")
+        .method<&BaseCode::encodeString>("encodeString(text)")
+        .method<&BaseCode::decodeString>("decodeString(text)")
+        .staticMethod("encode(s: String, base: String): String", 2, [](Args a) -> Dynamic {
             return BaseCode(fromDynamic<String>(arg(a, 1)).view()).encodeString(fromDynamic<String>(arg(a, 0)));
         })
-        .staticMethod("decode", 2, [](Args a) -> Dynamic {
+        .staticMethod("decode(s: String, base: String): String", 2, [](Args a) -> Dynamic {
             return BaseCode(fromDynamic<String>(arg(a, 1)).view()).decodeString(fromDynamic<String>(arg(a, 0)));
         });
 });

@@ -27,11 +27,11 @@ int levelArgument(const Dynamic& level) { return level.isNull() ? zlib::kDefault
 }  // namespace
 
 RT_REGISTER(Compress, "zip.Compress", [](ClassBuilder<Compress>& b) {
-    b.constructor([](Args a) -> Dynamic { return Dynamic(make<Compress>(levelArgument(arg(a, 0)))); })
-        .method<&Compress::execute>("execute")
-        .method<&Compress::setFlushMode>("setFlushMode")
+    b.constructor("level: Int = -1", [](Args a) -> Dynamic { return Dynamic(make<Compress>(levelArgument(arg(a, 0)))); })
+        .method<&Compress::execute>("execute(src, srcPos, dst, dstPos)")
+        .method<&Compress::setFlushMode>("setFlushMode(mode)")
         .method<&Compress::close>("close")
-        .staticMethod("run", 2, [](Args a) -> Dynamic {
+        .staticMethod("run(s: Bytes, level: Int = -1): Bytes", 2, [](Args a) -> Dynamic {
             return Dynamic(Compress::run(arg(a, 0).ref<Bytes>(), levelArgument(arg(a, 1))));
         });
 });

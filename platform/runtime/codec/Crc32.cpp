@@ -40,8 +40,8 @@ int Crc32::make(const Ref<Bytes>& bytes) {
 
 RT_REGISTER(Crc32, "Crc32", [](ClassBuilder<Crc32>& b) {
     b.constructor<>()
-        .method<&Crc32::byte>("byte")
-        .method<&Crc32::update>("update")
+        .method<&Crc32::byte>("byte(value)")
+        .method<&Crc32::update>("update(bytes, pos, len)")
         .method<&Crc32::get>("get")
         .staticMethod<&Crc32::make>("make");
 });

@@ -23,7 +23,7 @@ template struct HashStatics<HashAlgorithm::Sha256>;
 namespace {
 template <class T>
 void describeHash(ClassBuilder<T>& b) {
-    b.template staticMethod<&T::encode>("encode").template staticMethod<&T::make>("make");
+    b.template staticMethod<&T::encode>("encode(s)").template staticMethod<&T::make>("make(b)");
 }
 }  // namespace
 

@@ -29,7 +29,7 @@ Ref<Bytes> Hmac::make(const Ref<Bytes>& key, const Ref<Bytes>& message) const {
 }
 
 RT_REGISTER(Hmac, "Hmac", [](ClassBuilder<Hmac>& b) {
-    b.constructor<Dynamic>().method<&Hmac::make>("make");
+    b.constructor<Dynamic>("method").method<&Hmac::make>("make");
 });
 
 }  // namespace rt

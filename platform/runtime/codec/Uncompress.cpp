@@ -29,14 +29,14 @@ Ref<Bytes> Uncompress::run(const Ref<Bytes>& src, size_t maxOutput) {
 
 // Scripts call run(src, bufsize, maxOutput); the buffer size is only a hint and is not needed.
 RT_REGISTER(Uncompress, "zip.Uncompress", [](ClassBuilder<Uncompress>& b) {
-    b.constructor([](Args a) -> Dynamic {
+    b.constructor("windowBits: Int = 15", [](Args a) -> Dynamic {
          const Dynamic& bits = arg(a, 0);
          return Dynamic(make<Uncompress>(bits.isNull() ? 15 : bits.asInt()));
      })
-        .method<&Uncompress::execute>("execute")
-        .method<&Uncompress::setFlushMode>("setFlushMode")
+        .method<&Uncompress::execute>("execute(src, srcPos, dst, dstPos)")
+        .method<&Uncompress::setFlushMode>("setFlushMode(mode)")
         .method<&Uncompress::close>("close")
-        .staticMethod("run", 3, [](Args a) -> Dynamic {
+        .staticMethod("run(src: Bytes, bufsize: Int = nil, limit: Int = nil): Bytes", 3, [](Args a) -> Dynamic {
             const Dynamic& limit = arg(a, 2);
             if (!limit.isNull() && limit.asInt64() < 0) throwError("Uncompress.run: negative limit");
             return Dynamic(Uncompress::run(arg(a, 0).ref<Bytes>(),

@@ -146,9 +146,9 @@ bool ZipReader::isSafeName(const String& name) {
 RT_REGISTER(ZipReader, "zip.Reader", [](ClassBuilder<ZipReader>& b) {
     b.constructor<Ref<Input>>("input")
         .method<&ZipReader::read>("read")
-        .staticMethod<&ZipReader::readZip>("readZip")
-        .staticMethod<&ZipReader::unzip>("unzip")
-        .staticMethod<&ZipReader::isSafeName>("isSafeName");
+        .staticMethod<&ZipReader::readZip>("readZip(input)")
+        .staticMethod<&ZipReader::unzip>("unzip(entry)")
+        .staticMethod<&ZipReader::isSafeName>("isSafeName(name)");
 });
 
 }  // namespace rt

@@ -34,7 +34,7 @@ RT_REGISTER(ZipTools, "zip.Tools", [](ClassBuilder<ZipTools>& b) {
          const Dynamic& level = arg(a, 1);
          return ZipTools::compress(arg(a, 0), level.isNull() ? zlib::kDefaultLevel : level.asInt());
      })
-        .staticMethod<&ZipTools::uncompress>("uncompress");
+        .staticMethod<&ZipTools::uncompress>("uncompress(entry)");
 });
 
 }  // namespace rt

@@ -107,21 +107,21 @@ Ref<Function> Reflect::makeVarArgs(const Dynamic& fn) {
 }
 
 RT_REGISTER(Reflect, "Reflect", [](ClassBuilder<Reflect>& b) {
-    b.staticMethod<&Reflect::hasField>("hasField")
-        .staticMethod<&Reflect::field>("field")
-        .staticMethod<&Reflect::setField>("setField")
-        .staticMethod<&Reflect::getProperty>("getProperty")
-        .staticMethod<&Reflect::setProperty>("setProperty")
-        .staticMethod<&Reflect::callMethod>("callMethod")
-        .staticMethod<&Reflect::fields>("fields")
-        .staticMethod<&Reflect::isFunction>("isFunction")
-        .staticMethod<&Reflect::compare>("compare")
-        .staticMethod<&Reflect::compareMethods>("compareMethods")
-        .staticMethod<&Reflect::isObject>("isObject")
-        .staticMethod<&Reflect::isEnumValue>("isEnumValue")
-        .staticMethod<&Reflect::deleteField>("deleteField")
-        .staticMethod<&Reflect::copy>("copy")
-        .staticMethod<&Reflect::makeVarArgs>("makeVarArgs");
+    b.staticMethod<&Reflect::hasField>("hasField(o, field)")
+        .staticMethod<&Reflect::field>("field(o, field)")
+        .staticMethod<&Reflect::setField>("setField(o, field, value)")
+        .staticMethod<&Reflect::getProperty>("getProperty(o, name)")
+        .staticMethod<&Reflect::setProperty>("setProperty(o, name, value)")
+        .staticMethod<&Reflect::callMethod>("callMethod(o, func, args)")
+        .staticMethod<&Reflect::fields>("fields(o)")
+        .staticMethod<&Reflect::isFunction>("isFunction(f)")
+        .staticMethod<&Reflect::compare>("compare(a, b)")
+        .staticMethod<&Reflect::compareMethods>("compareMethods(f, g)")
+        .staticMethod<&Reflect::isObject>("isObject(v)")
+        .staticMethod<&Reflect::isEnumValue>("isEnumValue(v)")
+        .staticMethod<&Reflect::deleteField>("deleteField(o, field)")
+        .staticMethod<&Reflect::copy>("copy(o)")
+        .staticMethod<&Reflect::makeVarArgs>("makeVarArgs(fn)");
 });
 
 }  // namespace rt

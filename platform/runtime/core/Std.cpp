@@ -75,12 +75,12 @@ int Std::random(int n) {
 }
 
 RT_REGISTER(Std, "Std", [](ClassBuilder<Std>& b) {
-    b.staticMethod<&Std::string>("string")
-        .staticMethod<&Std::parseInt>("parseInt")
-        .staticMethod<&Std::parseFloat>("parseFloat")
-        .staticMethod<&Std::toInt>("int")
-        .staticMethod<&Std::isOfType>("is")
-        .staticMethod<&Std::random>("random");
+    b.staticMethod<&Std::string>("string(v)")
+        .staticMethod<&Std::parseInt>("parseInt(s)")
+        .staticMethod<&Std::parseFloat>("parseFloat(s)")
+        .staticMethod<&Std::toInt>("int(f)")
+        .staticMethod<&Std::isOfType>("is(v, type)")
+        .staticMethod<&Std::random>("random(n)");
 });
 
 }  // namespace rt

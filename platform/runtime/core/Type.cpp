@@ -144,24 +144,24 @@ Dynamic Type::typeOf(const Dynamic& v) {
 }
 
 RT_REGISTER(Type, "Type", [](ClassBuilder<Type>& b) {
-    b.staticMethod<&Type::classOf>("getClass")
-        .staticMethod<&Type::getClassName>("getClassName")
-        .staticMethod<&Type::getSuperClass>("getSuperClass")
-        .staticMethod<&Type::resolveClass>("resolveClass")
-        .staticMethod<&Type::resolveEnum>("resolveEnum")
-        .staticMethod<&Type::getEnum>("getEnum")
-        .staticMethod<&Type::getEnumName>("getEnumName")
-        .staticMethod<&Type::createInstance>("createInstance")
+    b.staticMethod<&Type::classOf>("getClass(v)")
+        .staticMethod<&Type::getClassName>("getClassName(c)")
+        .staticMethod<&Type::getSuperClass>("getSuperClass(c)")
+        .staticMethod<&Type::resolveClass>("resolveClass(name)")
+        .staticMethod<&Type::resolveEnum>("resolveEnum(name)")
+        .staticMethod<&Type::getEnum>("getEnum(v)")
+        .staticMethod<&Type::getEnumName>("getEnumName(e)")
+        .staticMethod<&Type::createInstance>("createInstance(c, args)")
         .staticMethod<&Type::createEnum>("createEnum")
-        .staticMethod<&Type::createEnumIndex>("createEnumIndex")
-        .staticMethod<&Type::enumConstructor>("enumConstructor")
-        .staticMethod<&Type::enumIndex>("enumIndex")
-        .staticMethod<&Type::enumParameters>("enumParameters")
-        .staticMethod<&Type::enumEq>("enumEq")
-        .staticMethod<&Type::getEnumConstructs>("getEnumConstructs")
-        .staticMethod<&Type::getInstanceFields>("getInstanceFields")
-        .staticMethod<&Type::getClassFields>("getClassFields")
-        .staticMethod<&Type::typeOf>("typeof");
+        .staticMethod<&Type::createEnumIndex>("createEnumIndex(e, index, args)")
+        .staticMethod<&Type::enumConstructor>("enumConstructor(v)")
+        .staticMethod<&Type::enumIndex>("enumIndex(v)")
+        .staticMethod<&Type::enumParameters>("enumParameters(v)")
+        .staticMethod<&Type::enumEq>("enumEq(a, b)")
+        .staticMethod<&Type::getEnumConstructs>("getEnumConstructs(e)")
+        .staticMethod<&Type::getInstanceFields>("getInstanceFields(c)")
+        .staticMethod<&Type::getClassFields>("getClassFields(c)")
+        .staticMethod<&Type::typeOf>("typeof(v)");
 });
 
 // Registered when the library loads, so they resolve by name from the start.

@@ -117,16 +117,16 @@ Ref<Certificate> Certificate::next() const {
 
 RT_REGISTER(Certificate, "sys.ssl.Certificate", [](ClassBuilder<Certificate>& b) {
     b.constructor<>()
-        .staticMethod<&Certificate::loadFile>("loadFile")
-        .staticMethod<&Certificate::loadPath>("loadPath")
-        .staticMethod<&Certificate::fromString>("fromString")
+        .staticMethod<&Certificate::loadFile>("loadFile(file)")
+        .staticMethod<&Certificate::loadPath>("loadPath(path)")
+        .staticMethod<&Certificate::fromString>("fromString(pem)")
         .staticMethod<&Certificate::loadDefaults>("loadDefaults")
-        .method<&Certificate::add>("add")
-        .method<&Certificate::addDER>("addDER")
+        .method<&Certificate::add>("add(pem)")
+        .method<&Certificate::addDER>("addDER(der)")
         .property<&Certificate::get_commonName>("commonName")
         .property<&Certificate::get_altNames>("altNames")
-        .method<&Certificate::subject>("subject")
-        .method<&Certificate::issuer>("issuer")
+        .method<&Certificate::subject>("subject(field)")
+        .method<&Certificate::issuer>("issuer(field)")
         .method<&Certificate::next>("next");
 });
 

@@ -76,7 +76,7 @@ String Host::localhost() {
 }
 
 RT_REGISTER(Host, "sys.net.Host", [](ClassBuilder<Host>& b) {
-    b.constructor<String>()
+    b.constructor<String>("name")
         .readOnlyField<&Host::host>("host")
         .readOnlyField<&Host::ip>("ip")
         .method<&Host::toString>("toString")

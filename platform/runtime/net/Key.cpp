@@ -48,9 +48,9 @@ Ref<Key> Key::readDER(const Ref<Bytes>& data, bool isPublic) {
 }
 
 RT_REGISTER(Key, "sys.ssl.Key", [](ClassBuilder<Key>& b) {
-    b.staticMethod<&Key::loadFile>("loadFile")
-        .staticMethod<&Key::readPEM>("readPEM")
-        .staticMethod<&Key::readDER>("readDER");
+    b.staticMethod<&Key::loadFile>("loadFile(file, isPublic, pass)")
+        .staticMethod<&Key::readPEM>("readPEM(data, isPublic, pass)")
+        .staticMethod<&Key::readDER>("readDER(data, isPublic)");
 });
 
 }  // namespace rt

@@ -41,11 +41,11 @@ Ref<Array> Poll::poll(const Ref<Array>& sockets, const Dynamic& timeout) {
 }
 
 RT_REGISTER(Poll, "sys.net.Poll", [](ClassBuilder<Poll>& b) {
-    b.constructor<int>()
+    b.constructor<int>("capacity")
         .readOnlyField<&Poll::readIndexes>("readIndexes")
         .readOnlyField<&Poll::writeIndexes>("writeIndexes")
-        .method<&Poll::prepare>("prepare")
-        .method<&Poll::events>("events")
+        .method<&Poll::prepare>("prepare(read, write)")
+        .method<&Poll::events>("events(timeout)")
         .method<&Poll::poll>("poll");
 });
 

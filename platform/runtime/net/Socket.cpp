@@ -234,21 +234,21 @@ RT_REGISTER(Socket, "sys.net.Socket", [](ClassBuilder<Socket>& b) {
         .readOnlyField<&Socket::input>("input")
         .readOnlyField<&Socket::output>("output")
         .field<&Socket::custom>("custom")
-        .method<&Socket::connect>("connect")
-        .method<&Socket::bind>("bind")
-        .method<&Socket::listen>("listen")
+        .method<&Socket::connect>("connect(host, port)")
+        .method<&Socket::bind>("bind(host, port)")
+        .method<&Socket::listen>("listen(connections)")
         .method<&Socket::accept>("accept")
         .method<&Socket::read>("read")
-        .method<&Socket::write>("write")
+        .method<&Socket::write>("write(content)")
         .method<&Socket::close>("close")
-        .method<&Socket::shutdown>("shutdown")
-        .method<&Socket::setTimeout>("setTimeout")
-        .method<&Socket::setBlocking>("setBlocking")
-        .method<&Socket::setFastSend>("setFastSend")
+        .method<&Socket::shutdown>("shutdown(read, write)")
+        .method<&Socket::setTimeout>("setTimeout(seconds)")
+        .method<&Socket::setBlocking>("setBlocking(blocking)")
+        .method<&Socket::setFastSend>("setFastSend(fastSend)")
         .method<&Socket::waitForRead>("waitForRead")
         .method<&Socket::host>("host")
         .method<&Socket::peer>("peer")
-        .staticMethod<&Socket::select>("select");
+        .staticMethod<&Socket::select>("select(read, write, others, timeout)");
 });
 
 }  // namespace rt

@@ -262,10 +262,10 @@ RT_REGISTER(SslSocket, "sys.ssl.Socket", [](ClassBuilder<SslSocket>& b) {
         .constructor<>()
         .field<&SslSocket::verifyCert>("verifyCert")
         .method<&SslSocket::handshake>("handshake")
-        .method<&SslSocket::setCA>("setCA")
-        .method<&SslSocket::setHostname>("setHostname")
-        .method<&SslSocket::setCertificate>("setCertificate")
-        .method<&SslSocket::addSNICertificate>("addSNICertificate")
+        .method<&SslSocket::setCA>("setCA(ca)")
+        .method<&SslSocket::setHostname>("setHostname(name)")
+        .method<&SslSocket::setCertificate>("setCertificate(cert, key)")
+        .method<&SslSocket::addSNICertificate>("addSNICertificate(match, cert, key)")
         .method<&SslSocket::peerCertificate>("peerCertificate");
 });
 

@@ -201,17 +201,17 @@ String EReg::escape(const String& s) {
 }
 
 RT_REGISTER(EReg, "EReg", [](ClassBuilder<EReg>& b) {
-    b.constructor<String, String>()
-        .method<&EReg::match>("match")
-        .method<&EReg::matchSub>("matchSub")
-        .method<&EReg::matched>("matched")
+    b.constructor<String, String>("pattern, options")
+        .method<&EReg::match>("match(s)")
+        .method<&EReg::matchSub>("matchSub(s, pos, len)")
+        .method<&EReg::matched>("matched(n)")
         .method<&EReg::matchedLeft>("matchedLeft")
         .method<&EReg::matchedRight>("matchedRight")
         .method<&EReg::matchedPos>("matchedPos")
-        .method<&EReg::split>("split")
-        .method<&EReg::replace>("replace")
-        .method<&EReg::map>("map")
-        .staticMethod<&EReg::escape>("escape");
+        .method<&EReg::split>("split(s)")
+        .method<&EReg::replace>("replace(s, by)")
+        .method<&EReg::map>("map(s, f)")
+        .staticMethod<&EReg::escape>("escape(s)");
 });
 
 }  // namespace rt

@@ -60,18 +60,18 @@ String List::toString() const {
 RT_REGISTER(List, "List", [](ClassBuilder<List>& b) {
     b.constructor<>()
         .property<&List::get_length>("length")
-        .method<&List::add>("add")
-        .method<&List::push>("push")
+        .method<&List::add>("add(item)")
+        .method<&List::push>("push(item)")
         .method<&List::pop>("pop")
         .method<&List::first>("first")
         .method<&List::last>("last")
-        .method<&List::remove>("remove")
+        .method<&List::remove>("remove(v)")
         .method<&List::isEmpty>("isEmpty")
         .method<&List::clear>("clear")
         .method<&List::iterator>("iterator")
-        .method<&List::join>("join")
-        .method<&List::filter>("filter")
-        .method<&List::map>("map")
+        .method<&List::join>("join(separator)")
+        .method<&List::filter>("filter(predicate)")
+        .method<&List::map>("map(fn)")
         .method("toString", 0, [](List& self, Args) -> Dynamic { return self.toString(); });
 });
 

@@ -20,8 +20,8 @@ RT_REGISTER(StringBuf, "StringBuf", [](ClassBuilder<StringBuf>& b) {
     b.constructor<>()
         .property<&StringBuf::get_length>("length")
         .method<&StringBuf::add>("add")
-        .method<&StringBuf::addChar>("addChar")
-        .method<&StringBuf::addSub>("addSub")
+        .method<&StringBuf::addChar>("addChar(code)")
+        .method<&StringBuf::addSub>("addSub(text, pos, length)")
         .method("toString", 0, [](StringBuf& self, Args) -> Dynamic { return self.toString(); });
 });
 

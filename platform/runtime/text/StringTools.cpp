@@ -205,24 +205,24 @@ int StringTools::fastCodeAt(const String& s, int index) {
 }
 
 RT_REGISTER(StringTools, "StringTools", [](ClassBuilder<StringTools>& b) {
-    b.staticMethod<&StringTools::trim>("trim")
-        .staticMethod<&StringTools::ltrim>("ltrim")
-        .staticMethod<&StringTools::rtrim>("rtrim")
-        .staticMethod<&StringTools::startsWith>("startsWith")
-        .staticMethod<&StringTools::endsWith>("endsWith")
-        .staticMethod<&StringTools::replace>("replace")
-        .staticMethod<&StringTools::lpad>("lpad")
-        .staticMethod<&StringTools::rpad>("rpad")
-        .staticMethod<&StringTools::isSpace>("isSpace")
-        .staticMethod<&StringTools::hex>("hex")
-        .staticMethod<&StringTools::urlEncode>("urlEncode")
-        .staticMethod<&StringTools::urlDecode>("urlDecode")
-        .staticMethod<&StringTools::htmlEscape>("htmlEscape")
-        .staticMethod<&StringTools::htmlUnescape>("htmlUnescape")
-        .staticMethod<&StringTools::quoteUnixArg>("quoteUnixArg")
-        .staticMethod<&StringTools::quoteWinArg>("quoteWinArg")
-        .staticMethod<&StringTools::fastCodeAt>("fastCodeAt")
-        .staticMethod<&StringTools::isEof>("isEof");
+    b.staticMethod<&StringTools::trim>("trim(s)")
+        .staticMethod<&StringTools::ltrim>("ltrim(s)")
+        .staticMethod<&StringTools::rtrim>("rtrim(s)")
+        .staticMethod<&StringTools::startsWith>("startsWith(s, start)")
+        .staticMethod<&StringTools::endsWith>("endsWith(s, end)")
+        .staticMethod<&StringTools::replace>("replace(s, sub, by)")
+        .staticMethod<&StringTools::lpad>("lpad(s, c, length)")
+        .staticMethod<&StringTools::rpad>("rpad(s, c, length)")
+        .staticMethod<&StringTools::isSpace>("isSpace(s, pos)")
+        .staticMethod<&StringTools::hex>("hex(value, digits)")
+        .staticMethod<&StringTools::urlEncode>("urlEncode(s)")
+        .staticMethod<&StringTools::urlDecode>("urlDecode(s)")
+        .staticMethod<&StringTools::htmlEscape>("htmlEscape(s, quotes)")
+        .staticMethod<&StringTools::htmlUnescape>("htmlUnescape(s)")
+        .staticMethod<&StringTools::quoteUnixArg>("quoteUnixArg(arg)")
+        .staticMethod<&StringTools::quoteWinArg>("quoteWinArg(arg, escapeMetaCharacters)")
+        .staticMethod<&StringTools::fastCodeAt>("fastCodeAt(s, index)")
+        .staticMethod<&StringTools::isEof>("isEof(code)");
 });
 
 }  // namespace rt

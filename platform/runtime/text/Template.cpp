@@ -331,7 +331,7 @@ String Template::execute(const Dynamic& context, const Dynamic& macros) const {
 }
 
 RT_REGISTER(Template, "Template", [](ClassBuilder<Template>& b) {
-    b.constructor<String>().method<&Template::execute>("execute");
+    b.constructor<String>("source").method<&Template::execute>("execute(context, macros)");
 });
 
 }  // namespace rt

@@ -95,17 +95,17 @@ int Utf8::compare(const String& a, const String& b) {
 }
 
 RT_REGISTER(Utf8, "Utf8", [](ClassBuilder<Utf8>& b) {
-    b.constructor<Dynamic>()
-        .method<&Utf8::addChar>("addChar")
+    b.constructor<Dynamic>("size")
+        .method<&Utf8::addChar>("addChar(code)")
         .method("toString", 0, [](Utf8& self, Args) -> Dynamic { return self.toString(); })
-        .staticMethod<&Utf8::encode>("encode")
-        .staticMethod<&Utf8::decode>("decode")
-        .staticMethod<&Utf8::iter>("iter")
-        .staticMethod<&Utf8::length>("length")
-        .staticMethod<&Utf8::charCodeAt>("charCodeAt")
-        .staticMethod<&Utf8::sub>("sub")
-        .staticMethod<&Utf8::validate>("validate")
-        .staticMethod<&Utf8::compare>("compare");
+        .staticMethod<&Utf8::encode>("encode(s)")
+        .staticMethod<&Utf8::decode>("decode(s)")
+        .staticMethod<&Utf8::iter>("iter(s, fn)")
+        .staticMethod<&Utf8::length>("length(s)")
+        .staticMethod<&Utf8::charCodeAt>("charCodeAt(s, index)")
+        .staticMethod<&Utf8::sub>("sub(s, pos, length)")
+        .staticMethod<&Utf8::validate>("validate(s)")
+        .staticMethod<&Utf8::compare>("compare(a, b)");
 });
 
 }  // namespace rt

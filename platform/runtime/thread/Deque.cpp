@@ -48,9 +48,9 @@ size_t Deque::size() const {
 
 RT_REGISTER(Deque, "sys.thread.Deque", [](ClassBuilder<Deque>& b) {
     b.constructor<>()
-        .method<&Deque::add>("add")
-        .method<&Deque::push>("push")
-        .method<&Deque::pop>("pop");
+        .method<&Deque::add>("add(v)")
+        .method<&Deque::push>("push(v)")
+        .method<&Deque::pop>("pop(block)");
 });
 
 }  // namespace rt

@@ -43,7 +43,7 @@ void Lock::release() {
 
 RT_REGISTER(Lock, "sys.thread.Lock", [](ClassBuilder<Lock>& b) {
     b.constructor<>()
-        .method<&Lock::wait>("wait")
+        .method<&Lock::wait>("wait(timeout)")
         .method<&Lock::release>("release");
 });
 

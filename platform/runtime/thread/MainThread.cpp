@@ -92,7 +92,7 @@ void MainThread::postFunction(const Dynamic& fn) {
 }
 
 RT_REGISTER(MainThread, "MainThread", [](ClassBuilder<MainThread>& b) {
-    b.staticMethod<&MainThread::postFunction>("post")
+    b.staticMethod<&MainThread::postFunction>("post(fn)")
         .staticMethod<&MainThread::isMainThread>("isMainThread");
 });
 

@@ -52,10 +52,10 @@ Ref<Thread> Thread::create(const Dynamic& fn) {
 Dynamic Thread::readMessage(bool block) { return current()->messages_->pop(block); }
 
 RT_REGISTER(Thread, "sys.thread.Thread", [](ClassBuilder<Thread>& b) {
-    b.staticMethod<&Thread::create>("create")
+    b.staticMethod<&Thread::create>("create(fn)")
         .staticMethod<&Thread::current>("current")
-        .staticMethod<&Thread::readMessage>("readMessage")
-        .method<&Thread::sendMessage>("sendMessage");
+        .staticMethod<&Thread::readMessage>("readMessage(block)")
+        .method<&Thread::sendMessage>("sendMessage(message)");
 });
 
 }  // namespace rt

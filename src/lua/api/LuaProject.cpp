@@ -28,8 +28,8 @@ rt::Dynamic LuaProject::getResource(const rt::String& path, bool asString) {
 rt::Ref<rt::Anon> LuaProject::getDeclaration() {
     auto table = api::record();
     table->set("isExported", true);
-    table->set("getBytes", api::function(1, [](const api::Params& p) { return readProjectFile(p.text(0), false); }));
-    table->set("getText", api::function(1, [](const api::Params& p) {
+    table->set("getBytes", api::function(1, "(path: String): nme.utils.ByteArray", [](const api::Params& p) { return readProjectFile(p.text(0), false); }));
+    table->set("getText", api::function(1, "(path: String): String", [](const api::Params& p) {
         rt::Dynamic text = readProjectFile(p.text(0), true);
         return text.isNull() ? rt::Dynamic(rt::String("")) : text;
     }));

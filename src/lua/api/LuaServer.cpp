@@ -39,7 +39,7 @@ rt::Ref<rt::Anon> LuaServer::getDeclaration(LuaManager& manager, LuaSession& ses
     rt::WeakRef<LuaSession> owner(&session);
     rt::WeakRef<LuaManager> managerRef(&manager);
     auto t = api::record();
-    t->set("start", api::function(4, [owner, managerRef](const Params& p) {
+    t->set("start", api::function(4, "(host: String, port: Int = nil, root: String, onProcessRequestComplete: Function = nil)", [owner, managerRef](const Params& p) {
         const rt::String host = p.text(0), root = p.text(2);
         // nil leaves the server's own default (2000), which isStarted and stop read alike.
         const rt::Dynamic port = portOf(p);
@@ -49,10 +49,10 @@ rt::Ref<rt::Anon> LuaServer::getDeclaration(LuaManager& manager, LuaSession& ses
         rt::Thread::start([host, port, root, manager, onComplete] { net::WebServer::run(host, port, root, manager, onComplete); });
         return rt::Dynamic();
     }));
-    t->set("isStarted", api::function(2, [](const Params& p) {
+    t->set("isStarted", api::function(2, "(host: String, port: Int = nil): Bool", [](const Params& p) {
         return rt::Dynamic(net::WebServer::isStarted(p.text(0), portOf(p)));
     }));
-    t->set("stop", api::function(2, [](const Params& p) {
+    t->set("stop", api::function(2, "(host: String, port: Int = nil)", [](const Params& p) {
         net::WebServer::stop(p.text(0), portOf(p));
         return rt::Dynamic();
     }));

@@ -164,22 +164,22 @@ Dynamic Client::requestJSON(const String& uri, const Dynamic& post, const Dynami
 }
 
 RT_REGISTER(Client, "Client", [](rt::ClassBuilder<Client>& b) {
-    b.constructor<Dynamic, Ref<Consumer>>()
+    b.constructor<Dynamic, Ref<Consumer>>("version, consumer")
         .field<&Client::customContentType>("customContentType")
         .field<&Client::version>("version")
         .field<&Client::consumer>("consumer")
         .field<&Client::accessToken>("accessToken")
         .field<&Client::refreshToken>("refreshToken")
         .property<&Client::get_lastError>("lastError")
-        .staticMethod<&Client::strToMap>("strToMap")
-        .method<&Client::getRequestToken>("getRequestToken")
-        .method<&Client::getAccessToken1>("getAccessToken1")
-        .method<&Client::getAccessToken2>("getAccessToken2")
-        .method<&Client::refreshAccessToken>("refreshAccessToken")
-        .method<&Client::requestUrlEncoded>("requestUrlEncoded")
-        .method<&Client::requestJSON>("requestJSON")
-        .staticMethod<&Client::jsonToMap>("jsonToMap")
-        .method<&Client::request>("request");
+        .staticMethod<&Client::strToMap>("strToMap(text)")
+        .method<&Client::getRequestToken>("getRequestToken(uri, callback, post)")
+        .method<&Client::getAccessToken1>("getAccessToken1(uri, verifier, post)")
+        .method<&Client::getAccessToken2>("getAccessToken2(uri, code, redirectUri, post)")
+        .method<&Client::refreshAccessToken>("refreshAccessToken(uri, post)")
+        .method<&Client::requestUrlEncoded>("requestUrlEncoded(uri, post, data)")
+        .method<&Client::requestJSON>("requestJSON(uri, post, data)")
+        .staticMethod<&Client::jsonToMap>("jsonToMap(value)")
+        .method<&Client::request>("request(uri, post, data)");
 });
 
 }  // namespace kestrin::net::oauth

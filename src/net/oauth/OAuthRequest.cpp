@@ -256,7 +256,7 @@ String Request::send() {
 }
 
 RT_REGISTER(Request, "Request", [](rt::ClassBuilder<Request>& b) {
-    b.constructor<Dynamic, String, rt::Ref<Consumer>, rt::Ref<AccessToken>, Dynamic, Dynamic, Dynamic>()
+    b.constructor<Dynamic, String, rt::Ref<Consumer>, rt::Ref<AccessToken>, Dynamic, Dynamic, Dynamic>("version, uri, consumer, token, post, data, extra")
         .field<&Request::contentType>("contentType")
         .field<&Request::version>("version")
         .field<&Request::consumer>("consumer")
@@ -278,7 +278,7 @@ RT_REGISTER(Request, "Request", [](rt::ClassBuilder<Request>& b) {
         .method<&Request::baseStringURI>("baseStringURI")
         .method<&Request::baseStringParameters>("baseStringParameters")
         .method<&Request::postDataStr>("postDataStr")
-        .staticMethod<&Request::encode>("encode")
+        .staticMethod<&Request::encode>("encode(text)")
         .staticMethod<&Request::generateNonce>("generateNonce");
 });
 

@@ -294,8 +294,8 @@ rt::Ref<ByteArray> AGALMiniAssembler::assemble(const rt::String& mode, const rt:
 }
 
 RT_REGISTER(AGALMiniAssembler, "nme.utils.AGALMiniAssembler", [](rt::ClassBuilder<AGALMiniAssembler>& b) {
-    b.constructor<bool>(rt::defaults(false))
-        .method<&AGALMiniAssembler::assemble>("assemble", rt::defaults(1, false))
+    b.constructor<bool>("debugging", rt::defaults(false))
+        .method<&AGALMiniAssembler::assemble>("assemble(mode, source, version, ignoreLimits)", rt::defaults(1, false))
         .field<&AGALMiniAssembler::agalcode>("agalcode", false)
         .field<&AGALMiniAssembler::error>("error", false)
         .field<&AGALMiniAssembler::debugging>("debugging");

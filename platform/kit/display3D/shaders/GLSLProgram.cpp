@@ -89,15 +89,15 @@ void GLSLProgram::dispose() {
 }
 
 RT_REGISTER(GLSLProgram, "nme.display3D.shaders.glsl.GLSLProgram", [](rt::ClassBuilder<GLSLProgram>& b) {
-    b.constructor<Context3D*>()
-        .method<&GLSLProgram::upload>("upload")
+    b.constructor<Context3D*>("context3D")
+        .method<&GLSLProgram::upload>("upload(vertexShader, fragmentShader)")
         .method<&GLSLProgram::attach>("attach")
         .method<&GLSLProgram::detach>("detach")
-        .method<&GLSLProgram::setVertexUniformFromMatrix>("setVertexUniformFromMatrix", rt::defaults(false))
-        .method<&GLSLProgram::setFragmentUniformFromMatrix>("setFragmentUniformFromMatrix", rt::defaults(false))
-        .method<&GLSLProgram::setUniformFromVector>("setUniformFromVector")
-        .method<&GLSLProgram::setVertexBufferAt>("setVertexBufferAt", rt::defaults(0, rt::String("float4")))
-        .method<&GLSLProgram::setTextureAt>("setTextureAt")
+        .method<&GLSLProgram::setVertexUniformFromMatrix>("setVertexUniformFromMatrix(name, matrix, transposedMatrix)", rt::defaults(false))
+        .method<&GLSLProgram::setFragmentUniformFromMatrix>("setFragmentUniformFromMatrix(name, matrix, transposedMatrix)", rt::defaults(false))
+        .method<&GLSLProgram::setUniformFromVector>("setUniformFromVector(name, values)")
+        .method<&GLSLProgram::setVertexBufferAt>("setVertexBufferAt(name, buffer, bufferOffset, format)", rt::defaults(0, rt::String("float4")))
+        .method<&GLSLProgram::setTextureAt>("setTextureAt(name, texture)")
         .method<&GLSLProgram::dispose>("dispose")
         .field<&GLSLProgram::context3D>("context3D", false)
         .field<&GLSLProgram::nativeProgram>("nativeProgram", false)

@@ -11,12 +11,12 @@ RT_REGISTER(GLSLShader, "nme.display3D.shaders.glsl.GLSLShader", [](rt::ClassBui
 });
 
 RT_REGISTER(GLSLVertexShader, "nme.display3D.shaders.glsl.GLSLVertexShader", [](rt::ClassBuilder<GLSLVertexShader>& b) {
-    b.extends<GLSLShader>().constructor<rt::String, rt::String>(rt::defaults(rt::String()));
+    b.extends<GLSLShader>().constructor<rt::String, rt::String>("glslSource, agalInfo", rt::defaults(rt::String()));
 });
 
 RT_REGISTER(GLSLFragmentShader, "nme.display3D.shaders.glsl.GLSLFragmentShader",
             [](rt::ClassBuilder<GLSLFragmentShader>& b) {
-                b.extends<GLSLShader>().constructor<rt::String, rt::String>(rt::defaults(rt::String()));
+                b.extends<GLSLShader>().constructor<rt::String, rt::String>("glslSource, agalInfo", rt::defaults(rt::String()));
             });
 
 }  // namespace nme

@@ -108,28 +108,28 @@ RT_REGISTER(ParticleNodeBase, "away3d.animators.nodes.ParticleNodeBase", [](rt::
 RT_REGISTER(ParticlePositionNode, "away3d.animators.nodes.ParticlePositionNode",
             [](rt::ClassBuilder<ParticlePositionNode>& b) {
     b.extends<ParticleNodeBase>()
-        .constructor<int, const nme::Vector3D*>()
+        .constructor<int, const nme::Vector3D*>("mode, position")
         .constant("POSITION_VECTOR3D", ParticlePositionNode::POSITION_VECTOR3D);
 });
 
 RT_REGISTER(ParticleVelocityNode, "away3d.animators.nodes.ParticleVelocityNode",
             [](rt::ClassBuilder<ParticleVelocityNode>& b) {
     b.extends<ParticleNodeBase>()
-        .constructor<int, const nme::Vector3D*>()
+        .constructor<int, const nme::Vector3D*>("mode, velocity")
         .constant("VELOCITY_VECTOR3D", ParticleVelocityNode::VELOCITY_VECTOR3D);
 });
 
 RT_REGISTER(ParticleBezierCurveNode, "away3d.animators.nodes.ParticleBezierCurveNode",
             [](rt::ClassBuilder<ParticleBezierCurveNode>& b) {
     b.extends<ParticleNodeBase>()
-        .constructor<int, const nme::Vector3D*, const nme::Vector3D*>()
+        .constructor<int, const nme::Vector3D*, const nme::Vector3D*>("mode, controlPoint, endPoint")
         .constant("BEZIER_CONTROL_VECTOR3D", ParticleBezierCurveNode::BEZIER_CONTROL_VECTOR3D)
         .constant("BEZIER_END_VECTOR3D", ParticleBezierCurveNode::BEZIER_END_VECTOR3D);
 });
 
 RT_REGISTER(ParticleFollowNode, "away3d.animators.nodes.ParticleFollowNode", [](rt::ClassBuilder<ParticleFollowNode>& b) {
     b.extends<ParticleNodeBase>()
-        .constructor<bool, bool, bool>(rt::defaults(true, true, false))
+        .constructor<bool, bool, bool>("usesPosition, usesRotation, smooth", rt::defaults(true, true, false))
         .field<&ParticleFollowNode::usesPosition>("usesPosition")
         .field<&ParticleFollowNode::usesRotation>("usesRotation")
         .field<&ParticleFollowNode::smooth>("smooth");
@@ -138,7 +138,7 @@ RT_REGISTER(ParticleFollowNode, "away3d.animators.nodes.ParticleFollowNode", [](
 RT_REGISTER(ParticleColorNode, "away3d.animators.nodes.ParticleColorNode", [](rt::ClassBuilder<ParticleColorNode>& b) {
     b.extends<ParticleNodeBase>()
         .constructor<int, bool, bool, bool, bool, nme::ColorTransform*, nme::ColorTransform*, double, double>(
-            rt::defaults(true, true, false, false, rt::Dynamic(), rt::Dynamic(), 1.0, 0.0))
+            "mode, usesMultiplier, usesOffset, usesCycle, usesPhase, startColor, endColor, cycleDuration, cyclePhase", rt::defaults(true, true, false, false, rt::Dynamic(), rt::Dynamic(), 1.0, 0.0))
         .field<&ParticleColorNode::usesMultiplier>("usesMultiplier")
         .field<&ParticleColorNode::usesOffset>("usesOffset")
         .field<&ParticleColorNode::usesCycle>("usesCycle")
@@ -151,7 +151,7 @@ RT_REGISTER(ParticleColorNode, "away3d.animators.nodes.ParticleColorNode", [](rt
 
 RT_REGISTER(ParticleScaleNode, "away3d.animators.nodes.ParticleScaleNode", [](rt::ClassBuilder<ParticleScaleNode>& b) {
     b.extends<ParticleNodeBase>()
-        .constructor<int, bool, bool, double, double, double, double>(rt::defaults(1.0, 1.0, 1.0, 0.0))
+        .constructor<int, bool, bool, double, double, double, double>("mode, usesCycle, usesPhase, minScale, maxScale, cycleDuration, cyclePhase", rt::defaults(1.0, 1.0, 1.0, 0.0))
         .field<&ParticleScaleNode::usesCycle>("usesCycle")
         .field<&ParticleScaleNode::usesPhase>("usesPhase")
         .field<&ParticleScaleNode::minScale>("minScale")
@@ -163,7 +163,7 @@ RT_REGISTER(ParticleScaleNode, "away3d.animators.nodes.ParticleScaleNode", [](rt
 
 RT_REGISTER(ParticleBillboardNode, "away3d.animators.nodes.ParticleBillboardNode",
             [](rt::ClassBuilder<ParticleBillboardNode>& b) {
-    b.extends<ParticleNodeBase>().constructor<const nme::Vector3D*>();
+    b.extends<ParticleNodeBase>().constructor<const nme::Vector3D*>("billboardAxis");
 });
 
 }  // namespace away3d

@@ -137,12 +137,12 @@ RT_REGISTER(SubGeometry, "away3d.core.base.SubGeometry", [](rt::ClassBuilder<Sub
         .property<&SubGeometry::get_numTriangles>("numTriangles")
         .property<&SubGeometry::get_vertexData>("vertexData")
         .property<&SubGeometry::get_indexData>("indexData")
-        .method<&SubGeometry::updateVertexData>("updateVertexData")
-        .method<&SubGeometry::updateVertexNormalData>("updateVertexNormalData")
-        .method<&SubGeometry::updateUVData>("updateUVData")
-        .method<&SubGeometry::updateIndexData>("updateIndexData")
+        .method<&SubGeometry::updateVertexData>("updateVertexData(data)")
+        .method<&SubGeometry::updateVertexNormalData>("updateVertexNormalData(data)")
+        .method<&SubGeometry::updateUVData>("updateUVData(data)")
+        .method<&SubGeometry::updateIndexData>("updateIndexData(data)")
         .method<&SubGeometry::computeNormals>("computeNormals")
-        .method<&SubGeometry::scaleUV>("scaleUV")
+        .method<&SubGeometry::scaleUV>("scaleUV(su, sv)")
         .method<&SubGeometry::clone>("clone");
 });
 
@@ -150,11 +150,11 @@ RT_REGISTER(Geometry, "away3d.core.base.Geometry", [](rt::ClassBuilder<Geometry>
     b.extends<NamedAssetBase>()
         .constructor<>()
         .property<&Geometry::get_subGeometries>("subGeometries")
-        .method<&Geometry::addSubGeometry>("addSubGeometry")
-        .method<&Geometry::removeSubGeometry>("removeSubGeometry")
-        .method<&Geometry::scale>("scale")
-        .method<&Geometry::scaleUV>("scaleUV")
-        .method<&Geometry::applyTransformation>("applyTransformation")
+        .method<&Geometry::addSubGeometry>("addSubGeometry(sub)")
+        .method<&Geometry::removeSubGeometry>("removeSubGeometry(sub)")
+        .method<&Geometry::scale>("scale(scale)")
+        .method<&Geometry::scaleUV>("scaleUV(su, sv)")
+        .method<&Geometry::applyTransformation>("applyTransformation(m)")
         .method<&Geometry::clone>("clone");
 });
 

@@ -75,17 +75,17 @@ void Mouse3DManager::updateCollider(View3D* view) {
 
 RT_REGISTER(Mouse3DManager, "away3d.core.managers.Mouse3DManager", [](rt::ClassBuilder<Mouse3DManager>& b) {
     b.constructor<>()
-        .method<&Mouse3DManager::enableMouseListeners>("enableMouseListeners")
-        .method<&Mouse3DManager::disableMouseListeners>("disableMouseListeners")
-        .method<&Mouse3DManager::updateCollider>("updateCollider")
+        .method<&Mouse3DManager::enableMouseListeners>("enableMouseListeners(view)")
+        .method<&Mouse3DManager::disableMouseListeners>("disableMouseListeners(view)")
+        .method<&Mouse3DManager::updateCollider>("updateCollider(view)")
         .property<&Mouse3DManager::get_collision>("collision")
         .field<&Mouse3DManager::forceMouseMove>("forceMouseMove");
 });
 
 RT_REGISTER(Touch3DManager, "away3d.core.managers.Touch3DManager", [](rt::ClassBuilder<Touch3DManager>& b) {
     b.constructor<>()
-        .method<&Touch3DManager::enableTouchListeners>("enableTouchListeners")
-        .method<&Touch3DManager::disableTouchListeners>("disableTouchListeners")
+        .method<&Touch3DManager::enableTouchListeners>("enableTouchListeners(view)")
+        .method<&Touch3DManager::disableTouchListeners>("disableTouchListeners(view)")
         .field<&Touch3DManager::forceTouchMove>("forceTouchMove");
 });
 

@@ -58,7 +58,7 @@ RT_REGISTER(Stage3DProxy, "away3d.core.managers.Stage3DProxy", [](rt::ClassBuild
         .property<&Stage3DProxy::get_x, &Stage3DProxy::set_x>("x")
         .property<&Stage3DProxy::get_y, &Stage3DProxy::set_y>("y")
         .field<&Stage3DProxy::color>("color")
-        .method<&Stage3DProxy::configureBackBuffer>("configureBackBuffer")
+        .method<&Stage3DProxy::configureBackBuffer>("configureBackBuffer(width, height, antiAlias)")
         .method<&Stage3DProxy::clear>("clear")
         .method<&Stage3DProxy::present>("present")
         .method<&Stage3DProxy::dispose>("dispose");

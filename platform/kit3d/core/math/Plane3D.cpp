@@ -50,16 +50,16 @@ RT_REGISTER(PlaneClassification, "away3d.core.math.PlaneClassification", [](rt::
 });
 
 RT_REGISTER(Plane3D, "away3d.core.math.Plane3D", [](rt::ClassBuilder<Plane3D>& b) {
-    b.constructor<double, double, double, double>()
+    b.constructor<double, double, double, double>("a, b, c, d")
         .field<&Plane3D::a>("a")
         .field<&Plane3D::b>("b")
         .field<&Plane3D::c>("c")
         .field<&Plane3D::d>("d")
-        .method<&Plane3D::fromPoints>("fromPoints")
-        .method<&Plane3D::fromNormalAndPoint>("fromNormalAndPoint")
+        .method<&Plane3D::fromPoints>("fromPoints(p0, p1, p2)")
+        .method<&Plane3D::fromNormalAndPoint>("fromNormalAndPoint(normal, point)")
         .method<&Plane3D::normalize>("normalize")
-        .method<&Plane3D::distance>("distance")
-        .method<&Plane3D::classifyPoint>("classifyPoint", rt::defaults(0.01));
+        .method<&Plane3D::distance>("distance(p)")
+        .method<&Plane3D::classifyPoint>("classifyPoint(p, epsilon)", rt::defaults(0.01));
 });
 
 }  // namespace away3d

@@ -118,7 +118,7 @@ rt::Ref<PickingCollisionVO> RaycastPicker::getViewCollision(double x, double y, 
 }
 
 RT_REGISTER(PickingCollisionVO, "away3d.core.pick.PickingCollisionVO", [](rt::ClassBuilder<PickingCollisionVO>& b) {
-    b.constructor<Entity*>()
+    b.constructor<Entity*>("entity")
         .field<&PickingCollisionVO::entity>("entity")
         .property<&PickingCollisionVO::get_localPosition>("localPosition")
         .property<&PickingCollisionVO::get_localNormal>("localNormal")
@@ -130,15 +130,15 @@ RT_REGISTER(PickingCollisionVO, "away3d.core.pick.PickingCollisionVO", [](rt::Cl
 });
 
 RT_REGISTER(PickingCollider, "away3d.core.pick.PickingCollider", [](rt::ClassBuilder<PickingCollider>& b) {
-    b.constructor<bool>(rt::defaults(false)).field<&PickingCollider::findClosestCollision>("findClosestCollision");
+    b.constructor<bool>("findClosestCollision", rt::defaults(false)).field<&PickingCollider::findClosestCollision>("findClosestCollision");
 });
 
 RT_REGISTER(RaycastPicker, "away3d.core.pick.RaycastPicker", [](rt::ClassBuilder<RaycastPicker>& b) {
-    b.constructor<bool>()
+    b.constructor<bool>("findClosestCollision")
         .field<&RaycastPicker::findClosestCollision>("findClosestCollision")
         .field<&RaycastPicker::onlyMouseEnabled>("onlyMouseEnabled")
-        .method<&RaycastPicker::getViewCollision>("getViewCollision")
-        .method<&RaycastPicker::getSceneCollision>("getSceneCollision");
+        .method<&RaycastPicker::getViewCollision>("getViewCollision(x, y, view)")
+        .method<&RaycastPicker::getSceneCollision>("getSceneCollision(position, direction, scene)");
 });
 
 RT_REGISTER(ShaderPicker, "away3d.core.pick.ShaderPicker", [](rt::ClassBuilder<ShaderPicker>& b) {

@@ -20,7 +20,7 @@ void BackgroundImageRenderer::render() {
 
 RT_REGISTER(BackgroundImageRenderer, "away3d.core.render.BackgroundImageRenderer",
             [](rt::ClassBuilder<BackgroundImageRenderer>& b) {
-    b.constructor<Stage3DProxy*>()
+    b.constructor<Stage3DProxy*>("proxy")
         .field<&BackgroundImageRenderer::stage3DProxy>("stage3DProxy")
         .field<&BackgroundImageRenderer::texture>("texture")
         .method<&BackgroundImageRenderer::render>("render")

@@ -17,7 +17,7 @@ void RenderableMergeSort::order(EntityCollector& collector) {
 }
 
 RT_REGISTER(RenderableMergeSort, "away3d.core.sort.RenderableMergeSort", [](rt::ClassBuilder<RenderableMergeSort>& b) {
-    b.constructor<>().method<&RenderableMergeSort::sort>("sort");
+    b.constructor<>().method<&RenderableMergeSort::sort>("sort(collector)");
 });
 
 }  // namespace away3d

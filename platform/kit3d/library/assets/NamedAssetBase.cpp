@@ -25,7 +25,7 @@ RT_REGISTER(NamedAssetBase, "away3d.library.assets.NamedAssetBase", [](rt::Class
         .property<&NamedAssetBase::get_id, &NamedAssetBase::set_id>("id")
         .property<&NamedAssetBase::get_assetNamespace>("assetNamespace")
         .property<&NamedAssetBase::get_assetType>("assetType")
-        .method<&NamedAssetBase::resetAssetPath>("resetAssetPath", rt::defaults(true))
+        .method<&NamedAssetBase::resetAssetPath>("resetAssetPath(name, ns, overrideOriginal)", rt::defaults(true))
         .method<&NamedAssetBase::dispose>("dispose");
 });
 

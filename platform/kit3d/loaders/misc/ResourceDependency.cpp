@@ -11,7 +11,7 @@ ResourceDependency::ResourceDependency(const rt::String& i, nme::URLRequest* r, 
 ResourceDependency::~ResourceDependency() = default;
 
 RT_REGISTER(ResourceDependency, "away3d.loaders.misc.ResourceDependency", [](rt::ClassBuilder<ResourceDependency>& b) {
-    b.constructor<rt::String, nme::URLRequest*, rt::Dynamic, ParserBase*, bool, bool>(rt::defaults(false, false))
+    b.constructor<rt::String, nme::URLRequest*, rt::Dynamic, ParserBase*, bool, bool>("id, request, data, parentParser, retrieveAsRawData, suppressAssetEvents", rt::defaults(false, false))
         .field<&ResourceDependency::id>("id", false)
         .field<&ResourceDependency::request>("request", false)
         .field<&ResourceDependency::data>("data")
@@ -20,7 +20,7 @@ RT_REGISTER(ResourceDependency, "away3d.loaders.misc.ResourceDependency", [](rt:
         .field<&ResourceDependency::loaded>("loaded", false)
         .field<&ResourceDependency::assets>("assets", false)
         .property("parentParser", [](ResourceDependency& d) { return rt::Dynamic(d.parentParser.lock()); })
-        .method<&ResourceDependency::setData>("setData");
+        .method<&ResourceDependency::setData>("setData(value)");
 });
 
 }  // namespace away3d

@@ -227,7 +227,7 @@ void OBJParser::finish() {
 }
 
 RT_REGISTER(OBJParser, "away3d.loaders.parsers.OBJParser", [](rt::ClassBuilder<OBJParser>& b) {
-    b.extends<ParserBase>().constructor<double>(rt::defaults(1.0)).field<&OBJParser::scale>("scale");
+    b.extends<ParserBase>().constructor<double>("scale", rt::defaults(1.0)).field<&OBJParser::scale>("scale");
 });
 
 }  // namespace away3d

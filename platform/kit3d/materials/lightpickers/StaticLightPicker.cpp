@@ -33,7 +33,7 @@ RT_REGISTER(LightPickerBase, "away3d.materials.lightpickers.LightPickerBase",
 RT_REGISTER(StaticLightPicker, "away3d.materials.lightpickers.StaticLightPicker",
             [](rt::ClassBuilder<StaticLightPicker>& b) {
     b.extends<LightPickerBase>()
-        .constructor<rt::Ref<rt::Array>>()
+        .constructor<rt::Ref<rt::Array>>("lights")
         .property<&StaticLightPicker::get_lights, &StaticLightPicker::set_lights>("lights");
 });
 

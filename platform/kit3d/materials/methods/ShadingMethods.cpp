@@ -39,13 +39,13 @@ RT_REGISTER(EffectMethodBase, "away3d.materials.methods.EffectMethodBase", [](rt
 });
 RT_REGISTER(EnvMapMethod, "away3d.materials.methods.EnvMapMethod", [](rt::ClassBuilder<EnvMapMethod>& b) {
     b.extends<EffectMethodBase>()
-        .constructor<CubeTextureBase*, double>(rt::defaults(1.0))
+        .constructor<CubeTextureBase*, double>("envMap, alpha", rt::defaults(1.0))
         .field<&EnvMapMethod::envMap>("envMap")
         .field<&EnvMapMethod::alpha>("alpha");
 });
 RT_REGISTER(FogMethod, "away3d.materials.methods.FogMethod", [](rt::ClassBuilder<FogMethod>& b) {
     b.extends<EffectMethodBase>()
-        .constructor<double, double, int>(rt::defaults(0x808080))
+        .constructor<double, double, int>("minDistance, maxDistance, fogColor", rt::defaults(0x808080))
         .field<&FogMethod::minDistance>("minDistance")
         .field<&FogMethod::maxDistance>("maxDistance")
         .field<&FogMethod::fogColor>("fogColor");
@@ -56,7 +56,7 @@ RT_REGISTER(BasicDiffuseMethod, "away3d.materials.methods.BasicDiffuseMethod", [
 RT_REGISTER(TerrainDiffuseMethod, "away3d.materials.methods.TerrainDiffuseMethod",
             [](rt::ClassBuilder<TerrainDiffuseMethod>& b) {
     b.extends<BasicDiffuseMethod>()
-        .constructor<rt::Ref<rt::Array>, Texture2DBase*, rt::Ref<rt::Array>>()
+        .constructor<rt::Ref<rt::Array>, Texture2DBase*, rt::Ref<rt::Array>>("splatTextures, blending, tileData")
         .field<&TerrainDiffuseMethod::blendingTexture>("blendingTexture")
         .field<&TerrainDiffuseMethod::tiling>("tileData")
         .property<&TerrainDiffuseMethod::get_numSplattingLayers>("numSplattingLayers");
@@ -66,7 +66,7 @@ RT_REGISTER(BasicSpecularMethod, "away3d.materials.methods.BasicSpecularMethod",
 RT_REGISTER(FresnelSpecularMethod, "away3d.materials.methods.FresnelSpecularMethod",
             [](rt::ClassBuilder<FresnelSpecularMethod>& b) {
     b.extends<BasicSpecularMethod>()
-        .constructor<bool, BasicSpecularMethod*>(rt::defaults(true, rt::Dynamic()))
+        .constructor<bool, BasicSpecularMethod*>("basedOnSurface, baseMethod", rt::defaults(true, rt::Dynamic()))
         .field<&FresnelSpecularMethod::basedOnSurface>("basedOnSurface")
         .field<&FresnelSpecularMethod::baseMethod>("baseMethod")
         .field<&FresnelSpecularMethod::fresnelPower>("fresnelPower")
@@ -77,7 +77,7 @@ RT_REGISTER(BasicNormalMethod, "away3d.materials.methods.BasicNormalMethod",
 RT_REGISTER(SimpleWaterNormalMethod, "away3d.materials.methods.SimpleWaterNormalMethod",
             [](rt::ClassBuilder<SimpleWaterNormalMethod>& b) {
     b.extends<BasicNormalMethod>()
-        .constructor<Texture2DBase*, Texture2DBase*>()
+        .constructor<Texture2DBase*, Texture2DBase*>("waveMap1, waveMap2")
         .field<&SimpleWaterNormalMethod::normalMap>("normalMap")
         .field<&SimpleWaterNormalMethod::secondaryNormalMap>("secondaryNormalMap")
         .field<&SimpleWaterNormalMethod::water1OffsetX>("water1OffsetX")

@@ -27,7 +27,7 @@ LineSegment::LineSegment(const nme::Vector3D* s, const nme::Vector3D* e, int sc,
 
 RT_REGISTER(Segment, "away3d.primitives.data.Segment", [](rt::ClassBuilder<Segment>& b) {
     b.constructor<const nme::Vector3D*, const nme::Vector3D*, const nme::Vector3D*, int, int, double>(
-         rt::defaults(0x333333, 0x333333, 1.0))
+         "start, end, anchor, startColor, endColor, thickness", rt::defaults(0x333333, 0x333333, 1.0))
         .property<&Segment::get_start, &Segment::set_start>("start")
         .property<&Segment::get_end, &Segment::set_end>("end")
         .field<&Segment::startColor>("startColor")
@@ -37,7 +37,7 @@ RT_REGISTER(Segment, "away3d.primitives.data.Segment", [](rt::ClassBuilder<Segme
 
 RT_REGISTER(LineSegment, "away3d.primitives.LineSegment", [](rt::ClassBuilder<LineSegment>& b) {
     b.extends<Segment>().constructor<const nme::Vector3D*, const nme::Vector3D*, int, int, double>(
-        rt::defaults(0x333333, 0x333333, 1.0));
+        "start, end, startColor, endColor, thickness", rt::defaults(0x333333, 0x333333, 1.0));
 });
 
 }  // namespace away3d

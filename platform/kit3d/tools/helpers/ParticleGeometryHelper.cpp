@@ -70,7 +70,7 @@ RT_REGISTER(ParticleGeometryTransform, "away3d.tools.helpers.data.ParticleGeomet
 
 RT_REGISTER(ParticleGeometryHelper, "away3d.tools.helpers.ParticleGeometryHelper",
             [](rt::ClassBuilder<ParticleGeometryHelper>& b) {
-    b.staticMethod<&ParticleGeometryHelper::generateGeometry>("generateGeometry", rt::defaults(rt::Dynamic()))
+    b.staticMethod<&ParticleGeometryHelper::generateGeometry>("generateGeometry(geometries, transforms)", rt::defaults(rt::Dynamic()))
         .constant("MAX_VERTEX", ParticleGeometryHelper::MAX_VERTEX);
 });
 

@@ -95,11 +95,11 @@ rt::Ref<rt::Anon> LuaAway3D::getDeclaration(const rt::Dynamic& luaProject) {
         put(*root, path, rt::Dynamic(constantsOf(rt::Class::resolve(away3dapi::kitClassName(path)))));
 
     auto cast = api::binding(api::classObject(::away3d::Cast::staticClass()));
-    cast->set("bitmapData", api::function(1, [luaProject](const api::Params& p) -> rt::Dynamic {
+    cast->set("bitmapData", api::function(1, "(data: Dynamic): nme.display.BitmapData", [luaProject](const api::Params& p) -> rt::Dynamic {
         if (p.isNil(0)) return rt::Dynamic();
         return rt::Dynamic(::away3d::Cast::bitmapData(imageSource(luaProject, p.value(0))));
     }));
-    cast->set("bitmapTexture", api::function(1, [luaProject](const api::Params& p) -> rt::Dynamic {
+    cast->set("bitmapTexture", api::function(1, "(data: Dynamic): away3d.textures.BitmapTexture", [luaProject](const api::Params& p) -> rt::Dynamic {
         if (p.isNil(0)) return rt::Dynamic();
         return rt::Dynamic(::away3d::Cast::bitmapTexture(imageSource(luaProject, p.value(0))));
     }));

@@ -11,7 +11,7 @@
 namespace kestrin::lua::media {
 
 rt::Ref<rt::Function> makeRegisterFontData(const MediaOwner& owner) {
-    return api::function(2, [owner](const api::Params& p) {
+    return api::function(2, "(font: nme.text.Font, bytes: nme.utils.ByteArray)", [owner](const api::Params& p) {
         // A nil font has no name to share it by: nothing to register.
         rt::Ref<nme::Font> font = p.instance<nme::Font>(0);
         if (!font) return rt::Dynamic();
@@ -38,7 +38,7 @@ rt::Ref<rt::Function> makeRegisterFontData(const MediaOwner& owner) {
 }
 
 rt::Ref<rt::Function> makeUnregisterFontData(const MediaOwner& owner) {
-    return api::function(1, [owner](const api::Params& p) {
+    return api::function(1, "(font: nme.text.Font)", [owner](const api::Params& p) {
         rt::Ref<nme::Font> font = p.instance<nme::Font>(0);
         if (!font) return rt::Dynamic();
         LuaManager* manager = owner.manager.get();

@@ -68,21 +68,21 @@ rt::Ref<rt::Function> makeConstructor(const ConstructorRow& row, const rt::Class
 }
 
 rt::Ref<rt::Function> makeSystemExit(const MediaOwner& owner) {
-    return api::function(1, [owner](const api::Params& p) {
+    return api::function(1, "(code: Int = nil)", [owner](const api::Params& p) {
         callExit(owner, p.value(0), false);
         return rt::Dynamic();
     });
 }
 
 rt::Ref<rt::Function> makeSystemRestart(const MediaOwner& owner) {
-    return api::function(1, [owner](const api::Params&) {
+    return api::function(1, "(code: Int = nil)", [owner](const api::Params&) {
         callExit(owner, rt::Dynamic(0), true);
         return rt::Dynamic();
     });
 }
 
 rt::Ref<rt::Function> makeSystemGc() {
-    return api::function(0, [](const api::Params&) {
+    return api::function(0, "()", [](const api::Params&) {
         // A failing collection is traced, never handed to the script.
         static const rt::PosInfos pos{"LuaMedia", 630, "LuaMedia", "getDeclaration"};
         try {
@@ -97,7 +97,7 @@ rt::Ref<rt::Function> makeSystemGc() {
 }
 
 rt::Ref<rt::Function> makeSystemGetURL() {
-    return api::function(2, [](const api::Params& p) {
+    return api::function(2, "(request: nme.net.URLRequest, target: String = nil)", [](const api::Params& p) {
         nme::Lib::getURL(rt::Dynamic(p.instance<nme::URLRequest>(0)), p.text(1));
         return rt::Dynamic();
     });
