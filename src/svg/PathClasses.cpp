@@ -51,8 +51,8 @@ RT_REGISTER(CubicSegment, "format.svg.CubicSegment", [](rt::ClassBuilder<CubicSe
         .field<&CubicSegment::cy1>("cy1")
         .field<&CubicSegment::cx2>("cx2")
         .field<&CubicSegment::cy2>("cy2")
-        .method<&CubicSegment::toQuadratics>("toQuadratics")
-        .staticMethod<&CubicSegment::Interp>("Interp");
+        .method<&CubicSegment::toQuadratics>("toQuadratics(px, py)")
+        .staticMethod<&CubicSegment::Interp>("Interp(a, b, frac)");
 });
 
 RT_REGISTER(ArcSegment, "format.svg.ArcSegment", [](rt::ClassBuilder<ArcSegment>& b) {
@@ -72,9 +72,9 @@ RT_REGISTER(PathParser, "format.svg.PathParser", [](rt::ClassBuilder<PathParser>
         .field<&PathParser::lastMoveX>("lastMoveX")
         .field<&PathParser::lastMoveY>("lastMoveY")
         .field<&PathParser::prev>("prev")
-        .method<&PathParser::parse>("parse")
-        .method<&PathParser::createCommand>("createCommand")
-        .staticMethod<&PathParser::commandArgs>("commandArgs")
+        .method<&PathParser::parse>("parse(path, convertCubics)")
+        .method<&PathParser::createCommand>("createCommand(code, args)")
+        .staticMethod<&PathParser::commandArgs>("commandArgs(code)")
         .method<&PathParser::prevX>("prevX")
         .method<&PathParser::prevY>("prevY")
         .method<&PathParser::prevCX>("prevCX")

@@ -87,7 +87,7 @@ RT_REGISTER(SVGData, "format.svg.SVGData", [](rt::ClassBuilder<SVGData>& b) {
         .method("getAttrReader", 0, [](SVGData& s, rt::Args) { return rt::Dynamic(s.mAttrReader); })
         .method("getConfig", 0, [](SVGData& s, rt::Args) { return rt::Dynamic(rt::Ref<Config>(s.mConfig)); })
         .method("executeEvent", 2, [](SVGData& s, rt::Args a) { s.executeEvent(text(a, 0), text(a, 1)); return rt::Dynamic(); })
-        .method<&SVGData::execScript>("execScript")
+        .method<&SVGData::execScript>("execScript(code)")
         .method("childAdded", 1, [](SVGData& s, rt::Args a) { s.childAdded(object<SVGEvent>(a, 0)); return rt::Dynamic(); })
         .method("propertyChange", 2, [](SVGData& s, rt::Args a) { s.propertyChange(node(a, 0), text(a, 1)); return rt::Dynamic(); })
         .method("attributChanged", 1, [](SVGData& s, rt::Args a) { s.attributChanged(object<SVGEvent>(a, 0)); return rt::Dynamic(); })

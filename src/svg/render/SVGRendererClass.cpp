@@ -130,7 +130,7 @@ RT_REGISTER(SVGRenderer, "format.svg.SVGRenderer", [](rt::ClassBuilder<SVGRender
         .method("createShape", 3, [](R& r, Args a) {
             return rt::Dynamic(r.createShape(matrixArg(a, 0), rt::arg(a, 1), maybe<nme::Rectangle>(a, 2)));
         })
-        .method<&R::namedShape>("namedShape")
+        .method<&R::namedShape>("namedShape(id)")
         .method("mouseEvent", 2, [](R& r, Args a) {
             r.mouseEvent(need<nme::MouseEvent>(a, 0, "mouseEvent"), rt::arg(a, 1));
             return rt::Dynamic();
