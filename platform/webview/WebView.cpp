@@ -4,6 +4,6 @@
 
 RT_REGISTER(webview::WebView, "webview.WebView", [](rt::ClassBuilder<webview::WebView>& b) {
     b.staticMethod<&webview::WebView::isSupported>("isSupported")
-        .staticMethod<&webview::WebView::open>("open")
+        .staticMethod<&webview::WebView::open>("open(url, withControls)")
         .staticMethod<&webview::WebView::close>("close");
 });

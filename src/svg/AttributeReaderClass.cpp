@@ -53,38 +53,38 @@ std::vector<rt::String> names(rt::Args a, size_t i) { return rt::Convert<std::ve
 }  // namespace
 
 RT_REGISTER(AttributeReader, "format.svg.AttributeReader", [](rt::ClassBuilder<AttributeReader>& b) {
-    b.method("getColor", 2, [](AttributeReader& r, rt::Args a) {
+    b.method("getColor(text: String, def: Int = nil): Int", 2, [](AttributeReader& r, rt::Args a) {
          return colorValue(r.getColor(textAt(a, 0), color(argAt(a, 1))));
      })
-        .method("getColorStyle", 3, [](AttributeReader& r, rt::Args a) {
+        .method("getColorStyle(key: String, styles: StringMap, def: Int = nil): Int", 3, [](AttributeReader& r, rt::Args a) {
             return colorValue(r.getColorStyle(textAt(a, 0), stylesAt(a, 1), color(argAt(a, 2))));
         })
-        .method("getStrokeStyle", 3, [](AttributeReader& r, rt::Args a) {
+        .method("getStrokeStyle(key: String, styles: StringMap, def: Int = nil): Int", 3, [](AttributeReader& r, rt::Args a) {
             return colorValue(r.getStrokeStyle(textAt(a, 0), stylesAt(a, 1), color(argAt(a, 2))));
         })
-        .method("getFloatStyle", 3, [](AttributeReader& r, rt::Args a) {
+        .method("getFloatStyle(key: String, styles: StringMap, def: Float): Float", 3, [](AttributeReader& r, rt::Args a) {
             return rt::Dynamic(r.getFloatStyle(textAt(a, 0), stylesAt(a, 1), argAt(a, 2).asFloat()));
         })
-        .method("getStyle", 3, [](AttributeReader& r, rt::Args a) {
+        .method("getStyle(key: String, styles: StringMap, def: String): String", 3, [](AttributeReader& r, rt::Args a) {
             return rt::Dynamic(r.getStyle(textAt(a, 0), stylesAt(a, 1), textAt(a, 2)));
         })
-        .method("getStyleAndConvert", 4, [](AttributeReader& r, rt::Args a) {
+        .method("getStyleAndConvert(key: String, styles: StringMap, def: Dynamic, conversion: StringMap): Dynamic", 4, [](AttributeReader& r, rt::Args a) {
             auto* conversion = argAt(a, 3).as<rt::StringMap>();
             if (!conversion) return argAt(a, 2);
             return r.getStyleAndConvert(textAt(a, 0), stylesAt(a, 1), argAt(a, 2), *conversion);
         })
-        .method("getStyles", 4, [](AttributeReader& r, rt::Args a) {
+        .method("getStyles(node: Xml, parent: StringMap, read: Array, local: Array): StringMap", 4, [](AttributeReader& r, rt::Args a) {
             auto* node = argAt(a, 0).as<rt::Xml>();
             if (!node) rt::throwError("AttributeReader.getStyles: Xml node expected");
             return rt::Dynamic(r.getStyles(*node, stylesAt(a, 1), names(a, 2), names(a, 3)));
         })
-        .method("getFloat", 3, [](AttributeReader& r, rt::Args a) {
+        .method("getFloat(element: format.svg.DOMElement, name: String, def: Float = 0): Float", 3, [](AttributeReader& r, rt::Args a) {
             auto* node = argAt(a, 0).as<DOMElement>();
             double fallback = argAt(a, 2).isNull() ? 0 : argAt(a, 2).asFloat();
             if (!node) return rt::Dynamic(fallback);
             return rt::Dynamic(r.getFloat(NodeLengths(*node), textAt(a, 1), fallback));
         })
-        .method("applyTransform", 2, [](AttributeReader& r, rt::Args a) {
+        .method("applyTransform(matrix: Matrix, text: String): Void", 2, [](AttributeReader& r, rt::Args a) {
             auto* m = argAt(a, 0).as<nme::Matrix>();
             if (!m) rt::throwError("AttributeReader.applyTransform: Matrix expected");
             r.applyTransform(*m, textAt(a, 1));
@@ -94,11 +94,11 @@ RT_REGISTER(AttributeReader, "format.svg.AttributeReader", [](rt::ClassBuilder<A
         .property("mParams", [](AttributeReader& r) { return rt::Dynamic(r.params()); })
         .property("mGrads", [](AttributeReader& r) { return rt::Dynamic(r.grads()); })
         .property("mPatterns", [](AttributeReader& r) { return rt::Dynamic(r.patterns()); })
-        .method<&AttributeReader::getGrad>("getGrad")
-        .method<&AttributeReader::setGrad>("setGrad")
-        .method<&AttributeReader::getPattern>("getPattern")
-        .method<&AttributeReader::setPattern>("setPattern")
-        .staticMethod<&AttributeReader::parseHex>("parseHex")
+        .method<&AttributeReader::getGrad>("getGrad(id)")
+        .method<&AttributeReader::setGrad>("setGrad(id, grad)")
+        .method<&AttributeReader::getPattern>("getPattern(id)")
+        .method<&AttributeReader::setPattern>("setPattern(id, pattern)")
+        .staticMethod<&AttributeReader::parseHex>("parseHex(text)")
         .staticProperty<&nameMap>("nameMap")
         .staticProperty<&styleSplit>("mStyleSplit")
         .staticProperty<&styleValue>("mStyleValue")

@@ -68,9 +68,9 @@ RT_REGISTER(Config, "format.svg.Config", [](rt::ClassBuilder<Config>& b) {
         .field<&Config::defaultFontColor>("defaultFontColor")
         .field<&Config::screenDPI>("screenDPI")
         .field<&Config::mediumFontSize>("mediumFontSize")
-        .method<&Config::updateConfig>("updateConfig")
-        .method<&Config::updateIntParam>("updateIntParam")
-        .method<&Config::updateStringParam>("updateStringParam")
+        .method<&Config::updateConfig>("updateConfig(name, value)")
+        .method<&Config::updateIntParam>("updateIntParam(name, value)")
+        .method<&Config::updateStringParam>("updateStringParam(name, value)")
         .staticMethod<&instance>("getInstance")
         .staticProperty<&instance>("_instance");
 });

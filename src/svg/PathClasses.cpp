@@ -9,7 +9,7 @@
 namespace kestrin::svg {
 
 RT_REGISTER(PathSegment, "format.svg.PathSegment", [](rt::ClassBuilder<PathSegment>& b) {
-    b.constructor<double, double>()
+    b.constructor<double, double>("x, y")
         .field<&PathSegment::x>("x")
         .field<&PathSegment::y>("y")
         .method<&PathSegment::getType>("getType")
@@ -19,7 +19,7 @@ RT_REGISTER(PathSegment, "format.svg.PathSegment", [](rt::ClassBuilder<PathSegme
         .method<&PathSegment::prevCY>("prevCY")
         // Scripts have no render context of their own: the second argument is the matrix that
         // places the point (identity when null).
-        .method("toGfx", 2, [](PathSegment& segment, rt::Args a) {
+        .method("toGfx(gfx: Gfx, matrix: Matrix = nil): Void", 2, [](PathSegment& segment, rt::Args a) {
             auto* target = rt::arg(a, 0).as<gfx::Gfx>();
             if (!target) rt::throwError("PathSegment.toGfx: Gfx expected");
             auto* m = rt::arg(a, 1).as<nme::Matrix>();
@@ -30,34 +30,34 @@ RT_REGISTER(PathSegment, "format.svg.PathSegment", [](rt::ClassBuilder<PathSegme
 });
 
 RT_REGISTER(MoveSegment, "format.svg.MoveSegment", [](rt::ClassBuilder<MoveSegment>& b) {
-    b.extends<PathSegment>().constructor<double, double>();
+    b.extends<PathSegment>().constructor<double, double>("x, y");
 });
 
 RT_REGISTER(DrawSegment, "format.svg.DrawSegment", [](rt::ClassBuilder<DrawSegment>& b) {
-    b.extends<PathSegment>().constructor<double, double>();
+    b.extends<PathSegment>().constructor<double, double>("x, y");
 });
 
 RT_REGISTER(QuadraticSegment, "format.svg.QuadraticSegment", [](rt::ClassBuilder<QuadraticSegment>& b) {
     b.extends<PathSegment>()
-        .constructor<double, double, double, double>()
+        .constructor<double, double, double, double>("cx, cy, x, y")
         .field<&QuadraticSegment::cx>("cx")
         .field<&QuadraticSegment::cy>("cy");
 });
 
 RT_REGISTER(CubicSegment, "format.svg.CubicSegment", [](rt::ClassBuilder<CubicSegment>& b) {
     b.extends<PathSegment>()
-        .constructor<double, double, double, double, double, double>()
+        .constructor<double, double, double, double, double, double>("cx1, cy1, cx2, cy2, x, y")
         .field<&CubicSegment::cx1>("cx1")
         .field<&CubicSegment::cy1>("cy1")
         .field<&CubicSegment::cx2>("cx2")
         .field<&CubicSegment::cy2>("cy2")
-        .method<&CubicSegment::toQuadratics>("toQuadratics")
-        .staticMethod<&CubicSegment::Interp>("Interp");
+        .method<&CubicSegment::toQuadratics>("toQuadratics(px, py)")
+        .staticMethod<&CubicSegment::Interp>("Interp(a, b, frac)");
 });
 
 RT_REGISTER(ArcSegment, "format.svg.ArcSegment", [](rt::ClassBuilder<ArcSegment>& b) {
     b.extends<PathSegment>()
-        .constructor<double, double, double, double, double, bool, bool, double, double>()
+        .constructor<double, double, double, double, double, bool, bool, double, double>("x1, y1, rx, ry, phi, fA, fS, x, y")
         .field<&ArcSegment::x1>("x1")
         .field<&ArcSegment::y1>("y1")
         .field<&ArcSegment::rx>("rx")
@@ -72,9 +72,9 @@ RT_REGISTER(PathParser, "format.svg.PathParser", [](rt::ClassBuilder<PathParser>
         .field<&PathParser::lastMoveX>("lastMoveX")
         .field<&PathParser::lastMoveY>("lastMoveY")
         .field<&PathParser::prev>("prev")
-        .method<&PathParser::parse>("parse")
-        .method<&PathParser::createCommand>("createCommand")
-        .staticMethod<&PathParser::commandArgs>("commandArgs")
+        .method<&PathParser::parse>("parse(path, convertCubics)")
+        .method<&PathParser::createCommand>("createCommand(code, args)")
+        .staticMethod<&PathParser::commandArgs>("commandArgs(code)")
         .method<&PathParser::prevX>("prevX")
         .method<&PathParser::prevY>("prevY")
         .method<&PathParser::prevCX>("prevCX")

@@ -118,6 +118,13 @@ TEST_F(LibReference, HardCallsShowTheirParameters) {
     for (const char* call : calls) EXPECT_NE(generated.find("`" + std::string(call)), std::string::npos) << call;
 }
 
+// Every function, constructor, method and static on the page names its parameters: libref counts
+// the call forms whose registration wrote none.
+TEST_F(LibReference, EveryCallNamesItsParameters) {
+    EXPECT_NE(played.out.find("call forms without parameter names: 0\n"), std::string::npos) << played.out;
+    EXPECT_EQ(generated.find("parameters not described"), std::string::npos);
+}
+
 // libref reads every constant form it prints back in its session and names those that give nil.
 TEST_F(LibReference, EveryConstantFormGivesAValue) {
     EXPECT_EQ(played.out.find("constant form reads nil"), std::string::npos) << played.out;

@@ -41,20 +41,20 @@ Ref<Bytes> BytesBuffer::getBytes() const { return make<Bytes>(data_); }
 RT_REGISTER(BytesBuffer, "BytesBuffer", [](ClassBuilder<BytesBuffer>& b) {
     b.constructor<>()
      .property<&BytesBuffer::length>("length")
-     .method("add", 1, [](BytesBuffer& self, Args a) -> Dynamic {
+     .method("add(src: Bytes): Void", 1, [](BytesBuffer& self, Args a) -> Dynamic {
          self.add(io::requireArg<Bytes>(a, 0, "Bytes"));
          return {};
      })
-     .method("addBytes", 3, [](BytesBuffer& self, Args a) -> Dynamic {
+     .method("addBytes(src: Bytes, pos: Int, len: Int): Void", 3, [](BytesBuffer& self, Args a) -> Dynamic {
          self.addBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
          return {};
      })
-     .method<&BytesBuffer::addByte>("addByte")
-     .method<&BytesBuffer::addString>("addString")
-     .method<&BytesBuffer::addInt32>("addInt32")
-     .method<&BytesBuffer::addInt64>("addInt64")
-     .method<&BytesBuffer::addFloat>("addFloat")
-     .method<&BytesBuffer::addDouble>("addDouble")
+     .method<&BytesBuffer::addByte>("addByte(value)")
+     .method<&BytesBuffer::addString>("addString(text)")
+     .method<&BytesBuffer::addInt32>("addInt32(value)")
+     .method<&BytesBuffer::addInt64>("addInt64(value)")
+     .method<&BytesBuffer::addFloat>("addFloat(value)")
+     .method<&BytesBuffer::addDouble>("addDouble(value)")
      .method<&BytesBuffer::getBytes>("getBytes");
 });
 

@@ -36,7 +36,7 @@ void BytesInput::setPosition(int p) {
 
 RT_REGISTER(BytesInput, "BytesInput", [](ClassBuilder<BytesInput>& b) {
     b.extends<Input>()
-     .constructor([](Args a) -> Dynamic {
+     .constructor("b: Bytes, pos: Int = 0, len: Int = nil", [](Args a) -> Dynamic {
          const Dynamic& pos = arg(a, 1);
          const Dynamic& len = arg(a, 2);
          if (!len.isNull() && len.asInt() < 0) io::throwOutsideBounds();

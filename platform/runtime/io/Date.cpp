@@ -105,10 +105,10 @@ String Date::toString() const {
 }
 
 RT_REGISTER(Date, "Date", [](ClassBuilder<Date>& b) {
-    b.constructor<int, int, int, int, int, int>()
+    b.constructor<int, int, int, int, int, int>("year, month, day, hour, min, sec")
      .staticMethod<&Date::now>("now")
-     .staticMethod<&Date::fromTime>("fromTime")
-     .staticMethod<&Date::fromString>("fromString")
+     .staticMethod<&Date::fromTime>("fromTime(milliseconds)")
+     .staticMethod<&Date::fromString>("fromString(text)")
      .method<&Date::getTime>("getTime")
      .method<&Date::getFullYear>("getFullYear")
      .method<&Date::getMonth>("getMonth")

@@ -116,22 +116,22 @@ Ref<Anon> DateTools::parse(double milliseconds) {
 }
 
 RT_REGISTER(DateTools, "DateTools", [](ClassBuilder<DateTools>& b) {
-    b.staticMethod("format", 2, [](Args a) -> Dynamic {
+    b.staticMethod("format(d: Date, f: String): String", 2, [](Args a) -> Dynamic {
          return DateTools::format(io::requireArg<Date>(a, 0, "Date"), rt::toString(arg(a, 1)));
      })
-     .staticMethod("delta", 2, [](Args a) -> Dynamic {
+     .staticMethod("delta(d: Date, t: Float): Date", 2, [](Args a) -> Dynamic {
          return DateTools::delta(io::requireArg<Date>(a, 0, "Date"), arg(a, 1).asFloat());
      })
-     .staticMethod("getMonthDays", 1, [](Args a) -> Dynamic {
+     .staticMethod("getMonthDays(d: Date): Int", 1, [](Args a) -> Dynamic {
          return DateTools::getMonthDays(io::requireArg<Date>(a, 0, "Date"));
      })
-     .staticMethod<&DateTools::make>("make")
-     .staticMethod<&DateTools::makeUtc>("makeUtc")
-     .staticMethod<&DateTools::parse>("parse")
-     .staticMethod<&DateTools::seconds>("seconds")
-     .staticMethod<&DateTools::minutes>("minutes")
-     .staticMethod<&DateTools::hours>("hours")
-     .staticMethod<&DateTools::days>("days");
+     .staticMethod<&DateTools::make>("make(parts)")
+     .staticMethod<&DateTools::makeUtc>("makeUtc(year, month, day, hours, minutes, seconds)")
+     .staticMethod<&DateTools::parse>("parse(milliseconds)")
+     .staticMethod<&DateTools::seconds>("seconds(n)")
+     .staticMethod<&DateTools::minutes>("minutes(n)")
+     .staticMethod<&DateTools::hours>("hours(n)")
+     .staticMethod<&DateTools::days>("days(n)");
 });
 
 }  // namespace rt

@@ -103,18 +103,18 @@ void File::copy(const String& srcPath, const String& dstPath) {
 }
 
 RT_REGISTER(File, "sys.io.File", [](ClassBuilder<File>& b) {
-    b.staticMethod<&File::getContent>("getContent")
-     .staticMethod<&File::saveContent>("saveContent")
-     .staticMethod<&File::getBytes>("getBytes")
-     .staticMethod("saveBytes", 2, [](Args a) -> Dynamic {
+    b.staticMethod<&File::getContent>("getContent(path)")
+     .staticMethod<&File::saveContent>("saveContent(path, content)")
+     .staticMethod<&File::getBytes>("getBytes(path)")
+     .staticMethod("saveBytes(path: String, bytes: Bytes): Void", 2, [](Args a) -> Dynamic {
          File::saveBytes(fromDynamic<String>(arg(a, 0)), io::requireArg<Bytes>(a, 1, "Bytes"));
          return {};
      })
-     .staticMethod<&File::read>("read")
-     .staticMethod<&File::write>("write")
-     .staticMethod<&File::append>("append")
-     .staticMethod<&File::update>("update")
-     .staticMethod<&File::copy>("copy");
+     .staticMethod<&File::read>("read(path, binary)")
+     .staticMethod<&File::write>("write(path, binary)")
+     .staticMethod<&File::append>("append(path, binary)")
+     .staticMethod<&File::update>("update(path, binary)")
+     .staticMethod<&File::copy>("copy(srcPath, dstPath)");
 });
 
 }  // namespace rt

@@ -135,7 +135,7 @@ void FileOutput::seek(int64_t offset, FileSeek origin) {
 
 RT_REGISTER(FileInput, "sys.io.FileInput", [](ClassBuilder<FileInput>& b) {
     b.extends<Input>()
-     .method("seek", 2, [](FileInput& self, Args a) -> Dynamic {
+     .method("seek(p: Int, pos: FileSeek): Void", 2, [](FileInput& self, Args a) -> Dynamic {
          self.seek(arg(a, 0).asInt64(), io::toFileSeek(arg(a, 1)));
          return {};
      })
@@ -145,7 +145,7 @@ RT_REGISTER(FileInput, "sys.io.FileInput", [](ClassBuilder<FileInput>& b) {
 
 RT_REGISTER(FileOutput, "sys.io.FileOutput", [](ClassBuilder<FileOutput>& b) {
     b.extends<Output>()
-     .method("seek", 2, [](FileOutput& self, Args a) -> Dynamic {
+     .method("seek(p: Int, pos: FileSeek): Void", 2, [](FileOutput& self, Args a) -> Dynamic {
          self.seek(arg(a, 0).asInt64(), io::toFileSeek(arg(a, 1)));
          return {};
      })

@@ -108,16 +108,16 @@ Ref<Array> FileSystem::readDirectory(const String& path) {
 }
 
 RT_REGISTER(FileSystem, "sys.FileSystem", [](ClassBuilder<FileSystem>& b) {
-    b.staticMethod<&FileSystem::exists>("exists")
-     .staticMethod<&FileSystem::rename>("rename")
-     .staticMethod<&FileSystem::stat>("stat")
-     .staticMethod<&FileSystem::fullPath>("fullPath")
-     .staticMethod<&FileSystem::absolutePath>("absolutePath")
-     .staticMethod<&FileSystem::isDirectory>("isDirectory")
-     .staticMethod<&FileSystem::createDirectory>("createDirectory")
-     .staticMethod<&FileSystem::deleteFile>("deleteFile")
-     .staticMethod<&FileSystem::deleteDirectory>("deleteDirectory")
-     .staticMethod<&FileSystem::readDirectory>("readDirectory");
+    b.staticMethod<&FileSystem::exists>("exists(path)")
+     .staticMethod<&FileSystem::rename>("rename(path, newPath)")
+     .staticMethod<&FileSystem::stat>("stat(path)")
+     .staticMethod<&FileSystem::fullPath>("fullPath(relPath)")
+     .staticMethod<&FileSystem::absolutePath>("absolutePath(relPath)")
+     .staticMethod<&FileSystem::isDirectory>("isDirectory(path)")
+     .staticMethod<&FileSystem::createDirectory>("createDirectory(path)")
+     .staticMethod<&FileSystem::deleteFile>("deleteFile(path)")
+     .staticMethod<&FileSystem::deleteDirectory>("deleteDirectory(path)")
+     .staticMethod<&FileSystem::readDirectory>("readDirectory(path)");
 });
 
 }  // namespace rt

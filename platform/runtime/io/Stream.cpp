@@ -206,18 +206,18 @@ void Output::writeDouble(double x) {
 RT_REGISTER(Input, "Input", [](ClassBuilder<Input>& b) {
     b.field<&Input::bigEndian>("bigEndian")
      .method<&Input::readByte>("readByte")
-     .method("readBytes", 3, [](Input& self, Args a) -> Dynamic {
+     .method("readBytes(s: Bytes, pos: Int, len: Int): Int", 3, [](Input& self, Args a) -> Dynamic {
          return self.readBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
      })
-     .method("readFullBytes", 3, [](Input& self, Args a) -> Dynamic {
+     .method("readFullBytes(s: Bytes, pos: Int, len: Int): Void", 3, [](Input& self, Args a) -> Dynamic {
          self.readFullBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
          return {};
      })
-     .method<&Input::read>("read")
-     .method<&Input::readAll>("readAll")
-     .method<&Input::readUntil>("readUntil")
+     .method<&Input::read>("read(nbytes)")
+     .method<&Input::readAll>("readAll(bufsize)")
+     .method<&Input::readUntil>("readUntil(end)")
      .method<&Input::readLine>("readLine")
-     .method<&Input::readString>("readString")
+     .method<&Input::readString>("readString(len)")
      .method<&Input::readInt8>("readInt8")
      .method<&Input::readInt16>("readInt16")
      .method<&Input::readUInt16>("readUInt16")
@@ -231,34 +231,34 @@ RT_REGISTER(Input, "Input", [](ClassBuilder<Input>& b) {
 
 RT_REGISTER(Output, "Output", [](ClassBuilder<Output>& b) {
     b.field<&Output::bigEndian>("bigEndian")
-     .method<&Output::writeByte>("writeByte")
-     .method("writeBytes", 3, [](Output& self, Args a) -> Dynamic {
+     .method<&Output::writeByte>("writeByte(c)")
+     .method("writeBytes(s: Bytes, pos: Int, len: Int): Int", 3, [](Output& self, Args a) -> Dynamic {
          return self.writeBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
      })
-     .method("writeFullBytes", 3, [](Output& self, Args a) -> Dynamic {
+     .method("writeFullBytes(s: Bytes, pos: Int, len: Int): Void", 3, [](Output& self, Args a) -> Dynamic {
          self.writeFullBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
          return {};
      })
-     .method("write", 1, [](Output& self, Args a) -> Dynamic {
+     .method("write(s: Bytes): Void", 1, [](Output& self, Args a) -> Dynamic {
          self.write(io::requireArg<Bytes>(a, 0, "Bytes"));
          return {};
      })
-     .method("writeInput", 2, [](Output& self, Args a) -> Dynamic {
+     .method("writeInput(i: Input, bufsize: Int = 0): Void", 2, [](Output& self, Args a) -> Dynamic {
          self.writeInput(io::requireArg<Input>(a, 0, "Input"), arg(a, 1).asInt());
          return {};
      })
-     .method<&Output::writeString>("writeString")
-     .method<&Output::writeInt8>("writeInt8")
-     .method<&Output::writeInt16>("writeInt16")
-     .method<&Output::writeUInt16>("writeUInt16")
-     .method<&Output::writeInt24>("writeInt24")
-     .method<&Output::writeUInt24>("writeUInt24")
-     .method<&Output::writeInt32>("writeInt32")
-     .method<&Output::writeFloat>("writeFloat")
-     .method<&Output::writeDouble>("writeDouble")
+     .method<&Output::writeString>("writeString(s)")
+     .method<&Output::writeInt8>("writeInt8(x)")
+     .method<&Output::writeInt16>("writeInt16(x)")
+     .method<&Output::writeUInt16>("writeUInt16(x)")
+     .method<&Output::writeInt24>("writeInt24(x)")
+     .method<&Output::writeUInt24>("writeUInt24(x)")
+     .method<&Output::writeInt32>("writeInt32(x)")
+     .method<&Output::writeFloat>("writeFloat(x)")
+     .method<&Output::writeDouble>("writeDouble(x)")
      .method<&Output::flush>("flush")
      .method<&Output::close>("close")
-     .method<&Output::prepare>("prepare");
+     .method<&Output::prepare>("prepare(nbytes)");
 });
 
 }  // namespace rt

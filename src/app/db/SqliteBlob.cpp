@@ -55,8 +55,8 @@ RT_REGISTER(SqliteBlob, "SqliteBlob", [](rt::ClassBuilder<SqliteBlob>& b) {
                   [](SqliteBlob& self, const rt::Dynamic& v) { self.setConnection(v.ref<SqliteConnection>()); })
         .method<&SqliteBlob::size>("size")
         .method<&SqliteBlob::close>("close")
-        .method<&SqliteBlob::write>("write")
-        .method<&SqliteBlob::read>("read");
+        .method<&SqliteBlob::write>("write(bytes, pos, len, offset)")
+        .method<&SqliteBlob::read>("read(bytes, pos, len, offset)");
 });
 
 }  // namespace kestrin::db

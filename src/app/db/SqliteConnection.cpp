@@ -163,10 +163,10 @@ RT_REGISTER(SqliteConnection, "SqliteConnection", [](rt::ClassBuilder<SqliteConn
             return rt::Dynamic(self.request(rt::fromDynamic<rt::String>(rt::arg(a, 0)),
                                             rt::fromDynamic<rt::Ref<rt::Array>>(rt::arg(a, 1))));
         })
-        .method<&SqliteConnection::escape>("escape")
-        .method<&SqliteConnection::quote>("quote")
+        .method<&SqliteConnection::escape>("escape(s)")
+        .method<&SqliteConnection::quote>("quote(s)")
         // Appends to any buffer object with an `add` method.
-        .method("addValue", 2, [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
+        .method("addValue(s: Dynamic, v: Dynamic): Void", 2, [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
             const rt::Dynamic text[] = {rt::Dynamic(self.sqlValue(rt::arg(a, 1)))};
             rt::callMethod(rt::arg(a, 0), rt::String("add"), rt::Args(text, 1));
             return rt::Dynamic();
@@ -176,7 +176,7 @@ RT_REGISTER(SqliteConnection, "SqliteConnection", [](rt::ClassBuilder<SqliteConn
         .method<&SqliteConnection::startTransaction>("startTransaction")
         .method<&SqliteConnection::commit>("commit")
         .method<&SqliteConnection::rollback>("rollback")
-        .method<&SqliteConnection::blobOpen>("blobOpen");
+        .method<&SqliteConnection::blobOpen>("blobOpen(table, column, rowid)");
 });
 
 }  // namespace kestrin::db

@@ -99,9 +99,9 @@ RT_REGISTER(SqliteResultSet, "SqliteResultSet", [](rt::ClassBuilder<SqliteResult
         .method<&SqliteResultSet::next>("next")
         .method<&SqliteResultSet::doNext>("doNext")
         .method<&SqliteResultSet::results>("results")
-        .method<&SqliteResultSet::getResult>("getResult")
-        .method<&SqliteResultSet::getIntResult>("getIntResult")
-        .method<&SqliteResultSet::getFloatResult>("getFloatResult")
+        .method<&SqliteResultSet::getResult>("getResult(n)")
+        .method<&SqliteResultSet::getIntResult>("getIntResult(n)")
+        .method<&SqliteResultSet::getFloatResult>("getFloatResult(n)")
         .method<&SqliteResultSet::close>("close");
 });
 

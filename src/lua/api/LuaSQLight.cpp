@@ -9,7 +9,7 @@ namespace kestrin::lua {
 
 rt::Ref<rt::Anon> LuaSQLight::getDeclaration(LuaSession& session) {
     rt::WeakRef<LuaSession> owner(&session);
-    auto connect = api::function(1, [owner](const api::Params& p) {
+    auto connect = api::function(1, "(path: String): LuaSqliteConnection", [owner](const api::Params& p) {
         // A failure to open reaches the script before anything is listed.
         auto connection = rt::make<LuaSqliteConnection>(p.text(0));
         const rt::Dynamic value(connection);
@@ -18,7 +18,7 @@ rt::Ref<rt::Anon> LuaSQLight::getDeclaration(LuaSession& session) {
             LuaSession::closeUnowned(value);
         } else {
             connection->__onCloseConnection =
-                api::function(1, [untrack = s->untrackingHook(LuaSession::Resource::openedConnections)](const api::Params& c) {
+                api::function(1, "(connection: LuaSqliteConnection): Void", [untrack = s->untrackingHook(LuaSession::Resource::openedConnections)](const api::Params& c) {
                     if (c.instance<LuaSqliteConnection>(0)) rt::callFunction(untrack, c.args());
                     return rt::Dynamic();
                 });

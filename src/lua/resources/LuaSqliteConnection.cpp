@@ -14,7 +14,7 @@ void LuaSqliteConnection::close() {
 
 RT_REGISTER(LuaSqliteConnection, "LuaSqliteConnection", [](rt::ClassBuilder<LuaSqliteConnection>& b) {
     b.extends<db::SqliteConnection>()
-        .constructor<rt::String>()
+        .constructor<rt::String>("path")
         .field<&LuaSqliteConnection::__onCloseConnection>("__onCloseConnection")
         .method("close", 0, [](LuaSqliteConnection& c, rt::Args) -> rt::Dynamic {
             c.close();

@@ -46,7 +46,7 @@ void loader(rt::ClassBuilder<SVGData>& b, const char* name) {
 
 RT_REGISTER(SVGData, "format.svg.SVGData", [](rt::ClassBuilder<SVGData>& b) {
     b.extends<nme::EventDispatcher>()
-        .constructor([](rt::Args a) -> rt::Dynamic {
+        .constructor("params: StringMap = nil, convertCubics: Bool = false, lua: LuaJIT = nil", [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::make<SVGData>(rt::Ref<rt::StringMap>(rt::arg(a, 0).as<rt::StringMap>()),
                                                  rt::arg(a, 1).asBool(), rt::Ref<LuaJIT>(rt::arg(a, 2).as<LuaJIT>())));
         })
@@ -86,71 +86,71 @@ RT_REGISTER(SVGData, "format.svg.SVGData", [](rt::ClassBuilder<SVGData>& b) {
         .method("getFocusManager", 0, [](SVGData& s, rt::Args) { return rt::Dynamic(s.mFocusManager); })
         .method("getAttrReader", 0, [](SVGData& s, rt::Args) { return rt::Dynamic(s.mAttrReader); })
         .method("getConfig", 0, [](SVGData& s, rt::Args) { return rt::Dynamic(rt::Ref<Config>(s.mConfig)); })
-        .method("executeEvent", 2, [](SVGData& s, rt::Args a) { s.executeEvent(text(a, 0), text(a, 1)); return rt::Dynamic(); })
-        .method<&SVGData::execScript>("execScript")
-        .method("childAdded", 1, [](SVGData& s, rt::Args a) { s.childAdded(object<SVGEvent>(a, 0)); return rt::Dynamic(); })
-        .method("propertyChange", 2, [](SVGData& s, rt::Args a) { s.propertyChange(node(a, 0), text(a, 1)); return rt::Dynamic(); })
-        .method("attributChanged", 1, [](SVGData& s, rt::Args a) { s.attributChanged(object<SVGEvent>(a, 0)); return rt::Dynamic(); })
-        .method("rescanXML", 1, [](SVGData& s, rt::Args a) { s.rescanXML(object<rt::Xml>(a, 0)); return rt::Dynamic(); })
-        .method("parse", 4, [](SVGData& s, rt::Args a) {
+        .method("executeEvent(name: String, code: String): Void", 2, [](SVGData& s, rt::Args a) { s.executeEvent(text(a, 0), text(a, 1)); return rt::Dynamic(); })
+        .method<&SVGData::execScript>("execScript(code)")
+        .method("childAdded(event: SVGEvent): Void", 1, [](SVGData& s, rt::Args a) { s.childAdded(object<SVGEvent>(a, 0)); return rt::Dynamic(); })
+        .method("propertyChange(dom: DOMElement, name: String): Void", 2, [](SVGData& s, rt::Args a) { s.propertyChange(node(a, 0), text(a, 1)); return rt::Dynamic(); })
+        .method("attributChanged(event: SVGEvent): Void", 1, [](SVGData& s, rt::Args a) { s.attributChanged(object<SVGEvent>(a, 0)); return rt::Dynamic(); })
+        .method("rescanXML(xml: Xml): Void", 1, [](SVGData& s, rt::Args a) { s.rescanXML(object<rt::Xml>(a, 0)); return rt::Dynamic(); })
+        .method("parse(xml: Xml, convertCubics: Bool = false, width: Float = 400, height: Float = 400): Void", 4, [](SVGData& s, rt::Args a) {
             double w = rt::arg(a, 2).isNull() ? 400 : rt::arg(a, 2).asFloat();
             double h = rt::arg(a, 3).isNull() ? 400 : rt::arg(a, 3).asFloat();
             s.parse(rt::Ref<rt::Xml>(rt::arg(a, 0).as<rt::Xml>()), rt::arg(a, 1).asBool(), w, h);
             return rt::Dynamic();
         })
-        .method("reSize", 2, [](SVGData& s, rt::Args a) {
+        .method("reSize(width: Float = 400, height: Float = 400): Void", 2, [](SVGData& s, rt::Args a) {
             s.reSize(rt::arg(a, 0).isNull() ? 400 : rt::arg(a, 0).asFloat(), rt::arg(a, 1).isNull() ? 400 : rt::arg(a, 1).asFloat());
             return rt::Dynamic();
         })
-        .method("loadUseByHref", 2, [](SVGData& s, rt::Args a) {
+        .method("loadUseByHref(use: Use, previous: Use = nil): Void", 2, [](SVGData& s, rt::Args a) {
             s.loadUseByHref(object<Use>(a, 0), optionalObject<Use>(a, 1));
             return rt::Dynamic();
         })
         .method("loadImageByHref", 0, [](SVGData& s, rt::Args) { s.loadImageByHref(); return rt::Dynamic(); })
-        .method("loadDefs", 1, [](SVGData& s, rt::Args a) { return rt::Dynamic(s.loadDefs(node(a, 0))); })
-        .method("loadScript", 1, [](SVGData& s, rt::Args a) { s.loadScript(node(a, 0)); return rt::Dynamic(); })
-        .method("loadPattern", 2, [](SVGData& s, rt::Args a) { s.loadPattern(node(a, 0), rt::arg(a, 1).asBool()); return rt::Dynamic(); })
-        .method("loadGradient", 3, [](SVGData& s, rt::Args a) {
+        .method("loadDefs(dom: DOMElement): Element", 1, [](SVGData& s, rt::Args a) { return rt::Dynamic(s.loadDefs(node(a, 0))); })
+        .method("loadScript(dom: DOMElement): Void", 1, [](SVGData& s, rt::Args a) { s.loadScript(node(a, 0)); return rt::Dynamic(); })
+        .method("loadPattern(dom: DOMElement, resolveHref: Bool = false): Void", 2, [](SVGData& s, rt::Args a) { s.loadPattern(node(a, 0), rt::arg(a, 1).asBool()); return rt::Dynamic(); })
+        .method("loadGradient(dom: DOMElement, type: Int, resolveHref: Bool = false): Void", 3, [](SVGData& s, rt::Args a) {
             s.loadGradient(node(a, 0), rt::arg(a, 1).asInt(), rt::arg(a, 2).asBool());
             return rt::Dynamic();
         })
-        .method("loadSvgGroup", 3, [](SVGData& s, rt::Args a) {
+        .method("loadSvgGroup(svg: SvgGroup, oldElement: SvgGroup = nil, referred: DOMElement = nil): SvgGroup", 3, [](SVGData& s, rt::Args a) {
             return rt::Dynamic(rt::Ref<SvgGroup>(&s.loadSvgGroup(object<SvgGroup>(a, 0), optionalObject<SvgGroup>(a, 1),
                                                                   optionalObject<DOMElement>(a, 2))));
         })
-        .method("loadGroup", 4, [](SVGData& s, rt::Args a) {
+        .method("loadGroup(group: Group, oldElement: Group = nil, referred: DOMElement = nil, useContent: Bool = false): Group", 4, [](SVGData& s, rt::Args a) {
             return rt::Dynamic(rt::Ref<Group>(&s.loadGroup(object<Group>(a, 0), optionalObject<Group>(a, 1),
                                                            optionalObject<DOMElement>(a, 2), rt::arg(a, 3).asBool())));
         });
-    loader<&SVGData::loadForeignObject>(b, "loadForeignObject");
-    b.method("loadChildElements", 4, [](SVGData& s, rt::Args a) {
+    loader<&SVGData::loadForeignObject>(b, "loadForeignObject(dom: DOMElement): ForeignObject");
+    b.method("loadChildElements(element: Element, oldElement: Element = nil, referred: DOMElement = nil, useContent: Bool = false): Void", 4, [](SVGData& s, rt::Args a) {
          s.loadChildElements(object<Element>(a, 0), optionalObject<Element>(a, 1), optionalObject<DOMElement>(a, 2),
                              rt::arg(a, 3).asBool());
          return rt::Dynamic();
      })
-        .method("loadElement", 3, [](SVGData& s, rt::Args a) {
+        .method("loadElement(dom: DOMElement, oldElement: Element = nil, referred: DOMElement = nil): Void", 3, [](SVGData& s, rt::Args a) {
             s.loadElement(node(a, 0), optionalObject<Element>(a, 1), optionalObject<DOMElement>(a, 2));
             return rt::Dynamic();
         })
-        .method("reloadChangedDOMElements", 1, [](SVGData& s, rt::Args a) {
+        .method("reloadChangedDOMElements(callback: Function = nil): Void", 1, [](SVGData& s, rt::Args a) {
             rt::Ref<rt::Function> fn(rt::arg(a, 0).as<rt::Function>());
             SVGData::ReloadCallback callback;
             if (fn) callback = [fn](DisplayElement& e, bool reloaded) { (*fn)(rt::Dynamic(rt::Ref<DisplayElement>(&e)), rt::Dynamic(reloaded)); };
             s.reloadChangedDOMElements(callback);
             return rt::Dynamic();
         })
-        .method("saveSymbol", 1, [](SVGData& s, rt::Args a) { s.saveSymbol(node(a, 0)); return rt::Dynamic(); })
-        .method("loadDesc", 1, [](SVGData& s, rt::Args a) { return rt::Dynamic(s.loadDesc(node(a, 0))); })
-        .method("loadUse", 1, [](SVGData& s, rt::Args a) { return rt::Dynamic(s.loadUse(node(a, 0))); });
-    loader<&SVGData::loadRect>(b, "loadRect");
-    loader<&SVGData::loadCircle>(b, "loadCircle");
-    loader<&SVGData::loadEllipse>(b, "loadEllipse");
-    loader<&SVGData::loadPolygon>(b, "loadPolygon");
-    loader<&SVGData::loadPolyline>(b, "loadPolyline");
-    loader<&SVGData::loadLine>(b, "loadLine");
-    loader<&SVGData::loadPath>(b, "loadPath");
-    loader<&SVGData::loadText>(b, "loadText");
-    loader<&SVGData::loadImage>(b, "loadImage");
+        .method("saveSymbol(dom: DOMElement): Void", 1, [](SVGData& s, rt::Args a) { s.saveSymbol(node(a, 0)); return rt::Dynamic(); })
+        .method("loadDesc(dom: DOMElement): Element", 1, [](SVGData& s, rt::Args a) { return rt::Dynamic(s.loadDesc(node(a, 0))); })
+        .method("loadUse(dom: DOMElement): Use", 1, [](SVGData& s, rt::Args a) { return rt::Dynamic(s.loadUse(node(a, 0))); });
+    loader<&SVGData::loadRect>(b, "loadRect(dom: DOMElement): Rect");
+    loader<&SVGData::loadCircle>(b, "loadCircle(dom: DOMElement): Circle");
+    loader<&SVGData::loadEllipse>(b, "loadEllipse(dom: DOMElement): Ellipse");
+    loader<&SVGData::loadPolygon>(b, "loadPolygon(dom: DOMElement): Polygon");
+    loader<&SVGData::loadPolyline>(b, "loadPolyline(dom: DOMElement): Polyline");
+    loader<&SVGData::loadLine>(b, "loadLine(dom: DOMElement): Line");
+    loader<&SVGData::loadPath>(b, "loadPath(dom: DOMElement): Path");
+    loader<&SVGData::loadText>(b, "loadText(dom: DOMElement): Text");
+    loader<&SVGData::loadImage>(b, "loadImage(dom: DOMElement): Image");
 });
 
 }  // namespace kestrin::svg

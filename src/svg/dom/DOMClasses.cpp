@@ -46,7 +46,7 @@ void addReadOnly(rt::ClassBuilder<DOMElement>& b, const char* name, const char* 
 }  // namespace
 
 RT_REGISTER(DOMElement, "format.svg.DOMElement", [](rt::ClassBuilder<DOMElement>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic {
+    b.constructor("parent: DOMElement, xml: Xml, isOrphan: Bool = false", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<DOMElement>(rt::arg(a, 0).as<DOMElement>(), rt::Ref<rt::Xml>(rt::arg(a, 1).as<rt::Xml>()),
                                                  rt::arg(a, 2).asBool()));
      })
@@ -66,17 +66,17 @@ RT_REGISTER(DOMElement, "format.svg.DOMElement", [](rt::ClassBuilder<DOMElement>
     addReadOnly<&parentValue>(b, "parentNode", "get_parentNode");
     addReadOnly<&nameValue>(b, "nodeName", "get_nodeName");
     addReadOnly<&childrenValue>(b, "childNodes", "get_childNodes");
-    b.method("hasAttribute", 1, [](DOMElement& d, rt::Args a) { return rt::Dynamic(d.hasAttribute(text(a, 0))); })
-        .method("hasAttributeNS", 2, [](DOMElement& d, rt::Args a) { return rt::Dynamic(d.hasAttribute(text(a, 1))); })
-        .method("removeAttribute", 1, [](DOMElement& d, rt::Args a) { d.removeAttribute(text(a, 0)); return rt::Dynamic(); })
-        .method("removeAttributeNS", 2, [](DOMElement& d, rt::Args a) { d.removeAttribute(text(a, 1)); return rt::Dynamic(); })
-        .method("setAttribute", 2, [](DOMElement& d, rt::Args a) { d.setAttribute(text(a, 0), rt::arg(a, 1)); return rt::Dynamic(); })
-        .method("addEventListener", 3, [](DOMElement& d, rt::Args a) { d.addEventListener(text(a, 0), rt::arg(a, 1)); return rt::Dynamic(); })
-        .method("removeEventListener", 3, [](DOMElement& d, rt::Args a) { d.removeEventListener(text(a, 0), rt::arg(a, 1)); return rt::Dynamic(); })
-        .method("setAttributeNS", 3, [](DOMElement& d, rt::Args a) { d.setAttribute(text(a, 1), rt::arg(a, 2)); return rt::Dynamic(); })
-        .method("getAttribute", 1, [](DOMElement& d, rt::Args a) { return rt::Dynamic(d.getAttribute(text(a, 0))); })
-        .method("getAttributeNS", 2, [](DOMElement& d, rt::Args a) { return rt::Dynamic(d.getAttribute(text(a, 1))); })
-        .method("appendChild", 1, [](DOMElement& d, rt::Args a) { d.appendChild(rt::arg(a, 0)); return rt::Dynamic(); });
+    b.method("hasAttribute(name: String): Bool", 1, [](DOMElement& d, rt::Args a) { return rt::Dynamic(d.hasAttribute(text(a, 0))); })
+        .method("hasAttributeNS(namespaceURI: String, name: String): Bool", 2, [](DOMElement& d, rt::Args a) { return rt::Dynamic(d.hasAttribute(text(a, 1))); })
+        .method("removeAttribute(name: String): Void", 1, [](DOMElement& d, rt::Args a) { d.removeAttribute(text(a, 0)); return rt::Dynamic(); })
+        .method("removeAttributeNS(namespaceURI: String, name: String): Void", 2, [](DOMElement& d, rt::Args a) { d.removeAttribute(text(a, 1)); return rt::Dynamic(); })
+        .method("setAttribute(name: String, value: Dynamic): Void", 2, [](DOMElement& d, rt::Args a) { d.setAttribute(text(a, 0), rt::arg(a, 1)); return rt::Dynamic(); })
+        .method("addEventListener(type: String, listener: Function, useCapture: Bool = false): Void", 3, [](DOMElement& d, rt::Args a) { d.addEventListener(text(a, 0), rt::arg(a, 1)); return rt::Dynamic(); })
+        .method("removeEventListener(type: String, listener: Function, useCapture: Bool = false): Void", 3, [](DOMElement& d, rt::Args a) { d.removeEventListener(text(a, 0), rt::arg(a, 1)); return rt::Dynamic(); })
+        .method("setAttributeNS(namespaceURI: String, name: String, value: Dynamic): Void", 3, [](DOMElement& d, rt::Args a) { d.setAttribute(text(a, 1), rt::arg(a, 2)); return rt::Dynamic(); })
+        .method("getAttribute(name: String): String", 1, [](DOMElement& d, rt::Args a) { return rt::Dynamic(d.getAttribute(text(a, 0))); })
+        .method("getAttributeNS(namespaceURI: String, name: String): String", 2, [](DOMElement& d, rt::Args a) { return rt::Dynamic(d.getAttribute(text(a, 1))); })
+        .method("appendChild(child: DOMElement): Void", 1, [](DOMElement& d, rt::Args a) { d.appendChild(rt::arg(a, 0)); return rt::Dynamic(); });
     addReadOnly<&geometry<&NodeElement::getDOMX>>(b, "x", "get_x");
     addReadOnly<&geometry<&NodeElement::getDOMY>>(b, "y", "get_y");
     addReadOnly<&geometry<&NodeElement::getDOMWidth>>(b, "width", "get_width");
@@ -84,11 +84,11 @@ RT_REGISTER(DOMElement, "format.svg.DOMElement", [](rt::ClassBuilder<DOMElement>
     addReadOnly<&offset<&NodeElement::getDOMOffsetWidth>>(b, "offsetWidth", "get_offsetWidth");
     addReadOnly<&offset<&NodeElement::getDOMOffsetHeight>>(b, "offsetHeight", "get_offsetHeight");
     b.method("getBBox", 0, [](DOMElement& d, rt::Args) { return d.getBBox(); })
-        .method("getEvent", 1, [](DOMElement& d, rt::Args a) { return d.getEvent(text(a, 0)); })
-        .method("setStaticEvent", 2, [](DOMElement& d, rt::Args a) { return d.setStaticEvent(text(a, 0), rt::arg(a, 1)); });
+        .method("getEvent(name: String): Dynamic", 1, [](DOMElement& d, rt::Args a) { return d.getEvent(text(a, 0)); })
+        .method("setStaticEvent(name: String, handler: Dynamic): Dynamic", 2, [](DOMElement& d, rt::Args a) { return d.setStaticEvent(text(a, 0), rt::arg(a, 1)); });
     addHandler<0>(b);
-    b.method("dispatchAttributeChangeEvent", 1, [](DOMElement& d, rt::Args a) { d.dispatchAttributeChangeEvent(text(a, 0)); return rt::Dynamic(); })
-        .method("dispatchPropertyChange", 1, [](DOMElement& d, rt::Args a) { d.dispatchPropertyChange(text(a, 0)); return rt::Dynamic(); })
+    b.method("dispatchAttributeChangeEvent(name: String): Void", 1, [](DOMElement& d, rt::Args a) { d.dispatchAttributeChangeEvent(text(a, 0)); return rt::Dynamic(); })
+        .method("dispatchPropertyChange(name: String): Void", 1, [](DOMElement& d, rt::Args a) { d.dispatchPropertyChange(text(a, 0)); return rt::Dynamic(); })
         .method("toString", 0, [](DOMElement& d, rt::Args) { return rt::Dynamic(d.toString()); });
 });
 
@@ -96,15 +96,15 @@ RT_REGISTER(DOMDocument, "format.svg.DOMDocument", [](rt::ClassBuilder<DOMDocume
     b.field<&DOMDocument::root>("root");
     b.property("documentElement", [](DOMDocument& d) { return rt::Dynamic(d.root); })
         .method("get_documentElement", 0, [](DOMDocument& d, rt::Args) { return rt::Dynamic(d.root); })
-        .method("findChildInGroup", 2, [](DOMDocument& d, rt::Args a) {
+        .method("findChildInGroup(group: DOMElement, id: String): DOMElement", 2, [](DOMDocument& d, rt::Args a) {
             auto* group = rt::arg(a, 0).as<DOMElement>();
             if (!group) rt::throwError("findChildInGroup: DOMElement expected");
             return rt::Dynamic(d.findChildInGroup(*group, text(a, 1)));
         })
-        .method("getElementById", 1, [](DOMDocument& d, rt::Args a) { return rt::Dynamic(d.getElementById(text(a, 0))); })
-        .method("createElement", 1, [](DOMDocument&, rt::Args a) { return rt::Dynamic(DOMDocument::createElement(text(a, 0))); })
-        .method("createElementNS", 2, [](DOMDocument&, rt::Args a) { return rt::Dynamic(DOMDocument::createElement(text(a, 1))); })
-        .method("createTextNode", 1, [](DOMDocument&, rt::Args a) { return rt::Dynamic(DOMDocument::createTextNode(text(a, 0))); });
+        .method("getElementById(id: String): DOMElement", 1, [](DOMDocument& d, rt::Args a) { return rt::Dynamic(d.getElementById(text(a, 0))); })
+        .method("createElement(name: String): DOMElement", 1, [](DOMDocument&, rt::Args a) { return rt::Dynamic(DOMDocument::createElement(text(a, 0))); })
+        .method("createElementNS(namespaceURI: String, name: String): DOMElement", 2, [](DOMDocument&, rt::Args a) { return rt::Dynamic(DOMDocument::createElement(text(a, 1))); })
+        .method("createTextNode(text: String): DOMElement", 1, [](DOMDocument&, rt::Args a) { return rt::Dynamic(DOMDocument::createTextNode(text(a, 0))); });
 });
 
 }  // namespace kestrin::svg

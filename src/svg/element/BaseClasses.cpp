@@ -31,7 +31,7 @@ RT_REGISTER(Element, "format.svg.element.Element", [](rt::ClassBuilder<Element>&
         .property("dom", &domValue, [](Element& e, const rt::Dynamic& v) { e.setDom(v.as<DOMElement>()); })
         .method("get_dom", 0, [](Element& e, rt::Args) { return domValue(e); })
         .method("get_ownerSVG", 0, [](Element& e, rt::Args) { return ownerValue(e); })
-        .method<&Element::setAttribute>("setAttribute");
+        .method<&Element::setAttribute>("setAttribute(name)");
 });
 
 RT_REGISTER(DisplayElement, "format.svg.element.DisplayElement", [](rt::ClassBuilder<DisplayElement>& b) {
@@ -55,9 +55,9 @@ RT_REGISTER(DisplayEventElement, "format.svg.element.DisplayEventElement", [](rt
         .field<&DisplayEventElement::_attributeEvents>("_attributeEvents")
         .method<&DisplayEventElement::load>("load")
         .method("getSVG", 0, [](DisplayEventElement& e, rt::Args) { return svgValue(e); })
-        .method<&DisplayEventElement::hasEvent>("hasEvent")
-        .method<&DisplayEventElement::setEvent>("setEvent")
-        .method<&DisplayEventElement::getEvent>("getEvent")
+        .method<&DisplayEventElement::hasEvent>("hasEvent(type)")
+        .method<&DisplayEventElement::setEvent>("setEvent(name)")
+        .method<&DisplayEventElement::getEvent>("getEvent(name)")
         .method<&DisplayEventElement::isVisible>("isVisible")
         .method("execEvent", 2, [](DisplayEventElement& e, rt::Args a) {
             rt::Ref<rt::Anon> event(rt::arg(a, 1).as<rt::Anon>());
@@ -66,7 +66,7 @@ RT_REGISTER(DisplayEventElement, "format.svg.element.DisplayEventElement", [](rt
             return rt::Dynamic();
         })
         .method<&DisplayEventElement::isFocusable>("isFocusable")
-        .method<&DisplayEventElement::setAttribute>("setAttribute");
+        .method<&DisplayEventElement::setAttribute>("setAttribute(name)");
 });
 
 RT_REGISTER(Grad, "format.svg.element.Grad", [](rt::ClassBuilder<Grad>& b) {

@@ -37,7 +37,7 @@ RT_REGISTER(SvgGroup, "format.svg.element.SvgGroup", [](rt::ClassBuilder<SvgGrou
     domGeometry(b);
     b.method<&SvgGroup::getWidth>("getWidth")
         .method<&SvgGroup::getHeight>("getHeight")
-        .staticMethod<&SvgGroup::trimToFloat>("trimToFloat")
+        .staticMethod<&SvgGroup::trimToFloat>("trimToFloat(text)")
         .method<&SvgGroup::readViewBox>("readViewBox")
         .method<&SvgGroup::readPreserveAspectRatio>("readPreserveAspectRatio");
 });

@@ -27,7 +27,7 @@ RT_REGISTER(Text, "format.svg.element.Text", [](rt::ClassBuilder<Text>& b) {
         .field<&Text::text_anchor>("text_anchor")
         .field<&Text::alignment_baseline>("alignment_baseline")
         .method<&Text::load>("load")
-        .method<&Text::setAttribute>("setAttribute")
+        .method<&Text::setAttribute>("setAttribute(name)")
         .method("getBBox", 0, [](Text& t, rt::Args) { return t.getBBox(); })
         .method("getDOMOffsetWidth", 0, [](Text& t, rt::Args) { return rt::Dynamic(t.getDOMOffsetWidth()); })
         .method("getDOMOffsetHeight", 0, [](Text& t, rt::Args) { return rt::Dynamic(t.getDOMOffsetHeight()); })
@@ -45,7 +45,7 @@ RT_REGISTER(Image, "format.svg.element.Image", [](rt::ClassBuilder<Image>& b) {
     b.field<&Image::bitmapData>("bitmapData")
         .field<&Image::isHrefModified>("isHrefModified")
         .method<&Image::load>("load")
-        .method<&Image::setAttribute>("setAttribute")
+        .method<&Image::setAttribute>("setAttribute(name)")
         .method("getBBox", 0, [](Image& i, rt::Args) { return i.getBBox(); });
 });
 

@@ -22,7 +22,7 @@ RT_REGISTER(PathBase, "format.svg.element.PathBase", [](rt::ClassBuilder<PathBas
         .field<&PathBase::miter_limit>("miter_limit")
         .field<&PathBase::segments>("segments")
         .method<&PathBase::load>("load")
-        .method<&PathBase::setAttribute>("setAttribute");
+        .method<&PathBase::setAttribute>("setAttribute(name)");
 });
 
 RT_REGISTER(Rect, "format.svg.element.Rect", [](rt::ClassBuilder<Rect>& b) {

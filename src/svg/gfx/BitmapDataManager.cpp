@@ -62,8 +62,8 @@ void BitmapDataManager::setCacheScale(double scale) {
 RT_REGISTER(BitmapDataManager, "format.svg.BitmapDataManager", [](rt::ClassBuilder<BitmapDataManager>& b) {
     b.staticProperty<&BitmapDataManager::bitmaps>("bitmaps")
         .staticVar<&BitmapDataManager::mScale>("mScale")
-        .staticMethod<&BitmapDataManager::create>("create", rt::defaults(false))
-        .staticMethod<&BitmapDataManager::setCacheScale>("setCacheScale");
+        .staticMethod<&BitmapDataManager::create>("create(svgText, key, scale, cache)", rt::defaults(false))
+        .staticMethod<&BitmapDataManager::setCacheScale>("setCacheScale(scale)");
 });
 
 }  // namespace kestrin::svg::gfx

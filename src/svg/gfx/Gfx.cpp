@@ -30,17 +30,17 @@ RT_REGISTER(Gfx, "format.gfx.Gfx", [](rt::ClassBuilder<Gfx>& b) {
             g.beginBitmapFill(record<BitmapFill>(a, "beginBitmapFill"));
             return rt::Dynamic();
         })
-        .method<&Gfx::beginFill>("beginFill")
+        .method<&Gfx::beginFill>("beginFill(color, alpha)")
         .method<&Gfx::endFill>("endFill")
         .method("lineStyle", 1, [](Gfx& g, rt::Args a) {
             g.lineStyle(record<LineStyle>(a, "lineStyle"));
             return rt::Dynamic();
         })
         .method<&Gfx::endLineStyle>("endLineStyle")
-        .method<&Gfx::moveTo>("moveTo")
-        .method<&Gfx::lineTo>("lineTo")
-        .method<&Gfx::curveTo>("curveTo")
-        .method<&Gfx::renderText>("renderText")
+        .method<&Gfx::moveTo>("moveTo(x, y)")
+        .method<&Gfx::lineTo>("lineTo(x, y)")
+        .method<&Gfx::curveTo>("curveTo(cx, cy, x, y)")
+        .method<&Gfx::renderText>("renderText(text)")
         .method("renderImage", 1, [](Gfx& g, rt::Args a) {
             g.renderImage(record<Image>(a, "renderImage"));
             return rt::Dynamic();

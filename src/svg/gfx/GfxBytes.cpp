@@ -235,8 +235,8 @@ RT_REGISTER(GfxBytes, "format.gfx.GfxBytes", [](rt::ClassBuilder<GfxBytes>& b) {
             return rt::Dynamic();
         })
         .method<&GfxBytes::readRGB>("readRGB")
-        .method<&GfxBytes::writeRGB>("writeRGB")
-        .method<&GfxBytes::pushClipped>("pushClipped")
+        .method<&GfxBytes::writeRGB>("writeRGB(color)")
+        .method<&GfxBytes::pushClipped>("pushClipped(v)")
         .method<&GfxBytes::toString>("toString")
         .constant("base64", rt::Dynamic(kBase64))
         .staticProperty<&baseCodeValue>("baseCode")

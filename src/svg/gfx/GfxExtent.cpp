@@ -22,7 +22,7 @@ void GfxExtent::addExtent(double x, double y) {
 }
 
 RT_REGISTER(GfxExtent, "format.gfx.GfxExtent", [](rt::ClassBuilder<GfxExtent>& b) {
-    b.extends<Gfx>().constructor<>().field<&GfxExtent::extent>("extent").method<&GfxExtent::addExtent>("addExtent");
+    b.extends<Gfx>().constructor<>().field<&GfxExtent::extent>("extent").method<&GfxExtent::addExtent>("addExtent(x, y)");
 });
 
 }  // namespace kestrin::svg::gfx

@@ -89,7 +89,7 @@ RT_REGISTER(BitmapFill, "format.gfx.BitmapFill", [](rt::ClassBuilder<BitmapFill>
         .field<&BitmapFill::repeat>("repeat")
         .field<&BitmapFill::smooth>("smooth")
         .property<&BitmapFill::get_alpha, &BitmapFill::set_alpha>("alpha")
-        .method<&BitmapFill::set_alpha>("set_alpha");
+        .method<&BitmapFill::set_alpha>("set_alpha(value)");
 });
 
 }  // namespace kestrin::svg::gfx

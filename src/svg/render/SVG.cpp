@@ -65,12 +65,12 @@ rt::Ref<nme::BitmapData> rasterizePattern(const rt::String& svgText, double scal
 }  // namespace
 
 RT_REGISTER(SVG, "format.SVG", [](rt::ClassBuilder<SVG>& b) {
-    b.constructor<rt::String, rt::String>(rt::defaults(rt::String()))
+    b.constructor<rt::String, rt::String>("text, folder", rt::defaults(rt::String()))
         .field<&SVG::data>("data")
-        .method("awaitImages", 1, [](SVG& self, rt::Args a) {
+        .method("awaitImages(seconds: Float = 5): Bool", 1, [](SVG& self, rt::Args a) {
             return rt::Dynamic(self.awaitImages(rt::arg(a, 0).isNull() ? 5.0 : rt::arg(a, 0).asFloat()));
         })
-        .method("render", 5, [](SVG& self, rt::Args a) {
+        .method("render(graphics: Graphics, x: Float = 0, y: Float = 0, w: Float = -1, h: Float = -1): Void", 5, [](SVG& self, rt::Args a) {
             auto* g = rt::arg(a, 0).as<nme::Graphics>();
             if (!g) rt::throwError(rt::String("SVG.render: no graphics"));
             auto number = [&](size_t i, double dflt) { return rt::arg(a, i).isNull() ? dflt : rt::arg(a, i).asFloat(); };

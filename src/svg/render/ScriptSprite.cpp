@@ -43,8 +43,8 @@ RT_REGISTER(ScriptSprite, "format.svg.ScriptSprite", [](rt::ClassBuilder<ScriptS
         .field<&ScriptSprite::events>("events")
         .method<&ScriptSprite::get_dom>("get_dom")
         .method<&ScriptSprite::isVisible>("isVisible")
-        .method<&ScriptSprite::setEvent>("setEvent", rt::defaults(false))
-        .method<&ScriptSprite::removeEvent>("removeEvent", rt::defaults(false));
+        .method<&ScriptSprite::setEvent>("setEvent(type, listener, useCapture)", rt::defaults(false))
+        .method<&ScriptSprite::removeEvent>("removeEvent(type, listener, useCapture)", rt::defaults(false));
 });
 
 }  // namespace kestrin::svg
