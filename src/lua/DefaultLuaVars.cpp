@@ -134,14 +134,15 @@ do
         if not complete and rawequal(t, lib) then complete_lib() end
     end
     local next_of, pairs_of = next, pairs
+    -- Tables other than Lib, and Lib once complete, go straight through.
     next = function(...)
         local t, key = ...
-        check("next", select("#", ...), t)
+        if type(t) ~= "table" or (not complete and rawequal(t, lib)) then check("next", select("#", ...), t) end
         return next_of(t, key)
     end
     pairs = function(...)
         local t = ...
-        check("pairs", select("#", ...), t)
+        if type(t) ~= "table" or (not complete and rawequal(t, lib)) then check("pairs", select("#", ...), t) end
         return pairs_of(t)
     end
 end

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
-namespace playertest {
+namespace player_test {
 
 namespace {
 
@@ -24,8 +24,6 @@ void closeFd(int& fd) {
 }
 
 }  // namespace
-
-std::filesystem::path playerBinary() { return std::filesystem::path(KESTRIN_BIN_DIR) / "kestrin"; }
 
 PlayerProcess::PlayerProcess(const std::filesystem::path& player, const std::filesystem::path& bundle,
                              const std::vector<std::string>& env) {
@@ -111,4 +109,4 @@ Ending PlayerProcess::wait(double seconds) {
     return ending_;
 }
 
-}  // namespace playertest
+}  // namespace player_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace playertest {
+namespace player_test {
 
 struct Ending {
     int status = -1;          // exit status, or -1 when the process did not exit by itself
@@ -42,7 +42,4 @@ private:
     Ending ending_;
 };
 
-// The kestrin binary of this build.
-std::filesystem::path playerBinary();
-
-}  // namespace playertest
+}  // namespace player_test

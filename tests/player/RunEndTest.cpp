@@ -14,23 +14,16 @@
 #include <thread>
 
 #include "player/PlayerProcess.hpp"
+#include "player/PlayerRun.hpp"
 
 namespace fs = std::filesystem;
-using playertest::Ending;
-using playertest::PlayerProcess;
+using player_test::Ending;
+using player_test::PlayerProcess;
 
 namespace {
 
-const fs::path kFixtures = fs::path(KESTRIN_TEST_DIR) / "fixtures";
-
 // A fresh copy of a fixture bundle: fixtures write into their own folder.
-fs::path freshCopy(const std::string& name) {
-    fs::path copy = fs::temp_directory_path() / ("kestrin_run_end_" + std::to_string(::getpid())) / name;
-    fs::remove_all(copy);
-    fs::create_directories(copy.parent_path());
-    fs::copy(kFixtures / name, copy, fs::copy_options::recursive);
-    return copy;
-}
+fs::path freshCopy(const std::string& name) { return player_test::freshCopy(player_test::kFixtures / name); }
 
 struct Played {
     Ending ending;
@@ -49,7 +42,7 @@ std::vector<std::string> headless(bool virtualClock, std::vector<std::string> mo
 
 Ending play(const std::string& fixture, double limit, bool virtualClock = true, std::vector<std::string> env = {}) {
     Played played{{}, freshCopy(fixture)};
-    PlayerProcess player(playertest::playerBinary(), played.bundle, headless(virtualClock, std::move(env)));
+    PlayerProcess player(player_test::kPlayer, played.bundle, headless(virtualClock, std::move(env)));
     played.ending = player.wait(limit);
     return played.ending;
 }
@@ -128,7 +121,7 @@ std::string ask(int port, const std::string& request, double seconds) {
 TEST(RunEnd, APageCutShortByTheEndOfTheRunAnswers503) {
     const int port = freePort();
     Played played{{}, freshCopy("page_during_exit")};
-    PlayerProcess player(playertest::playerBinary(), played.bundle,
+    PlayerProcess player(player_test::kPlayer, played.bundle,
                          headless(false, {"KESTRIN_TEST_PORT=" + std::to_string(port)}));
     ASSERT_TRUE(player.waitForOutput("serving", 20));
     const std::string answer = ask(port, "GET /slow.lua HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 15);
@@ -144,7 +137,7 @@ TEST(RunEnd, FirstSignalEndsARunawayScript) {
     for (const char* bundle : {"loop_at_top", "loop_in_frame"})
         for (int signal : {SIGTERM, SIGINT}) {
             Played played{{}, freshCopy(bundle)};
-            PlayerProcess player(playertest::playerBinary(), played.bundle, headless(false));
+            PlayerProcess player(player_test::kPlayer, played.bundle, headless(false));
             ASSERT_TRUE(player.waitForOutput("looping", 20)) << bundle;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well inside the loop
             player.signal(signal);
@@ -163,7 +156,7 @@ TEST(RunEnd, FirstSignalEndsARunawayScript) {
 TEST(RunEnd, ARunThatDoesNotEndIsEndedAtOnce) {
     for (bool second : {false, true}) {
         Played played{{}, freshCopy("blocked_reader")};
-        PlayerProcess player(playertest::playerBinary(), played.bundle, headless(false));
+        PlayerProcess player(player_test::kPlayer, played.bundle, headless(false));
         ASSERT_TRUE(player.waitForOutput("reading", 20));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the read
         player.signal(SIGTERM);

@@ -32,9 +32,12 @@ int bindingIndex(lua_State* L) {
     return 1;
 }
 
+// Bindings hold `_` first (api::binding): one name to compare, not a search of every record
+// that reaches Lua, result rows among them.
 bool isBinding(const rt::Anon& record) {
-    const rt::Dynamic* self = record.find("_");
-    return self && self->as<rt::Class>() != nullptr;
+    if (record.size() == 0) return false;
+    const rt::String& first = record.nameAt(0);
+    return first.length() == 1 && first.data()[0] == '_' && record.valueAt(0).as<rt::Class>() != nullptr;
 }
 
 void pushRecord(lua_State* L, LuaVm& vm, const rt::Anon& record, int depth) {

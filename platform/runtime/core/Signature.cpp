@@ -6,13 +6,17 @@
 
 #include "runtime/core/ClassBuilder.hpp"
 
-namespace rt::detail {
+namespace {
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
+
+}  // namespace
+
+namespace rt::detail {
 
 namespace {
 
@@ -27,7 +31,7 @@ Signature parseSignature(const char* text, String& name) {
     Signature s;
     if (open != std::string_view::npos) {
         const size_t close = all.rfind(')');
-        name = String(std::string(trimmed(all.substr(0, open))));
+        name = String(trimmed(all.substr(0, open)));
         if (close == std::string_view::npos || close < open) throw Thrown(String("Unclosed parameter list: ") + name);
         s.params = (new std::string(trimmed(all.substr(open + 1, close - open - 1))))->c_str();
         const std::string_view rest = trimmed(all.substr(close + 1));
@@ -39,7 +43,7 @@ Signature parseSignature(const char* text, String& name) {
         name = String(text);
         return s;
     }
-    name = String(std::string(trimmed(all.substr(0, colon))));
+    name = String(trimmed(all.substr(0, colon)));
     s.result = keep(trimmed(all.substr(colon + 1)));
     return s;
 }
@@ -63,11 +67,11 @@ std::vector<std::string_view> splitParams(std::string_view list) {
         else if (c == '(' || c == '[' || c == '{') ++depth;
         else if (c == ')' || c == ']' || c == '}') --depth;
         else if (c == ',' && depth == 0) {
-            parts.push_back(detail::trimmed(list.substr(start, i - start)));
+            parts.push_back(trimmed(list.substr(start, i - start)));
             start = i + 1;
         }
     }
-    if (!detail::trimmed(list).empty()) parts.push_back(detail::trimmed(list.substr(start)));
+    if (!trimmed(list).empty()) parts.push_back(trimmed(list.substr(start)));
     return parts;
 }
 

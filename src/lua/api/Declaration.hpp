@@ -87,6 +87,7 @@ rt::Dynamic classObject(const char* name);
 rt::Dynamic classObject(rt::Class* cls);
 
 // A class binding: `_` = the class object and, when given, `new` = the constructor function.
+// `_` is its first field, which is how Lua tells a binding from other records.
 rt::Ref<rt::Anon> binding(const rt::Dynamic& classValue, rt::Ref<rt::Function> construct = nullptr);
 rt::Ref<rt::Anon> binding(const char* className, rt::Ref<rt::Function> construct = nullptr);
 
