@@ -2,7 +2,9 @@
 // 1 MB file, with 32 keep-alive connections on loopback, beside nginx with one worker serving the
 // same files; and for a small ".lua" page, a fresh web session each request, which nginx cannot
 // serve: that row is the absolute figure. With KESTRIN_BENCH_SLOW_CLIENTS=1 a 60-second run adds
-// 100 slow clients beside the 32 fast ones (not part of an ordinary bench run).
+// 100 slow clients beside the 32 fast ones (not part of an ordinary bench run). The page server
+// runs in a process of its own (this program run again), so its CPU time and memory are its own,
+// as nginx's are, and not the load generator's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,6 +16,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +33,9 @@ namespace fs = std::filesystem;
 constexpr int kConnections = 32;
 constexpr double kSeconds = 1.5;
 
+constexpr const char* kServeVariable = "KESTRIN_BENCH_SERVE";  // "<port> <root>": serve, do not measure
+
+// The page server's process over a folder of test files.
 struct Site {
     Site() : root(fs::temp_directory_path() / ("kestrin-bench-site-" + std::to_string(::getpid()))) {
         fs::create_directories(root);
@@ -35,23 +43,24 @@ struct Site {
         std::ofstream(root / "big.bin", std::ios::binary) << std::string(1 << 20, 'b');
         std::ofstream(root / "hello.lua") << "Lib.Web.Response.writeString(\"hello\")";
         port = benchload::freePort();
-        server = std::thread([this] {
-            kestrin::net::WebServer::run(rt::String("127.0.0.1"), rt::Dynamic(port), rt::String(root.string()),
-                                         rt::Dynamic(manager), rt::Dynamic());
-        });
-        for (int i = 0; i < 500 && !kestrin::net::WebServer::isStarted(rt::String("127.0.0.1"), port); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server = std::make_unique<benchload::ChildProcess>(kServeVariable, std::to_string(port) + " " + root.string());
+        for (int i = 0; i < 500; ++i) {
+            int fd = benchload::connectLoopback(port);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     ~Site() {
-        kestrin::net::WebServer::stop(rt::String("127.0.0.1"), port);
-        server.join();
+        server.reset();
         fs::remove_all(root);
     }
+    int pid() const { return server->pid(); }
     fs::path root;
-    rt::Ref<kestrin::lua::LuaManager> manager = rt::make<kestrin::lua::LuaManager>();
     int port = 0;
-    std::thread server;
+    std::unique_ptr<benchload::ChildProcess> server;
 };
 
 Site& site() {
@@ -59,52 +68,40 @@ Site& site() {
     return s;
 }
 
-// The page server writes an access-log line per request; keep them off the bench's output.
-class Quiet {
-public:
-    Quiet() {
-        fflush(stdout);
-        fflush(stderr);
-        null_ = open("/dev/null", O_WRONLY);
-        for (int fd : {1, 2}) {
-            saved_[fd - 1] = dup(fd);
-            dup2(null_, fd);
-        }
-    }
-    ~Quiet() {
-        for (int fd : {1, 2}) {
-            dup2(saved_[fd - 1], fd);
-            close(saved_[fd - 1]);
-        }
-        close(null_);
-    }
+// The server's process: its access log and traces go nowhere; it serves until it is ended.
+int serve(const char* spec) {
+    std::istringstream in(spec);
+    int port = 0;
+    std::string root;
+    in >> port >> root;
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    kestrin::net::WebServer::run(rt::String("127.0.0.1"), rt::Dynamic(port), rt::String(root),
+                                 rt::Dynamic(rt::make<kestrin::lua::LuaManager>()), rt::Dynamic());
+    return 0;
+}
 
-private:
-    int null_;
-    int saved_[2];
-};
-
-// The load and what our server spent on it: the process's CPU less the load's own threads.
+// The load and what our server's process spent on it.
 struct Measured {
     benchload::LoadResult load;
     double serverCpuMicrosPerRequest = 0;
 };
 
-Measured ours(int port, const std::string& path, double seconds = kSeconds, int connections = kConnections) {
-    Quiet quiet;
-    const double before = benchload::processCpuSeconds();
+Measured ours(const std::string& path, double seconds = kSeconds, int connections = kConnections) {
+    Site& s = site();
+    const double before = benchload::processCpuSeconds(s.pid());
     Measured m;
-    m.load = benchload::run(port, path, connections, seconds);
-    const double spent = benchload::processCpuSeconds() - before - m.load.clientCpuSeconds;
+    m.load = benchload::run(s.port, path, connections, seconds);
+    const double spent = benchload::processCpuSeconds(s.pid()) - before;
     if (m.load.requests > 0) m.serverCpuMicrosPerRequest = spent * 1e6 / double(m.load.requests);
     return m;
 }
 
 void sideBySide(benchmark::State& state, const std::string& path) {
-    Site& s = site();
-    benchload::Nginx nginx(s.root.string());
+    benchload::Nginx nginx(site().root.string());
     for (auto _ : state) {
-        Measured m = ours(s.port, path);
+        Measured m = ours(path);
         state.counters["ours_req_per_s"] = m.load.requestsPerSecond;
         state.counters["ours_p99_us"] = m.load.p99Micros;
         state.counters["ours_failures"] = double(m.load.failures);
@@ -127,10 +124,9 @@ void StaticSmallFile(benchmark::State& state) { sideBySide(state, "/small.txt");
 void Static1MBFile(benchmark::State& state) { sideBySide(state, "/big.bin"); }
 
 void LuaPage(benchmark::State& state) {
-    Site& s = site();
     for (auto _ : state) {
-        Measured small = ours(s.port, "/small.txt");
-        Measured page = ours(s.port, "/hello.lua");
+        Measured small = ours("/small.txt");
+        Measured page = ours("/hello.lua");
         state.counters["ours_req_per_s"] = page.load.requestsPerSecond;
         state.counters["ours_p99_us"] = page.load.p99Micros;
         state.counters["ours_failures"] = double(page.load.failures);
@@ -164,15 +160,16 @@ void SlowClientsBeside(benchmark::State& state) {
                     ::close(fd);
                 }
             });
-        // Six runs of 10 s, so the load's own latency records do not pile up in the RSS figures.
+        // Six runs of 10 s; the server's memory is read before and after them.
         double requests = 0, worstP99 = 0, failures = 0;
+        const long rssBefore = benchload::residentKb(s.pid());
         long rssAfterFirst = 0, rssAfterLast = 0;
         for (int run = 0; run < 6; ++run) {
-            Measured m = ours(s.port, "/small.txt", 10);
+            Measured m = ours("/small.txt", 10);
             requests += m.load.requestsPerSecond * 10;
             worstP99 = std::max(worstP99, m.load.p99Micros);
             failures += double(m.load.failures);
-            (run == 0 ? rssAfterFirst : rssAfterLast) = benchload::residentKb();
+            (run == 0 ? rssAfterFirst : rssAfterLast) = benchload::residentKb(s.pid());
         }
         done = true;
         for (auto& t : slow) t.join();
@@ -180,6 +177,7 @@ void SlowClientsBeside(benchmark::State& state) {
         state.counters["fast_worst_p99_us"] = worstP99;
         state.counters["fast_failures"] = failures;
         state.counters["slow_kb_per_s"] = double(slowBytes.load()) / 1024 / 60;
+        state.counters["rss_kb_at_0s"] = double(rssBefore);
         state.counters["rss_kb_at_10s"] = double(rssAfterFirst);
         state.counters["rss_kb_at_60s"] = double(rssAfterLast);
         state.SetIterationTime(60);
@@ -193,6 +191,7 @@ BENCHMARK(Static1MBFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 BENCHMARK(LuaPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    if (const char* spec = std::getenv(kServeVariable)) return serve(spec);
     if (std::getenv("KESTRIN_BENCH_SLOW_CLIENTS"))
         benchmark::RegisterBenchmark("SlowClientsBeside", SlowClientsBeside)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

@@ -5,7 +5,6 @@
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +73,6 @@ LoadResult run(int port, const std::string& path, int connections, double second
     const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     std::atomic<long> failures{0};
     std::vector<std::vector<float>> latencies(static_cast<size_t>(connections));
-    std::vector<double> cpu(static_cast<size_t>(connections));
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     for (int c = 0; c < connections; ++c) {
@@ -93,9 +91,6 @@ LoadResult run(int port, const std::string& path, int connections, double second
                 latencies[size_t(c)].push_back(std::chrono::duration<float, std::micro>(Clock::now() - start).count());
             }
             if (fd >= 0) ::close(fd);
-            timespec used{};
-            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-            cpu[size_t(c)] = double(used.tv_sec) + double(used.tv_nsec) / 1e9;
         });
     }
     for (auto& t : threads) t.join();
@@ -104,7 +99,6 @@ LoadResult run(int port, const std::string& path, int connections, double second
     LoadResult r;
     r.failures = failures;
     r.requests = long(all.size());
-    for (double c : cpu) r.clientCpuSeconds += c;
     r.requestsPerSecond = double(all.size()) / seconds;
     if (!all.empty()) {
         size_t k = std::min(all.size() - 1, size_t(double(all.size()) * 0.99));
@@ -161,14 +155,20 @@ Nginx::Nginx(const std::string& root) {
     }
 }
 
-double processCpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+double processCpuSeconds(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (text.empty()) return 0;
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / double(::sysconf(_SC_CLK_TCK));
 }
 
-long residentKb() {
-    std::ifstream statm("/proc/self/statm");
+long residentKb(int pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
@@ -178,17 +178,26 @@ double Nginx::workerCpuSeconds() const {
     if (pid_ <= 0) return 0;
     std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
     double total = 0;
-    for (int child; children >> child;) {
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string skip;
-        for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
-        double user = 0, system = 0;
-        fields >> user >> system;
-        total += (user + system) / double(::sysconf(_SC_CLK_TCK));
-    }
+    for (int child; children >> child;) total += processCpuSeconds(child);
     return total;
+}
+
+ChildProcess::ChildProcess(const char* variable, const std::string& value) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back(std::string(variable) + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), nullptr};
+    if (posix_spawn(&pid_, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
 }
 
 Nginx::~Nginx() {

@@ -10,7 +10,6 @@ struct LoadResult {
     double p99Micros = 0;
     long failures = 0;
     long requests = 0;
-    double clientCpuSeconds = 0;  // what the load's own threads spent
 };
 
 // `connections` keep-alive connections to 127.0.0.1:port asking for `path` for `seconds`.
@@ -22,10 +21,22 @@ int connectLoopback(int port);
 // A free port on 127.0.0.1.
 int freePort();
 
-// User and system seconds this process has spent so far.
-double processCpuSeconds();
-// Resident memory of this process in KB.
-long residentKb();
+// User and system seconds the process `pid` has spent so far, all its threads.
+double processCpuSeconds(int pid);
+// Resident memory of the process `pid` in KB.
+long residentKb(int pid);
+
+// This program run again with `variable` set to `value` (so its main serves instead of
+// measuring), until the object ends; pid() is -1 when it could not start.
+class ChildProcess {
+public:
+    ChildProcess(const char* variable, const std::string& value);
+    ~ChildProcess();
+    int pid() const { return pid_; }
+
+private:
+    int pid_ = -1;
+};
 
 // nginx with one worker serving `root` on a free port, for as long as the object lives; port()
 // is 0 when nginx is not installed or does not start.

@@ -105,6 +105,7 @@ BaseWebServer::BaseWebServer(String host, int port) : ThreadSocketServer(std::mo
         return cutRequest(client, buf, pos, len);
     };
     clientMessage = [this](const Dynamic& client, const Dynamic& msg) { dispatch(client, msg); };
+    clientMessageAtOnce = [this](const Dynamic& client, const Dynamic& msg) { return answerAtOnce(client, msg); };
     refusal = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nRetry-After: 1\r\nConnection: close\r\n\r\n";
 }
 
@@ -151,6 +152,14 @@ void BaseWebServer::dispatch(const Dynamic& client, const Dynamic& msg) {
     rt::Ref<HTTPRequest> request(msg.as<HTTPRequest>());
     c->processRequest(request, String());
     if (request && asksToClose(*request)) closeAfterSending(c->socket);
+}
+
+bool BaseWebServer::answerAtOnce(const Dynamic& client, const Dynamic& msg) {
+    auto* c = client.as<BaseWebServerClient>();
+    rt::Ref<HTTPRequest> request(msg.as<HTTPRequest>());
+    if (!c || !request || !c->answerAtOnce(request)) return false;
+    if (asksToClose(*request)) closeAfterSending(c->socket);
+    return true;
 }
 
 RT_REGISTER(BaseWebServer, "BaseWebServer", [](rt::ClassBuilder<BaseWebServer>& b) {

@@ -27,6 +27,8 @@ public:
     // The framing: nothing until a whole request is buffered.
     std::optional<ClientMessageResult> cutRequest(const rt::Dynamic& client, rt::Bytes& buf, int pos, int len);
     void dispatch(const rt::Dynamic& client, const rt::Dynamic& msg);
+    // On the socket thread: what the connection's client can answer without the worker.
+    bool answerAtOnce(const rt::Dynamic& client, const rt::Dynamic& msg);
 };
 
 }  // namespace kestrin::net

@@ -33,6 +33,9 @@ public:
     rt::Ref<HTTPRequest> readRequest(const rt::Ref<rt::Bytes>& buf, int pos, int len);
     // Starts a new response (200 "OK", fresh headers, empty body) for the request.
     virtual void processRequest(const rt::Ref<HTTPRequest>& request, const rt::String& root);
+    // On the socket thread that read the request, none of the connection's earlier ones pending:
+    // answers it there and then when that needs no Lua (true), else leaves it for the worker.
+    virtual bool answerAtOnce(const rt::Ref<HTTPRequest>&) { return false; }
     // {"Date": now}.
     virtual rt::Ref<rt::StringMap> createResponseHeaders();
 

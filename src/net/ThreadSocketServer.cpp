@@ -1,6 +1,7 @@
 #include "net/ThreadSocketServer.hpp"
 
 #include "net/ConnectionOutput.hpp"
+#include "net/LogBatch.hpp"
 #include "net/SocketThreadRecord.hpp"
 
 #include <poll.h>
@@ -38,9 +39,12 @@ public:
         }
         ready_.notify_one();
     }
-    std::function<void()> pop() {
+    // The next job; an empty one when `millis` (unless negative) pass first.
+    std::function<void()> pop(int millis) {
         std::unique_lock<std::mutex> g(lock_);
-        ready_.wait(g, [&] { return !jobs_.empty(); });
+        auto ready = [&] { return !jobs_.empty(); };
+        if (millis < 0) ready_.wait(g, ready);
+        else if (!ready_.wait_for(g, std::chrono::milliseconds(millis), ready)) return {};
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
         return job;
@@ -297,8 +301,11 @@ void ThreadSocketServer::refuseClient(const Ref<Socket>& socket) {
 
 void ThreadSocketServer::runWorker() {
     workerOf = this;
+    LogBatch::startOnThisThread();
     while (true) {
-        auto job = jobs_->pop();
+        auto job = jobs_->pop(LogBatch::millisUntilDue());
+        LogBatch::flush();
+        if (!job) continue;
         try {
             job();
         } catch (...) {
@@ -313,6 +320,7 @@ void ThreadSocketServer::runWorker() {
         }
         if (!threadsLive_.load()) break;
     }
+    LogBatch::flush(true);
     workerOf = nullptr;
     {
         std::lock_guard<std::mutex> g(sockLock_);
@@ -322,6 +330,7 @@ void ThreadSocketServer::runWorker() {
 }
 
 void ThreadSocketServer::runThread(SocketThreadRecord& record) {
+    LogBatch::startOnThisThread();
     bool running = true;
     while (running) {
         try {
@@ -331,6 +340,7 @@ void ThreadSocketServer::runThread(SocketThreadRecord& record) {
             logError(c.error, c.stack);
         }
     }
+    LogBatch::flush(true);
     Ref<ThreadSocketServer> self(this);
     work([self] { self->threadEnded(); });
 }
@@ -354,12 +364,14 @@ bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
         std::vector<pollfd> fds{{record.wake->fd, POLLIN, 0}};
         std::vector<rt::net::SocketDescriptor::Use> held;
         held.reserve(record.socks.size() + record.lingering.size());
+        bool cutNow = false;  // messages already read wait to be cut: no waiting in poll
         for (const Ref<Socket>& s : record.socks) {
             held.push_back(s->descriptor().use());
             short events = POLLIN;
             if (ClientInfos* c = infosOf(s)) {
                 events = wantsInput(*c, maxInFlight) ? POLLIN : 0;
                 if (c->output->pending()) events |= POLLOUT;
+                else if (c->uncut && c->inFlight.load() < maxInFlight) cutNow = true;
             }
             fds.push_back({held.back().fd(), events, 0});
         }
@@ -368,9 +380,11 @@ bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
             fds.push_back({held.back().fd(), POLLIN, 0});
         }
         const bool idle = record.socks.empty() && record.lingering.empty();
-        const int timeout = idle ? -1 : std::max(1, int(connectLag * 1000));
+        int timeout = idle ? -1 : cutNow ? 0 : std::max(1, int(connectLag * 1000));
+        if (const int logDue = LogBatch::millisUntilDue(); logDue >= 0 && (timeout < 0 || logDue < timeout)) timeout = logDue;
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             rt::throwError(rt::String(std::string("Socket poll failed: ") + strerror(errno)));
+        LogBatch::flush();
         woken = fds[0].revents != 0;
         for (size_t i = 0; i < record.socks.size(); ++i) {
             const short got = fds[i + 1].revents;
@@ -579,11 +593,13 @@ void ThreadSocketServer::cutMessages(SocketThreadRecord& record, const Ref<Socke
     Ref<ClientInfos> keep(c);
     std::weak_ptr<ThreadWake> wake = record.wake;
     auto handler = clientMessage;
+    const auto& atOnce = clientMessageAtOnce;
     const int most = maxInFlight;
     c->bufpos = takeMessages(
         client, *c->buf, c->bufpos,
         [&](const Dynamic& msg) {
             ++taken;
+            if (atOnce && c->inFlight.load() == 0 && handledAtOnce(atOnce, client, msg)) return;
             c->inFlight.fetch_add(1);
             work([handler, client, msg, keep, wake, most] {
                 struct Handled {  // also when the handler throws
@@ -611,6 +627,17 @@ void ThreadSocketServer::cutMessages(SocketThreadRecord& record, const Ref<Socke
     c->uncut = taken == room && c->bufpos > 0;
     if (c->bufpos == 0 || c->uncut) markIncomplete(record, *c, std::nullopt);
     else if (!c->headStart || (fresh && taken > 0)) markIncomplete(record, *c, Clock::now());
+}
+
+bool ThreadSocketServer::handledAtOnce(const std::function<bool(const Dynamic&, const Dynamic&)>& handler,
+                                       const Dynamic& client, const Dynamic& msg) {
+    try {
+        return handler(client, msg);
+    } catch (...) {
+        Caught c = caught();  // the handler has answered what it could, as the worker's would
+        logError(c.error, c.stack);
+        return true;
+    }
 }
 
 int ThreadSocketServer::takeMessages(const Dynamic& client, rt::Bytes& buf, int len,

@@ -65,6 +65,9 @@ public:
     std::function<std::optional<ClientMessageResult>(const rt::Dynamic& client, rt::Bytes& buf, int pos, int len)>
         readClientMessage;
     std::function<void(const rt::Dynamic& client, const rt::Dynamic& msg)> clientMessage;  // worker
+    // Socket thread, for a message none of whose connection's earlier ones wait for the worker:
+    // handles it there and then (true), or leaves it to clientMessage on the worker (false).
+    std::function<bool(const rt::Dynamic& client, const rt::Dynamic& msg)> clientMessageAtOnce;
     std::function<void()> afterEvent;                                                  // worker
     std::function<void(const rt::Dynamic& error, const Stack& stack)> onError;         // worker
 
@@ -115,6 +118,8 @@ private:
     bool loopThread(SocketThreadRecord& record);
     void readClientData(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket);
     void cutMessages(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket, bool fresh);
+    bool handledAtOnce(const std::function<bool(const rt::Dynamic&, const rt::Dynamic&)>& handler,
+                       const rt::Dynamic& client, const rt::Dynamic& msg);
     void checkDeadlines(SocketThreadRecord& record);
     void takeInbox(SocketThreadRecord& record, bool woken, bool& stop);
     bool evictIncompleteHead(SocketThreadRecord& record);

@@ -14,6 +14,8 @@
 #include <mutex>
 
 #include "app/project/ProjectHelper.hpp"
+#include "net/AccessLog.hpp"
+#include "net/ServedFile.hpp"
 #include "net/WebServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Trace.hpp"
@@ -69,6 +71,12 @@ std::string localTime(std::time_t t, const char* pattern) {
 std::string realPath(const std::string& p) {
     char resolved[PATH_MAX];
     return ::realpath(p.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// The canonical form of a folder, ending in "/"; empty when it cannot be resolved.
+std::string canonicalFolder(const std::string& p) {
+    std::string real = realPath(p);
+    return real.empty() || real.back() == '/' ? real : real + "/";
 }
 
 bool isBelow(const std::string& path, const std::string& root) {
@@ -153,8 +161,24 @@ bool WebServerClient::staysInside(std::string_view decoded) {
 void WebServerClient::processRequest(const rt::Ref<HTTPRequest>& r, const String& rootArg) {
     if (!r) return;
     BaseWebServerClient::processRequest(r, rootArg);
+    respond(r, [&] { answer(r, rootArg.isNull() ? root : rootArg); });
+}
+
+bool WebServerClient::answerAtOnce(const rt::Ref<HTTPRequest>& r) {
+    // Pages and the completion callback run Lua, which lives on the worker.
+    if (!r || !onProcessRequestComplete.isNull()) return false;
+    const std::string decoded = rt::StringTools::urlDecode(r->url).str();
+    if (endsWithLua(decoded) || !staysInside(decoded)) return false;
+    ServedFile file(root.str(), root.str() + decoded);
+    if (file.kind() != ServedFile::Kind::regular) return false;  // listings and 404 pages: the worker's
+    BaseWebServerClient::processRequest(r, String());
+    respond(r, [&] { serve(file, decoded); });
+    return true;
+}
+
+void WebServerClient::respond(const rt::Ref<HTTPRequest>& r, const std::function<void()>& answering) {
     try {
-        answer(r, rootArg.isNull() ? root : rootArg);
+        answering();
     } catch (...) {
         // Half a response cannot be mended: close. Nothing sent yet: say so.
         if (responseStarted()) {
@@ -177,23 +201,35 @@ void WebServerClient::processRequest(const rt::Ref<HTTPRequest>& r, const String
 
 void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) {
     const std::string decoded = rt::StringTools::urlDecode(r->url).str();
-    if (!staysInside(decoded)) {
+    const std::string realBase = base == root ? root.str() : canonicalFolder(base.str());  // the server's root is canonical
+    if (!staysInside(decoded) || realBase.empty()) {
         notFound();
         return;
     }
-    const std::string path = base.str() + decoded;
-    const std::string realBase = base == root ? root.str() : realPath(base.str());  // the server's root is canonical
     servingRoot_ = realBase;
-    String found = findFile(String(path));
-    if (!found.isNull() && !isBelow(realPath(found.str()), realBase)) found = String();  // a link out of the root
-    if (found.isNull()) {
-        if (!isBelow(realPath(path), realBase)) notFound();
-        else fileNotFound(String(path), r->url, String());
-        return;
+    ServedFile file(realBase, realBase + decoded);
+    if (file.kind() == ServedFile::Kind::regular) serve(file, decoded);
+    else if (file.kind() == ServedFile::Kind::directory) answerFolder(file.path(), realBase, r->url);
+    else if (file.kind() == ServedFile::Kind::failed) rt::throwError(String("Can't open file: " + file.path()));
+    else notFound();
+}
+
+void WebServerClient::answerFolder(const std::string& folder, const std::string& realBase, const String& url) {
+    const String index = findIndexFile(String(folder));
+    if (!index.isNull()) {
+        ServedFile file(realBase, index.str());
+        if (file.kind() == ServedFile::Kind::regular) {
+            serve(file, index.view());
+            return;
+        }
     }
-    responseHeaders->set(String("Content-Type"), Dynamic(getFileContentType(found)));
-    if (endsWithLua(found.view())) runPage(found);
-    else sendFile(found);
+    fileNotFound(String(folder), url, String());
+}
+
+void WebServerClient::serve(ServedFile& file, std::string_view name) {
+    responseHeaders->set(String("Content-Type"), Dynamic(getFileContentType(String(name))));
+    if (endsWithLua(name)) runPage(file);
+    else sendOpenFile(file.release(), file.status(), file.path());
 }
 
 void WebServerClient::notFound() {
@@ -207,33 +243,15 @@ void WebServerClient::watchPage(std::function<void()> stop) {
     watching_ = true;
 }
 
-int WebServerClient::openRegularFile(const std::string& path) {
-    // Never waits: a pipe swapped in after the check must not hold the worker in open().
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) rt::throwError(String("Can't open file: " + path));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
+void WebServerClient::runPage(ServedFile& file) {
+    std::string text(size_t(file.status().st_size), '\0');
+    size_t got = 0;
+    for (ssize_t n; (n = ::read(file.fd(), text.data() + got, text.size() - got)) != 0;) {
+        if (n < 0) rt::throwError(String("Can't read page: " + file.path()));
+        got += size_t(n);
+        if (got == text.size()) text.resize(text.size() + kFileChunk);  // it grew: read on
     }
-    return fd;
-}
-
-void WebServerClient::runPage(const String& file) {
-    const int fd = openRegularFile(file.str());
-    if (fd < 0) {
-        notFound();
-        return;
-    }
-    std::string text;
-    {
-        FileCloser closer{fd};
-        char chunk[16384];
-        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
-            if (n < 0) rt::throwError(String("Can't read page: ") + file);
-            text.append(chunk, size_t(n));
-        }
-    }
+    text.resize(got);
     PageRunner runner;
     {
         std::lock_guard<std::mutex> g(runnerLock);
@@ -343,14 +361,21 @@ void WebServerClient::fileNotFound(const String& path, const String& url, const 
 }
 
 void WebServerClient::sendFile(const String& path) {
-    const int fd = openRegularFile(path.str());
-    if (fd < 0) {
-        notFound();
-        return;
-    }
+    // Never waits: a pipe swapped in after a check must not hold the thread in open().
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) rt::throwError(String("Can't open file: ") + path);
     FileCloser closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) rt::throwError(String("Can't read file status: ") + path);
+    if (!S_ISREG(st.st_mode)) {
+        notFound();
+        return;
+    }
+    sendOpenFile(closer.release(), st, path.str());
+}
+
+void WebServerClient::sendOpenFile(int fd, const struct stat& st, const std::string& path) {
+    FileCloser closer{fd};
     const size_t size = size_t(st.st_size);
     responseHeaders->set(String("Content-Length"), Dynamic(String(std::to_string(size))));
     // A small file goes out with its head in one piece; a larger one from the file to the
@@ -359,40 +384,25 @@ void WebServerClient::sendFile(const String& path) {
         sendHeadAndFile(closer.release(), 0, size);
         return;
     }
-    std::vector<uint8_t> first(size);
+    uint8_t first[kFileChunk];
     size_t got = 0;
-    while (got < first.size()) {
-        ssize_t n = ::read(fd, first.data() + got, first.size() - got);
-        if (n <= 0) rt::throwError(String("File shrank while it was sent: ") + path);  // the head promised more
+    while (got < size) {
+        ssize_t n = ::read(fd, first + got, size - got);
+        if (n <= 0) rt::throwError(String("File shrank while it was sent: " + path));  // the head promised more
         got += size_t(n);
     }
-    sendHead(first.data(), first.size());
-}
-
-std::string WebServerClient::escapedForLog(std::string_view text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
+    sendHead(first, size);
 }
 
 void WebServerClient::logHTTPRequest(const rt::Ref<HTTPRequest>& r) {
     std::string method = "GET";
-    if (r && !r->method.isNull()) {
+    auto* known = r ? r->method.as<rt::EnumValue>() : nullptr;
+    if (known && known->index() == 1) method = "POST";
+    else if (r && !r->method.isNull() && !(known && known->index() == 0)) {
         method = rt::toString(r->method).str();
         for (char& c : method) c = char(std::toupper(static_cast<unsigned char>(c)));
     }
-    std::string url = r && !r->url.isNull() && !r->url.empty() ? escapedForLog(r->url.view()) : "/";
-    rt::writeErr(localTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S") + " - " + escapedForLog(method) + " - \"" + url + "\"\n");
+    AccessLog::write(method, r && !r->url.isNull() && !r->url.empty() ? r->url.view() : std::string_view("/"));
 }
 
 String WebServerClient::getDateTime(const Dynamic& date) {

@@ -9,7 +9,11 @@
 #include "net/PageWatch.hpp"
 #include "runtime/core/Containers.hpp"
 
+struct stat;
+
 namespace kestrin::net {
+
+class ServedFile;
 
 class WebServerClient : public BaseWebServerClient {
     RT_CLASS(WebServerClient)
@@ -35,17 +39,18 @@ public:
     void watchPage(std::function<void()> stop);
 
     void processRequest(const rt::Ref<HTTPRequest>& request, const rt::String& root) override;
+    // A file below the root that is no page is answered on the thread that read its request.
+    bool answerAtOnce(const rt::Ref<HTTPRequest>& request) override;
     rt::Ref<rt::StringMap> createResponseHeaders() override;
 
     rt::String findFile(const rt::String& path);
     rt::String findIndexFile(const rt::String& dir);
     void fileNotFound(const rt::String& path, const rt::String& url, const rt::String& content);
+    // Sends a regular file (404 for anything else) with the response's headers.
     void sendFile(const rt::String& path);
 
-    // One access-log line on standard error; bytes of the request that could move the terminal
-    // or forge a line are written as \xHH.
+    // The request's line in the access log.
     static void logHTTPRequest(const rt::Ref<HTTPRequest>& request);
-    static std::string escapedForLog(std::string_view text);
     static rt::String getDateTime(const rt::Dynamic& date);
     static rt::Ref<rt::Object> createTemplate(const rt::String& path);
     static rt::String createTemplateHtml(const rt::String& path, const rt::Dynamic& context);
@@ -54,11 +59,17 @@ public:
     static bool staysInside(std::string_view decoded);
 
 private:
+    // Runs `answering`, then logs the request and calls the completion callback; a failure is
+    // answered 500 when nothing went out yet, and thrown on.
+    void respond(const rt::Ref<HTTPRequest>& request, const std::function<void()>& answering);
     void answer(const rt::Ref<HTTPRequest>& request, const rt::String& base);
-    void runPage(const rt::String& file);
+    void answerFolder(const std::string& folder, const std::string& realBase, const rt::String& url);
+    // The opened file `name`: run as a page or sent.
+    void serve(ServedFile& file, std::string_view name);
+    void runPage(ServedFile& file);
+    // Sends the open regular file, which the call closes.
+    void sendOpenFile(int fd, const struct stat& status, const std::string& path);
     void notFound();
-    // Opens a regular file for reading without waiting on it; -1 for anything else.
-    static int openRegularFile(const std::string& path);
     // Whether a listed entry is one the server would serve.
     bool listable(const std::string& full) const;
     rt::Dynamic listingEntry(const std::string& full, const std::string& name, const std::string& link);

@@ -16,7 +16,7 @@
 
 #include "LoopbackHttp.hpp"
 #include "ServedFolder.hpp"
-#include "net/WebServerClient.hpp"
+#include "net/AccessLog.hpp"
 #include "support/NetTestSupport.hpp"
 
 using nettest::ServedFolder;
@@ -103,10 +103,10 @@ TEST(ServedFiles, ListingsOfferOnlyWhatIsServed) {
 }
 
 TEST(ServedFiles, TheAccessLogEscapesWhatCouldMoveTheTerminal) {
-    using kestrin::net::WebServerClient;
-    EXPECT_EQ(WebServerClient::escapedForLog("a\x1b[2Jb\r\n2026-01-01 - GET - \"x\"\\"),
+    using kestrin::net::AccessLog;
+    EXPECT_EQ(AccessLog::escaped("a\x1b[2Jb\r\n2026-01-01 - GET - \"x\"\\"),
               "a\\x1B[2Jb\\x0D\\x0A2026-01-01 - GET - \\x22x\\x22\\x5C");
-    EXPECT_EQ(WebServerClient::escapedForLog("caf\xC3\xA9 ok/%20"), "caf\xC3\xA9 ok/%20") << "text stays as it is";
+    EXPECT_EQ(AccessLog::escaped("caf\xC3\xA9 ok/%20"), "caf\xC3\xA9 ok/%20") << "text stays as it is";
 
     // The line goes to standard error, escaped, whatever the request held.
     ServedFolder site([](fs::path& dir) { ServedFolder::write(dir / "a.txt", "a"); });
