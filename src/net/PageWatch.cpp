@@ -13,6 +13,7 @@ PageWatch::~PageWatch() {
 
 void PageWatch::begin(double limitSeconds, std::function<void()> stop) {
     std::function<void()> stopNow;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> g(lock_);
         running_ = true;
@@ -28,8 +29,10 @@ void PageWatch::begin(double limitSeconds, std::function<void()> stop) {
             stop_ = std::move(stop);
         }
         if (limited_ && !watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
+        // The watcher looks again at wakeAt_ by itself: only an earlier deadline needs it now.
+        wake = limited_ && deadline_ < wakeAt_;
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
     if (stopNow) stopNow();
 }
 
@@ -60,20 +63,22 @@ void PageWatch::stopAll() {
 void PageWatch::watch() {
     std::unique_lock<std::mutex> g(lock_);
     while (!quit_) {
-        if (!running_ || !limited_ || !stop_) {
-            changed_.wait(g);
+        const bool watching = running_ && limited_ && stop_;
+        if (watching && Clock::now() >= deadline_) {
+            outcome_ = Outcome::timedOut;
+            std::function<void()> stop = std::move(stop_);
+            stop_ = nullptr;
+            g.unlock();
+            stop();
+            g.lock();
             continue;
         }
-        if (Clock::now() < deadline_) {
-            changed_.wait_until(g, deadline_);
-            continue;
-        }
-        outcome_ = Outcome::timedOut;
-        std::function<void()> stop = std::move(stop_);
-        stop_ = nullptr;
-        g.unlock();
-        stop();
-        g.lock();
+        // Until the running page's deadline, or the last page's: each later page's comes after
+        // it, so pages that begin meanwhile need not wake the watcher.
+        if (watching) wakeAt_ = deadline_;
+        else if (wakeAt_ <= Clock::now()) wakeAt_ = Clock::time_point::max();
+        if (wakeAt_ == Clock::time_point::max()) changed_.wait(g);
+        else changed_.wait_until(g, wakeAt_);
     }
 }
 

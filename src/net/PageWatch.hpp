@@ -39,6 +39,7 @@ private:
     std::thread::id runner_;  // the thread running the page
     bool limited_ = false;
     Clock::time_point deadline_;
+    Clock::time_point wakeAt_ = Clock::time_point::max();  // when the watcher looks again by itself
     Outcome outcome_ = Outcome::finished;
     bool stopping_ = false;
     bool quit_ = false;
