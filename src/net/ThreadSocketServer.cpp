@@ -219,7 +219,9 @@ void ThreadSocketServer::init() {
     threadsLive_.store(true);
     workerRunning_.store(true);
     rt::Thread::start([self] { self->runWorker(); });
+    std::lock_guard<std::mutex> g(threadsLock_);
     threads_.clear();
+    threadsStopping_ = false;
     for (int id = 0; id < nthreads; ++id) {
         auto record = std::make_shared<SocketThreadRecord>(id);
         threads_.push_back(record);
@@ -230,8 +232,7 @@ void ThreadSocketServer::init() {
 void ThreadSocketServer::addSocket(const Ref<Socket>& socket) {
     socket->setBlocking(false);
     socket->setFastSend(true);  // answers go out whole; waiting for acknowledgements only adds latency
-    Ref<ThreadSocketServer> self(this);
-    work([self, socket] { self->addClient(socket); });
+    addClient(socket);
 }
 
 Ref<ConnectionOutput> ThreadSocketServer::outputOf(const Ref<Socket>& socket) {
@@ -240,7 +241,8 @@ Ref<ConnectionOutput> ThreadSocketServer::outputOf(const Ref<Socket>& socket) {
 }
 
 void ThreadSocketServer::addClient(const Ref<Socket>& socket) {
-    if (terminating_.load() || threads_.empty()) {
+    std::unique_lock<std::mutex> g(threadsLock_);
+    if (terminating_.load() || threadsStopping_ || threads_.empty()) {
         socket->close();
         return;
     }
@@ -264,9 +266,10 @@ void ThreadSocketServer::addClient(const Ref<Socket>& socket) {
         evicting = taker != nullptr;
     }
     if (!taker) {
-        refuseClient(socket);
+        refuseLocked(socket);
         return;
     }
+    g.unlock();
     auto output = rt::make<ConnectionOutput>(socket);
     std::weak_ptr<ThreadWake> wake = taker->wake;
     output->attach([wake] {
@@ -283,11 +286,22 @@ void ThreadSocketServer::addClient(const Ref<Socket>& socket) {
         logError(c.error, c.stack);
         return;
     }
+    g.lock();
+    if (threadsStopping_) {  // the threads are going: nobody would watch it
+        socket->custom = Dynamic();
+        socket->close();
+        return;
+    }
     taker->count.fetch_add(1);
     taker->send({socket, evicting ? SocketThreadRecord::Kind::addEvicting : SocketThreadRecord::Kind::add});
 }
 
 void ThreadSocketServer::refuseClient(const Ref<Socket>& socket) {
+    std::lock_guard<std::mutex> g(threadsLock_);
+    refuseLocked(socket);
+}
+
+void ThreadSocketServer::refuseLocked(const Ref<Socket>& socket) {
     if (!socket) return;
     if (refusal.empty() || threads_.empty() || terminating_.load()) {
         socket->close();
@@ -709,6 +723,8 @@ void ThreadSocketServer::shutdown() {
     Ref<ThreadSocketServer> self(this);
     work([self] {
         traceFrom("shutdown", "Worker termination process started ...");
+        std::lock_guard<std::mutex> g(self->threadsLock_);
+        self->threadsStopping_ = true;
         for (auto& record : self->threads_) record->send({Ref<Socket>(), SocketThreadRecord::Kind::stop});
     });
 }
@@ -716,7 +732,10 @@ void ThreadSocketServer::shutdown() {
 void ThreadSocketServer::threadEnded() {
     if (++threadsDestroyed_ < int(threads_.size())) return;
     traceFrom("loopThread", "All socket threads terminated ...");
-    threads_.clear();
+    {
+        std::lock_guard<std::mutex> g(threadsLock_);
+        threads_.clear();
+    }
     threadsLive_.store(false);
     closeListeningSocket();
 }

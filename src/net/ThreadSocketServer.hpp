@@ -1,9 +1,9 @@
 #pragma once
 // A threaded TCP server that knows nothing of the protocol it carries. The thread that calls
-// start() binds, listens and accepts; one worker thread sets up every connection and runs every
-// handler that sees whole messages; socket threads each watch a set of connections, read their
-// bytes into per-connection buffers and cut them into messages with `readClientMessage`.
-// Threads hand work to each other through queues only.
+// start() binds, listens, accepts and sets up every connection; one worker thread runs every
+// handler that sees whole messages (but those clientMessageAtOnce takes); socket threads each
+// watch a set of connections, read their bytes into per-connection buffers and cut them into
+// messages with `readClientMessage`. Threads hand work to each other through queues only.
 #include <atomic>
 #include <climits>
 #include <condition_variable>
@@ -59,7 +59,7 @@ public:
     std::function<void(const std::string&)> errorOutput;  // standard error by default
 
     // Replaceable behaviour; each runs on the thread named.
-    std::function<rt::Dynamic(const rt::Ref<rt::Socket>&)> clientConnected;  // worker
+    std::function<rt::Dynamic(const rt::Ref<rt::Socket>&)> clientConnected;  // the accepting thread
     std::function<void(const rt::Dynamic& client)> clientDisconnected;       // worker; socket thread at stop
     // Socket thread: the message at the start of buf[pos, pos + len), or nothing while incomplete.
     std::function<std::optional<ClientMessageResult>(const rt::Dynamic& client, rt::Bytes& buf, int pos, int len)>
@@ -113,6 +113,7 @@ private:
     static void raiseDescriptorLimit();
     void addSocket(const rt::Ref<rt::Socket>& socket);
     void addClient(const rt::Ref<rt::Socket>& socket);
+    void refuseLocked(const rt::Ref<rt::Socket>& socket);
     void runWorker();
     void runThread(SocketThreadRecord& record);
     bool loopThread(SocketThreadRecord& record);
@@ -131,7 +132,9 @@ private:
     bool onWorker() const;
 
     std::shared_ptr<WorkerQueue> jobs_;
-    std::vector<std::shared_ptr<SocketThreadRecord>> threads_;  // worker only, once started
+    std::mutex threadsLock_;  // the accepting thread hands connections out, the worker stops the threads
+    std::vector<std::shared_ptr<SocketThreadRecord>> threads_;
+    bool threadsStopping_ = false;  // their stop is sent: no connection is handed to them any more
     std::atomic<bool> threadsLive_{false};
     rt::Ref<rt::Socket> sock_;
     mutable std::mutex sockLock_;  // the listening socket is read by shutdown() on any thread
