@@ -146,6 +146,11 @@ void BaseWebServerClient::sendHeadAndFile(int fd, size_t offset, size_t length) 
 
 void BaseWebServerClient::send(std::string_view headText, const uint8_t* body, size_t length) {
     started_ = true;
+    const std::string_view bodyText(reinterpret_cast<const char*>(body), length);
+    if (auto* queue = dynamic_cast<ConnectionOutput*>(output.get())) {
+        queue->writeParts(headText, bodyText);  // one write, copied only if the peer has no room
+        return;
+    }
     // Small responses go out in one write.
     if (length <= 16384) {
         std::string all(headText);

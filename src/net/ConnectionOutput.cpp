@@ -45,10 +45,42 @@ int ConnectionOutput::writeBytes(const rt::Bytes& s, int pos, int len) {
 }
 
 void ConnectionOutput::writeData(const void* data, size_t length) {
-    if (length == 0) return;
+    writeParts(std::string_view(static_cast<const char*>(data), length), {});
+}
+
+void ConnectionOutput::writeParts(std::string_view first, std::string_view second) {
+    if (first.empty() && second.empty()) return;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        // Nothing queued ahead: what the peer takes at once goes from here, uncopied.
+        if (!failed_.load() && queue_.empty() && !sendDirectLocked(first, second)) return;
+    }
     Piece p;
-    p.bytes.assign(static_cast<const char*>(data), length);
+    p.bytes.reserve(first.size() + second.size());
+    p.bytes.append(first).append(second);
     append(std::move(p));
+}
+
+bool ConnectionOutput::sendDirectLocked(std::string_view& first, std::string_view& second) {
+    auto held = socket_->descriptor().use();
+    if (!held) return true;  // append finds out
+    while (!first.empty() || !second.empty()) {
+        iovec parts[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
+        msghdr message{};
+        message.msg_iov = first.empty() ? parts + 1 : parts;
+        message.msg_iovlen = first.empty() ? 1 : 2;
+        const ssize_t n = ::sendmsg(held.fd(), &message, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return true;  // blocked, or failed: the queue's own send sees which
+        }
+        lastProgress_ = Clock::now();
+        size_t taken = size_t(n);
+        const size_t fromFirst = std::min(taken, first.size());
+        first.remove_prefix(fromFirst);
+        second.remove_prefix(taken - fromFirst);
+    }
+    return false;
 }
 
 void ConnectionOutput::writeFile(int fd, size_t offset, size_t length, std::string_view before) {

@@ -28,6 +28,8 @@ public:
     void writeByte(int c) override;
     int writeBytes(const rt::Bytes& s, int pos, int len) override;
     void writeData(const void* data, size_t length) override;
+    // `first` then `second`, in one system call when the peer has room.
+    void writeParts(std::string_view first, std::string_view second);
 
     // Queues `length` bytes of `fd` from `offset`, after `before` (a head that goes out in the same
     // segment); the queue owns the descriptor from now on.
@@ -66,6 +68,8 @@ private:
         Piece& operator=(Piece&&) = delete;
     };
     void append(Piece piece);
+    // Sends the parts straight from the caller while the peer takes them; true when some is left.
+    bool sendDirectLocked(std::string_view& first, std::string_view& second);
     // Sends from the front of the queue until the peer takes no more; the lock is held.
     Flush flushLocked();
     void failLocked();
