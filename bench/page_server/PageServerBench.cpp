@@ -33,34 +33,18 @@ namespace fs = std::filesystem;
 constexpr int kConnections = 32;
 constexpr double kSeconds = 1.5;
 
-constexpr const char* kServeVariable = "KESTRIN_BENCH_SERVE";  // "<port> <root>": serve, do not measure
+constexpr const char* kServeVariable = "KESTRIN_BENCH_SERVE";  // "<port> <threads> <root>": serve, do not measure
 
-// The page server's process over a folder of test files.
+// The folder of test files.
 struct Site {
     Site() : root(fs::temp_directory_path() / ("kestrin-bench-site-" + std::to_string(::getpid()))) {
         fs::create_directories(root);
         std::ofstream(root / "small.txt") << std::string(128, 's');
         std::ofstream(root / "big.bin", std::ios::binary) << std::string(1 << 20, 'b');
         std::ofstream(root / "hello.lua") << "Lib.Web.Response.writeString(\"hello\")";
-        port = benchload::freePort();
-        server = std::make_unique<benchload::ChildProcess>(kServeVariable, std::to_string(port) + " " + root.string());
-        for (int i = 0; i < 500; ++i) {
-            int fd = benchload::connectLoopback(port);
-            if (fd >= 0) {
-                ::close(fd);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
     }
-    ~Site() {
-        server.reset();
-        fs::remove_all(root);
-    }
-    int pid() const { return server->pid(); }
+    ~Site() { fs::remove_all(root); }
     fs::path root;
-    int port = 0;
-    std::unique_ptr<benchload::ChildProcess> server;
 };
 
 Site& site() {
@@ -68,17 +52,48 @@ Site& site() {
     return s;
 }
 
+// A page server's process over the site; `threads` socket threads (0: the server's default).
+class OurServer {
+public:
+    explicit OurServer(int threads) : port_(benchload::freePort()) {
+        process_ = std::make_unique<benchload::ChildProcess>(
+            kServeVariable, std::to_string(port_) + " " + std::to_string(threads) + " " + site().root.string());
+        for (int i = 0; i < 500; ++i) {
+            int fd = benchload::connectLoopback(port_);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    int port() const { return port_; }
+    int pid() const { return process_->pid(); }
+
+private:
+    int port_;
+    std::unique_ptr<benchload::ChildProcess> process_;
+};
+
+OurServer& ourServer(int threads) {
+    static OurServer usual(0);
+    static OurServer single(1);
+    return threads == 1 ? single : usual;
+}
+
 // The server's process: its access log and traces go nowhere; it serves until it is ended.
 int serve(const char* spec) {
     std::istringstream in(spec);
-    int port = 0;
+    int port = 0, threads = 0;
     std::string root;
-    in >> port >> root;
+    in >> port >> threads >> root;
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    kestrin::net::WebServer::run(rt::String("127.0.0.1"), rt::Dynamic(port), rt::String(root),
-                                 rt::Dynamic(rt::make<kestrin::lua::LuaManager>()), rt::Dynamic());
+    auto server = rt::make<kestrin::net::WebServer>(rt::String("127.0.0.1"), port, rt::String(root),
+                                                    rt::Dynamic(rt::make<kestrin::lua::LuaManager>()));
+    if (threads > 0) server->nthreads = threads;
+    server->start();
     return 0;
 }
 
@@ -88,20 +103,20 @@ struct Measured {
     double serverCpuMicrosPerRequest = 0;
 };
 
-Measured ours(const std::string& path, double seconds = kSeconds, int connections = kConnections) {
-    Site& s = site();
-    const double before = benchload::processCpuSeconds(s.pid());
+Measured ours(const std::string& path, double seconds = kSeconds, int connections = kConnections, int threads = 0) {
+    OurServer& server = ourServer(threads);
+    const double before = benchload::processCpuSeconds(server.pid());
     Measured m;
-    m.load = benchload::run(s.port, path, connections, seconds);
-    const double spent = benchload::processCpuSeconds(s.pid()) - before;
+    m.load = benchload::run(server.port(), path, connections, seconds);
+    const double spent = benchload::processCpuSeconds(server.pid()) - before;
     if (m.load.requests > 0) m.serverCpuMicrosPerRequest = spent * 1e6 / double(m.load.requests);
     return m;
 }
 
-void sideBySide(benchmark::State& state, const std::string& path) {
+void sideBySide(benchmark::State& state, const std::string& path, int threads = 0) {
     benchload::Nginx nginx(site().root.string());
     for (auto _ : state) {
-        Measured m = ours(path);
+        Measured m = ours(path, kSeconds, kConnections, threads);
         state.counters["ours_req_per_s"] = m.load.requestsPerSecond;
         state.counters["ours_p99_us"] = m.load.p99Micros;
         state.counters["ours_failures"] = double(m.load.failures);
@@ -122,6 +137,10 @@ void sideBySide(benchmark::State& state, const std::string& path) {
 
 void StaticSmallFile(benchmark::State& state) { sideBySide(state, "/small.txt"); }
 void Static1MBFile(benchmark::State& state) { sideBySide(state, "/big.bin"); }
+// Our server with one socket thread, as nginx has one worker: the CPU per request at the same
+// parallelism.
+void StaticSmallFileOneThread(benchmark::State& state) { sideBySide(state, "/small.txt", 1); }
+void Static1MBFileOneThread(benchmark::State& state) { sideBySide(state, "/big.bin", 1); }
 
 void LuaPage(benchmark::State& state) {
     for (auto _ : state) {
@@ -139,7 +158,7 @@ void LuaPage(benchmark::State& state) {
 
 // 100 clients that each take a 1 MB file at about 20 KB/s, beside 32 fast keep-alive ones.
 void SlowClientsBeside(benchmark::State& state) {
-    Site& s = site();
+    OurServer& server = ourServer(0);
     for (auto _ : state) {
         std::atomic<bool> done{false};
         std::atomic<long> slowBytes{0};
@@ -149,7 +168,7 @@ void SlowClientsBeside(benchmark::State& state) {
                 const std::string ask = "GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n";
                 char buf[2048];
                 while (!done) {
-                    int fd = benchload::connectLoopback(s.port);
+                    int fd = benchload::connectLoopback(server.port());
                     if (fd < 0) continue;
                     ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
                     for (ssize_t n = 1; n > 0 && !done;) {
@@ -162,14 +181,14 @@ void SlowClientsBeside(benchmark::State& state) {
             });
         // Six runs of 10 s; the server's memory is read before and after them.
         double requests = 0, worstP99 = 0, failures = 0;
-        const long rssBefore = benchload::residentKb(s.pid());
+        const long rssBefore = benchload::residentKb(server.pid());
         long rssAfterFirst = 0, rssAfterLast = 0;
         for (int run = 0; run < 6; ++run) {
             Measured m = ours("/small.txt", 10);
             requests += m.load.requestsPerSecond * 10;
             worstP99 = std::max(worstP99, m.load.p99Micros);
             failures += double(m.load.failures);
-            (run == 0 ? rssAfterFirst : rssAfterLast) = benchload::residentKb(s.pid());
+            (run == 0 ? rssAfterFirst : rssAfterLast) = benchload::residentKb(server.pid());
         }
         done = true;
         for (auto& t : slow) t.join();
@@ -188,6 +207,8 @@ void SlowClientsBeside(benchmark::State& state) {
 
 BENCHMARK(StaticSmallFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Static1MBFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StaticSmallFileOneThread)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Static1MBFileOneThread)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
