@@ -244,12 +244,12 @@ void WebServerClient::watchPage(std::function<void()> stop) {
 }
 
 void WebServerClient::runPage(ServedFile& file) {
+    // The page as it was when opened: its size then is what is read.
     std::string text(size_t(file.status().st_size), '\0');
     size_t got = 0;
-    for (ssize_t n; (n = ::read(file.fd(), text.data() + got, text.size() - got)) != 0;) {
+    for (ssize_t n; got < text.size() && (n = ::read(file.fd(), text.data() + got, text.size() - got)) != 0;) {
         if (n < 0) rt::throwError(String("Can't read page: " + file.path()));
         got += size_t(n);
-        if (got == text.size()) text.resize(text.size() + kFileChunk);  // it grew: read on
     }
     text.resize(got);
     PageRunner runner;
