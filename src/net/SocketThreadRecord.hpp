@@ -2,6 +2,7 @@
 // The socket server's own records: one per socket thread (its connections, inbox and wake-up)
 // and one per connection (its read buffer, send queue, deadlines and messages in flight). Used by
 // ThreadSocketServer only.
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -72,6 +73,12 @@ struct SocketThreadRecord {
     const int id;
     const std::shared_ptr<ThreadWake> wake;
     std::vector<rt::Ref<rt::Socket>> socks;  // touched by this thread only
+    struct Pass {  // one poll pass's lists, kept for the next pass
+        std::vector<pollfd> fds;
+        std::vector<rt::net::SocketDescriptor::Use> held;  // the descriptors polled stay open meanwhile
+        std::vector<rt::Ref<rt::Socket>> readable, writable;
+        std::vector<size_t> drained;  // lingering connections with input
+    } pass;
     // Refused connections whose answer is on its way: their input is drained until the peer
     // closes or the time is up. Not counted as connections.
     std::deque<std::pair<rt::Ref<rt::Socket>, Clock::time_point>> lingering;

@@ -371,13 +371,15 @@ bool wantsInput(ClientInfos& c, int maxInFlight) {
 }  // namespace
 
 bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
-    std::vector<Ref<Socket>> readable, writable;
-    std::vector<size_t> drained;
+    // The pass's lists are the record's, kept from pass to pass so a pass allocates nothing.
+    auto& [fds, held, readable, writable, drained] = record.pass;
+    readable.clear();  // a pass cut short by a failure leaves nothing to the next
+    writable.clear();
+    drained.clear();
     bool woken = false;
     {
-        std::vector<pollfd> fds{{record.wake->fd, POLLIN, 0}};
-        std::vector<rt::net::SocketDescriptor::Use> held;
-        held.reserve(record.socks.size() + record.lingering.size());
+        fds.assign(1, {record.wake->fd, POLLIN, 0});
+        held.clear();
         bool cutNow = false;  // messages already read wait to be cut: no waiting in poll
         for (const Ref<Socket>& s : record.socks) {
             held.push_back(s->descriptor().use());
@@ -407,6 +409,7 @@ bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
         }
         for (size_t i = 0; i < record.lingering.size(); ++i)
             if (fds[1 + record.socks.size() + i].revents) drained.push_back(i);
+        held.clear();
     }
     for (const Ref<Socket>& s : writable) {
         if (ClientInfos* c = infosOf(s)) c->output->sendQueued();  // a failure is dropped below
@@ -421,6 +424,8 @@ bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
             if (!isQuietReadFailure(c.error)) logError(c.error, c.stack);
         }
     }
+    readable.clear();  // no connection is kept past its pass
+    writable.clear();
     for (size_t i = drained.size(); i-- > 0;) {
         auto& [s, until] = record.lingering[drained[i]];
         uint8_t scratch[4096];
