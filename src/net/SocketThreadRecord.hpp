@@ -2,7 +2,6 @@
 // The socket server's own records: one per socket thread (its connections, inbox and wake-up)
 // and one per connection (its read buffer, send queue, deadlines and messages in flight). Used by
 // ThreadSocketServer only.
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "net/ConnectionOutput.hpp"
+#include "net/ThreadPollSet.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/Bytes.hpp"
 #include "runtime/net/Socket.hpp"
@@ -50,7 +50,7 @@ struct SocketThreadRecord {
         Kind kind = Kind::stop;
     };
 
-    explicit SocketThreadRecord(int id) : id(id), wake(std::make_shared<ThreadWake>()) {}
+    explicit SocketThreadRecord(int id) : id(id), wake(std::make_shared<ThreadWake>()), polls(wake->fd) {}
 
     void send(Message m) {
         {
@@ -72,12 +72,11 @@ struct SocketThreadRecord {
 
     const int id;
     const std::shared_ptr<ThreadWake> wake;
+    ThreadPollSet polls;  // the connections and lingering sockets, and the wake-up
     std::vector<rt::Ref<rt::Socket>> socks;  // touched by this thread only
     struct Pass {  // one poll pass's lists, kept for the next pass
-        std::vector<pollfd> fds;
-        std::vector<rt::net::SocketDescriptor::Use> held;  // the descriptors polled stay open meanwhile
         std::vector<rt::Ref<rt::Socket>> readable, writable;
-        std::vector<size_t> drained;  // lingering connections with input
+        std::vector<rt::Ref<rt::Socket>> drained;  // lingering sockets with input
     } pass;
     // Refused connections whose answer is on its way: their input is drained until the peer
     // closes or the time is up. Not counted as connections.

@@ -4,7 +4,6 @@
 #include "net/LogBatch.hpp"
 #include "net/SocketThreadRecord.hpp"
 
-#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -372,44 +371,41 @@ bool wantsInput(ClientInfos& c, int maxInFlight) {
 
 bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
     // The pass's lists are the record's, kept from pass to pass so a pass allocates nothing.
-    auto& [fds, held, readable, writable, drained] = record.pass;
+    auto& [readable, writable, drained] = record.pass;
     readable.clear();  // a pass cut short by a failure leaves nothing to the next
     writable.clear();
     drained.clear();
     bool woken = false;
     {
-        fds.assign(1, {record.wake->fd, POLLIN, 0});
-        held.clear();
         bool cutNow = false;  // messages already read wait to be cut: no waiting in poll
         for (const Ref<Socket>& s : record.socks) {
-            held.push_back(s->descriptor().use());
-            short events = POLLIN;
+            uint32_t events = EPOLLIN;
             if (ClientInfos* c = infosOf(s)) {
-                events = wantsInput(*c, maxInFlight) ? POLLIN : 0;
-                if (c->output->pending()) events |= POLLOUT;
+                events = wantsInput(*c, maxInFlight) ? uint32_t(EPOLLIN) : 0u;
+                if (c->output->pending()) events |= EPOLLOUT;
                 else if (c->uncut && c->inFlight.load() < maxInFlight) cutNow = true;
             }
-            fds.push_back({held.back().fd(), events, 0});
-        }
-        for (const auto& l : record.lingering) {
-            held.push_back(l.first->descriptor().use());
-            fds.push_back({held.back().fd(), POLLIN, 0});
+            record.polls.watch(*s, events);
         }
         const bool idle = record.socks.empty() && record.lingering.empty();
         int timeout = idle ? -1 : cutNow ? 0 : std::max(1, int(connectLag * 1000));
         if (const int logDue = LogBatch::millisUntilDue(); logDue >= 0 && (timeout < 0 || logDue < timeout)) timeout = logDue;
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
-            rt::throwError(rt::String(std::string("Socket poll failed: ") + strerror(errno)));
+        const std::vector<epoll_event>& ready = record.polls.wait(timeout);
         LogBatch::flush();
-        woken = fds[0].revents != 0;
-        for (size_t i = 0; i < record.socks.size(); ++i) {
-            const short got = fds[i + 1].revents;
-            if (got & POLLOUT) writable.push_back(record.socks[i]);
-            if (got & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) readable.push_back(record.socks[i]);
+        for (const epoll_event& e : ready) {
+            Socket* s = ThreadPollSet::socketOf(e);
+            if (!s) {
+                woken = true;
+                continue;
+            }
+            Ref<Socket> socket(s);  // everything in the set is alive: only this thread takes it out
+            if (!infosOf(socket)) {
+                drained.push_back(socket);
+                continue;
+            }
+            if (e.events & EPOLLOUT) writable.push_back(socket);
+            if (e.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) readable.push_back(socket);
         }
-        for (size_t i = 0; i < record.lingering.size(); ++i)
-            if (fds[1 + record.socks.size() + i].revents) drained.push_back(i);
-        held.clear();
     }
     for (const Ref<Socket>& s : writable) {
         if (ClientInfos* c = infosOf(s)) c->output->sendQueued();  // a failure is dropped below
@@ -426,17 +422,18 @@ bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
     }
     readable.clear();  // no connection is kept past its pass
     writable.clear();
-    for (size_t i = drained.size(); i-- > 0;) {
-        auto& [s, until] = record.lingering[drained[i]];
+    for (const Ref<Socket>& s : drained) {
+        auto it = std::find_if(record.lingering.begin(), record.lingering.end(), [&](const auto& l) { return l.first == s; });
+        if (it == record.lingering.end()) continue;
         uint8_t scratch[4096];
         rt::net::IoResult r = s->descriptor().receive(scratch, sizeof scratch, false, 0);
-        if (r.status != rt::net::IoStatus::Done && r.status != rt::net::IoStatus::WouldBlock) until = Clock::time_point();
+        if (r.status != rt::net::IoStatus::Done && r.status != rt::net::IoStatus::WouldBlock) it->second = Clock::time_point();
     }
+    drained.clear();
     const auto now = Clock::now();
     for (size_t i = record.lingering.size(); i-- > 0;)
         if (record.lingering[i].second <= now) {
-            record.lingering[i].first->close();
-            record.lingering.erase(record.lingering.begin() + std::ptrdiff_t(i));
+            endLingering(record, i);
         }
     checkDeadlines(record);
     bool stop = false;
@@ -465,11 +462,9 @@ void ThreadSocketServer::takeInbox(SocketThreadRecord& record, bool woken, bool&
             record.socks.push_back(m.s);
             break;
         case Kind::linger:
-            if (record.lingering.size() >= kMostLingering) {
-                record.lingering.front().first->close();
-                record.lingering.pop_front();
-            }
+            if (record.lingering.size() >= kMostLingering) endLingering(record, 0);
             record.lingering.emplace_back(m.s, Clock::now() + seconds(lingerTimeout));
+            record.polls.watch(*m.s, EPOLLIN);
             break;
         case Kind::remove: {
             auto it = std::find(record.socks.begin(), record.socks.end(), m.s);
@@ -678,9 +673,17 @@ int ThreadSocketServer::takeMessages(const Dynamic& client, rt::Bytes& buf, int 
     return len;
 }
 
+void ThreadSocketServer::endLingering(SocketThreadRecord& record, size_t index) {
+    Ref<Socket> socket = record.lingering[index].first;
+    record.lingering.erase(record.lingering.begin() + std::ptrdiff_t(index));
+    record.polls.forget(*socket);
+    socket->close();
+}
+
 void ThreadSocketServer::dropConnection(SocketThreadRecord& record, size_t index, bool queueDisconnect) {
     Ref<Socket> socket = record.socks[index];
     record.socks.erase(record.socks.begin() + std::ptrdiff_t(index));
+    record.polls.forget(*socket);
     record.count.fetch_sub(1);
     ClientInfos* infos = infosOf(socket);
     if (infos) {
@@ -709,8 +712,7 @@ void ThreadSocketServer::stopThread(SocketThreadRecord& record) {
             logError(c.error, c.stack);  // the others still get theirs
         }
     }
-    for (auto& l : record.lingering) l.first->close();
-    record.lingering.clear();
+    while (!record.lingering.empty()) endLingering(record, record.lingering.size() - 1);
 }
 
 void ThreadSocketServer::doClientDisconnected(const Ref<Socket>& socket, const Dynamic& client) {

@@ -125,6 +125,7 @@ private:
     void takeInbox(SocketThreadRecord& record, bool woken, bool& stop);
     bool evictIncompleteHead(SocketThreadRecord& record);
     void dropConnection(SocketThreadRecord& record, size_t index, bool queueDisconnect);
+    void endLingering(SocketThreadRecord& record, size_t index);
     void stopThread(SocketThreadRecord& record);
     void doClientDisconnected(const rt::Ref<rt::Socket>& socket, const rt::Dynamic& client);
     void threadEnded();

@@ -1,0 +1,64 @@
+#include "net/ThreadPollSet.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "runtime/core/Error.hpp"
+
+namespace kestrin::net {
+
+namespace {
+[[noreturn]] void fail(const char* what) {
+    rt::throwError(rt::String(std::string("Socket poll ") + what + " failed: " + strerror(errno)));
+}
+}  // namespace
+
+ThreadPollSet::ThreadPollSet(int wakeFd) : fd_(::epoll_create1(EPOLL_CLOEXEC)) {
+    if (fd_ < 0) fail("set");
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.ptr = nullptr;
+    if (::epoll_ctl(fd_, EPOLL_CTL_ADD, wakeFd, &e) != 0) {
+        ::close(fd_);
+        fail("set");
+    }
+}
+
+ThreadPollSet::~ThreadPollSet() { ::close(fd_); }
+
+void ThreadPollSet::watch(rt::Socket& socket, uint32_t events) {
+    auto found = entries_.find(&socket);
+    if (found != entries_.end() && found->second.events == events) return;
+    epoll_event e{};
+    e.events = events;
+    e.data.ptr = &socket;
+    if (found != entries_.end()) {
+        if (::epoll_ctl(fd_, EPOLL_CTL_MOD, found->second.held.fd(), &e) != 0) fail("change");
+        found->second.events = events;
+        return;
+    }
+    Entry entry{socket.descriptor().use(), events};
+    if (!entry.held) return;  // closed already: its end is seen where it is read
+    if (::epoll_ctl(fd_, EPOLL_CTL_ADD, entry.held.fd(), &e) != 0) fail("add");
+    entries_.emplace(&socket, std::move(entry));
+}
+
+void ThreadPollSet::forget(rt::Socket& socket) {
+    auto found = entries_.find(&socket);
+    if (found == entries_.end()) return;
+    ::epoll_ctl(fd_, EPOLL_CTL_DEL, found->second.held.fd(), nullptr);
+    entries_.erase(found);  // lets go of the descriptor: a close waiting for it happens now
+}
+
+const std::vector<epoll_event>& ThreadPollSet::wait(int timeoutMs) {
+    ready_.resize(entries_.size() + 1);
+    const int n = ::epoll_wait(fd_, ready_.data(), int(ready_.size()), timeoutMs);
+    if (n < 0 && errno != EINTR) fail("wait");
+    ready_.resize(size_t(n < 0 ? 0 : n));
+    return ready_;
+}
+
+}  // namespace kestrin::net
