@@ -1,6 +1,7 @@
 // What the page server agrees to send: regular files below its root, never a pipe, a device or a
-// socket (not even opened), and listings offer nothing it would refuse. Its access log cannot be
-// used to move the terminal or forge lines.
+// socket (refused without ever being waited on), and listings offer nothing it would refuse. Its
+// access log cannot be used to move the terminal or forge lines; a server thread's log lines go
+// out in batches, in order.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "LoopbackHttp.hpp"
 #include "ServedFolder.hpp"
 #include "net/AccessLog.hpp"
+#include "net/LogBatch.hpp"
 #include "support/NetTestSupport.hpp"
 
 using nettest::ServedFolder;
@@ -82,7 +84,7 @@ TEST(ServedFiles, PipesDevicesAndSocketsAnswer404AtOnce) {
     for (const std::string& path : refused) {
         nettest::Probe p = nettest::probe(site.port(), path, 3);
         EXPECT_EQ(p.status, 404) << path;
-        EXPECT_LT(p.seconds, 1.0) << path << ": never opened, so never waited on";
+        EXPECT_LT(p.seconds, 1.0) << path << ": never waited on";
     }
     EXPECT_EQ(nettest::probe(site.port(), "/plain.txt").status, 200) << "the worker is free";
     EXPECT_EQ(nettest::probe(site.port(), "/near-link.txt").status, 200) << "a link that stays inside is served";
@@ -102,6 +104,32 @@ TEST(ServedFiles, ListingsOfferOnlyWhatIsServed) {
     EXPECT_EQ(listing.body.find("4KB"), std::string::npos) << "no size from outside the root";
 }
 
+namespace {
+
+// Standard error sent to a file for as long as the object lives.
+class CapturedStderr {
+public:
+    CapturedStderr() : fd_(::mkstemp(name_)) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        ::dup2(fd_, 2);
+    }
+    ~CapturedStderr() {
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        ::close(fd_);
+        ::unlink(name_);
+    }
+    std::string text() const { return nettest::readFile(name_); }
+
+private:
+    char name_[32] = "/tmp/kestrin-log-XXXXXX";
+    int fd_;
+    int saved_ = -1;
+};
+
+}  // namespace
+
 TEST(ServedFiles, TheAccessLogEscapesWhatCouldMoveTheTerminal) {
     using kestrin::net::AccessLog;
     EXPECT_EQ(AccessLog::escaped("a\x1b[2Jb\r\n2026-01-01 - GET - \"x\"\\"),
@@ -110,21 +138,34 @@ TEST(ServedFiles, TheAccessLogEscapesWhatCouldMoveTheTerminal) {
 
     // The line goes to standard error, escaped, whatever the request held.
     ServedFolder site([](fs::path& dir) { ServedFolder::write(dir / "a.txt", "a"); });
-    char logName[] = "/tmp/kestrin-log-XXXXXX";
-    int logFd = ::mkstemp(logName);
-    std::fflush(stderr);
-    int saved = ::dup(2);
-    ::dup2(logFd, 2);
-    nettest::probe(site.port, "/a\x1b]0;owned\x07.txt");
     std::string logged;
-    for (int i = 0; i < 200 && logged.find("owned") == std::string::npos; ++i) {  // written after the answer
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        logged = nettest::readFile(logName);
+    {
+        CapturedStderr captured;
+        nettest::probe(site.port, "/a\x1b]0;owned\x07.txt");
+        for (int i = 0; i < 200 && logged.find("owned") == std::string::npos; ++i) {  // written after the answer
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            logged = captured.text();
+        }
     }
-    ::dup2(saved, 2);
-    ::close(saved);
-    ::close(logFd);
-    ::unlink(logName);
     EXPECT_NE(logged.find(" - GET - \"a\\x1B]0;owned\\x07.txt\"\n"), std::string::npos) << logged;
     EXPECT_EQ(logged.find('\x1b'), std::string::npos);
+}
+
+TEST(ServedFiles, AServerThreadsLogLinesGoOutTogetherAndInOrder) {
+    using kestrin::net::LogBatch;
+    CapturedStderr captured;
+    std::thread([&] {
+        LogBatch::startOnThisThread();
+        LogBatch::write("first\n");
+        LogBatch::write("second\n");
+        EXPECT_EQ(captured.text(), "") << "held while the batch is young";
+        EXPECT_GE(LogBatch::millisUntilDue(), 0);
+        LogBatch::flush(true);
+        EXPECT_EQ(captured.text(), "first\nsecond\n");
+        EXPECT_EQ(LogBatch::millisUntilDue(), -1) << "nothing left";
+        LogBatch::write(std::string(LogBatch::kBytes, 'x'));
+        EXPECT_EQ(captured.text().size(), 13 + LogBatch::kBytes) << "a full batch goes out at once";
+    }).join();
+    LogBatch::write("elsewhere\n");
+    EXPECT_EQ(captured.text().substr(13 + LogBatch::kBytes), "elsewhere\n") << "other threads write at once";
 }
