@@ -61,10 +61,11 @@ public:
         }
         if (line) {
             for (const auto& tri : tris) {
-                PathElements p{{PathElement::Move, {v[tri[0] * 2], v[tri[0] * 2 + 1]}},
-                               {PathElement::Line, {v[tri[1] * 2], v[tri[1] * 2 + 1]}},
-                               {PathElement::Line, {v[tri[2] * 2], v[tri[2] * 2 + 1]}},
-                               {PathElement::Close, {}}};
+                PathData p;
+                p.moveTo(v[tri[0] * 2], v[tri[0] * 2 + 1]);
+                p.lineTo(v[tri[1] * 2], v[tri[1] * 2 + 1]);
+                p.lineTo(v[tri[2] * 2], v[tri[2] * 2 + 1]);
+                p.close();
                 stroke(p, *line);
             }
         }
@@ -98,8 +99,35 @@ public:
         }
     }
 
+    // A layer is a Cairo group; at its end the group is laid on through the clip's mask (the
+    // union of its shapes, each by its own rule) or, without a clip, painted, faded by alpha.
+    void beginLayer(const BeginLayer&) override { cairo_push_group(cr_); }
+    void endLayer(const BeginLayer& layer) override {
+        cairo_pattern_t* content = cairo_pop_group(cr_);
+        cairo_save(cr_);
+        cairo_set_source(cr_, content);
+        if (layer.clip.empty()) {
+            cairo_paint_with_alpha(cr_, layer.alpha);
+        } else {
+            cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+            cairo_set_source_rgba(cr_, 0, 0, 0, layer.alpha);
+            for (const ClipShape& shape : layer.clip) {
+                cairo_new_path(cr_);
+                appendPath(cr_, shape.path);
+                cairo_set_fill_rule(cr_, shape.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+                cairo_fill(cr_);
+            }
+            cairo_pattern_t* mask = cairo_pop_group(cr_);
+            cairo_set_source(cr_, content);
+            cairo_mask(cr_, mask);
+            cairo_pattern_destroy(mask);
+        }
+        cairo_restore(cr_);
+        cairo_pattern_destroy(content);
+    }
+
 private:
-    void stroke(const PathElements& path, const LineStyle& style) {
+    void stroke(const PathData& path, const LineStyle& style) {
         cairo_save(cr_);
         cairo_new_path(cr_);
         appendPath(cr_, style.pixelHinting ? hinted(path, style) : path);
@@ -112,21 +140,19 @@ private:
 
     // Pixel hinting: points land where a line of the stroke's device width covers whole pixels
     // (pixel centres for odd widths, pixel edges for even ones), so thin lines stay crisp.
-    PathElements hinted(const PathElements& path, const LineStyle& style) const {
+    PathData hinted(const PathData& path, const LineStyle& style) const {
         double t = std::isfinite(style.thickness) ? std::max(0.0, style.thickness) : 0;
         double device = t == 0 ? 1 : style.scaleMode == StrokeScale::Normal ? t * (std::abs(sx_) + std::abs(sy_)) / 2 : t;
         double shift = (long(std::lround(device)) % 2) ? 0.5 : 0;
-        PathElements out = path;
-        for (auto& e : out) {
-            int points = e.type == PathElement::Cubic ? 3 : e.type == PathElement::Quad ? 2 : e.type == PathElement::Close ? 0 : 1;
-            for (int i = 0; i < points; ++i) {
-                double x = e.p[i * 2], y = e.p[i * 2 + 1];
-                cairo_user_to_device(cr_, &x, &y);
-                if (shift != 0) x = std::floor(x) + shift, y = std::floor(y) + shift;
-                else x = std::round(x), y = std::round(y);
-                cairo_device_to_user(cr_, &x, &y);
-                e.p[i * 2] = x, e.p[i * 2 + 1] = y;
-            }
+        PathData out = path;
+        std::vector<double>& points = out.points();
+        for (size_t i = 0; i + 1 < points.size(); i += 2) {
+            double x = points[i], y = points[i + 1];
+            cairo_user_to_device(cr_, &x, &y);
+            if (shift != 0) x = std::floor(x) + shift, y = std::floor(y) + shift;
+            else x = std::round(x), y = std::round(y);
+            cairo_device_to_user(cr_, &x, &y);
+            points[i] = x, points[i + 1] = y;
         }
         return out;
     }
@@ -189,7 +215,7 @@ private:
 void VectorScene::render(cairo_t* cr, double scaleX, double scaleY) const {
     cairo_save(cr);
     RenderSink sink(cr, scaleX, scaleY);
-    walkScene(ops_, sink);
+    walkScene(ops_, path_, sink);
     cairo_restore(cr);
 }
 
@@ -197,7 +223,7 @@ void VectorScene::renderSegment(cairo_t* cr, double scaleX, double scaleY, size_
     cairo_save(cr);
     RenderSink sink(cr, scaleX, scaleY);
     SegmentSink part(sink, segment);
-    walkScene(ops_, part);
+    walkScene(ops_, path_, part);
     cairo_restore(cr);
 }
 

@@ -59,6 +59,9 @@ void GfxGraphics::lineBitmapStyle(const LineStyle& style, const BitmapFill& fill
 }
 
 void GfxGraphics::endLineStyle() { graphics->lineStyle(rt::Args()); }
+void GfxGraphics::lineDash(const std::vector<double>& dashes, double offset) { graphics->lineDash(dashes, offset); }
+void GfxGraphics::beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) { graphics->beginLayer(alpha, clip); }
+void GfxGraphics::endLayer() { graphics->endLayer(); }
 void GfxGraphics::moveTo(double x, double y) {
     graphics->moveTo(x, y);
     startX_ = x, startY_ = y;

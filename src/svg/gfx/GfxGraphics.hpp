@@ -20,6 +20,10 @@ public:
     void lineStyle(const LineStyle& style) override;
     void lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) override;
     void endLineStyle() override;
+    void lineDash(const std::vector<double>& dashes, double offset) override;
+    bool drawsLayers() override { return true; }
+    void beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) override;
+    void endLayer() override;
     void moveTo(double x, double y) override;
     void lineTo(double x, double y) override;
     void curveTo(double cx, double cy, double x, double y) override;
