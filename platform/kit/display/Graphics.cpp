@@ -59,6 +59,10 @@ void Graphics::endFill() {
     changed();
 }
 
+void Graphics::closePath() {
+    scene_.closePath();
+    changed();
+}
 void Graphics::lineDash(std::vector<double> dashes, double offset) {
     scene_.lineDash(std::move(dashes), offset);
     changed();

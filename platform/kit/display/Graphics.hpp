@@ -58,8 +58,9 @@ public:
     // An array of the Graphics* data objects (GraphicsSolidFill, GraphicsPath, ...), in order.
     void drawGraphicsData(const rt::Ref<rt::Array>& items);
 
-    // For drawers in C++ (not scripts): dashes of the current line style and layers, as
-    // VectorScene::lineDash and beginLayer take them.
+    // For drawers in C++ (not scripts): closing a subpath with a join at its start, dashes of
+    // the current line style and layers, as VectorScene takes them.
+    void closePath();
     void lineDash(std::vector<double> dashes, double offset);
     void beginLayer(double alpha, std::vector<ClipShape> clip);
     void endLayer();

@@ -26,7 +26,13 @@ namespace {
 // Clip paths clipped by clip paths in turn: a chain ends after this many (or at a repeat).
 constexpr size_t kMaxClipChain = 16;
 
-bool isContainer(const element::DisplayElement& e) {
+// Whether the element's opacity needs a layer of its own: a container's does, and so does a
+// shape's that is filled and stroked (the stroke covers the fill, it does not blend with it);
+// anything else is faded as it is drawn.
+bool fadesAsOne(const element::DisplayElement& e) {
+    if (auto* shape = dynamic_cast<const element::PathBase*>(&e))
+        return shape->fill.kind != FillType::FillNone && (shape->stroke_colour || shape->stroke_pattern) &&
+               shape->stroke_width > 0;
     return dynamic_cast<const element::Group*>(&e) || dynamic_cast<const element::SvgGroup*>(&e) ||
            dynamic_cast<const element::Use*>(&e);
 }
@@ -44,13 +50,19 @@ rt::String urlId(const rt::String& value) {
 }
 
 // Where an element's user space lies in document coordinates: a nested svg's is its parent's
-// (its viewport is placed in it), anyone else's its own matrix.
+// (its viewport is placed in it), a use's its own moved by its x and y (as the content is),
+// anyone else's its own matrix.
 Affine userMatrix(const element::DisplayElement& e) {
     if (dynamic_cast<const element::SvgGroup*>(&e)) {
         const element::DisplayElement* parent = e.parentDisplay();
         return parent ? parent->matrixTransform->affine() : Affine{};
     }
-    return e.matrixTransform->affine();
+    const Affine own = e.matrixTransform->affine();
+    if (auto* use = dynamic_cast<const element::Use*>(&e)) {
+        nme::geom::Vec2 d = own.mapDelta(use->x, use->y);
+        if (std::isfinite(d.x) && std::isfinite(d.y)) return own.followedBy(Affine{1, 0, 0, 1, d.x, d.y});
+    }
+    return own;
 }
 
 }  // namespace
@@ -81,7 +93,7 @@ std::optional<int> SVGRenderer::openLayers(gfx::Gfx& target, DisplayElement& ele
             ++opened;
         }
     }
-    if (isContainer(element)) {
+    if (fadesAsOne(element)) {
         const double own = drawnAlpha(render::opacityOf(element));
         if (!(own > 0)) return nothing();
         if (own < 1 - 1e-9) {
