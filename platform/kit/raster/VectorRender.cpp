@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/raster/CairoPaint.hpp"
+#include "kit/raster/StrokePieces.hpp"
 #include "kit/raster/VectorWalk.hpp"
 
 namespace nme {
@@ -127,14 +128,50 @@ public:
     }
 
 private:
-    void stroke(const PathData& path, const LineStyle& style) {
+    // Steps per Cairo stroke: bounds what its stroker holds for a long path.
+    static constexpr size_t kStrokePiece = 4096;
+
+    void stroke(const PathData& given, const LineStyle& style) {
+        PathData moved;
+        if (style.pixelHinting) moved = hinted(given, style);
+        const PathData& path = style.pixelHinting ? moved : given;
+        // Dashes run on along the whole path, so dashed strokes stay whole.
+        if (path.size() <= kStrokePiece || !style.dashes.empty()) {
+            cairo_save(cr_);
+            cairo_new_path(cr_);
+            appendPath(cr_, path);
+            setCairoSource(cr_, style.paint);
+            applyLineStyle(cr_, style, strokeWidthFor(cr_, style, sx_, sy_));
+            cairo_stroke(cr_);
+            cairo_restore(cr_);
+            return;
+        }
+        // Pieces are laid over each other into one coverage mask, which the paint is laid on
+        // through once, so a translucent stroke is even.
         cairo_save(cr_);
-        cairo_new_path(cr_);
-        appendPath(cr_, style.pixelHinting ? hinted(path, style) : path);
+        cairo_matrix_t user;
+        cairo_get_matrix(cr_, &user);
+        const double t = std::isfinite(style.thickness) ? std::max(0.0, style.thickness) : 0;
+        const double scale = (std::abs(sx_) + std::abs(sy_)) / 2;
+        const double userWidth = t == 0 || style.scaleMode != StrokeScale::Normal ? std::max(t, 1.0) / std::max(scale, 1e-9) : t;
+        cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+        cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+        const double pixel = 1 / std::max(scale, 1e-9);
+        strokePieces(path, kStrokePiece, 2 * userWidth, pixel, [&](const PathData& piece) {
+            cairo_set_matrix(cr_, &user);
+            cairo_new_path(cr_);
+            appendPath(cr_, piece);
+            applyLineStyle(cr_, style, strokeWidthFor(cr_, style, sx_, sy_));
+            cairo_stroke(cr_);
+        });
+        // The mask is made and laid on in device space; the paint is placed in user space.
+        cairo_identity_matrix(cr_);
+        cairo_pattern_t* mask = cairo_pop_group(cr_);
+        cairo_set_matrix(cr_, &user);
         setCairoSource(cr_, style.paint);
-        double width = strokeWidthFor(cr_, style, sx_, sy_);
-        applyLineStyle(cr_, style, width);
-        cairo_stroke(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_mask(cr_, mask);
+        cairo_pattern_destroy(mask);
         cairo_restore(cr_);
     }
 
