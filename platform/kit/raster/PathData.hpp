@@ -67,4 +67,42 @@ private:
     std::vector<double> points_;
 };
 
+// Steps held elsewhere (a run of a PathData), after an optional move of the view's own: how a
+// walk hands on parts of a long path without copying them.
+struct PathView {
+    const uint8_t* steps = nullptr;
+    const double* points = nullptr;
+    size_t count = 0;
+    bool leadMove = false;
+    double leadX = 0, leadY = 0;
+
+    PathView() = default;
+    PathView(const PathData& d) : steps(d.steps().data()), points(d.points().data()), count(d.size()) {}
+
+    size_t size() const { return count + (leadMove ? 1 : 0); }
+    bool empty() const { return size() == 0; }
+    bool hasSegments() const {
+        for (size_t i = 0; i < count; ++i)
+            if (steps[i] != PathData::Move && steps[i] != PathData::Close) return true;
+        return false;
+    }
+    template <class F>
+    void forEach(F&& f) const {
+        if (leadMove) {
+            const double lead[2] = {leadX, leadY};
+            f(PathData::Move, lead);
+        }
+        const double* p = points;
+        for (size_t i = 0; i < count; ++i) {
+            f(PathData::Step(steps[i]), p);
+            p += 2 * PathData::pointsOf(PathData::Step(steps[i]));
+        }
+    }
+    PathData copy() const {
+        PathData out;
+        forEach([&](PathData::Step s, const double* p) { out.add(s, p); });
+        return out;
+    }
+};
+
 }  // namespace nme

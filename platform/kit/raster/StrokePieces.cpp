@@ -4,8 +4,8 @@
 
 namespace nme {
 
-void strokePieces(const PathData& path, size_t maxSteps, double minSplitLength, double overlap,
-                  const std::function<void(const PathData&)>& piece) {
+void strokePieces(const PathView& path, size_t maxSteps, double minSplitLength, double overlap,
+                  const std::function<void(const PathView&)>& piece) {
     if (path.size() <= maxSteps) return piece(path);
     PathData current;
     double penX = 0, penY = 0;

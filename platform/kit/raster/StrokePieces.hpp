@@ -13,7 +13,7 @@
 namespace nme {
 
 // Calls `piece` once per piece, in order: the whole path when it has at most `maxSteps` steps.
-void strokePieces(const PathData& path, size_t maxSteps, double minSplitLength, double overlap,
-                  const std::function<void(const PathData&)>& piece);
+void strokePieces(const PathView& path, size_t maxSteps, double minSplitLength, double overlap,
+                  const std::function<void(const PathView&)>& piece);
 
 }  // namespace nme

@@ -24,19 +24,19 @@ private:
     cairo_t* cr_;
 };
 
-void setPath(cairo_t* cr, const PathData& path) {
+void setPath(cairo_t* cr, const PathView& path) {
     cairo_new_path(cr);
     appendPath(cr, path);
 }
 
-void setStroke(cairo_t* cr, const PathData& path, const LineStyle& style) {
+void setStroke(cairo_t* cr, const PathView& path, const LineStyle& style) {
     cairo_identity_matrix(cr);
     setPath(cr, path);
     applyLineStyle(cr, style, strokeWidthFor(cr, style, 1, 1));
 }
 
 // Cairo answers 0,0,0,0 for a path without segments, which must not pull the bounds to the origin.
-bool hasSegments(const PathData& path) { return path.hasSegments(); }
+bool hasSegments(const PathView& path) { return path.hasSegments(); }
 
 class BoundsSink : public SceneSink {
 public:

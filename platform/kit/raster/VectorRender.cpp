@@ -131,10 +131,10 @@ private:
     // Steps per Cairo stroke: bounds what its stroker holds for a long path.
     static constexpr size_t kStrokePiece = 4096;
 
-    void stroke(const PathData& given, const LineStyle& style) {
+    void stroke(const PathView& given, const LineStyle& style) {
         PathData moved;
         if (style.pixelHinting) moved = hinted(given, style);
-        const PathData& path = style.pixelHinting ? moved : given;
+        const PathView path = style.pixelHinting ? PathView(moved) : given;
         // Dashes run on along the whole path, so dashed strokes stay whole.
         if (path.size() <= kStrokePiece || !style.dashes.empty()) {
             cairo_save(cr_);
@@ -157,7 +157,7 @@ private:
         cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
         cairo_set_source_rgba(cr_, 0, 0, 0, 1);
         const double pixel = 1 / std::max(scale, 1e-9);
-        strokePieces(path, kStrokePiece, 2 * userWidth, pixel, [&](const PathData& piece) {
+        strokePieces(path, kStrokePiece, 2 * userWidth, pixel, [&](const PathView& piece) {
             cairo_set_matrix(cr_, &user);
             cairo_new_path(cr_);
             appendPath(cr_, piece);
@@ -177,11 +177,11 @@ private:
 
     // Pixel hinting: points land where a line of the stroke's device width covers whole pixels
     // (pixel centres for odd widths, pixel edges for even ones), so thin lines stay crisp.
-    PathData hinted(const PathData& path, const LineStyle& style) const {
+    PathData hinted(const PathView& path, const LineStyle& style) const {
         double t = std::isfinite(style.thickness) ? std::max(0.0, style.thickness) : 0;
         double device = t == 0 ? 1 : style.scaleMode == StrokeScale::Normal ? t * (std::abs(sx_) + std::abs(sy_)) / 2 : t;
         double shift = (long(std::lround(device)) % 2) ? 0.5 : 0;
-        PathData out = path;
+        PathData out = path.copy();
         std::vector<double>& points = out.points();
         for (size_t i = 0; i + 1 < points.size(); i += 2) {
             double x = points[i], y = points[i + 1];

@@ -227,7 +227,6 @@ struct VectorScene::Walker {
     FillRule rule = FillRule::EvenOdd;
     const LineStyle* line = nullptr;
     double penX = 0, penY = 0, startX = 0, startY = 0;
-    bool fillHasPoint = false;
     std::vector<const BeginLayer*> layers;
 
     void flush() {
@@ -237,35 +236,33 @@ struct VectorScene::Walker {
             if (!filled) group.fill = nullptr;
             sink.group(group);
         }
-        group.path.clear();
+        group.path = {};
         group.strokes.clear();
-        fillHasPoint = false;
     }
-    PathData* run() {
-        if (!line) return nullptr;
-        if (group.strokes.empty() || group.strokes.back().style != line) {
-            group.strokes.push_back({line, {}});
-            group.strokes.back().path.moveTo(penX, penY);
-        }
-        return &group.strokes.back().path;
-    }
-    void step(PathData::Step s, const double* p) {
-        if (s == PathData::Move) {
-            penX = startX = p[0];
-            penY = startY = p[1];
-            if (group.fill) group.path.add(s, p), fillHasPoint = true;
-            if (auto* r = run()) r->add(s, p);
-            return;
-        }
+    // One step of the scene's path at `at` (its numbers at `p`): the fill region and the stroke
+    // run in effect grow by it, views onto the path as it is.
+    void step(const uint8_t* at, const double* p) {
+        const auto s = PathData::Step(*at);
         if (group.fill) {
-            if (!fillHasPoint) {
-                group.path.moveTo(penX, penY);
-                startX = penX, startY = penY, fillHasPoint = true;
+            if (group.path.empty()) {
+                group.path.steps = at, group.path.points = p;
+                // A region that does not start with a move starts where the pen is.
+                if (s != PathData::Move) group.path.leadMove = true, group.path.leadX = penX, group.path.leadY = penY;
+                if (s != PathData::Move) startX = penX, startY = penY;
             }
-            group.path.add(s, p);
+            ++group.path.count;
         }
-        if (auto* r = run()) r->add(s, p);
-        if (s == PathData::Close) penX = startX, penY = startY;
+        if (line) {
+            if (group.strokes.empty() || group.strokes.back().style != line) {
+                PathView run;
+                run.steps = at, run.points = p;
+                run.leadMove = true, run.leadX = penX, run.leadY = penY;
+                group.strokes.push_back({line, run});
+            }
+            ++group.strokes.back().path.count;
+        }
+        if (s == PathData::Move) penX = startX = p[0], penY = startY = p[1];
+        else if (s == PathData::Close) penX = startX, penY = startY;
         else penX = p[2 * PathData::pointsOf(s) - 2], penY = p[2 * PathData::pointsOf(s) - 1];
     }
     void walk(const std::vector<Op>& ops, const PathData& path) {
@@ -274,7 +271,7 @@ struct VectorScene::Walker {
         for (const auto& op : ops) {
             if (auto* run = std::get_if<PathSteps>(&op.v)) {
                 for (size_t i = 0; i < run->count; ++i, ++steps) {
-                    step(PathData::Step(*steps), points);
+                    step(steps, points);
                     points += 2 * PathData::pointsOf(PathData::Step(*steps));
                 }
             } else if (auto* f = std::get_if<SetFill>(&op.v)) {
@@ -316,7 +313,7 @@ void walkScene(const std::vector<VectorScene::Op>& ops, const PathData& path, Sc
     w.walk(ops, path);
 }
 
-void appendPath(cairo_t* cr, const PathData& path) {
+void appendPath(cairo_t* cr, const PathView& path) {
     // The pen is tracked here: asking Cairo for its current point costs a round trip a curve.
     double penX = 0, penY = 0, startX = 0, startY = 0;
     path.forEach([&](PathData::Step s, const double* p) {

@@ -36,15 +36,16 @@ struct VectorScene::Op {
     std::variant<PathSteps, SetFill, SetLine, SetRule, TrianglesCommand, TilesCommand, BeginLayer, EndLayer> v;
 };
 
+// Views into the scene's path, valid while the sink is called.
 struct StrokeRun {
     const LineStyle* style;
-    PathData path;
+    PathView path;
 };
 
 struct FillGroup {
     const Paint* fill = nullptr;  // null: strokes only
     FillRule rule = FillRule::EvenOdd;
-    PathData path;
+    PathView path;
     std::vector<StrokeRun> strokes;
 };
 
@@ -92,7 +93,7 @@ private:
 };
 
 // Adds the steps to a Cairo path.
-void appendPath(cairo_t* cr, const PathData& path);
+void appendPath(cairo_t* cr, const PathView& path);
 // Sets line width, caps, joins and miter limit; `deviceWidth` is true when the width is given in
 // device pixels (the caller has set an identity matrix).
 void applyLineStyle(cairo_t* cr, const LineStyle& style, double width);
