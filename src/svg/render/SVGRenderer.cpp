@@ -109,6 +109,7 @@ bool SVGRenderer::passes(const rt::String& id) {
 void SVGRenderer::walkRoot(gfx::Gfx& target) {
     mGroupPath = rt::makeArray();
     mLayerOpacity = 1;
+    mClipNodes.clear();
     if (!mRoot) return;
     // Keep the root alive through the walk: script handlers may change the document.
     rt::Ref<NodeElement> root = mRoot->element;

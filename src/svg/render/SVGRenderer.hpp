@@ -8,6 +8,8 @@
 // between calls: a later entry point keeps what its own set-up does not overwrite, and
 // reRenderScript relies on that.
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "kit/display/BitmapData.hpp"
 #include "kit/display/DisplayObject.hpp"
@@ -217,6 +219,9 @@ protected:
     bool mPlainWalk = false;  // set by the plain entry points for the length of their walk
     double mLayerOpacity = 1;  // what the open opacity layers apply
     bool mLayersOff = false;   // while measuring or taking clip shapes
+    // The nodes clip-path values named in this walk, by id (null: none such), so each id is
+    // looked up once however many elements name it.
+    std::unordered_map<std::string, rt::Ref<DOMElement>> mClipNodes;
 };
 
 }  // namespace kestrin::svg

@@ -109,7 +109,9 @@ ClipPath* SVGRenderer::clipPathNamed(const rt::String& value) {
     if (value.empty()) return nullptr;
     rt::String id = urlId(value);
     if (id.isNull() || !mSvg->mDocument) return nullptr;
-    rt::Ref<DOMElement> node = mSvg->mDocument->getElementById(id);
+    auto [at, added] = mClipNodes.try_emplace(id.str());
+    if (added) at->second = mSvg->mDocument->getElementById(id);
+    const rt::Ref<DOMElement>& node = at->second;
     return node ? dynamic_cast<ClipPath*>(node->element.get()) : nullptr;
 }
 
