@@ -45,10 +45,15 @@ double AttributeReader::getFloat(const LengthSource& element, const rt::String& 
         if (mParams && !mParams->get(key).isNull()) return parseNumber(rt::toString(mParams->get(key)));
         return parseNumber(trimmed(r.substr(close + 1)));
     }
+    return getLength(element, t, name.view());
+}
+
+double AttributeReader::getLength(const LengthSource& element, const rt::String& t, std::string_view name) const {
+    const std::string_view v = t.view();
     if (endsWith(v, "%")) {
         double percent = parseNumber(t.substr(0, int64_t(v.size()) - 1));
         LengthSource::Size box = viewportSize(element);
-        return percent * referenceLength(name.view(), box.width, box.height) / 100;
+        return percent * referenceLength(name, box.width, box.height) / 100;
     }
     if (endsWith(v, "em") || endsWith(v, "ex")) {
         double size = element.fontSize();

@@ -50,6 +50,9 @@ public:
     // as half an em), mm/cm/in/pt/pc at the screen's DPI, else a plain number (px included).
     // Fails with "param - unknown syntax : ..." for a malformed param form.
     double getFloat(const LengthSource& element, const rt::String& name, double def = 0) const;
+    // One trimmed length text as getFloat reads it (no param form); a percentage is of the
+    // viewport's side that `name` names, or of its normalised diagonal for other names.
+    double getLength(const LengthSource& element, const rt::String& text, std::string_view name) const;
     // The viewport that percentages of the element's lengths refer to.
     LengthSource::Size viewportSize(const LengthSource& element) const;
     std::optional<int> getColor(const rt::String& text, std::optional<int> def) const;

@@ -59,6 +59,23 @@ void Graphics::endFill() {
     changed();
 }
 
+void Graphics::closePath() {
+    scene_.closePath();
+    changed();
+}
+void Graphics::lineDash(std::vector<double> dashes, double offset) {
+    scene_.lineDash(std::move(dashes), offset);
+    changed();
+}
+void Graphics::beginLayer(double alpha, std::vector<ClipShape> clip) {
+    scene_.beginLayer(alpha, std::move(clip));
+    changed();
+}
+void Graphics::endLayer() {
+    scene_.endLayer();
+    changed();
+}
+
 void Graphics::moveTo(double x, double y) { scene_.moveTo(x, y), changed(); }
 void Graphics::lineTo(double x, double y) { scene_.lineTo(x, y), changed(); }
 void Graphics::curveTo(double cx, double cy, double x, double y) { scene_.curveTo(cx, cy, x, y), changed(); }

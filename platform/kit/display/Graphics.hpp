@@ -58,6 +58,13 @@ public:
     // An array of the Graphics* data objects (GraphicsSolidFill, GraphicsPath, ...), in order.
     void drawGraphicsData(const rt::Ref<rt::Array>& items);
 
+    // For drawers in C++ (not scripts): closing a subpath with a join at its start, dashes of
+    // the current line style and layers, as VectorScene takes them.
+    void closePath();
+    void lineDash(std::vector<double> dashes, double offset);
+    void beginLayer(double alpha, std::vector<ClipShape> clip);
+    void endLayer();
+
     // For the renderer and the display list.
     uint64_t version() const;             // changes when the content changes
     geom::Box localBounds() const;        // strokes included; empty when nothing is drawn

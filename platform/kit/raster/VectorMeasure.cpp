@@ -24,23 +24,19 @@ private:
     cairo_t* cr_;
 };
 
-void setPath(cairo_t* cr, const PathElements& path) {
+void setPath(cairo_t* cr, const PathView& path) {
     cairo_new_path(cr);
     appendPath(cr, path);
 }
 
-void setStroke(cairo_t* cr, const PathElements& path, const LineStyle& style) {
+void setStroke(cairo_t* cr, const PathView& path, const LineStyle& style) {
     cairo_identity_matrix(cr);
     setPath(cr, path);
     applyLineStyle(cr, style, strokeWidthFor(cr, style, 1, 1));
 }
 
 // Cairo answers 0,0,0,0 for a path without segments, which must not pull the bounds to the origin.
-bool hasSegments(const PathElements& path) {
-    for (const auto& e : path)
-        if (e.type != PathElement::Move && e.type != PathElement::Close) return true;
-    return false;
-}
+bool hasSegments(const PathView& path) { return path.hasSegments(); }
 
 class BoundsSink : public SceneSink {
 public:
@@ -134,14 +130,14 @@ private:
 LocalBounds VectorScene::segmentBounds(size_t segment) const {
     BoundsSink sink;
     SegmentSink part(sink, segment);
-    walkScene(ops_, part);
+    walkScene(ops_, path_, part);
     return sink.bounds;
 }
 
 LocalBounds VectorScene::bounds() const {
     if (!boundsValid_) {
         BoundsSink sink;
-        walkScene(ops_, sink);
+        walkScene(ops_, path_, sink);
         bounds_ = sink.bounds;
         boundsValid_ = true;
     }
@@ -152,7 +148,7 @@ bool VectorScene::hitTest(double x, double y) const {
     LocalBounds b = bounds();
     if (b.empty || !(x >= b.x && y >= b.y && x <= b.x + b.width && y <= b.y + b.height)) return false;
     HitSink sink(x, y);
-    walkScene(ops_, sink);
+    walkScene(ops_, path_, sink);
     return sink.hit;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/raster/CairoPaint.hpp"
+#include "kit/raster/StrokePieces.hpp"
 #include "kit/raster/VectorWalk.hpp"
 
 namespace nme {
@@ -61,10 +62,11 @@ public:
         }
         if (line) {
             for (const auto& tri : tris) {
-                PathElements p{{PathElement::Move, {v[tri[0] * 2], v[tri[0] * 2 + 1]}},
-                               {PathElement::Line, {v[tri[1] * 2], v[tri[1] * 2 + 1]}},
-                               {PathElement::Line, {v[tri[2] * 2], v[tri[2] * 2 + 1]}},
-                               {PathElement::Close, {}}};
+                PathData p;
+                p.moveTo(v[tri[0] * 2], v[tri[0] * 2 + 1]);
+                p.lineTo(v[tri[1] * 2], v[tri[1] * 2 + 1]);
+                p.lineTo(v[tri[2] * 2], v[tri[2] * 2 + 1]);
+                p.close();
                 stroke(p, *line);
             }
         }
@@ -98,35 +100,96 @@ public:
         }
     }
 
-private:
-    void stroke(const PathElements& path, const LineStyle& style) {
+    // A layer is a Cairo group; at its end the group is laid on through the clip's mask (the
+    // union of its shapes, each by its own rule) or, without a clip, painted, faded by alpha.
+    void beginLayer(const BeginLayer&) override { cairo_push_group(cr_); }
+    void endLayer(const BeginLayer& layer) override {
+        cairo_pattern_t* content = cairo_pop_group(cr_);
         cairo_save(cr_);
-        cairo_new_path(cr_);
-        appendPath(cr_, style.pixelHinting ? hinted(path, style) : path);
+        cairo_set_source(cr_, content);
+        if (layer.clip.empty()) {
+            cairo_paint_with_alpha(cr_, layer.alpha);
+        } else {
+            cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+            cairo_set_source_rgba(cr_, 0, 0, 0, layer.alpha);
+            for (const ClipShape& shape : layer.clip) {
+                cairo_new_path(cr_);
+                appendPath(cr_, shape.path);
+                cairo_set_fill_rule(cr_, shape.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+                cairo_fill(cr_);
+            }
+            cairo_pattern_t* mask = cairo_pop_group(cr_);
+            cairo_set_source(cr_, content);
+            cairo_mask(cr_, mask);
+            cairo_pattern_destroy(mask);
+        }
+        cairo_restore(cr_);
+        cairo_pattern_destroy(content);
+    }
+
+private:
+    // Steps per Cairo stroke: bounds what its stroker holds for a long path.
+    static constexpr size_t kStrokePiece = 4096;
+
+    void stroke(const PathView& given, const LineStyle& style) {
+        PathData moved;
+        if (style.pixelHinting) moved = hinted(given, style);
+        const PathView path = style.pixelHinting ? PathView(moved) : given;
+        // Dashes run on along the whole path, so dashed strokes stay whole.
+        if (path.size() <= kStrokePiece || !style.dashes.empty()) {
+            cairo_save(cr_);
+            cairo_new_path(cr_);
+            appendPath(cr_, path);
+            setCairoSource(cr_, style.paint);
+            applyLineStyle(cr_, style, strokeWidthFor(cr_, style, sx_, sy_));
+            cairo_stroke(cr_);
+            cairo_restore(cr_);
+            return;
+        }
+        // Pieces are laid over each other into one coverage mask, which the paint is laid on
+        // through once, so a translucent stroke is even.
+        cairo_save(cr_);
+        cairo_matrix_t user;
+        cairo_get_matrix(cr_, &user);
+        const double t = std::isfinite(style.thickness) ? std::max(0.0, style.thickness) : 0;
+        const double scale = (std::abs(sx_) + std::abs(sy_)) / 2;
+        const double userWidth = t == 0 || style.scaleMode != StrokeScale::Normal ? std::max(t, 1.0) / std::max(scale, 1e-9) : t;
+        cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+        cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+        const double pixel = 1 / std::max(scale, 1e-9);
+        strokePieces(path, kStrokePiece, 2 * userWidth, pixel, [&](const PathView& piece) {
+            cairo_set_matrix(cr_, &user);
+            cairo_new_path(cr_);
+            appendPath(cr_, piece);
+            applyLineStyle(cr_, style, strokeWidthFor(cr_, style, sx_, sy_));
+            cairo_stroke(cr_);
+        });
+        // The mask is made and laid on in device space; the paint is placed in user space.
+        cairo_identity_matrix(cr_);
+        cairo_pattern_t* mask = cairo_pop_group(cr_);
+        cairo_set_matrix(cr_, &user);
         setCairoSource(cr_, style.paint);
-        double width = strokeWidthFor(cr_, style, sx_, sy_);
-        applyLineStyle(cr_, style, width);
-        cairo_stroke(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_mask(cr_, mask);
+        cairo_pattern_destroy(mask);
         cairo_restore(cr_);
     }
 
     // Pixel hinting: points land where a line of the stroke's device width covers whole pixels
     // (pixel centres for odd widths, pixel edges for even ones), so thin lines stay crisp.
-    PathElements hinted(const PathElements& path, const LineStyle& style) const {
+    PathData hinted(const PathView& path, const LineStyle& style) const {
         double t = std::isfinite(style.thickness) ? std::max(0.0, style.thickness) : 0;
         double device = t == 0 ? 1 : style.scaleMode == StrokeScale::Normal ? t * (std::abs(sx_) + std::abs(sy_)) / 2 : t;
         double shift = (long(std::lround(device)) % 2) ? 0.5 : 0;
-        PathElements out = path;
-        for (auto& e : out) {
-            int points = e.type == PathElement::Cubic ? 3 : e.type == PathElement::Quad ? 2 : e.type == PathElement::Close ? 0 : 1;
-            for (int i = 0; i < points; ++i) {
-                double x = e.p[i * 2], y = e.p[i * 2 + 1];
-                cairo_user_to_device(cr_, &x, &y);
-                if (shift != 0) x = std::floor(x) + shift, y = std::floor(y) + shift;
-                else x = std::round(x), y = std::round(y);
-                cairo_device_to_user(cr_, &x, &y);
-                e.p[i * 2] = x, e.p[i * 2 + 1] = y;
-            }
+        PathData out = path.copy();
+        std::vector<double>& points = out.points();
+        for (size_t i = 0; i + 1 < points.size(); i += 2) {
+            double x = points[i], y = points[i + 1];
+            cairo_user_to_device(cr_, &x, &y);
+            if (shift != 0) x = std::floor(x) + shift, y = std::floor(y) + shift;
+            else x = std::round(x), y = std::round(y);
+            cairo_device_to_user(cr_, &x, &y);
+            points[i] = x, points[i + 1] = y;
         }
         return out;
     }
@@ -189,7 +252,7 @@ private:
 void VectorScene::render(cairo_t* cr, double scaleX, double scaleY) const {
     cairo_save(cr);
     RenderSink sink(cr, scaleX, scaleY);
-    walkScene(ops_, sink);
+    walkScene(ops_, path_, sink);
     cairo_restore(cr);
 }
 
@@ -197,7 +260,7 @@ void VectorScene::renderSegment(cairo_t* cr, double scaleX, double scaleY, size_
     cairo_save(cr);
     RenderSink sink(cr, scaleX, scaleY);
     SegmentSink part(sink, segment);
-    walkScene(ops_, part);
+    walkScene(ops_, path_, part);
     cairo_restore(cr);
 }
 

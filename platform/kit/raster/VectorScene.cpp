@@ -33,13 +33,15 @@ void LocalBounds::include(double left, double top, double right, double bottom) 
 VectorScene::VectorScene() = default;
 VectorScene::~VectorScene() = default;
 VectorScene::VectorScene(const VectorScene& other)
-    : ops_(other.ops_), images_(other.images_), line_(other.line_), devicePadding_(other.devicePadding_) {
+    : ops_(other.ops_), path_(other.path_), images_(other.images_), line_(other.line_),
+      devicePadding_(other.devicePadding_) {
     indexTiles();
 }
 
 VectorScene& VectorScene::operator=(const VectorScene& other) {
     if (this == &other) return *this;
     ops_ = other.ops_;
+    path_ = other.path_;
     images_ = other.images_;
     line_ = other.line_;
     devicePadding_ = other.devicePadding_;
@@ -69,6 +71,7 @@ void VectorScene::noteImage(const Paint& paint) {
 
 void VectorScene::clear() {
     ops_.clear();
+    path_.clear();
     tileCommands_.clear();
     images_.clear();
     devicePadding_ = 0;
@@ -99,27 +102,46 @@ void VectorScene::linePaint(const Paint& paint) {
 }
 void VectorScene::setFillRule(FillRule rule) { push({SetRule{rule}}); }
 
-// A point that is not a finite number would put Cairo into an error state that ends all further
-// drawing of the scene; such a command is dropped instead.
-static bool finite(std::initializer_list<double> values) {
-    for (double v : values)
-        if (!std::isfinite(v)) return false;
-    return true;
+void VectorScene::lineDash(std::vector<double> dashes, double offset) {
+    if (!line_.active) return;
+    // Lengths that are not finite or not positive in sum draw solid, as does an odd count's
+    // pattern of zeros; an odd count repeats to make the on and off turns even.
+    double sum = 0;
+    for (double d : dashes) {
+        if (!std::isfinite(d) || d < 0) return lineDash({}, 0);
+        sum += d;
+    }
+    if (!(sum > 0) || !std::isfinite(sum)) dashes.clear();
+    if (dashes.size() % 2) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+    line_.dashes = std::move(dashes);
+    line_.dashOffset = std::isfinite(offset) && !line_.dashes.empty() ? offset : 0;
+    push({SetLine{line_}});
 }
 
-void VectorScene::moveTo(double x, double y) {
-    if (finite({x, y})) push({PathElement{PathElement::Move, {x, y}}});
+void VectorScene::beginLayer(double alpha, std::vector<ClipShape> clip) {
+    push({BeginLayer{std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0, std::move(clip)}});
 }
-void VectorScene::lineTo(double x, double y) {
-    if (finite({x, y})) push({PathElement{PathElement::Line, {x, y}}});
+void VectorScene::endLayer() { push({EndLayer{}}); }
+
+// A point that is not a finite number would put Cairo into an error state that ends all further
+// drawing of the scene; such a step is dropped instead. Consecutive steps share one op: the path itself costs a byte and its numbers a step.
+void VectorScene::pushStep(PathData::Step step, std::initializer_list<double> points) {
+    for (double v : points)
+        if (!std::isfinite(v)) return;
+    path_.add(step, points.begin());
+    boundsValid_ = false;
+    if (!ops_.empty())
+        if (auto* run = std::get_if<PathSteps>(&ops_.back().v)) return void(++run->count);
+    push({PathSteps{1}});
 }
-void VectorScene::curveTo(double cx, double cy, double x, double y) {
-    if (finite({cx, cy, x, y})) push({PathElement{PathElement::Quad, {cx, cy, x, y}}});
-}
+
+void VectorScene::moveTo(double x, double y) { pushStep(PathData::Move, {x, y}); }
+void VectorScene::lineTo(double x, double y) { pushStep(PathData::Line, {x, y}); }
+void VectorScene::curveTo(double cx, double cy, double x, double y) { pushStep(PathData::Quad, {cx, cy, x, y}); }
 void VectorScene::cubicCurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
-    if (finite({c1x, c1y, c2x, c2y, x, y})) push({PathElement{PathElement::Cubic, {c1x, c1y, c2x, c2y, x, y}}});
+    pushStep(PathData::Cubic, {c1x, c1y, c2x, c2y, x, y});
 }
-void VectorScene::closePath() { push({PathElement{PathElement::Close, {}}}); }
+void VectorScene::closePath() { pushStep(PathData::Close, {}); }
 
 void VectorScene::addRect(double x, double y, double w, double h) {
     moveTo(x, y);
@@ -197,14 +219,15 @@ uint64_t VectorScene::imageVersions() const {
     return sum;
 }
 
-// The walk: groups path elements into fill regions and stroke runs.
+// The walk: groups path steps into fill regions and stroke runs.
 struct VectorScene::Walker {
+    explicit Walker(SceneSink& s) : sink(s) {}
     SceneSink& sink;
     FillGroup group;
     FillRule rule = FillRule::EvenOdd;
     const LineStyle* line = nullptr;
     double penX = 0, penY = 0, startX = 0, startY = 0;
-    bool fillHasPoint = false;
+    std::vector<const BeginLayer*> layers;
 
     void flush() {
         bool filled = group.fill && !group.path.empty();
@@ -213,46 +236,44 @@ struct VectorScene::Walker {
             if (!filled) group.fill = nullptr;
             sink.group(group);
         }
-        group.path.clear();
+        group.path = {};
         group.strokes.clear();
-        fillHasPoint = false;
     }
-    PathElements* run() {
-        if (!line) return nullptr;
-        if (group.strokes.empty() || group.strokes.back().style != line) {
-            group.strokes.push_back({line, {}});
-            group.strokes.back().path.push_back({PathElement::Move, {penX, penY}});
-        }
-        return &group.strokes.back().path;
-    }
-    void element(const PathElement& e) {
-        if (e.type == PathElement::Move) {
-            penX = startX = e.p[0];
-            penY = startY = e.p[1];
-            if (group.fill) group.path.push_back(e), fillHasPoint = true;
-            if (auto* r = run()) r->push_back(e);
-            return;
-        }
+    // One step of the scene's path at `at` (its numbers at `p`): the fill region and the stroke
+    // run in effect grow by it, views onto the path as it is.
+    void step(const uint8_t* at, const double* p) {
+        const auto s = PathData::Step(*at);
         if (group.fill) {
-            if (!fillHasPoint) {
-                group.path.push_back({PathElement::Move, {penX, penY}});
-                startX = penX, startY = penY, fillHasPoint = true;
+            if (group.path.empty()) {
+                group.path.steps = at, group.path.points = p;
+                // A region that does not start with a move starts where the pen is.
+                if (s != PathData::Move) group.path.leadMove = true, group.path.leadX = penX, group.path.leadY = penY;
+                if (s != PathData::Move) startX = penX, startY = penY;
             }
-            group.path.push_back(e);
+            ++group.path.count;
         }
-        if (auto* r = run()) r->push_back(e);
-        switch (e.type) {
-            case PathElement::Line: penX = e.p[0], penY = e.p[1]; break;
-            case PathElement::Quad: penX = e.p[2], penY = e.p[3]; break;
-            case PathElement::Cubic: penX = e.p[4], penY = e.p[5]; break;
-            case PathElement::Close: penX = startX, penY = startY; break;
-            default: break;
+        if (line) {
+            if (group.strokes.empty() || group.strokes.back().style != line) {
+                PathView run;
+                run.steps = at, run.points = p;
+                run.leadMove = true, run.leadX = penX, run.leadY = penY;
+                group.strokes.push_back({line, run});
+            }
+            ++group.strokes.back().path.count;
         }
+        if (s == PathData::Move) penX = startX = p[0], penY = startY = p[1];
+        else if (s == PathData::Close) penX = startX, penY = startY;
+        else penX = p[2 * PathData::pointsOf(s) - 2], penY = p[2 * PathData::pointsOf(s) - 1];
     }
-    void walk(const std::vector<Op>& ops) {
+    void walk(const std::vector<Op>& ops, const PathData& path) {
+        const uint8_t* steps = path.steps().data();
+        const double* points = path.points().data();
         for (const auto& op : ops) {
-            if (auto* e = std::get_if<PathElement>(&op.v)) {
-                element(*e);
+            if (auto* run = std::get_if<PathSteps>(&op.v)) {
+                for (size_t i = 0; i < run->count; ++i, ++steps) {
+                    step(steps, points);
+                    points += 2 * PathData::pointsOf(PathData::Step(*steps));
+                }
             } else if (auto* f = std::get_if<SetFill>(&op.v)) {
                 flush();
                 rule = FillRule::EvenOdd;
@@ -268,34 +289,60 @@ struct VectorScene::Walker {
             } else if (auto* s = std::get_if<TilesCommand>(&op.v)) {
                 flush();
                 sink.tiles(*s);
+            } else if (auto* b = std::get_if<BeginLayer>(&op.v)) {
+                flush();
+                layers.push_back(b);
+                sink.beginLayer(*b);
+            } else if (std::holds_alternative<EndLayer>(op.v)) {
+                flush();
+                endLayer();
             }
         }
         flush();
+        while (!layers.empty()) endLayer();
+    }
+    void endLayer() {
+        if (layers.empty()) return;
+        sink.endLayer(*layers.back());
+        layers.pop_back();
     }
 };
 
-void walkScene(const std::vector<VectorScene::Op>& ops, SceneSink& sink) {
-    VectorScene::Walker w{sink, {}};
-    w.walk(ops);
+void walkScene(const std::vector<VectorScene::Op>& ops, const PathData& path, SceneSink& sink) {
+    VectorScene::Walker w(sink);
+    w.walk(ops, path);
 }
 
-void appendPath(cairo_t* cr, const PathElements& path) {
-    for (const auto& e : path) {
-        switch (e.type) {
-            case PathElement::Move: cairo_move_to(cr, e.p[0], e.p[1]); break;
-            case PathElement::Line: cairo_line_to(cr, e.p[0], e.p[1]); break;
-            case PathElement::Quad: {
-                double x0 = e.p[0], y0 = e.p[1];
-                if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
-                double cx = e.p[0], cy = e.p[1], x = e.p[2], y = e.p[3];
-                cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x),
+void appendPath(cairo_t* cr, const PathView& path) {
+    // The pen is tracked here: asking Cairo for its current point costs a round trip a curve.
+    double penX = 0, penY = 0, startX = 0, startY = 0;
+    path.forEach([&](PathData::Step s, const double* p) {
+        switch (s) {
+            case PathData::Move:
+                cairo_move_to(cr, p[0], p[1]);
+                penX = startX = p[0], penY = startY = p[1];
+                break;
+            case PathData::Line:
+                cairo_line_to(cr, p[0], p[1]);
+                penX = p[0], penY = p[1];
+                break;
+            case PathData::Quad: {
+                double cx = p[0], cy = p[1], x = p[2], y = p[3];
+                cairo_curve_to(cr, penX + 2.0 / 3 * (cx - penX), penY + 2.0 / 3 * (cy - penY), x + 2.0 / 3 * (cx - x),
                                y + 2.0 / 3 * (cy - y), x, y);
+                penX = x, penY = y;
                 break;
             }
-            case PathElement::Cubic: cairo_curve_to(cr, e.p[0], e.p[1], e.p[2], e.p[3], e.p[4], e.p[5]); break;
-            case PathElement::Close: cairo_close_path(cr); break;
+            case PathData::Cubic:
+                cairo_curve_to(cr, p[0], p[1], p[2], p[3], p[4], p[5]);
+                penX = p[4], penY = p[5];
+                break;
+            case PathData::Close:
+                cairo_close_path(cr);
+                penX = startX, penY = startY;
+                break;
         }
-    }
+    });
 }
 
 void applyLineStyle(cairo_t* cr, const LineStyle& s, double width) {
@@ -308,6 +355,7 @@ void applyLineStyle(cairo_t* cr, const LineStyle& s, double width) {
                                                            : CAIRO_LINE_JOIN_ROUND);
     // Miter limits below 1 mean "always bevel" in Cairo terms; the kit clamps the same way.
     cairo_set_miter_limit(cr, std::max(1.0, s.miterLimit));
+    cairo_set_dash(cr, s.dashes.data(), int(s.dashes.size()), s.dashOffset);
 }
 
 double strokeWidthFor(cairo_t* cr, const LineStyle& s, double scaleX, double scaleY) {

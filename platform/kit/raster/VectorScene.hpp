@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/raster/PathData.hpp"
 #include "kit/raster/VectorStyle.hpp"
 
 namespace nme {
@@ -30,6 +31,12 @@ size_t stride(int flags);
 }
 
 struct TilesCommand;
+
+// One shape of a layer's clip, filled by its own rule; a layer's clip is the union of its shapes.
+struct ClipShape {
+    PathData path;
+    FillRule rule = FillRule::NonZero;
+};
 
 struct LocalBounds {
     double x = 0, y = 0, width = 0, height = 0;
@@ -54,6 +61,14 @@ public:
     // Replaces the paint of the current line style (lineGradientStyle, lineBitmapStyle).
     void linePaint(const Paint& paint);
     void setFillRule(FillRule rule);  // for the fill region being drawn
+    // Dashes for the current line style: lengths along the stroke, on and off in turn, from
+    // `offset` into the pattern. Empty: solid.
+    void lineDash(std::vector<double> dashes, double offset);
+
+    // What is drawn until the matching endLayer becomes one picture, cut to the union of the clip
+    // shapes (no shapes: not cut) and laid on faded by alpha. Layers nest.
+    void beginLayer(double alpha, std::vector<ClipShape> clip);
+    void endLayer();
 
     void moveTo(double x, double y);
     void lineTo(double x, double y);
@@ -99,7 +114,9 @@ private:
     void indexTiles();
     void addCorneredRect(double x, double y, double w, double h, const double rx[4], const double ry[4]);
     void noteImage(const Paint& paint);
+    void pushStep(PathData::Step step, std::initializer_list<double> points);
     std::vector<Op> ops_;
+    PathData path_;  // every path step, in order; PathSteps ops say how many come where
     // Every image the commands paint with, once per use, so the version check stays short.
     std::vector<const ImageSource*> images_;
     std::vector<const TilesCommand*> tileCommands_;  // into ops_, made anew when it changes

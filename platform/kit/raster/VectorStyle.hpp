@@ -60,6 +60,8 @@ struct LineStyle {
     CapStyle caps = CapStyle::Round;
     JoinStyle joints = JoinStyle::Round;
     double miterLimit = 3;
+    std::vector<double> dashes;  // on and off lengths in turn; empty: solid
+    double dashOffset = 0;
 };
 
 }  // namespace nme

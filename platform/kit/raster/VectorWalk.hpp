@@ -8,12 +8,8 @@
 
 namespace nme {
 
-struct PathElement {
-    enum Type : uint8_t { Move, Line, Quad, Cubic, Close } type;
-    double p[6];
-};
-using PathElements = std::vector<PathElement>;
-
+// The next `count` steps of the scene's path.
+struct PathSteps { size_t count; };
 struct SetFill { Paint paint; };
 struct SetLine { LineStyle style; };
 struct SetRule { FillRule rule; };
@@ -30,19 +26,26 @@ struct TilesCommand {
     int flags;
 };
 
+struct BeginLayer {
+    double alpha;
+    std::vector<ClipShape> clip;
+};
+struct EndLayer {};
+
 struct VectorScene::Op {
-    std::variant<PathElement, SetFill, SetLine, SetRule, TrianglesCommand, TilesCommand> v;
+    std::variant<PathSteps, SetFill, SetLine, SetRule, TrianglesCommand, TilesCommand, BeginLayer, EndLayer> v;
 };
 
+// Views into the scene's path, valid while the sink is called.
 struct StrokeRun {
     const LineStyle* style;
-    PathElements path;
+    PathView path;
 };
 
 struct FillGroup {
     const Paint* fill = nullptr;  // null: strokes only
     FillRule rule = FillRule::EvenOdd;
-    PathElements path;
+    PathView path;
     std::vector<StrokeRun> strokes;
 };
 
@@ -53,9 +56,12 @@ public:
     virtual void group(const FillGroup& g) = 0;
     virtual void triangles(const TrianglesCommand& t, const Paint* fill, const LineStyle* line) = 0;
     virtual void tiles(const TilesCommand& t) = 0;
+    // Layers come in pairs, nested; the walk closes those left open at the end.
+    virtual void beginLayer(const BeginLayer&) {}
+    virtual void endLayer(const BeginLayer&) {}
 };
 
-void walkScene(const std::vector<VectorScene::Op>& ops, SceneSink& sink);
+void walkScene(const std::vector<VectorScene::Op>& ops, const PathData& path, SceneSink& sink);
 
 // Hands on only what is drawn between the segment-th drawTiles command and the next, and no
 // tiles: the readings of one run of vector content.
@@ -69,14 +75,25 @@ public:
         if (at_ == segment_) inner_.triangles(t, fill, line);
     }
     void tiles(const TilesCommand&) override { ++at_; }
+    // A layer reaches the inner sink when it begins in the segment, and then ends there too.
+    void beginLayer(const BeginLayer& l) override {
+        passed_.push_back(at_ == segment_);
+        if (passed_.back()) inner_.beginLayer(l);
+    }
+    void endLayer(const BeginLayer& l) override {
+        if (passed_.empty()) return;
+        if (passed_.back()) inner_.endLayer(l);
+        passed_.pop_back();
+    }
 
 private:
     SceneSink& inner_;
     size_t segment_, at_ = 0;
+    std::vector<bool> passed_;
 };
 
-// Adds path elements to a Cairo path.
-void appendPath(cairo_t* cr, const PathElements& path);
+// Adds the steps to a Cairo path.
+void appendPath(cairo_t* cr, const PathView& path);
 // Sets line width, caps, joins and miter limit; `deviceWidth` is true when the width is given in
 // device pixels (the caller has set an identity matrix).
 void applyLineStyle(cairo_t* cr, const LineStyle& style, double width);

@@ -5,6 +5,7 @@
 #include "runtime/core/Trace.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
+#include "svg/element/ClipPath.hpp"
 #include "svg/element/ForeignObject.hpp"
 #include "svg/element/Group.hpp"
 #include "svg/element/ScriptSpriteLink.hpp"
@@ -142,6 +143,10 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
         auto* old = castOld<Group>(oldElement);
         auto group = rt::make<Group>(*this, &dom, nullptr);
         loadGroup(*group, old, referred, false);
+    } else if (name == "clipPath") {
+        auto* old = castOld<ClipPath>(oldElement);
+        auto clip = rt::make<ClipPath>(*this, &dom);
+        loadGroup(*clip, old, referred, false);
     } else if (auto load = simpleLoaders().find(name); load != simpleLoaders().end()) {
         load->second(*this, dom);
     } else {

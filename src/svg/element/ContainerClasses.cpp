@@ -1,4 +1,5 @@
-// Script registration of the svg, g, use and foreignObject elements.
+// Script registration of the svg, g, clipPath, use and foreignObject elements.
+#include "svg/element/ClipPath.hpp"
 #include "svg/element/ElementReflection.hpp"
 #include "svg/element/ForeignObject.hpp"
 #include "svg/element/SvgGroup.hpp"
@@ -44,6 +45,10 @@ RT_REGISTER(SvgGroup, "format.svg.element.SvgGroup", [](rt::ClassBuilder<SvgGrou
 
 RT_REGISTER(Group, "format.svg.element.Group", [](rt::ClassBuilder<Group>& b) {
     b.extends<DisplayEventElement>().method<&Group::load>("load");
+});
+
+RT_REGISTER(ClipPath, "format.svg.element.ClipPath", [](rt::ClassBuilder<ClipPath>& b) {
+    b.extends<Group>().field<&ClipPath::boundingBoxUnits>("boundingBoxUnits");
 });
 
 RT_REGISTER(Use, "format.svg.element.Use", [](rt::ClassBuilder<Use>& b) {

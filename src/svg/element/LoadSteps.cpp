@@ -11,7 +11,8 @@ const std::vector<rt::String>& containerInherited() {
                                                   "font-weight", "letter-spacing", "kerning",
                                                   // passed down to the shapes and texts inside
                                                   "stroke-linecap", "stroke-linejoin", "fill-rule", "color",
-                                                  "text-anchor"};
+                                                  "text-anchor", "stroke-dasharray", "stroke-dashoffset",
+                                                  "clip-rule"};
     return names;
 }
 

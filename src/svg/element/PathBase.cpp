@@ -12,8 +12,9 @@ namespace {
 
 const std::vector<rt::String> kInherited = {"visibility", "fill", "fill-opacity", "stroke", "stroke-opacity",
                                             "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
-                                            "fill-rule", "color", "font-size"};
-const std::vector<rt::String> kLocal = {"display", "opacity"};
+                                            "fill-rule", "color", "font-size", "stroke-dasharray",
+                                            "stroke-dashoffset", "clip-rule"};
+const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path"};
 
 int convertStyle(const AttributeReader& reader, const char* key, const AttributeReader::StyleMap& styles,
                  std::initializer_list<std::pair<const char*, int>> names) {
@@ -56,7 +57,31 @@ void PathBase::load() {
         if (!std::isfinite(size)) size = Config::getInstance().mediumFontSize;
         stroke_width *= width.ends_with("em") ? size : size / 2;
     }
+    readDashes(reader, s);
     segments.clear();
+}
+
+void PathBase::readDashes(const AttributeReader& reader, const AttributeReader::StyleMap& s) {
+    stroke_dasharray.clear();
+    stroke_dashoffset = 0;
+    const rt::String list = trimmed(styleText(s, "stroke-dasharray"));
+    if (list.empty() || list == "none") return;
+    // Lengths apart by commas or spaces; percentages are of the viewport's diagonal.
+    std::string_view rest = list.view();
+    while (!rest.empty()) {
+        size_t start = rest.find_first_not_of(", \t\r\n");
+        if (start == std::string_view::npos) break;
+        rest.remove_prefix(start);
+        size_t end = rest.find_first_of(", \t\r\n");
+        std::string_view item = rest.substr(0, end);
+        double v = reader.getLength(*this, rt::String(item), "");
+        // A dash that is no length makes the whole list void: the stroke is solid.
+        if (!std::isfinite(v)) return stroke_dasharray.clear();
+        stroke_dasharray.push_back(v);
+        rest.remove_prefix(item.size());
+    }
+    const rt::String offset = trimmed(styleText(s, "stroke-dashoffset"));
+    if (!offset.empty()) stroke_dashoffset = reader.getLength(*this, offset, "");
 }
 
 void PathBase::readGeometry(std::span<const Length> lengths) {

@@ -29,6 +29,8 @@ public:
     int joint_style = gfx::kNoValue;   // a gfx::joint index
     double miter_limit = 4;
     rt::String fill_rule = "nonzero";  // "evenodd" or "nonzero"
+    std::vector<double> stroke_dasharray;  // element units; empty: solid
+    double stroke_dashoffset = 0;
     std::vector<rt::Ref<PathSegment>> segments;
 
     void load() override;
@@ -36,6 +38,8 @@ public:
 protected:
     // Reads the geometry lengths (0 when absent) through the document's reader.
     void readGeometry(std::span<const Length> lengths);
+    // stroke-dasharray and stroke-dashoffset of the styles, in element units.
+    void readDashes(const AttributeReader& reader, const AttributeReader::StyleMap& s);
     // Parses path text with the document's parser and appends the segments.
     void appendPath(const rt::String& text);
 };

@@ -32,6 +32,12 @@ void Rect::load() {
     cornerX = std::min(cornerX, std::abs(w) / 2);
     cornerY = std::min(cornerY, std::abs(h) / 2);
     auto line = [this](double px, double py) { segments.push_back(rt::make<DrawSegment>(px, py)); };
+    // The last side closes the outline, so its stroke joins at the start as at any corner.
+    auto closing = [this](double px, double py) {
+        auto side = rt::make<DrawSegment>(px, py);
+        side->closes = true;
+        segments.push_back(side);
+    };
     auto corner = [this](double cx, double cy, double px, double py) {
         segments.push_back(rt::make<QuadraticSegment>(cx, cy, px, py));
     };
@@ -46,13 +52,13 @@ void Rect::load() {
         corner(x + w, y + h, x + w - cornerX, y + h);
         line(x + cornerX, y + h);
         corner(x, y + h, x, y + h - cornerY);
-        line(x, y + cornerY);
+        closing(x, y + cornerY);
     } else {
         segments.push_back(rt::make<MoveSegment>(x, y));
         line(x + w, y);
         line(x + w, y + h);
         line(x, y + h);
-        line(x, y);
+        closing(x, y);
     }
 }
 

@@ -71,7 +71,7 @@ void Text::load() {
     static const std::vector<rt::String> read = {
         "visibility", "fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width", "stroke-miterlimit",
         "font-family", "font-size", "font-weight", "letter-spacing", "kerning", "text-anchor", "color"};
-    auto s = reader.getStyles(*node, parentStyles(), read, {"display", "opacity", "alignment-baseline"});
+    auto s = reader.getStyles(*node, parentStyles(), read, {"display", "opacity", "clip-path", "alignment-baseline"});
     Config& config = svg->getConfig();
     int defaultColour = reader.getColor(config.defaultFontColor, 0).value_or(0);
     fill = reader.getFillStyle("fill", s, FillType::solid(defaultColour));

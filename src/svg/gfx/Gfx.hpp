@@ -1,7 +1,13 @@
 #pragma once
 // format.gfx.Gfx: the one drawing-command interface. Every operation does nothing here; targets
 // override what they record or draw. Coordinates arrive already in target space.
+#include <vector>
+
 #include "runtime/core/Class.hpp"
+
+namespace nme {
+struct ClipShape;
+}
 
 namespace kestrin::svg::gfx {
 
@@ -26,6 +32,16 @@ public:
     // A stroke painted with a bitmap; targets that record only colours draw no stroke.
     virtual void lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) {}
     virtual void endLineStyle() {}
+    // Dashes of the line style just set, in target units: on and off lengths in turn.
+    virtual void lineDash(const std::vector<double>& dashes, double offset) {}
+    // True when the target composites layers: a group's opacity and clip paths then come as
+    // layers around what they apply to; other targets get opacity multiplied into each element
+    // and draw unclipped.
+    virtual bool drawsLayers() { return false; }
+    // What is drawn until endLayer is one picture, cut to the union of the clip shapes (target
+    // space; none: not cut) and laid on faded by alpha.
+    virtual void beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) {}
+    virtual void endLayer() {}
     virtual void moveTo(double x, double y) {}
     virtual void lineTo(double x, double y) {}
     virtual void curveTo(double cx, double cy, double x, double y) {}

@@ -59,37 +59,13 @@ void GfxGraphics::lineBitmapStyle(const LineStyle& style, const BitmapFill& fill
 }
 
 void GfxGraphics::endLineStyle() { graphics->lineStyle(rt::Args()); }
-void GfxGraphics::moveTo(double x, double y) {
-    graphics->moveTo(x, y);
-    startX_ = x, startY_ = y;
-    leaving_ = false;
-}
-
-void GfxGraphics::lineTo(double x, double y) {
-    leaveStart(x, y);
-    graphics->lineTo(x, y);
-}
-
-void GfxGraphics::curveTo(double cx, double cy, double x, double y) {
-    leaveStart(cx, cy);
-    leaveStart(x, y);
-    graphics->curveTo(cx, cy, x, y);
-}
-
-void GfxGraphics::leaveStart(double towardX, double towardY) {
-    if (leaving_) return;
-    double dx = towardX - startX_, dy = towardY - startY_, length = std::hypot(dx, dy);
-    if (!(length > 0) || !std::isfinite(length)) return;
-    leaveX_ = dx / length, leaveY_ = dy / length;
-    leaving_ = true;
-}
-
-void GfxGraphics::closePath() {
-    if (!leaving_) return;
-    constexpr double kStep = 1e-3;  // target units: far below a pixel
-    graphics->lineTo(startX_ + leaveX_ * kStep, startY_ + leaveY_ * kStep);
-    moveTo(startX_, startY_);  // what follows is a subpath of its own, from the same start
-}
+void GfxGraphics::lineDash(const std::vector<double>& dashes, double offset) { graphics->lineDash(dashes, offset); }
+void GfxGraphics::beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) { graphics->beginLayer(alpha, clip); }
+void GfxGraphics::endLayer() { graphics->endLayer(); }
+void GfxGraphics::moveTo(double x, double y) { graphics->moveTo(x, y); }
+void GfxGraphics::lineTo(double x, double y) { graphics->lineTo(x, y); }
+void GfxGraphics::curveTo(double cx, double cy, double x, double y) { graphics->curveTo(cx, cy, x, y); }
+void GfxGraphics::closePath() { graphics->closePath(); }
 
 void GfxGraphics::renderImage(const Image& image) {
     const nme::Matrix& m = *image.get_matrix();

@@ -20,23 +20,19 @@ public:
     void lineStyle(const LineStyle& style) override;
     void lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) override;
     void endLineStyle() override;
+    void lineDash(const std::vector<double>& dashes, double offset) override;
+    bool drawsLayers() override { return true; }
+    void beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) override;
+    void endLayer() override;
     void moveTo(double x, double y) override;
     void lineTo(double x, double y) override;
     void curveTo(double cx, double cy, double x, double y) override;
-    // The kit's Graphics has no close: the stroke goes on a little way along the first step,
-    // which makes the join at the start (no area, and the butt end lies inside the stroke).
     void closePath() override;
     // The bitmap fills its own outline placed by the matrix, without tiling.
     void renderImage(const Image& image) override;
 
     rt::Ref<nme::Graphics> graphics;
 
-private:
-    void leaveStart(double towardX, double towardY);
-
-    double startX_ = 0, startY_ = 0;
-    double leaveX_ = 0, leaveY_ = 0;  // the direction the subpath leaves its start in
-    bool leaving_ = false;
 };
 
 }  // namespace kestrin::svg::gfx

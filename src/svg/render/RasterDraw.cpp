@@ -27,6 +27,9 @@ void drawGraphics(nme::BitmapData& target, const nme::Graphics& graphics, const 
     if (target.surface().empty() || graphics.scene().empty() || !usable(matrix)) return;
     {
         nme::CairoCanvas canvas(target.surface());
+        // Edges are covered on a 4x4 grid a pixel instead of Cairo's default finer one: about
+        // half the rasterising work of a path, and within a level or two of the finer cover.
+        cairo_set_antialias(canvas.cr(), CAIRO_ANTIALIAS_FAST);
         setMatrix(canvas.cr(), matrix);
         graphics.scene().render(canvas.cr(), scaleOf(matrix.a, matrix.b), scaleOf(matrix.c, matrix.d));
     }

@@ -8,6 +8,7 @@
 #include "runtime/core/Error.hpp"
 #include "lua/LuaJIT.hpp"
 #include "svg/document/SVGData.hpp"
+#include "svg/element/ClipPath.hpp"
 #include "svg/element/Grad.hpp"
 #include "svg/element/Group.hpp"
 #include "svg/element/Image.hpp"
@@ -71,13 +72,6 @@ rt::Dynamic groupFilter(std::function<bool(const rt::Dynamic& id, const rt::Arra
     }));
 }
 
-// The element's opacity, its ancestors' multiplied in.
-double opacityOf(const element::DisplayElement& e) {
-    rt::String text = styleText(e.styles, "opacity");
-    double v = text.empty() ? 1 : parseNumber(text);
-    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1;
-}
-
 bool secondGroupIs(const rt::Array& groups, const char* id) {
     rt::Dynamic second = groups.get(1);
     return groups.length() >= 2 && second.isString() && second.rawString() == id;
@@ -114,6 +108,8 @@ bool SVGRenderer::passes(const rt::String& id) {
 
 void SVGRenderer::walkRoot(gfx::Gfx& target) {
     mGroupPath = rt::makeArray();
+    mLayerOpacity = 1;
+    mClipNodes.clear();
     if (!mRoot) return;
     // Keep the root alive through the walk: script handlers may change the document.
     rt::Ref<NodeElement> root = mRoot->element;
@@ -399,21 +395,28 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
 }
 
 void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
-    rt::Ref<gfx::Gfx> own;
-    gfx::Gfx* t = &target;
+    if (dynamic_cast<element::ClipPath*>(&element)) return;  // drawn only through what it clips
     if (scriptWalk()) {
-        own = scriptTarget(target, element);
-        t = own.get();
-    } else {
-        bool leaf = dynamic_cast<PathBase*>(&element) || dynamic_cast<Text*>(&element) || dynamic_cast<Image*>(&element);
-        if (render::hiddenByStyle(element, !leaf)) return;
+        rt::Ref<gfx::Gfx> own = scriptTarget(target, element);
+        drawElement(*own, element, recurse);
+        return;
     }
-    if (auto* svg = dynamic_cast<SvgGroup*>(&element)) iterateSvgGroup(*t, *svg, recurse);
-    else if (auto* group = dynamic_cast<Group*>(&element)) iterateGroup(*t, *group, recurse);
-    else if (auto* path = dynamic_cast<PathBase*>(&element)) iteratePath(*t, *path);
-    else if (auto* text = dynamic_cast<Text*>(&element)) iterateText(*t, *text);
-    else if (auto* image = dynamic_cast<Image*>(&element)) iterateImage(*t, *image);
-    else if (auto* use = dynamic_cast<Use*>(&element)) iterateUse(*t, *use, recurse);
+    bool leaf = dynamic_cast<PathBase*>(&element) || dynamic_cast<Text*>(&element) || dynamic_cast<Image*>(&element);
+    if (render::hiddenByStyle(element, !leaf)) return;
+    const double opacity = mLayerOpacity;
+    std::optional<int> layers = openLayers(target, element);
+    if (layers) drawElement(target, element, recurse);
+    for (int i = 0; i < layers.value_or(0); ++i) target.endLayer();
+    mLayerOpacity = opacity;
+}
+
+void SVGRenderer::drawElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
+    if (auto* svg = dynamic_cast<SvgGroup*>(&element)) iterateSvgGroup(target, *svg, recurse);
+    else if (auto* group = dynamic_cast<Group*>(&element)) iterateGroup(target, *group, recurse);
+    else if (auto* path = dynamic_cast<PathBase*>(&element)) iteratePath(target, *path);
+    else if (auto* text = dynamic_cast<Text*>(&element)) iterateText(target, *text);
+    else if (auto* image = dynamic_cast<Image*>(&element)) iterateImage(target, *image);
+    else if (auto* use = dynamic_cast<Use*>(&element)) iterateUse(target, *use, recurse);
 }
 
 void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
@@ -427,14 +430,15 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     if (!target.geometryOnly()) {
         // The pen is at the start before the fill begins.
         rt::Ref<PathSegment>(path.segments[0])->toGfx(target, context);
+        const double alpha = drawnAlpha(path.alpha);
         const FillType& fill = path.fill;
         switch (fill.kind) {
             case FillType::FillGrad:
                 if (fill.gradient) beginGradientFill(target, *fill.gradient, path, m);
                 break;
-            case FillType::FillSolid: target.beginFill(fill.color, path.fill_alpha * path.alpha); break;
+            case FillType::FillSolid: target.beginFill(fill.color, path.fill_alpha * alpha); break;
             case FillType::BitmapFill:
-                if (fill.pattern && placePattern(*fill.pattern, path, m, path.fill_alpha * path.alpha))
+                if (fill.pattern && placePattern(*fill.pattern, path, m, path.fill_alpha * alpha))
                     target.beginBitmapFill(*fill.pattern);
                 break;
             case FillType::FillNone: break;
@@ -448,12 +452,19 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
             style.jointStyle = path.joint_style == gfx::kNoValue ? gfx::joint::MITER : path.joint_style;
             style.miterLimit = path.miter_limit;
             if (path.stroke_pattern) {
-                if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, path.stroke_alpha * path.alpha))
+                if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, path.stroke_alpha * alpha))
                     target.lineBitmapStyle(style, *path.stroke_pattern);
             } else {
-                style.alpha = style.thickness > 0 ? path.stroke_alpha * path.alpha : 0;
+                style.alpha = style.thickness > 0 ? path.stroke_alpha * alpha : 0;
                 style.color = *path.stroke_colour;
                 target.lineStyle(style);
+            }
+            if (!path.stroke_dasharray.empty()) {
+                // Dash lengths scale as the stroke's width does.
+                const double scale = strokeThickness(1, m);
+                std::vector<double> dashes = path.stroke_dasharray;
+                for (double& d : dashes) d *= scale;
+                target.lineDash(dashes, path.stroke_dashoffset * scale);
             }
         }
     }
@@ -470,7 +481,7 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
 }
 
 void SVGRenderer::beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, PathBase& path, const Affine& m) {
-    double opacity = path.fill_alpha * path.alpha;
+    double opacity = path.fill_alpha * drawnAlpha(path.alpha);
     auto* grad = dynamic_cast<element::Grad*>(&gradient);
     if (!grad) {
         target.beginGradientFill(gradient);
@@ -560,7 +571,7 @@ void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
     anchorChunk(placed.size());
     for (const Placed& p : placed)
         if ((p.run->filled || text.stroke_colour) && !p.run->text.empty())
-            drawTextRun(target, text, *p.field, p.x, p.y, p.run->filled ? p.run->alpha : 0);
+            drawTextRun(target, text, *p.field, p.x, p.y, p.run->filled ? drawnAlpha(p.run->alpha) : 0);
 }
 
 void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField& field, double x, double y,
@@ -577,7 +588,7 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField
     int bh = pixels(std::floor(textHeight * size_y * cy + 0.5 + 0.5));
     // A stroke reaches half its width beyond the glyphs: the bitmap has that much room around.
     double halfStroke = text.stroke_colour ? text.stroke_width / 2 * size_x * cx : 0;
-    double strokeAlpha = std::isfinite(halfStroke) && halfStroke > 0 ? text.stroke_alpha * opacityOf(text) : 0;
+    double strokeAlpha = std::isfinite(halfStroke) && halfStroke > 0 ? text.stroke_alpha * drawnAlpha(render::opacityOf(text)) : 0;
     int pad = strokeAlpha > 0 ? int(std::ceil(halfStroke)) + 1 : 0;
     if (bw == 0 || bh == 0 || !(alpha > 0 || strokeAlpha > 0)) return;
     auto bitmap = rt::make<nme::BitmapData>(bw + 2 * pad, bh + 2 * pad, true, 0xFF);
@@ -640,7 +651,7 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
         nme::Matrix placed(m);
         gfx::Image record(&placed);
         record.bitmapData = bitmap;
-        record.alpha = opacityOf(image);
+        record.alpha = drawnAlpha(render::opacityOf(image));
         target.renderImage(record);
     }
     if (scriptWalk()) iterateEvents(target, image);

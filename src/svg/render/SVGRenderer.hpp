@@ -8,6 +8,8 @@
 // between calls: a later entry point keeps what its own set-up does not overwrite, and
 // reRenderScript relies on that.
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "kit/display/BitmapData.hpp"
 #include "kit/display/DisplayObject.hpp"
@@ -16,6 +18,7 @@
 #include "kit/display/Sprite.hpp"
 #include "kit/geom/Matrix.hpp"
 #include "kit/geom/Rectangle.hpp"
+#include "kit/raster/VectorScene.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/regex/EReg.hpp"
 #include "runtime/text/Xml.hpp"
@@ -32,6 +35,7 @@ class DOMElement;
 class SVGData;
 
 namespace element {
+class ClipPath;
 class DisplayElement;
 class DisplayEventElement;
 class Group;
@@ -194,8 +198,30 @@ protected:
     bool passes(const rt::String& id);
     // The combined matrix of an element: its own matrix followed by the walk's.
     nme::geom::Affine combined(const DisplayElement& element) const;
+    // The element drawn by its kind, without the layers iterateDisplayElement opens around it.
+    void drawElement(gfx::Gfx& target, DisplayElement& element, bool recurse);
+
+    // ---- layers, defined in SVGRendererLayers.cpp ----
+    // On a plain walk onto a target that composites: the element's clip path, and for a
+    // container its own opacity, as layers around it. The number opened, or nullopt when the
+    // element shows nothing (an empty clip, no opacity).
+    std::optional<int> openLayers(gfx::Gfx& target, DisplayElement& element);
+    // The opacity an element draws with, of its cumulative one: the open layers apply the rest.
+    double drawnAlpha(double cumulative) const;
+    // The clipPath element that a clip-path value names; null for none, a missing or another
+    // kind of element (which draws unclipped).
+    element::ClipPath* clipPathNamed(const rt::String& value);
+    // The shapes of `clip` in target space for the element whose user space maps by `user`.
+    std::vector<nme::ClipShape> clipShapes(element::ClipPath& clip, DisplayElement& element, const nme::geom::Affine& user);
+    // The element's geometry bounds in its own user space.
+    std::optional<nme::geom::Box> userBounds(DisplayElement& element);
 
     bool mPlainWalk = false;  // set by the plain entry points for the length of their walk
+    double mLayerOpacity = 1;  // what the open opacity layers apply
+    bool mLayersOff = false;   // while measuring or taking clip shapes
+    // The nodes clip-path values named in this walk, by id (null: none such), so each id is
+    // looked up once however many elements name it.
+    std::unordered_map<std::string, rt::Ref<DOMElement>> mClipNodes;
 };
 
 }  // namespace kestrin::svg

@@ -1,5 +1,8 @@
 #include "svg/render/Visibility.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "svg/AttributeReader.hpp"
 #include "svg/TextNumbers.hpp"
 
@@ -11,6 +14,12 @@ bool hiddenByStyle(const element::DisplayElement& element, bool container) {
     if (container) return false;
     rt::String visibility = trimmed(styleText(element.styles, "visibility"));
     return visibility == "hidden" || visibility == "collapse";
+}
+
+double opacityOf(const element::DisplayElement& e) {
+    rt::String text = styleText(e.styles, "opacity");
+    double v = text.empty() ? 1 : parseNumber(text);
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1;
 }
 
 }  // namespace kestrin::svg::render

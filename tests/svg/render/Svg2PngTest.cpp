@@ -57,7 +57,9 @@ TEST(Svg2Png, WritesTheDocumentAtItsSizeOnWhite) {
     ASSERT_TRUE(nme::decodeImage(bytes.data(), bytes.size(), png, error)) << error;
     EXPECT_EQ(png.at(10, 10), 0xffff0000u);
     EXPECT_EQ(png.at(63, 0), 0xffffffffu);  // opaque white where nothing is drawn
-    EXPECT_TRUE(matchesReference(png, "shapes", 16));
+    // Its own reference: svg2png draws through BitmapData.draw, whose edges are covered on
+    // Cairo's finer grid, not the plain renders' fast one.
+    EXPECT_TRUE(matchesReference(png, "svg2png_shapes", 16));
 }
 
 TEST(Svg2Png, ADocumentThatCannotLoadExitsWithOne) {

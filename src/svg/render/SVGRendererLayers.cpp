@@ -1,0 +1,178 @@
+// Layers of the plain walk: clip paths and the opacity of containers, composited once around
+// what they apply to on targets that composite.
+#include <algorithm>
+#include <cmath>
+
+#include "svg/TextNumbers.hpp"
+#include "svg/document/SVGData.hpp"
+#include "svg/element/ClipPath.hpp"
+#include "svg/element/Group.hpp"
+#include "svg/element/PathBase.hpp"
+#include "svg/element/SvgGroup.hpp"
+#include "svg/element/Use.hpp"
+#include "svg/gfx/GfxExtent.hpp"
+#include "svg/gfx/GfxPath.hpp"
+#include "svg/render/SVGRenderer.hpp"
+#include "svg/render/ShapeBounds.hpp"
+#include "svg/render/Visibility.hpp"
+
+namespace kestrin::svg {
+
+using nme::geom::Affine;
+using element::ClipPath;
+
+namespace {
+
+// Clip paths clipped by clip paths in turn: a chain ends after this many (or at a repeat).
+constexpr size_t kMaxClipChain = 16;
+
+// Whether the element's opacity needs a layer of its own: a container's does, and so does a
+// shape's that is filled and stroked (the stroke covers the fill, it does not blend with it);
+// anything else is faded as it is drawn.
+bool fadesAsOne(const element::DisplayElement& e) {
+    if (auto* shape = dynamic_cast<const element::PathBase*>(&e))
+        return shape->fill.kind != FillType::FillNone && (shape->stroke_colour || shape->stroke_pattern) &&
+               shape->stroke_width > 0;
+    return dynamic_cast<const element::Group*>(&e) || dynamic_cast<const element::SvgGroup*>(&e) ||
+           dynamic_cast<const element::Use*>(&e);
+}
+
+// The id of "url(#id)" (spaces and quotes allowed); null for any other text.
+rt::String urlId(const rt::String& value) {
+    std::string_view v = trimmed(value).view();
+    if (!v.starts_with("url(") || !v.ends_with(")")) return {};
+    v = v.substr(4, v.size() - 5);
+    auto isQuoteOrSpace = [](char c) { return c == ' ' || c == '"' || c == '\'' || c == '\t'; };
+    while (!v.empty() && isQuoteOrSpace(v.front())) v.remove_prefix(1);
+    while (!v.empty() && isQuoteOrSpace(v.back())) v.remove_suffix(1);
+    if (!v.starts_with('#') || v.size() < 2) return {};
+    return rt::String(v.substr(1));
+}
+
+// Where an element's user space lies in document coordinates: a nested svg's is its parent's
+// (its viewport is placed in it), a use's its own moved by its x and y (as the content is),
+// anyone else's its own matrix.
+Affine userMatrix(const element::DisplayElement& e) {
+    if (dynamic_cast<const element::SvgGroup*>(&e)) {
+        const element::DisplayElement* parent = e.parentDisplay();
+        return parent ? parent->matrixTransform->affine() : Affine{};
+    }
+    const Affine own = e.matrixTransform->affine();
+    if (auto* use = dynamic_cast<const element::Use*>(&e)) {
+        nme::geom::Vec2 d = own.mapDelta(use->x, use->y);
+        if (std::isfinite(d.x) && std::isfinite(d.y)) return own.followedBy(Affine{1, 0, 0, 1, d.x, d.y});
+    }
+    return own;
+}
+
+}  // namespace
+
+double SVGRenderer::drawnAlpha(double cumulative) const {
+    return mLayerOpacity > 0 ? std::clamp(cumulative / mLayerOpacity, 0.0, 1.0) : cumulative;
+}
+
+std::optional<int> SVGRenderer::openLayers(gfx::Gfx& target, DisplayElement& element) {
+    if (mLayersOff || !target.drawsLayers()) return 0;
+    int opened = 0;
+    auto nothing = [&]() -> std::optional<int> {
+        for (int i = 0; i < opened; ++i) target.endLayer();
+        return std::nullopt;
+    };
+    // The clip, then a clip path's own clip path, and so on: each cuts what is inside it.
+    std::vector<ClipPath*> chain;
+    for (ClipPath* clip = clipPathNamed(styleText(element.styles, "clip-path"));
+         clip && chain.size() < kMaxClipChain && std::find(chain.begin(), chain.end(), clip) == chain.end();
+         clip = clipPathNamed(styleText(clip->styles, "clip-path")))
+        chain.push_back(clip);
+    if (!chain.empty()) {
+        const Affine user = userMatrix(element).followedBy(mMatrix ? mMatrix->affine() : Affine{});
+        for (ClipPath* clip : chain) {
+            std::vector<nme::ClipShape> shapes = clipShapes(*clip, element, user);
+            if (shapes.empty()) return nothing();  // an empty clip shows nothing
+            target.beginLayer(1, shapes);
+            ++opened;
+        }
+    }
+    if (fadesAsOne(element)) {
+        const double own = drawnAlpha(render::opacityOf(element));
+        if (!(own > 0)) return nothing();
+        if (own < 1 - 1e-9) {
+            target.beginLayer(own, {});
+            mLayerOpacity *= own;
+            ++opened;
+        }
+    }
+    return opened;
+}
+
+ClipPath* SVGRenderer::clipPathNamed(const rt::String& value) {
+    if (value.empty()) return nullptr;
+    rt::String id = urlId(value);
+    if (id.isNull() || !mSvg->mDocument) return nullptr;
+    auto [at, added] = mClipNodes.try_emplace(id.str());
+    if (added) at->second = mSvg->mDocument->getElementById(id);
+    const rt::Ref<DOMElement>& node = at->second;
+    return node ? dynamic_cast<ClipPath*>(node->element.get()) : nullptr;
+}
+
+std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayElement& element, const Affine& user) {
+    Affine units;
+    if (clip.boundingBoxUnits) {
+        std::optional<nme::geom::Box> box = userBounds(element);
+        if (!box || !(box->width > 0) || !(box->height > 0)) return {};
+        units = Affine{box->width, 0, 0, box->height, box->x, box->y};
+    }
+    // The shapes' matrices hold what lies above the clipPath element in the document; the clip
+    // takes the clipped element's user space instead.
+    const DisplayElement* parent = clip.parentDisplay();
+    const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
+    const Affine place = above.inverse().followedBy(units).followedBy(user);
+    std::optional<nme::geom::Box> rect;
+    if (mScaleRect) rect = static_cast<const nme::geom::Box&>(*mScaleRect);
+
+    std::vector<nme::ClipShape> shapes;
+    // Shapes directly inside, and those a use inside shows; texts and other kinds do not clip.
+    auto take = [&](auto& self, DisplayElement& container, const Affine& shift) -> void {
+        DOMElement* dom = container.get_dom();
+        if (!dom) return;
+        for (size_t i = 0; i < dom->childCount(); ++i) {
+            DOMElement* child = dom->childAt(i);
+            NodeElement* e = child ? child->element.get() : nullptr;
+            if (auto* use = dynamic_cast<element::Use*>(e)) {
+                if (!use->container || render::hiddenByStyle(*use, true)) continue;
+                nme::geom::Vec2 d = use->matrixTransform->affine().mapDelta(use->x, use->y);
+                self(self, *use->container, Affine{1, 0, 0, 1, d.x, d.y}.followedBy(shift));
+                continue;
+            }
+            auto* shape = dynamic_cast<PathBase*>(e);
+            if (!shape || shape->segments.empty() || render::hiddenByStyle(*shape, false)) continue;
+            gfx::GfxPath out;
+            gfx::RenderContext context(shape->matrixTransform->affine().followedBy(shift).followedBy(place), rect,
+                                       mSvg->mOwnerWidth, mSvg->mOwnerHeight);
+            for (const auto& segment : shape->segments) rt::Ref<PathSegment>(segment)->toGfx(out, context);
+            if (out.path.empty()) continue;
+            bool evenOdd = trimmed(styleText(shape->styles, "clip-rule")) == "evenodd";
+            shapes.push_back({std::move(out.path), evenOdd ? nme::FillRule::EvenOdd : nme::FillRule::NonZero});
+        }
+    };
+    take(take, clip, Affine{});
+    return shapes;
+}
+
+std::optional<nme::geom::Box> SVGRenderer::userBounds(DisplayElement& element) {
+    if (auto* shape = dynamic_cast<PathBase*>(&element)) return render::shapeBounds(shape->segments);
+    // Anything else is measured by a walk whose matrix undoes the element's own.
+    gfx::GfxExtent measure;
+    rt::Ref<nme::Matrix> walk = mMatrix;
+    const bool layersOff = mLayersOff;
+    mLayersOff = true;
+    mMatrix = rt::make<nme::Matrix>(userMatrix(element).inverse());
+    drawElement(measure, element, true);
+    mMatrix = walk;
+    mLayersOff = layersOff;
+    if (!measure.extent) return std::nullopt;
+    const nme::Rectangle& e = *measure.extent;
+    return nme::geom::Box{e.x, e.y, e.width, e.height};
+}
+
+}  // namespace kestrin::svg
