@@ -13,31 +13,46 @@ endfunction()
 # libraries and of every library of ours they lean on, in place of the shared libraries, with the
 # system libraries they use. A process made of fifty shared libraries of ours spends most of its
 # start in the dynamic loader (tens of thousands of symbol lookups); one binary binds them when
-# it is linked. Every object goes in, so class registrations still run at start.
+# it is linked. Every object goes in, so class registrations still run at start, and a library's
+# objects come after those of the libraries it leans on: static initialisers run in link order,
+# and one that fills another library's slot must find that slot constructed, as the dynamic
+# loader's order of shared libraries guaranteed.
 function(kestrin_link_objects target)
-  set(pending ${ARGN})
-  set(seen "")
-  set(system "")
-  while(pending)
-    list(POP_FRONT pending lib)
-    if(lib IN_LIST seen)
-      continue()
-    endif()
-    list(APPEND seen ${lib})
+  set_property(GLOBAL PROPERTY _kestrin_seen "")
+  set_property(GLOBAL PROPERTY _kestrin_ordered "")
+  set_property(GLOBAL PROPERTY _kestrin_system "")
+  foreach(lib IN LISTS ARGN)
+    _kestrin_order_after_dependencies(${lib})
+  endforeach()
+  get_property(ordered GLOBAL PROPERTY _kestrin_ordered)
+  get_property(system GLOBAL PROPERTY _kestrin_system)
+  list(REMOVE_DUPLICATES system)
+  foreach(lib IN LISTS ordered)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
-    get_target_property(deps ${lib} LINK_LIBRARIES)
-    foreach(dep IN LISTS deps)
-      if(TARGET ${dep} AND dep MATCHES "^kestrin_")
-        list(APPEND pending ${dep})
-      elseif(NOT dep IN_LIST system)
-        list(APPEND system ${dep})
-      endif()
-    endforeach()
-  endwhile()
+  endforeach()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${system})
   # The native modules take the runtime from the process that loads them.
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()
+
+# Appends `lib` to the global list _kestrin_ordered after every library of ours it links, and the
+# other libraries it links to _kestrin_system.
+function(_kestrin_order_after_dependencies lib)
+  get_property(seen GLOBAL PROPERTY _kestrin_seen)
+  if(lib IN_LIST seen)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _kestrin_seen ${lib})
+  get_target_property(deps ${lib} LINK_LIBRARIES)
+  foreach(dep IN LISTS deps)
+    if(TARGET ${dep} AND dep MATCHES "^kestrin_")
+      _kestrin_order_after_dependencies(${dep})
+    elseif(dep)
+      set_property(GLOBAL APPEND PROPERTY _kestrin_system ${dep})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY _kestrin_ordered ${lib})
 endfunction()
 
 # kestrin_module(NAME <module name> TARGET <target> [LIBS ...]): a native module loaded by name,
