@@ -1,6 +1,6 @@
 # kestrin_library(NAME <target> [LIBS ...]): a shared library of every .cpp directly in the calling
 # folder (subfolders are libraries of their own). Shared, so that class registrations in it always
-# run at load time.
+# run at load time; tests link these, the player their objects (kestrin_link_objects).
 function(kestrin_library)
   cmake_parse_arguments(K "" "NAME" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -9,13 +9,68 @@ function(kestrin_library)
   target_link_libraries(${K_NAME} PUBLIC ${K_LIBS})
 endfunction()
 
+# kestrin_link_objects(<target> <library> ...): links into <target> the objects of the given
+# libraries and of every library of ours they lean on, in place of the shared libraries, with the
+# system libraries they use. A process made of fifty shared libraries of ours spends most of its
+# start in the dynamic loader (tens of thousands of symbol lookups); one binary binds them when
+# it is linked. Every object goes in, so class registrations still run at start, and a library's
+# objects come after those of the libraries it leans on: static initialisers run in link order,
+# and one that fills another library's slot must find that slot constructed, as the dynamic
+# loader's order of shared libraries guaranteed.
+function(kestrin_link_objects target)
+  set_property(GLOBAL PROPERTY _kestrin_seen "")
+  set_property(GLOBAL PROPERTY _kestrin_ordered "")
+  set_property(GLOBAL PROPERTY _kestrin_system "")
+  foreach(lib IN LISTS ARGN)
+    _kestrin_order_after_dependencies(${lib})
+  endforeach()
+  get_property(ordered GLOBAL PROPERTY _kestrin_ordered)
+  get_property(system GLOBAL PROPERTY _kestrin_system)
+  list(REMOVE_DUPLICATES system)
+  foreach(lib IN LISTS ordered)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
+  endforeach()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${system})
+  # The native modules take the runtime from the process that loads them.
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()
+
+# Appends `lib` to the global list _kestrin_ordered after every library of ours it links, and the
+# other libraries it links to _kestrin_system.
+function(_kestrin_order_after_dependencies lib)
+  get_property(seen GLOBAL PROPERTY _kestrin_seen)
+  if(lib IN_LIST seen)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _kestrin_seen ${lib})
+  get_target_property(deps ${lib} LINK_LIBRARIES)
+  foreach(dep IN LISTS deps)
+    if(TARGET ${dep} AND dep MATCHES "^kestrin_")
+      _kestrin_order_after_dependencies(${dep})
+    elseif(dep)
+      set_property(GLOBAL APPEND PROPERTY _kestrin_system ${dep})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY _kestrin_ordered ${lib})
+endfunction()
+
 # kestrin_module(NAME <module name> TARGET <target> [LIBS ...]): a native module loaded by name,
-# built as modules/<name>.so beside the player.
+# built as modules/<name>.so beside the player. Libraries of ours give it their headers only: it
+# binds to the runtime of the process that loads it (the player holds its own copy, a test the
+# shared libraries), so one process never holds two copies of the runtime's state.
 function(kestrin_module)
   cmake_parse_arguments(K "" "NAME;TARGET" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${K_TARGET} MODULE ${sources})
-  target_link_libraries(${K_TARGET} PRIVATE ${K_LIBS})
+  target_include_directories(${K_TARGET} PRIVATE ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+  foreach(lib IN LISTS K_LIBS)
+    if(lib MATCHES "^kestrin_")
+      add_dependencies(${K_TARGET} ${lib})
+    else()
+      target_link_libraries(${K_TARGET} PRIVATE ${lib})
+    endif()
+  endforeach()
   set_target_properties(${K_TARGET} PROPERTIES PREFIX "" OUTPUT_NAME ${K_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${KESTRIN_BIN_DIR}/modules
     CXX_VISIBILITY_PRESET hidden)

@@ -1,6 +1,7 @@
 #include "runview/RunView.hpp"
 
 #include "kit/app/Lib.hpp"
+#include "kit/app/MainLoop.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/Event.hpp"
 #include "lua/ApiTables.hpp"
@@ -118,6 +119,9 @@ void RunView::clearRunMode(int code, bool restart, bool withConsole) {
         s->set_frameRate(60);
         s->quality = rt::String("best");
     }
+    // The teardown's frames show a headless run's stage to nobody: once no script thread is left
+    // to wait for, they follow each other without the frame period between them.
+    nme::MainLoop::setHurry([] { return lua::LuaManager::totalThreads == 0; });
     luaManager->dispose(rt::Dynamic(rt::makeFunction(0, [self, code, restart, withConsole](rt::Args) -> rt::Dynamic {
         self->completeRun(code, restart, withConsole);
         return rt::Dynamic();
@@ -125,6 +129,7 @@ void RunView::clearRunMode(int code, bool restart, bool withConsole) {
 }
 
 void RunView::completeRun(int code, bool restart, bool withConsole) {
+    nme::MainLoop::setHurry(nullptr);
     if (auto s = stage()) {
         s->removeAllEvents(true, rt::Dynamic());
         detachConsole();

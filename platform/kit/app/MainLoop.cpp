@@ -19,6 +19,7 @@ MainLoop* currentLoop = nullptr;
 std::atomic<bool> failureNoted{false};
 Uint32 wakeEvent = 0;
 std::function<void()> quitHandler;
+std::function<bool()> hurryWhile;
 
 InputModifiers modifiersOf(Uint16 mod) {
     InputModifiers m;
@@ -45,6 +46,8 @@ int MainLoop::exitCode() const {
 }
 
 void MainLoop::setQuitHandler(std::function<void()> handler) { quitHandler = std::move(handler); }
+
+void MainLoop::setHurry(std::function<bool()> hurry) { hurryWhile = std::move(hurry); }
 
 void MainLoop::quit() {
     if (quitHandler) quitHandler();
@@ -155,6 +158,10 @@ bool MainLoop::step() {
 void MainLoop::run() {
     while (step()) {
         if (options_.virtualClock) continue;
+        if (options_.headless && hurryWhile && hurryWhile()) {
+            nextFrameMs_ = PollTimer::now();
+            continue;
+        }
         const double period = 1000.0 / (stage_.get_frameRate() > 0 ? stage_.get_frameRate() : 60);
         nextFrameMs_ += period;
         double now = PollTimer::now();

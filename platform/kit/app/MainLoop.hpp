@@ -54,6 +54,10 @@ public:
     // What the window's close asks for. Without a handler the loop ends with status 0; a host
     // that ends its own work first sets one and ends the loop itself (main thread only).
     static void setQuitHandler(std::function<void()> handler);
+    // While `hurry` answers true, a headless loop starts the next frame at once instead of
+    // waiting for the frame period: for frames that show nobody anything, such as those of a run
+    // that is ending. Null paces every frame again (main thread only).
+    static void setHurry(std::function<bool()> hurry);
 
     void setDisplayState(const rt::String& state) override;
     void frameRateChanged(double) override {}

@@ -1,7 +1,6 @@
 #include "kit/media/AudioDevice.hpp"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kit/media/MixerLibrary.hpp"
 #include "runtime/thread/MainThread.hpp"
 
 namespace nme::audio {
@@ -70,10 +70,10 @@ void measurePeaks(int channel, void* stream, int len, void*) {
     device().slots[channel].peakRight.store(float(right) / 32768.f, std::memory_order_relaxed);
 }
 
-bool openWith(const char* driver) {
+bool openWith(const MixerCalls& mix, const char* driver) {
     if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (mix.openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -88,7 +88,7 @@ bool headless() {
 // SDL_Quit (the end of a run) closes the device under the mixer: the mixer is closed too and
 // the channels that were playing count as ended, so the next sound opens everything afresh.
 void forgetClosedDevice(Device& d) {
-    Mix_CloseAudio();
+    mixer()->closeAudio();
     d.tried = d.open = false;
     for (int i = 0; i < kChannels; ++i) {
         if (!d.slots[i].busy) continue;
@@ -105,17 +105,19 @@ bool ensureOpen(const char** why) {
     if (d.open && SDL_WasInit(SDL_INIT_AUDIO) == 0) forgetClosedDevice(d);
     if (!d.tried) {
         d.tried = true;
-        Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
-        d.open = (!headless() && openWith(nullptr)) || openWith("dummy");
-        if (!d.open) {
-            d.failure = "no audio output could be opened";
-        } else {
-            int freq = 0, channels = 0;
-            Uint16 fmt = 0;
-            Mix_QuerySpec(&freq, &fmt, &channels);
-            d.fmt = {freq, channels, int(SDL_AUDIO_BITSIZE(fmt) / 8)};
-            Mix_AllocateChannels(kChannels);
-            Mix_ChannelFinished(channelFinished);
+        if (const MixerCalls* mix = mixer(&d.failure)) {
+            mix->init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
+            d.open = (!headless() && openWith(*mix, nullptr)) || openWith(*mix, "dummy");
+            if (!d.open) {
+                d.failure = "no audio output could be opened";
+            } else {
+                int freq = 0, channels = 0;
+                Uint16 fmt = 0;
+                mix->querySpec(&freq, &fmt, &channels);
+                d.fmt = {freq, channels, int(SDL_AUDIO_BITSIZE(fmt) / 8)};
+                mix->allocateChannels(kChannels);
+                mix->channelFinished(channelFinished);
+            }
         }
     }
     if (!d.open && why) *why = d.failure;
@@ -140,10 +142,11 @@ int play(Mix_Chunk* chunk, int loops, FinishHandler onFinish) {
         d.slots[channel].onFinish = std::move(onFinish);
         d.slots[channel].peakLeft = d.slots[channel].peakRight = 0;
     }
-    Mix_Volume(channel, MIX_MAX_VOLUME);
-    Mix_SetPanning(channel, 255, 255);
-    Mix_RegisterEffect(channel, measurePeaks, nullptr, nullptr);
-    if (Mix_PlayChannel(channel, chunk, loops) < 0) {
+    const MixerCalls& mix = *mixer();  // open, so loaded
+    mix.volume(channel, MIX_MAX_VOLUME);
+    mix.setPanning(channel, 255, 255);
+    mix.registerEffect(channel, measurePeaks, nullptr, nullptr);
+    if (mix.playChannel(channel, chunk, loops) < 0) {
         std::lock_guard<std::mutex> g(d.lock);
         d.slots[channel].busy = false;
         d.slots[channel].onFinish = nullptr;
@@ -153,17 +156,20 @@ int play(Mix_Chunk* chunk, int loops, FinishHandler onFinish) {
 }
 
 void halt(int channel) {
-    if (channel >= 0 && channel < kChannels) Mix_HaltChannel(channel);
+    // Channels exist only once the mixer was loaded.
+    if (channel >= 0 && channel < kChannels)
+        if (const MixerCalls* mix = mixer()) mix->haltChannel(channel);
 }
 
 void setGains(int channel, double left, double right) {
-    if (channel < 0 || channel >= kChannels) return;
+    const MixerCalls* mix = mixer();
+    if (channel < 0 || channel >= kChannels || !mix) return;
     // NaN from a script's transform counts as silence.
     left = left > 0 ? std::min(left, 1.0) : 0.0;
     right = right > 0 ? std::min(right, 1.0) : 0.0;
     double loud = std::max(left, right);
-    Mix_Volume(channel, int(std::lround(loud * MIX_MAX_VOLUME)));
-    if (loud > 0) Mix_SetPanning(channel, Uint8(std::lround(255 * left / loud)), Uint8(std::lround(255 * right / loud)));
+    mix->volume(channel, int(std::lround(loud * MIX_MAX_VOLUME)));
+    if (loud > 0) mix->setPanning(channel, Uint8(std::lround(255 * left / loud)), Uint8(std::lround(255 * right / loud)));
 }
 
 double peak(int channel, bool right) {
@@ -173,7 +179,7 @@ double peak(int channel, bool right) {
 }
 
 void haltAll() {
-    if (device().open) Mix_HaltChannel(-1);
+    if (device().open) mixer()->haltChannel(-1);
 }
 
 int busyChannels() {

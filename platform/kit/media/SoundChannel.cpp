@@ -1,10 +1,9 @@
 #include "kit/media/SoundChannel.hpp"
 
-#include <SDL_mixer.h>
-
 #include <cmath>
 
 #include "kit/media/AudioDevice.hpp"
+#include "kit/media/MixerLibrary.hpp"
 #include "kit/media/SoundData.hpp"
 #include "kit/media/SoundMixer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -19,7 +18,7 @@ rt::Ref<SoundChannel> SoundChannel::start(const std::shared_ptr<SoundData>& data
     ch->startTime_ = std::clamp(std::isfinite(startTime) ? startTime : 0.0, 0.0, data->lengthMs);
     size_t offset = size_t(ch->startTime_ * data->frequency / 1000.0) * data->bytesPerFrame;
     if (offset >= data->chunk->alen) return nullptr;  // nothing left to play
-    ch->chunk_ = Mix_QuickLoad_RAW(data->chunk->abuf + offset, Uint32(data->chunk->alen - offset));
+    ch->chunk_ = audio::mixer()->quickLoadRaw(data->chunk->abuf + offset, Uint32(data->chunk->alen - offset));
     if (!ch->chunk_) return nullptr;
     if (transform) ch->transform_ = transform->clone();
     // A script's loops count is the number of plays; 0 plays once as well.
@@ -37,7 +36,7 @@ rt::Ref<SoundChannel> SoundChannel::start(const std::shared_ptr<SoundData>& data
 
 SoundChannel::~SoundChannel() {
     SoundMixer::removeChannel(this);
-    if (chunk_) Mix_FreeChunk(chunk_);  // samples belong to data_, only the header goes
+    if (chunk_) audio::mixer()->freeChunk(chunk_);  // samples belong to data_, only the header goes
 }
 
 double SoundChannel::get_position() const {

@@ -1,14 +1,14 @@
 #include "kit/media/SoundData.hpp"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include "kit/media/AudioDevice.hpp"
+#include "kit/media/MixerLibrary.hpp"
 
 namespace nme {
 
 SoundData::~SoundData() {
-    if (chunk) Mix_FreeChunk(chunk);
+    if (chunk) audio::mixer()->freeChunk(chunk);  // a chunk was made by the loaded mixer
 }
 
 std::shared_ptr<SoundData> SoundData::decode(const uint8_t* bytes, size_t length, std::string* error) {
@@ -22,7 +22,7 @@ std::shared_ptr<SoundData> SoundData::decode(const uint8_t* bytes, size_t length
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(length));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    Mix_Chunk* chunk = rw ? audio::mixer()->loadWavRw(rw, 1) : nullptr;  // open, so loaded
     if (!chunk) {
         *error = SDL_GetError();
         return nullptr;

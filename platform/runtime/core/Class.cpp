@@ -12,6 +12,8 @@ struct Registry {
     std::mutex lock;
     std::unordered_map<std::string, Class*> byName;
     std::vector<Class*> ordered;
+    std::unordered_map<std::string_view, Class* (*)()> builders;  // names are literals
+    std::vector<Class* (*)()> builderOrder;
 };
 Registry& registry() {
     static Registry* r = new Registry();  // never destroyed: classes outlive static destruction
@@ -87,15 +89,34 @@ void Class::finish() {
 
 Class* Class::resolve(std::string_view name) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.byName.find(std::string(name));
-    return it == r.byName.end() ? nullptr : it->second;
+    Class* (*build)() = nullptr;
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        auto it = r.byName.find(std::string(name));
+        if (it != r.byName.end()) return it->second;
+        auto noted = r.builders.find(name);
+        if (noted == r.builders.end()) return nullptr;
+        build = noted->second;
+    }
+    return build();  // registers the class by its name on the way (finish), outside the lock
 }
 
 std::vector<Class*> Class::all() {
     Registry& r = registry();
+    std::vector<Class* (*)()> builds;
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        builds = r.builderOrder;
+    }
+    for (auto build : builds) build();
     std::lock_guard<std::mutex> g(r.lock);
     return r.ordered;
+}
+
+void Class::noteBuilder(const char* name, Class* (*build)()) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    if (r.builders.emplace(std::string_view(name), build).second) r.builderOrder.push_back(build);
 }
 
 int Class::enumIndexOf(std::string_view ctorName) const {

@@ -97,8 +97,14 @@ public:
     bool hasField(const String& name) const override;
     std::vector<String> fieldNames() const override;
 
+    // By name, built first if it was only noted (noteBuilder).
     static Class* resolve(std::string_view name);
+    // Every class, the noted ones built.
     static std::vector<Class*> all();
+    // Notes how to build the class `name` (RT_REGISTER's staticClass): it is built on first use,
+    // by its staticClass or by name. Built at start, the classes of the whole kit cost every run
+    // a few milliseconds, most of them for classes the run never touches.
+    static void noteBuilder(const char* name, Class* (*build)());
 
     // Building (see ClassBuilder); not for use after registration.
     Member& addMember(Member m);

@@ -381,11 +381,13 @@ Class* registerInterface(const char* name);
 #define RT_CONCAT_(a, b) a##b
 #define RT_CONCAT(a, b) RT_CONCAT_(a, b)
 
-// Next to the class's definitions: builds and registers the class when the library loads.
+// Next to the class's definitions: registers the class when the library loads, to be built on
+// first use (Class::noteBuilder).
 #define RT_REGISTER(T, name, ...)                                                          \
     ::rt::Class* T::staticClass() {                                                        \
         static ::rt::Class* c = ::rt::detail::buildClass<T>(name, __VA_ARGS__);           \
         return c;                                                                          \
     }                                                                                      \
     ::rt::Class* T::getClass() const { return staticClass(); }                             \
-    [[maybe_unused]] static const bool RT_CONCAT(rtRegistered_, __LINE__) = (T::staticClass(), true)
+    [[maybe_unused]] static const bool RT_CONCAT(rtRegistered_, __LINE__) =                \
+        (::rt::Class::noteBuilder(name, &T::staticClass), true)

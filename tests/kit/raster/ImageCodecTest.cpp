@@ -133,6 +133,11 @@ TEST(ImageCodec, PngRoundTripIsExactAndJpegClose) {
     ASSERT_EQ(back.width, 7);
     for (size_t i = 0; i < s.pixels.size(); ++i)
         EXPECT_EQ(unpremultiply(back.pixels[i]), unpremultiply(s.pixels[i])) << i;
+    // Opaque: written without alpha, read back with every pixel's colour and full alpha.
+    png = encodePng(s, false);
+    ASSERT_TRUE(decodeImage(png.data(), png.size(), back, error)) << error;
+    for (size_t i = 0; i < s.pixels.size(); ++i)
+        EXPECT_EQ(back.pixels[i], unpremultiply(s.pixels[i]) | 0xFF000000u) << i;
 
     Surface flat(16, 16, 0xFF3366CCu);
     std::vector<uint8_t> jpg = encodeJpeg(flat, 95);

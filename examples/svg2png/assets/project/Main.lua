@@ -39,6 +39,26 @@ local function fromStart(path)
     return start .. "/" .. path
 end
 
+-- Written beside the target and renamed over it, so no reader meets half a picture. Not stored to
+-- the disk before the rename, as a whole-file save would be: a converter's output can be made
+-- again, and that wait was a quarter of a run.
+local function writeFile(path, bytes)
+    local part = path .. ".part"
+    local file, why = io.open(part, "wb")
+    if not file then error("cannot write " .. path .. ": " .. tostring(why), 0) end
+    local written, writeWhy = file:write(bytes)
+    local closed, closeWhy = file:close()
+    if not (written and closed) then
+        os.remove(part)
+        error("cannot write " .. path .. ": " .. tostring(writeWhy or closeWhy), 0)
+    end
+    local renamed, renameWhy = os.rename(part, path)
+    if not renamed then
+        os.remove(part)
+        error("cannot write " .. path .. ": " .. tostring(renameWhy), 0)
+    end
+end
+
 local function folderOf(path)
     return path:match("^(.*)/[^/]*$") or "."
 end
@@ -57,7 +77,7 @@ local function convert()
     svg:render(shape.graphics)
     local bitmap = make.bitmap(width, height)
     bitmap:draw(shape)
-    bitmap:encode("png"):writeFile(output)
+    writeFile(output, bitmap:encode("png"):asString())
 end
 
 -- Ends the run with the exit status: through the player where it runs the bundle, else at once.
