@@ -111,6 +111,7 @@ const char* DefaultLuaVars::bootstrapScript() {
 do
     local build, names, lib = ___libTable, ___libTableNames, Lib
     ___libTable, ___libTableNames = nil, nil
+    local next_of, pairs_of = next, pairs
     setmetatable(lib, {__index = function(lib, key)
         local value = build(key)
         if value ~= nil then
@@ -118,31 +119,53 @@ do
         end
         return value
     end})
-    -- Enumerating Lib builds the tables nobody has used yet, so it lists every one.
+    -- Enumerating Lib lists every table; one not used yet is listed as a stand-in, built into
+    -- itself on its first use (enumerating it too), so a session that lists Lib pays for no table.
+    local waiting, unbuilt = setmetatable({}, {__mode = "k"}), 0
+    local function fill(standIn)
+        local built = build(waiting[standIn]) or {}
+        waiting[standIn], unbuilt = nil, unbuilt - 1
+        setmetatable(standIn, getmetatable(built))
+        for key, value in next_of, built do
+            rawset(standIn, key, value)
+        end
+        return standIn
+    end
+    local standInMeta = {
+        __index = function(standIn, key) return fill(standIn)[key] end,
+        __newindex = function(standIn, key, value) rawset(fill(standIn), key, value) end,
+    }
     local complete = false
     local function complete_lib()
         for i = 1, #names do
-            local _ = lib[names[i]]
+            local name = names[i]
+            if rawget(lib, name) == nil then
+                local standIn = setmetatable({}, standInMeta)
+                waiting[standIn], unbuilt = name, unbuilt + 1
+                rawset(lib, name, standIn)
+            end
         end
         complete = true
+    end
+    local function unlisted(t)
+        return (not complete and rawequal(t, lib)) or (unbuilt > 0 and waiting[t] ~= nil)
     end
     -- A non-table fails as the library function would, at the caller's line.
     local function check(name, given, t)
         if type(t) ~= "table" then
             error("bad argument #1 to '" .. name .. "' (table expected, got " .. (given > 0 and type(t) or "no value") .. ")", 3)
         end
-        if not complete and rawequal(t, lib) then complete_lib() end
+        if rawequal(t, lib) then complete_lib() else fill(t) end
     end
-    local next_of, pairs_of = next, pairs
-    -- Tables other than Lib, and Lib once complete, go straight through.
+    -- Other tables, and these once complete, go straight through.
     next = function(...)
         local t, key = ...
-        if type(t) ~= "table" or (not complete and rawequal(t, lib)) then check("next", select("#", ...), t) end
+        if type(t) ~= "table" or unlisted(t) then check("next", select("#", ...), t) end
         return next_of(t, key)
     end
     pairs = function(...)
         local t = ...
-        if type(t) ~= "table" or (not complete and rawequal(t, lib)) then check("pairs", select("#", ...), t) end
+        if type(t) ~= "table" or unlisted(t) then check("pairs", select("#", ...), t) end
         return pairs_of(t)
     end
 end

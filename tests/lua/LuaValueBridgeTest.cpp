@@ -204,6 +204,27 @@ TEST_F(LuaValueBridgeTest, MembersByName) {
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
+// Numbers reach typed members without Dynamic arguments when a call gives all of them; they
+// must convert exactly as the general path does.
+TEST_F(LuaValueBridgeTest, NumbersReachTypedMembersAsReflectionConvertsThem) {
+    auto probe = rt::make<Probe>(1);
+    t.vm->setVars(rt::makeAnon({{"p", probe}}));
+    for (std::string v : {"7", "2.7", "-2.7", "2^32 + 5", "-2^31 - 1", "1e300", "0/0", "-0.0"}) {
+        const rt::Dynamic args[] = {t.run("return echo(" + v + ")"), 0};
+        const rt::Dynamic viaHost = rt::callMethod(rt::Dynamic(probe), rt::String("add"), rt::Args(args, 2));
+        EXPECT_TRUE(rt::equals(t.run("return p:add(" + v + ", 0)"), viaHost)) << v;
+        rt::setField(rt::Dynamic(probe), rt::String("count"), args[0]);
+        const int written = probe->count;
+        t.run("p.count = " + v);
+        EXPECT_EQ(probe->count, written) << v;
+    }
+    // Other values and shorter calls go the general way: numeric text, defaults, TypeErrors.
+    EXPECT_TRUE(rt::equals(t.run("return p:add('3', 4) + p:add(5)"), 12));
+    EXPECT_TRUE(rt::equals(t.run("return select(2, pcall(p.add, p, {}, 1))"),
+                           "TypeError: lua.test.Probe.add: argument 1 must be a number, got a table"));
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
 TEST_F(LuaValueBridgeTest, WritingReadOnlyOrUnknownMembersRaisesInvalidField) {
     t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}}));
     EXPECT_TRUE(rt::equals(t.run("local ok, e = pcall(function() p.id = 1 end) return e"), "Invalid field:id"));
