@@ -64,9 +64,6 @@ const rt::Member* memberNamedBy(lua_State* L, int keyIndex) {
     return static_cast<const rt::Member*>(lua_touserdata(L, -1));
 }
 
-// obj:m(a, b) passes the object again; obj.m(a, b) does not. A first argument that is the object
-// itself is always dropped: colon calls that leave optional parameters out are common, and they
-// look the same as a dot call passing the object to its own method.
 // Reads the arguments at first..top as numbers when there are exactly `arity` of them and all
 // are numbers: a call the member's number invoker takes.
 bool numberArguments(lua_State* L, int first, int top, int arity, double* out) {
@@ -78,6 +75,9 @@ bool numberArguments(lua_State* L, int first, int top, int arity, double* out) {
     return true;
 }
 
+// obj:m(a, b) passes the object again; obj.m(a, b) does not. A first argument that is the object
+// itself is always dropped: colon calls that leave optional parameters out are common, and they
+// look the same as a dot call passing the object to its own method.
 int boundMethodEntry(lua_State* L) {
     auto* box = static_cast<HostBox*>(lua_touserdata(L, lua_upvalueindex(kBoundSelf)));
     auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(kBoundMember)));
