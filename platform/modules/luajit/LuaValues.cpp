@@ -8,10 +8,12 @@
 
 #include "LuaFunctions.hpp"
 #include "LuaHostObjects.hpp"
+#include "LuaLazyTables.hpp"
 #include "LuaRegistry.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/LazyRecord.hpp"
 
 namespace luajit {
 
@@ -31,14 +33,6 @@ int bindingIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_gettable(L, -2);
     return 1;
-}
-
-// Bindings hold `_` first (api::binding): one name to compare, not a search of every record
-// that reaches Lua, result rows among them.
-bool isBinding(const rt::Anon& record) {
-    if (record.size() == 0) return false;
-    const rt::String& first = record.nameAt(0);
-    return first.length() == 1 && first.data()[0] == '_' && record.valueAt(0).as<rt::Class>() != nullptr;
 }
 
 void pushRecord(lua_State* L, LuaVm& vm, const rt::Anon& record, int depth) {
@@ -87,6 +81,14 @@ void pushArray(lua_State* L, LuaVm& vm, const rt::Array& array, int depth) {
 }
 
 }  // namespace
+
+// Bindings hold `_` first (api::binding): one name to compare, not a search of every record
+// that reaches Lua, result rows among them.
+bool isBinding(const rt::Anon& record) {
+    if (record.size() == 0) return false;
+    const rt::String& first = record.nameAt(0);
+    return first.length() == 1 && first.data()[0] == '_' && record.valueAt(0).as<rt::Class>() != nullptr;
+}
 
 rt::String keyText(lua_State* L, int index) {
     switch (lua_type(L, index)) {
@@ -162,6 +164,7 @@ long arrayLength(lua_State* L, int index) {
 
 rt::Dynamic tableToHost(lua_State* L, LuaVm& vm, int index, int depth) {
     checkNesting(L, depth);
+    fillLazyTable(L, vm, index);  // the host sees every field
     if (long length = arrayLength(L, index); length >= 0) {
         auto array = rt::make<rt::Array>();
         array->items().reserve(size_t(length));
@@ -204,6 +207,7 @@ void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth) {
     const std::type_info& type = typeid(*object);
     if (type == typeid(rt::Anon)) return pushRecord(L, vm, *static_cast<rt::Anon*>(object), depth);
     if (type == typeid(rt::Array)) return pushArray(L, vm, *static_cast<rt::Array*>(object), depth);
+    if (type == typeid(rt::LazyRecord)) return pushLazyTable(L, vm, object);
     if (pushIdentity(L, object)) return;
     if (auto* function = dynamic_cast<rt::Function*>(object)) return pushFunction(L, vm, function);
     pushNewHostObject(L, vm, object);
@@ -265,6 +269,7 @@ int openBridge(lua_State* L) {
     lua_setfield(L, -2, "__index");
     setRegistryEntry(L, registry::bindingMeta);
     openHostObjects(L);
+    openLazyTables(L);
     openFunctions(L);
     openTracebackHandler(L);
     return 0;
