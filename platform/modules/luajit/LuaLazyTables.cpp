@@ -13,32 +13,17 @@ namespace luajit {
 
 namespace {
 
-// The userdata that keeps a table's host record until the table is filled or collected.
-struct SourceBox {
-    rt::Object* source;
-};
-
-int collectSource(lua_State* L) {
-    auto* box = static_cast<SourceBox*>(lua_touserdata(L, 1));
-    if (box && box->source) {
-        rt::Object* source = box->source;
-        box->source = nullptr;
-        source->release();
-    }
-    return 0;
-}
-
 // The record behind the table at `index` while it is not filled, else null; makes a
 // LazyRecord's record on the first call (which may throw).
 rt::Ref<rt::Anon> sourceOf(lua_State* L, int index) {
     pushRegistryEntry(L, registry::lazySources);
     lua_pushvalue(L, index);
     lua_rawget(L, -2);
-    auto* box = static_cast<SourceBox*>(lua_touserdata(L, -1));
+    auto* box = static_cast<RetainedObject*>(lua_touserdata(L, -1));
     lua_pop(L, 2);
-    if (!box || !box->source) return nullptr;
-    if (auto* lazy = dynamic_cast<rt::LazyRecord*>(box->source)) return lazy->record();
-    return rt::Ref<rt::Anon>(dynamic_cast<rt::Anon*>(box->source));
+    if (!box || !box->object) return nullptr;
+    if (auto* lazy = dynamic_cast<rt::LazyRecord*>(box->object)) return lazy->record();
+    return rt::Ref<rt::Anon>(dynamic_cast<rt::Anon*>(box->object));
 }
 
 // A namespace inside a lazy record is read lazily too; class bindings and everything else
@@ -96,11 +81,11 @@ void pushLazyTable(lua_State* L, LuaVm&, rt::Object* source) {
     lua_setmetatable(L, -2);
     pushRegistryEntry(L, registry::lazySources);
     lua_pushvalue(L, -2);
-    auto* box = static_cast<SourceBox*>(lua_newuserdata(L, sizeof(SourceBox)));
-    box->source = nullptr;
+    auto* box = static_cast<RetainedObject*>(lua_newuserdata(L, sizeof(RetainedObject)));
+    box->object = nullptr;
     pushRegistryEntry(L, registry::lazySourceMeta);
     lua_setmetatable(L, -2);
-    box->source = source;  // retained from here: __gc lets go even if what follows fails
+    box->object = source;  // retained from here: __gc lets go even if what follows fails
     source->retain();
     lua_rawset(L, -3);
     lua_pop(L, 1);
@@ -149,7 +134,7 @@ void openLazyTables(lua_State* L) {
     setRegistryEntry(L, registry::lazyMeta);
 
     lua_createtable(L, 0, 2);
-    lua_pushcfunction(L, collectSource);
+    lua_pushcfunction(L, collectRetainedObject);
     lua_setfield(L, -2, "__gc");
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");
