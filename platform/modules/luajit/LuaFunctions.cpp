@@ -18,15 +18,25 @@ const LuaFunctionRef* asReference(const rt::Object* identity) {
     return identity && typeid(*identity) == typeid(LuaFunctionRef) ? static_cast<const LuaFunctionRef*>(identity) : nullptr;
 }
 
-// The upvalue of a host function's closure is a RetainedObject holding the function.
-rt::Function* boxedFunction(void* box) {
-    return box ? static_cast<rt::Function*>(static_cast<RetainedObject*>(box)->object) : nullptr;
+// Upvalue of a host function's closure: the box that retains the function.
+struct FunctionBox {
+    rt::Function* function;
+};
+
+int collectFunctionBox(lua_State* L) {
+    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, 1));
+    if (box && box->function) {
+        rt::Function* function = box->function;
+        box->function = nullptr;
+        function->release();
+    }
+    return 0;
 }
 
 int hostFunctionEntry(lua_State* L) {
-    void* box = lua_touserdata(L, lua_upvalueindex(1));
+    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, lua_upvalueindex(1)));
     int n = guarded(L, [&](LuaVm& vm) {
-        rt::Ref<rt::Function> function(boxedFunction(box));
+        rt::Ref<rt::Function> function(box->function);
         if (!function) rt::throwError(rt::String("Host function released"));
         ArgList args(L, vm, 1, lua_gettop(L));
         rt::Dynamic result = function->call(args.view());
@@ -62,11 +72,11 @@ void pushFunction(lua_State* L, LuaVm& vm, rt::Function* function) {
     }
     if (pushIdentity(L, function)) return;
     luaL_checkstack(L, 4, "host function");
-    auto* box = static_cast<RetainedObject*>(lua_newuserdata(L, sizeof(RetainedObject)));
-    box->object = nullptr;
+    auto* box = static_cast<FunctionBox*>(lua_newuserdata(L, sizeof(FunctionBox)));
+    box->function = nullptr;
     pushRegistryEntry(L, registry::functionBoxMeta);
     lua_setmetatable(L, -2);
-    box->object = function;
+    box->function = function;
     function->retain();
     lua_pushcclosure(L, hostFunctionEntry, 1);
     recordIdentity(L, function);
@@ -75,9 +85,9 @@ void pushFunction(lua_State* L, LuaVm& vm, rt::Function* function) {
 rt::Function* hostFunctionAt(lua_State* L, int index) {
     if (lua_tocfunction(L, index) != hostFunctionEntry) return nullptr;
     lua_getupvalue(L, index, 1);
-    void* box = lua_touserdata(L, -1);
+    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    return boxedFunction(box);
+    return box ? box->function : nullptr;
 }
 
 rt::Dynamic luaFunctionToHost(lua_State* L, LuaVm& vm, int index) {
@@ -107,7 +117,7 @@ void openFunctions(lua_State* L) {
     setRegistryEntry(L, registry::functionIds);
 
     lua_newtable(L);
-    lua_pushcfunction(L, collectRetainedObject);
+    lua_pushcfunction(L, collectFunctionBox);
     lua_setfield(L, -2, "__gc");
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");

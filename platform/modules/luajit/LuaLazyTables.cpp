@@ -19,11 +19,11 @@ rt::Ref<rt::Anon> sourceOf(lua_State* L, int index) {
     pushRegistryEntry(L, registry::lazySources);
     lua_pushvalue(L, index);
     lua_rawget(L, -2);
-    auto* box = static_cast<RetainedObject*>(lua_touserdata(L, -1));
+    auto* source = static_cast<rt::Object*>(lua_touserdata(L, -1));
     lua_pop(L, 2);
-    if (!box || !box->object) return nullptr;
-    if (auto* lazy = dynamic_cast<rt::LazyRecord*>(box->object)) return lazy->record();
-    return rt::Ref<rt::Anon>(dynamic_cast<rt::Anon*>(box->object));
+    if (!source) return nullptr;
+    if (auto* lazy = dynamic_cast<rt::LazyRecord*>(source)) return lazy->record();
+    return rt::Ref<rt::Anon>(dynamic_cast<rt::Anon*>(source));
 }
 
 // A namespace inside a lazy record is read lazily too; class bindings and everything else
@@ -74,19 +74,15 @@ int fillEntry(lua_State* L) {
 
 }  // namespace
 
-void pushLazyTable(lua_State* L, LuaVm&, rt::Object* source) {
+void pushLazyTable(lua_State* L, LuaVm& vm, rt::Object* source) {
     luaL_checkstack(L, 6, "lazy table");
+    vm.keepUntilClose(source);
     lua_newtable(L);
     pushRegistryEntry(L, registry::lazyMeta);
     lua_setmetatable(L, -2);
     pushRegistryEntry(L, registry::lazySources);
     lua_pushvalue(L, -2);
-    auto* box = static_cast<RetainedObject*>(lua_newuserdata(L, sizeof(RetainedObject)));
-    box->object = nullptr;
-    pushRegistryEntry(L, registry::lazySourceMeta);
-    lua_setmetatable(L, -2);
-    box->object = source;  // retained from here: __gc lets go even if what follows fails
-    source->retain();
+    lua_pushlightuserdata(L, source);
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }
@@ -123,7 +119,7 @@ void fillLazyTable(lua_State* L, LuaVm& vm, int index) {
 }
 
 void openLazyTables(lua_State* L) {
-    pushWeakTable(L, "k");
+    pushWeakTable(L, "k");  // -> the light userdata of its source, which the VM keeps
     setRegistryEntry(L, registry::lazySources);
 
     lua_createtable(L, 0, 2);
@@ -132,13 +128,6 @@ void openLazyTables(lua_State* L) {
     lua_pushcfunction(L, fillEntry);
     lua_setfield(L, -2, "__fill");
     setRegistryEntry(L, registry::lazyMeta);
-
-    lua_createtable(L, 0, 2);
-    lua_pushcfunction(L, collectRetainedObject);
-    lua_setfield(L, -2, "__gc");
-    lua_pushboolean(L, 0);
-    lua_setfield(L, -2, "__metatable");
-    setRegistryEntry(L, registry::lazySourceMeta);
 }
 
 }  // namespace luajit

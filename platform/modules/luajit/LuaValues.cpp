@@ -82,16 +82,6 @@ void pushArray(lua_State* L, LuaVm& vm, const rt::Array& array, int depth) {
 
 }  // namespace
 
-int collectRetainedObject(lua_State* L) {
-    auto* box = static_cast<RetainedObject*>(lua_touserdata(L, 1));
-    if (box && box->object) {
-        rt::Object* object = box->object;
-        box->object = nullptr;
-        object->release();
-    }
-    return 0;
-}
-
 // Bindings hold `_` first (api::binding): one name to compare, not a search of every record
 // that reaches Lua, result rows among them.
 bool isBinding(const rt::Anon& record) {

@@ -19,14 +19,6 @@ constexpr int kMaxNesting = 100;
 void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth = 0);
 rt::Dynamic toHost(lua_State* L, LuaVm& vm, int index, int depth = 0);
 
-// A userdata that keeps one host object (a host function's, a lazy table's record) until Lua
-// collects it; `collectRetainedObject` is its __gc (a second call, which a script can make,
-// does nothing).
-struct RetainedObject {
-    rt::Object* object;
-};
-int collectRetainedObject(lua_State* L);
-
 // Whether a record is a class binding {_, new}, which reads what it lacks from its class.
 bool isBinding(const rt::Anon& record);
 
