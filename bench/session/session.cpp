@@ -1,7 +1,8 @@
 // One web-style session's whole life: made, armed and run with an empty script, terminated;
-// beside it a bare LuaJIT state that opens the same libraries and runs the same empty chunk. A
-// second row runs a script that enumerates Lib, so every table is built. The split rows time
-// each step of the session on its own.
+// beside it a bare LuaJIT state that opens the same libraries and runs the same empty chunk.
+// Further rows run a script that enumerates Lib (which lists every table and builds none) and
+// one that uses every table once (which builds them all). The split rows time each step of the
+// session on its own.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -43,8 +44,13 @@ void runCycles(benchmark::State& state, const char* script) {
 
 void BM_SessionCycle_Session(benchmark::State& state) { runCycles(state, ""); }
 
-// The same cycle with a script that enumerates Lib, which builds every table.
+// The same cycle with a script that enumerates Lib.
 void BM_SessionEveryTable_Session(benchmark::State& state) { runCycles(state, "for _ in pairs(Lib) do end"); }
+
+// The same cycle with a script that builds every table, by reading a member of each.
+void BM_SessionEveryTableBuilt_Session(benchmark::State& state) {
+    runCycles(state, "for _, t in pairs(Lib) do local _ = next(t) end");
+}
 
 void BM_SessionCycle_Baseline(benchmark::State& state) {
     for (auto _ : state) {
@@ -84,6 +90,7 @@ void BM_SessionSplit(benchmark::State& state) {
 BENCHMARK(BM_SessionCycle_Session);
 BENCHMARK(BM_SessionCycle_Baseline);
 BENCHMARK(BM_SessionEveryTable_Session);
+BENCHMARK(BM_SessionEveryTableBuilt_Session);
 BENCHMARK(BM_SessionSplit);
 
 [[maybe_unused]] const int modulePathSet = setenv("KESTRIN_MODULE_PATH", KESTRIN_MODULE_DIR, 0);

@@ -7,6 +7,7 @@
 #include "lua/LuaJIT.hpp"
 #include "lua/LuaManager.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/LazyRecord.hpp"
 #include "runtime/text/StringTools.hpp"
 
 namespace kestrin::lua {
@@ -27,23 +28,21 @@ rt::Dynamic DefaultLuaVars::getNME(LuaManager& manager, LuaSession& session) {
 rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session) {
     rt::WeakRef<LuaManager> weakManager(&manager);
     rt::WeakRef<LuaSession> weakSession(&session);
-    auto load = rt::makeFunction(1, [weakManager, weakSession](rt::Args args) -> rt::Dynamic {
-        const rt::String key = rt::arg(args, 0).asString();
-        auto manager = weakManager.lock();
-        auto session = weakSession.lock();
-        if (!manager || !session) return rt::Dynamic();
-        for (const char* known : kApiTableOrder)
-            if (key.view() == known) {
-                ApiTableBuilder build = apiTable(known);
-                return build ? build(*manager, *session) : rt::Dynamic(rt::make<rt::Anon>());
-            }
-        return rt::Dynamic();
-    });
-    auto names = rt::makeArray();
-    for (const char* key : kApiTableOrder) names->push(rt::Dynamic(key));
-    return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(rt::makeAnon({{"Project", session.luaProject}}))},
-                                     {"___libTable", rt::Dynamic(load)},
-                                     {"___libTableNames", rt::Dynamic(names)}}));
+    auto lib = rt::make<rt::Anon>();
+    lib->reserve(std::size(kApiTableOrder) + 1);
+    for (const char* key : kApiTableOrder) {
+        lib->append(rt::String(key), rt::Dynamic(rt::make<rt::LazyRecord>([weakManager, weakSession, key]() -> rt::Ref<rt::Anon> {
+            auto manager = weakManager.lock();
+            auto session = weakSession.lock();
+            ApiTableBuilder build = apiTable(key);
+            if (!manager || !session || !build) return nullptr;
+            return build(*manager, *session).ref<rt::Anon>();
+        })));
+    }
+    // Lib itself crosses whole: its Project at once (a table that cannot cross fails the set-up),
+    // the others as tables that are filled when read.
+    lib->append(rt::String("Project"), session.luaProject);
+    return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(lib)}}));
 }
 
 rt::String DefaultLuaVars::normalizePath(const rt::String& path) {
@@ -109,40 +108,26 @@ rt::Ref<rt::Array> DefaultLuaVars::standardLibraries() {
 const char* DefaultLuaVars::bootstrapScript() {
     return R"lua(
 do
-    local build, names, lib = ___libTable, ___libTableNames, Lib
-    ___libTable, ___libTableNames = nil, nil
-    setmetatable(lib, {__index = function(lib, key)
-        local value = build(key)
-        if value ~= nil then
-            rawset(lib, key, value)
-        end
-        return value
-    end})
-    -- Enumerating Lib builds the tables nobody has used yet, so it lists every one.
-    local complete = false
-    local function complete_lib()
-        for i = 1, #names do
-            local _ = lib[names[i]]
-        end
-        complete = true
-    end
-    -- A non-table fails as the library function would, at the caller's line.
-    local function check(name, given, t)
+    -- Lib's tables are made field by field as scripts read them; enumerating one first makes
+    -- the rest of it (its metatable's __fill), so it lists every field.
+    local next_of, pairs_of, getmetatable, rawget, type = next, pairs, getmetatable, rawget, type
+    local function prepare(name, given, t)
         if type(t) ~= "table" then
+            -- A non-table fails as the library function would, at the caller's line.
             error("bad argument #1 to '" .. name .. "' (table expected, got " .. (given > 0 and type(t) or "no value") .. ")", 3)
         end
-        if not complete and rawequal(t, lib) then complete_lib() end
+        local meta = getmetatable(t)
+        local fill = type(meta) == "table" and rawget(meta, "__fill")
+        if fill then fill(t) end
     end
-    local next_of, pairs_of = next, pairs
-    -- Tables other than Lib, and Lib once complete, go straight through.
     next = function(...)
         local t, key = ...
-        if type(t) ~= "table" or (not complete and rawequal(t, lib)) then check("next", select("#", ...), t) end
+        prepare("next", select("#", ...), t)
         return next_of(t, key)
     end
     pairs = function(...)
         local t = ...
-        if type(t) ~= "table" or (not complete and rawequal(t, lib)) then check("pairs", select("#", ...), t) end
+        prepare("pairs", select("#", ...), t)
         return pairs_of(t)
     end
 end

@@ -19,9 +19,10 @@ public:
 
     // {Lib = {Away3D, Media, OAuth, Reflect, Project, WebServer, SQLight, Str, Sys, Web, WebView, Tool}}
     static rt::Dynamic getNME(LuaManager& manager, LuaSession& session);
-    // The same globals for a VM, with each table but Project built on the first access to it
-    // (the prelude of the bootstrap installs the look-up): a page that never reads Lib.Media
-    // never pays for it.
+    // The same globals for a VM, read field by field (rt::LazyRecord): each table but Project is
+    // built on the first access to it and reaches Lua one field at a time, so a page that never
+    // reads Lib.Media never pays for it, and one that reads Lib.Media.Display pays for no other
+    // namespace of it.
     static rt::Dynamic getLazyNME(LuaManager& manager, LuaSession& session);
     // Trimmed, "\" turned into "/", and "/"-rooted; throws "Empty path" / "Incorrect path: ...".
     static rt::String normalizePath(const rt::String& path);

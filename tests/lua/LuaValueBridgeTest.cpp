@@ -5,6 +5,7 @@
 #include "LuaTestSupport.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/LazyRecord.hpp"
 
 using namespace luatest;
 
@@ -201,6 +202,52 @@ TEST_F(LuaValueBridgeTest, MembersByName) {
         EXPECT_TRUE(rt::equals(t.run(chunk), expected)) << chunk << " gave " << rt::toString(t.run(chunk)).str();
     EXPECT_EQ(probe->count, 5);
     EXPECT_EQ(probe->get_label(), "set");
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
+// Numbers reach typed members without Dynamic arguments when a call gives all of them; they
+// must convert exactly as the general path does.
+TEST_F(LuaValueBridgeTest, NumbersReachTypedMembersAsReflectionConvertsThem) {
+    auto probe = rt::make<Probe>(1);
+    t.vm->setVars(rt::makeAnon({{"p", probe}}));
+    for (std::string v : {"7", "2.7", "-2.7", "2^32 + 5", "-2^31 - 1", "1e300", "0/0", "-0.0"}) {
+        const rt::Dynamic args[] = {t.run("return echo(" + v + ")"), 0};
+        const rt::Dynamic viaHost = rt::callMethod(rt::Dynamic(probe), rt::String("add"), rt::Args(args, 2));
+        EXPECT_TRUE(rt::equals(t.run("return p:add(" + v + ", 0)"), viaHost)) << v;
+        rt::setField(rt::Dynamic(probe), rt::String("count"), args[0]);
+        const int written = probe->count;
+        t.run("p.count = " + v);
+        EXPECT_EQ(probe->count, written) << v;
+    }
+    // Other values and shorter calls go the general way: numeric text, defaults, TypeErrors.
+    EXPECT_TRUE(rt::equals(t.run("return p:add('3', 4) + p:add(5)"), 12));
+    EXPECT_TRUE(rt::equals(t.run("return select(2, pcall(p.add, p, {}, 1))"),
+                           "TypeError: lua.test.Probe.add: argument 1 must be a number, got a table"));
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
+// A lazy record reaches Lua as a table made field by field: its maker runs on the first read,
+// namespaces inside it are lazy too, `__fill` makes the rest, and the host reads it whole.
+TEST_F(LuaValueBridgeTest, LazyRecordsAreMadeFieldByFieldAndReadWhole) {
+    int made = 0;
+    auto lazy = rt::make<rt::LazyRecord>([&made] {
+        ++made;
+        auto inner = rt::makeAnon({{"deep", 2}});
+        auto binding = rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())}});
+        return rt::makeAnon({{"a", 1}, {"ns", rt::Dynamic(inner)}, {"Probe", rt::Dynamic(binding)},
+                             {"other", rt::Dynamic(rt::makeAnon({{"x", 3}}))}});
+    });
+    t.vm->setVars(rt::makeAnon({{"lazy", rt::Dynamic(lazy)}}));
+    EXPECT_TRUE(rt::equals(t.run("return type(lazy) .. tostring(rawget(lazy, 'a'))"), "tablenil"));
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(rt::equals(t.run("return lazy.a + lazy.ns.deep + lazy.Probe.MAX"), 13));
+    EXPECT_TRUE(rt::equals(t.run("return rawequal(lazy.ns, lazy.ns) and rawget(lazy, 'a') == 1 and lazy.none == nil"), true));
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(rt::equals(t.run("lazy.mine = 5 getmetatable(lazy).__fill(lazy) local n = 0 for _ in next, lazy do n = n + 1 end "
+                                 "return n .. ' ' .. tostring(getmetatable(lazy)) .. ' ' .. lazy.mine"),
+                           "5 nil 5"));
+    const rt::Dynamic whole = t.run("return echo(lazy.other)");
+    EXPECT_TRUE(rt::equals(rt::getField(whole, rt::String("x")), 3));
     EXPECT_TRUE(t.errors.messages().empty());
 }
 

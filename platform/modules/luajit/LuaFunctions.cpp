@@ -1,5 +1,7 @@
 #include "LuaFunctions.hpp"
 
+#include <typeinfo>
+
 #include "LuaCalls.hpp"
 #include "LuaProtect.hpp"
 #include "LuaRegistry.hpp"
@@ -10,6 +12,11 @@
 namespace luajit {
 
 namespace {
+
+// Told by its exact type (the class is final): every host function that goes to Lua asks.
+const LuaFunctionRef* asReference(const rt::Object* identity) {
+    return identity && typeid(*identity) == typeid(LuaFunctionRef) ? static_cast<const LuaFunctionRef*>(identity) : nullptr;
+}
 
 // Upvalue of a host function's closure: the box that retains the function.
 struct FunctionBox {
@@ -48,18 +55,18 @@ LuaFunctionRef::~LuaFunctionRef() { vm_->releaseRef(ref_); }
 rt::Dynamic LuaFunctionRef::call(rt::Args args) { return callReference(*vm_, *this, args); }
 
 bool LuaFunctionRef::sameIdentity(const rt::Function& other) const {
-    auto* ref = dynamic_cast<const LuaFunctionRef*>(other.identity());
+    const LuaFunctionRef* ref = asReference(other.identity());
     return ref && ref->vm_ == vm_ && ref->id_ == id_;
 }
 
 const LuaFunctionRef* referenceOf(const rt::Dynamic& value) {
     auto* function = value.as<rt::Function>();
-    return function ? dynamic_cast<const LuaFunctionRef*>(function->identity()) : nullptr;
+    return function ? asReference(function->identity()) : nullptr;
 }
 
 void pushFunction(lua_State* L, LuaVm& vm, rt::Function* function) {
     // A Lua function of this VM that went out to the host comes back as itself.
-    if (auto* ref = dynamic_cast<const LuaFunctionRef*>(function->identity()); ref && &ref->vm() == &vm) {
+    if (const LuaFunctionRef* ref = asReference(function->identity()); ref && &ref->vm() == &vm) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref->ref());
         return;
     }

@@ -11,7 +11,7 @@ namespace luajit {
 class LuaVm;
 
 // A Lua function held for the host. References to one function of one VM are equal.
-class LuaFunctionRef : public rt::Function {
+class LuaFunctionRef final : public rt::Function {
 public:
     LuaFunctionRef(LuaVm& vm, int ref, double id);
     ~LuaFunctionRef() override;

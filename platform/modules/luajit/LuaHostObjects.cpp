@@ -57,12 +57,22 @@ HostBox* selfBox(lua_State* L) {
     return box && box->object ? box : nullptr;
 }
 
+// Leaves the look-up on the stack.
 const rt::Member* memberNamedBy(lua_State* L, int keyIndex) {
     lua_pushvalue(L, keyIndex);
     lua_rawget(L, lua_upvalueindex(kMembers));
-    auto* member = static_cast<const rt::Member*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return member;
+    return static_cast<const rt::Member*>(lua_touserdata(L, -1));
+}
+
+// Reads the arguments at first..top as numbers when there are exactly `arity` of them and all
+// are numbers: a call the member's number invoker takes.
+bool numberArguments(lua_State* L, int first, int top, int arity, double* out) {
+    if (top - first + 1 != arity) return false;
+    for (int i = 0; i < arity; ++i) {
+        if (lua_type(L, first + i) != LUA_TNUMBER) return false;
+        out[i] = lua_tonumber(L, first + i);
+    }
+    return true;
 }
 
 // obj:m(a, b) passes the object again; obj.m(a, b) does not. A first argument that is the object
@@ -72,13 +82,17 @@ int boundMethodEntry(lua_State* L) {
     auto* box = static_cast<HostBox*>(lua_touserdata(L, lua_upvalueindex(kBoundSelf)));
     auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(kBoundMember)));
     const int top = lua_gettop(L);
-    int first = 1;
-    if (top >= 1 && lua_rawequal(L, 1, lua_upvalueindex(kBoundSelf))) first = 2;
+    // The object's own userdata is the only Lua value whose payload is the box.
+    const int first = top >= 1 && lua_touserdata(L, 1) == box ? 2 : 1;
     int n = guarded(L, [&](LuaVm& vm) {
         if (!box->object) rt::throwError(rt::String("Host object released"));
+        double numbers[rt::Member::kMaxNumberArity];
+        if (member->invokeNumbers && numberArguments(L, first, top, member->arity, numbers)) {
+            pushValue(L, vm, member->invokeNumbers(*member, box->object, numbers));
+            return 1;
+        }
         ArgList args(L, vm, first, top);
-        rt::Dynamic result = member->invoke(*member, box->object, args.view());
-        pushValue(L, vm, result);
+        pushValue(L, vm, member->invoke(*member, box->object, args.view()));
         return 1;
     });
     return n < 0 ? lua_error(L) : n;
@@ -127,30 +141,23 @@ int indexEntry(lua_State* L) {
     if (!box) return raise(L, "Host object expected");
     // One look-up in the class's member table finds fields, properties and methods; the
     // object's own environment holds only the methods bound to it.
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(kMembers));
-    auto* member = static_cast<const rt::Member*>(lua_touserdata(L, -1));
-    if (member && member->kind == rt::Member::Kind::Method) {
+    const rt::Member* member = memberNamedBy(L, 2);
+    if (!member || member->kind == rt::Member::Kind::Method) {
+        // A method bound before, also one the object bound by its own name (below).
         lua_getfenv(L, 1);
         lua_pushvalue(L, 2);
         lua_rawget(L, -2);
         if (lua_isfunction(L, -1)) return 1;
         lua_settop(L, 2);
-        bindMethod(L, member);
-        return 1;
-    }
-    int n = guarded(L, [&](LuaVm& vm) {
         if (member) {
-            pushValue(L, vm, member->get ? member->get(*member, box->object) : rt::Dynamic());
+            bindMethod(L, member);
             return 1;
         }
-        // Not a member: a method the object bound by its own name before, or its dynamic access.
-        lua_getfenv(L, 1);
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_isfunction(L, -1)) return 1;
-        lua_settop(L, 2);
-        return indexFallback(L, vm, box->object);
+    }
+    int n = guarded(L, [&](LuaVm& vm) {
+        if (!member) return indexFallback(L, vm, box->object);
+        pushValue(L, vm, member->get ? member->get(*member, box->object) : rt::Dynamic());
+        return 1;
     });
     return n < 0 ? lua_error(L) : n;
 }
@@ -224,7 +231,8 @@ int newIndexEntry(lua_State* L) {
     const rt::Member* member = memberNamedBy(L, 2);
     int n = guarded(L, [&](LuaVm& vm) {
         if (member && member->writable()) {
-            member->set(*member, box->object, toHost(L, vm, 3));
+            if (member->setNumber && lua_type(L, 3) == LUA_TNUMBER) member->setNumber(*member, box->object, lua_tonumber(L, 3));
+            else member->set(*member, box->object, toHost(L, vm, 3));
             return 0;
         }
         rt::String name = keyText(L, 2);
@@ -337,8 +345,7 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
 
 }  // namespace
 
-void pushHostObject(lua_State* L, LuaVm&, rt::Object* object) {
-    if (pushIdentity(L, object)) return;
+void pushNewHostObject(lua_State* L, LuaVm&, rt::Object* object) {
     luaL_checkstack(L, 6, "host object");
     auto* box = static_cast<HostBox*>(lua_newuserdata(L, sizeof(HostBox)));
     box->cookie = HostBox::kCookie;

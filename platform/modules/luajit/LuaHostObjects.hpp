@@ -9,7 +9,8 @@ namespace luajit {
 
 class LuaVm;
 
-void pushHostObject(lua_State* L, LuaVm& vm, rt::Object* object);
+// Pushes a new userdata for an object that is not in this VM yet (pushValue finds those that are).
+void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object);
 // The host object a Lua value holds, or null when it is none of ours.
 rt::Object* hostObjectAt(lua_State* L, int index);
 

@@ -17,6 +17,10 @@ inline const char functionBoxMeta = 0;
 inline const char arrayShapes = 0;
 // Metatable of class bindings {_, new}: names the binding lacks are read from its class object.
 inline const char bindingMeta = 0;
+// Weak-keyed: table not yet filled from its host record -> that record (light userdata).
+inline const char lazySources = 0;
+// Metatable of those tables.
+inline const char lazyMeta = 0;
 }  // namespace registry
 
 inline void pushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }

@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <typeinfo>
 
 #include "LuaFunctions.hpp"
 #include "LuaHostObjects.hpp"
+#include "LuaLazyTables.hpp"
 #include "LuaRegistry.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/LazyRecord.hpp"
 
 namespace luajit {
 
@@ -30,14 +33,6 @@ int bindingIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_gettable(L, -2);
     return 1;
-}
-
-// Bindings hold `_` first (api::binding): one name to compare, not a search of every record
-// that reaches Lua, result rows among them.
-bool isBinding(const rt::Anon& record) {
-    if (record.size() == 0) return false;
-    const rt::String& first = record.nameAt(0);
-    return first.length() == 1 && first.data()[0] == '_' && record.valueAt(0).as<rt::Class>() != nullptr;
 }
 
 void pushRecord(lua_State* L, LuaVm& vm, const rt::Anon& record, int depth) {
@@ -87,6 +82,14 @@ void pushArray(lua_State* L, LuaVm& vm, const rt::Array& array, int depth) {
 
 }  // namespace
 
+// Bindings hold `_` first (api::binding): one name to compare, not a search of every record
+// that reaches Lua, result rows among them.
+bool isBinding(const rt::Anon& record) {
+    if (record.size() == 0) return false;
+    const rt::String& first = record.nameAt(0);
+    return first.length() == 1 && first.data()[0] == '_' && record.valueAt(0).as<rt::Class>() != nullptr;
+}
+
 rt::String keyText(lua_State* L, int index) {
     switch (lua_type(L, index)) {
         case LUA_TSTRING: {
@@ -101,6 +104,21 @@ rt::String keyText(lua_State* L, int index) {
 }
 
 namespace {
+
+// A Lua number as the host sees it: integral numbers within 32 bits are Ints.
+rt::Dynamic numberToHost(double n) {
+    if (n >= -2147483648.0 && n <= 2147483647.0) {
+        const int i = int(n);
+        if (double(i) == n) return rt::Dynamic(i);
+    }
+    return rt::Dynamic(n);  // fractions, NaN and the numbers beyond 32 bits
+}
+
+// toHost with numbers, the usual argument and written value, inline.
+rt::Dynamic argumentToHost(lua_State* L, LuaVm& vm, int index) {
+    if (lua_type(L, index) == LUA_TNUMBER) return numberToHost(lua_tonumber(L, index));
+    return toHost(L, vm, index);
+}
 
 // Beyond this a key is no array index.
 constexpr double kMaxIndex = 2147483647.0;
@@ -146,6 +164,7 @@ long arrayLength(lua_State* L, int index) {
 
 rt::Dynamic tableToHost(lua_State* L, LuaVm& vm, int index, int depth) {
     checkNesting(L, depth);
+    fillLazyTable(L, vm, index);  // the host sees every field
     if (long length = arrayLength(L, index); length >= 0) {
         auto array = rt::make<rt::Array>();
         array->items().reserve(size_t(length));
@@ -166,14 +185,6 @@ rt::Dynamic tableToHost(lua_State* L, LuaVm& vm, int index, int depth) {
     return rt::Dynamic(record);
 }
 
-rt::Dynamic numberToHost(double n) {
-    if (n >= -2147483648.0 && n <= 2147483647.0) {
-        int i = int(n);
-        if (double(i) == n) return rt::Dynamic(i);
-    }
-    return rt::Dynamic(n);  // fractions, NaN and the numbers beyond 32 bits
-}
-
 }  // namespace
 
 void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth) {
@@ -191,10 +202,15 @@ void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth) {
         case rt::Dynamic::Type::Object: break;
     }
     rt::Object* object = value.asObject();
-    if (auto* record = dynamic_cast<rt::Anon*>(object)) return pushRecord(L, vm, *record, depth);
-    if (auto* array = dynamic_cast<rt::Array*>(object)) return pushArray(L, vm, *array, depth);
+    // Records and arrays (classes nothing derives from) cross by copy. Any other object that
+    // was in this VM before is found by its address, before the costlier search of its kind.
+    const std::type_info& type = typeid(*object);
+    if (type == typeid(rt::Anon)) return pushRecord(L, vm, *static_cast<rt::Anon*>(object), depth);
+    if (type == typeid(rt::Array)) return pushArray(L, vm, *static_cast<rt::Array*>(object), depth);
+    if (type == typeid(rt::LazyRecord)) return pushLazyTable(L, vm, object);
+    if (pushIdentity(L, object)) return;
     if (auto* function = dynamic_cast<rt::Function*>(object)) return pushFunction(L, vm, function);
-    pushHostObject(L, vm, object);
+    pushNewHostObject(L, vm, object);
 }
 
 rt::Dynamic toHost(lua_State* L, LuaVm& vm, int index, int depth) {
@@ -228,9 +244,7 @@ ArgList::ArgList(lua_State* L, LuaVm& vm, int first, int last) {
     data_ = reinterpret_cast<rt::Dynamic*>(inline_);
     try {
         for (; size_ < count; ++size_) {
-            const int index = first + int(size_);
-            if (lua_type(L, index) == LUA_TNUMBER) new (&data_[size_]) rt::Dynamic(numberToHost(lua_tonumber(L, index)));
-            else new (&data_[size_]) rt::Dynamic(toHost(L, vm, index));
+            new (&data_[size_]) rt::Dynamic(argumentToHost(L, vm, first + int(size_)));
         }
     } catch (...) {
         destroyInline();
@@ -255,6 +269,7 @@ int openBridge(lua_State* L) {
     lua_setfield(L, -2, "__index");
     setRegistryEntry(L, registry::bindingMeta);
     openHostObjects(L);
+    openLazyTables(L);
     openFunctions(L);
     openTracebackHandler(L);
     return 0;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "runtime/core/Containers.hpp"
 #include "runtime/core/Function.hpp"
 
 namespace luajit {
@@ -17,6 +18,9 @@ constexpr int kMaxNesting = 100;
 // Both may throw host errors and raise Lua errors: call them under `guarded`.
 void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth = 0);
 rt::Dynamic toHost(lua_State* L, LuaVm& vm, int index, int depth = 0);
+
+// Whether a record is a class binding {_, new}, which reads what it lacks from its class.
+bool isBinding(const rt::Anon& record);
 
 // A table key as a field name: strings as they are, numbers as their text, booleans as "true" /
 // "false"; the null string for keys of other kinds.

@@ -160,6 +160,7 @@ void LuaVm::closeState() {
     closeLua(L);  // runs the finalizers of the host objects it still holds
     // These may hold what holds this VM (the owner's callbacks); let go of them last.
     rt::Dynamic callback = std::move(hostCallback_), handler = std::move(errorHandler_), eq = std::move(equality_);
+    std::vector<rt::Ref<rt::Object>> kept = std::move(kept_);
 }
 
 int LuaVm::releaseForBlocking() {

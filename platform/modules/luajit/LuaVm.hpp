@@ -47,6 +47,10 @@ public:
     // host error and came back through "error".
     void noteTraceback(const rt::String& message, const rt::String& traceback);
 
+    // Keeps `object` alive until the state closes (the sources of lazy tables: no finalizer per
+    // table). Under the VM's lock.
+    void keepUntilClose(rt::Object* object) { kept_.emplace_back(object); }
+
     // Registry slots of function references die on any thread; they are freed at the next entry.
     void releaseRef(int ref);
     uint64_t nextFunctionId() { return ++lastFunctionId_; }
@@ -134,6 +138,7 @@ private:
     std::vector<rt::StopWaiter*> waiters_;
 
     std::atomic<uint64_t> lastFunctionId_{0};
+    std::vector<rt::Ref<rt::Object>> kept_;  // under lock_
 };
 
 // The text a Lua error value stands for, read without running Lua code.

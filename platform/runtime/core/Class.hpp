@@ -34,6 +34,12 @@ struct Member {
     using Getter = Dynamic (*)(const Member&, Object* self);
     using Setter = void (*)(const Member&, Object* self, const Dynamic& value);
     using Invoker = Dynamic (*)(const Member&, Object* self, Args args);
+    // The same for numbers, so a script bridge passes them without making Dynamic values: a
+    // numeric field or property written from a number, a method whose every parameter is a
+    // number called with all of them. They convert as `set` and `invoke` do.
+    using NumberSetter = void (*)(const Member&, Object* self, double value);
+    using NumberInvoker = Dynamic (*)(const Member&, Object* self, const double* args);
+    static constexpr int kMaxNumberArity = 8;
 
     String name;
     Kind kind = Kind::Field;
@@ -42,6 +48,8 @@ struct Member {
     Getter get = nullptr;          // fields and properties; null when write-only
     Setter set = nullptr;          // null when read-only
     Invoker invoke = nullptr;      // methods
+    NumberSetter setNumber = nullptr;       // typed numeric fields and properties
+    NumberInvoker invokeNumbers = nullptr;  // typed methods of numbers only, up to kMaxNumberArity
     const void* context = nullptr; // member data: static storage, a closure
     const DefaultArgs* defaults = nullptr;  // typed methods: values of absent trailing parameters
     const Class* owner = nullptr;

@@ -108,6 +108,33 @@ Plain<P> argumentOf(const Member* m, const Class* cls, Args args) {
     return fromScript<Plain<P>>(arg(args, I), ConversionSite{m, cls, int(I), args.size()});
 }
 
+template <class P>
+constexpr bool isNumberParam = std::is_arithmetic_v<Plain<P>>;
+template <class Tuple>
+struct AllNumbers;
+template <class... A>
+struct AllNumbers<std::tuple<A...>> {
+    static constexpr bool value = (isNumberParam<A> && ...) && sizeof...(A) <= size_t(Member::kMaxNumberArity);
+};
+
+// Argument I of N of a call of `m` given as a number, converted as argumentOf converts it.
+template <class P, size_t I, size_t N>
+Plain<P> numberArgumentOf(const Member& m, const double* args) {
+    return fromScript<Plain<P>>(Dynamic(args[I]), ConversionSite{&m, nullptr, int(I), N});
+}
+
+template <class T, auto M, size_t... I>
+Dynamic callMemberWithNumbers(const Member& m, Object* self, [[maybe_unused]] const double* args, std::index_sequence<I...>) {
+    using F = decltype(M);
+    T* obj = static_cast<T*>(self);
+    if constexpr (std::is_void_v<typename FnTraits<F>::Ret>) {
+        (obj->*M)(numberArgumentOf<Param<F, I>, I, sizeof...(I)>(m, args)...);
+        return Dynamic();
+    } else {
+        return toDynamic((obj->*M)(numberArgumentOf<Param<F, I>, I, sizeof...(I)>(m, args)...));
+    }
+}
+
 template <class T, auto M, size_t... I>
 Dynamic callMember(const Member& m, Object* self, [[maybe_unused]] Args args, std::index_sequence<I...>) {
     using F = decltype(M);
@@ -200,8 +227,13 @@ public:
         Member m = base(name, Member::Kind::Field);
         m.signature.types = &detail::memberTypes<V>;
         m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic(static_cast<T*>(self)->*F); };
-        if (writable)
+        if (writable) {
             m.set = [](const Member& mm, Object* self, const Dynamic& v) { static_cast<T*>(self)->*F = detail::written<V>(mm, v); };
+            if constexpr (detail::isNumberParam<V>)
+                m.setNumber = [](const Member& mm, Object* self, double v) {
+                    static_cast<T*>(self)->*F = detail::written<V>(mm, Dynamic(v));
+                };
+        }
         c_->addMember(std::move(m));
         return *this;
     }
@@ -215,9 +247,12 @@ public:
         m.signature.types = &detail::memberTypes<typename detail::FnTraits<decltype(G)>::Ret>;
         m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic((static_cast<T*>(self)->*G)()); };
         if constexpr (!std::is_null_pointer_v<decltype(S)>) {
-            m.set = [](const Member& mm, Object* self, const Dynamic& v) {
-                (static_cast<T*>(self)->*S)(detail::written<detail::Param<decltype(S), 0>>(mm, v));
-            };
+            using V = detail::Param<decltype(S), 0>;
+            m.set = [](const Member& mm, Object* self, const Dynamic& v) { (static_cast<T*>(self)->*S)(detail::written<V>(mm, v)); };
+            if constexpr (detail::isNumberParam<V>)
+                m.setNumber = [](const Member& mm, Object* self, double v) {
+                    (static_cast<T*>(self)->*S)(detail::written<V>(mm, Dynamic(v)));
+                };
         }
         c_->addMember(std::move(m));
         return *this;
@@ -251,6 +286,7 @@ public:
                 return detail::callMember<T, M>(mm, self, full, std::make_index_sequence<N>{});
             });
         };
+        addNumberInvoker<M>(m);
         c_->addMember(std::move(m));
         return *this;
     }
@@ -266,6 +302,7 @@ public:
             if (args.size() < N) throwMissingArgument(mm, args.size(), N);
             return detail::callMember<T, M>(mm, self, args, std::make_index_sequence<N>{});
         };
+        addNumberInvoker<M>(m);
         c_->addMember(std::move(m));
         return *this;
     }
@@ -349,6 +386,16 @@ public:
     }
 
 private:
+    // Every argument given, so defaults and `required` have nothing to add.
+    template <auto M>
+    static void addNumberInvoker(Member& m) {
+        using Params = typename detail::FnTraits<decltype(M)>::Params;
+        if constexpr (detail::AllNumbers<Params>::value)
+            m.invokeNumbers = [](const Member& mm, Object* self, const double* args) -> Dynamic {
+                return detail::callMemberWithNumbers<T, M>(mm, self, args, std::make_index_sequence<std::tuple_size_v<Params>>{});
+            };
+    }
+
     Member base(const char* name, Member::Kind kind) {
         Member m;
         m.signature = detail::parseSignature(name, m.name);

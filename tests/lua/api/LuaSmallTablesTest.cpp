@@ -134,4 +134,24 @@ TEST(LibInSession, PairsAndNextListEveryTableOfAFreshSession) {
                                    "test:5: bad argument #1 to 'next' (table expected, got no value)@0"}));
 }
 
+// Enumeration lists a table not used yet as a stand-in that becomes the table on first use:
+// read, enumerated or written to.
+TEST(LibInSession, TablesListedByEnumerationWorkOnFirstUse) {
+    apitest::SessionUnderTest under;
+    under.run(R"(
+        for _ in pairs(Lib) do end
+        local sys, str = Lib.Sys, Lib.Str
+        local members = 0
+        for k in pairs(str) do members = members + 1 end
+        Lib.Sys.trace(str.substr('hello', 1, 3) .. ' ' .. tostring(members > 0) .. ' ' .. tostring(rawequal(sys, Lib.Sys)))
+        Lib.Sys.trace(tostring(next(Lib.SQLight) ~= nil) .. ' ' .. type(Lib.Reflect.callMethod))
+        Lib.WebView.extra = 1
+        Lib.Sys.trace(tostring(Lib.WebView.extra) .. ' ' .. tostring(next(Lib.WebView) ~= nil))
+    )");
+    ASSERT_EQ(under.logged().size(), 3u) << under.logged()[0];
+    EXPECT_EQ(under.logged()[0], "ell true true@0");
+    EXPECT_EQ(under.logged()[1], "true function@0");
+    EXPECT_EQ(under.logged()[2], "1 true@0");
+}
+
 }  // namespace

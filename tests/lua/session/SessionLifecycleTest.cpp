@@ -129,7 +129,7 @@ TEST_F(SessionLifecycle, TablesAreBuiltOnFirstUseAndTheirErrorsReachTheScript) {
     });
     run("print(Lib.WebView == Lib.WebView, Lib.WebView.isSupported, Lib.NoSuchTable)");
     EXPECT_EQ(builds, 1) << "built once, then kept";
-    run("print('before')\nlocal t = Lib.WebView\nprint('never')", "second.lua");
+    run("print('before')\nlocal t = Lib.WebView.isSupported\nprint('never')", "second.lua");
     kestrin::lua::registerApiTable("WebView", {});
     EXPECT_EQ(log.at(0), (std::vector<std::string>{"[print @test.lua]:1: true\tfalse\tnil", "[print @second.lua]:1: before"}));
     // the failing table's builder is the host's own: the traceback starts at the script's line

@@ -1,0 +1,133 @@
+#include "LuaLazyTables.hpp"
+
+#include <string_view>
+
+#include "LuaProtect.hpp"
+#include "LuaRegistry.hpp"
+#include "LuaValues.hpp"
+#include "LuaVm.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/LazyRecord.hpp"
+
+namespace luajit {
+
+namespace {
+
+// The record behind the table at `index` while it is not filled, else null; makes a
+// LazyRecord's record on the first call (which may throw).
+rt::Ref<rt::Anon> sourceOf(lua_State* L, int index) {
+    pushRegistryEntry(L, registry::lazySources);
+    lua_pushvalue(L, index);
+    lua_rawget(L, -2);
+    auto* source = static_cast<rt::Object*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    if (!source) return nullptr;
+    if (auto* lazy = dynamic_cast<rt::LazyRecord*>(source)) return lazy->record();
+    return rt::Ref<rt::Anon>(dynamic_cast<rt::Anon*>(source));
+}
+
+// A namespace inside a lazy record is read lazily too; class bindings and everything else
+// are pushed whole.
+void pushField(lua_State* L, LuaVm& vm, const rt::Dynamic& value) {
+    if (auto* record = value.as<rt::Anon>(); record && !isBinding(*record)) return pushLazyTable(L, vm, record);
+    pushValue(L, vm, value);
+}
+
+// __index(table, key): the field, kept in the table; a binding's class object answers the
+// names its record lacks.
+int lazyIndexEntry(lua_State* L) {
+    int n = guarded(L, [&](LuaVm& vm) {
+        rt::Ref<rt::Anon> record = lua_istable(L, 1) ? sourceOf(L, 1) : nullptr;
+        if (!record || lua_type(L, 2) != LUA_TSTRING) {
+            lua_pushnil(L);
+            return 1;
+        }
+        size_t length = 0;
+        const char* key = lua_tolstring(L, 2, &length);
+        const rt::Dynamic* value = record->find(std::string_view(key, length));
+        if (!value) {
+            if (!isBinding(*record)) {
+                lua_pushnil(L);
+                return 1;
+            }
+            pushValue(L, vm, record->valueAt(0));
+            lua_pushvalue(L, 2);
+            lua_gettable(L, -2);
+            return 1;
+        }
+        pushField(L, vm, *value);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, 1);
+        return 1;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+int fillEntry(lua_State* L) {
+    int n = guarded(L, [&](LuaVm& vm) {
+        if (lua_istable(L, 1)) fillLazyTable(L, vm, 1);
+        return 0;
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
+}  // namespace
+
+void pushLazyTable(lua_State* L, LuaVm& vm, rt::Object* source) {
+    luaL_checkstack(L, 6, "lazy table");
+    vm.keepUntilClose(source);
+    lua_newtable(L);
+    pushRegistryEntry(L, registry::lazyMeta);
+    lua_setmetatable(L, -2);
+    pushRegistryEntry(L, registry::lazySources);
+    lua_pushvalue(L, -2);
+    lua_pushlightuserdata(L, source);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void fillLazyTable(lua_State* L, LuaVm& vm, int index) {
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    if (!lua_getmetatable(L, index)) return;
+    pushRegistryEntry(L, registry::lazyMeta);
+    const bool lazy = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    if (!lazy) return;
+    rt::Ref<rt::Anon> record = sourceOf(L, index);
+    if (!record) return;
+    luaL_checkstack(L, 6, "lazy table");
+    // Fields the script set itself stay as they are.
+    for (const auto& [name, value] : record->fields()) {
+        lua_pushlstring(L, name.data(), name.length());
+        lua_rawget(L, index);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (present) continue;
+        lua_pushlstring(L, name.data(), name.length());
+        pushField(L, vm, value);
+        lua_rawset(L, index);
+    }
+    pushRegistryEntry(L, registry::lazySources);
+    lua_pushvalue(L, index);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    if (isBinding(*record)) pushRegistryEntry(L, registry::bindingMeta);
+    else lua_pushnil(L);
+    lua_setmetatable(L, index);
+}
+
+void openLazyTables(lua_State* L) {
+    pushWeakTable(L, "k");  // -> the light userdata of its source, which the VM keeps
+    setRegistryEntry(L, registry::lazySources);
+
+    lua_createtable(L, 0, 2);
+    lua_pushcfunction(L, lazyIndexEntry);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, fillEntry);
+    lua_setfield(L, -2, "__fill");
+    setRegistryEntry(L, registry::lazyMeta);
+}
+
+}  // namespace luajit

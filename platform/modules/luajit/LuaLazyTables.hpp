@@ -1,0 +1,21 @@
+#pragma once
+// Host records read field by field (rt::LazyRecord, and the namespaces inside one): an empty
+// table whose metatable makes each field on its first read and keeps it. `__fill` of that
+// metatable makes the rest, for enumeration; the host reading such a table fills it first.
+#include <lua.hpp>
+
+#include "runtime/core/Object.hpp"
+
+namespace luajit {
+
+class LuaVm;
+
+// `source` is an rt::LazyRecord or an rt::Anon. Call under `guarded`.
+void pushLazyTable(lua_State* L, LuaVm& vm, rt::Object* source);
+// Makes every field of the table at `index` when it is one of those; others are left alone.
+void fillLazyTable(lua_State* L, LuaVm& vm, int index);
+
+// Part of openBridge.
+void openLazyTables(lua_State* L);
+
+}  // namespace luajit
