@@ -12,6 +12,8 @@ namespace sqlitemod {
 
 namespace {
 
+constexpr size_t kCopiedText = 256;
+
 void check(sqlite3_stmt* stmt, int rc) {
     if (rc != SQLITE_OK) rt::throwError(rt::String(sqlite3_errmsg(sqlite3_db_handle(stmt))));
 }
@@ -25,6 +27,11 @@ void bindOne(sqlite3_stmt* stmt, int slot, const rt::Dynamic& v, std::vector<rt:
     case rt::Dynamic::Type::Float: check(stmt, sqlite3_bind_double(stmt, slot, v.asFloat())); return;
     case rt::Dynamic::Type::String: {
         const rt::String& s = v.rawString();
+        // A short text is cheaper copied into the statement's own buffer than counted twice.
+        if (s.length() <= kCopiedText) {
+            check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_TRANSIENT, SQLITE_UTF8));
+            return;
+        }
         keep.push_back(v);
         check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_STATIC, SQLITE_UTF8));
         return;
@@ -77,48 +84,44 @@ void bindParameters(Prepared& prepared, const rt::Dynamic& params) {
 
 namespace {
 
-template <class MakeText>
-rt::Dynamic valueOf(sqlite3_value* value, MakeText&& makeText) {
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER: {
-        sqlite3_int64 i = sqlite3_value_int64(value);
-        if (i >= INT_MIN && i <= INT_MAX) return rt::Dynamic(int(i));
-        return rt::Dynamic((long long)i);
-    }
-    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_value_double(value));
-    case SQLITE_TEXT: {
-        auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        return rt::Dynamic(makeText(text ? text : "", size_t(sqlite3_value_bytes(value))));
-    }
-    case SQLITE_BLOB: {
-        const void* data = sqlite3_value_blob(value);
-        size_t size = size_t(sqlite3_value_bytes(value));
-        return rt::Dynamic(rt::make<rt::Bytes>(data ? data : "", data ? size : 0));
-    }
-    default: return rt::Dynamic();
-    }
+rt::Dynamic integer(sqlite3_int64 i) {
+    if (i >= INT_MIN && i <= INT_MAX) return rt::Dynamic(int(i));
+    return rt::Dynamic((long long)i);
+}
+
+rt::Dynamic blob(sqlite3_value* value) {
+    const void* data = sqlite3_value_blob(value);
+    size_t size = size_t(sqlite3_value_bytes(value));
+    return rt::Dynamic(rt::make<rt::Bytes>(data ? data : "", data ? size : 0));
 }
 
 }  // namespace
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index) {
-    // One look-up of the column, then its value read as stored.
-    return valueOf(sqlite3_column_value(stmt, index), [](const char* text, size_t length) { return rt::String(text, length); });
+    Column column;
+    column.read(stmt, index);
+    if (column.type == SQLITE_TEXT) return rt::Dynamic(rt::String(column.text, column.length));
+    rt::Anon::Texts none;
+    return columnValue(column, none);
 }
 
-rt::Dynamic columnValue(sqlite3_value* value, rt::Anon::Texts& texts) {
-    return valueOf(value, [&texts](const char* text, size_t length) {
-        return length <= kShortText ? texts.text(text, length) : rt::String(text, length);
-    });
-}
-
-size_t shortTextRoom(sqlite3_value* const* values, int count) {
-    size_t room = 0;
-    for (int i = 0; i < count; ++i) {
-        if (sqlite3_value_type(values[i]) != SQLITE_TEXT) continue;
-        const size_t length = size_t(sqlite3_value_bytes(values[i]));
-        if (length <= kShortText) room += rt::TextHome::footprint(length);
+rt::Dynamic columnValue(const Column& column, rt::Anon::Texts& texts) {
+    switch (column.type) {
+    case SQLITE_INTEGER: return integer(sqlite3_value_int64(column.value));
+    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_value_double(column.value));
+    case SQLITE_TEXT:
+        return rt::Dynamic(column.length <= kShortText ? texts.text(column.text, column.length)
+                                                       : rt::String(column.text, column.length));
+    case SQLITE_BLOB: return blob(column.value);
+    default: return rt::Dynamic();
     }
+}
+
+size_t shortTextRoom(const Column* columns, int count) {
+    size_t room = 0;
+    for (int i = 0; i < count; ++i)
+        if (columns[i].type == SQLITE_TEXT && columns[i].length <= kShortText)
+            room += rt::TextHome::footprint(columns[i].length);
     return room;
 }
 
