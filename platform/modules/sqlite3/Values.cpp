@@ -1,6 +1,5 @@
 #include "Values.hpp"
 
-#include <climits>
 #include <typeinfo>
 
 #include "runtime/core/Containers.hpp"
@@ -82,20 +81,11 @@ void bindParameters(Prepared& prepared, const rt::Dynamic& params) {
     for (const rt::Dynamic& v : list->items()) bindOne(stmt, slot++, v, keep);
 }
 
-namespace {
-
-rt::Dynamic integer(sqlite3_int64 i) {
-    if (i >= INT_MIN && i <= INT_MAX) return rt::Dynamic(int(i));
-    return rt::Dynamic((long long)i);
-}
-
-rt::Dynamic blob(sqlite3_value* value) {
+rt::Dynamic blobValue(sqlite3_value* value) {
     const void* data = sqlite3_value_blob(value);
     size_t size = size_t(sqlite3_value_bytes(value));
     return rt::Dynamic(rt::make<rt::Bytes>(data ? data : "", data ? size : 0));
 }
-
-}  // namespace
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index) {
     Column column;
@@ -103,26 +93,6 @@ rt::Dynamic columnValue(sqlite3_stmt* stmt, int index) {
     if (column.type == SQLITE_TEXT) return rt::Dynamic(rt::String(column.text, column.length));
     rt::Anon::Texts none;
     return columnValue(column, none);
-}
-
-rt::Dynamic columnValue(const Column& column, rt::Anon::Texts& texts) {
-    switch (column.type) {
-    case SQLITE_INTEGER: return integer(sqlite3_value_int64(column.value));
-    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_value_double(column.value));
-    case SQLITE_TEXT:
-        return rt::Dynamic(column.length <= kShortText ? texts.text(column.text, column.length)
-                                                       : rt::String(column.text, column.length));
-    case SQLITE_BLOB: return blob(column.value);
-    default: return rt::Dynamic();
-    }
-}
-
-size_t shortTextRoom(const Column* columns, int count) {
-    size_t room = 0;
-    for (int i = 0; i < count; ++i)
-        if (columns[i].type == SQLITE_TEXT && columns[i].length <= kShortText)
-            room += rt::TextHome::footprint(columns[i].length);
-    return room;
 }
 
 }  // namespace sqlitemod

@@ -3,6 +3,7 @@
 // keep their storage class: integers, reals, text, NULL and BLOBs (as Bytes).
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "runtime/core/Containers.hpp"
@@ -37,10 +38,34 @@ struct Column {
         length = size_t(sqlite3_value_bytes(value));
     }
 };
-// Its value, with a text of up to kShortText bytes placed in the row's own block.
+rt::Dynamic blobValue(sqlite3_value* value);
+
+// Its value, with a text of up to kShortText bytes placed in the row's own block. Inline, as
+// it runs for every field of every row.
 inline constexpr size_t kShortText = 64;
-rt::Dynamic columnValue(const Column& column, rt::Anon::Texts& texts);
+inline rt::Dynamic columnValue(const Column& column, rt::Anon::Texts& texts) {
+    switch (column.type) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 i = sqlite3_value_int64(column.value);
+        if (i >= INT32_MIN && i <= INT32_MAX) return rt::Dynamic(int(i));
+        return rt::Dynamic((long long)i);
+    }
+    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_value_double(column.value));
+    case SQLITE_TEXT:
+        return rt::Dynamic(column.length <= kShortText ? texts.text(column.text, column.length)
+                                                       : rt::String(column.text, column.length));
+    case SQLITE_BLOB: return blobValue(column.value);
+    default: return rt::Dynamic();
+    }
+}
+
 // The room the short texts among `columns` take in a row's block.
-size_t shortTextRoom(const Column* columns, int count);
+inline size_t shortTextRoom(const Column* columns, int count) {
+    size_t room = 0;
+    for (int i = 0; i < count; ++i)
+        if (columns[i].type == SQLITE_TEXT && columns[i].length <= kShortText)
+            room += rt::TextHome::footprint(columns[i].length);
+    return room;
+}
 
 }  // namespace sqlitemod

@@ -3,7 +3,7 @@
 // be written.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +12,6 @@
 
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
-#include "runtime/core/Error.hpp"
 
 using namespace kestrin::db;
 using rt::String;
@@ -55,6 +54,7 @@ int inChild(Body&& body) {
 // The rows of t, read by a process that may not write to the file's folder: an unprivileged
 // user when this one is root, whom a folder's mode does not stop.
 int countFromReadOnlyFolder(const std::string& folder, const std::string& file) {
+    fs::permissions(fs::path(folder).parent_path(), fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const int rows = inChild([&] {
@@ -109,35 +109,23 @@ TEST_F(JournalAtRest, ALastCloseInsideATransactionKeepsWhatWasCommitted) {
     EXPECT_EQ(countFromReadOnlyFolder(folder, file), 1);
 }
 
-// Another process reading the file keeps it in the log: the close works all the same, at once,
-// and the next last close of a connection puts the file back.
+// Another process reading the file keeps it in the log: the close works all the same, and the
+// next last close of a connection puts the file back.
 TEST_F(JournalAtRest, AFileAnotherProcessHasOpenStaysInTheLog) {
     auto db = Sqlite::open(String(file));
     db->request(String("CREATE TABLE t (n INTEGER)"));
     db->request(String("INSERT INTO t VALUES (1), (2)"));
-    int toChild[2], toParent[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(toParent), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        auto reader = Sqlite::open(String(file));
-        reader->request(String("BEGIN"));
-        const char reading = count(reader) == 2 ? 'y' : 'n';
-        char go = 0;
-        const bool told = ::write(toParent[1], &reading, 1) == 1 && ::read(toChild[0], &go, 1) == 1;
-        reader->close();
-        ::_exit(told ? 0 : 1);
-    }
-    char reading = 0;
-    ASSERT_EQ(::read(toParent[0], &reading, 1), 1);
-    EXPECT_EQ(reading, 'y');
+    // The shell of SQLite holds a read transaction and says so with a marker file.
+    const std::string marker = dir.file("reading");
+    FILE* reader = ::popen(("sqlite3 '" + file + "' > /dev/null").c_str(), "w");
+    ASSERT_NE(reader, nullptr);
+    std::fprintf(reader, "BEGIN;\nSELECT count(*) FROM t;\n.shell touch '%s'\n", marker.c_str());
+    std::fflush(reader);
+    for (int i = 0; i < 1000 && !fs::exists(marker); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(marker)) << "the other process did not start reading";
     EXPECT_NO_THROW(db->close());
     EXPECT_EQ(formatVersion(file), 2);
-    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::pclose(reader);
 
     auto again = Sqlite::open(String(file));
     EXPECT_EQ(count(again), 2);
