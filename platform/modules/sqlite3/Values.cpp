@@ -11,8 +11,6 @@ namespace sqlitemod {
 
 namespace {
 
-constexpr size_t kCopiedText = 256;
-
 void check(sqlite3_stmt* stmt, int rc) {
     if (rc != SQLITE_OK) rt::throwError(rt::String(sqlite3_errmsg(sqlite3_db_handle(stmt))));
 }
@@ -26,11 +24,6 @@ void bindOne(sqlite3_stmt* stmt, int slot, const rt::Dynamic& v, std::vector<rt:
     case rt::Dynamic::Type::Float: check(stmt, sqlite3_bind_double(stmt, slot, v.asFloat())); return;
     case rt::Dynamic::Type::String: {
         const rt::String& s = v.rawString();
-        // A short text is cheaper copied into the statement's own buffer than counted twice.
-        if (s.length() <= kCopiedText) {
-            check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_TRANSIENT, SQLITE_UTF8));
-            return;
-        }
         keep.push_back(v);
         check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_STATIC, SQLITE_UTF8));
         return;

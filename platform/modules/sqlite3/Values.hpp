@@ -12,9 +12,9 @@ namespace sqlitemod {
 
 struct Prepared;
 
-// Binds `params` (an Array, or null for none) to the statement's placeholders in order. Short
-// texts are copied; longer ones and buffers are bound without a copy, and the statement keeps
-// them until it is bound again.
+// Binds `params` (an Array, or null for none) to the statement's placeholders in order. Texts
+// and buffers are bound without a copy (a copy costs SQLite an allocation per text); the
+// statement keeps them until it is bound again.
 void bindParameters(Prepared& prepared, const rt::Dynamic& params);
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index);
