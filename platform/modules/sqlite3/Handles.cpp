@@ -27,6 +27,7 @@ void ConnectionHandle::close() {
     for (BlobHandle* b : blobs) b->close();
     for (auto& p : idle_) sqlite3_finalize(p->stmt);
     idle_.clear();
+    journal_.leave();
     seat_.leave();
     if (sqlite3_close(db_) != SQLITE_OK) sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -124,11 +125,13 @@ void ResultHandle::step() {
     sqlite3* db = connection_->db();
     // Only statements without columns report the rows they changed.
     const int before = fieldCount_ == 0 ? sqlite3_total_changes(db) : 0;
-    try {
-        connection_->seat().beforeStep(prepared_->stmt);
-    } catch (...) {
-        finish();
-        throw;
+    if (prepared_->writes) {
+        try {
+            connection_->seat().beforeWrite();
+        } catch (...) {
+            finish();
+            throw;
+        }
     }
     const int rc = sqlite3_step(prepared_->stmt);
     connection_->seat().afterStep();
@@ -160,15 +163,15 @@ rt::Dynamic ResultHandle::next() {
     sqlite3_stmt* stmt = prepared_->stmt;
     if (prepared_->shape->size() == size_t(fieldCount_)) {
         // Each column looked up once; the row's short texts go into its block.
-        std::vector<sqlite3_value*>& values = prepared_->values;
-        values.resize(size_t(fieldCount_));
-        for (int i = 0; i < fieldCount_; ++i) values[size_t(i)] = sqlite3_column_value(stmt, i);
-        return rt::Dynamic(rt::Anon::withShapeAndTexts(prepared_->shape, shortTextRoom(values.data(), fieldCount_),
-                                                       [&values](size_t i, rt::Anon::Texts& texts) {
-                                                           return columnValue(values[i], texts);
+        std::vector<Column>& columns = prepared_->columns;
+        columns.resize(size_t(fieldCount_));
+        for (int i = 0; i < fieldCount_; ++i) columns[size_t(i)].read(stmt, i);
+        return rt::Dynamic(rt::Anon::withShapeAndTexts(prepared_->shape, shortTextRoom(columns.data(), fieldCount_),
+                                                       [&columns](size_t i, rt::Anon::Texts& texts) {
+                                                           return columnValue(columns[i], texts);
                                                        }));
     }
-    rt::Ref<rt::Anon> row = rt::Anon::withShape(prepared_->shape);
+    rt::Ref<rt::Anon> row = rt::Anon::withShape(prepared_->shape.shape());
     for (int i = 0; i < fieldCount_; ++i) row->valueAt(prepared_->fieldOf[size_t(i)]) = columnValue(stmt, i);
     return rt::Dynamic(row);
 }

@@ -5,12 +5,13 @@
 #include <sqlite3.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "JournalMode.hpp"
+#include "Values.hpp"
 #include "WriterTurn.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/SharedLock.hpp"
@@ -25,17 +26,18 @@ class BlobHandle;
 struct Prepared {
     std::string sql;
     sqlite3_stmt* stmt = nullptr;
+    bool writes = false;              // stepping it takes the writers' turn
     std::vector<rt::String> names;    // column names
-    rt::Ref<rt::AnonShape> shape;     // the rows' fields: each column name once, where it first comes
+    rt::ShapeHolds shape;             // the rows' fields: each column name once, where it first comes
     std::vector<size_t> fieldOf;      // the field of each column; a repeated name's last column wins
     std::vector<rt::Dynamic> bound;   // keeps bound texts and buffers alive until the next binding
     size_t boundSlots = 0;            // the placeholders the last run bound
-    std::vector<sqlite3_value*> values;  // the columns of the row being read
+    std::vector<Column> columns;      // the columns of the row being read
 };
 
 class ConnectionHandle final : public rt::Object, public rt::HasSharedLock {
 public:
-    explicit ConnectionHandle(sqlite3* db) : db_(db), seat_(db) {}
+    explicit ConnectionHandle(sqlite3* db) : db_(db), journal_(db), seat_(db) {}
     ~ConnectionHandle() override;
     rt::String toString() const override { return rt::String("#sqlite3.connection"); }
 
@@ -45,7 +47,7 @@ public:
     // Held for every use of the connection, its results and BLOBs, so scripts on several threads
     // sharing one connection take turns instead of racing inside SQLite. The layer above takes
     // the same lock for its own lists, so a row step locks once.
-    std::unique_lock<std::recursive_mutex> lock() { return lock_->hold(); }
+    rt::SharedLock::Held lock() { return lock_->hold(); }
     const rt::Ref<rt::SharedLock>& sharedLock() const override { return lock_; }
     // Ends every result and BLOB still open on it, then the database itself.
     void close();
@@ -65,6 +67,7 @@ private:
     static constexpr size_t kMaxIdleStatements = 32;
     const rt::Ref<rt::SharedLock> lock_ = rt::make<rt::SharedLock>();
     sqlite3* db_;
+    JournalMode journal_;
     WriterSeat seat_;
     std::vector<std::unique_ptr<Prepared>> idle_;  // oldest first
     ResultHandle* results_ = nullptr; // the live results, linked through the handles
@@ -127,7 +130,7 @@ private:
 template <class T>
 struct Locked {
     T& handle;
-    std::unique_lock<std::recursive_mutex> lock;
+    rt::SharedLock::Held lock;
     T* operator->() const { return &handle; }
 };
 

@@ -46,6 +46,7 @@ Prepared prepareOne(sqlite3* db, std::string_view sql) {
         sqlite3_finalize(prepared.stmt);
         rt::throwError(rt::String("More than one statement in the SQL text"));
     }
+    if (prepared.stmt) prepared.writes = WriterSeat::writes(prepared.stmt);
     return prepared;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "BusyWait.hpp"
-#include "JournalMode.hpp"
 #include "Handles.hpp"
 #include "Prepare.hpp"
 #include "runtime/core/Containers.hpp"
@@ -92,7 +91,6 @@ RT_PRIMITIVE(sqlite_connect, 1) {
     }
     sqlite3_extended_result_codes(db, 1);
     waitWhileBusy(db);
-    writeAhead(db);
     return Dynamic(rt::make<ConnectionHandle>(db));
 }
 
@@ -108,10 +106,9 @@ RT_PRIMITIVE(sqlite_request, 3) {
     std::unique_ptr<Prepared> prepared = connection.takeStatement(sql);
     if (!prepared) prepared = std::make_unique<Prepared>(prepareOne(connection.db(), sql));
     // Held by the value handed back alone, so a failing start frees it.
-    auto* result = new ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared));
-    Dynamic handle(static_cast<rt::Object*>(result));
+    rt::Ref<ResultHandle> result = rt::adoptNew(new ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared)));
     result->start(args[2]);
-    return handle;
+    return Dynamic(std::move(result));
 }
 
 RT_PRIMITIVE(sqlite_last_insert_id, 1) {

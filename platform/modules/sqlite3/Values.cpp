@@ -1,6 +1,5 @@
 #include "Values.hpp"
 
-#include <climits>
 #include <typeinfo>
 
 #include "runtime/core/Containers.hpp"
@@ -75,51 +74,18 @@ void bindParameters(Prepared& prepared, const rt::Dynamic& params) {
     for (const rt::Dynamic& v : list->items()) bindOne(stmt, slot++, v, keep);
 }
 
-namespace {
-
-template <class MakeText>
-rt::Dynamic valueOf(sqlite3_value* value, MakeText&& makeText) {
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER: {
-        sqlite3_int64 i = sqlite3_value_int64(value);
-        if (i >= INT_MIN && i <= INT_MAX) return rt::Dynamic(int(i));
-        return rt::Dynamic((long long)i);
-    }
-    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_value_double(value));
-    case SQLITE_TEXT: {
-        auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        return rt::Dynamic(makeText(text ? text : "", size_t(sqlite3_value_bytes(value))));
-    }
-    case SQLITE_BLOB: {
-        const void* data = sqlite3_value_blob(value);
-        size_t size = size_t(sqlite3_value_bytes(value));
-        return rt::Dynamic(rt::make<rt::Bytes>(data ? data : "", data ? size : 0));
-    }
-    default: return rt::Dynamic();
-    }
+rt::Dynamic blobValue(sqlite3_value* value) {
+    const void* data = sqlite3_value_blob(value);
+    size_t size = size_t(sqlite3_value_bytes(value));
+    return rt::Dynamic(rt::make<rt::Bytes>(data ? data : "", data ? size : 0));
 }
-
-}  // namespace
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index) {
-    // One look-up of the column, then its value read as stored.
-    return valueOf(sqlite3_column_value(stmt, index), [](const char* text, size_t length) { return rt::String(text, length); });
-}
-
-rt::Dynamic columnValue(sqlite3_value* value, rt::Anon::Texts& texts) {
-    return valueOf(value, [&texts](const char* text, size_t length) {
-        return length <= kShortText ? texts.text(text, length) : rt::String(text, length);
-    });
-}
-
-size_t shortTextRoom(sqlite3_value* const* values, int count) {
-    size_t room = 0;
-    for (int i = 0; i < count; ++i) {
-        if (sqlite3_value_type(values[i]) != SQLITE_TEXT) continue;
-        const size_t length = size_t(sqlite3_value_bytes(values[i]));
-        if (length <= kShortText) room += rt::TextHome::footprint(length);
-    }
-    return room;
+    Column column;
+    column.read(stmt, index);
+    if (column.type == SQLITE_TEXT) return rt::Dynamic(rt::String(column.text, column.length));
+    rt::Anon::Texts none;
+    return columnValue(column, none);
 }
 
 }  // namespace sqlitemod

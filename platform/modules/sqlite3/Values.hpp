@@ -3,6 +3,7 @@
 // keep their storage class: integers, reals, text, NULL and BLOBs (as Bytes).
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "runtime/core/Containers.hpp"
@@ -12,15 +13,59 @@ namespace sqlitemod {
 struct Prepared;
 
 // Binds `params` (an Array, or null for none) to the statement's placeholders in order. Texts
-// and buffers are bound without a copy; the statement keeps them until it is bound again.
+// and buffers are bound without a copy (a copy costs SQLite an allocation per text); the
+// statement keeps them until it is bound again.
 void bindParameters(Prepared& prepared, const rt::Dynamic& params);
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index);
-// The same for a column value already looked up, with a text of up to kShortText bytes placed
-// in the row's own block.
+
+// A column of the row a statement stands on, looked up once: its storage class and, for a
+// text, its bytes (valid until the statement moves on).
+struct Column {
+    sqlite3_value* value = nullptr;
+    int type = SQLITE_NULL;
+    const char* text = nullptr;
+    size_t length = 0;
+
+    // Filled in place: a copy of a returned one would be read back in other widths than it was
+    // written, which stalls the processor once per column.
+    void read(sqlite3_stmt* stmt, int index) {
+        value = sqlite3_column_value(stmt, index);
+        type = sqlite3_value_type(value);
+        if (type != SQLITE_TEXT) return;
+        auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        text = bytes ? bytes : "";
+        length = size_t(sqlite3_value_bytes(value));
+    }
+};
+rt::Dynamic blobValue(sqlite3_value* value);
+
+// Its value, with a text of up to kShortText bytes placed in the row's own block. Inline, as
+// it runs for every field of every row.
 inline constexpr size_t kShortText = 64;
-rt::Dynamic columnValue(sqlite3_value* value, rt::Anon::Texts& texts);
-// The room the short texts among `values` take in a row's block.
-size_t shortTextRoom(sqlite3_value* const* values, int count);
+inline rt::Dynamic columnValue(const Column& column, rt::Anon::Texts& texts) {
+    switch (column.type) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 i = sqlite3_value_int64(column.value);
+        if (i >= INT32_MIN && i <= INT32_MAX) return rt::Dynamic(int(i));
+        return rt::Dynamic((long long)i);
+    }
+    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_value_double(column.value));
+    case SQLITE_TEXT:
+        return rt::Dynamic(column.length <= kShortText ? texts.text(column.text, column.length)
+                                                       : rt::String(column.text, column.length));
+    case SQLITE_BLOB: return blobValue(column.value);
+    default: return rt::Dynamic();
+    }
+}
+
+// The room the short texts among `columns` take in a row's block.
+inline size_t shortTextRoom(const Column* columns, int count) {
+    size_t room = 0;
+    for (int i = 0; i < count; ++i)
+        if (columns[i].type == SQLITE_TEXT && columns[i].length <= kShortText)
+            room += rt::TextHome::footprint(columns[i].length);
+    return room;
+}
 
 }  // namespace sqlitemod

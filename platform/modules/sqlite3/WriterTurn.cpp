@@ -4,12 +4,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <iterator>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "PerFile.hpp"
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -64,28 +63,9 @@ private:
     std::deque<const WriterSeat*> queue_;  // waiting, first come first
 };
 
-namespace {
-
-// One turn per file while any connection to it is open.
-std::shared_ptr<WriterTurn> turnOf(const std::string& file) {
-    static std::mutex lock;
-    static std::map<std::string, std::weak_ptr<WriterTurn>> turns;
-    std::lock_guard<std::mutex> held(lock);
-    for (auto it = turns.begin(); it != turns.end();) it = it->second.expired() ? turns.erase(it) : std::next(it);
-    std::shared_ptr<WriterTurn> turn = turns[file].lock();
-    if (!turn) {
-        turn = std::make_shared<WriterTurn>();
-        turns[file] = turn;
-    }
-    return turn;
-}
-
-}  // namespace
-
-namespace {
 
 // BEGIN IMMEDIATE and BEGIN EXCLUSIVE take SQLite's write lock, though they change nothing.
-bool writes(sqlite3_stmt* stmt) {
+bool WriterSeat::writes(sqlite3_stmt* stmt) {
     if (!sqlite3_stmt_readonly(stmt)) return true;
     std::string sql = sqlite3_sql(stmt) ? sqlite3_sql(stmt) : "";
     for (char& c : sql) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -94,24 +74,21 @@ bool writes(sqlite3_stmt* stmt) {
            (sql.find("IMMEDIATE") != std::string::npos || sql.find("EXCLUSIVE") != std::string::npos);
 }
 
-}  // namespace
-
 WriterSeat::WriterSeat(sqlite3* db) : db_(db) {
     const char* file = sqlite3_db_filename(db, "main");
-    if (file && *file) turn_ = turnOf(file);
+    if (file && *file) turn_ = sharedPerFile<WriterTurn>(file);  // one turn per file
 }
 
 WriterSeat::~WriterSeat() { leave(); }
 
-void WriterSeat::beforeStep(sqlite3_stmt* stmt) {
-    if (!turn_ || holding_ || !writes(stmt)) return;
+void WriterSeat::take() {
     turn_->take(this);
     holding_ = turn_->heldBy(this);
 }
 
-void WriterSeat::afterStep() {
+void WriterSeat::leaveAfterTransaction() {
     // A write that stands on a row (one with RETURNING) keeps its transaction until reset.
-    if (holding_ && sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_WRITE) leave();
+    if (sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_WRITE) leave();
 }
 
 void WriterSeat::leave() {

@@ -20,14 +20,24 @@ public:
     WriterSeat(const WriterSeat&) = delete;
     WriterSeat& operator=(const WriterSeat&) = delete;
 
-    // Before stepping `stmt`: waits for the turn when it writes. A wait past the busy timeout
-    // throws "database is locked"; a stop of a VM the thread holds throws the stop error.
-    void beforeStep(sqlite3_stmt* stmt);
+    // Before stepping a statement that writes (see `writes`): waits for the turn. A wait past
+    // the busy timeout throws "database is locked"; a stop of a VM the thread holds throws the
+    // stop error.
+    void beforeWrite() {
+        if (turn_ && !holding_) take();
+    }
     // After a step or reset: lets the turn go once no transaction of the connection is open.
-    void afterStep();
+    void afterStep() {
+        if (holding_) leaveAfterTransaction();
+    }
     void leave();
 
+    // Whether stepping `stmt` needs the turn; it never changes for a compiled statement.
+    static bool writes(sqlite3_stmt* stmt);
+
 private:
+    void take();
+    void leaveAfterTransaction();
     sqlite3* db_;
     std::shared_ptr<WriterTurn> turn_;
     bool holding_ = false;

@@ -53,12 +53,13 @@ Anon::~Anon() {
     for (size_t i = 0; i < valueSlots_; ++i) values_[i].~Dynamic();
 }
 
-Ref<Anon> Anon::shapedBlock(const Ref<AnonShape>& shape) {
+Ref<Anon> Anon::shapedBlock(Ref<AnonShape> shape) {
     void* block = ::operator new(sizeof(Anon) + shape->size() * sizeof(Dynamic));
-    auto* record = new (block) Anon();
+    // Default-initialised: only the members' own initialisers run, the block is not cleared first.
+    auto* record = new (block) Anon;
     record->values_ = reinterpret_cast<Dynamic*>(static_cast<char*>(block) + sizeof(Anon));
-    record->shape_ = shape;
-    return Ref<Anon>(record);
+    record->shape_ = std::move(shape);
+    return adoptNew(record);
 }
 
 namespace {
@@ -66,18 +67,18 @@ namespace {
 constexpr size_t kHomeSize = (sizeof(TextHome) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
 }
 
-Ref<Anon> Anon::shapedBlock(const Ref<AnonShape>& shape, size_t textRoom, Texts& texts) {
+Ref<Anon> Anon::shapedBlock(Ref<AnonShape> shape, size_t textRoom, Texts& texts) {
     const size_t values = shape->size() * sizeof(Dynamic);
     char* block = static_cast<char*>(::operator new(kHomeSize + sizeof(Anon) + values + textRoom));
     auto* home = new (block) TextHome();
-    auto* record = new (block + kHomeSize) Anon();
+    auto* record = new (block + kHomeSize) Anon;
     record->values_ = reinterpret_cast<Dynamic*>(block + kHomeSize + sizeof(Anon));
-    record->shape_ = shape;
+    record->shape_ = std::move(shape);
     record->home_ = home;
     texts.home_ = home;
     texts.next_ = block + kHomeSize + sizeof(Anon) + values;
     texts.end_ = texts.next_ + textRoom;
-    return Ref<Anon>(record);
+    return adoptNew(record);
 }
 
 String Anon::Texts::text(const char* bytes, size_t length) {

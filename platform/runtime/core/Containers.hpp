@@ -25,6 +25,43 @@ private:
     std::unordered_map<String, size_t, StringHash, StringEq> index_;  // only for many names
 };
 
+// Counts of one shape taken in advance and handed to records one at a time, so that making a
+// record adds nothing to the shape's count atomically; what is left goes back at the end. Used
+// by one thread at a time (a statement's rows are made under its connection's lock).
+class ShapeHolds {
+public:
+    ShapeHolds() = default;
+    ShapeHolds(ShapeHolds&& o) noexcept : shape_(std::move(o.shape_)), prepaid_(std::exchange(o.prepaid_, 0)) {}
+    ShapeHolds(const ShapeHolds&) = delete;
+    ShapeHolds& operator=(const ShapeHolds&) = delete;
+    ~ShapeHolds() { giveBack(); }
+    ShapeHolds& operator=(Ref<AnonShape> shape) {
+        giveBack();
+        shape_ = std::move(shape);
+        return *this;
+    }
+    const Ref<AnonShape>& shape() const { return shape_; }
+    AnonShape* operator->() const { return shape_.get(); }
+    explicit operator bool() const { return bool(shape_); }
+    // One count of the shape, which must be set.
+    Ref<AnonShape> take() {
+        if (prepaid_ == 0) {
+            shape_->retainMany(kBatch);
+            prepaid_ = kBatch;
+        }
+        --prepaid_;
+        return Ref<AnonShape>::adopt(shape_.get());
+    }
+
+private:
+    static constexpr int kBatch = 256;
+    void giveBack() {
+        if (prepaid_) shape_->releaseMany(std::exchange(prepaid_, 0));
+    }
+    Ref<AnonShape> shape_;
+    int prepaid_ = 0;
+};
+
 class Anon;
 
 // The fields of a record in their order, as (name, value) pairs.
@@ -93,10 +130,11 @@ public:
         char* end_ = nullptr;
     };
     template <class Value>
-    static Ref<Anon> withShapeAndTexts(const Ref<AnonShape>& shape, size_t textRoom, Value&& value) {
+    static Ref<Anon> withShapeAndTexts(ShapeHolds& shape, size_t textRoom, Value&& value) {
         Texts texts;
-        Ref<Anon> record = textRoom ? shapedBlock(shape, textRoom, texts) : shapedBlock(shape);
-        for (size_t i = 0; i < shape->size(); ++i) {
+        const size_t size = shape->size();
+        Ref<Anon> record = textRoom ? shapedBlock(shape.take(), textRoom, texts) : shapedBlock(shape.take());
+        for (size_t i = 0; i < size; ++i) {
             new (&record->values_[i]) Dynamic(value(i, texts));
             record->valueSlots_ = i + 1;
         }
@@ -132,8 +170,8 @@ private:
     long indexOf(std::string_view name) const;
     void reindex();
     // A record of the shape whose values are still to be made.
-    static Ref<Anon> shapedBlock(const Ref<AnonShape>& shape);
-    static Ref<Anon> shapedBlock(const Ref<AnonShape>& shape, size_t textRoom, Texts& texts);
+    static Ref<Anon> shapedBlock(Ref<AnonShape> shape);
+    static Ref<Anon> shapedBlock(Ref<AnonShape> shape, size_t textRoom, Texts& texts);
     // Moves a shaped record's fields into a layout of its own.
     void ownLayout();
     using Index = std::unordered_map<String, size_t, StringHash, StringEq>;

@@ -2,6 +2,7 @@
 // One small tagged value: null, Bool, Int (32 bit), Int64, Float, String or Object.
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 #include "runtime/core/Object.hpp"
 #include "runtime/core/String.hpp"
@@ -71,9 +72,24 @@ public:
     const String& rawString() const noexcept;  // only when isString()
     Object* asObject() const noexcept { return type_ == Type::Object ? u_.o : nullptr; }
     template <class T>
-    T* as() const noexcept { return dynamic_cast<T*>(asObject()); }
+    T* as() const noexcept {
+        Object* o = asObject();
+        // Most casts ask for the object's own class, which needs no walk through the bases.
+        if constexpr (std::is_base_of_v<Object, T>)
+            if (o && typeid(*o) == typeid(T)) return static_cast<T*>(o);
+        return dynamic_cast<T*>(o);
+    }
     template <class T>
     Ref<T> ref() const noexcept { return Ref<T>(as<T>()); }
+    // An object value's object with its count, leaving the value null: no count change on the
+    // way out. Null, and the value left alone, for any other value.
+    Ref<Object> takeObject() noexcept {
+        if (type_ != Type::Object) return nullptr;
+        Object* o = u_.o;
+        type_ = Type::Null;
+        u_.i64 = 0;
+        return Ref<Object>::adopt(o);
+    }
 
     explicit operator bool() const noexcept { return !isNull(); }
 

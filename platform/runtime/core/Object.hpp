@@ -20,6 +20,8 @@ namespace rt {
 class Class;
 class Dynamic;
 class Object;
+template <class T>
+class Ref;
 
 namespace detail {
 struct WeakBlock {
@@ -42,6 +44,11 @@ public:
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
     }
     int refCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+    // Several counts at once, for a holder that hands them out one at a time (rt::ShapeHolds).
+    void retainMany(int n) const noexcept { refs_.fetch_add(n, std::memory_order_relaxed); }
+    void releaseMany(int n) const noexcept {
+        if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) destroy();
+    }
 
     // The reflection class; every registered class overrides it (see RT_CLASS).
     virtual Class* getClass() const;
@@ -73,6 +80,8 @@ protected:
     virtual ~Object();
 
 private:
+    template <class T>
+    friend Ref<T> adoptNew(T* p) noexcept;
     void destroy() const noexcept;
     mutable std::atomic<int> refs_{0};
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};
@@ -107,9 +116,18 @@ private:
     T* p_ = nullptr;
 };
 
+// The first Ref of an object just made with `new`. When its constructor counted no holder of
+// `this`, no other thread can reach it yet, so the count is set without an atomic add.
+template <class T>
+Ref<T> adoptNew(T* p) noexcept {
+    if (p->Object::refs_.load(std::memory_order_relaxed) != 0) return Ref<T>(p);
+    p->Object::refs_.store(1, std::memory_order_relaxed);
+    return Ref<T>::adopt(p);
+}
+
 template <class T, class... A>
 Ref<T> make(A&&... args) {
-    return Ref<T>(new T(std::forward<A>(args)...));
+    return adoptNew(new T(std::forward<A>(args)...));
 }
 
 template <class T, class U>

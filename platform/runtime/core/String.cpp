@@ -63,7 +63,10 @@ String TextHome::place(void* at, const char* bytes, size_t length) {
 }
 
 void TextHome::release(int holders) noexcept {
-    if (holders_.fetch_sub(holders, std::memory_order_acq_rel) == holders) {
+    // Strings are placed only while the block is made, so when the count is what goes now,
+    // nobody else can hold it any more: the block goes without an atomic subtraction.
+    if (holders_.load(std::memory_order_acquire) == holders ||
+        holders_.fetch_sub(holders, std::memory_order_acq_rel) == holders) {
         this->~TextHome();
         ::operator delete(static_cast<void*>(this));
     }

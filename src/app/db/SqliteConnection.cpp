@@ -38,15 +38,15 @@ rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Re
         // Used under the lock only; the parameters are let go as soon as the module is done.
         reuse(requestArgs_[0], c);
         reuse(requestArgs_[1], sql);
-        requestArgs_[2] = params ? rt::Dynamic(params) : rt::Dynamic();
-        rt::Dynamic handle;
-        try {
-            handle = sqliteNative().request->call(rt::Args(requestArgs_, 3));
-        } catch (...) {
-            requestArgs_[2] = rt::Dynamic();
-            throw;
-        }
-        requestArgs_[2] = rt::Dynamic();
+        // The caller holds the parameters for the whole call, so the slot borrows them uncounted.
+        struct Borrowed {
+            rt::Dynamic& slot;
+            explicit Borrowed(rt::Dynamic& s, rt::Array* params) : slot(s) {
+                if (params) slot = rt::Dynamic(rt::Ref<rt::Array>::adopt(params));
+            }
+            ~Borrowed() { slot.takeObject().detach(); }
+        } borrowed(requestArgs_[2], params.get());
+        rt::Dynamic handle = sqliteNative().request->call(rt::Args(requestArgs_, 3));
         // Counted once, by the reference handed back (the list holds the other).
         return rt::Ref<ResultSet>(new SqliteResultSet(*this, std::move(handle)));
     } catch (const rt::Thrown& e) {

@@ -24,6 +24,7 @@ int SqliteResultSet::get_length() {
 }
 
 bool SqliteResultSet::hasNext() {
+    if (cache.hasReady()) return true;
     ConnectionLock::Held held = hold();
     if (!cache.empty()) return true;
     rt::Dynamic row = doNext();
@@ -33,9 +34,12 @@ bool SqliteResultSet::hasNext() {
 }
 
 rt::Dynamic SqliteResultSet::next() {
+    // The row that hasNext fetched is taken without the lock.
+    rt::Dynamic row = cache.takeReady();
+    if (!row.isNull()) return row;
     ConnectionLock::Held held = hold();
-    if (cache.empty()) return doNext();
-    return cache.popFront();
+    if (cache.popFront(row)) return row;
+    return doNext();
 }
 
 rt::Dynamic SqliteResultSet::doNext() { return callWith(*sqliteNative().resultNext, r); }

@@ -18,7 +18,7 @@ public:
     RowQueue cache;  // rows fetched and not yet handed out, oldest first
 
     rt::Ref<SqliteConnection> connection() const { return connection_.lock(); }
-    // The lock of the connection that made it; it guards the cache.
+    // The lock of the connection that made it; it guards the cache (but for the ready row).
     ConnectionLock::Held hold() const { return lock_->hold(); }
     void setConnection(const rt::Ref<SqliteConnection>& c) { connection_ = c; }
 

@@ -7,6 +7,7 @@
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
 #include "app/db/SqliteBlob.hpp"
+#include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/Bytes.hpp"
 
@@ -37,6 +38,8 @@ TEST(SharedConnection, ThreadsTakeTurnsOnTheListsAndTheRowCache) {
                     shared->hasNext();
                     shared->next();
                     if (t == 0 && i % 100 == 0) db->blobOpen(String("b"), String("data"), 1)->close();
+                    // Seen as a list while the others take the row waiting in front.
+                    if (t == 1 && i % 10 == 0) rt::getField(Dynamic(shared), String("cache"));
                 }
             } catch (...) {
                 ++failures;
