@@ -16,6 +16,7 @@
 
 #include "player/PlayerProcess.hpp"
 #include "player/PlayerRun.hpp"
+#include "support/SanitizerBudget.hpp"
 
 namespace fs = std::filesystem;
 using player_test::Ending;
@@ -188,7 +189,7 @@ TEST(RunEnd, ScriptThreadsThatEndGiveTheirMemoryBack) {
     long before = 0, after = 0;
     ASSERT_EQ(std::sscanf(e.out.c_str(), "[print @/Main.lua]:%*d: rss %ld %ld", &before, &after), 2) << e.out;
     EXPECT_EQ(e.status, 0);
-    EXPECT_LT(after - before, 6 * 1024) << "kB of resident memory grown over 2,000 threads";
+    EXPECT_LT(after - before, testsupport::memoryBudget(6 * 1024)) << "kB of resident memory grown over 2,000 threads";
 }
 
 TEST(RunEnd, TwoHundredRestartsLeaveNothingBehind) {
