@@ -35,6 +35,8 @@ libref: configure
 # Reports of third-party code alone are suppressed, each with its reason, in tools/sanitizers/.
 SUPPRESS := $(CURDIR)/tools/sanitizers
 SANITIZER_JOBS ?= 3
+# Extra ctest arguments, e.g. SANITIZER_TESTS='-R HeadlessRun' to rerun a few.
+SANITIZER_TESTS ?=
 ASAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(SUPPRESS)/lsan.supp
 TSAN_ENV := TSAN_OPTIONS=suppressions=$(SUPPRESS)/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1
@@ -44,12 +46,12 @@ TSAN_TESTS := test_runtime_thread test_runtime_net test_net test_lua test_lua_th
 asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build build/asan -j $(SANITIZER_JOBS)
-	cd build/asan && $(ASAN_ENV) ctest --output-on-failure -j $(SANITIZER_JOBS)
+	cd build/asan && $(ASAN_ENV) ctest --output-on-failure -j $(SANITIZER_JOBS) $(SANITIZER_TESTS)
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build build/tsan -j $(SANITIZER_JOBS) --target $(TSAN_TESTS) module_luajit module_sqlite3
-	cd build/tsan && $(TSAN_ENV) ctest --output-on-failure -j $(SANITIZER_JOBS) -L '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
+	cd build/tsan && $(TSAN_ENV) ctest --output-on-failure -j $(SANITIZER_JOBS) $(SANITIZER_TESTS) -L '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
 
 clean:
 	rm -rf build

@@ -41,8 +41,10 @@ std::atomic<int> LuaManager::totalThreads{0};
 std::atomic<bool> LuaManager::isLuaTerminating{false};
 int LuaManager::disposeWaitLimitMs = 5000;
 
+// Never destroyed: a script thread that outlived the run's wait may still take it while the
+// process exits.
 rt::Mutex& LuaManager::lock() {
-    static rt::Ref<rt::Mutex> mutex = rt::make<rt::Mutex>();
+    static rt::Mutex* mutex = rt::make<rt::Mutex>().detach();
     return *mutex;
 }
 

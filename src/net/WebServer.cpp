@@ -65,7 +65,7 @@ WebServer::WebServer(String host, int port, String r, Dynamic manager)
         auto client = rt::make<WebServerClient>(socket, root, luaManger);
         client->onProcessRequestComplete = onProcessRequestComplete;
         client->pages = pages;
-        client->pageTimeLimit = pageTimeLimit;
+        client->pageTimeLimit = get_pageTimeLimit();
         return Dynamic(client);
     };
 }
@@ -168,7 +168,7 @@ RT_REGISTER(WebServer, "WebServer", [](rt::ClassBuilder<WebServer>& b) {
         .field<&WebServer::root>("root")
         .field<&WebServer::luaManger>("luaManger")
         .field<&WebServer::onProcessRequestComplete>("onProcessRequestComplete")
-        .field<&WebServer::pageTimeLimit>("pageTimeLimit")
+        .property<&WebServer::get_pageTimeLimit, &WebServer::set_pageTimeLimit>("pageTimeLimit")
         .constant("name", Dynamic(WebServer::name))
         .staticMethod<&WebServer::run>("run(host, port, root, manager, onProcessRequestComplete)")
         .staticMethod<static_cast<bool (*)(const String&, const Dynamic&)>(&WebServer::isStarted)>("isStarted")

@@ -2,6 +2,7 @@
 // The Lua page server: serves the files below its root, lists directories, and runs ".lua" files
 // as pages in fresh web sessions. The running servers of the process are kept in a registry by
 // host text and port.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -23,8 +24,10 @@ public:
     rt::Dynamic luaManger;
     rt::Dynamic onProcessRequestComplete;  // function(url, code, text) or null
     // Seconds a page may run before its session is stopped and it answers 503 (0: no limit).
-    double pageTimeLimit = kDefaultPageTimeLimit;
+    // Set from any thread while the server thread reads it for each client.
     static constexpr double kDefaultPageTimeLimit = 60;
+    double get_pageTimeLimit() const { return pageTimeLimit_.load(std::memory_order_relaxed); }
+    void set_pageTimeLimit(double seconds) { pageTimeLimit_.store(seconds, std::memory_order_relaxed); }
     // The page running on the worker; stopping the server stops it.
     const std::shared_ptr<PageWatch> pages = std::make_shared<PageWatch>();
 
@@ -47,6 +50,9 @@ public:
 
     // How long a run waits for an earlier server of the same host and port to finish shutting down.
     static constexpr int kRestartWaitSeconds = 10;
+
+private:
+    std::atomic<double> pageTimeLimit_{kDefaultPageTimeLimit};
 };
 
 }  // namespace kestrin::net

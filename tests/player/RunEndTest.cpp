@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "player/PlayerProcess.hpp"
 #include "player/PlayerRun.hpp"
+#include "support/SanitizerBudget.hpp"
 
 namespace fs = std::filesystem;
 using player_test::Ending;
@@ -171,12 +173,23 @@ TEST(RunEnd, ARunThatDoesNotEndIsEndedAtOnce) {
     }
 }
 
+// The address sanitizer holds freed memory back in a quarantine: what a run gives back shows only
+// without it.
+std::vector<std::string> freedMemoryGoesBackAtOnce() {
+#if defined(__SANITIZE_ADDRESS__)
+    const char* given = std::getenv("ASAN_OPTIONS");
+    return {std::string("ASAN_OPTIONS=") + (given ? given : "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+#else
+    return {};
+#endif
+}
+
 TEST(RunEnd, ScriptThreadsThatEndGiveTheirMemoryBack) {
-    Ending e = play("thread_memory", 120);
+    Ending e = play("thread_memory", 120, true, freedMemoryGoesBackAtOnce());
     long before = 0, after = 0;
     ASSERT_EQ(std::sscanf(e.out.c_str(), "[print @/Main.lua]:%*d: rss %ld %ld", &before, &after), 2) << e.out;
     EXPECT_EQ(e.status, 0);
-    EXPECT_LT(after - before, 6 * 1024) << "kB of resident memory grown over 2,000 threads";
+    EXPECT_LT(after - before, testsupport::memoryBudget(6 * 1024)) << "kB of resident memory grown over 2,000 threads";
 }
 
 TEST(RunEnd, TwoHundredRestartsLeaveNothingBehind) {

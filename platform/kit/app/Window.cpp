@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kit/render/GlDriverPin.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -41,6 +42,7 @@ void Window::openGl(bool headless, bool resizable) {
         SDL_GetWindowPosition(window_, &x_, &y_);
         // Headless frames go to a framebuffer object: a known stencil buffer and plain reads.
         if (headless) target_ = std::make_unique<RenderTarget>(width, height);
+        keepGlDriverMapped();
         return;
     }
     std::string sdlError = SDL_GetError();
@@ -51,6 +53,7 @@ void Window::openGl(bool headless, bool resizable) {
     std::string eglError;
     offscreen_ = OffscreenContext::create(&eglError);
     if (!offscreen_) rt::throwError(rt::String("no offscreen OpenGL context: " + sdlError + "; " + eglError));
+    keepGlDriverMapped();
     target_ = std::make_unique<RenderTarget>(width, height);
 }
 

@@ -25,17 +25,18 @@ const char* mimeOf(ImageFormat f) {
     }
 }
 
-// Sends the events from the poll step, so listeners added right after load() hear them.
-void later(const rt::Ref<LoaderInfo>& info, std::vector<rt::Ref<Event>> events) {
-    rt::MainThread::post([info, events = std::move(events)] {
-        for (auto& e : events) info->dispatchEvent(e);
+// Sends the events from the poll step, so listeners added right after load() hear them. The
+// loader lives at least until then, as its info names it only weakly.
+void later(const rt::Ref<Loader>& loader, std::vector<rt::Ref<Event>> events) {
+    rt::MainThread::post([loader, events = std::move(events)] {
+        for (auto& e : events) loader->get_contentLoaderInfo()->dispatchEvent(e);
     });
 }
 
 }  // namespace
 
 Loader::Loader() : DisplayObjectContainer("Loader"), info_(LoaderInfo::create(rt::Dynamic())) {
-    info_->loader = rt::Dynamic(this);
+    info_->setLoader(this);
 }
 
 void Loader::load(const rt::Dynamic& request, const rt::Dynamic&) {
@@ -109,13 +110,13 @@ void Loader::finish(const std::vector<uint8_t>& bytes, const rt::String& url) {
     info_->width = data->get_width();
     info_->height = data->get_height();
     info_->bytesLoaded = info_->bytesTotal = int(bytes.size());
-    later(info_, {rt::make<Event>(rt::String("open")),
+    later(rt::Ref<Loader>(this), {rt::make<Event>(rt::String("open")),
                   rt::make<ProgressEvent>(rt::String("progress"), false, false, int(bytes.size()), int(bytes.size())),
                   rt::make<Event>(rt::String("init")), rt::make<Event>(rt::String("complete"))});
 }
 
 void Loader::fail(const rt::String& text) {
-    later(info_, {rt::make<IOErrorEvent>(rt::String("ioError"), true, false, text, 0)});
+    later(rt::Ref<Loader>(this), {rt::make<IOErrorEvent>(rt::String("ioError"), true, false, text, 0)});
 }
 
 void Loader::unload() {

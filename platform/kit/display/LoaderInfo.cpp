@@ -7,13 +7,28 @@ namespace nme {
 
 rt::Ref<LoaderInfo> LoaderInfo::create(const rt::Dynamic& loader) {
     auto info = rt::make<LoaderInfo>();
-    info->loader = loader;
+    info->set_loader(loader);
     info->parameters = rt::Dynamic(rt::make<rt::Anon>());
     return info;
 }
 
 rt::Ref<DisplayObject> LoaderInfo::get_content() const { return rt::cast<DisplayObject>(content_); }
 void LoaderInfo::setContent(const rt::Ref<DisplayObject>& content) { content_ = content; }
+
+rt::Dynamic LoaderInfo::get_loader() const {
+    return loaderValue_.isNull() ? rt::Dynamic(loaderObject_.lock()) : loaderValue_;
+}
+
+void LoaderInfo::set_loader(const rt::Dynamic& loader) {
+    setLoader(loader.asObject());
+    if (!loader.isObject()) loaderValue_ = loader;
+}
+
+// Takes no reference, so a Loader may name itself from its constructor.
+void LoaderInfo::setLoader(rt::Object* loader) {
+    loaderObject_ = rt::WeakRef<rt::Object>(loader);
+    loaderValue_ = rt::Dynamic();
+}
 
 RT_REGISTER(LoaderInfo, "nme.display.LoaderInfo", [](rt::ClassBuilder<LoaderInfo>& b) {
     b.extends<EventDispatcher>()
@@ -28,7 +43,7 @@ RT_REGISTER(LoaderInfo, "nme.display.LoaderInfo", [](rt::ClassBuilder<LoaderInfo
         .field<&LoaderInfo::frameRate>("frameRate")
         .field<&LoaderInfo::parameters>("parameters")
         .field<&LoaderInfo::bytes>("bytes")
-        .field<&LoaderInfo::loader>("loader")
+        .property<&LoaderInfo::get_loader, &LoaderInfo::set_loader>("loader")
         .property<&LoaderInfo::get_content>("content");
 });
 

@@ -22,12 +22,18 @@ public:
     double frameRate = 0;
     rt::Dynamic parameters;
     rt::Dynamic bytes;
-    rt::Dynamic loader;
     rt::Ref<DisplayObject> get_content() const;
     void setContent(const rt::Ref<DisplayObject>& content);
+    // A Loader owns its info, so an object given as the loader is held weakly; other values as
+    // they are.
+    rt::Dynamic get_loader() const;
+    void set_loader(const rt::Dynamic& loader);
+    void setLoader(rt::Object* loader);
 
 private:
     rt::Ref<rt::Object> content_;
+    rt::WeakRef<rt::Object> loaderObject_;
+    rt::Dynamic loaderValue_;
 };
 
 }  // namespace nme

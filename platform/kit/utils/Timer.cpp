@@ -31,20 +31,30 @@ void Timer::callHook(rt::Dynamic& hook) {
 void Timer::start() {
     // Started by a session that has ended (a script thread still running while its run ends):
     // it is on no list that stops it, so it does not run at all.
-    if (running || ownerEnded()) return;
-    running = true;
-    // A running timer keeps itself alive, as scripts expect of a started timer they no longer
-    // hold; stopping it ends that.
-    rt::Ref<Timer> self(this);
-    timer = rt::make<PollTimer>(_delay, [self] { self->timer_onTimer(); });
+    if (ownerEnded()) return;
+    {
+        std::lock_guard<std::mutex> hold(timerLock_);
+        if (running) return;
+        running = true;
+        // A running timer keeps itself alive, as scripts expect of a started timer they no longer
+        // hold; stopping it ends that.
+        rt::Ref<Timer> self(this);
+        timer = rt::make<PollTimer>(_delay, [self] { self->timer_onTimer(); });
+    }
     callHook(__onTimerStart);
 }
 
+// The end of a run stops a script thread's timers from the main thread, maybe while the thread
+// stops them too: one of them takes the underlying timer, the other finds none.
 void Timer::stopUnderlying() {
-    running = false;
-    if (!timer) return;
-    timer->stop();
-    timer = nullptr;
+    rt::Ref<PollTimer> stopping;
+    {
+        std::lock_guard<std::mutex> hold(timerLock_);
+        running = false;
+        stopping = std::move(timer);
+    }
+    if (!stopping) return;
+    stopping->stop();
     callHook(__onTimerStop);
 }
 

@@ -3,6 +3,7 @@
 // repeatCount ticks, and tells its creator of every start and stop through two hooks.
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "kit/events/EventDispatcher.hpp"
 #include "kit/utils/PollTimer.hpp"
@@ -38,6 +39,7 @@ private:
     void callHook(rt::Dynamic& hook);
     void stopUnderlying();
     std::shared_ptr<const std::atomic<bool>> hooksAlive_;
+    std::mutex timerLock_;  // start and stop may come from two threads
 };
 
 }  // namespace nme

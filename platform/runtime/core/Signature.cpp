@@ -1,5 +1,7 @@
 #include "runtime/core/Signature.hpp"
 
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +22,16 @@ namespace rt::detail {
 
 namespace {
 
-// Signature texts live as long as their class, which is as long as the process.
-const char* keep(std::string_view s) { return s.empty() ? nullptr : (new std::string(s))->c_str(); }
+// Signature texts live as long as their class, which is as long as the process: a pool that is
+// never freed keeps them, as classes are read until the very end. A deque never moves its texts.
+const char* keep(std::string_view s) {
+    static std::mutex lock;
+    static auto* texts = new std::deque<std::string>();
+    std::lock_guard<std::mutex> hold(lock);
+    return texts->emplace_back(s).c_str();
+}
+
+const char* keepUnlessEmpty(std::string_view s) { return s.empty() ? nullptr : keep(s); }
 
 }  // namespace
 
@@ -33,9 +43,9 @@ Signature parseSignature(const char* text, String& name) {
         const size_t close = all.rfind(')');
         name = String(trimmed(all.substr(0, open)));
         if (close == std::string_view::npos || close < open) throw Thrown(String("Unclosed parameter list: ") + name);
-        s.params = (new std::string(trimmed(all.substr(open + 1, close - open - 1))))->c_str();
+        s.params = keep(trimmed(all.substr(open + 1, close - open - 1)));
         const std::string_view rest = trimmed(all.substr(close + 1));
-        if (!rest.empty() && rest.front() == ':') s.result = keep(trimmed(rest.substr(1)));
+        if (!rest.empty() && rest.front() == ':') s.result = keepUnlessEmpty(trimmed(rest.substr(1)));
         return s;
     }
     const size_t colon = all.find(':');
@@ -44,7 +54,7 @@ Signature parseSignature(const char* text, String& name) {
         return s;
     }
     name = String(trimmed(all.substr(0, colon)));
-    s.result = keep(trimmed(all.substr(colon + 1)));
+    s.result = keepUnlessEmpty(trimmed(all.substr(colon + 1)));
     return s;
 }
 

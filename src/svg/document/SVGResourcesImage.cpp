@@ -50,11 +50,8 @@ rt::Ref<rt::Bytes> inlineBytes(const rt::String& href) {
     return rt::make<rt::Bytes>(rt::base64Decode(rt::StringTools::ltrim(rt::String(rest.view().substr(1))).view()));
 }
 
-// A finished load lets go of its loader: our listeners hold it, and so does its info.
-void letGoOfLoader(nme::LoaderInfo& info) {
-    info.removeAllEvents(true, rt::Dynamic());
-    info.loader = rt::Dynamic();
-}
+// A finished load lets go of its loader and info: our listeners hold both.
+void letGoOfLoader(nme::LoaderInfo& info) { info.removeAllEvents(true, rt::Dynamic()); }
 
 // After each finished, failed or shared image: the next one, or "complete" after the last.
 void loadNextImage(SVGData& svg) {

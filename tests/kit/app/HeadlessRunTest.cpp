@@ -84,7 +84,10 @@ TEST(HeadlessRun, WindowCloseEndsTheLoopOrAsksTheQuitHandler) {
         });
         const int status = run.run([&] {
             inject::windowClose();
-            listen(*Lib::get_current(), rt::String("enterFrame"), [&](Event&) { ++frames; });
+            // On a child, which the run's end removes: the root outlives this test's locals.
+            auto counted = rt::make<Sprite>();
+            Lib::get_current()->addChild(counted);
+            listen(*counted, rt::String("enterFrame"), [&](Event&) { ++frames; });
         });
         MainLoop::setQuitHandler(nullptr);
         EXPECT_EQ(status, handled ? 9 : 0);

@@ -51,5 +51,27 @@ TEST(Loader, MissingFilesAndBadBytesGiveIoErrors) {
     EXPECT_FALSE(loader->get_content());
 }
 
+// The info names its loader without keeping it: a loader nobody holds still tells its load's
+// outcome, then goes.
+TEST(Loader, ItsInfoNamesItWithoutKeepingIt) {
+    rt::WeakRef<Loader> weak;
+    rt::Ref<LoaderInfo> info;
+    {
+        auto loader = rt::make<Loader>();
+        weak = loader;
+        info = loader->get_contentLoaderInfo();
+        EXPECT_EQ(info->get_loader().asObject(), loader.get());
+        loader->load(rt::Dynamic(rt::String("/no/such/file.png")), rt::Dynamic());
+    }
+    bool named = false;
+    listen(*info, rt::String("ioError"), [&](Event&) { named = info->get_loader().asObject() != nullptr; });
+    rt::MainThread::runPending();
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(info->get_loader().isNull());
+    info->set_loader(rt::Dynamic(rt::String("root")));  // what is no object is kept as it is
+    EXPECT_EQ(rt::toString(info->get_loader()), "root");
+}
+
 }  // namespace
 }  // namespace nme

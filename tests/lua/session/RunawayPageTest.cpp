@@ -76,17 +76,17 @@ TEST_F(RunawayPages, StopEndsAPageThatNeverReturns) {
         EXPECT_FALSE(kestrin::net::WebServer::isStarted(rt::String("127.0.0.1"), port)) << page;
         EXPECT_LT(Clock::now() - stopped, 2s) << page;
         ASSERT_EQ(answer.wait_for(2s), std::future_status::ready) << page;
-        EXPECT_EQ(LuaManager::luaWebSessions()->length(), 0u) << page << ": the page's session has ended";
+        EXPECT_EQ(webSessionsLeft(), 0u) << page << ": the page's session has ended";
     }
 }
 
 TEST_F(RunawayPages, APagePastTheTimeLimitAnswers503AndTheServerGoesOn) {
-    running()->pageTimeLimit = 1;
+    running()->set_pageTimeLimit(1);
     const auto asked = Clock::now();
     std::string got = curl(port, "/spin.lua");
     EXPECT_LT(Clock::now() - asked, 3s);
     EXPECT_EQ(got.substr(got.size() - 4), " 503") << got;
     EXPECT_NE(got.find("time limit"), std::string::npos) << got;
     EXPECT_EQ(curl(port, "/fine.lua"), " 200");
-    EXPECT_EQ(LuaManager::luaWebSessions()->length(), 0u);
+    EXPECT_EQ(webSessionsLeft(), 0u);
 }

@@ -49,6 +49,11 @@ const bool standIns = [] {
 
 }  // namespace
 
+size_t webSessionsLeft() {
+    std::lock_guard<rt::Mutex> held(LuaManager::lock());
+    return LuaManager::luaWebSessions()->length();
+}
+
 void setToolFields(rt::Ref<rt::Anon> fields) {
     std::lock_guard<std::mutex> g(toolLock);
     toolFields = std::move(fields);

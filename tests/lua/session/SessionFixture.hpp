@@ -45,6 +45,9 @@ private:
 // Fields the test puts under Lib.Tool for its scripts.
 void setToolFields(rt::Ref<rt::Anon> fields);
 
+// The web sessions still listed, read under the manager's lock as the page worker ends them.
+size_t webSessionsLeft();
+
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest();

@@ -28,12 +28,6 @@ std::string curl(int port, const std::string& path) {
     return out;
 }
 
-// The web sessions still listed, read under the manager's lock as the page worker ends them.
-size_t webSessionsLeft() {
-    std::lock_guard<rt::Mutex> held(LuaManager::lock());
-    return LuaManager::luaWebSessions()->length();
-}
-
 class WebPages : public SessionTest {
 protected:
     WebPages() : dir(fs::temp_directory_path() / ("kestrin-pages-" + std::to_string(::getpid()))), port(nettest::freePort()) {

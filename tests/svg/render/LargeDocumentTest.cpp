@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "RenderSupport.hpp"
+#include "support/SanitizerBudget.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace kestrin::svg::test {
@@ -69,10 +70,10 @@ TEST(LargeDocuments, HundredMegabytesOfPathDataAreRefusedWithAClearError) {
             }
             return false;
         },
-        std::chrono::seconds(30));
-    ASSERT_TRUE(run.finished) << "did not end within 30 s";
+        testsupport::timeBudget(std::chrono::seconds(30)));
+    ASSERT_TRUE(run.finished) << "did not end within its time";
     EXPECT_EQ(run.exitCode, 0) << "no error, or another one";
-    EXPECT_LT(run.peakKilobytes, 1L << 20) << "peak memory past 1 GB";
+    EXPECT_LT(run.peakKilobytes, testsupport::memoryBudget(1L << 20)) << "peak memory past its budget (1 GB plain)";
 }
 
 TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDraw) {
@@ -84,8 +85,8 @@ TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDraw) {
             rt::Ref<nme::BitmapData> bitmap = renderOnWhite(document(rects));
             return (bitmap->getPixel32(5, 5) & 0xFFFFFF) == 0;
         },
-        std::chrono::seconds(10));
-    ASSERT_TRUE(run.finished) << "did not end within 10 s";
+        testsupport::timeBudget(std::chrono::seconds(10)));
+    ASSERT_TRUE(run.finished) << "did not end within its time";
     EXPECT_EQ(run.exitCode, 0);
 }
 
