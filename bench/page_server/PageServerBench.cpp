@@ -82,8 +82,8 @@ OurServer& ourServer(int threads) {
 }
 
 // The server's process: its access log and traces go nowhere; it serves until it is ended.
-int serve(const char* spec) {
-    std::istringstream in(spec);
+int serve(const char* setup) {
+    std::istringstream in(setup);
     int port = 0, threads = 0;
     std::string root;
     in >> port >> threads >> root;
@@ -212,7 +212,7 @@ BENCHMARK(Static1MBFileOneThread)->Iterations(1)->UseManualTime()->Unit(benchmar
 BENCHMARK(LuaPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (const char* spec = std::getenv(kServeVariable)) return serve(spec);
+    if (const char* setup = std::getenv(kServeVariable)) return serve(setup);
     if (std::getenv("KESTRIN_BENCH_SLOW_CLIENTS"))
         benchmark::RegisterBenchmark("SlowClientsBeside", SlowClientsBeside)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
