@@ -162,6 +162,12 @@ void WebServer::stopAll() {
     }
 }
 
+bool WebServer::waitAllEnded(double seconds) {
+    Registry& r = registry();
+    std::unique_lock<std::mutex> g(r.lock);
+    return r.left.wait_for(g, std::chrono::duration<double>(seconds), [&] { return r.servers.empty(); });
+}
+
 RT_REGISTER(WebServer, "WebServer", [](rt::ClassBuilder<WebServer>& b) {
     b.extends<BaseWebServer>()
         .constructor<String, int, String, Dynamic>("host, port, root, manager")

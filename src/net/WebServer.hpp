@@ -44,6 +44,9 @@ public:
     static void stop(const rt::String& host, const rt::Dynamic& port);
     static void stop(const rt::String& host, int port) { stop(host, rt::Dynamic(port)); }
     static void stopAll();
+    // Waits up to `seconds` for every stopped server to have ended: its last answers sent, its
+    // sockets closed. True when none is left.
+    static bool waitAllEnded(double seconds);
     static rt::Ref<WebServer> getServer(const rt::String& host, int port);
     // "WebServer error: " + text, one line on standard error.
     static void error(const rt::String& text);

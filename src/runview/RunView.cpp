@@ -23,6 +23,8 @@ rt::Dynamic messageText(const rt::Dynamic& message) {
 
 int asInt(const rt::Dynamic& v) { return v.isNull() ? 0 : v.asInt(); }
 
+constexpr double kServerEndWaitSeconds = 2;
+
 }  // namespace
 
 RunView::RunView(const rt::Dynamic& onReady) : onReady(onReady) {}
@@ -130,6 +132,9 @@ void RunView::clearRunMode(int code, bool restart, bool withConsole) {
 
 void RunView::completeRun(int code, bool restart, bool withConsole) {
     nme::MainLoop::setHurry(nullptr);
+    // A page cut short by the end answers before the process goes: its server ends on its own
+    // threads, which a fast teardown would otherwise outrun.
+    net::WebServer::waitAllEnded(kServerEndWaitSeconds);
     if (auto s = stage()) {
         s->removeAllEvents(true, rt::Dynamic());
         detachConsole();
