@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -15,8 +17,11 @@ namespace kestrin::net {
 
 namespace {
 
-// Never waits: a pipe must not hold the thread in open(), and no terminal becomes ours.
-constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// What a path names is looked at through a descriptor that opens nothing for reading: a device
+// or FIFO in the root is refused without the side effects its open may have.
+constexpr int kLookFlags = O_PATH | O_CLOEXEC;
+// Never waits, and no terminal becomes ours.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 bool isBelow(const std::string& path, const std::string& root) {
     return path.size() + 1 >= root.size() && (path + "/").compare(0, root.size(), root) == 0;
@@ -25,7 +30,7 @@ bool isBelow(const std::string& path, const std::string& root) {
 }  // namespace
 
 ServedFile::ServedFile(const std::string& root, std::string path) : path_(std::move(path)) {
-    int fd = openWithoutLinks(path_);
+    int fd = openWithoutLinks(path_, kLookFlags);
     if (fd < 0 && errno == ELOOP) {
         // A link on the way: where it really leads decides.
         char resolved[PATH_MAX];
@@ -35,7 +40,7 @@ ServedFile::ServedFile(const std::string& root, std::string path) : path_(std::m
             kind_ = Kind::outside;
             return;
         }
-        fd = openWithoutLinks(path_);  // a link swapped in since is refused too
+        fd = openWithoutLinks(path_, kLookFlags);  // a link swapped in since is refused too
     }
     if (fd >= 0) {
         take(fd);
@@ -52,9 +57,9 @@ ServedFile::~ServedFile() {
 
 int ServedFile::release() { return std::exchange(fd_, -1); }
 
-int ServedFile::openWithoutLinks(const std::string& path) {
+int ServedFile::openWithoutLinks(const std::string& path, int flags) {
     open_how how{};
-    how.flags = kOpenFlags;
+    how.flags = uint64_t(flags);
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
     if (fd >= 0 || errno != ENOSYS) return int(fd);
@@ -64,7 +69,24 @@ int ServedFile::openWithoutLinks(const std::string& path) {
         errno = ELOOP;
         return -1;
     }
-    return ::open(path.c_str(), kOpenFlags | O_NOFOLLOW);
+    return ::open(path.c_str(), flags | O_NOFOLLOW);
+}
+
+int ServedFile::reopenForReading(int pathFd) const {
+    // The same file, whatever has moved since: its descriptor's entry in /proc.
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", pathFd);
+    int fd = ::open(self, kReadFlags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    // No /proc: the path again, taken only if it still names that file.
+    fd = openWithoutLinks(path_, kReadFlags);
+    struct stat now {};
+    if (fd >= 0 && (::fstat(fd, &now) != 0 || now.st_dev != status_.st_dev || now.st_ino != status_.st_ino)) {
+        ::close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    return fd;
 }
 
 void ServedFile::take(int fd) {
@@ -73,7 +95,15 @@ void ServedFile::take(int fd) {
     else if (S_ISREG(status_.st_mode)) kind_ = Kind::regular;
     else if (S_ISDIR(status_.st_mode)) kind_ = Kind::directory;
     else kind_ = Kind::other;
-    if (kind_ == Kind::regular || kind_ == Kind::directory) return;
+    if (kind_ == Kind::directory) return;  // listed by its path
+    if (kind_ == Kind::regular) {
+        const int reading = reopenForReading(fd_);
+        ::close(fd_);
+        fd_ = reading;
+        if (fd_ >= 0) return;
+        kind_ = errno == ENOENT ? Kind::other : Kind::failed;
+        return;
+    }
     ::close(fd_);
     fd_ = -1;
 }

@@ -35,7 +35,9 @@ public:
     int release();
 
 private:
-    static int openWithoutLinks(const std::string& path);
+    static int openWithoutLinks(const std::string& path, int flags);
+    // A reading descriptor of what `pathFd` names, which was found to be a regular file.
+    int reopenForReading(int pathFd) const;
     void take(int fd);
 
     Kind kind_ = Kind::missing;
