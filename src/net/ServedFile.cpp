@@ -98,10 +98,10 @@ void ServedFile::take(int fd) {
     if (kind_ == Kind::directory) return;  // listed by its path
     if (kind_ == Kind::regular) {
         const int reading = reopenForReading(fd_);
+        const int why = errno;  // before close() can change it
         ::close(fd_);
         fd_ = reading;
-        if (fd_ >= 0) return;
-        kind_ = errno == ENOENT ? Kind::other : Kind::failed;
+        if (fd_ < 0) kind_ = why == ENOENT ? Kind::other : Kind::failed;
         return;
     }
     ::close(fd_);
