@@ -38,6 +38,27 @@ void setStroke(cairo_t* cr, const PathView& path, const LineStyle& style) {
 // Cairo answers 0,0,0,0 for a path without segments, which must not pull the bounds to the origin.
 bool hasSegments(const PathView& path) { return path.hasSegments(); }
 
+// The box around a layer's clip shapes, control points included; empty for no shapes.
+LocalBounds clipExtent(const std::vector<ClipShape>& clip) {
+    LocalBounds box;
+    for (const ClipShape& shape : clip) {
+        const std::vector<double>& p = shape.path.points();
+        for (size_t i = 0; i + 1 < p.size(); i += 2) box.include(p[i], p[i + 1], p[i], p[i + 1]);
+    }
+    return box;
+}
+
+bool insideClip(cairo_t* cr, const std::vector<ClipShape>& clip, double x, double y) {
+    for (const ClipShape& shape : clip) {
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        appendPath(cr, PathView(shape.path));
+        cairo_set_fill_rule(cr, shape.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        if (cairo_in_fill(cr, x, y)) return true;
+    }
+    return false;
+}
+
 class BoundsSink : public SceneSink {
 public:
     LocalBounds bounds;
@@ -73,9 +94,33 @@ public:
                            *std::max_element(ys, ys + 4));
         }
     }
+    // What a clipped layer holds reaches no further than its clip.
+    void beginLayer(const BeginLayer&) override {
+        outer_.push_back(bounds);
+        bounds = {};
+    }
+    void endLayer(const BeginLayer& l) override {
+        if (outer_.empty()) return;
+        LocalBounds inner = bounds;
+        bounds = outer_.back();
+        outer_.pop_back();
+        if (inner.empty) return;
+        double left = inner.x, top = inner.y, right = inner.x + inner.width, bottom = inner.y + inner.height;
+        if (!l.clip.empty()) {
+            LocalBounds c = clipExtent(l.clip);
+            if (c.empty) return;
+            left = std::max(left, c.x);
+            top = std::max(top, c.y);
+            right = std::min(right, c.x + c.width);
+            bottom = std::min(bottom, c.y + c.height);
+            if (!(right >= left && bottom >= top)) return;
+        }
+        bounds.include(left, top, right, bottom);
+    }
 
 private:
     QueryContext q_;
+    std::vector<LocalBounds> outer_;
 };
 
 // Strokes count as part of the shape, as they do for the pointer: a stroked line with no fill
@@ -86,7 +131,7 @@ public:
     bool hit = false;
 
     void group(const FillGroup& g) override {
-        if (hit) return;
+        if (hit || !inside()) return;
         cairo_t* cr = q_.cr();
         if (g.fill) {
             cairo_identity_matrix(cr);
@@ -100,7 +145,7 @@ public:
         }
     }
     void triangles(const TrianglesCommand& t, const Paint* fill, const LineStyle* line) override {
-        if (hit || !fill) return;
+        if (hit || !fill || !inside()) return;
         const double* v = t.vertices.data();
         for (const auto& tri : visibleTriangles(t)) {
             double s[3];
@@ -112,7 +157,7 @@ public:
         }
     }
     void tiles(const TilesCommand& t) override {
-        if (hit) return;
+        if (hit || !inside()) return;
         for (const auto& p : placeTiles(t)) {
             Affine inv = p.transform.inverse();
             double u = inv.mapX(x_, y_), v = inv.mapY(x_, y_);
@@ -120,9 +165,20 @@ public:
         }
     }
 
+    // A point outside a layer's clip hits nothing drawn inside the layer.
+    void beginLayer(const BeginLayer& l) override {
+        inside_.push_back(inside() && (l.clip.empty() || insideClip(q_.cr(), l.clip, x_, y_)));
+    }
+    void endLayer(const BeginLayer&) override {
+        if (!inside_.empty()) inside_.pop_back();
+    }
+
 private:
+    bool inside() const { return inside_.empty() || inside_.back(); }
+
     double x_, y_;
     QueryContext q_;
+    std::vector<bool> inside_;
 };
 
 }  // namespace

@@ -94,14 +94,13 @@ bool FontFace::hasGlyphFor(uint32_t code) const {
     return hb_font_get_nominal_glyph(hbFont_, code, &glyph) && glyph != 0;
 }
 
-GlyphBitmap FontFace::rasterise(uint32_t glyph, double sizePx, double offsetX, bool embolden, bool slant) {
-    GlyphBitmap out;
-    std::lock_guard<std::mutex> guard(ftLock_);
+bool FontFace::loadOutline(uint32_t glyph, double sizePx, bool embolden, bool slant) {
+    if (!(sizePx > 0 && sizePx < 1e6)) return false;  // no size, or past what 26.6 units hold
     FT_F26Dot6 size = FT_F26Dot6(std::lround(sizePx * 64));
-    if (size < 1 || FT_Set_Char_Size(ft_, 0, size, 72, 72) != 0) return out;
-    if (FT_Load_Glyph(ft_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return out;
+    if (size < 1 || FT_Set_Char_Size(ft_, 0, size, 72, 72) != 0) return false;
+    if (FT_Load_Glyph(ft_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
     FT_GlyphSlot slot = ft_->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return out;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
     if (embolden) {
         FT_Pos strength = FT_Pos(sizePx * 64 / 24);
         FT_Outline_EmboldenXY(&slot->outline, strength, 0);
@@ -110,6 +109,14 @@ GlyphBitmap FontFace::rasterise(uint32_t glyph, double sizePx, double offsetX, b
         FT_Matrix shear = {0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
         FT_Outline_Transform(&slot->outline, &shear);
     }
+    return true;
+}
+
+GlyphBitmap FontFace::rasterise(uint32_t glyph, double sizePx, double offsetX, bool embolden, bool slant) {
+    GlyphBitmap out;
+    std::lock_guard<std::mutex> guard(ftLock_);
+    if (!loadOutline(glyph, sizePx, embolden, slant)) return out;
+    FT_GlyphSlot slot = ft_->glyph;
     FT_Outline_Translate(&slot->outline, FT_Pos(std::lround(offsetX * 64)), 0);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return out;
     const FT_Bitmap& bm = slot->bitmap;

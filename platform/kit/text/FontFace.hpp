@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/raster/PathData.hpp"
+
 struct FT_FaceRec_;
 struct hb_font_t;
 
@@ -55,9 +57,15 @@ public:
     // Coverage of `glyph` at `sizePx`, moved right by `offsetX` (a fraction of a pixel), with
     // synthetic emboldening and slant where the family lacks the real face.
     GlyphBitmap rasterise(uint32_t glyph, double sizePx, double offsetX, bool embolden, bool slant);
+    // The outline of `glyph` at `sizePx` with the same synthesis, in pixels from the pen on the
+    // baseline, y downwards; empty for a glyph without one. Defined in GlyphOutline.cpp.
+    PathData outline(uint32_t glyph, double sizePx, bool embolden, bool slant);
 
 private:
     FontFace() = default;
+    // Loads the glyph's scaled outline, synthesis applied, into the face's glyph slot; with
+    // ftLock_ held.
+    bool loadOutline(uint32_t glyph, double sizePx, bool embolden, bool slant);
 
     Bytes data_;
     FT_FaceRec_* ft_ = nullptr;

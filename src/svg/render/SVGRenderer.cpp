@@ -528,15 +528,10 @@ void SVGRenderer::iterateText(gfx::Gfx& target, Text& text) {
     if (scriptWalk()) iterateEvents(target, text);
 }
 
-void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
+std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
     // Each run follows the one before, unless it gives its own position; text-anchor moves each
     // stretch that starts at a given x by its whole width.
-    struct Placed {
-        rt::Ref<nme::TextField> field;
-        double x, y, width;
-        const element::TextRun* run;
-    };
-    std::vector<Placed> placed;
+    std::vector<PlacedRun> placed;
     double penX = text.x, penY = text.y;
     size_t chunk = 0;
     auto anchorChunk = [&](size_t end) {
@@ -569,7 +564,16 @@ void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
         penX += width;
     }
     anchorChunk(placed.size());
-    for (const Placed& p : placed)
+    return placed;
+}
+
+double SVGRenderer::fieldTop(const Text& text, nme::TextField& field, double y) {
+    if (text.alignment_baseline == "text-before-edge") return y;
+    return y - (field.get_textHeight() - field.getLineMetrics(0)->descent);
+}
+
+void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
+    for (const PlacedRun& p : placeTextRuns(text))
         if ((p.run->filled || text.stroke_colour) && !p.run->text.empty())
             drawTextRun(target, text, *p.field, p.x, p.y, p.run->filled ? drawnAlpha(p.run->alpha) : 0);
 }
@@ -596,9 +600,7 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField
     render::drawContent(*bitmap, field, Affine{cx * size_x, 0, 0, cy * size_y, gx + pad, gy + pad}, true);
 
     m.tx += sx * x;
-    double ay = y - (textHeight - field.getLineMetrics(0)->descent);
-    if (text.alignment_baseline == "text-before-edge") ay = y;
-    m.ty += sy * ay;
+    m.ty += sy * fieldTop(text, field, y);
     m.tx *= cx;
     m.ty *= cy;
     m.tx -= pad * (m.a + m.c);

@@ -43,6 +43,7 @@ class Image;
 class PathBase;
 class SvgGroup;
 class Text;
+struct TextRun;
 class Use;
 }  // namespace element
 
@@ -179,8 +180,21 @@ protected:
     void walkRoot(gfx::Gfx& target);
     // The display elements among the DOM children of a container, in document order.
     void iterateChildren(gfx::Gfx& target, DisplayElement& container);
+    // A text element's runs, each in a kit TextField of its own, placed by the text's anchor:
+    // (x, y) is where the run's first baseline starts, in the text's coordinates.
+    struct PlacedRun {
+        rt::Ref<nme::TextField> field;
+        double x, y, width;
+        const element::TextRun* run;
+    };
+    std::vector<PlacedRun> placeTextRuns(Text& text);
+    // Where the top of a run's lines lies for its baseline at y.
+    static double fieldTop(const Text& text, nme::TextField& field, double y);
     // A text element as a bitmap of a kit TextField, placed by its anchor and baseline.
     void drawTextImage(gfx::Gfx& target, Text& text);
+    // The outlines of a text element's glyphs, where drawTextImage draws them, mapped by `m`
+    // from the text's coordinates; defined in TextOutline.cpp.
+    nme::PathData textOutline(Text& text, const nme::geom::Affine& m);
     // A gradient fill placed on the path, faded by its opacity; flat gradients as plain fills.
     void beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, PathBase& path, const nme::geom::Affine& m);
     // A pattern fill or stroke placed on the path, faded by `alpha`; false: nothing to paint.

@@ -9,6 +9,7 @@
 #include "svg/element/Group.hpp"
 #include "svg/element/PathBase.hpp"
 #include "svg/element/SvgGroup.hpp"
+#include "svg/element/Text.hpp"
 #include "svg/element/Use.hpp"
 #include "svg/gfx/GfxExtent.hpp"
 #include "svg/gfx/GfxPath.hpp"
@@ -131,7 +132,8 @@ std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayEleme
     if (mScaleRect) rect = static_cast<const nme::geom::Box&>(*mScaleRect);
 
     std::vector<nme::ClipShape> shapes;
-    // Shapes directly inside, and those a use inside shows; texts and other kinds do not clip.
+    const Affine contentScale{getContentScaleX(), 0, 0, getContentScaleY(), 0, 0};
+    // Shapes and texts directly inside, and those a use inside shows; other kinds do not clip.
     auto take = [&](auto& self, DisplayElement& container, const Affine& shift) -> void {
         DOMElement* dom = container.get_dom();
         if (!dom) return;
@@ -142,6 +144,14 @@ std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayEleme
                 if (!use->container || render::hiddenByStyle(*use, true)) continue;
                 nme::geom::Vec2 d = use->matrixTransform->affine().mapDelta(use->x, use->y);
                 self(self, *use->container, Affine{1, 0, 0, 1, d.x, d.y}.followedBy(shift));
+                continue;
+            }
+            if (auto* text = dynamic_cast<element::Text*>(e)) {
+                if (render::hiddenByStyle(*text, false)) continue;
+                const Affine m = text->matrixTransform->affine().followedBy(shift).followedBy(place).followedBy(contentScale);
+                nme::PathData glyphs = textOutline(*text, m);
+                // All glyphs are one path: the non-zero rule keeps glyphs that overlap filled.
+                if (glyphs.hasSegments()) shapes.push_back({std::move(glyphs), nme::FillRule::NonZero});
                 continue;
             }
             auto* shape = dynamic_cast<PathBase*>(e);
