@@ -38,16 +38,6 @@ void setStroke(cairo_t* cr, const PathView& path, const LineStyle& style) {
 // Cairo answers 0,0,0,0 for a path without segments, which must not pull the bounds to the origin.
 bool hasSegments(const PathView& path) { return path.hasSegments(); }
 
-// The box around a layer's clip shapes, control points included; empty for no shapes.
-LocalBounds clipExtent(const std::vector<ClipShape>& clip) {
-    LocalBounds box;
-    for (const ClipShape& shape : clip) {
-        const std::vector<double>& p = shape.path.points();
-        for (size_t i = 0; i + 1 < p.size(); i += 2) box.include(p[i], p[i + 1], p[i], p[i + 1]);
-    }
-    return box;
-}
-
 bool insideClip(cairo_t* cr, const std::vector<ClipShape>& clip, double x, double y) {
     for (const ClipShape& shape : clip) {
         cairo_identity_matrix(cr);
@@ -182,6 +172,15 @@ private:
 };
 
 }  // namespace
+
+LocalBounds clipExtent(const std::vector<ClipShape>& clip) {
+    LocalBounds box;
+    for (const ClipShape& shape : clip) {
+        const std::vector<double>& p = shape.path.points();
+        for (size_t i = 0; i + 1 < p.size(); i += 2) box.include(p[i], p[i + 1], p[i], p[i + 1]);
+    }
+    return box;
+}
 
 LocalBounds VectorScene::segmentBounds(size_t segment) const {
     BoundsSink sink;

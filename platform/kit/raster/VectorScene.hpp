@@ -44,6 +44,9 @@ struct LocalBounds {
     void include(double left, double top, double right, double bottom);
 };
 
+// The box around clip shapes, control points included; empty for none.
+LocalBounds clipExtent(const std::vector<ClipShape>& clip);
+
 class VectorScene {
 public:
     VectorScene();

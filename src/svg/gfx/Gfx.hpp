@@ -38,6 +38,9 @@ public:
     // layers around what they apply to; other targets get opacity multiplied into each element
     // and draw unclipped.
     virtual bool drawsLayers() { return false; }
+    // True when the target takes clip layers without compositing anything (a measure): clip
+    // paths then come as layers, and opacity stays multiplied in.
+    virtual bool takesClips() { return false; }
     // What is drawn until endLayer is one picture, cut to the union of the clip shapes (target
     // space; none: not cut) and laid on faded by alpha.
     virtual void beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) {}

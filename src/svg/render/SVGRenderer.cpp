@@ -24,6 +24,7 @@
 #include "svg/gfx/Image.hpp"
 #include "svg/gfx/LineStyle.hpp"
 #include "svg/gfx/PatternFill.hpp"
+#include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/LineMerge.hpp"
 #include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
@@ -398,7 +399,12 @@ void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& elemen
     if (dynamic_cast<element::ClipPath*>(&element)) return;  // drawn only through what it clips
     if (scriptWalk()) {
         rt::Ref<gfx::Gfx> own = scriptTarget(target, element);
+        auto& sprite = static_cast<GfxScriptSprite&>(*own);
+        const double opacity = mLayerOpacity;
+        const int layers = openSpriteLayers(sprite, element);
         drawElement(*own, element, recurse);
+        closeSpriteLayers(sprite, element, layers);
+        mLayerOpacity = opacity;
         return;
     }
     bool leaf = dynamic_cast<PathBase*>(&element) || dynamic_cast<Text*>(&element) || dynamic_cast<Image*>(&element);

@@ -32,6 +32,7 @@ class TextField;
 namespace kestrin::svg {
 
 class DOMElement;
+class GfxScriptSprite;
 class SVGData;
 
 namespace element {
@@ -217,9 +218,24 @@ protected:
 
     // ---- layers, defined in SVGRendererLayers.cpp ----
     // On a plain walk onto a target that composites: the element's clip path, and for a
-    // container its own opacity, as layers around it. The number opened, or nullopt when the
-    // element shows nothing (an empty clip, no opacity).
+    // container its own opacity, as layers around it (onto a target that takes clips only, the
+    // clip alone). The number opened, or nullopt when the element shows nothing (an empty clip,
+    // no opacity).
     std::optional<int> openLayers(gfx::Gfx& target, DisplayElement& element);
+    // In script mode, before the element is drawn into its own sprite: a leaf's clip and
+    // opacity as layers of its graphics (the number opened), a container's opacity as its
+    // sprite's (none opened). Sets what the sprites above composite.
+    int openSpriteLayers(GfxScriptSprite& own, DisplayElement& element);
+    // In script mode, once the element is drawn and placed: the leaf's layers closed, or the
+    // container's clip made its sprite's mask.
+    void closeSpriteLayers(GfxScriptSprite& own, DisplayElement& element, int opened);
+    // The clipPath the element names, then that one's own, and so on (repeats left out).
+    std::vector<element::ClipPath*> clipChain(DisplayElement& element);
+    // The shapes of each clip of the chain; nullopt when one of them is empty.
+    std::optional<std::vector<std::vector<nme::ClipShape>>> chainShapes(const std::vector<element::ClipPath*>& chain,
+                                                                        DisplayElement& element,
+                                                                        const nme::geom::Affine& user);
+    nme::geom::Affine walkMatrix() const;
     // The opacity an element draws with, of its cumulative one: the open layers apply the rest.
     double drawnAlpha(double cumulative) const;
     // The clipPath element that a clip-path value names; null for none, a missing or another

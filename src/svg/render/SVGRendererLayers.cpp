@@ -1,5 +1,5 @@
-// Layers of the plain walk: clip paths and the opacity of containers, composited once around
-// what they apply to on targets that composite.
+// Layers: clip paths and the opacity of containers, composited once around what they apply to,
+// as layers of the target in a plain walk and on the elements' sprites in script mode.
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +13,7 @@
 #include "svg/element/Use.hpp"
 #include "svg/gfx/GfxExtent.hpp"
 #include "svg/gfx/GfxPath.hpp"
+#include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/SVGRenderer.hpp"
 #include "svg/render/ShapeBounds.hpp"
 #include "svg/render/Visibility.hpp"
@@ -30,12 +31,16 @@ constexpr size_t kMaxClipChain = 16;
 // Whether the element's opacity needs a layer of its own: a container's does, and so does a
 // shape's that is filled and stroked (the stroke covers the fill, it does not blend with it);
 // anything else is faded as it is drawn.
+bool isContainer(const element::DisplayElement& e) {
+    return dynamic_cast<const element::Group*>(&e) || dynamic_cast<const element::SvgGroup*>(&e) ||
+           dynamic_cast<const element::Use*>(&e);
+}
+
 bool fadesAsOne(const element::DisplayElement& e) {
     if (auto* shape = dynamic_cast<const element::PathBase*>(&e))
         return shape->fill.kind != FillType::FillNone && (shape->stroke_colour || shape->stroke_pattern) &&
                shape->stroke_width > 0;
-    return dynamic_cast<const element::Group*>(&e) || dynamic_cast<const element::SvgGroup*>(&e) ||
-           dynamic_cast<const element::Use*>(&e);
+    return isContainer(e);
 }
 
 // The id of "url(#id)" (spaces and quotes allowed); null for any other text.
@@ -68,33 +73,51 @@ Affine userMatrix(const element::DisplayElement& e) {
 
 }  // namespace
 
+Affine SVGRenderer::walkMatrix() const { return mMatrix ? mMatrix->affine() : Affine{}; }
+
 double SVGRenderer::drawnAlpha(double cumulative) const {
     return mLayerOpacity > 0 ? std::clamp(cumulative / mLayerOpacity, 0.0, 1.0) : cumulative;
 }
 
-std::optional<int> SVGRenderer::openLayers(gfx::Gfx& target, DisplayElement& element) {
-    if (mLayersOff || !target.drawsLayers()) return 0;
-    int opened = 0;
-    auto nothing = [&]() -> std::optional<int> {
-        for (int i = 0; i < opened; ++i) target.endLayer();
-        return std::nullopt;
-    };
+std::vector<ClipPath*> SVGRenderer::clipChain(DisplayElement& element) {
     // The clip, then a clip path's own clip path, and so on: each cuts what is inside it.
     std::vector<ClipPath*> chain;
     for (ClipPath* clip = clipPathNamed(styleText(element.styles, "clip-path"));
          clip && chain.size() < kMaxClipChain && std::find(chain.begin(), chain.end(), clip) == chain.end();
          clip = clipPathNamed(styleText(clip->styles, "clip-path")))
         chain.push_back(clip);
+    return chain;
+}
+
+std::optional<std::vector<std::vector<nme::ClipShape>>> SVGRenderer::chainShapes(const std::vector<ClipPath*>& chain,
+                                                                                 DisplayElement& element,
+                                                                                 const Affine& user) {
+    std::vector<std::vector<nme::ClipShape>> layers;
+    for (ClipPath* clip : chain) {
+        layers.push_back(clipShapes(*clip, element, user));
+        if (layers.back().empty()) return std::nullopt;  // an empty clip shows nothing
+    }
+    return layers;
+}
+
+std::optional<int> SVGRenderer::openLayers(gfx::Gfx& target, DisplayElement& element) {
+    const bool composites = target.drawsLayers();
+    if (mLayersOff || !(composites || target.takesClips())) return 0;
+    int opened = 0;
+    auto nothing = [&]() -> std::optional<int> {
+        for (int i = 0; i < opened; ++i) target.endLayer();
+        return std::nullopt;
+    };
+    std::vector<ClipPath*> chain = clipChain(element);
     if (!chain.empty()) {
-        const Affine user = userMatrix(element).followedBy(mMatrix ? mMatrix->affine() : Affine{});
-        for (ClipPath* clip : chain) {
-            std::vector<nme::ClipShape> shapes = clipShapes(*clip, element, user);
-            if (shapes.empty()) return nothing();  // an empty clip shows nothing
+        auto layers = chainShapes(chain, element, userMatrix(element).followedBy(walkMatrix()));
+        if (!layers) return nothing();
+        for (const auto& shapes : *layers) {
             target.beginLayer(1, shapes);
             ++opened;
         }
     }
-    if (fadesAsOne(element)) {
+    if (composites && fadesAsOne(element)) {
         const double own = drawnAlpha(render::opacityOf(element));
         if (!(own > 0)) return nothing();
         if (own < 1 - 1e-9) {
@@ -104,6 +127,40 @@ std::optional<int> SVGRenderer::openLayers(gfx::Gfx& target, DisplayElement& ele
         }
     }
     return opened;
+}
+
+int SVGRenderer::openSpriteLayers(GfxScriptSprite& own, DisplayElement& element) {
+    ScriptSprite& sprite = *own.getSprite();
+    mLayerOpacity = sprite.layerAlphaAbove();
+    if (!isContainer(element)) {
+        // A leaf draws into its own graphics: its layers are those of a plain walk.
+        sprite.setLayerAlpha(1);
+        sprite.clearClip();
+        std::optional<int> opened = openLayers(own, element);
+        if (opened) return *opened;
+        sprite.clipTo({});  // shows nothing, yet stays in the document for its handlers
+        return 0;
+    }
+    // A container's children are sprites of their own: the sprite composites them as one.
+    const double alpha = fadesAsOne(element) ? drawnAlpha(render::opacityOf(element)) : 1;
+    sprite.setLayerAlpha(alpha);
+    if (alpha > 0) mLayerOpacity *= alpha;
+    return 0;
+}
+
+void SVGRenderer::closeSpriteLayers(GfxScriptSprite& own, DisplayElement& element, int opened) {
+    for (int i = 0; i < opened; ++i) own.endLayer();
+    if (!isContainer(element)) return;
+    ScriptSprite& sprite = *own.getSprite();
+    std::vector<ClipPath*> chain = clipChain(element);
+    if (chain.empty()) {
+        sprite.clearClip();
+        return;
+    }
+    // The clip in the sprite's content space, which the sprite's own placement moves.
+    const Affine user = userMatrix(element).followedBy(walkMatrix()).followedBy(sprite.contentToParent().inverse());
+    auto layers = chainShapes(chain, element, user);
+    sprite.clipTo(layers ? *layers : std::vector<std::vector<nme::ClipShape>>{});
 }
 
 ClipPath* SVGRenderer::clipPathNamed(const rt::String& value) {

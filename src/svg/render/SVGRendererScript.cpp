@@ -6,6 +6,7 @@
 #include "kit/events/MouseEvent.hpp"
 #include "runtime/core/Error.hpp"
 #include "svg/document/SVGData.hpp"
+#include "svg/element/ClipPath.hpp"
 #include "svg/element/SvgGroup.hpp"
 #include "svg/render/FocusManager.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
@@ -61,6 +62,13 @@ DisplayEventElement* eventElement(const DOMElement* node) {
 }
 
 double whole(double v) { return std::floor(v + 0.5); }
+
+// Whether the node is a clipPath element or lies inside one.
+bool insideClipPath(DOMElement* node) {
+    for (DOMElement* n = node; n; n = n->parentNode())
+        if (dynamic_cast<element::ClipPath*>(n->element.get())) return true;
+    return false;
+}
 
 rt::String lower(const rt::String& text) {
     std::string s(text.view());
@@ -150,6 +158,8 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     mIgnoreDot = filter.isNull();
     isScript = true;
     mPlainWalk = false;
+    mClipNodes.clear();
+    mLayerOpacity = 1;
     iterateSvgGroup(*target, *root, true);
     minWidth = s->get_width();
     minHeight = s->get_height();
@@ -321,8 +331,15 @@ void SVGRenderer::triggerKeyEvent(nme::KeyboardEvent& event, const rt::Dynamic& 
 
 void SVGRenderer::refreshDOM() {
     rt::Ref<SVGRenderer> self(this);
-    mSvg->reloadChangedDOMElements([self](DisplayElement& changed, bool reloaded) {
+    // Ids may have moved: clip-path values are looked up afresh.
+    mClipNodes.clear();
+    bool clipChanged = false;
+    mSvg->reloadChangedDOMElements([self, &clipChanged](DisplayElement& changed, bool reloaded) {
         auto* node = changed.get_dom();
+        if (insideClipPath(node)) {
+            clipChanged = true;  // what it clips is not known from here
+            return;
+        }
         DOMElement* parentNode = node ? node->parentNode() : nullptr;
         auto* parent = parentNode ? dynamic_cast<DisplayElement*>(parentNode->element.get()) : nullptr;
         auto* parentTarget = parent ? dynamic_cast<GfxScriptSprite*>(parent->iteratedWith.get()) : nullptr;
@@ -330,6 +347,8 @@ void SVGRenderer::refreshDOM() {
         rt::Ref<gfx::Gfx> keep(parentTarget);
         self->iterateDisplayElement(*keep, changed, reloaded);
     });
+    // A changed clip redraws the document: its sprites are kept, so handlers and focus stay.
+    if (clipChanged) reRenderScript();
 }
 
 }  // namespace kestrin::svg

@@ -19,6 +19,55 @@ bool ScriptSprite::isVisible() {
     return false;
 }
 
+void ScriptSprite::setLayerAlpha(double alpha) {
+    layerAlpha_ = alpha;
+    set_alpha(alpha);
+    set_blendMode(rt::String(alpha < 1 ? "layer" : "normal"));
+}
+
+double ScriptSprite::layerAlphaAbove() const {
+    double above = 1;
+    for (nme::DisplayObject* up = parentLink(); up; up = up->parentLink()) {
+        auto* s = dynamic_cast<ScriptSprite*>(up);
+        if (!s) break;
+        above *= s->layerAlpha_;
+    }
+    return above;
+}
+
+void ScriptSprite::clipTo(const std::vector<std::vector<nme::ClipShape>>& clips) {
+    if (!clip_) {
+        clip_ = rt::make<nme::Shape>();
+        addChild(clip_);
+        set_mask(clip_);
+    }
+    rt::Ref<nme::Graphics> g = clip_->get_graphics();
+    g->clear();
+    if (clips.empty()) return;
+    // One fill over the first clip's box, cut by every clip in turn.
+    const nme::LocalBounds box = nme::clipExtent(clips.front());
+    if (box.empty) return;
+    for (const auto& shapes : clips) g->beginLayer(1, shapes);
+    g->beginFill(0, 1);
+    g->drawRect(box.x, box.y, box.width, box.height);
+    g->endFill();
+    for (size_t i = 0; i < clips.size(); ++i) g->endLayer();
+}
+
+void ScriptSprite::clearClip() {
+    if (!clip_) return;
+    set_mask(nullptr);
+    removeChild(clip_);
+    clip_ = nullptr;
+}
+
+nme::geom::Box ScriptSprite::localBounds() {
+    nme::geom::Box b = nme::Sprite::localBounds();
+    if (!clip_ || b.isEmpty()) return b;
+    nme::geom::Box c = clip_->contentToParent().mapBox(clip_->localBounds());
+    return c.isEmpty() ? nme::geom::Box{} : b.intersection(c);
+}
+
 void ScriptSprite::setEvent(const rt::String& type, const rt::Dynamic& listener, bool useCapture) {
     for (const auto& e : events->items())
         if (rt::equals(e, listener)) return;

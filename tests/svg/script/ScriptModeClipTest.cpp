@@ -1,0 +1,184 @@
+// Clip paths and group opacity in script mode: the sprites look as the plain render does, a
+// click outside a clip misses what it clips, bounds stop at the clip, and a handler that changes
+// a clip redraws what it cuts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "ScriptDocument.hpp"
+#include "kit/app/InputInjection.hpp"
+#include "kit/app/Lib.hpp"
+#include "kit/app/SnapshotFile.hpp"
+#include "runtime/core/Function.hpp"
+#include "svg/corpus/ImageDifference.hpp"
+#include "svg/render/GfxScriptSprite.hpp"
+#include "svg/render/RenderSupport.hpp"
+
+namespace {
+
+using kestrin::svg::corpus::compareImages;
+using kestrin::svg::corpus::Tolerance;
+
+struct Click {
+    int x, y;
+};
+
+// The document in script mode, headless for a few frames, clicked at each point in turn; the
+// last frame. `inspect` sees the document before it goes.
+nme::Surface shownFrame(const char* name, const std::string& svg, std::vector<Click> clicks = {},
+                        std::function<void(ScriptDocument&)> inspect = {}) {
+    const std::string snapshot = testing::TempDir() + "svg_clip_" + name + ".png";
+    setenv("KESTRIN_HEADLESS", "1", 1);
+    setenv("KESTRIN_VIRTUAL_CLOCK", "1", 1);
+    setenv("KESTRIN_FRAMES", "6", 1);
+    setenv("KESTRIN_SNAPSHOT", snapshot.c_str(), 1);
+    nme::Lib::setExitAtEnd(false);
+    std::unique_ptr<ScriptDocument> d;
+    auto loaded = rt::makeFunction(0, [&](rt::Args) {
+        d = std::make_unique<ScriptDocument>(svg, nme::Lib::get_stage());
+        for (const Click& c : clicks) {
+            nme::inject::mouseMove(c.x, c.y);
+            nme::inject::mouseButton(0, true, c.x, c.y);
+            nme::inject::mouseButton(0, false, c.x, c.y);
+        }
+        return rt::Dynamic();
+    });
+    nme::Lib::create(rt::Dynamic(loaded), 100, 100, 50, 0xffffff, nme::Lib::RESIZABLE, rt::String("svg"), rt::Dynamic(),
+                     rt::Dynamic());
+    nme::Surface frame = nme::test::readSnapshot(snapshot);
+    if (d && inspect) inspect(*d);
+    d.reset();
+    return frame;
+}
+
+// The sprite script mode made for the element with this id.
+rt::Ref<kestrin::svg::ScriptSprite> spriteOf(ScriptDocument& d, const char* id) {
+    auto* node = d.node(id);
+    auto* e = node ? dynamic_cast<kestrin::svg::element::DisplayElement*>(node->element.get()) : nullptr;
+    auto* target = e ? dynamic_cast<kestrin::svg::GfxScriptSprite*>(e->iteratedWith.get()) : nullptr;
+    return target ? target->getSprite() : nullptr;
+}
+
+constexpr const char* kHead = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">)svg";
+
+TEST(ScriptModeClip, SpritesLookAsThePlainRenderDoes) {
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"faded_group", R"svg(<g opacity="0.5"><rect x="10" y="10" width="50" height="50" fill="#ff0000"/>
+                           <rect x="35" y="35" width="50" height="50" fill="#0000ff"/></g>)svg"},
+        {"faded_nested", R"svg(<g opacity="0.5"><g opacity="0.5"><rect x="10" y="10" width="50" height="50" fill="#ff0000"/>
+                            <rect x="35" y="35" width="50" height="50" fill="#0000ff"/></g></g>)svg"},
+        {"filled_and_stroked", R"svg(<rect x="20" y="20" width="60" height="60" fill="#00ff00" stroke="#000000"
+                                  stroke-width="12" opacity="0.5"/>)svg"},
+        {"clipped_leaf", R"svg(<clipPath id="c"><circle cx="50" cy="50" r="30"/></clipPath>
+                            <rect x="10" y="10" width="80" height="60" fill="#c04020" clip-path="url(#c)"/>)svg"},
+        {"clipped_group", R"svg(<clipPath id="c"><circle cx="50" cy="50" r="30"/></clipPath>
+                             <g clip-path="url(#c)" opacity="0.6"><rect x="0" y="0" width="100" height="50" fill="#c04020"/>
+                             <rect x="0" y="40" width="100" height="60" fill="#2040c0"/></g>)svg"},
+        {"clipped_use", R"svg(<defs><g id="pair"><rect x="0" y="0" width="40" height="40" fill="#c04020"/>
+                           <rect x="20" y="20" width="40" height="40" fill="#2040c0"/></g></defs>
+                           <clipPath id="c"><rect x="30" y="30" width="30" height="60"/></clipPath>
+                           <use xlink:href="#pair" x="20" y="20" clip-path="url(#c)"/>)svg"},
+        {"clip_on_clip", R"svg(<clipPath id="b"><rect x="0" y="0" width="60" height="100"/></clipPath>
+                            <clipPath id="c" clip-path="url(#b)"><circle cx="50" cy="50" r="35"/></clipPath>
+                            <g clip-path="url(#c)"><rect x="0" y="0" width="100" height="100" fill="#208040"/></g>)svg"},
+        {"text_clip", R"svg(<clipPath id="c"><text x="8" y="70" font-family="DejaVu Sans" font-size="60"
+                         font-weight="bold">Ab</text></clipPath>
+                         <g clip-path="url(#c)"><rect x="0" y="0" width="100" height="100" fill="#603090"/></g>)svg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string svg = std::string(kHead) + c.body + "</svg>";
+        nme::Surface frame = shownFrame(c.name, svg);
+        ASSERT_EQ(frame.width, 100);
+        rt::Ref<nme::BitmapData> plain = kestrin::svg::test::renderOnWhite(svg);
+        auto d = compareImages(frame, plain->surface(), Tolerance{});
+        EXPECT_TRUE(d.within(Tolerance{})) << d.describe();
+    }
+}
+
+TEST(ScriptModeClip, AClickOutsideTheClipMissesWhatItCuts) {
+    // Each click logs the element it reaches; (15, 15) lies on both rectangles but outside both
+    // clips, (50, 50) inside them.
+    const std::string svg = std::string(kHead) + R"svg(
+      <clipPath id="c"><circle cx="50" cy="50" r="20"/></clipPath>
+      <rect x="0" y="0" width="100" height="100" fill="#ffffff" onclick="hits = (hits or '') .. 'back;'"/>
+      <g clip-path="url(#c)" onclick="hits = (hits or '') .. 'group;'"><rect x="0" y="0" width="60" height="60" fill="#ff0000"/></g>
+      <rect x="10" y="10" width="80" height="80" fill="#0000ff" clip-path="url(#c)" onclick="hits = (hits or '') .. 'leaf;'"/>
+    </svg>)svg";
+    std::string hits;
+    shownFrame("clicks", svg, {{15, 15}, {50, 50}}, [&](ScriptDocument& d) { hits = d.global("hits"); });
+    EXPECT_EQ(hits, "back;leaf;");
+
+    std::string groupHit;
+    shownFrame("group_click", std::string(kHead) + R"svg(
+      <clipPath id="c"><circle cx="50" cy="50" r="20"/></clipPath>
+      <g clip-path="url(#c)" onclick="hits = (hits or '') .. 'group;'"><rect x="0" y="0" width="60" height="60" fill="#ff0000"/></g>
+    </svg>)svg", {{15, 15}, {45, 45}}, [&](ScriptDocument& d) { groupHit = d.global("hits"); });
+    EXPECT_EQ(groupHit, "group;");
+}
+
+TEST(ScriptModeClip, BoundsStopAtTheClip) {
+    const std::string svg = std::string(kHead) + R"svg(
+      <clipPath id="c"><rect x="20" y="30" width="40" height="20"/></clipPath>
+      <rect id="leaf" x="0" y="0" width="50" height="100" fill="#ff0000" clip-path="url(#c)"/>
+      <g id="group" clip-path="url(#c)"><rect x="40" y="0" width="60" height="100" fill="#0000ff"/></g>
+      <rect id="empty" x="0" y="0" width="10" height="10" clip-path="url(#none)"/>
+    </svg>)svg";
+    shownFrame("bounds", svg, {}, [&](ScriptDocument& d) {
+        auto leaf = spriteOf(d, "leaf");
+        auto group = spriteOf(d, "group");
+        ASSERT_TRUE(leaf && group);
+        auto lb = leaf->getBounds(d.root.get());
+        EXPECT_NEAR(lb->x, 20, 0.5);
+        EXPECT_NEAR(lb->y, 30, 0.5);
+        EXPECT_NEAR(lb->width, 30, 0.5);
+        EXPECT_NEAR(lb->height, 20, 0.5);
+        auto gb = group->getBounds(d.root.get());
+        EXPECT_NEAR(gb->x, 40, 0.5);
+        EXPECT_NEAR(gb->width, 20, 0.5);
+        EXPECT_NEAR(gb->height, 20, 0.5);
+        // A clip-path naming nothing leaves the bounds alone.
+        EXPECT_NEAR(spriteOf(d, "empty")->getBounds(d.root.get())->width, 10, 0.5);
+    });
+
+    // The renderer's extent of the same document in a plain walk: the clipped pieces and the
+    // unclipped square, whose union reaches from (0, 0) to (60, 50).
+    auto data = kestrin::svg::test::parseDocument(svg);
+    auto extent = rt::make<kestrin::svg::SVGRenderer>(data)->getExtent();
+    ASSERT_TRUE(extent);
+    EXPECT_DOUBLE_EQ(extent->x, 0);
+    EXPECT_DOUBLE_EQ(extent->y, 0);
+    EXPECT_DOUBLE_EQ(extent->width, 60);
+    EXPECT_DOUBLE_EQ(extent->height, 50);
+}
+
+TEST(ScriptModeClip, AHandlerThatChangesAClipRedrawsWhatItCuts) {
+    constexpr uint32_t kRed = 0xffff0000u, kWhite = 0xffffffffu;
+    // The clip's rectangle grows from the left half to the whole width.
+    nme::Surface grown = shownFrame("clip_child", std::string(kHead) + R"svg(
+      <clipPath id="c"><rect id="cut" x="0" y="0" width="50" height="100"/></clipPath>
+      <rect x="0" y="0" width="100" height="100" fill="#ff0000" clip-path="url(#c)"
+            onclick="document:getElementById('cut'):setAttribute('width', '100')"/>
+    </svg>)svg", {{20, 20}});
+    ASSERT_EQ(grown.width, 100);
+    EXPECT_EQ(grown.at(20, 50), kRed);
+    EXPECT_EQ(grown.at(80, 50), kRed);
+
+    // The element names another clip, then none.
+    nme::Surface moved = shownFrame("clip_attribute", std::string(kHead) + R"svg(
+      <clipPath id="left"><rect x="0" y="0" width="50" height="100"/></clipPath>
+      <clipPath id="right"><rect x="50" y="0" width="50" height="100"/></clipPath>
+      <g clip-path="url(#left)" onclick="this:setAttribute('clip-path', 'url(#right)')">
+        <rect x="0" y="0" width="100" height="100" fill="#ff0000"/></g>
+    </svg>)svg", {{20, 20}});
+    EXPECT_EQ(moved.at(20, 50), kWhite);
+    EXPECT_EQ(moved.at(80, 50), kRed);
+}
+
+}  // namespace
