@@ -231,12 +231,14 @@ std::optional<nme::geom::Box> SVGRenderer::userBounds(DisplayElement& element) {
     // Anything else is measured by a walk whose matrix undoes the element's own.
     gfx::GfxExtent measure;
     rt::Ref<nme::Matrix> walk = mMatrix;
-    const bool layersOff = mLayersOff;
+    const bool layersOff = mLayersOff, plain = mPlainWalk;
     mLayersOff = true;
+    mPlainWalk = true;  // a measure, also inside a script walk
     mMatrix = rt::make<nme::Matrix>(userMatrix(element).inverse());
     drawElement(measure, element, true);
     mMatrix = walk;
     mLayersOff = layersOff;
+    mPlainWalk = plain;
     if (!measure.extent) return std::nullopt;
     const nme::Rectangle& e = *measure.extent;
     return nme::geom::Box{e.x, e.y, e.width, e.height};

@@ -52,6 +52,38 @@ TEST(GraphicsLayers, AFadedLayerIsOnePictureAndAClipCutsIt) {
     EXPECT_EQ(alphaAt(s, 24, 24), 0xFFu);  // the second shape
 }
 
+TEST(GraphicsLayers, BoundsAndHitsKeepToTheClip) {
+    auto g = rt::make<Graphics>();
+    call(*g, "beginFill", 0x000000);
+    g->drawRect(0, 0, 4, 4);  // outside any layer
+    g->beginLayer(1, {rectShape(10, 10, 10, 5), rectShape(30, 30, 2, 2)});
+    g->beginLayer(0.5, {});  // an unclipped layer inside keeps the outer cut
+    call(*g, "beginFill", 0xFF0000);
+    g->drawRect(0, 0, 25, 25);
+    g->endFill();
+    g->endLayer();
+    g->endLayer();
+    geom::Box b = g->localBounds();
+    EXPECT_DOUBLE_EQ(b.x, 0);
+    EXPECT_DOUBLE_EQ(b.y, 0);
+    EXPECT_DOUBLE_EQ(b.right(), 25);  // the clip's box reaches to 32, the content to 25
+    EXPECT_DOUBLE_EQ(b.bottom(), 25);
+    EXPECT_TRUE(g->hitTestLocal(2, 2));
+    EXPECT_TRUE(g->hitTestLocal(15, 12));
+    EXPECT_FALSE(g->hitTestLocal(5, 12));   // drawn there, but outside the clip
+    EXPECT_FALSE(g->hitTestLocal(22, 22));  // inside the clip's box, between its shapes
+
+    // Content wholly outside its clip adds nothing.
+    auto away = rt::make<Graphics>();
+    away->beginLayer(1, {rectShape(50, 50, 5, 5)});
+    call(*away, "beginFill", 0xFF0000);
+    away->drawRect(0, 0, 10, 10);
+    away->endFill();
+    away->endLayer();
+    EXPECT_TRUE(away->localBounds().isEmpty());
+    EXPECT_FALSE(away->hitTestLocal(5, 5));
+}
+
 TEST(GraphicsLayers, LayersLeftOpenEndWithTheScene) {
     auto g = rt::make<Graphics>();
     g->endLayer();  // none open: ignored

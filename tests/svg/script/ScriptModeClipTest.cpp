@@ -3,15 +3,7 @@
 // a clip redraws what it cuts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
-#include <memory>
-
-#include "ScriptDocument.hpp"
-#include "kit/app/InputInjection.hpp"
-#include "kit/app/Lib.hpp"
-#include "kit/app/SnapshotFile.hpp"
-#include "runtime/core/Function.hpp"
+#include "HeadlessRun.hpp"
 #include "svg/corpus/ImageDifference.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/RenderSupport.hpp"
@@ -20,38 +12,6 @@ namespace {
 
 using kestrin::svg::corpus::compareImages;
 using kestrin::svg::corpus::Tolerance;
-
-struct Click {
-    int x, y;
-};
-
-// The document in script mode, headless for a few frames, clicked at each point in turn; the
-// last frame. `inspect` sees the document before it goes.
-nme::Surface shownFrame(const char* name, const std::string& svg, std::vector<Click> clicks = {},
-                        std::function<void(ScriptDocument&)> inspect = {}) {
-    const std::string snapshot = testing::TempDir() + "svg_clip_" + name + ".png";
-    setenv("KESTRIN_HEADLESS", "1", 1);
-    setenv("KESTRIN_VIRTUAL_CLOCK", "1", 1);
-    setenv("KESTRIN_FRAMES", "6", 1);
-    setenv("KESTRIN_SNAPSHOT", snapshot.c_str(), 1);
-    nme::Lib::setExitAtEnd(false);
-    std::unique_ptr<ScriptDocument> d;
-    auto loaded = rt::makeFunction(0, [&](rt::Args) {
-        d = std::make_unique<ScriptDocument>(svg, nme::Lib::get_stage());
-        for (const Click& c : clicks) {
-            nme::inject::mouseMove(c.x, c.y);
-            nme::inject::mouseButton(0, true, c.x, c.y);
-            nme::inject::mouseButton(0, false, c.x, c.y);
-        }
-        return rt::Dynamic();
-    });
-    nme::Lib::create(rt::Dynamic(loaded), 100, 100, 50, 0xffffff, nme::Lib::RESIZABLE, rt::String("svg"), rt::Dynamic(),
-                     rt::Dynamic());
-    nme::Surface frame = nme::test::readSnapshot(snapshot);
-    if (d && inspect) inspect(*d);
-    d.reset();
-    return frame;
-}
 
 // The sprite script mode made for the element with this id.
 rt::Ref<kestrin::svg::ScriptSprite> spriteOf(ScriptDocument& d, const char* id) {
@@ -87,6 +47,9 @@ TEST(ScriptModeClip, SpritesLookAsThePlainRenderDoes) {
         {"clip_on_clip", R"svg(<clipPath id="b"><rect x="0" y="0" width="60" height="100"/></clipPath>
                             <clipPath id="c" clip-path="url(#b)"><circle cx="50" cy="50" r="35"/></clipPath>
                             <g clip-path="url(#c)"><rect x="0" y="0" width="100" height="100" fill="#208040"/></g>)svg"},
+        {"bounding_box_group", R"svg(<clipPath id="c" clipPathUnits="objectBoundingBox"><circle cx="0.5" cy="0.5" r="0.5"/></clipPath>
+                                    <g clip-path="url(#c)"><rect x="10" y="20" width="40" height="40" fill="#c04020"/>
+                                    <rect x="40" y="40" width="50" height="50" fill="#2040c0"/></g>)svg"},
         {"text_clip", R"svg(<clipPath id="c"><text x="8" y="70" font-family="DejaVu Sans" font-size="60"
                          font-weight="bold">Ab</text></clipPath>
                          <g clip-path="url(#c)"><rect x="0" y="0" width="100" height="100" fill="#603090"/></g>)svg"},
@@ -94,7 +57,7 @@ TEST(ScriptModeClip, SpritesLookAsThePlainRenderDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string svg = std::string(kHead) + c.body + "</svg>";
-        nme::Surface frame = shownFrame(c.name, svg);
+        nme::Surface frame = clickedFrame(std::string("clip_") + c.name, svg, {});
         ASSERT_EQ(frame.width, 100);
         rt::Ref<nme::BitmapData> plain = kestrin::svg::test::renderOnWhite(svg);
         auto d = compareImages(frame, plain->surface(), Tolerance{});
@@ -112,11 +75,11 @@ TEST(ScriptModeClip, AClickOutsideTheClipMissesWhatItCuts) {
       <rect x="10" y="10" width="80" height="80" fill="#0000ff" clip-path="url(#c)" onclick="hits = (hits or '') .. 'leaf;'"/>
     </svg>)svg";
     std::string hits;
-    shownFrame("clicks", svg, {{15, 15}, {50, 50}}, [&](ScriptDocument& d) { hits = d.global("hits"); });
+    clickedFrame("clip_clicks", svg, {{15, 15}, {50, 50}}, [&](ScriptDocument& d) { hits = d.global("hits"); });
     EXPECT_EQ(hits, "back;leaf;");
 
     std::string groupHit;
-    shownFrame("group_click", std::string(kHead) + R"svg(
+    clickedFrame("clip_group_click", std::string(kHead) + R"svg(
       <clipPath id="c"><circle cx="50" cy="50" r="20"/></clipPath>
       <g clip-path="url(#c)" onclick="hits = (hits or '') .. 'group;'"><rect x="0" y="0" width="60" height="60" fill="#ff0000"/></g>
     </svg>)svg", {{15, 15}, {45, 45}}, [&](ScriptDocument& d) { groupHit = d.global("hits"); });
@@ -130,7 +93,7 @@ TEST(ScriptModeClip, BoundsStopAtTheClip) {
       <g id="group" clip-path="url(#c)"><rect x="40" y="0" width="60" height="100" fill="#0000ff"/></g>
       <rect id="empty" x="0" y="0" width="10" height="10" clip-path="url(#none)"/>
     </svg>)svg";
-    shownFrame("bounds", svg, {}, [&](ScriptDocument& d) {
+    clickedFrame("clip_bounds", svg, {}, [&](ScriptDocument& d) {
         auto leaf = spriteOf(d, "leaf");
         auto group = spriteOf(d, "group");
         ASSERT_TRUE(leaf && group);
@@ -161,7 +124,7 @@ TEST(ScriptModeClip, BoundsStopAtTheClip) {
 TEST(ScriptModeClip, AHandlerThatChangesAClipRedrawsWhatItCuts) {
     constexpr uint32_t kRed = 0xffff0000u, kWhite = 0xffffffffu;
     // The clip's rectangle grows from the left half to the whole width.
-    nme::Surface grown = shownFrame("clip_child", std::string(kHead) + R"svg(
+    nme::Surface grown = clickedFrame("clip_child", std::string(kHead) + R"svg(
       <clipPath id="c"><rect id="cut" x="0" y="0" width="50" height="100"/></clipPath>
       <rect x="0" y="0" width="100" height="100" fill="#ff0000" clip-path="url(#c)"
             onclick="document:getElementById('cut'):setAttribute('width', '100')"/>
@@ -171,7 +134,7 @@ TEST(ScriptModeClip, AHandlerThatChangesAClipRedrawsWhatItCuts) {
     EXPECT_EQ(grown.at(80, 50), kRed);
 
     // The element names another clip, then none.
-    nme::Surface moved = shownFrame("clip_attribute", std::string(kHead) + R"svg(
+    nme::Surface moved = clickedFrame("clip_attribute", std::string(kHead) + R"svg(
       <clipPath id="left"><rect x="0" y="0" width="50" height="100"/></clipPath>
       <clipPath id="right"><rect x="50" y="0" width="50" height="100"/></clipPath>
       <g clip-path="url(#left)" onclick="this:setAttribute('clip-path', 'url(#right)')">

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "HeadlessRun.hpp"
 #include "ScriptDocument.hpp"
 #include "kit/app/InputInjection.hpp"
 #include "kit/app/Lib.hpp"
@@ -15,21 +16,6 @@
 #include "runtime/core/Function.hpp"
 
 namespace {
-
-// The kit's loop, headless, for a number of frames on the virtual clock.
-int runHeadless(int frames, const std::string& snapshot, std::function<void()> onLoaded) {
-    setenv("KESTRIN_HEADLESS", "1", 1);
-    setenv("KESTRIN_VIRTUAL_CLOCK", "1", 1);
-    setenv("KESTRIN_FRAMES", std::to_string(frames).c_str(), 1);
-    setenv("KESTRIN_SNAPSHOT", snapshot.c_str(), 1);
-    nme::Lib::setExitAtEnd(false);
-    auto fn = rt::makeFunction(0, [onLoaded](rt::Args) {
-        onLoaded();
-        return rt::Dynamic();
-    });
-    return nme::Lib::create(rt::Dynamic(fn), 100, 100, 50, 0xffffff, nme::Lib::RESIZABLE, rt::String("svg"), rt::Dynamic(),
-                            rt::Dynamic());
-}
 
 TEST(ScriptModeInput, AClickRunsTheHandlerAndItsChangeIsRedrawn) {
     const std::string snapshot = testing::TempDir() + "svg_script_click.png";

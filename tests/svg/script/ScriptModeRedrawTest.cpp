@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "HeadlessRun.hpp"
 #include "ScriptDocument.hpp"
 #include "kit/app/InputInjection.hpp"
 #include "kit/app/Lib.hpp"
@@ -16,26 +17,9 @@ namespace {
 
 // The document shown headless for a few frames with one click at (x, y); the last frame.
 nme::Surface clickedFrame(const char* name, const std::string& svg, int x, int y, std::string* failure = nullptr) {
-    const std::string snapshot = testing::TempDir() + "svg_script_" + name + ".png";
-    setenv("KESTRIN_HEADLESS", "1", 1);
-    setenv("KESTRIN_VIRTUAL_CLOCK", "1", 1);
-    setenv("KESTRIN_FRAMES", "6", 1);
-    setenv("KESTRIN_SNAPSHOT", snapshot.c_str(), 1);
-    nme::Lib::setExitAtEnd(false);
-    std::unique_ptr<ScriptDocument> d;
-    auto loaded = rt::makeFunction(0, [&](rt::Args) {
-        d = std::make_unique<ScriptDocument>(svg, nme::Lib::get_stage());
-        nme::inject::mouseMove(x, y);
-        nme::inject::mouseButton(0, true, x, y);
-        nme::inject::mouseButton(0, false, x, y);
-        return rt::Dynamic();
+    return ::clickedFrame(name, svg, {{x, y}}, [&](ScriptDocument& d) {
+        if (failure) *failure = d.global("failure");
     });
-    nme::Lib::create(rt::Dynamic(loaded), 100, 100, 50, 0xffffff, nme::Lib::RESIZABLE, rt::String("svg"), rt::Dynamic(),
-                     rt::Dynamic());
-    nme::Surface frame = nme::test::readSnapshot(snapshot);
-    if (failure && d) *failure = d->global("failure");
-    d.reset();
-    return frame;
 }
 
 constexpr uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kBlue = 0xff0000ffu, kWhite = 0xffffffffu;
