@@ -3,6 +3,10 @@
 // a clip redraws what it cuts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "HeadlessRun.hpp"
 #include "svg/corpus/ImageDifference.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
@@ -23,46 +27,48 @@ rt::Ref<kestrin::svg::ScriptSprite> spriteOf(ScriptDocument& d, const char* id) 
 
 constexpr const char* kHead = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">)svg";
 
-TEST(ScriptModeClip, SpritesLookAsThePlainRenderDoes) {
-    struct Case {
-        const char* name;
-        const char* body;
-    };
-    const Case cases[] = {
-        {"faded_group", R"svg(<g opacity="0.5"><rect x="10" y="10" width="50" height="50" fill="#ff0000"/>
-                           <rect x="35" y="35" width="50" height="50" fill="#0000ff"/></g>)svg"},
-        {"faded_nested", R"svg(<g opacity="0.5"><g opacity="0.5"><rect x="10" y="10" width="50" height="50" fill="#ff0000"/>
-                            <rect x="35" y="35" width="50" height="50" fill="#0000ff"/></g></g>)svg"},
-        {"filled_and_stroked", R"svg(<rect x="20" y="20" width="60" height="60" fill="#00ff00" stroke="#000000"
-                                  stroke-width="12" opacity="0.5"/>)svg"},
-        {"clipped_leaf", R"svg(<clipPath id="c"><circle cx="50" cy="50" r="30"/></clipPath>
-                            <rect x="10" y="10" width="80" height="60" fill="#c04020" clip-path="url(#c)"/>)svg"},
-        {"clipped_group", R"svg(<clipPath id="c"><circle cx="50" cy="50" r="30"/></clipPath>
-                             <g clip-path="url(#c)" opacity="0.6"><rect x="0" y="0" width="100" height="50" fill="#c04020"/>
-                             <rect x="0" y="40" width="100" height="60" fill="#2040c0"/></g>)svg"},
-        {"clipped_use", R"svg(<defs><g id="pair"><rect x="0" y="0" width="40" height="40" fill="#c04020"/>
-                           <rect x="20" y="20" width="40" height="40" fill="#2040c0"/></g></defs>
-                           <clipPath id="c"><rect x="30" y="30" width="30" height="60"/></clipPath>
-                           <use xlink:href="#pair" x="20" y="20" clip-path="url(#c)"/>)svg"},
-        {"clip_on_clip", R"svg(<clipPath id="b"><rect x="0" y="0" width="60" height="100"/></clipPath>
-                            <clipPath id="c" clip-path="url(#b)"><circle cx="50" cy="50" r="35"/></clipPath>
-                            <g clip-path="url(#c)"><rect x="0" y="0" width="100" height="100" fill="#208040"/></g>)svg"},
-        {"bounding_box_group", R"svg(<clipPath id="c" clipPathUnits="objectBoundingBox"><circle cx="0.5" cy="0.5" r="0.5"/></clipPath>
-                                    <g clip-path="url(#c)"><rect x="10" y="20" width="40" height="40" fill="#c04020"/>
-                                    <rect x="40" y="40" width="50" height="50" fill="#2040c0"/></g>)svg"},
-        {"text_clip", R"svg(<clipPath id="c"><text x="8" y="70" font-family="DejaVu Sans" font-size="60"
-                         font-weight="bold">Ab</text></clipPath>
-                         <g clip-path="url(#c)"><rect x="0" y="0" width="100" height="100" fill="#603090"/></g>)svg"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string svg = std::string(kHead) + c.body + "</svg>";
-        nme::Surface frame = clickedFrame(std::string("clip_") + c.name, svg, {});
-        ASSERT_EQ(frame.width, 100);
-        rt::Ref<nme::BitmapData> plain = kestrin::svg::test::renderOnWhite(svg);
-        auto d = compareImages(frame, plain->surface(), Tolerance{});
-        EXPECT_TRUE(d.within(Tolerance{})) << d.describe();
+// The document shown in script mode looks as its plain render; the frame is cut to the
+// document's size.
+void expectLooksPlain(const std::string& name, const std::string& svg) {
+    rt::Ref<nme::BitmapData> plain = kestrin::svg::test::renderOnWhite(svg);
+    const nme::Surface& expected = plain->surface();
+    ASSERT_LE(expected.width, 100);
+    ASSERT_LE(expected.height, 100);
+    nme::Surface frame = clickedFrame("clip_" + name, svg, {});
+    ASSERT_EQ(frame.width, 100);
+    nme::Surface shown(expected.width, expected.height);
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) shown.at(x, y) = frame.at(x, y);
+    auto d = compareImages(shown, expected, Tolerance{});
+    EXPECT_TRUE(d.within(Tolerance{})) << d.describe();
+}
+
+// The corpus's documents of clips and opacity.
+TEST(ScriptModeClip, CorpusClipsAndOpacityLookAsThePlainRenderDoes) {
+    namespace fs = std::filesystem;
+    const fs::path corpus = fs::path(KESTRIN_SOURCE_DIR) / "tests/svg/corpus";
+    std::vector<fs::path> files;
+    for (const char* chapter : {"clipping", "painting", "use"})
+        for (const auto& entry : fs::directory_iterator(corpus / chapter)) {
+            const fs::path& p = entry.path();
+            if (p.extension() == ".svg" && (std::string(chapter) == "clipping" || p.stem().string().find("opacity") != std::string::npos))
+                files.push_back(p);
+        }
+    ASSERT_GT(files.size(), 10u);
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        std::ifstream in(file);
+        const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        expectLooksPlain("corpus_" + file.stem().string(), svg);
     }
+}
+
+TEST(ScriptModeClip, AFadedClippedGroupIsCutOnceAndFadedOnce) {
+    expectLooksPlain("faded_clipped_group", std::string(kHead) + R"svg(
+      <clipPath id="c"><circle cx="50" cy="50" r="30"/></clipPath>
+      <g clip-path="url(#c)" opacity="0.6"><rect x="0" y="0" width="100" height="50" fill="#c04020"/>
+        <rect x="0" y="40" width="100" height="60" fill="#2040c0"/></g>
+    </svg>)svg");
 }
 
 TEST(ScriptModeClip, AClickOutsideTheClipMissesWhatItCuts) {
