@@ -196,6 +196,8 @@ protected:
     // The outlines of a text element's glyphs, where drawTextImage draws them, mapped by `m`
     // from the text's coordinates; defined in TextOutline.cpp.
     nme::PathData textOutline(Text& text, const nme::geom::Affine& m);
+    // The box of a text element's lines in its own coordinates; nullopt without text.
+    std::optional<nme::geom::Box> textBounds(Text& text);
     // A gradient fill placed on the path, faded by its opacity; flat gradients as plain fills.
     void beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, PathBase& path, const nme::geom::Affine& m);
     // A pattern fill or stroke placed on the path, faded by `alpha`; false: nothing to paint.

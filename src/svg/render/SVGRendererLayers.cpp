@@ -228,6 +228,7 @@ std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayEleme
 
 std::optional<nme::geom::Box> SVGRenderer::userBounds(DisplayElement& element) {
     if (auto* shape = dynamic_cast<PathBase*>(&element)) return render::shapeBounds(shape->segments);
+    if (auto* text = dynamic_cast<element::Text*>(&element)) return textBounds(*text);
     // Anything else is measured by a walk whose matrix undoes the element's own.
     gfx::GfxExtent measure;
     rt::Ref<nme::Matrix> walk = mMatrix;

@@ -1,5 +1,5 @@
 // Text as geometry: the outlines of a text element's glyphs, laid where its bitmap runs are
-// drawn, for the shapes of a clip path.
+// drawn, for the shapes of a clip path, and the box its runs take.
 #include <cmath>
 
 #include "kit/text/TextField.hpp"
@@ -33,6 +33,17 @@ nme::PathData SVGRenderer::textOutline(Text& text, const nme::geom::Affine& m) {
         }
     }
     return out;
+}
+
+std::optional<nme::geom::Box> SVGRenderer::textBounds(Text& text) {
+    // The union of the runs' line boxes: where their glyph cells lie.
+    std::optional<nme::geom::Box> box;
+    for (const PlacedRun& p : placeTextRuns(text)) {
+        if (p.run->text.empty()) continue;
+        const nme::geom::Box line{p.x, fieldTop(text, *p.field, p.y), p.width, p.field->get_textHeight()};
+        box = box ? box->united(line) : line;
+    }
+    return box;
 }
 
 }  // namespace kestrin::svg
