@@ -233,7 +233,7 @@ void Renderer::drawTexture(GLuint texture, const geom::Box& r, bool flipV, const
 
 // ---- clipping through the stencil buffer ----
 
-void Renderer::stencilPass(bool push, const std::function<void()>& draw) {
+void Renderer::stencilPass(bool push, const std::function<void()>& draw, float threshold) {
     batch_.flush();
     glEnable(GL_STENCIL_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -245,7 +245,7 @@ void Renderer::stencilPass(bool push, const std::function<void()>& draw) {
         glStencilFunc(GL_EQUAL, depth, 0xff);
         glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
     }
-    batch_.setAlphaTest(0.5f);
+    batch_.setAlphaTest(threshold);
     draw();
     batch_.flush();
     batch_.setAlphaTest(0);
@@ -256,14 +256,19 @@ void Renderer::stencilPass(bool push, const std::function<void()>& draw) {
     else glDisable(GL_STENCIL_TEST);
 }
 
-void Renderer::drawMaskShape(DisplayObject& o, const geom::Affine& m) {
-    drawContent(o, m, geom::ColorXform{}, BlendState::StencilOnly);
+void Renderer::drawMaskShape(DisplayObject& o, const geom::Affine& m, BlendState blend) {
+    drawContent(o, m, geom::ColorXform{}, blend);
     if (!o.isContainer()) return;
     for (auto& child : static_cast<DisplayObjectContainer&>(o).children())
-        if (child->get_visible()) drawMaskShape(*child, child->contentToParent().followedBy(m));
+        if (child->get_visible()) drawMaskShape(*child, child->contentToParent().followedBy(m), blend);
 }
 
-int Renderer::pushClips(DisplayObject& o, const geom::Affine& m) {
+namespace {
+// The least coverage a soft mask lets through: one step of 8-bit alpha.
+constexpr float kSoftMaskThreshold = 1.0f / 255;
+}  // namespace
+
+int Renderer::pushClips(DisplayObject& o, const geom::Affine& m, bool softMask) {
     int pushed = 0;
     if (auto& s = o.scrollBox()) {
         geom::Box r = *s;
@@ -275,17 +280,17 @@ int Renderer::pushClips(DisplayObject& o, const geom::Affine& m) {
     }
     if (DisplayObject* mask = o.maskLink()) {
         geom::Affine mm = mask->concatenatedMatrix().followedBy(stageToTarget_);
-        stencilPass(true, [&] { drawMaskShape(*mask, mm); });
+        stencilPass(true, [&] { drawMaskShape(*mask, mm); }, softMask ? kSoftMaskThreshold : 0.5f);
         ++pushed;
     }
     return pushed;
 }
 
-void Renderer::popClips(DisplayObject& o, const geom::Affine& m, int pushed) {
+void Renderer::popClips(DisplayObject& o, const geom::Affine& m, int pushed, bool softMask) {
     if (pushed == 0) return;
     if (DisplayObject* mask = o.maskLink()) {
         geom::Affine mm = mask->concatenatedMatrix().followedBy(stageToTarget_);
-        stencilPass(false, [&] { drawMaskShape(*mask, mm); });
+        stencilPass(false, [&] { drawMaskShape(*mask, mm); }, softMask ? kSoftMaskThreshold : 0.5f);
         --pushed;
     }
     if (pushed > 0) {
@@ -329,7 +334,10 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
     batch_.flush();
     const Target outer = target_;
     const geom::Affine outerStage = stageToTarget_;
-    int clips = pushClips(o, m);  // clips act on the composite, in the outer target
+    // Clips act on the composite, in the outer target. Without filters the mask's edge stays
+    // soft: the stencil lets through all it covers, and the layer takes its coverage.
+    const bool softMask = filters.empty() && o.maskLink();
+    int clips = pushClips(o, m, softMask);
     const Target clipped = target_;
     auto layer = std::make_unique<RenderTarget>(w, h);
     beginTarget({layer->framebuffer(), w, h, 0, outer.layerDepth + 1});
@@ -339,6 +347,7 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
     const geom::Affine shift{1, 0, 0, 1, -x0, -y0};
     stageToTarget_ = outerStage.followedBy(shift);
     renderInside(o, m.followedBy(shift), geom::ColorXform{}, BlendState::Normal);
+    if (softMask) drawMaskShape(*o.maskLink(), o.maskLink()->concatenatedMatrix().followedBy(stageToTarget_), BlendState::Alpha);
     batch_.flush();
     ++stats_.layers;
 
@@ -423,7 +432,7 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
         drawTexture(texture, rect, flip, c, blend);
         batch_.flush();
     }
-    popClips(o, m, clips);
+    popClips(o, m, clips, softMask);
     layer.reset();
     target_.layerDepth = outer.layerDepth;
 }

@@ -78,11 +78,12 @@ private:
     // The texture of a content image, uploaded when it changed.
     TextureSlot slotOf(const ContentImage& image);
     void drawTexture(GLuint texture, const geom::Box& rect, bool flipV, const geom::ColorXform& c, BlendState b);
-    void drawMaskShape(DisplayObject& o, const geom::Affine& m);
-    // Clips: the scroll rectangle (in content coordinates) and the mask of an object.
-    int pushClips(DisplayObject& o, const geom::Affine& contentMatrix);
-    void popClips(DisplayObject& o, const geom::Affine& contentMatrix, int pushed);
-    void stencilPass(bool push, const std::function<void()>& draw);
+    void drawMaskShape(DisplayObject& o, const geom::Affine& m, BlendState blend = BlendState::StencilOnly);
+    // Clips: the scroll rectangle (in content coordinates) and the mask of an object. A soft
+    // mask lets through all it covers at all: the layer drawn through it takes its coverage.
+    int pushClips(DisplayObject& o, const geom::Affine& contentMatrix, bool softMask = false);
+    void popClips(DisplayObject& o, const geom::Affine& contentMatrix, int pushed, bool softMask = false);
+    void stencilPass(bool push, const std::function<void()>& draw, float threshold = 0.5f);
     void drawStage3DLayers(Stage& stage, const geom::Affine& view);
     void renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited);
     // Draws a cacheAsBitmap object from its cached texture (drawn anew when stale); false when

@@ -22,7 +22,12 @@ bool ScriptSprite::isVisible() {
 void ScriptSprite::setLayerAlpha(double alpha) {
     layerAlpha_ = alpha;
     set_alpha(alpha);
-    set_blendMode(rt::String(alpha < 1 ? "layer" : "normal"));
+    composite();
+}
+
+void ScriptSprite::composite() {
+    // A clip drawn through a layer keeps its edge soft, as a plain render's does.
+    set_blendMode(rt::String(layerAlpha_ < 1 || clip_ ? "layer" : "normal"));
 }
 
 double ScriptSprite::layerAlphaAbove() const {
@@ -40,6 +45,7 @@ void ScriptSprite::clipTo(const std::vector<std::vector<nme::ClipShape>>& clips)
         clip_ = rt::make<nme::Shape>();
         addChild(clip_);
         set_mask(clip_);
+        composite();
     }
     rt::Ref<nme::Graphics> g = clip_->get_graphics();
     g->clear();
@@ -59,6 +65,7 @@ void ScriptSprite::clearClip() {
     set_mask(nullptr);
     removeChild(clip_);
     clip_ = nullptr;
+    composite();
 }
 
 nme::geom::Box ScriptSprite::localBounds() {

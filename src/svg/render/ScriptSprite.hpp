@@ -44,6 +44,8 @@ public:
     rt::String pixelSnapping{"always"};
 
 private:
+    void composite();  // the blend mode the layer alpha and the clip ask for
+
     double layerAlpha_ = 1;
     rt::Ref<nme::Shape> clip_;
     // The node owns the element that owns this sprite's drawing target, so the link back is weak.

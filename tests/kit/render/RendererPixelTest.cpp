@@ -89,6 +89,34 @@ TEST_F(RendererPixels, MasksAndScrollRects) {
     test::expectMatchesReference(f, "mask_scroll");
 }
 
+TEST_F(RendererPixels, AMaskOnALayerKeepsItsEdgeSoft) {
+    // Drawn directly, a mask cuts pixels whole; drawn through a layer, the edge takes the
+    // mask's coverage, and nothing passes beyond what the mask covers.
+    for (const char* mode : {"normal", "layer"}) {
+        SCOPED_TRACE(mode);
+        stage = rt::make<Stage>(64, 64, 0xffffff);
+        auto masked = rect(0, 0, 64, 64, 0xff0000);
+        masked->set_blendMode(rt::String(mode));
+        auto circle = rt::make<Shape>();
+        circle->get_graphics()->beginFill(0, 1);
+        circle->get_graphics()->drawCircle(32, 32, 20);
+        stage->addChild(masked);
+        stage->addChild(circle);
+        masked->set_mask(circle);
+        Surface f = frame();
+        EXPECT_EQ(f.at(32, 32), 0xffff0000u);
+        EXPECT_EQ(f.at(32, 10), 0xffffffffu);  // two pixels beyond the circle
+        EXPECT_EQ(f.at(5, 5), 0xffffffffu);
+        int between = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) between += f.at(x, y) != 0xffff0000u && f.at(x, y) != 0xffffffffu;
+        if (std::string(mode) == "layer")
+            EXPECT_GT(between, 60);  // most of the circle's edge
+        else
+            EXPECT_EQ(between, 0);
+    }
+}
+
 TEST_F(RendererPixels, BlendModes) {
     const char* modes[] = {"normal", "add", "multiply", "screen", "lighten", "darken", "difference",
                            "subtract", "invert", "overlay", "hardlight", "layer"};
