@@ -347,8 +347,13 @@ void SVGRenderer::refreshDOM() {
         rt::Ref<gfx::Gfx> keep(parentTarget);
         self->iterateDisplayElement(*keep, changed, reloaded);
     });
-    // A changed clip redraws the document: its sprites are kept, so handlers and focus stay.
-    if (clipChanged) reRenderScript();
+    // A changed clip redraws the document: its sprites are kept, so handlers and focus stay,
+    // and so does the root's caching.
+    if (!clipChanged) return;
+    auto* root = mRoot ? dynamic_cast<SvgGroup*>(mRoot->element.get()) : nullptr;
+    auto* rootTarget = root ? dynamic_cast<GfxScriptSprite*>(root->iteratedWith.get()) : nullptr;
+    rt::Ref<nme::Matrix> matrix = mMatrix;
+    renderScript(matrix.get(), mFilter, mScaleRect, rootTarget && rootTarget->getSprite()->get_cacheAsBitmap());
 }
 
 }  // namespace kestrin::svg
