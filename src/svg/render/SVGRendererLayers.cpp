@@ -28,14 +28,15 @@ namespace {
 // Clip paths clipped by clip paths in turn: a chain ends after this many (or at a repeat).
 constexpr size_t kMaxClipChain = 16;
 
-// Whether the element's opacity needs a layer of its own: a container's does, and so does a
-// shape's that is filled and stroked (the stroke covers the fill, it does not blend with it);
-// anything else is faded as it is drawn.
+// Elements whose children are drawn as elements of their own (in script mode, sprites of their own).
 bool isContainer(const element::DisplayElement& e) {
     return dynamic_cast<const element::Group*>(&e) || dynamic_cast<const element::SvgGroup*>(&e) ||
            dynamic_cast<const element::Use*>(&e);
 }
 
+// Whether the element's opacity needs a layer of its own: a container's does, and so does a
+// shape's that is filled and stroked (the stroke covers the fill, it does not blend with it);
+// anything else is faded as it is drawn.
 bool fadesAsOne(const element::DisplayElement& e) {
     if (auto* shape = dynamic_cast<const element::PathBase*>(&e))
         return shape->fill.kind != FillType::FillNone && (shape->stroke_colour || shape->stroke_pattern) &&
@@ -138,11 +139,15 @@ int SVGRenderer::openSpriteLayers(GfxScriptSprite& own, DisplayElement& element)
         sprite.clearClip();
         std::optional<int> opened = openLayers(own, element);
         if (opened) return *opened;
-        sprite.clipTo({});  // shows nothing, yet stays in the document for its handlers
+        // Nothing shows: no opacity hides it from the eye alone, an empty clip from the pointer too.
+        if (fadesAsOne(element) && !(drawnAlpha(render::opacityOf(element)) > 0))
+            sprite.setLayerAlpha(0);
+        else
+            sprite.clipTo({});
         return 0;
     }
     // A container's children are sprites of their own: the sprite composites them as one.
-    const double alpha = fadesAsOne(element) ? drawnAlpha(render::opacityOf(element)) : 1;
+    const double alpha = drawnAlpha(render::opacityOf(element));
     sprite.setLayerAlpha(alpha);
     if (alpha > 0) mLayerOpacity *= alpha;
     return 0;

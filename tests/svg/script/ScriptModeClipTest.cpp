@@ -73,16 +73,20 @@ TEST(ScriptModeClip, AFadedClippedGroupIsCutOnceAndFadedOnce) {
 
 TEST(ScriptModeClip, AClickOutsideTheClipMissesWhatItCuts) {
     // Each click logs the element it reaches; (15, 15) lies on both rectangles but outside both
-    // clips, (50, 50) inside them.
+    // clips, (50, 50) inside them. An element of no opacity is unseen, yet still takes a click.
     const std::string svg = std::string(kHead) + R"svg(
       <clipPath id="c"><circle cx="50" cy="50" r="20"/></clipPath>
       <rect x="0" y="0" width="100" height="100" fill="#ffffff" onclick="hits = (hits or '') .. 'back;'"/>
       <g clip-path="url(#c)" onclick="hits = (hits or '') .. 'group;'"><rect x="0" y="0" width="60" height="60" fill="#ff0000"/></g>
       <rect x="10" y="10" width="80" height="80" fill="#0000ff" clip-path="url(#c)" onclick="hits = (hits or '') .. 'leaf;'"/>
+      <rect x="70" y="0" width="30" height="30" fill="#00ff00" stroke="#000000" opacity="0"
+            onclick="hits = (hits or '') .. 'unseen;'"/>
     </svg>)svg";
     std::string hits;
-    clickedFrame("clip_clicks", svg, {{15, 15}, {50, 50}}, [&](ScriptDocument& d) { hits = d.global("hits"); });
-    EXPECT_EQ(hits, "back;leaf;");
+    nme::Surface frame = clickedFrame("clip_clicks", svg, {{15, 15}, {50, 50}, {80, 15}},
+                                      [&](ScriptDocument& d) { hits = d.global("hits"); });
+    EXPECT_EQ(hits, "back;leaf;unseen;");
+    EXPECT_EQ(frame.at(80, 15), 0xffffffffu);
 
     std::string groupHit;
     clickedFrame("clip_group_click", std::string(kHead) + R"svg(
