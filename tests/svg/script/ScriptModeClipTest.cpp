@@ -121,9 +121,18 @@ TEST(ScriptModeClip, BoundsStopAtTheClip) {
     });
 
     // The renderer's extent of the same document in a plain walk: the clipped pieces and the
-    // unclipped square, whose union reaches from (0, 0) to (60, 50).
+    // unclipped square, whose union reaches from (0, 0) to (60, 50); and a plain render into a
+    // sprite, whose bounds and hits keep to the same.
     auto data = kestrin::svg::test::parseDocument(svg);
-    auto extent = rt::make<kestrin::svg::SVGRenderer>(data)->getExtent();
+    auto renderer = rt::make<kestrin::svg::SVGRenderer>(data);
+    auto extent = renderer->getExtent();
+    auto sprite = rt::make<nme::Sprite>();
+    renderer->render(sprite->get_graphics());
+    auto drawn = sprite->getBounds(sprite.get());
+    EXPECT_NEAR(drawn->width, 60, 0.5);
+    EXPECT_NEAR(drawn->height, 50, 0.5);
+    EXPECT_TRUE(sprite->hitTestPoint(30, 40, true));
+    EXPECT_FALSE(sprite->hitTestPoint(30, 70, true));  // on both rectangles, below the clip
     ASSERT_TRUE(extent);
     EXPECT_DOUBLE_EQ(extent->x, 0);
     EXPECT_DOUBLE_EQ(extent->y, 0);
