@@ -114,7 +114,12 @@ void SVGRenderer::walkRoot(gfx::Gfx& target) {
     if (!mRoot) return;
     // Keep the root alive through the walk: script handlers may change the document.
     rt::Ref<NodeElement> root = mRoot->element;
-    if (auto* svg = dynamic_cast<SvgGroup*>(root.get())) iterateSvgGroup(target, *svg, true);
+    auto* svg = dynamic_cast<SvgGroup*>(root.get());
+    if (!svg) return;
+    // The root's own clip and opacity apply as any container's.
+    std::optional<int> layers = openLayers(target, *svg);
+    if (layers) iterateSvgGroup(target, *svg, true);
+    for (int i = 0; i < layers.value_or(0); ++i) target.endLayer();
 }
 
 // ---- entry points ----

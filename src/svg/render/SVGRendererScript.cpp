@@ -159,8 +159,11 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     isScript = true;
     mPlainWalk = false;
     mClipNodes.clear();
-    mLayerOpacity = 1;
+    auto& rootTarget = scriptSprite(*target);
+    const int layers = openSpriteLayers(rootTarget, *root);
     iterateSvgGroup(*target, *root, true);
+    closeSpriteLayers(rootTarget, *root, layers);
+    mLayerOpacity = 1;
     minWidth = s->get_width();
     minHeight = s->get_height();
     // An invisible fill over the document's current size takes the mouse everywhere on it.
