@@ -26,6 +26,16 @@ rt::Ref<Sprite> rect(double x, double y, double w, double h, uint32_t color, dou
     return s;
 }
 
+// Puts the object and a circle on the stage, the circle masking the object.
+void maskByCircle(Stage& stage, const rt::Ref<DisplayObject>& masked, double x, double y, double r) {
+    auto circle = rt::make<Shape>();
+    circle->get_graphics()->beginFill(0, 1);
+    circle->get_graphics()->drawCircle(x, y, r);
+    stage.addChild(masked);
+    stage.addChild(circle);
+    masked->set_mask(circle);
+}
+
 class RendererPixels : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,13 +80,7 @@ TEST_F(RendererPixels, ColorTransformsMultiplyAndOffset) {
 }
 
 TEST_F(RendererPixels, MasksAndScrollRects) {
-    auto masked = rect(0, 0, 32, 64, 0xff0000);
-    auto circle = rt::make<Shape>();
-    circle->get_graphics()->beginFill(0, 1);
-    circle->get_graphics()->drawCircle(16, 32, 12);
-    stage->addChild(masked);
-    stage->addChild(circle);
-    masked->set_mask(circle);
+    maskByCircle(*stage, rect(0, 0, 32, 64, 0xff0000), 16, 32, 12);
     auto scrolled = rect(36, 4, 40, 40, 0x0000ff);
     scrolled->addChild(rect(10, 10, 10, 10, 0x00ff00));
     scrolled->set_scrollRect(rt::make<Rectangle>(8, 8, 20, 20));
@@ -97,12 +101,7 @@ TEST_F(RendererPixels, AMaskOnALayerKeepsItsEdgeSoft) {
         stage = rt::make<Stage>(64, 64, 0xffffff);
         auto masked = rect(0, 0, 64, 64, 0xff0000);
         masked->set_blendMode(rt::String(mode));
-        auto circle = rt::make<Shape>();
-        circle->get_graphics()->beginFill(0, 1);
-        circle->get_graphics()->drawCircle(32, 32, 20);
-        stage->addChild(masked);
-        stage->addChild(circle);
-        masked->set_mask(circle);
+        maskByCircle(*stage, masked, 32, 32, 20);
         Surface f = frame();
         EXPECT_EQ(f.at(32, 32), 0xffff0000u);
         EXPECT_EQ(f.at(32, 10), 0xffffffffu);  // two pixels beyond the circle
