@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "lua/ApiTables.hpp"
 #include "lua/DefaultLuaVars.hpp"
 #include "lua/LuaJIT.hpp"
 #include "lua/LuaManager.hpp"
+#include "lua/WebSessionPool.hpp"
 #include "support/RatioReporter.hpp"
 
 using kestrin::lua::DefaultLuaVars;
@@ -87,7 +89,51 @@ void BM_SessionSplit(benchmark::State& state) {
     state.counters["terminate_us"] = end / n;
 }
 
+// A page's share of the cycle on the thread that runs it when the sessions are made ahead and
+// their VMs closed behind (WebSessionPool), as the page server runs them: a prepared session
+// taken, run and retired, or, when none is ready, one made and ended on the spot.
+void BM_PreparedSessionPage(benchmark::State& state) {
+    auto manager = rt::make<LuaManager>();
+    auto pool = std::make_shared<kestrin::lua::WebSessionPool>(manager);
+    const rt::String empty("");
+    double prepared = 0;
+    for (auto _ : state) {
+        if (rt::Ref<LuaSession> session = pool->take(rt::Dynamic(), rt::String("page.lua"), quietLog())) {
+            ++prepared;
+            manager->runArmedLuaInstance(empty, session);
+            pool->retire(session);
+        } else {
+            session = makeWebStyle(*manager);
+            manager->runLuaInstance(empty, session);
+            manager->terminateLuaInstance(session);
+        }
+    }
+    pool->close();
+    state.counters["prepared_share"] = prepared / double(state.iterations());
+}
+
+// Only the prepared sessions' share: the wait for the pool is left out of the timing.
+void BM_PreparedOnly(benchmark::State& state) {
+    auto manager = rt::make<LuaManager>();
+    auto pool = std::make_shared<kestrin::lua::WebSessionPool>(manager);
+    const rt::String empty("");
+    for (auto _ : state) {
+        rt::Ref<LuaSession> session = pool->take(rt::Dynamic(), rt::String("page.lua"), quietLog());
+        if (!session) {
+            state.PauseTiming();
+            while (!(session = pool->take(rt::Dynamic(), rt::String("page.lua"), quietLog())))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            state.ResumeTiming();
+        }
+        manager->runArmedLuaInstance(empty, session);
+        pool->retire(session);
+    }
+    pool->close();
+}
+BENCHMARK(BM_PreparedOnly);
+
 BENCHMARK(BM_SessionCycle_Session);
+BENCHMARK(BM_PreparedSessionPage);
 BENCHMARK(BM_SessionCycle_Baseline);
 BENCHMARK(BM_SessionEveryTable_Session);
 BENCHMARK(BM_SessionEveryTableBuilt_Session);
