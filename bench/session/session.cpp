@@ -133,7 +133,7 @@ void BM_PreparedOnly(benchmark::State& state) {
 BENCHMARK(BM_PreparedOnly);
 
 BENCHMARK(BM_SessionCycle_Session);
-BENCHMARK(BM_PreparedSessionPage);
+BENCHMARK(BM_PreparedSessionPage)->MeasureProcessCPUTime();
 BENCHMARK(BM_SessionCycle_Baseline);
 BENCHMARK(BM_SessionEveryTable_Session);
 BENCHMARK(BM_SessionEveryTableBuilt_Session);

@@ -29,11 +29,11 @@ void WebSessionPool::serve() {
     std::unique_lock<std::mutex> g(lock_);
     for (;;) {
         if (!closing_.empty()) {
-            rt::Dynamic handle = std::move(closing_.front());
+            Retired retired = std::move(closing_.front());
             closing_.pop_front();
             g.unlock();
-            LuaJIT::closeDetached(handle);
-            handle = rt::Dynamic();
+            LuaJIT::closeDetached(retired.vm);
+            retired = Retired();
             g.lock();
             continue;
         }
@@ -69,7 +69,7 @@ rt::Ref<LuaSession> WebSessionPool::take(const rt::Dynamic& client, const rt::St
             if (closed_ || ready_.empty()) return nullptr;
             session = std::move(ready_.front());
             ready_.pop_front();
-            wakeOne();
+            if (ready_.size() <= kReady / 2) wakeOne();
         }
         std::lock_guard<rt::Mutex> g(LuaManager::lock());
         if (!session->isAlive() || !session->lua) continue;
@@ -84,13 +84,15 @@ rt::Ref<LuaSession> WebSessionPool::take(const rt::Dynamic& client, const rt::St
 }
 
 void WebSessionPool::retire(const rt::Ref<LuaSession>& session) {
-    manager_->retireLuaInstance(session, [this](rt::Dynamic handle) {
+    manager_->retireLuaInstance(session, [this, &session](rt::Dynamic handle) {
         {
             std::lock_guard<std::mutex> g(lock_);
             if (!closed_ && closing_.size() < kMaxClosing) {
-                closing_.push_back(std::move(handle));
+                // The session goes along: what the pool's thread made, it frees too.
+                closing_.push_back(Retired{std::move(handle), session});
                 handle = rt::Dynamic();
-                wakeOne();
+                // Closing waits for a thread that wakes to make sessions anyway.
+                if (closing_.size() >= kMaxClosing / 2) wakeOne();
             }
         }
         if (!handle.isNull()) LuaJIT::closeDetached(handle);

@@ -47,7 +47,11 @@ private:
     std::condition_variable changed_;  // a place in ready_ came free, a VM to close, or closing
     int idle_ = 0;                     // threads waiting on changed_
     std::deque<rt::Ref<LuaSession>> ready_;
-    std::deque<rt::Dynamic> closing_;  // VM handles (LuaJIT::detach)
+    struct Retired {
+        rt::Dynamic vm;  // the handle LuaJIT::detach gave
+        rt::Ref<LuaSession> session;
+    };
+    std::deque<Retired> closing_;
     bool closed_ = false;
     std::vector<std::thread> threads_;
 };
