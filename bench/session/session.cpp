@@ -112,25 +112,39 @@ void BM_PreparedSessionPage(benchmark::State& state) {
     state.counters["prepared_share"] = prepared / double(state.iterations());
 }
 
-// Only the prepared sessions' share: the wait for the pool is left out of the timing.
-void BM_PreparedOnly(benchmark::State& state) {
+// The page's own steps with a prepared session, each timed apart, in microseconds per page
+// (a page that finds none ready waits for one, untimed).
+void BM_PreparedSessionSplit(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     auto manager = rt::make<LuaManager>();
     auto pool = std::make_shared<kestrin::lua::WebSessionPool>(manager);
     const rt::String empty("");
+    double take = 0, run = 0, retire = 0;
     for (auto _ : state) {
+        auto t0 = Clock::now();
         rt::Ref<LuaSession> session = pool->take(rt::Dynamic(), rt::String("page.lua"), quietLog());
         if (!session) {
             state.PauseTiming();
             while (!(session = pool->take(rt::Dynamic(), rt::String("page.lua"), quietLog())))
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             state.ResumeTiming();
+            t0 = Clock::now();
         }
+        auto t1 = Clock::now();
         manager->runArmedLuaInstance(empty, session);
+        auto t2 = Clock::now();
         pool->retire(session);
+        auto t3 = Clock::now();
+        auto us = [](auto a, auto b) { return std::chrono::duration<double, std::micro>(b - a).count(); };
+        take += us(t0, t1), run += us(t1, t2), retire += us(t2, t3);
     }
     pool->close();
+    const double n = double(state.iterations());
+    state.counters["take_us"] = take / n;
+    state.counters["run_us"] = run / n;
+    state.counters["retire_us"] = retire / n;
 }
-BENCHMARK(BM_PreparedOnly);
+BENCHMARK(BM_PreparedSessionSplit);
 
 BENCHMARK(BM_SessionCycle_Session);
 BENCHMARK(BM_PreparedSessionPage)->MeasureProcessCPUTime();

@@ -64,13 +64,15 @@ rt::Ref<LuaSession> WebSessionPool::take(const rt::Dynamic& client, const rt::St
                                          const rt::Dynamic& output) {
     for (;;) {
         rt::Ref<LuaSession> session;
+        bool wake = false;
         {
             std::lock_guard<std::mutex> g(lock_);
             if (closed_ || ready_.empty()) return nullptr;
             session = std::move(ready_.front());
             ready_.pop_front();
-            if (ready_.size() <= kReady / 2) wakeOne();
+            wake = ready_.size() <= kReady / 2 && idle_ > 0;
         }
+        if (wake) changed_.notify_one();
         std::lock_guard<rt::Mutex> g(LuaManager::lock());
         if (!session->isAlive() || !session->lua) continue;
         session->owner = LuaManager::luaWebSessions();
@@ -85,6 +87,7 @@ rt::Ref<LuaSession> WebSessionPool::take(const rt::Dynamic& client, const rt::St
 
 void WebSessionPool::retire(const rt::Ref<LuaSession>& session) {
     manager_->retireLuaInstance(session, [this, &session](rt::Dynamic handle) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> g(lock_);
             if (!closed_ && closing_.size() < kMaxClosing) {
@@ -92,15 +95,12 @@ void WebSessionPool::retire(const rt::Ref<LuaSession>& session) {
                 closing_.push_back(Retired{std::move(handle), session});
                 handle = rt::Dynamic();
                 // Closing waits for a thread that wakes to make sessions anyway.
-                if (closing_.size() >= kMaxClosing / 2) wakeOne();
+                wake = closing_.size() >= kMaxClosing / 2 && idle_ > 0;
             }
         }
+        if (wake) changed_.notify_one();
         if (!handle.isNull()) LuaJIT::closeDetached(handle);
     });
-}
-
-void WebSessionPool::wakeOne() {
-    if (idle_ > 0) changed_.notify_one();
 }
 
 void WebSessionPool::close() {

@@ -38,14 +38,12 @@ public:
 
 private:
     void serve();
-    // Wakes a waiting thread, if any: a page's thread makes no system call for threads at work.
-    void wakeOne();
     rt::Ref<LuaSession> prepare();
 
     const rt::Ref<LuaManager> manager_;
     std::mutex lock_;  // leaf lock: no session is ended or made under it
     std::condition_variable changed_;  // a place in ready_ came free, a VM to close, or closing
-    int idle_ = 0;                     // threads waiting on changed_
+    int idle_ = 0;                     // threads waiting on changed_: only they are woken
     std::deque<rt::Ref<LuaSession>> ready_;
     struct Retired {
         rt::Dynamic vm;  // the handle LuaJIT::detach gave
