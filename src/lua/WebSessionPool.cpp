@@ -2,7 +2,6 @@
 
 #include "lua/ApiTables.hpp"
 #include "lua/LuaJIT.hpp"
-#include "runtime/core/Trace.hpp"
 
 namespace kestrin::lua {
 
