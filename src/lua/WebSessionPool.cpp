@@ -1,5 +1,7 @@
 #include "lua/WebSessionPool.hpp"
 
+#include <chrono>
+
 #include "lua/ApiTables.hpp"
 #include "lua/LuaJIT.hpp"
 
