@@ -34,6 +34,10 @@ rt::Ref<LuaSession> makeWebStyle(LuaManager& manager) {
                                    quietLog(), rt::Dynamic(), kestrin::lua::makeProjectTable());
 }
 
+using Clock = std::chrono::steady_clock;
+
+double us(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double, std::micro>(to - from).count(); }
+
 void runCycles(benchmark::State& state, const char* script) {
     auto manager = rt::make<LuaManager>();
     const rt::String text(script);
@@ -65,7 +69,6 @@ void BM_SessionCycle_Baseline(benchmark::State& state) {
 
 // Each step of the cycle timed apart, in microseconds per cycle.
 void BM_SessionSplit(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     auto manager = rt::make<LuaManager>();
     const rt::String empty("");
     double make = 0, tables = 0, run = 0, end = 0;
@@ -79,7 +82,6 @@ void BM_SessionSplit(benchmark::State& state) {
         auto t3 = Clock::now();
         manager->terminateLuaInstance(session);
         auto t4 = Clock::now();
-        auto us = [](auto a, auto b) { return std::chrono::duration<double, std::micro>(b - a).count(); };
         make += us(t0, t1), tables += us(t1, t2), run += us(t2, t3), end += us(t3, t4);
     }
     const double n = double(state.iterations());
@@ -115,7 +117,6 @@ void BM_PreparedSessionPage(benchmark::State& state) {
 // The page's own steps with a prepared session, each timed apart, in microseconds per page
 // (a page that finds none ready waits for one, untimed).
 void BM_PreparedSessionSplit(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     auto manager = rt::make<LuaManager>();
     auto pool = std::make_shared<kestrin::lua::WebSessionPool>(manager);
     const rt::String empty("");
@@ -135,7 +136,6 @@ void BM_PreparedSessionSplit(benchmark::State& state) {
         auto t2 = Clock::now();
         pool->retire(session);
         auto t3 = Clock::now();
-        auto us = [](auto a, auto b) { return std::chrono::duration<double, std::micro>(b - a).count(); };
         take += us(t0, t1), run += us(t1, t2), retire += us(t2, t3);
     }
     pool->close();
