@@ -108,26 +108,30 @@ rt::Ref<rt::Array> DefaultLuaVars::standardLibraries() {
 const char* DefaultLuaVars::bootstrapScript() {
     return R"lua(
 do
-    -- Lib's tables are made field by field as scripts read them; enumerating one first makes
-    -- the rest of it (its metatable's __fill), so it lists every field.
+    -- Lib's tables are made field by field as scripts read them. next walks one in its own
+    -- order, making each field as it comes to it (its metatable's __next); pairs first makes
+    -- the rest of it (__fill), so it lists every field.
     local next_of, pairs_of, getmetatable, rawget, type = next, pairs, getmetatable, rawget, type
-    local function prepare(name, given, t)
+    local function lazyMeta(name, given, t)
         if type(t) ~= "table" then
             -- A non-table fails as the library function would, at the caller's line.
             error("bad argument #1 to '" .. name .. "' (table expected, got " .. (given > 0 and type(t) or "no value") .. ")", 3)
         end
         local meta = getmetatable(t)
-        local fill = type(meta) == "table" and rawget(meta, "__fill")
-        if fill then fill(t) end
+        return type(meta) == "table" and meta
     end
     next = function(...)
         local t, key = ...
-        prepare("next", select("#", ...), t)
+        local meta = lazyMeta("next", select("#", ...), t)
+        local walk = meta and rawget(meta, "__next")
+        if walk then return walk(t, key) end
         return next_of(t, key)
     end
     pairs = function(...)
         local t = ...
-        prepare("pairs", select("#", ...), t)
+        local meta = lazyMeta("pairs", select("#", ...), t)
+        local fill = meta and rawget(meta, "__fill")
+        if fill then fill(t) end
         return pairs_of(t)
     end
 end

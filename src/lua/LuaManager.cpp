@@ -171,25 +171,44 @@ void LuaManager::joinEvents(const rt::Ref<LuaSession>& session, const rt::Ref<rt
 }
 
 void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session) {
-    if (isLuaTerminating || !session) return;
+    if (armLuaInstance(session)) runArmedLuaInstance(script, session);
+}
+
+bool LuaManager::armLuaInstance(const rt::Ref<LuaSession>& session) {
+    if (isLuaTerminating || !session || !session->isAlive()) return false;
     rt::Ref<LuaJIT> vm;
     try {
-        Guard g(lock());
-        if (!session->isAlive()) return;  // ended before it ran: a VM now would never be stopped
+        // Set up before the session knows it, outside the lock, which other sessions' threads
+        // take meanwhile: nothing can stop a VM that no session shows yet.
         vm = rt::make<LuaJIT>(session->onError);
-        session->lua = vm;
         vm->loadLibs(DefaultLuaVars::standardLibraries());
         vm->setVars(DefaultLuaVars::getLazyNME(*this, *session));
     } catch (...) {
-        // A VM or a table that cannot be made: the lock is already released; the session
-        // reports it as it reports a script error, and no Lua code runs.
+        // A VM or a table that cannot be made: the session reports it as it reports a script
+        // error, and no Lua code runs.
+        if (vm) vm->terminate();
         sessionError(session, rt::Dynamic(rt::describeCurrentException()));
-        return;
+        return false;
     }
-    if (isLuaTerminating) return;
+    bool published = false;
+    {
+        Guard g(lock());
+        // Ended before it ran: a VM now would never be stopped.
+        published = session->isAlive();
+        if (published) session->lua = vm;
+    }
+    if (!published) {
+        vm->terminate();
+        return false;
+    }
+    if (isLuaTerminating) return false;
     vm->execute(DefaultLuaVars::bootstrapChunk(), rt::String("system"));
-    if (isLuaTerminating) return;
-    vm->execute(script, session->name);
+    return !isLuaTerminating;
+}
+
+void LuaManager::runArmedLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session) {
+    if (isLuaTerminating || !session || !session->lua) return;
+    session->lua->execute(script, session->name);
 }
 
 void LuaManager::sessionError(const rt::Ref<LuaSession>& session, const rt::Dynamic& message,

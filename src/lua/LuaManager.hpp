@@ -3,6 +3,7 @@
 // owner lists of run and web sessions, the fan-out of unhandled kit errors to the sessions of the
 // failing thread, the fonts scripts registered, and the shutdown that waits for script threads.
 #include <atomic>
+#include <functional>
 
 #include "lua/LuaSession.hpp"
 #include "runtime/thread/Deque.hpp"
@@ -62,9 +63,19 @@ public:
                                         const rt::Dynamic& luaExit, const rt::Dynamic& luaProject);
     // Arms the session's VM and runs the bootstrap, then `script`, on the calling thread.
     void runLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session);
+    // The first half of runLuaInstance: the VM, its libraries and Lib, and the bootstrap. False
+    // when the session cannot run (ended, the manager ending, or the set-up failed and was
+    // reported).
+    bool armLuaInstance(const rt::Ref<LuaSession>& session);
+    // The second half: `script` in the armed VM, on the calling thread.
+    void runArmedLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session);
     void webError(const rt::Ref<LuaSession>& session, int code, const rt::String& title, const rt::String& message);
     void clearLuaInstanceEvents(const rt::Ref<LuaSession>& session);
     void terminateLuaInstance(const rt::Ref<LuaSession>& session);
+    // Ends the session as terminateLuaInstance does, except that its VM's state, which the host
+    // reaches no more, is handed to `closeVm` (LuaJIT::closeDetached of it, on another thread).
+    using VmCloser = std::function<void(rt::Dynamic handle)>;
+    void retireLuaInstance(const rt::Ref<LuaSession>& session, const VmCloser& closeVm);
     void initializeTerminate();
     // Ends the run: terminates everything, waits frame by frame for script threads (bounded),
     // then calls onDone on the main thread.
@@ -115,6 +126,9 @@ public:
     // How long dispose waits for script threads blocked in native calls before it stops their
     // sessions and lets them end on their own (milliseconds).
     static int disposeWaitLimitMs;
+
+private:
+    void endSession(const rt::Ref<LuaSession>& session, const VmCloser& closeVm);
 };
 
 }  // namespace kestrin::lua

@@ -72,7 +72,14 @@ WebServer::WebServer(String host, int port, String r, Dynamic manager)
 
 void WebServer::start() {
     rt::writeErr("Starting webserver: " + host.str() + ":" + std::to_string(port) + ":" + root.str() + "\n");
-    ThreadSocketServer::start();
+    try {
+        ThreadSocketServer::start();
+    } catch (...) {
+        pages->closeHelper();
+        throw;
+    }
+    // What the pages kept goes with the server.
+    pages->closeHelper();
 }
 
 void WebServer::error(const String& text) {

@@ -251,6 +251,26 @@ TEST_F(LuaValueBridgeTest, LazyRecordsAreMadeFieldByFieldAndReadWhole) {
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
+// `__next` walks a lazy table in its record's order, making each field as it comes to it and
+// keeping what the script set (over a field, or of its own, listed after the fields).
+TEST_F(LuaValueBridgeTest, LazyTablesAreWalkedInTheirOrderFieldByField) {
+    auto lazy = rt::make<rt::LazyRecord>([] {
+        return rt::makeAnon({{"a", 1}, {"gap", rt::Dynamic()}, {"b", 2}, {"c", 3}});
+    });
+    t.vm->setVars(rt::makeAnon({{"lazy", rt::Dynamic(lazy)}}));
+    EXPECT_TRUE(rt::equals(t.run("local walk = getmetatable(lazy).__next local k, v = walk(lazy) "
+                                 "return k .. v .. tostring(rawget(lazy, 'b'))"),
+                           "a1nil"));
+    EXPECT_TRUE(rt::equals(t.run("lazy.b, lazy.mine = 20, 5 local walk, seen, k, v = getmetatable(lazy).__next, {} "
+                                 "repeat k, v = walk(lazy, k) if k then seen[#seen + 1] = k .. '=' .. v end until k == nil "
+                                 "return table.concat(seen, ' ')"),
+                           "a=1 b=20 c=3 mine=5"));
+    // A key the table never had fails as with Lua's own next.
+    EXPECT_TRUE(rt::equals(t.run("local ok, e = pcall(getmetatable(lazy).__next, lazy, 'nothing') return tostring(ok) .. ' ' .. e"),
+                           "false invalid key to 'next'"));
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
 TEST_F(LuaValueBridgeTest, WritingReadOnlyOrUnknownMembersRaisesInvalidField) {
     t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}}));
     EXPECT_TRUE(rt::equals(t.run("local ok, e = pcall(function() p.id = 1 end) return e"), "Invalid field:id"));

@@ -64,6 +64,66 @@ int lazyIndexEntry(lua_State* L) {
     return n < 0 ? lua_error(L) : n;
 }
 
+// The table's own next key after the one on top of the stack that is no field of `record`
+// (what the script set itself), with its value; nothing pushed (and false) past the last.
+bool nextOwnKey(lua_State* L, const rt::Anon& record) {
+    while (lua_next(L, 1)) {
+        size_t length = 0;
+        const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tolstring(L, -2, &length) : nullptr;
+        if (!key || !record.find(std::string_view(key, length))) return true;
+        lua_pop(L, 1);
+    }
+    return false;
+}
+
+// The place after field `name`, 0 when the record has none of that name. Lib's records are
+// small: a walk looks their names over.
+size_t fieldAfter(const rt::Anon& record, std::string_view name) {
+    for (size_t i = 0; i < record.size(); ++i)
+        if (record.nameAt(i).view() == name) return i + 1;
+    return 0;
+}
+
+// __next(table, key): the fields in the record's order, each made when reached, then the keys
+// the script set itself; a table already filled is walked as it is.
+int lazyNextEntry(lua_State* L) {
+    int n = guarded(L, [&](LuaVm& vm) {
+        luaL_checktype(L, 1, LUA_TTABLE);
+        lua_settop(L, 2);
+        rt::Ref<rt::Anon> record = sourceOf(L, 1);
+        if (!record) return lua_next(L, 1) ? 2 : (lua_pushnil(L), 1);
+        size_t from = 0;
+        if (!lua_isnil(L, 2)) {
+            size_t length = 0;
+            const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
+            from = key ? fieldAfter(*record, std::string_view(key, length)) : 0;
+            if (from == 0) return nextOwnKey(L, *record) ? 2 : (lua_pushnil(L), 1);
+        }
+        luaL_checkstack(L, 6, "lazy table");
+        for (size_t i = from; i < record->size(); ++i) {
+            const rt::String& name = record->nameAt(i);
+            lua_pushlstring(L, name.data(), name.length());
+            lua_pushvalue(L, -1);
+            lua_rawget(L, 1);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                pushField(L, vm, record->valueAt(i));
+                if (lua_isnil(L, -1)) {  // a null field is no field
+                    lua_pop(L, 2);
+                    continue;
+                }
+                lua_pushvalue(L, -2);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, 1);
+            }
+            return 2;
+        }
+        lua_pushnil(L);
+        return nextOwnKey(L, *record) ? 2 : (lua_pushnil(L), 1);
+    });
+    return n < 0 ? lua_error(L) : n;
+}
+
 int fillEntry(lua_State* L) {
     int n = guarded(L, [&](LuaVm& vm) {
         if (lua_istable(L, 1)) fillLazyTable(L, vm, 1);
@@ -122,9 +182,11 @@ void openLazyTables(lua_State* L) {
     pushWeakTable(L, "k");  // -> the light userdata of its source, which the VM keeps
     setRegistryEntry(L, registry::lazySources);
 
-    lua_createtable(L, 0, 2);
+    lua_createtable(L, 0, 3);
     lua_pushcfunction(L, lazyIndexEntry);
     lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, lazyNextEntry);
+    lua_setfield(L, -2, "__next");
     lua_pushcfunction(L, fillEntry);
     lua_setfield(L, -2, "__fill");
     setRegistryEntry(L, registry::lazyMeta);

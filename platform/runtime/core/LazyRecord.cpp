@@ -4,7 +4,7 @@
 
 namespace rt {
 
-const Ref<Anon>& LazyRecord::record() {
+const Ref<Anon>& LazyRecord::record() const {
     Maker make;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -21,6 +21,26 @@ const Ref<Anon>& LazyRecord::record() {
     }
     return record_;
 }
+
+Anon* LazyRecord::recordIn(const Dynamic& value) {
+    if (auto* record = value.as<Anon>()) return record;
+    if (auto* lazy = value.as<LazyRecord>()) return lazy->record().get();
+    return nullptr;
+}
+
+Dynamic LazyRecord::getField(const String& name, bool property) const { return record()->getField(name, property); }
+
+void LazyRecord::setField(const String& name, const Dynamic& value, bool property) {
+    record()->setField(name, value, property);
+}
+
+bool LazyRecord::hasField(const String& name) const { return record()->hasField(name); }
+
+bool LazyRecord::deleteField(const String& name) { return record()->deleteField(name); }
+
+std::vector<String> LazyRecord::fieldNames() const { return record()->fieldNames(); }
+
+String LazyRecord::toString() const { return record()->toString(); }
 
 }  // namespace rt
 

@@ -17,12 +17,22 @@ public:
 
     // The record, made on the first call (an empty one when the maker gives none); a failing
     // maker throws and is asked again next time.
-    const Ref<Anon>& record();
+    const Ref<Anon>& record() const;
+    // The record `value` is or stands for (a LazyRecord's, made now); null for anything else.
+    static Anon* recordIn(const Dynamic& value);
+
+    // Read by name, the record stands in for it: host code sees the fields the maker gives.
+    Dynamic getField(const String& name, bool property) const override;
+    void setField(const String& name, const Dynamic& value, bool property) override;
+    bool hasField(const String& name) const override;
+    bool deleteField(const String& name) override;
+    std::vector<String> fieldNames() const override;
+    String toString() const override;
 
 private:
-    std::mutex lock_;
-    Maker make_;
-    Ref<Anon> record_;
+    mutable std::mutex lock_;
+    mutable Maker make_;
+    mutable Ref<Anon> record_;
 };
 
 }  // namespace rt

@@ -4,6 +4,7 @@
 
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/LazyRecord.hpp"
 #include "runtime/core/ScriptConversion.hpp"
 
 namespace kestrin::lua::api {
@@ -69,6 +70,31 @@ rt::Ref<rt::Function> function(int arity, const char* signature, Body body) {
     rt::Ref<rt::Function> fn = function(arity, std::move(body));
     fn->setSignature(signature);
     return fn;
+}
+
+rt::Dynamic lazy(std::function<rt::Ref<rt::Anon>()> make) { return rt::Dynamic(rt::make<rt::LazyRecord>(std::move(make))); }
+
+TableTemplate::TableTemplate(const std::function<void(TableTemplate&)>& describe) {
+    describe(*this);
+    shape_ = rt::make<rt::AnonShape>(names_);
+}
+
+TableTemplate& TableTemplate::shared(const char* name, rt::Dynamic value) {
+    names_.emplace_back(name);
+    values_.push_back(std::move(value));
+    own_.push_back(false);
+    return *this;
+}
+
+TableTemplate& TableTemplate::own(const char* name) {
+    names_.emplace_back(name);
+    values_.emplace_back();
+    own_.push_back(true);
+    return *this;
+}
+
+rt::Ref<rt::Anon> TableTemplate::make(const std::function<rt::Dynamic(std::string_view name)>& own) const {
+    return rt::Anon::withShape(shape_, [&](size_t i) { return own_[i] ? own(names_[i].view()) : values_[i]; });
 }
 
 rt::Dynamic classObject(const char* name) {

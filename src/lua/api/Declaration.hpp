@@ -13,6 +13,8 @@
 // a message text.
 #include <cstdint>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Convert.hpp"
@@ -96,6 +98,29 @@ rt::Ref<rt::Anon> binding(const char* className, rt::Ref<rt::Function> construct
 rt::Ref<rt::Function> constructor(rt::Class* cls, int arity);
 // A binding {_, new} with that constructor.
 rt::Ref<rt::Anon> constructing(const char* className, int arity);
+
+// A namespace made on its first read (an rt::LazyRecord that host code reads as the record), so
+// that a session pays only for the namespaces its script reaches. Not for class bindings, which
+// cross into Lua whole.
+rt::Dynamic lazy(std::function<rt::Ref<rt::Anon>()> make);
+
+// The fields of a table in their order: values alike for every session, made once with the
+// template, and the session's own, given at each `make`.
+class TableTemplate {
+public:
+    // `describe` names the fields in order.
+    explicit TableTemplate(const std::function<void(TableTemplate&)>& describe);
+    TableTemplate& shared(const char* name, rt::Dynamic value);
+    TableTemplate& own(const char* name);
+    // A record of the fields; the session's own field `name` is `own(name)`.
+    rt::Ref<rt::Anon> make(const std::function<rt::Dynamic(std::string_view name)>& own) const;
+
+private:
+    std::vector<rt::String> names_;
+    std::vector<rt::Dynamic> values_;
+    std::vector<bool> own_;
+    rt::Ref<rt::AnonShape> shape_;
+};
 
 // A throw of a message text, the usual failure of a table function.
 [[noreturn]] void fail(const rt::String& message);

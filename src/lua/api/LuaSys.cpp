@@ -116,50 +116,77 @@ double LuaSys::stamp() {
 
 int64_t LuaSys::timeMillis() { return int64_t(stamp() * 1000.0); }
 
-rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& session) {
-    rt::WeakRef<LuaSession> owner(&session);
-    auto t = api::record();
-    t->set("DateTools", classOnly("DateTools"));
-    t->set("Crypto", crypto());
-    t->set("FileSystem", classOnly("sys.FileSystem"));
-    t->set("getStamp", api::function(0, "(): Float", [](const Params&) { return rt::Dynamic(stamp()); }));
-    t->set("IO", io());
-    t->set("Net", net(session));
-    t->set("SSL", ssl(session));
-    t->set("Xml", xml());
-    t->set("Zip", zip());
-    t->set("throw", api::function(1, "(message: String)", [](const Params& p) -> rt::Dynamic { api::fail(rt::toString(p.text(0))); }));
-    t->set("trace", api::function(1, "(value: Dynamic)", [owner](const Params& p) {
-        trace(owner, p.text(0));
-        return rt::Dynamic();
-    }));
-    t->set("getTime", api::function(0, "(): Int", [](const Params&) { return rt::Dynamic(timeMillis()); }));
-    t->set("Date", api::constructing("Date", 6));
-    t->set("EReg", api::constructing("EReg", 2));
-    t->set("Json", classOnly("Json"));
-    t->set("List", api::constructing("List", 0));
-    t->set("Utf8", api::constructing("Utf8", 1));
-    t->set("same", api::function(2, "(a: Dynamic, b: Dynamic): Bool", [](const Params& p) { return rt::Dynamic(rt::equals(p.value(0), p.value(1))); }));
-    t->set("version", kVersion);
-    // A page's session starts no threads.
-    if (!session.isWebSession()) {
-        auto vm = api::record();
-        auto thread = classOnly("sys.thread.Thread");
-        rt::WeakRef<LuaManager> weakManager(&manager);
-        rt::WeakRef<LuaSession> parent(&session);
-        thread->set("create", api::function(1, "(path: String): sys.thread.Thread", [weakManager, parent](const Params& p) -> rt::Dynamic {
-            rt::Ref<LuaManager> m = weakManager.lock();
-            if (!m) return rt::Dynamic();
-            return rt::Dynamic(m->startScriptThread(parent.lock(), p.value(0)));
-        }));
-        vm->set("Thread", thread);
-        t->set("VM", vm);
-    }
-    t->set("sleep", api::function(1, "(seconds: Float)", [](const Params& p) {
+namespace {
+
+// Sys without VM, for a page's session, which starts no threads, and with it.
+void describeSys(api::TableTemplate& t, bool withVm) {
+    t.shared("DateTools", rt::Dynamic(classOnly("DateTools")))
+        .shared("Crypto", rt::Dynamic(crypto()))
+        .shared("FileSystem", rt::Dynamic(classOnly("sys.FileSystem")))
+        .shared("getStamp", rt::Dynamic(api::function(0, "(): Float", [](const Params&) { return rt::Dynamic(LuaSys::stamp()); })))
+        .shared("IO", rt::Dynamic(io()))
+        .own("Net")
+        .own("SSL")
+        .shared("Xml", rt::Dynamic(xml()))
+        .shared("Zip", rt::Dynamic(zip()))
+        .shared("throw", rt::Dynamic(api::function(1, "(message: String)", [](const Params& p) -> rt::Dynamic {
+            api::fail(rt::toString(p.text(0)));
+        })))
+        .own("trace")
+        .shared("getTime", rt::Dynamic(api::function(0, "(): Int", [](const Params&) { return rt::Dynamic(LuaSys::timeMillis()); })))
+        .shared("Date", rt::Dynamic(api::constructing("Date", 6)))
+        .shared("EReg", rt::Dynamic(api::constructing("EReg", 2)))
+        .shared("Json", rt::Dynamic(classOnly("Json")))
+        .shared("List", rt::Dynamic(api::constructing("List", 0)))
+        .shared("Utf8", rt::Dynamic(api::constructing("Utf8", 1)))
+        .shared("same", rt::Dynamic(api::function(2, "(a: Dynamic, b: Dynamic): Bool", [](const Params& p) {
+            return rt::Dynamic(rt::equals(p.value(0), p.value(1)));
+        })))
+        .shared("version", rt::Dynamic(LuaSys::kVersion));
+    if (withVm) t.own("VM");
+    t.shared("sleep", rt::Dynamic(api::function(1, "(seconds: Float)", [](const Params& p) {
         rt::sleep(p.number(0));
         return rt::Dynamic();
+    })));
+}
+
+rt::Ref<rt::Anon> vm(LuaManager& manager, LuaSession& session) {
+    auto vm = api::record();
+    auto thread = classOnly("sys.thread.Thread");
+    rt::WeakRef<LuaManager> weakManager(&manager);
+    rt::WeakRef<LuaSession> parent(&session);
+    thread->set("create", api::function(1, "(path: String): sys.thread.Thread", [weakManager, parent](const Params& p) -> rt::Dynamic {
+        rt::Ref<LuaManager> m = weakManager.lock();
+        if (!m) return rt::Dynamic();
+        return rt::Dynamic(m->startScriptThread(parent.lock(), p.value(0)));
     }));
-    return t;
+    vm->set("Thread", thread);
+    return vm;
+}
+
+}  // namespace
+
+rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& session) {
+    // A page's session starts no threads.
+    static const api::TableTemplate withVm([](api::TableTemplate& t) { describeSys(t, true); });
+    static const api::TableTemplate withoutVm([](api::TableTemplate& t) { describeSys(t, false); });
+    rt::WeakRef<LuaSession> owner(&session);
+    rt::WeakRef<LuaSession> weakSession(&session);
+    return (session.isWebSession() ? withoutVm : withVm).make([&](std::string_view name) -> rt::Dynamic {
+        if (name == "trace")
+            return rt::Dynamic(api::function(1, "(value: Dynamic)", [owner](const Params& p) {
+                trace(owner, p.text(0));
+                return rt::Dynamic();
+            }));
+        if (name == "VM") return rt::Dynamic(vm(manager, session));
+        // The socket namespaces make their constructors when read.
+        const bool secure = name == "SSL";
+        return api::lazy([weakSession, secure]() -> rt::Ref<rt::Anon> {
+            rt::Ref<LuaSession> s = weakSession.lock();
+            if (!s) return nullptr;
+            return secure ? ssl(*s) : net(*s);
+        });
+    });
 }
 
 KESTRIN_API_TABLE("Sys", [](LuaManager& manager, LuaSession& session) {

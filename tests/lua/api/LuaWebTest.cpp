@@ -68,6 +68,12 @@ protected:
             Lib.Web.Response.writeString(q.requestType .. ':' .. q.form.a .. ':' .. q.form.b)
             Lib.Web.Response.redirect('/next')
         )");
+        // What a page leaves behind in its VM, and which request it answers.
+        folder.write("site/leak.lua", R"(
+            Lib.Web.Response.writeString(Lib.Web.Request.queryString.n .. ':' .. tostring(leaked) .. ':' ..
+                tostring(string.leak) .. ':' .. tostring(rawget(Lib.Sys, 'leak')))
+            leaked, string.leak, Lib.Sys.leak = true, true, true
+        )");
         port = freePort();
     }
     void TearDown() override { kestrin::net::WebServer::stop("127.0.0.1", port); }
@@ -94,6 +100,16 @@ TEST_F(LuaWebTest, PagesReadTheRequestAndWriteTheResponse) {
     EXPECT_NE(post.find("301 Moved Permanently"), std::string::npos) << post;
     EXPECT_NE(post.find("Location: /next"), std::string::npos) << post;
     EXPECT_NE(post.find("POST:1:2"), std::string::npos) << post;
+}
+
+TEST_F(LuaWebTest, EveryPageGetsAnUnusedSessionForItsOwnRequest) {
+    start();
+    // More pages than sessions are kept ready, one after another: some take a session made
+    // ahead of them, others make their own.
+    for (int n = 1; n <= 12; ++n) {
+        const std::string got = ask(port, "GET /leak.lua?n=" + std::to_string(n) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        EXPECT_NE(got.find("\r\n\r\n" + std::to_string(n) + ":nil:nil:nil"), std::string::npos) << got;
+    }
 }
 
 TEST_F(LuaWebTest, CompletionComesBackOnTheStartingThread) {

@@ -14,6 +14,7 @@
 #include "lua/LuaManager.hpp"
 #include "lua/LuaTestSupport.hpp"
 #include "lua/api/media/LuaMedia.hpp"
+#include "runtime/core/LazyRecord.hpp"
 
 using kestrin::lua::LuaManager;
 using kestrin::lua::LuaMedia;
@@ -50,7 +51,7 @@ struct Sessions : testing::Test {
 };
 
 rt::Dynamic call(const rt::Ref<rt::Anon>& media, const char* binding, const char* fn, std::vector<rt::Dynamic> args) {
-    auto* record = media->get(binding).as<rt::Anon>();
+    auto* record = rt::LazyRecord::recordIn(media->get(binding));
     return rt::callFunction(record->get(fn), rt::Args(args.data(), args.size()));
 }
 
@@ -113,8 +114,8 @@ TEST_F(Sessions, SessionsShareARegisteredFontUntilTheLastLetsItGo) {
     auto b = make();
     auto tableA = LuaMedia::getDeclaration(manager, a);
     auto tableB = LuaMedia::getDeclaration(manager, b);
-    auto* textA = tableA->get("Text").as<rt::Anon>();
-    auto* textB = tableB->get("Text").as<rt::Anon>();
+    auto* textA = rt::LazyRecord::recordIn(tableA->get("Text"));
+    auto* textB = rt::LazyRecord::recordIn(tableB->get("Text"));
     auto font = [] { return rt::Dynamic(rt::make<nme::Font>(rt::String("Shared Sans"), rt::Dynamic(), rt::Dynamic())); };
     // Registered, and listed among the fonts registered at run time.
     auto registered = [] {

@@ -8,6 +8,7 @@
 #include "lua/api/media/LuaMedia.hpp"
 #include "lua/api/media/MediaLayout.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/LazyRecord.hpp"
 
 namespace {
 
@@ -31,7 +32,7 @@ void walk(const rt::Anon& record, const std::string& path, Counts& c) {
         const std::string name = record.nameAt(i).str();
         const rt::Dynamic& v = record.valueAt(i);
         if (name == "_") continue;
-        if (auto* child = v.as<rt::Anon>()) walk(*child, path.empty() ? name : path + "." + name, c);
+        if (auto* child = rt::LazyRecord::recordIn(v)) walk(*child, path.empty() ? name : path + "." + name, c);
         else if (v.as<rt::Function>()) ++c.functions;
         else if (v.as<rt::Class>()) ++c.classObjects;
         else if (v.isInt()) ++c.integers;
@@ -45,7 +46,7 @@ rt::Dynamic at(const rt::Ref<rt::Anon>& table, const std::string& path) {
     while (from <= path.size()) {
         const size_t dot = path.find('.', from);
         const std::string key = path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
-        auto* record = v.as<rt::Anon>();
+        auto* record = rt::LazyRecord::recordIn(v);
         if (!record) return rt::Dynamic();
         v = record->get(key);
         if (dot == std::string::npos) break;
@@ -75,14 +76,14 @@ TEST(MediaTable, HoldsEveryRecordBindingFunctionAndConstant) {
 TEST(MediaTable, TopLevelAndTheRecordsScriptsNameByShape) {
     auto media = LuaMedia::getDeclaration(nullptr, nullptr);
     EXPECT_EQ(media->size(), 18u);
-    EXPECT_EQ(at(media, "Display").as<rt::Anon>()->size(), 26u);
-    EXPECT_TRUE(at(media, "Display").as<rt::Anon>()->has("stage"));
+    EXPECT_EQ(rt::LazyRecord::recordIn(at(media, "Display"))->size(), 26u);
+    EXPECT_TRUE(rt::LazyRecord::recordIn(at(media, "Display"))->has("stage"));
     EXPECT_TRUE(at(media, "Display.stage").isNull());
-    EXPECT_EQ(at(media, "Net").as<rt::Anon>()->size(), 8u);
-    EXPECT_EQ(at(media, "Geom").as<rt::Anon>()->size(), 8u);
-    EXPECT_EQ(at(media, "Text").as<rt::Anon>()->size(), 10u);
-    EXPECT_EQ(at(media, "Display3D").as<rt::Anon>()->size(), 11u);
-    EXPECT_EQ(at(media, "Events").as<rt::Anon>()->size(), 16u);
+    EXPECT_EQ(rt::LazyRecord::recordIn(at(media, "Net"))->size(), 8u);
+    EXPECT_EQ(rt::LazyRecord::recordIn(at(media, "Geom"))->size(), 8u);
+    EXPECT_EQ(rt::LazyRecord::recordIn(at(media, "Text"))->size(), 10u);
+    EXPECT_EQ(rt::LazyRecord::recordIn(at(media, "Display3D"))->size(), 11u);
+    EXPECT_EQ(rt::LazyRecord::recordIn(at(media, "Events"))->size(), 16u);
     for (const char* key : {"Camera.new", "Capabilities.new", "ClipboardFormats.new", "Events.StageVideoEvent.new",
                             "System.new", "Display.BlendMode.new"})
         EXPECT_TRUE(at(media, key).isNull()) << key;

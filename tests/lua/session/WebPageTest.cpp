@@ -1,5 +1,6 @@
 // ".lua" pages of the page server run in web sessions: a failing page answers 500 with the
-// Lua message, a page while the sessions end answers 503, and no web session outlives its page.
+// Lua message, a page while the sessions end answers 503, and no web session outlives its page
+// or, for those made ahead of their pages, the server.
 #include <unistd.h>
 
 #include <chrono>
@@ -46,7 +47,7 @@ protected:
     }
     ~WebPages() override {
         kestrin::net::WebServer::stop(rt::String("127.0.0.1"), port);
-        server.join();
+        if (server.joinable()) server.join();
         fs::remove_all(dir);
     }
     fs::path dir;
@@ -63,6 +64,20 @@ TEST_F(WebPages, FailingPageAnswers500WithTheLuaMessage) {
     // The answer can reach curl just before the worker has ended the session.
     for (int i = 0; i < 1000 && webSessionsLeft() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(webSessionsLeft(), 0u) << "each page's session ends with the page";
+}
+
+size_t joinedSessions() {
+    std::lock_guard<rt::Mutex> g(LuaManager::lock());
+    return size_t(LuaManager::luaInstanceUnhandledExceptions()->length());
+}
+
+TEST_F(WebPages, TheSessionsMadeAheadEndWithTheServer) {
+    const size_t before = joinedSessions();
+    const std::string fine = curl(port, "/fine.lua");
+    EXPECT_EQ(fine.substr(fine.size() - 4), " 200") << fine;
+    kestrin::net::WebServer::stop(rt::String("127.0.0.1"), port);
+    server.join();
+    EXPECT_EQ(joinedSessions(), before) << "no session outlives the server";
 }
 
 TEST_F(WebPages, PageWhileTheSessionsEndAnswers503) {

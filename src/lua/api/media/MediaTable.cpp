@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lua/api/Declaration.hpp"
 #include "lua/api/media/MediaConstructors.hpp"
 #include "lua/api/media/MediaLayout.hpp"
 
@@ -48,7 +49,7 @@ public:
             const Slot& s = n.slots[i];
             switch (s.kind) {
             case SlotKind::Value: return s.value;
-            case SlotKind::Child: return rt::Dynamic(instantiate(s.child, owner, stage));
+            case SlotKind::Child: return child(s.child, owner, stage);
             case SlotKind::Constructor:
                 return rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, owner));
             case SlotKind::Function: return rt::Dynamic(makeFunction(s.function, owner));
@@ -59,6 +60,14 @@ public:
     }
 
 private:
+    // A namespace is made when read; a class binding, which crosses into Lua whole, with its
+    // namespace.
+    rt::Dynamic child(size_t index, const MediaOwner& owner, const rt::Dynamic& stage) const {
+        const Node& n = nodes_[index];
+        if (!n.names.empty() && n.names[0] == "_") return rt::Dynamic(instantiate(index, owner, stage));
+        return api::lazy([this, index, owner, stage] { return instantiate(index, owner, stage); });
+    }
+
     static rt::Ref<rt::Function> makeFunction(FunctionId id, const MediaOwner& owner) {
         switch (id) {
         case FunctionId::Exit: return makeSystemExit(owner);

@@ -33,7 +33,7 @@ describe = function(value, path, seen)
             return {kind = "constant", value = "(see above)"}
         end
         seen[value] = true
-        next(value)  -- a table the host hands out field by field is complete after this
+        pairs(value)  -- a table the host hands out field by field is complete after this
         if isBinding(value) then
             local class = rawget(value, "_")
             local construct = rawget(value, "new")
