@@ -169,10 +169,13 @@ void ThreadSocketServer::start() {
                                   "] message: [" + why.str() + "]"));
     }
     init();
+    bool stopAsked = false;
     {
         std::lock_guard<std::mutex> g(sockLock_);
         sock_ = listener;
+        std::swap(stopAsked, stopAsked_);
     }
+    if (stopAsked) shutdown();
     while (!terminating_.load()) {
         Ref<Socket> accepted;
         try {
@@ -199,6 +202,10 @@ void ThreadSocketServer::start() {
     {
         std::unique_lock<std::mutex> g(sockLock_);
         workerDone_.wait(g, [&] { return !workerRunning_.load(); });
+    }
+    {
+        std::lock_guard<std::mutex> g(sockLock_);
+        stopAsked_ = false;
     }
     terminating_.store(false);
     traceFrom("start", "Done!");
@@ -724,7 +731,11 @@ void ThreadSocketServer::doClientDisconnected(const Ref<Socket>& socket, const D
 void ThreadSocketServer::shutdown() {
     {
         std::lock_guard<std::mutex> g(sockLock_);
-        if (!sock_ || terminating_.load()) return;
+        if (terminating_.load()) return;
+        if (!sock_) {
+            stopAsked_ = true;
+            return;
+        }
         terminating_.store(true);
     }
     Ref<ThreadSocketServer> self(this);

@@ -139,6 +139,7 @@ private:
     std::atomic<bool> threadsLive_{false};
     rt::Ref<rt::Socket> sock_;
     mutable std::mutex sockLock_;  // the listening socket is read by shutdown() on any thread
+    bool stopAsked_ = false;       // shutdown() came before the socket listened: start() ends at once
     std::atomic<bool> terminating_{false};
     std::atomic<bool> workerRunning_{false};
     std::condition_variable workerDone_;

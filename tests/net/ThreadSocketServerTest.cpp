@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -185,6 +186,23 @@ TEST(ThreadSocketServer, TerminationDisconnectsEveryConnectionAndTracesInOrder) 
     const std::vector<std::string> expected{"Worker termination process started ...", "All socket threads terminated ...",
                                             "Done!"};
     EXPECT_EQ(traced, expected);
+}
+
+TEST(ThreadSocketServer, AStopBeforeTheListenEndsTheStart) {
+    // A stop can reach a server that is counted as started but does not listen yet.
+    auto server = rt::make<ThreadSocketServer>(String("127.0.0.1"), 0);
+    server->nthreads = 2;
+    server->shutdown();
+    std::promise<void> returned;
+    std::thread starting([&] {
+        server->start();
+        returned.set_value();
+    });
+    const bool ended = returned.get_future().wait_for(5s) == std::future_status::ready;
+    if (!ended) server->shutdown();
+    starting.join();
+    EXPECT_TRUE(ended) << "the stop was lost";
+    EXPECT_FALSE(server->isListening());
 }
 
 TEST(ThreadSocketServer, BindFailureText) {
