@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "svg/PathSegment.hpp"
+#include "svg/PathSteps.hpp"
 
 namespace kestrin::svg {
 
@@ -24,9 +25,9 @@ public:
     // (read/expected) near '...'" on malformed text (the text quoted is cut after a few hundred
     // characters), and "path data has more than 1000000 segments" beyond kMaxSegments.
     std::vector<rt::Ref<PathSegment>> parse(const rt::String& path, bool convertCubics);
-    // As parse, but malformed text gives the segments before the fault, with the error's text in
-    // `error`; only path data past kMaxSegments still throws.
-    std::vector<rt::Ref<PathSegment>> parseUpToError(const rt::String& path, bool convertCubics, rt::String& error);
+    // As parse, into the compact form, and malformed text gives the steps before the fault, with
+    // the error's text in `error`; only path data past kMaxSegments still throws.
+    PathSteps parseSteps(const rt::String& path, bool convertCubics, rt::String& error);
     // The segment of one complete command, null for a code that is no command letter; missing
     // arguments read as 0.
     rt::Ref<PathSegment> createCommand(int code, const std::vector<double>& args);

@@ -58,7 +58,31 @@ void PathBase::load() {
         stroke_width *= width.ends_with("em") ? size : size / 2;
     }
     readDashes(reader, s);
-    segments.clear();
+    steps_.clear();
+    segments_.clear();
+    segmentsMade_ = false;
+}
+
+void PathBase::drawOutline(gfx::Gfx& gfx, gfx::RenderContext& context, size_t count) {
+    if (!segmentsMade_) return steps_.draw(gfx, context, count);
+    // A script may have put anything in the list; a hole draws nothing.
+    for (size_t i = 0; i < segments_.size() && i < count; ++i)
+        if (rt::Ref<PathSegment> segment = segments_[i]) segment->toGfx(gfx, context);
+}
+
+std::vector<rt::Ref<PathSegment>>& PathBase::segments() {
+    if (!segmentsMade_) {
+        segments_ = steps_.segments();
+        steps_ = PathSteps();
+        segmentsMade_ = true;
+    }
+    return segments_;
+}
+
+void PathBase::setSegments(std::vector<rt::Ref<PathSegment>> list) {
+    segments_ = std::move(list);
+    steps_ = PathSteps();
+    segmentsMade_ = true;
 }
 
 void PathBase::readDashes(const AttributeReader& reader, const AttributeReader::StyleMap& s) {
@@ -93,9 +117,9 @@ void PathBase::appendPath(const rt::String& text) {
     if (!svg || text.isNull()) return;
     // A fault in the data ends the outline there; what comes before it is drawn.
     rt::String error;
-    auto parsed = svg->pathParser().parseUpToError(text, svg->convertCubics(), error);
+    PathSteps parsed = svg->pathParser().parseSteps(text, svg->convertCubics(), error);
     if (!error.isNull()) RT_TRACE(rt::Dynamic(rt::String("SVG path drawn up to an error: ") + error));
-    segments.insert(segments.end(), parsed.begin(), parsed.end());
+    steps_ = std::move(parsed);
 }
 
 }  // namespace kestrin::svg::element

@@ -145,11 +145,11 @@ std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayEleme
                 continue;
             }
             auto* shape = dynamic_cast<PathBase*>(e);
-            if (!shape || shape->segments.empty() || render::hiddenByStyle(*shape, false)) continue;
+            if (!shape || !shape->hasOutline() || render::hiddenByStyle(*shape, false)) continue;
             gfx::GfxPath out;
             gfx::RenderContext context(shape->matrixTransform->affine().followedBy(shift).followedBy(place), rect,
                                        mSvg->mOwnerWidth, mSvg->mOwnerHeight);
-            for (const auto& segment : shape->segments) rt::Ref<PathSegment>(segment)->toGfx(out, context);
+            shape->drawOutline(out, context);
             if (out.path.empty()) continue;
             bool evenOdd = trimmed(styleText(shape->styles, "clip-rule")) == "evenodd";
             shapes.push_back({std::move(out.path), evenOdd ? nme::FillRule::EvenOdd : nme::FillRule::NonZero});
@@ -160,7 +160,7 @@ std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayEleme
 }
 
 std::optional<nme::geom::Box> SVGRenderer::userBounds(DisplayElement& element) {
-    if (auto* shape = dynamic_cast<PathBase*>(&element)) return render::shapeBounds(shape->segments);
+    if (auto* shape = dynamic_cast<PathBase*>(&element)) return render::shapeBounds(*shape);
     // Anything else is measured by a walk whose matrix undoes the element's own.
     gfx::GfxExtent measure;
     rt::Ref<nme::Matrix> walk = mMatrix;

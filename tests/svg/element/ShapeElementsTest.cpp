@@ -27,7 +27,7 @@ std::string outline(const std::vector<rt::Ref<PathSegment>>& segments) {
 
 std::string shapeOutline(const std::string& shape) {
     Loaded doc("<svg>" + shape + "</svg>");
-    return outline(doc.element<PathBase>("s").segments);
+    return outline(doc.element<PathBase>("s").segments());
 }
 
 TEST(ShapeElements, OutlinesByShape) {
@@ -98,13 +98,13 @@ TEST(ShapeElements, TransformsComposeDownTheTree) {
 TEST(ShapeElements, SetAttributeRereadsOneFieldAndRebuildsNothing) {
     Loaded doc("<svg><rect id='r' x='1' width='10' height='5'/><circle id='c' r='2'/></svg>");
     auto& rect = doc.element<Rect>("r");
-    auto before = outline(rect.segments);
+    auto before = outline(rect.segments());
     doc.node("r").xml->set("width", "20");
     rect.setAttribute("width");
     EXPECT_EQ(rect.width, 20);
-    EXPECT_EQ(outline(rect.segments), before);
+    EXPECT_EQ(outline(rect.segments()), before);
     rect.load();
-    EXPECT_EQ(outline(rect.segments), "M1,0 L21,0 L21,5 L1,5 L1,0");
+    EXPECT_EQ(outline(rect.segments()), "M1,0 L21,0 L21,5 L1,5 L1,0");
 
     // Without a parent node x is not re-read, width is.
     auto lone = rt::make<DOMElement>(nullptr, rt::Xml::parse("<rect x='4' width='3'/>")->firstElement());
@@ -137,10 +137,10 @@ TEST(ShapeElements, DomGeometryRecords) {
 TEST(ShapeElements, PathsAreDrawnUpToAnErrorWhichIsTraced) {
     svgtest::Traces traces;
     Loaded doc("<svg><path id='s' d='M 1 2 L 3 4 @ L 5 6'/><polygon id='p' points='1,1 5,1 5 5 3'/></svg>");
-    EXPECT_EQ(outline(doc.element<PathBase>("s").segments), "M1,2 L3,4");
+    EXPECT_EQ(outline(doc.element<PathBase>("s").segments()), "M1,2 L3,4");
     ASSERT_EQ(traces.lines.size(), 1u);
     EXPECT_NE(traces.lines[0].find("failed parsing path"), std::string::npos) << traces.lines[0];
-    EXPECT_EQ(outline(doc.element<PathBase>("p").segments), "M1,1 L5,1 L5,5 L1,1");
+    EXPECT_EQ(outline(doc.element<PathBase>("p").segments()), "M1,1 L5,1 L5,5 L1,1");
     auto text = svgtest::thrownText([] {
         std::string many = "<svg><path d='M0 0";
         for (size_t i = 0; i < PathParser::kMaxSegments; ++i) many += " 1 1";

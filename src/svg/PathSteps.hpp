@@ -1,0 +1,58 @@
+#pragma once
+// A path's outline in its compact form: one kind byte per step and the step's numbers in one
+// flat array, in absolute element coordinates. Path elements keep and draw this form; segment
+// objects are made from it only for scripts, which read and change the outline through them.
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "svg/PathSegment.hpp"
+
+namespace kestrin::svg {
+
+class PathSteps {
+public:
+    // An arc's two flags are bits of its kind: ArcStep + large (1) + sweep (2).
+    enum Kind : uint8_t { MoveStep, LineStep, CloseStep, QuadraticStep, CubicStep, ArcStep };
+    static constexpr uint8_t kArcLarge = 1, kArcSweep = 2;
+    static bool arcLarge(uint8_t kind) { return ((kind - ArcStep) & kArcLarge) != 0; }
+    static bool arcSweep(uint8_t kind) { return ((kind - ArcStep) & kArcSweep) != 0; }
+
+    // The numbers of a step of each kind; the last two are always its end point.
+    //   move, line, close: x y       quadratic: cx cy x y       cubic: cx1 cy1 cx2 cy2 x y
+    //   arc: x1 y1 rx ry phi x y (x1 y1 is where the arc starts)
+    static constexpr size_t kMostNumbers = 7;
+    static size_t numbersOf(uint8_t kind) {
+        switch (kind) {
+        case QuadraticStep: return 4;
+        case CubicStep: return 6;
+        case MoveStep: case LineStep: case CloseStep: return 2;
+        default: return 7;
+        }
+    }
+
+    void append(uint8_t kind, const double* numbers) {
+        kinds_.push_back(kind);
+        numbers_.insert(numbers_.end(), numbers, numbers + numbersOf(kind));
+    }
+    void append(uint8_t kind, std::initializer_list<double> numbers) { append(kind, numbers.begin()); }
+    // The step a segment object stands for.
+    void append(const PathSegment& segment);
+
+    size_t size() const { return kinds_.size(); }
+    bool empty() const { return kinds_.empty(); }
+    void clear();
+    // The steps are complete: the room reserved past them is given back.
+    void shrink();
+
+    // Draws the first `count` steps (all by default) as their segment objects would.
+    void draw(gfx::Gfx& gfx, gfx::RenderContext& context, size_t count = SIZE_MAX) const;
+    std::vector<rt::Ref<PathSegment>> segments() const;
+    static rt::Ref<PathSegment> segmentOf(uint8_t kind, const double* numbers);
+
+private:
+    std::vector<uint8_t> kinds_;
+    std::vector<double> numbers_;
+};
+
+}  // namespace kestrin::svg
