@@ -10,7 +10,12 @@
 
 namespace kestrin::svg {
 
-std::vector<int> PathParser::sCommandArgs;
+// Filled before any parse, which may come on any thread.
+std::vector<int> PathParser::sCommandArgs = [] {
+    std::vector<int> table(128);
+    for (int code = 0; code < 128; ++code) table[size_t(code)] = PathParser::commandArgs(code);
+    return table;
+}();
 
 namespace {
 
@@ -92,11 +97,14 @@ double numberIn(const rt::String& path, size_t from, size_t to) {
 
 // The scanning state of one parse call.
 struct Scan {
-    Scan(const rt::String& path, bool convertCubics) : path(path), convertCubics(convertCubics) {}
+    // Without a sink the scan only counts the steps, and reads no numbers.
+    Scan(const rt::String& path, bool convertCubics, StepSink* sink, size_t stepLimit = SIZE_MAX)
+        : path(path), convertCubics(convertCubics), sink(sink), stepLimit(stepLimit) {}
 
     const rt::String& path;
     bool convertCubics;
-    PathSteps steps;
+    StepSink* sink;
+    size_t stepLimit, stepCount = 0;
     Pen pen;
     // The last command's step, as the parser's `prev` segment; a converted cubic stays a cubic here.
     uint8_t lastKind = 0;
@@ -148,7 +156,7 @@ struct Scan {
         double n[PathSteps::kMostNumbers];
         if (!resolve(command, args, pen, kind, n))
             fail(rt::String("Unknown command ") + rt::String::fromCharCode(uint32_t(command)), path, commandPos);
-        if (steps.size() >= PathParser::kMaxSegments)
+        if (stepCount >= PathParser::kMaxSegments)
             rt::throwError(rt::String("path data has more than ") + rt::String::fromInt(int64_t(PathParser::kMaxSegments)) +
                            " segments");
         pen.follow(kind, n);
@@ -156,10 +164,13 @@ struct Scan {
         std::copy(n, n + PathSteps::numbersOf(kind), last);
         any = true;
         if (convertCubics && kind == PathSteps::CubicStep) {
-            for (const auto& q : CubicSegment::quadraticsOf(before.x, before.y, n[0], n[1], n[2], n[3], n[4], n[5]))
-                steps.append(PathSteps::QuadraticStep, q.data());
+            stepCount += 4;
+            if (sink)
+                for (const auto& q : CubicSegment::quadraticsOf(before.x, before.y, n[0], n[1], n[2], n[3], n[4], n[5]))
+                    sink->step(PathSteps::QuadraticStep, q.data());
         } else {
-            steps.append(kind, n);
+            ++stepCount;
+            if (sink) sink->step(kind, n);
         }
         if (expected == 0) {
             command = expected = -1;
@@ -192,7 +203,7 @@ struct Scan {
 
     void run() {
         const size_t n = path.length();
-        while (pos <= n) {
+        while (pos <= n && stepCount < stepLimit) {
             int code = pos == n ? ' ' : path[pos];
             int c = code == 0 || code >= 128 ? PathParser::UNKNOWN : classOf(code);
             if (c == PathParser::SEPARATOR) {
@@ -212,14 +223,14 @@ struct Scan {
                             (code == '0' || code == '1');
                 size_t end = flag ? pos + 1 : numberEnd(pos, c);
                 bool counted = command != -1;
-                if (counted) args[argCount++] = numberIn(path, pos, end);
+                if (counted) args[argCount++] = sink ? numberIn(path, pos, end) : 0;
                 pos = end;
                 if (counted && int(argCount) == expected) emit();
             } else {
                 fail("failed parsing path", path, pos);
             }
         }
-        if (command != -1 && !completed)
+        if (command != -1 && !completed && stepCount < stepLimit)
             fail(rt::String("Unfinished command (") + rt::String::fromInt(int64_t(argCount)) + "/" +
                      rt::String::fromInt(expected) + ")",
                  path, commandPos);
@@ -227,13 +238,6 @@ struct Scan {
 };
 
 }  // namespace
-
-PathParser::PathParser() {
-    if (sCommandArgs.empty()) {
-        sCommandArgs.resize(128);
-        for (int code = 0; code < 128; ++code) sCommandArgs[size_t(code)] = commandArgs(code);
-    }
-}
 
 int PathParser::commandArgs(int code) {
     if (code == 10) return SEPARATOR;
@@ -254,7 +258,8 @@ int PathParser::commandArgs(int code) {
 }
 
 std::vector<rt::Ref<PathSegment>> PathParser::parse(const rt::String& path, bool convertCubics) {
-    Scan scan(path, convertCubics);
+    SegmentList list;
+    Scan scan(path, convertCubics, &list);
     try {
         scan.run();
     } catch (const rt::Thrown&) {
@@ -262,21 +267,27 @@ std::vector<rt::Ref<PathSegment>> PathParser::parse(const rt::String& path, bool
         throw;
     }
     scan.handOver(*this);
-    return scan.steps.segments();
+    return std::move(list.segments);
 }
 
-PathSteps PathParser::parseSteps(const rt::String& path, bool convertCubics, rt::String& error) {
-    Scan scan(path, convertCubics);
+size_t PathParser::countSteps(const rt::String& path, bool convertCubics, rt::String& error) {
+    Scan scan(path, convertCubics, nullptr);
     try {
         scan.run();
     } catch (const rt::Thrown& e) {
-        scan.handOver(*this);
-        if (scan.steps.size() >= kMaxSegments) throw;
+        if (scan.stepCount >= kMaxSegments) throw;
         error = rt::toString(e.value());
     }
-    scan.handOver(*this);
-    scan.steps.shrink();
-    return std::move(scan.steps);
+    return scan.stepCount;
+}
+
+void PathParser::parseInto(const rt::String& path, bool convertCubics, StepSink& sink, size_t limit) {
+    Scan scan(path, convertCubics, &sink, limit);
+    try {
+        scan.run();
+    } catch (const rt::Thrown&) {
+        // The fault was reported when the steps were counted.
+    }
 }
 
 rt::Ref<PathSegment> PathParser::createCommand(int code, const std::vector<double>& given) {

@@ -19,15 +19,15 @@ public:
     // time and memory. Longer path data is refused.
     static constexpr size_t kMaxSegments = 1000000;
 
-    PathParser();
-
     // Throws "failed parsing path near '...'", "Unknown command ..." or "Unfinished command
     // (read/expected) near '...'" on malformed text (the text quoted is cut after a few hundred
     // characters), and "path data has more than 1000000 segments" beyond kMaxSegments.
     std::vector<rt::Ref<PathSegment>> parse(const rt::String& path, bool convertCubics);
-    // As parse, into the compact form, and malformed text gives the steps before the fault, with
-    // the error's text in `error`; only path data past kMaxSegments still throws.
-    PathSteps parseSteps(const rt::String& path, bool convertCubics, rt::String& error);
+    // The number of steps path data makes up to a fault in it, with the fault's text in `error`;
+    // only path data past kMaxSegments throws. Nothing is kept and no number is read.
+    static size_t countSteps(const rt::String& path, bool convertCubics, rt::String& error);
+    // The first `limit` steps of path data, handed to `sink`; a fault ends them without an error.
+    static void parseInto(const rt::String& path, bool convertCubics, StepSink& sink, size_t limit = SIZE_MAX);
     // The segment of one complete command, null for a code that is no command letter; missing
     // arguments read as 0.
     rt::Ref<PathSegment> createCommand(int code, const std::vector<double>& args);

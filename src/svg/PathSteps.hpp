@@ -1,7 +1,9 @@
 #pragma once
-// A path's outline in its compact form: one kind byte per step and the step's numbers in one
-// flat array, in absolute element coordinates. Path elements keep and draw this form; segment
-// objects are made from it only for scripts, which read and change the outline through them.
+// A path's outline as steps: one kind byte per step and the step's numbers, in absolute element
+// coordinates. The parser hands steps one at a time to a StepSink; PathSteps keeps them in one
+// flat array (the outline of a shape built in code), StepDrawing draws them as they come (path
+// data, which is read again at each draw rather than kept twice), SegmentList makes the segment
+// objects scripts read and change.
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -10,7 +12,16 @@
 
 namespace kestrin::svg {
 
-class PathSteps {
+// Where a parse puts its steps, one at a time.
+class StepSink {
+public:
+    virtual void step(uint8_t kind, const double* numbers) = 0;
+
+protected:
+    ~StepSink() = default;
+};
+
+class PathSteps final : public StepSink {
 public:
     // An arc's two flags are bits of its kind: ArcStep + large (1) + sweep (2).
     enum Kind : uint8_t { MoveStep, LineStep, CloseStep, QuadraticStep, CubicStep, ArcStep };
@@ -36,23 +47,37 @@ public:
         numbers_.insert(numbers_.end(), numbers, numbers + numbersOf(kind));
     }
     void append(uint8_t kind, std::initializer_list<double> numbers) { append(kind, numbers.begin()); }
-    // The step a segment object stands for.
-    void append(const PathSegment& segment);
+    void step(uint8_t kind, const double* numbers) override { append(kind, numbers); }
 
     size_t size() const { return kinds_.size(); }
     bool empty() const { return kinds_.empty(); }
     void clear();
-    // The steps are complete: the room reserved past them is given back.
-    void shrink();
 
     // Draws the first `count` steps (all by default) as their segment objects would.
     void draw(gfx::Gfx& gfx, gfx::RenderContext& context, size_t count = SIZE_MAX) const;
     std::vector<rt::Ref<PathSegment>> segments() const;
+    static void drawStep(gfx::Gfx& gfx, gfx::RenderContext& context, uint8_t kind, const double* numbers);
     static rt::Ref<PathSegment> segmentOf(uint8_t kind, const double* numbers);
 
 private:
     std::vector<uint8_t> kinds_;
     std::vector<double> numbers_;
+};
+
+class StepDrawing final : public StepSink {
+public:
+    StepDrawing(gfx::Gfx& gfx, gfx::RenderContext& context) : gfx_(gfx), context_(context) {}
+    void step(uint8_t kind, const double* numbers) override { PathSteps::drawStep(gfx_, context_, kind, numbers); }
+
+private:
+    gfx::Gfx& gfx_;
+    gfx::RenderContext& context_;
+};
+
+class SegmentList final : public StepSink {
+public:
+    void step(uint8_t kind, const double* numbers) override { segments.push_back(PathSteps::segmentOf(kind, numbers)); }
+    std::vector<rt::Ref<PathSegment>> segments;
 };
 
 }  // namespace kestrin::svg

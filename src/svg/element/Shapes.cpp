@@ -94,7 +94,7 @@ rt::String Polygon::readPoints() const {
 void Polyline::load() {
     PathBase::load();
     points = readPoints();
-    appendPath(points);
+    setPathData(points);
 }
 
 void Polyline::setAttribute(const rt::String& name) {
@@ -109,7 +109,7 @@ Path::Path(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType
 void Path::load() {
     PathBase::load();
     d = xml() ? xml()->get("d") : rt::String();
-    appendPath(d);
+    setPathData(d);
 }
 
 void Path::setAttribute(const rt::String& name) {
@@ -125,7 +125,7 @@ void Line::load() {
     PathBase::load();
     readGeometry(lengths());
     // Open, so both ends take the line's caps.
-    appendPath(rt::String("M" + numberText(x1).str() + "," + numberText(y1).str() + " " + numberText(x2).str() + "," +
+    setPathData(rt::String("M" + numberText(x1).str() + "," + numberText(y1).str() + " " + numberText(x2).str() + "," +
                           numberText(y2).str()));
 }
 
