@@ -69,7 +69,13 @@ local function convert()
     if not output or output == "" then error("SVG_OUT names no file", 0) end
     input, output = fromStart(input), fromStart(output)
     local make = classes()
-    local svg = make.svg(readFile(input), folderOf(input))
+    -- The file's text is held once at a time: the read's buffer goes before the document is
+    -- parsed, and the text itself once the document has its own copy.
+    local text = readFile(input)
+    collectgarbage()
+    local svg = make.svg(text, folderOf(input))
+    text = nil
+    collectgarbage()
     svg:awaitImages(10)  -- images decode through the main thread's queue
     local width, height = math.ceil(svg.data.width), math.ceil(svg.data.height)
     if not (width >= 1 and height >= 1) then error("the document has no size (" .. width .. " x " .. height .. ")", 0) end
