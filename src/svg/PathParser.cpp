@@ -105,6 +105,7 @@ struct Scan {
     bool convertCubics;
     StepSink* sink;
     size_t stepLimit, stepCount = 0;
+    size_t drawnCalls = 0, drawnNumbers = 0;
     Pen pen;
     // The last command's step, as the parser's `prev` segment; a converted cubic stays a cubic here.
     uint8_t lastKind = 0;
@@ -163,6 +164,8 @@ struct Scan {
         lastKind = kind;
         std::copy(n, n + PathSteps::numbersOf(kind), last);
         any = true;
+        drawnCalls += PathSteps::callsOf(kind);
+        drawnNumbers += PathSteps::drawnNumbersOf(kind);
         if (convertCubics && kind == PathSteps::CubicStep) {
             stepCount += 4;
             if (sink)
@@ -270,7 +273,7 @@ std::vector<rt::Ref<PathSegment>> PathParser::parse(const rt::String& path, bool
     return std::move(list.segments);
 }
 
-size_t PathParser::countSteps(const rt::String& path, bool convertCubics, rt::String& error) {
+PathParser::Count PathParser::countSteps(const rt::String& path, bool convertCubics, rt::String& error) {
     Scan scan(path, convertCubics, nullptr);
     try {
         scan.run();
@@ -278,7 +281,7 @@ size_t PathParser::countSteps(const rt::String& path, bool convertCubics, rt::St
         if (scan.stepCount >= kMaxSegments) throw;
         error = rt::toString(e.value());
     }
-    return scan.stepCount;
+    return {scan.stepCount, scan.drawnCalls, scan.drawnNumbers};
 }
 
 void PathParser::parseInto(const rt::String& path, bool convertCubics, StepSink& sink, size_t limit) {

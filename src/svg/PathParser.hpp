@@ -23,9 +23,13 @@ public:
     // (read/expected) near '...'" on malformed text (the text quoted is cut after a few hundred
     // characters), and "path data has more than 1000000 segments" beyond kMaxSegments.
     std::vector<rt::Ref<PathSegment>> parse(const rt::String& path, bool convertCubics);
-    // The number of steps path data makes up to a fault in it, with the fault's text in `error`;
-    // only path data past kMaxSegments throws. Nothing is kept and no number is read.
-    static size_t countSteps(const rt::String& path, bool convertCubics, rt::String& error);
+    // The steps path data makes up to a fault in it, and the drawing calls and their numbers
+    // they make, with the fault's text in `error`; only path data past kMaxSegments throws.
+    // Nothing is kept and no number is read.
+    struct Count {
+        size_t steps = 0, calls = 0, numbers = 0;
+    };
+    static Count countSteps(const rt::String& path, bool convertCubics, rt::String& error);
     // The first `limit` steps of path data, handed to `sink`; a fault ends them without an error.
     static void parseInto(const rt::String& path, bool convertCubics, StepSink& sink, size_t limit = SIZE_MAX);
     // The segment of one complete command, null for a code that is no command letter; missing

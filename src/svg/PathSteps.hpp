@@ -57,6 +57,10 @@ public:
     void draw(gfx::Gfx& gfx, gfx::RenderContext& context, size_t count = SIZE_MAX) const;
     std::vector<rt::Ref<PathSegment>> segments() const;
     static void drawStep(gfx::Gfx& gfx, gfx::RenderContext& context, uint8_t kind, const double* numbers);
+    // The drawing calls a step makes, and their numbers (an arc's polyline, which depends on the
+    // drawing's scale, counted as its end alone).
+    static size_t callsOf(uint8_t kind) { return kind == CubicStep ? 4 : kind == CloseStep ? 2 : 1; }
+    static size_t drawnNumbersOf(uint8_t kind) { return kind == CubicStep ? 16 : kind == QuadraticStep ? 4 : 2; }
     static rt::Ref<PathSegment> segmentOf(uint8_t kind, const double* numbers);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/Error.hpp"
 #include "svg/PathParser.hpp"
@@ -173,8 +174,13 @@ TEST(PathParser, StepsDrawAsTheirSegmentObjects) {
             EXPECT_EQ(drawnAsParsed(text, convert, turned), want) << text << (convert ? " (converted)" : "");
             EXPECT_EQ(drawnFromSteps(text, convert, turned), want) << text << (convert ? " (converted)" : "");
             rt::String error;
-            EXPECT_EQ(PathParser::countSteps(text, convert, error), PathParser().parse(text, convert).size()) << text;
+            const PathParser::Count count = PathParser::countSteps(text, convert, error);
+            EXPECT_EQ(count.steps, PathParser().parse(text, convert).size()) << text;
             EXPECT_TRUE(error.isNull()) << text;
+            // An arc's polyline is counted as its end alone.
+            if (!std::strpbrk(text, "Aa")) {
+                EXPECT_EQ(count.calls, want.size()) << text;
+            }
         }
     }
 }
@@ -189,7 +195,7 @@ TEST(PathParser, CountedStepsEndAtAFaultAndStopADraw) {
     };
     for (const Case& c : cases) {
         rt::String error;
-        EXPECT_EQ(PathParser::countSteps(c.text, false, error), c.steps) << c.text;
+        EXPECT_EQ(PathParser::countSteps(c.text, false, error).steps, c.steps) << c.text;
         EXPECT_EQ(error.isNull() ? "" : error.str(), c.error ? c.error : "") << c.text;
         // Drawn up to the counted steps without an error of its own.
         Drawing all;
@@ -202,7 +208,7 @@ TEST(PathParser, CountedStepsEndAtAFaultAndStopADraw) {
     EXPECT_EQ(drawnAsParsed("M1 2 L3 4 L5 6", false, identity, 1), std::vector<std::string>{"moveTo(1,2)"});
     // A converted cubic counts as its four curves.
     rt::String error;
-    EXPECT_EQ(PathParser::countSteps("M0 0 C0 10 10 10 10 0", true, error), 5u);
+    EXPECT_EQ(PathParser::countSteps("M0 0 C0 10 10 10 10 0", true, error).steps, 5u);
     std::string many = "M0 0";
     for (size_t i = 0; i < PathParser::kMaxSegments; ++i) many += " 1 1";
     EXPECT_THROW(PathParser::countSteps(many.c_str(), false, error), rt::Thrown);

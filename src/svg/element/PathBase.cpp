@@ -69,6 +69,7 @@ void PathBase::load() {
 
 void PathBase::drawOutline(gfx::Gfx& gfx, gfx::RenderContext& context, size_t count) {
     if (!segmentsMade_ && textSteps_ > 0) {
+        if (count >= textSteps_) gfx.reservePath(drawnCalls_, drawnNumbers_);
         StepDrawing drawing(gfx, context);
         return PathParser::parseInto(pathData_, convertCubics_, drawing, std::min(count, textSteps_));
     }
@@ -129,11 +130,13 @@ void PathBase::setPathData(const rt::String& text) {
     if (!svg || text.isNull()) return;
     // A fault in the data ends the outline there; what comes before it is drawn.
     rt::String error;
-    const size_t steps = PathParser::countSteps(text, svg->convertCubics(), error);
+    const PathParser::Count count = PathParser::countSteps(text, svg->convertCubics(), error);
     if (!error.isNull()) RT_TRACE(rt::Dynamic(rt::String("SVG path drawn up to an error: ") + error));
     pathData_ = text;
     convertCubics_ = svg->convertCubics();
-    textSteps_ = steps;
+    textSteps_ = count.steps;
+    drawnCalls_ = count.calls;
+    drawnNumbers_ = count.numbers;
 }
 
 }  // namespace kestrin::svg::element

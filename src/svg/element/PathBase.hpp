@@ -58,6 +58,7 @@ private:
     rt::String pathData_;
     bool convertCubics_ = false;
     size_t textSteps_ = 0;  // the steps of pathData_ before any fault in it
+    size_t drawnCalls_ = 0, drawnNumbers_ = 0;  // what those steps draw
     PathSteps steps_;
     std::vector<rt::Ref<PathSegment>> segments_;
     bool segmentsMade_ = false;
