@@ -1,8 +1,9 @@
 // One long stroked path, parsed and drawn into a bitmap, against rsvg-convert on the same file.
 //   StrokedPath<N>_Ours:     our parse + render in this process. Its counters are measured once
-//                            in a child process: peak memory past what the document text itself
-//                            holds (the peak is reset once the text is made), and that peak less
-//                            the same document's with an empty path, per point.
+//                            in a new process of this program: peak memory past what the
+//                            document text itself holds (the peak is reset once the text is
+//                            made), and that peak less the same document's with an empty path,
+//                            per point.
 //   StrokedPath<N>_Baseline: rsvg-convert on the file, one process each time, less its time on
 //                            the document with an empty path; its counters are its peak memory
 //                            and the same difference per point.
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -76,37 +78,51 @@ struct Footprint {
     long peakKilobytes = -1;  // past the memory held when the work began
 };
 
-// Parse and draw `text` in a child process, whose memory is then its own.
-Footprint measured(const std::string& text) {
+// The document a footprint run draws: a stroked path of so many points, or the 100 MB path.
+std::string documentFor(long points) { return points < 0 ? hundredMegabytes() : document(int(points)); }
+
+// Parse and draw in this process, which is fresh: its peak from the moment the text is made.
+Footprint footprintHere(long points) {
+    const rt::String source(documentFor(points));
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKilobytes("VmRSS");
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        auto svg = rt::make<kestrin::svg::SVG>(source);
+        benchmark::DoNotOptimize(rt::make<kestrin::svg::SVGRenderer>(svg->data)->renderBitmap());
+    } catch (const rt::Thrown&) {
+    }
+    Footprint out;
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long peak = statusKilobytes("VmHWM");
+    out.peakKilobytes = before < 0 || peak < 0 ? -1 : peak - before;
+    return out;
+}
+
+constexpr const char* kFootprintFlag = "--footprint";
+
+// The footprint of a run in a new process of this program, so no memory this one has freed is
+// reused there.
+Footprint measured(long points) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        Footprint out;
-        {
-            const rt::String source(text);
-            // The peak from here on: the text a caller holds is not counted.
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const long before = statusKilobytes("VmRSS");
-            const auto start = std::chrono::steady_clock::now();
-            try {
-                auto svg = rt::make<kestrin::svg::SVG>(source);
-                benchmark::DoNotOptimize(rt::make<kestrin::svg::SVGRenderer>(svg->data)->renderBitmap());
-            } catch (const rt::Thrown&) {
-            }
-            out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const long peak = statusKilobytes("VmHWM");
-            out.peakKilobytes = before < 0 || peak < 0 ? -1 : peak - before;
-        }
-        [[maybe_unused]] ssize_t written = ::write(fds[1], &out, sizeof out);
-        std::_Exit(0);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string self = "/proc/self/exe", flag = kFootprintFlag, count = std::to_string(points);
+    char* argv[] = {self.data(), flag.data(), count.data(), nullptr};
+    pid_t pid;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     Footprint out;
-    if (::read(fds[0], &out, sizeof out) != ssize_t(sizeof out)) out = {};
+    char text[128] = {};
+    if (!started || ::read(fds[0], text, sizeof text - 1) <= 0 ||
+        std::sscanf(text, "%lf %ld", &out.seconds, &out.peakKilobytes) != 2)
+        out = {};
     ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
+    if (started) ::waitpid(pid, nullptr, 0);
     return out;
 }
 
@@ -138,10 +154,9 @@ void perPoint(benchmark::State& state, const Footprint& full, const Footprint& e
 }
 
 void strokedOurs(benchmark::State& state, int points) {
-    const std::string text = document(points);
-    const Footprint full = measured(text), empty = measured(document(0));
+    const Footprint full = measured(points), empty = measured(0);
     if (full.peakKilobytes < 0 || empty.peakKilobytes < 0) return state.SkipWithError("no peak memory to read");
-    const rt::String source(text);
+    const rt::String source(document(points));
     for (auto _ : state) {
         auto svg = rt::make<kestrin::svg::SVG>(source);
         benchmark::DoNotOptimize(rt::make<kestrin::svg::SVGRenderer>(svg->data)->renderBitmap());
@@ -166,10 +181,9 @@ void strokedBaseline(benchmark::State& state, int points) {
 }
 
 void hundredMegabytesOurs(benchmark::State& state) {
-    const std::string text = hundredMegabytes();
     Footprint run;
     for (auto _ : state) {
-        run = measured(text);
+        run = measured(-1);
         if (run.peakKilobytes < 0) return state.SkipWithError("no peak memory to read");
         state.SetIterationTime(run.seconds);
     }
@@ -179,6 +193,11 @@ void hundredMegabytesOurs(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == kFootprintFlag) {
+        const Footprint run = footprintHere(std::atol(argv[2]));
+        std::printf("%.6f %ld\n", run.seconds, run.peakKilobytes);
+        return 0;
+    }
     for (int points : kPoints) {
         const std::string row = "StrokedPath" + std::to_string(points);
         benchmark::RegisterBenchmark((row + "_Ours").c_str(), [points](benchmark::State& s) { strokedOurs(s, points); })
