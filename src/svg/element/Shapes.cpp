@@ -83,12 +83,13 @@ Polygon::Polygon(ElementDocument& svg, DOMElement* dom) : Polyline(svg, dom) { s
 rt::String Polyline::readPoints() const {
     const rt::Xml* node = xml();
     if (!node || !node->exists("points")) return rt::String();
-    return rt::String("M" + node->get("points").str());
+    // Made in one piece: a points list may run to megabytes.
+    return rt::String("M") + node->get("points").view();
 }
 
 rt::String Polygon::readPoints() const {
     rt::String open = Polyline::readPoints();
-    return open.isNull() ? open : rt::String(open.str() + "z");
+    return open.isNull() ? open : open + "z";
 }
 
 void Polyline::load() {
