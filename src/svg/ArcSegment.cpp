@@ -8,6 +8,16 @@
 namespace kestrin::svg {
 
 void ArcSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) {
+    // A drawn arc keeps its radii as drawn, without sign.
+    if ((x != x1 || y != y1) && rx != 0 && ry != 0) {
+        rx = std::fabs(rx);
+        ry = std::fabs(ry);
+    }
+    drawArc(gfx, context, x1, y1, rx, ry, phi, fA, fS, x, y);
+}
+
+void ArcSegment::drawArc(gfx::Gfx& gfx, gfx::RenderContext& context, double x1, double y1, double rx, double ry,
+                         double phi, bool fA, bool fS, double x, double y) {
     if (x == x1 && y == y1) return;
     context.setLast(x, y);
     if (rx != 0 && ry != 0) {

@@ -24,7 +24,10 @@ std::array<std::pair<Point, Point>, 4> subdivide(Point p0, Point p1, Point p2, P
 
 }  // namespace
 
-void CubicSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) {
+void CubicSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) { drawCubic(gfx, context, cx1, cy1, cx2, cy2, x, y); }
+
+void CubicSegment::drawCubic(gfx::Gfx& gfx, gfx::RenderContext& context, double cx1, double cy1, double cx2,
+                             double cy2, double x, double y) {
     Point p0{context.lastX, context.lastY};
     Point p1{context.transX(cx1, cy1), context.transY(cx1, cy1)};
     Point p2{context.transX(cx2, cy2), context.transY(cx2, cy2)};
@@ -35,8 +38,17 @@ void CubicSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) {
 
 std::vector<rt::Ref<QuadraticSegment>> CubicSegment::toQuadratics(double px, double py) const {
     std::vector<rt::Ref<QuadraticSegment>> out;
+    for (const auto& q : quadraticsOf(px, py, cx1, cy1, cx2, cy2, x, y))
+        out.push_back(rt::make<QuadraticSegment>(q[0], q[1], q[2], q[3]));
+    return out;
+}
+
+CubicSegment::Quadratics CubicSegment::quadraticsOf(double px, double py, double cx1, double cy1, double cx2,
+                                                    double cy2, double x, double y) {
+    Quadratics out;
+    size_t i = 0;
     for (auto [control, end] : subdivide({px, py}, {cx1, cy1}, {cx2, cy2}, {x, y}))
-        out.push_back(rt::make<QuadraticSegment>(control.x, control.y, end.x, end.y));
+        out[i++] = {control.x, control.y, end.x, end.y};
     return out;
 }
 

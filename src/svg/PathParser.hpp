@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "svg/PathSegment.hpp"
+#include "svg/PathSteps.hpp"
 
 namespace kestrin::svg {
 
@@ -18,15 +19,19 @@ public:
     // time and memory. Longer path data is refused.
     static constexpr size_t kMaxSegments = 1000000;
 
-    PathParser();
-
     // Throws "failed parsing path near '...'", "Unknown command ..." or "Unfinished command
     // (read/expected) near '...'" on malformed text (the text quoted is cut after a few hundred
     // characters), and "path data has more than 1000000 segments" beyond kMaxSegments.
     std::vector<rt::Ref<PathSegment>> parse(const rt::String& path, bool convertCubics);
-    // As parse, but malformed text gives the segments before the fault, with the error's text in
-    // `error`; only path data past kMaxSegments still throws.
-    std::vector<rt::Ref<PathSegment>> parseUpToError(const rt::String& path, bool convertCubics, rt::String& error);
+    // The steps path data makes up to a fault in it, and the drawing calls and their numbers
+    // they make, with the fault's text in `error`; only path data past kMaxSegments throws.
+    // Nothing is kept and no number is read.
+    struct Count {
+        size_t steps = 0, calls = 0, numbers = 0;
+    };
+    static Count countSteps(const rt::String& path, bool convertCubics, rt::String& error);
+    // The first `limit` steps of path data, handed to `sink`; a fault ends them without an error.
+    static void parseInto(const rt::String& path, bool convertCubics, StepSink& sink, size_t limit = SIZE_MAX);
     // The segment of one complete command, null for a code that is no command letter; missing
     // arguments read as 0.
     rt::Ref<PathSegment> createCommand(int code, const std::vector<double>& args);

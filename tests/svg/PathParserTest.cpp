@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/Error.hpp"
 #include "svg/PathParser.hpp"
+#include "svg/RecordingGfx.hpp"
 
 namespace kestrin::svg {
 namespace {
@@ -74,6 +76,8 @@ TEST(PathParser, Commands) {
         {"m1 1 z m2 2 Z", "M1,1 L1,1 M3,3 L3,3"},
         {"M0 0a5 5 0 1120 0", "M0,0 A0,0,5,5,0,1,1,20,0"},  // flags need no separators
         {"M0 0a5 5 0 0 110 0", "M0,0 A0,0,5,5,0,0,1,10,0"},
+        {"M1e999 -1e-999", "Minf,-0"},  // past a double's range: as strtod reads it
+        {"M+.5-.5", "M0.5,-0.5"},
     };
     for (const Case& c : cases) EXPECT_EQ(parsed(c.text), c.want) << c.text;
     EXPECT_TRUE(parsed("M. 1").find("nan") != std::string::npos);
@@ -126,6 +130,88 @@ TEST(PathParser, CallsDoNotInfluenceEachOther) {
     EXPECT_EQ(PathParser::commandArgs('a'), 7);
     EXPECT_EQ(PathParser::commandArgs('e'), PathParser::FLOAT_EXP);
     EXPECT_EQ(PathParser::commandArgs(10), PathParser::SEPARATOR);
+}
+
+// What path data draws, closes included, through one of three routes.
+struct Drawing : test::RecordingGfx {
+    void closePath() override { calls.push_back("closePath"); }
+};
+
+std::vector<std::string> drawnSegments(const char* text, bool convert, gfx::RenderContext context) {
+    Drawing out;
+    for (auto& s : PathParser().parse(text, convert)) s->toGfx(out, context);
+    return out.calls;
+}
+
+std::vector<std::string> drawnAsParsed(const char* text, bool convert, gfx::RenderContext context, size_t limit = SIZE_MAX) {
+    Drawing out;
+    StepDrawing drawing(out, context);
+    PathParser::parseInto(text, convert, drawing, limit);
+    return out.calls;
+}
+
+std::vector<std::string> drawnFromSteps(const char* text, bool convert, gfx::RenderContext context) {
+    Drawing out;
+    PathSteps steps;
+    PathParser::parseInto(text, convert, steps);
+    steps.draw(out, context);
+    return out.calls;
+}
+
+TEST(PathParser, StepsDrawAsTheirSegmentObjects) {
+    const char* texts[] = {
+        "M0 0 L10 10 H5 V2 h1 v1 l2 2 Z m3 3 l1 1 z",
+        "M0 0 C1 2 3 4 5 6 S9 9 10 0 s1 1 2 2 Q1 1 2 0 T4 0 t2 0",
+        // Every pair of arc flags, turned radii, negative radii, zero radius, an arc to its start.
+        "M10 10 A5 5 0 0 0 20 10 A5 5 0 0 1 30 10 A5 5 0 1 0 40 10 A5 5 0 1 1 50 10",
+        "M0 0 a4 8 30 1 0 10 5 a-3 -3 0 0 1 5 5 A0 2 0 0 0 9 9 A3 3 0 0 0 9 9",
+        "M0 0 C0 10 10 10 10 0 S20 0 20 0 c1 1 2 2 3 3",
+    };
+    const gfx::RenderContext turned(nme::geom::Affine{0.5, 0.5, -2, 1, 3, 4});
+    for (const char* text : texts) {
+        for (bool convert : {false, true}) {
+            const auto want = drawnSegments(text, convert, turned);
+            EXPECT_EQ(drawnAsParsed(text, convert, turned), want) << text << (convert ? " (converted)" : "");
+            EXPECT_EQ(drawnFromSteps(text, convert, turned), want) << text << (convert ? " (converted)" : "");
+            rt::String error;
+            const PathParser::Count count = PathParser::countSteps(text, convert, error);
+            EXPECT_EQ(count.steps, PathParser().parse(text, convert).size()) << text;
+            EXPECT_TRUE(error.isNull()) << text;
+            // An arc's polyline is counted as its end alone.
+            if (!std::strpbrk(text, "Aa")) {
+                EXPECT_EQ(count.calls, want.size()) << text;
+            }
+        }
+    }
+}
+
+TEST(PathParser, CountedStepsEndAtAFaultAndStopADraw) {
+    struct Case { const char* text; size_t steps; const char* error; };
+    const Case cases[] = {
+        {"M1 2 L3 4 # L5 6", 2, "failed parsing path near '# L5 6'"},
+        {"M1 2 L3 4 L5", 2, "Unfinished command (1/2) near 'L5'"},
+        {"M1 2 C1 1 2 2 3 3 C4", 2, "Unfinished command (1/6) near 'C4'"},
+        {"", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        rt::String error;
+        EXPECT_EQ(PathParser::countSteps(c.text, false, error).steps, c.steps) << c.text;
+        EXPECT_EQ(error.isNull() ? "" : error.str(), c.error ? c.error : "") << c.text;
+        // Drawn up to the counted steps without an error of its own.
+        Drawing all;
+        gfx::RenderContext context{nme::geom::Affine{}};
+        StepDrawing drawing(all, context);
+        EXPECT_NO_THROW(PathParser::parseInto(c.text, false, drawing, c.steps)) << c.text;
+    }
+    // A draw may stop after its first steps: the pen put at the start before a fill begins.
+    const gfx::RenderContext identity{nme::geom::Affine{}};
+    EXPECT_EQ(drawnAsParsed("M1 2 L3 4 L5 6", false, identity, 1), std::vector<std::string>{"moveTo(1,2)"});
+    // A converted cubic counts as its four curves.
+    rt::String error;
+    EXPECT_EQ(PathParser::countSteps("M0 0 C0 10 10 10 10 0", true, error).steps, 5u);
+    std::string many = "M0 0";
+    for (size_t i = 0; i < PathParser::kMaxSegments; ++i) many += " 1 1";
+    EXPECT_THROW(PathParser::countSteps(many.c_str(), false, error), rt::Thrown);
 }
 
 }  // namespace

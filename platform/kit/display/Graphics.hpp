@@ -37,6 +37,8 @@ public:
     void beginGradientFill(rt::Args args);  // as lineGradientStyle
     void beginBitmapFill(rt::Args args);    // as lineBitmapStyle
     void endFill();
+    // C++ only: room for a path that follows (VectorScene::reservePath).
+    void reservePath(size_t steps, size_t numbers) { scene_.reservePath(steps, numbers); }
     void moveTo(double x, double y);
     void lineTo(double x, double y);
     void curveTo(double cx, double cy, double x, double y);

@@ -32,6 +32,10 @@ public:
         steps_.clear();
         points_.clear();
     }
+    void reserve(size_t steps, size_t points) {
+        steps_.reserve(steps);
+        points_.reserve(points);
+    }
     void shrinkToFit() {
         steps_.shrink_to_fit();
         points_.shrink_to_fit();

@@ -135,6 +135,10 @@ void VectorScene::pushStep(PathData::Step step, std::initializer_list<double> po
     push({PathSteps{1}});
 }
 
+void VectorScene::reservePath(size_t steps, size_t numbers) {
+    if (steps >= path_.size()) path_.reserve(path_.size() + steps, path_.points().size() + numbers);
+}
+
 void VectorScene::moveTo(double x, double y) { pushStep(PathData::Move, {x, y}); }
 void VectorScene::lineTo(double x, double y) { pushStep(PathData::Line, {x, y}); }
 void VectorScene::curveTo(double cx, double cy, double x, double y) { pushStep(PathData::Quad, {cx, cy, x, y}); }

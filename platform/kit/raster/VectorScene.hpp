@@ -73,6 +73,9 @@ public:
     void beginLayer(double alpha, std::vector<ClipShape> clip);
     void endLayer();
 
+    // Room for a path of `steps` more steps with `numbers` numbers in all, taken at once when the
+    // path is at least as long as all before it, so a long path does not grow into its room.
+    void reservePath(size_t steps, size_t numbers);
     void moveTo(double x, double y);
     void lineTo(double x, double y);
     void curveTo(double cx, double cy, double x, double y);

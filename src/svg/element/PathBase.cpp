@@ -1,9 +1,11 @@
 #include "svg/element/PathBase.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "svg/PathParser.hpp"
 #include "svg/TextNumbers.hpp"
 
 namespace kestrin::svg::element {
@@ -58,7 +60,42 @@ void PathBase::load() {
         stroke_width *= width.ends_with("em") ? size : size / 2;
     }
     readDashes(reader, s);
-    segments.clear();
+    pathData_ = rt::String();
+    textSteps_ = 0;
+    steps_.clear();
+    segments_.clear();
+    segmentsMade_ = false;
+}
+
+void PathBase::drawOutline(gfx::Gfx& gfx, gfx::RenderContext& context, size_t count) {
+    if (!segmentsMade_ && textSteps_ > 0) {
+        if (count >= textSteps_) gfx.reservePath(drawnCalls_, drawnNumbers_);
+        StepDrawing drawing(gfx, context);
+        return PathParser::parseInto(pathData_, convertCubics_, drawing, std::min(count, textSteps_));
+    }
+    if (!segmentsMade_) return steps_.draw(gfx, context, count);
+    // A script may have put anything in the list; a hole draws nothing.
+    for (size_t i = 0; i < segments_.size() && i < count; ++i)
+        if (rt::Ref<PathSegment> segment = segments_[i]) segment->toGfx(gfx, context);
+}
+
+std::vector<rt::Ref<PathSegment>>& PathBase::segments() {
+    if (!segmentsMade_) {
+        if (textSteps_ > 0) {
+            SegmentList list;
+            PathParser::parseInto(pathData_, convertCubics_, list, textSteps_);
+            segments_ = std::move(list.segments);
+        } else {
+            segments_ = steps_.segments();
+        }
+        segmentsMade_ = true;
+    }
+    return segments_;
+}
+
+void PathBase::setSegments(std::vector<rt::Ref<PathSegment>> list) {
+    segments_ = std::move(list);
+    segmentsMade_ = true;
 }
 
 void PathBase::readDashes(const AttributeReader& reader, const AttributeReader::StyleMap& s) {
@@ -88,14 +125,18 @@ void PathBase::readGeometry(std::span<const Length> lengths) {
     if (ElementDocument* svg = getSVG()) readLengths(*this, svg->getAttrReader(), lengths);
 }
 
-void PathBase::appendPath(const rt::String& text) {
+void PathBase::setPathData(const rt::String& text) {
     ElementDocument* svg = getSVG();
     if (!svg || text.isNull()) return;
     // A fault in the data ends the outline there; what comes before it is drawn.
     rt::String error;
-    auto parsed = svg->pathParser().parseUpToError(text, svg->convertCubics(), error);
+    const PathParser::Count count = PathParser::countSteps(text, svg->convertCubics(), error);
     if (!error.isNull()) RT_TRACE(rt::Dynamic(rt::String("SVG path drawn up to an error: ") + error));
-    segments.insert(segments.end(), parsed.begin(), parsed.end());
+    pathData_ = text;
+    convertCubics_ = svg->convertCubics();
+    textSteps_ = count.steps;
+    drawnCalls_ = count.calls;
+    drawnNumbers_ = count.numbers;
 }
 
 }  // namespace kestrin::svg::element

@@ -20,7 +20,7 @@ RT_REGISTER(PathBase, "format.svg.element.PathBase", [](rt::ClassBuilder<PathBas
         .property("joint_style", [](PathBase& p) { return gfx::jointStyles.nameOf(p.joint_style); },
                   [](PathBase& p, const rt::Dynamic& v) { p.joint_style = gfx::jointStyles.indexOf(v); })
         .field<&PathBase::miter_limit>("miter_limit")
-        .field<&PathBase::segments>("segments")
+        .property<&PathBase::segments, &PathBase::setSegments>("segments")
         .method<&PathBase::load>("load")
         .method<&PathBase::setAttribute>("setAttribute(name)");
 });

@@ -31,20 +31,17 @@ void Rect::load() {
     double cornerX = hasRx ? rx : hasRy ? ry : 0, cornerY = hasRy ? ry : cornerX;
     cornerX = std::min(cornerX, std::abs(w) / 2);
     cornerY = std::min(cornerY, std::abs(h) / 2);
-    auto line = [this](double px, double py) { segments.push_back(rt::make<DrawSegment>(px, py)); };
+    PathSteps& out = steps();
+    auto line = [&out](double px, double py) { out.append(PathSteps::LineStep, {px, py}); };
     // The last side closes the outline, so its stroke joins at the start as at any corner.
-    auto closing = [this](double px, double py) {
-        auto side = rt::make<DrawSegment>(px, py);
-        side->closes = true;
-        segments.push_back(side);
-    };
-    auto corner = [this](double cx, double cy, double px, double py) {
-        segments.push_back(rt::make<QuadraticSegment>(cx, cy, px, py));
+    auto closing = [&out](double px, double py) { out.append(PathSteps::CloseStep, {px, py}); };
+    auto corner = [&out](double cx, double cy, double px, double py) {
+        out.append(PathSteps::QuadraticStep, {cx, cy, px, py});
     };
     // A rect without area is not drawn, not even its stroke.
     if (!(w > 0 && h > 0)) return;
     if (cornerX > 0 && cornerY > 0) {
-        segments.push_back(rt::make<MoveSegment>(x, y + cornerY));
+        out.append(PathSteps::MoveStep, {x, y + cornerY});
         corner(x, y, x + cornerX, y);
         line(x + w - cornerX, y);
         corner(x + w, y, x + w, y + cornerY);
@@ -54,7 +51,7 @@ void Rect::load() {
         corner(x, y + h, x, y + h - cornerY);
         closing(x, y + cornerY);
     } else {
-        segments.push_back(rt::make<MoveSegment>(x, y));
+        out.append(PathSteps::MoveStep, {x, y});
         line(x + w, y);
         line(x + w, y + h);
         line(x, y + h);
@@ -86,18 +83,19 @@ Polygon::Polygon(ElementDocument& svg, DOMElement* dom) : Polyline(svg, dom) { s
 rt::String Polyline::readPoints() const {
     const rt::Xml* node = xml();
     if (!node || !node->exists("points")) return rt::String();
-    return rt::String("M" + node->get("points").str());
+    // Made in one piece: a points list may run to megabytes.
+    return rt::String("M") + node->get("points").view();
 }
 
 rt::String Polygon::readPoints() const {
     rt::String open = Polyline::readPoints();
-    return open.isNull() ? open : rt::String(open.str() + "z");
+    return open.isNull() ? open : open + "z";
 }
 
 void Polyline::load() {
     PathBase::load();
     points = readPoints();
-    appendPath(points);
+    setPathData(points);
 }
 
 void Polyline::setAttribute(const rt::String& name) {
@@ -112,7 +110,7 @@ Path::Path(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { setType
 void Path::load() {
     PathBase::load();
     d = xml() ? xml()->get("d") : rt::String();
-    appendPath(d);
+    setPathData(d);
 }
 
 void Path::setAttribute(const rt::String& name) {
@@ -128,7 +126,7 @@ void Line::load() {
     PathBase::load();
     readGeometry(lengths());
     // Open, so both ends take the line's caps.
-    appendPath(rt::String("M" + numberText(x1).str() + "," + numberText(y1).str() + " " + numberText(x2).str() + "," +
+    setPathData(rt::String("M" + numberText(x1).str() + "," + numberText(y1).str() + " " + numberText(x2).str() + "," +
                           numberText(y2).str()));
 }
 
@@ -140,12 +138,12 @@ void Line::setAttribute(const rt::String& name) {
 
 // Ellipse, Circle ----------------------------------------------------------------------------
 
-void appendEllipse(std::vector<rt::Ref<PathSegment>>& out, double cx, double cy, double rx, double ry) {
+void appendEllipse(PathSteps& out, double cx, double cy, double rx, double ry) {
     constexpr double k1 = 0.7071067811865476;   // sqrt(1/2)
     constexpr double k2 = 0.41421356237309503;  // tan(pi/8)
-    out.push_back(rt::make<MoveSegment>(cx + rx, cy));
+    out.append(PathSteps::MoveStep, {cx + rx, cy});
     auto q = [&](double c1, double c2, double e1, double e2) {
-        out.push_back(rt::make<QuadraticSegment>(cx + c1 * rx, cy + c2 * ry, cx + e1 * rx, cy + e2 * ry));
+        out.append(PathSteps::QuadraticStep, {cx + c1 * rx, cy + c2 * ry, cx + e1 * rx, cy + e2 * ry});
     };
     q(1, k2, k1, k1);
     q(k2, 1, 0, 1);
@@ -162,7 +160,7 @@ Ellipse::Ellipse(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { s
 void Ellipse::load() {
     PathBase::load();
     readGeometry(lengths());
-    appendEllipse(segments, cx, cy, rx, ry);
+    appendEllipse(steps(), cx, cy, rx, ry);
 }
 
 std::array<Length, 4> Ellipse::lengths() {
@@ -178,7 +176,7 @@ Circle::Circle(ElementDocument& svg, DOMElement* dom) : PathBase(svg, dom) { set
 void Circle::load() {
     PathBase::load();
     for (const char* name : {"cx", "cy", "r"}) setAttribute(name);
-    appendEllipse(segments, cx, cy, r, r);
+    appendEllipse(steps(), cx, cy, r, r);
 }
 
 void Circle::setAttribute(const rt::String& name) {

@@ -85,6 +85,6 @@ public:
 };
 
 // The outline of an ellipse: a move and one quadratic segment per octant.
-void appendEllipse(std::vector<rt::Ref<PathSegment>>& out, double cx, double cy, double rx, double ry);
+void appendEllipse(PathSteps& out, double cx, double cy, double rx, double ry);
 
 }  // namespace kestrin::svg::element

@@ -45,6 +45,9 @@ public:
     // space; none: not cut) and laid on faded by alpha.
     virtual void beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) {}
     virtual void endLayer() {}
+    // About this many moveTo, lineTo, curveTo and closePath calls follow, with this many numbers
+    // in all: a hint a target that keeps the path may take its room by.
+    virtual void reservePath(size_t calls, size_t numbers) {}
     virtual void moveTo(double x, double y) {}
     virtual void lineTo(double x, double y) {}
     virtual void curveTo(double cx, double cy, double x, double y) {}

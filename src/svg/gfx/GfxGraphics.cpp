@@ -63,6 +63,7 @@ void GfxGraphics::lineDash(const std::vector<double>& dashes, double offset) { g
 void GfxGraphics::beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) { graphics->beginLayer(alpha, clip); }
 void GfxGraphics::endLayer() { graphics->endLayer(); }
 void GfxGraphics::moveTo(double x, double y) { graphics->moveTo(x, y); }
+void GfxGraphics::reservePath(size_t calls, size_t numbers) { graphics->reservePath(calls, numbers); }
 void GfxGraphics::lineTo(double x, double y) { graphics->lineTo(x, y); }
 void GfxGraphics::curveTo(double cx, double cy, double x, double y) { graphics->curveTo(cx, cy, x, y); }
 void GfxGraphics::closePath() { graphics->closePath(); }

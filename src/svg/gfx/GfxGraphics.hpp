@@ -24,6 +24,7 @@ public:
     bool drawsLayers() override { return true; }
     void beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) override;
     void endLayer() override;
+    void reservePath(size_t calls, size_t numbers) override;
     void moveTo(double x, double y) override;
     void lineTo(double x, double y) override;
     void curveTo(double cx, double cy, double x, double y) override;

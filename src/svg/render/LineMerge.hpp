@@ -22,6 +22,7 @@ public:
     void flush();
 
     bool geometryOnly() override { return target_.geometryOnly(); }
+    void reservePath(size_t calls, size_t numbers) override { target_.reservePath(calls, numbers); }
     void moveTo(double x, double y) override;
     void lineTo(double x, double y) override;
     void curveTo(double cx, double cy, double x, double y) override;

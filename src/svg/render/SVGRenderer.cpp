@@ -432,7 +432,7 @@ void SVGRenderer::drawElement(gfx::Gfx& target, DisplayElement& element, bool re
 
 void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     if (!passes(domId(path))) return;
-    if (path.segments.empty()) return;
+    if (!path.hasOutline()) return;
     if (scriptWalk() && !iterateSpriteVisible(target, path, false)) return;
     Affine m = combined(path);
     std::optional<nme::geom::Box> rect;
@@ -440,7 +440,7 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     gfx::RenderContext context(m, rect, mSvg->mOwnerWidth, mSvg->mOwnerHeight);
     if (!target.geometryOnly()) {
         // The pen is at the start before the fill begins.
-        rt::Ref<PathSegment>(path.segments[0])->toGfx(target, context);
+        path.drawOutline(target, context, 1);
         const double alpha = drawnAlpha(path.alpha);
         const FillType& fill = path.fill;
         switch (fill.kind) {
@@ -482,9 +482,9 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     if (dynamic_cast<gfx::GfxGraphics*>(&target)) {
         // Display targets get arcs' dense polylines merged; recording targets get every point.
         render::LineMerge merged(target);
-        for (size_t i = 0; i < path.segments.size(); ++i) rt::Ref<PathSegment>(path.segments[i])->toGfx(merged, context);
+        path.drawOutline(merged, context);
     } else {
-        for (size_t i = 0; i < path.segments.size(); ++i) rt::Ref<PathSegment>(path.segments[i])->toGfx(target, context);
+        path.drawOutline(target, context);
     }
     target.endLineStyle();
     target.endFill();
@@ -504,7 +504,7 @@ void SVGRenderer::beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, P
         target.beginFill(grad->colors[size_t(stop)], grad->alphas[size_t(stop)] * opacity);
         return;
     }
-    std::optional<nme::geom::Box> bounds = render::shapeBounds(path.segments);
+    std::optional<nme::geom::Box> bounds = render::shapeBounds(path);
     if (!bounds || !grad->updateMatrix(m, *bounds)) return;
     if (opacity == 1) {
         target.beginGradientFill(*grad);
@@ -526,7 +526,7 @@ void SVGRenderer::beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, P
 
 bool SVGRenderer::placePattern(gfx::BitmapFill& pattern, PathBase& path, const Affine& m, double alpha) {
     if (auto* placed = dynamic_cast<gfx::PatternFill*>(&pattern))
-        if (!placed->updateMatrix(m, render::shapeBounds(path.segments))) return false;
+        if (!placed->updateMatrix(m, render::shapeBounds(path))) return false;
     pattern.set_alpha(alpha);
     return true;
 }

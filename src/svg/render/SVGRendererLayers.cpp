@@ -217,11 +217,11 @@ std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayEleme
                 continue;
             }
             auto* shape = dynamic_cast<PathBase*>(e);
-            if (!shape || shape->segments.empty() || render::hiddenByStyle(*shape, false)) continue;
+            if (!shape || !shape->hasOutline() || render::hiddenByStyle(*shape, false)) continue;
             gfx::GfxPath out;
             gfx::RenderContext context(shape->matrixTransform->affine().followedBy(shift).followedBy(place), rect,
                                        mSvg->mOwnerWidth, mSvg->mOwnerHeight);
-            for (const auto& segment : shape->segments) rt::Ref<PathSegment>(segment)->toGfx(out, context);
+            shape->drawOutline(out, context);
             if (out.path.empty()) continue;
             bool evenOdd = trimmed(styleText(shape->styles, "clip-rule")) == "evenodd";
             shapes.push_back({std::move(out.path), evenOdd ? nme::FillRule::EvenOdd : nme::FillRule::NonZero});
@@ -232,7 +232,7 @@ std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayEleme
 }
 
 std::optional<nme::geom::Box> SVGRenderer::userBounds(DisplayElement& element) {
-    if (auto* shape = dynamic_cast<PathBase*>(&element)) return render::shapeBounds(shape->segments);
+    if (auto* shape = dynamic_cast<PathBase*>(&element)) return render::shapeBounds(*shape);
     if (auto* text = dynamic_cast<element::Text*>(&element)) return textBounds(*text);
     // Anything else is measured by a walk whose matrix undoes the element's own.
     gfx::GfxExtent measure;

@@ -52,10 +52,10 @@ private:
 
 }  // namespace
 
-std::optional<nme::geom::Box> shapeBounds(const std::vector<rt::Ref<PathSegment>>& segments) {
+std::optional<nme::geom::Box> shapeBounds(element::PathBase& shape) {
     BoundsGfx bounds;
     gfx::RenderContext context{nme::geom::Affine{}};
-    for (const rt::Ref<PathSegment>& segment : segments) rt::Ref<PathSegment>(segment)->toGfx(bounds, context);
+    shape.drawOutline(bounds, context);
     return bounds.box();
 }
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "kit/geom/GeomMath.hpp"
-#include "svg/PathSegment.hpp"
+#include "svg/element/PathBase.hpp"
 
 namespace kestrin::svg::render {
 
 // Null for an outline without points.
-std::optional<nme::geom::Box> shapeBounds(const std::vector<rt::Ref<PathSegment>>& segments);
+std::optional<nme::geom::Box> shapeBounds(element::PathBase& shape);
 
 }  // namespace kestrin::svg::render

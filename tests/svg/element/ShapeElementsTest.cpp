@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
+#include "runtime/core/Reflect.hpp"
 #include "svg/support/SvgFixture.hpp"
 
 namespace kestrin::svg::element {
@@ -27,7 +29,7 @@ std::string outline(const std::vector<rt::Ref<PathSegment>>& segments) {
 
 std::string shapeOutline(const std::string& shape) {
     Loaded doc("<svg>" + shape + "</svg>");
-    return outline(doc.element<PathBase>("s").segments);
+    return outline(doc.element<PathBase>("s").segments());
 }
 
 TEST(ShapeElements, OutlinesByShape) {
@@ -98,13 +100,13 @@ TEST(ShapeElements, TransformsComposeDownTheTree) {
 TEST(ShapeElements, SetAttributeRereadsOneFieldAndRebuildsNothing) {
     Loaded doc("<svg><rect id='r' x='1' width='10' height='5'/><circle id='c' r='2'/></svg>");
     auto& rect = doc.element<Rect>("r");
-    auto before = outline(rect.segments);
+    auto before = outline(rect.segments());
     doc.node("r").xml->set("width", "20");
     rect.setAttribute("width");
     EXPECT_EQ(rect.width, 20);
-    EXPECT_EQ(outline(rect.segments), before);
+    EXPECT_EQ(outline(rect.segments()), before);
     rect.load();
-    EXPECT_EQ(outline(rect.segments), "M1,0 L21,0 L21,5 L1,5 L1,0");
+    EXPECT_EQ(outline(rect.segments()), "M1,0 L21,0 L21,5 L1,5 L1,0");
 
     // Without a parent node x is not re-read, width is.
     auto lone = rt::make<DOMElement>(nullptr, rt::Xml::parse("<rect x='4' width='3'/>")->firstElement());
@@ -137,16 +139,78 @@ TEST(ShapeElements, DomGeometryRecords) {
 TEST(ShapeElements, PathsAreDrawnUpToAnErrorWhichIsTraced) {
     svgtest::Traces traces;
     Loaded doc("<svg><path id='s' d='M 1 2 L 3 4 @ L 5 6'/><polygon id='p' points='1,1 5,1 5 5 3'/></svg>");
-    EXPECT_EQ(outline(doc.element<PathBase>("s").segments), "M1,2 L3,4");
+    EXPECT_EQ(outline(doc.element<PathBase>("s").segments()), "M1,2 L3,4");
     ASSERT_EQ(traces.lines.size(), 1u);
     EXPECT_NE(traces.lines[0].find("failed parsing path"), std::string::npos) << traces.lines[0];
-    EXPECT_EQ(outline(doc.element<PathBase>("p").segments), "M1,1 L5,1 L5,5 L1,1");
+    EXPECT_EQ(outline(doc.element<PathBase>("p").segments()), "M1,1 L5,1 L5,5 L1,1");
     auto text = svgtest::thrownText([] {
         std::string many = "<svg><path d='M0 0";
         for (size_t i = 0; i < PathParser::kMaxSegments; ++i) many += " 1 1";
         Loaded doc(many + "'/></svg>");
     });
     EXPECT_EQ(text, "path data has more than 1000000 segments");
+}
+
+// The outline as the element draws it: "M x,y", "L x,y", "Q cx,cy,x,y" and "Z" for a close.
+std::string drawn(PathBase& shape) {
+    struct Ends : gfx::Gfx {
+        std::string out;
+        void add(const char* letter, std::initializer_list<double> v) {
+            out += (out.empty() ? "" : " ") + std::string(letter);
+            for (double d : v) out += (out.back() == *letter ? "" : ",") + rt::toString(rt::Dynamic(d)).str();
+        }
+        void moveTo(double x, double y) override { add("M", {x, y}); }
+        void lineTo(double x, double y) override { add("L", {x, y}); }
+        void curveTo(double cx, double cy, double x, double y) override { add("Q", {cx, cy, x, y}); }
+        void closePath() override { add("Z", {}); }
+    } ends;
+    gfx::RenderContext context{nme::geom::Affine{}};
+    shape.drawOutline(ends, context);
+    return ends.out;
+}
+
+TEST(ShapeElements, ScriptsReadAndChangeTheOutlineThroughItsSegments) {
+    using Script = std::function<void(const rt::Dynamic& shape)>;
+    auto segments = [](const rt::Dynamic& shape) { return rt::Reflect::field(shape, "segments").ref<rt::Array>(); };
+    auto list = [](std::vector<rt::Dynamic> items) { return rt::Dynamic(rt::makeArray(std::move(items))); };
+    const std::string original = "M1,2 L3,4 Q5,6,7,8 L1,2 Z";
+    struct Case { const char* what; Script script; std::string drawn; };
+    const Case cases[] = {
+        {"read", [&](const rt::Dynamic& p) { EXPECT_EQ(segments(p)->length(), 4u); }, original},
+        {"a segment moved", [&](const rt::Dynamic& p) { rt::Reflect::setField(segments(p)->get(1), "x", rt::Dynamic(9)); },
+         "M1,2 L9,4 Q5,6,7,8 L1,2 Z"},
+        {"a copy of the list grown", [&](const rt::Dynamic& p) { segments(p)->push(rt::Dynamic(rt::make<DrawSegment>(0, 0))); },
+         original},
+        {"the list replaced",
+         [&](const rt::Dynamic& p) {
+             rt::Reflect::setField(p, "segments", list({rt::Dynamic(rt::make<MoveSegment>(0, 0)), rt::Dynamic(rt::make<DrawSegment>(5, 5))}));
+         },
+         "M0,0 L5,5"},
+        {"a hole in the list", [&](const rt::Dynamic& p) { rt::Reflect::setField(p, "segments", list({rt::Dynamic(), rt::Dynamic(rt::make<DrawSegment>(5, 5))})); },
+         "L5,5"},
+        {"the list emptied", [&](const rt::Dynamic& p) { rt::Reflect::setField(p, "segments", list({})); }, ""},
+    };
+    for (const Case& c : cases) {
+        Loaded doc("<svg><path id='s' d='M1 2 L3 4 Q5 6 7 8 z'/></svg>");
+        auto& path = doc.element<Path>("s");
+        const rt::Dynamic shape{rt::Ref<PathBase>(&path)};
+        c.script(shape);
+        EXPECT_EQ(drawn(path), c.drawn) << c.what;
+        EXPECT_EQ(path.hasOutline(), !c.drawn.empty()) << c.what;
+        path.load();
+        EXPECT_EQ(drawn(path), original) << c.what << ": a load reads the path data again";
+    }
+    // New path data is the outline from the next load; a fault in it ends the outline there.
+    Loaded doc("<svg><path id='s' d='M1 2 L3 4'/></svg>");
+    auto& path = doc.element<Path>("s");
+    svgtest::Traces traces;
+    doc.node("s").xml->set("d", "M0 0 L8 8 L9 # 9");
+    path.setAttribute("d");
+    EXPECT_EQ(drawn(path), "M1,2 L3,4");
+    path.load();
+    EXPECT_EQ(drawn(path), "M0,0 L8,8");
+    EXPECT_EQ(outline(path.segments()), "M0,0 L8,8");
+    EXPECT_EQ(traces.lines.size(), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "RenderSupport.hpp"
 #include "support/SanitizerBudget.hpp"
 #include "runtime/core/Error.hpp"
+#include "svg/PathParser.hpp"
 
 namespace kestrin::svg::test {
 namespace {
@@ -37,7 +38,8 @@ Bounded runBounded(const std::function<bool()>& work, std::chrono::seconds limit
     Bounded outcome;
     auto until = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
+    rusage usage{};  // of this child alone
+    while (::wait4(child, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > until) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
@@ -45,8 +47,6 @@ Bounded runBounded(const std::function<bool()>& work, std::chrono::seconds limit
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
     outcome.finished = WIFEXITED(status);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.peakKilobytes = usage.ru_maxrss;
@@ -74,6 +74,32 @@ TEST(LargeDocuments, HundredMegabytesOfPathDataAreRefusedWithAClearError) {
     ASSERT_TRUE(run.finished) << "did not end within its time";
     EXPECT_EQ(run.exitCode, 0) << "no error, or another one";
     EXPECT_LT(run.peakKilobytes, testsupport::memoryBudget(1L << 20)) << "peak memory past its budget (1 GB plain)";
+}
+
+TEST(LargeDocuments, APathJustUnderTheSegmentLimitIsDrawnInAFewDozenBytesAPoint) {
+    // 999,999 points of some 8 MB of path data.
+    constexpr int kPoints = int(PathParser::kMaxSegments) - 1;
+    auto picture = [](int points) {
+        return [points] {
+            std::string text = document("<path d='M0 0");
+            text.resize(text.size() - 6);  // before the closing tag
+            // Rows of short zigzag steps (no two in a line, so each is drawn), over the whole
+            // picture again and again.
+            for (int i = 1; i < points; ++i)
+                text += " L" + std::to_string(5 + i % 190) + " " + std::to_string(5 + i / 190 % 190 + i % 2);
+            text += "' stroke='black' fill='none'/></svg>";
+            rt::Ref<nme::BitmapData> bitmap = renderOnWhite(text);
+            return points < 2 || (bitmap->getPixel32(100, 100) & 0xFFFFFF) != 0xFFFFFF;
+        };
+    };
+    Bounded empty = runBounded(picture(0), testsupport::timeBudget(std::chrono::seconds(30)));
+    Bounded full = runBounded(picture(kPoints), testsupport::timeBudget(std::chrono::seconds(30)));
+    ASSERT_TRUE(full.finished) << "did not end within its time";
+    EXPECT_EQ(full.exitCode, 0) << "not drawn";
+    // The text three times (this test's, the caller's and the document's) and the scene's steps
+    // are some 40 bytes a point; segment objects for every point would be 56 more.
+    EXPECT_LT((full.peakKilobytes - empty.peakKilobytes) * 1024 / kPoints, testsupport::memoryBudget(64))
+        << "peak memory per point past its budget";
 }
 
 TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDraw) {

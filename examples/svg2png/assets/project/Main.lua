@@ -59,6 +59,16 @@ local function writeFile(path, bytes)
     end
 end
 
+-- Collects until nothing more comes back: the buffer a read used is given back a half at each
+-- collection.
+local function collectAll()
+    local before
+    repeat
+        before = collectgarbage("count")
+        collectgarbage()
+    until collectgarbage("count") >= before
+end
+
 local function folderOf(path)
     return path:match("^(.*)/[^/]*$") or "."
 end
@@ -69,7 +79,13 @@ local function convert()
     if not output or output == "" then error("SVG_OUT names no file", 0) end
     input, output = fromStart(input), fromStart(output)
     local make = classes()
-    local svg = make.svg(readFile(input), folderOf(input))
+    -- The file's text is held as few times as may be: the read's buffer goes before the document
+    -- is parsed, and the text itself once the document has its own copy.
+    local text = readFile(input)
+    collectAll()
+    local svg = make.svg(text, folderOf(input))
+    text = nil
+    collectAll()
     svg:awaitImages(10)  -- images decode through the main thread's queue
     local width, height = math.ceil(svg.data.width), math.ceil(svg.data.height)
     if not (width >= 1 and height >= 1) then error("the document has no size (" .. width .. " x " .. height .. ")", 0) end
