@@ -36,8 +36,8 @@ void startWindowSystem() {
     const char* why = "";
     const sdl::Calls* sdl = sdl::open(&why);
     if (!sdl) rt::throwError(rt::String(std::string("cannot open a window: ") + why));
-    if (sdl->init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 && sdl->init(SDL_INIT_EVENTS) != 0)
-        rt::throwError(rt::String(std::string("cannot start SDL: ") + sdl->getError()));
+    if (sdl->init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        rt::throwError(rt::String(std::string("cannot open a window: ") + sdl->getError()));
 }
 
 }  // namespace

@@ -36,10 +36,8 @@ void Window::openGl(bool headless, bool resizable) {
         target_ = std::make_unique<RenderTarget>(width_, height_);
         return;
     }
-    const char* why = "SDL's video part is not running";
     sdl_ = sdl::video();
-    if (!sdl_ && sdl::ifOpen()) why = sdl::ifOpen()->getError();
-    if (!sdl_) rt::throwError(rt::String(std::string("cannot open a window: ") + why));
+    if (!sdl_) rt::throwError(rt::String("cannot open a window: SDL's video part is not running"));
     sdl_->glSetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     sdl_->glSetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     sdl_->glSetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
