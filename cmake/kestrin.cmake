@@ -32,8 +32,10 @@ function(kestrin_link_objects target)
   endforeach()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${system})
-  # The native modules take the runtime from the process that loads them.
-  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  # The native modules take the runtime from the process that loads them. With no shared library
+  # of ours to find, the binary has no search path: with one, the loader looked for every system
+  # library in the build folder first.
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON SKIP_BUILD_RPATH ON INSTALL_RPATH "")
 endfunction()
 
 # Appends `lib` to the global list _kestrin_ordered after every library of ours it links, and the
