@@ -1,6 +1,6 @@
 #include "kit/media/MixerLibrary.hpp"
 
-#include "kit/sdl/LateLibrary.hpp"
+#include "kit/utils/LateLibrary.hpp"
 
 namespace nme::audio {
 

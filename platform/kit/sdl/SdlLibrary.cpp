@@ -1,6 +1,6 @@
 #include "kit/sdl/SdlLibrary.hpp"
 
-#include "kit/sdl/LateLibrary.hpp"
+#include "kit/utils/LateLibrary.hpp"
 
 namespace nme::sdl {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "kit/sdl/LateLibrary.hpp"
+#include "kit/utils/LateLibrary.hpp"
 #include "kit/sdl/SdlLibrary.hpp"
 
 namespace nme {

@@ -1,4 +1,4 @@
-#include "kit/sdl/LateLibrary.hpp"
+#include "kit/utils/LateLibrary.hpp"
 
 #include <dlfcn.h>
 
