@@ -61,18 +61,16 @@ Result nothing() {
 
 }  // namespace nme
 
-#define KESTRIN_GL_FORWARD(result, name, parameters, arguments)                                                \
-    result GL_APIENTRY name parameters {                                                                       \
-        const nme::GlesCalls* gl = nme::gles();                                                                \
-        return gl ? gl->name arguments : nme::nothing<result>();                                               \
+// Both APIs share the Khronos calling convention.
+#define KESTRIN_FORWARD(table, result, name, parameters, arguments)                                           \
+    result KHRONOS_APIENTRY name parameters {                                                                  \
+        const auto* calls = nme::table();                                                                      \
+        return calls ? calls->name arguments : nme::nothing<result>();                                         \
     }
+#define KESTRIN_GL_FORWARD(result, name, parameters, arguments) KESTRIN_FORWARD(gles, result, name, parameters, arguments)
+#define KESTRIN_EGL_FORWARD(result, name, parameters, arguments) KESTRIN_FORWARD(egl, result, name, parameters, arguments)
 KESTRIN_GLES_CALLS(KESTRIN_GL_FORWARD)
-#undef KESTRIN_GL_FORWARD
-
-#define KESTRIN_EGL_FORWARD(result, name, parameters, arguments)                                               \
-    result EGLAPIENTRY name parameters {                                                                       \
-        const nme::EglCalls* egl = nme::egl();                                                                 \
-        return egl ? egl->name arguments : nme::nothing<result>();                                             \
-    }
 KESTRIN_EGL_CALLS(KESTRIN_EGL_FORWARD)
 #undef KESTRIN_EGL_FORWARD
+#undef KESTRIN_GL_FORWARD
+#undef KESTRIN_FORWARD
