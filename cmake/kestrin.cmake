@@ -32,8 +32,13 @@ function(kestrin_link_objects target)
   endforeach()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${system})
-  # The native modules take the runtime from the process that loads them.
-  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  # The native modules take the runtime from the process that loads them. With no shared library
+  # of ours to find, the binary has no search path: with one, the loader looked for every system
+  # library in the build folder first.
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON SKIP_BUILD_RPATH ON INSTALL_RPATH "")
+  # Its tens of thousands of relative relocations (vtables, class tables) packed as bitmaps: a few
+  # kilobytes for the loader to read at start instead of a third of a megabyte.
+  target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
 endfunction()
 
 # Appends `lib` to the global list _kestrin_ordered after every library of ours it links, and the

@@ -1,18 +1,14 @@
 #include "kit/app/InputInjection.hpp"
 
-#include <SDL2/SDL.h>
-
 #include <cstring>
 
+#include "kit/app/EventQueue.hpp"
 #include "kit/app/KeyMap.hpp"
 
 namespace nme::inject {
 
 namespace {
-void push(SDL_Event& e) {
-    if (!SDL_WasInit(SDL_INIT_EVENTS)) SDL_InitSubSystem(SDL_INIT_EVENTS);
-    SDL_PushEvent(&e);
-}
+void push(const SDL_Event& e) { EventQueue::process().push(e); }
 const Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT};
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "kit/app/KeyMap.hpp"
 
-#include <SDL2/SDL.h>
+#include <SDL_keycode.h>
 
 #include <cctype>
 

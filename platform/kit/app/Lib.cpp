@@ -1,10 +1,9 @@
 #include "kit/app/Lib.hpp"
 
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 
 #include "kit/app/MainLoop.hpp"
+#include "kit/sdl/SdlLibrary.hpp"
 #include "kit/system/System.hpp"
 #include "kit/system/UrlOpener.hpp"
 #include "kit/utils/PollTimer.hpp"
@@ -31,6 +30,16 @@ std::string describeWindow(int width, int height, double fps, int color, int fla
     return buf;
 }
 
+// A window's run opens SDL at its start; a headless one leaves it to whatever first needs it
+// (a sound), as it shows nothing and its input comes from the kit's own queue.
+void startWindowSystem() {
+    const char* why = "";
+    const sdl::Calls* sdl = sdl::open(&why);
+    if (!sdl) rt::throwError(rt::String(std::string("cannot open a window: ") + why));
+    if (sdl->init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        rt::throwError(rt::String(std::string("cannot open a window: ") + sdl->getError()));
+}
+
 }  // namespace
 
 rt::Ref<MovieClip> Lib::get_current() { return root(); }
@@ -42,9 +51,7 @@ int Lib::create(const rt::Dynamic& onLoaded, int width, int height, double frame
     RunOptions options = RunOptions::fromEnvironment();
     if (width <= 0) width = 800;
     if (height <= 0) height = 600;
-    if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 && SDL_Init(SDL_INIT_EVENTS) != 0)
-        rt::throwError(rt::String(std::string("cannot start SDL: ") + SDL_GetError()));
+    if (!options.headless) startWindowSystem();
     auto window = rt::make<Window>();
     window->open(title, width, height, options.headless, flags & RESIZABLE);
     int code = 0;
@@ -89,7 +96,8 @@ int Lib::create(const rt::Dynamic& onLoaded, int width, int height, double frame
         Renderer::setCurrent(nullptr);
     }
     window->close();
-    SDL_Quit();
+    // Closes a sound's device too, which the next sound opens afresh.
+    if (const sdl::Calls* sdl = sdl::ifOpen()) sdl->quit();
     if (exitAtEnd) {
         std::fflush(nullptr);
         std::exit(code);

@@ -1,9 +1,8 @@
 #include "kit/app/MainLoop.hpp"
 
-#include <SDL2/SDL.h>
-
 #include <fstream>
 
+#include "kit/app/EventQueue.hpp"
 #include "kit/app/KeyMap.hpp"
 #include "kit/display/InputRouter.hpp"
 #include "kit/raster/ImageCodec.hpp"
@@ -17,7 +16,7 @@ namespace {
 
 MainLoop* currentLoop = nullptr;
 std::atomic<bool> failureNoted{false};
-Uint32 wakeEvent = 0;
+Uint32 wakeEvent = 0;  // SDL's event type that ends a window's wait for posted jobs
 std::function<void()> quitHandler;
 std::function<bool()> hurryWhile;
 
@@ -32,6 +31,13 @@ InputModifiers modifiersOf(Uint16 mod) {
 
 InputRouter::Button buttonOf(Uint8 b) {
     return b == SDL_BUTTON_RIGHT ? InputRouter::Right : b == SDL_BUTTON_MIDDLE ? InputRouter::Middle : InputRouter::Left;
+}
+
+// A window's loop waits in SDL's queue: what ends the kit queue's waits must end that one too.
+void wakeSdlWait() {
+    SDL_Event e{};
+    e.type = wakeEvent;
+    sdl::ifOpen()->pushEvent(&e);
 }
 
 }  // namespace
@@ -59,17 +65,18 @@ MainLoop::MainLoop(Stage& stage, Window& window, const RunOptions& options)
     currentLoop = this;
     stage_.setHost(this);
     if (options_.virtualClock) PollTimer::setClock([this] { return virtualMs_; });
-    if (!wakeEvent) wakeEvent = SDL_RegisterEvents(1);
-    rt::MainThread::setWakeHandler([] {
-        SDL_Event e{};
-        e.type = wakeEvent;
-        SDL_PushEvent(&e);
-    });
+    if (!options_.headless) sdl_ = sdl::video();
+    if (sdl_) {
+        if (!wakeEvent) wakeEvent = sdl_->registerEvents(1);
+        EventQueue::process().setWaker(wakeSdlWait);
+    }
+    rt::MainThread::setWakeHandler([] { EventQueue::process().wake(); });
     nextFrameMs_ = PollTimer::now();
 }
 
 MainLoop::~MainLoop() {
     rt::MainThread::setWakeHandler(nullptr);
+    EventQueue::process().setWaker(nullptr);
     if (options_.virtualClock) PollTimer::setClock(nullptr);
     stage_.setHost(nullptr);
     if (currentLoop == this) currentLoop = nullptr;
@@ -83,17 +90,17 @@ void MainLoop::handle(const SDL_Event& e) {
         case SDL_QUIT: quit(); break;
         case SDL_MOUSEMOTION: {
             const geom::Vec2 p = stage_.windowToStage(e.motion.x, e.motion.y);
-            in.mouseMove(p.x, p.y, modifiersOf(Uint16(SDL_GetModState())));
+            in.mouseMove(p.x, p.y, modifiersOf(Uint16(sdl::modifierState())));
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const geom::Vec2 p = stage_.windowToStage(e.button.x, e.button.y);
             in.mouseButton(buttonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y,
-                           modifiersOf(Uint16(SDL_GetModState())));
+                           modifiersOf(Uint16(sdl::modifierState())));
             break;
         }
-        case SDL_MOUSEWHEEL: in.mouseWheel(e.wheel.y, modifiersOf(Uint16(SDL_GetModState()))); break;
+        case SDL_MOUSEWHEEL: in.mouseWheel(e.wheel.y, modifiersOf(Uint16(sdl::modifierState()))); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             InputModifiers mods = modifiersOf(e.key.keysym.mod);
@@ -129,9 +136,16 @@ void MainLoop::updateCursor() {
     bool hand = stage_.input().wantsHandCursor();
     if (hand == handCursor_) return;
     handCursor_ = hand;
-    static SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    static SDL_Cursor* pointer = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-    if (SDL_Cursor* c = hand ? pointer : arrow) SDL_SetCursor(c);
+    if (!sdl_) return;
+    static SDL_Cursor* arrow = sdl_->createSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    static SDL_Cursor* pointer = sdl_->createSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    if (SDL_Cursor* c = hand ? pointer : arrow) sdl_->setCursor(c);
+}
+
+bool MainLoop::waitForEvent(SDL_Event& e, int ms) {
+    EventQueue& queue = EventQueue::process();
+    if (queue.poll(e)) return true;
+    return sdl_ ? sdl_->waitEventTimeout(&e, ms) != 0 : queue.wait(e, ms);
 }
 
 bool MainLoop::step() {
@@ -139,7 +153,9 @@ bool MainLoop::step() {
     // Resizes asked for since the last frame, before the input that follows them (a window
     // without an SDL window of its own, the bare offscreen context, sends no events for them).
     stage_.setWindowSize(window_.get_width(), window_.get_height());
-    while (SDL_PollEvent(&e)) handle(e);
+    while (EventQueue::process().poll(e)) handle(e);
+    if (sdl_)
+        while (sdl_->pollEvent(&e)) handle(e);
     updateCursor();
     if (exitRequested_) return false;
     pollStep();

@@ -1,9 +1,9 @@
 #pragma once
-// The kit's main loop. Each frame: SDL events become kit events; the poll step runs due poll
-// timers and the main thread's job queue; "enterFrame" reaches every object on the stage;
-// "render" goes out when the stage was invalidated; the stage is rendered and presented; the
-// frame is paced at the stage's frame rate (or, on the virtual clock, time advances by exactly
-// one frame period).
+// The kit's main loop. Each frame: input events (the kit's own queue's, and SDL's in a window)
+// become kit events; the poll step runs due poll timers and the main thread's job queue;
+// "enterFrame" reaches every object on the stage; "render" goes out when the stage was
+// invalidated; the stage is rendered and presented; the frame is paced at the stage's frame
+// rate (or, on the virtual clock, time advances by exactly one frame period).
 #include <atomic>
 #include <functional>
 
@@ -13,6 +13,9 @@
 #include "kit/render/Renderer.hpp"
 
 union SDL_Event;
+namespace nme::sdl {
+struct Calls;
+}
 
 namespace nme {
 
@@ -69,11 +72,12 @@ private:
     void writeSnapshot();
     // Draws the frame unless it would show what is on screen (FrameDrawing.cpp); true when drawn.
     bool drawFrame();
-    // Waits up to `ms` for an event (IdleWait.cpp); true with one in `e`.
+    // Waits up to `ms` for an event; true with one in `e`.
     bool waitForEvent(SDL_Event& e, int ms);
     void updateCursor();
 
     Stage& stage_;
+    const sdl::Calls* sdl_ = nullptr;  // a window's: headless runs wait and read input without it
     Window& window_;
     uint64_t shownSignature_ = 0;  // of the picture on screen
     bool redrawAsked_ = true;      // the window lost its picture (exposed), or none was drawn yet

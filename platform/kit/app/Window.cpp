@@ -1,10 +1,9 @@
 #include "kit/app/Window.hpp"
 
-#include <SDL2/SDL.h>
-
 #include <string>
 
 #include "kit/render/GlDriverPin.hpp"
+#include "kit/sdl/SdlLibrary.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -27,60 +26,63 @@ void Window::startGl() {
 }
 
 void Window::openGl(bool headless, bool resizable) {
-    const int width = width_, height = height_;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | (resizable ? SDL_WINDOW_RESIZABLE : 0) | (headless ? SDL_WINDOW_HIDDEN : 0);
-    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (window_) glContext_ = SDL_GL_CreateContext(window_);
+    if (headless) {
+        // A bare offscreen context, with no SDL; frames go to a framebuffer object: a known
+        // stencil buffer and plain reads.
+        std::string eglError;
+        offscreen_ = OffscreenContext::create(&eglError);
+        if (!offscreen_) rt::throwError(rt::String("no offscreen OpenGL context: " + eglError));
+        keepGlDriverMapped();
+        target_ = std::make_unique<RenderTarget>(width_, height_);
+        return;
+    }
+    sdl_ = sdl::video();
+    if (!sdl_) rt::throwError(rt::String("cannot open a window: SDL's video part is not running"));
+    sdl_->glSetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    sdl_->glSetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    sdl_->glSetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    sdl_->glSetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    sdl_->glSetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    window_ = sdl_->createWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, flags);
+    if (window_) glContext_ = sdl_->glCreateContext(window_);
     if (window_ && glContext_) {
-        SDL_GL_MakeCurrent(window_, glContext_);
-        SDL_GL_SetSwapInterval(headless ? 0 : 1);
-        SDL_GetWindowPosition(window_, &x_, &y_);
-        // Headless frames go to a framebuffer object: a known stencil buffer and plain reads.
-        if (headless) target_ = std::make_unique<RenderTarget>(width, height);
+        sdl_->glMakeCurrent(window_, glContext_);
+        sdl_->glSetSwapInterval(1);
+        sdl_->getWindowPosition(window_, &x_, &y_);
         keepGlDriverMapped();
         return;
     }
-    std::string sdlError = SDL_GetError();
-    if (window_) SDL_DestroyWindow(window_);
+    std::string sdlError = sdl_->getError();
+    if (window_) sdl_->destroyWindow(window_);
     window_ = nullptr;
-    if (!headless) rt::throwError(rt::String("cannot open a window with OpenGL: " + sdlError));
-    // Headless without a GL-capable SDL driver: a bare offscreen context and a framebuffer object.
-    std::string eglError;
-    offscreen_ = OffscreenContext::create(&eglError);
-    if (!offscreen_) rt::throwError(rt::String("no offscreen OpenGL context: " + sdlError + "; " + eglError));
-    keepGlDriverMapped();
-    target_ = std::make_unique<RenderTarget>(width, height);
+    rt::throwError(rt::String("cannot open a window with OpenGL: " + sdlError));
 }
 
 void Window::close() {
     glWaiting_ = false;
     target_.reset();
-    if (glContext_) SDL_GL_DeleteContext(glContext_);
+    if (glContext_) sdl_->glDeleteContext(glContext_);
     glContext_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) sdl_->destroyWindow(window_);
     window_ = nullptr;
     offscreen_.reset();
 }
 
 void Window::set_title(const rt::String& t) {
     title_ = t.isNull() ? rt::String("") : t;
-    if (window_) SDL_SetWindowTitle(window_, title_.c_str());
+    if (window_) sdl_->setWindowTitle(window_, title_.c_str());
 }
 
 int Window::get_x() const {
     int x = x_, y = y_;
-    if (window_) SDL_GetWindowPosition(window_, &x, &y);
+    if (window_) sdl_->getWindowPosition(window_, &x, &y);
     return x;
 }
 
 int Window::get_y() const {
     int x = x_, y = y_;
-    if (window_) SDL_GetWindowPosition(window_, &x, &y);
+    if (window_) sdl_->getWindowPosition(window_, &x, &y);
     return y;
 }
 
@@ -90,7 +92,7 @@ void Window::resize(int width, int height) {
     if (width > kMaxSide || height > kMaxSide)
         rt::throwError(rt::String("Window size " + std::to_string(width) + "x" + std::to_string(height) +
                                   " is beyond " + std::to_string(kMaxSide) + " pixels a side"));
-    if (window_) SDL_SetWindowSize(window_, width, height);
+    if (window_) sdl_->setWindowSize(window_, width, height);
     sizeChanged(width, height);
 }
 
@@ -104,18 +106,16 @@ void Window::sizeChanged(int width, int height) {
 void Window::setPosition(int x, int y) {
     x_ = x;
     y_ = y;
-    if (window_) SDL_SetWindowPosition(window_, x, y);
+    if (window_) sdl_->setWindowPosition(window_, x, y);
 }
 
 void Window::setFullscreen(bool on) {
-    if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (window_) sdl_->setWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void Window::present() {
-    if (window_) SDL_GL_SwapWindow(window_);
+    if (window_) sdl_->glSwapWindow(window_);
 }
-
-uint32_t Window::sdlWindowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
 RT_REGISTER(Window, "nme.app.Window", [](rt::ClassBuilder<Window>& b) {
     b.property<&Window::get_title, &Window::set_title>("title")

@@ -1,7 +1,6 @@
 #pragma once
-// The one window of a run (an SDL window with an OpenGL ES context; in headless runs the same
-// on SDL's offscreen driver, or a bare offscreen context when even that cannot be had), and
-// its script face: title, position, size, active state.
+// The one window of a run (an SDL window with an OpenGL ES context; in headless runs a bare
+// offscreen context and no SDL), and its script face: title, position, size, active state.
 #include <memory>
 
 #include "kit/render/OffscreenContext.hpp"
@@ -9,6 +8,9 @@
 #include "runtime/core/Class.hpp"
 
 struct SDL_Window;
+namespace nme::sdl {
+struct Calls;
+}
 
 namespace nme {
 
@@ -41,12 +43,11 @@ public:
     void present();
     void sizeChanged(int width, int height);
     void setActive(bool a) { active_ = a; }
-    uint32_t sdlWindowId() const;
-    bool isOffscreenOnly() const { return bool(offscreen_); }
 
 private:
     void openGl(bool headless, bool resizable);
     bool glWaiting_ = false;
+    const sdl::Calls* sdl_ = nullptr;  // while there is an SDL window
     SDL_Window* window_ = nullptr;
     void* glContext_ = nullptr;
     std::unique_ptr<OffscreenContext> offscreen_;

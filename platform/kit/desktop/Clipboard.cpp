@@ -1,18 +1,11 @@
 #include "kit/desktop/Clipboard.hpp"
 
-#include <SDL.h>
-
+#include "kit/sdl/SdlLibrary.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
 
 const char* const Clipboard::kText = "air:text";
-
-namespace {
-
-bool desktopClipboard() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
-
-}  // namespace
 
 rt::Ref<Clipboard> Clipboard::generalClipboard() {
     static rt::Ref<Clipboard> c = rt::make<Clipboard>();
@@ -24,7 +17,7 @@ void Clipboard::clear() {
         std::lock_guard<std::mutex> g(lock_);
         store_ = rt::make<rt::Anon>();
     }
-    if (desktopClipboard()) SDL_SetClipboardText("");
+    if (const sdl::Calls* desktop = sdl::video()) desktop->setClipboardText("");
 }
 
 void Clipboard::clearData(const rt::String& format) {
@@ -32,15 +25,17 @@ void Clipboard::clearData(const rt::String& format) {
         std::lock_guard<std::mutex> g(lock_);
         store_->remove(format.view());
     }
-    if (format == kText && desktopClipboard()) SDL_SetClipboardText("");
+    if (format != kText) return;
+    if (const sdl::Calls* desktop = sdl::video()) desktop->setClipboardText("");
 }
 
 rt::Dynamic Clipboard::getData(const rt::String& format) const {
-    if (format == kText && desktopClipboard()) {
+    const sdl::Calls* desktop = format == kText ? sdl::video() : nullptr;
+    if (desktop) {
         // The desktop's clipboard is the truth: another program may have replaced our text.
-        char* text = SDL_GetClipboardText();
+        char* text = desktop->getClipboardText();
         rt::String s(text ? text : "");
-        SDL_free(text);
+        desktop->free(text);
         return s.empty() ? rt::Dynamic() : rt::Dynamic(s);
     }
     std::lock_guard<std::mutex> g(lock_);
@@ -53,7 +48,8 @@ bool Clipboard::setData(const rt::String& format, const rt::Dynamic& data) {
         std::lock_guard<std::mutex> g(lock_);
         store_->set(format, data);
     }
-    if (format == kText && desktopClipboard()) SDL_SetClipboardText(rt::toString(data).c_str());
+    if (format != kText) return true;
+    if (const sdl::Calls* desktop = sdl::video()) desktop->setClipboardText(rt::toString(data).c_str());
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "kit/media/AudioDevice.hpp"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "kit/media/MixerLibrary.hpp"
+#include "kit/sdl/SdlLibrary.hpp"
 #include "runtime/thread/MainThread.hpp"
 
 namespace nme::audio {
@@ -70,11 +69,11 @@ void measurePeaks(int channel, void* stream, int len, void*) {
     device().slots[channel].peakRight.store(float(right) / 32768.f, std::memory_order_relaxed);
 }
 
-bool openWith(const MixerCalls& mix, const char* driver) {
-    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+bool openWith(const MixerCalls& mix, const sdl::Calls& sdl, const char* driver) {
+    if (driver) sdl.setHint(SDL_HINT_AUDIODRIVER, driver);
+    if (sdl.initSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (mix.openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl.quitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     return true;
@@ -102,12 +101,14 @@ void forgetClosedDevice(Device& d) {
 bool ensureOpen(const char** why) {
     Device& d = device();
     std::lock_guard<std::mutex> g(d.lock);
-    if (d.open && SDL_WasInit(SDL_INIT_AUDIO) == 0) forgetClosedDevice(d);
+    if (d.open && sdl::ifOpen()->wasInit(SDL_INIT_AUDIO) == 0) forgetClosedDevice(d);
     if (!d.tried) {
         d.tried = true;
-        if (const MixerCalls* mix = mixer(&d.failure)) {
+        const MixerCalls* mix = mixer(&d.failure);
+        const sdl::Calls* sdl = mix ? sdl::open(&d.failure) : nullptr;  // the mixer brought it
+        if (mix && sdl) {
             mix->init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
-            d.open = (!headless() && openWith(*mix, nullptr)) || openWith(*mix, "dummy");
+            d.open = (!headless() && openWith(*mix, *sdl, nullptr)) || openWith(*mix, *sdl, "dummy");
             if (!d.open) {
                 d.failure = "no audio output could be opened";
             } else {

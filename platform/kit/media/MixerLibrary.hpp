@@ -31,7 +31,7 @@ struct MixerCalls {
 };
 
 // Opens the shared object `file` and finds every call in it; null with the reason in `why`
-// when the file or one of the calls is missing.
+// when the file or one of the calls is missing. The mixer brings SDL with it.
 const MixerCalls* loadMixer(const char* file, std::string& why);
 
 // The process's mixer, opened once; null (with the reason in *why) when it cannot be.

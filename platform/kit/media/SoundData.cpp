@@ -1,9 +1,8 @@
 #include "kit/media/SoundData.hpp"
 
-#include <SDL.h>
-
 #include "kit/media/AudioDevice.hpp"
 #include "kit/media/MixerLibrary.hpp"
+#include "kit/sdl/SdlLibrary.hpp"
 
 namespace nme {
 
@@ -21,10 +20,11 @@ std::shared_ptr<SoundData> SoundData::decode(const uint8_t* bytes, size_t length
         *error = "no sound data";
         return nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(length));
-    Mix_Chunk* chunk = rw ? audio::mixer()->loadWavRw(rw, 1) : nullptr;  // open, so loaded
+    const sdl::Calls& sdl = *sdl::ifOpen();  // the device is open, so SDL and the mixer are loaded
+    SDL_RWops* rw = sdl.rwFromConstMem(bytes, int(length));
+    Mix_Chunk* chunk = rw ? audio::mixer()->loadWavRw(rw, 1) : nullptr;
     if (!chunk) {
-        *error = SDL_GetError();
+        *error = sdl.getError();
         return nullptr;
     }
     auto data = std::make_shared<SoundData>();

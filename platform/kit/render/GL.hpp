@@ -1,6 +1,7 @@
 #pragma once
 // The OpenGL ES 2 API the renderer uses (plus the min/max blend equations and BGRA textures
-// that every Mesa driver offers), linked directly; any current context (EGL or the window's) serves.
+// that every Mesa driver offers), opened by the first call (GlLibrary); any current context (EGL or
+// the window's) serves.
 #include <GLES2/gl2.h>
 
 #ifndef GL_MIN_EXT

@@ -1,36 +1,43 @@
 #include "kit/system/Capabilities.hpp"
 
-#include <SDL.h>
 #include <sys/utsname.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "kit/sdl/SdlLibrary.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
 
 namespace {
 
-bool videoRuns() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetNumVideoDisplays() > 0; }
+// SDL while a window's video part runs with a display to ask about.
+const sdl::Calls* display() {
+    const sdl::Calls* video = sdl::video();
+    return video && video->getNumVideoDisplays() > 0 ? video : nullptr;
+}
 
 }  // namespace
 
 double Capabilities::screenDPI() {
     float ddpi = 0, hdpi = 0, vdpi = 0;
-    if (videoRuns() && SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0 && hdpi > 0) return double(hdpi);
+    const sdl::Calls* video = display();
+    if (video && video->getDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0 && hdpi > 0) return double(hdpi);
     return 96;
 }
 
 double Capabilities::screenResolutionX() {
     SDL_DisplayMode mode;
-    if (videoRuns() && SDL_GetCurrentDisplayMode(0, &mode) == 0) return mode.w;
+    const sdl::Calls* video = display();
+    if (video && video->getCurrentDisplayMode(0, &mode) == 0) return mode.w;
     return 1024;
 }
 
 double Capabilities::screenResolutionY() {
     SDL_DisplayMode mode;
-    if (videoRuns() && SDL_GetCurrentDisplayMode(0, &mode) == 0) return mode.h;
+    const sdl::Calls* video = display();
+    if (video && video->getCurrentDisplayMode(0, &mode) == 0) return mode.h;
     return 768;
 }
 

@@ -1,13 +1,12 @@
 #include "kit/ui/Keyboard.hpp"
 
-#include <SDL.h>
-
+#include "kit/sdl/SdlLibrary.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
 
-bool Keyboard::capsLock() { return (SDL_GetModState() & KMOD_CAPS) != 0; }
-bool Keyboard::numLock() { return (SDL_GetModState() & KMOD_NUM) != 0; }
+bool Keyboard::capsLock() { return (sdl::modifierState() & KMOD_CAPS) != 0; }
+bool Keyboard::numLock() { return (sdl::modifierState() & KMOD_NUM) != 0; }
 
 #define NME_KEY_REGISTER(name, code) b.constant(#name, code);
 RT_REGISTER(Keyboard, "nme.ui.Keyboard", [](rt::ClassBuilder<Keyboard>& b) {

@@ -1,10 +1,9 @@
 #include "kit/ui/Mouse.hpp"
 
-#include <SDL.h>
-
 #include <mutex>
 
 #include "kit/errors/Error.hpp"
+#include "kit/sdl/SdlLibrary.hpp"
 #include "kit/utils/StaticProperty.hpp"
 
 namespace nme {
@@ -23,8 +22,6 @@ Pointer& pointer() {
     return *p;
 }
 
-bool videoRuns() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
-
 SDL_SystemCursor systemCursor(const rt::String& name) {
     if (name == "button" || name == "hand") return SDL_SYSTEM_CURSOR_HAND;
     if (name == "ibeam") return SDL_SYSTEM_CURSOR_IBEAM;
@@ -38,7 +35,7 @@ void Mouse::hide() {
         std::lock_guard<std::mutex> g(pointer().lock);
         pointer().visible = false;
     }
-    if (videoRuns()) SDL_ShowCursor(SDL_DISABLE);
+    if (const sdl::Calls* video = sdl::video()) video->showCursor(SDL_DISABLE);
 }
 
 void Mouse::show() {
@@ -46,7 +43,7 @@ void Mouse::show() {
         std::lock_guard<std::mutex> g(pointer().lock);
         pointer().visible = true;
     }
-    if (videoRuns()) SDL_ShowCursor(SDL_ENABLE);
+    if (const sdl::Calls* video = sdl::video()) video->showCursor(SDL_ENABLE);
 }
 
 bool Mouse::visible() {
@@ -70,14 +67,15 @@ void Mouse::set_cursor(const rt::String& cursor) {
 }
 
 void Mouse::applyToDesktop() {
-    if (!videoRuns()) return;
+    const sdl::Calls* video = sdl::video();
+    if (!video) return;
     Pointer& p = pointer();
     std::lock_guard<std::mutex> g(p.lock);
-    SDL_ShowCursor(p.visible ? SDL_ENABLE : SDL_DISABLE);
-    SDL_Cursor* shape = SDL_CreateSystemCursor(systemCursor(p.cursor));
+    video->showCursor(p.visible ? SDL_ENABLE : SDL_DISABLE);
+    SDL_Cursor* shape = video->createSystemCursor(systemCursor(p.cursor));
     if (!shape) return;
-    SDL_SetCursor(shape);
-    if (p.shape) SDL_FreeCursor(p.shape);
+    video->setCursor(shape);
+    if (p.shape) video->freeCursor(p.shape);
     p.shape = shape;
 }
 

@@ -1,22 +1,31 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "kit/app/Assets.hpp"
 #include "kit/app/InputInjection.hpp"
 #include "kit/app/Lib.hpp"
 #include "kit/app/MainLoop.hpp"
 #include "kit/app/Window.hpp"
+#include "kit/desktop/Clipboard.hpp"
 #include "kit/display/Graphics.hpp"
 #include "kit/events/KeyboardEvent.hpp"
 #include "kit/events/MouseEvent.hpp"
+#include "kit/sdl/SdlLibrary.hpp"
+#include "kit/system/Capabilities.hpp"
+#include "kit/ui/Keyboard.hpp"
+#include "kit/ui/Mouse.hpp"
 #include "SnapshotFile.hpp"
 #include "kit/utils/Timer.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "runtime/thread/MainThread.hpp"
 
 namespace nme {
 namespace {
@@ -190,6 +199,57 @@ TEST(HeadlessRun, AWindowTooLargeToDrawIsRefused) {
     });
     EXPECT_EQ(refused, "Window size 1000000000x1000000000 is beyond 16384 pixels a side");
     EXPECT_EQ(width, 64);
+}
+
+bool sdlMapped() { return ::dlopen(sdl::kLibraryFile, RTLD_NOW | RTLD_NOLOAD) != nullptr; }
+
+// A headless run draws on the GPU, copies text and answers questions about keys, pointer and
+// screen, all without SDL.
+TEST(HeadlessRun, ShowsCopiesAndAnswersWithoutLoadingSdl) {
+    const std::string snapshot = testing::TempDir() + "kit_without_sdl.png";
+    HeadlessRun run(3, snapshot.c_str());
+    std::string copied;
+    bool capsLock = true;
+    double screenWidth = 0;
+    run.run([&] {
+        Lib::get_current()->addChild(box(0, 0, 8, 8, 0xff0000));
+        Clipboard::generalClipboard()->set_text(rt::String("copied"));
+        copied = Clipboard::generalClipboard()->get_text().str();
+        capsLock = Keyboard::capsLock();
+        Mouse::hide();
+        Mouse::set_cursor(rt::String("hand"));
+        Mouse::show();
+        Mouse::set_cursor(rt::String("auto"));
+        screenWidth = Capabilities::screenResolutionX();
+    });
+    EXPECT_EQ(copied, "copied");
+    EXPECT_FALSE(capsLock);
+    EXPECT_EQ(screenWidth, 1024);
+    EXPECT_EQ(test::readSnapshot(snapshot).at(4, 4), 0xffff0000u);
+    EXPECT_FALSE(sdlMapped());
+}
+
+// At a frame every 100 s, only a wake-up ends the loop's wait in time: a job another thread
+// posts, or input pushed from another thread.
+TEST(HeadlessRun, PostedJobsAndInjectedInputWakeTheWaitingLoop) {
+    for (bool byInput : {false, true}) {
+        HeadlessRun run(3);
+        unsetenv("KESTRIN_VIRTUAL_CLOCK");
+        std::thread other;
+        const auto start = std::chrono::steady_clock::now();
+        const int status = run.run([&] {
+            listen(*Lib::get_stage(), rt::String("keyDown"), [](Event&) { Lib::exit(7); });
+            other = std::thread([byInput] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop is waiting by then
+                if (byInput) inject::key(true, 65);
+                else rt::MainThread::post([] { Lib::exit(7); });
+            });
+        }, 0.01);
+        other.join();
+        EXPECT_EQ(status, 7) << (byInput ? "input" : "job");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << (byInput ? "input" : "job");
+    }
+    EXPECT_FALSE(sdlMapped());
 }
 
 TEST(Assets, ListedAssetsAndTheMissingAssetTrace) {

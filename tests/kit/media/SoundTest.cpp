@@ -5,13 +5,12 @@
 #include <fstream>
 #include <thread>
 
-#include <SDL.h>
-
 #include "app/TempDir.hpp"
 #include "kit/media/AudioDevice.hpp"
 #include "kit/media/Sound.hpp"
 #include "kit/media/SoundMixer.hpp"
 #include "kit/net/URLRequest.hpp"
+#include "kit/sdl/SdlLibrary.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/core/Reflect.hpp"
@@ -240,7 +239,7 @@ TEST(Sound, PlaysAgainAfterSdlWasShutDown) {
     auto sound = loadedSound(writeFile(dir, "tone.wav", wavBytes(2000)), loadEvents);
     auto playing = sound->play(0, 0, nullptr);
     ASSERT_TRUE(playing);
-    SDL_Quit();  // as the end of a run does
+    nme::sdl::ifOpen()->quit();  // as the end of a run does
     Recorder ended;
     ended.listen(*playing, "soundComplete");
     auto again = rt::make<Sound>();
