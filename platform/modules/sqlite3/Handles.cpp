@@ -166,10 +166,9 @@ rt::Dynamic ResultHandle::next() {
         std::vector<Column>& columns = prepared_->columns;
         columns.resize(size_t(fieldCount_));
         for (int i = 0; i < fieldCount_; ++i) columns[size_t(i)].read(stmt, i);
-        return rt::Dynamic(rt::Anon::withShapeAndTexts(prepared_->shape, shortTextRoom(columns.data(), fieldCount_),
-                                                       [&columns](size_t i, rt::Anon::Texts& texts) {
-                                                           return columnValue(columns[i], texts);
-                                                       }));
+        return rt::Dynamic(rt::Anon::withShapeAndTexts(
+            prepared_->shape, shortTextRoom(columns.data(), fieldCount_),
+            [&columns](size_t i, rt::Anon::Texts& texts) { return columnValue(columns[i], texts); }, prepared_->spare));
     }
     rt::Ref<rt::Anon> row = rt::Anon::withShape(prepared_->shape.shape());
     for (int i = 0; i < fieldCount_; ++i) row->valueAt(prepared_->fieldOf[size_t(i)]) = columnValue(stmt, i);
