@@ -44,7 +44,7 @@ std::unique_ptr<Prepared> ConnectionHandle::takeStatement(std::string_view sql) 
 }
 
 void ConnectionHandle::giveBack(std::unique_ptr<Prepared> prepared) {
-    // The bindings stay, and so do the values they point at, until the next run binds anew.
+    // The bindings stay until the next run binds anew; nothing reads them before that.
     sqlite3_reset(prepared->stmt);
     if (!db_) {
         sqlite3_finalize(prepared->stmt);
@@ -112,13 +112,16 @@ ResultHandle::~ResultHandle() {
 }
 
 void ResultHandle::start(const rt::Dynamic& params) {
+    rt::Array* bound = nullptr;
     try {
-        bindParameters(*prepared_, params);
+        bound = bindParameters(*prepared_, params);
     } catch (...) {
         finish();
         throw;
     }
     if (prepared_ && prepared_->stmt) step();
+    // Its later steps still read the bound values, which the caller may let go once this returns.
+    if (prepared_ && bound) keepBound(*prepared_, *bound);
 }
 
 void ResultHandle::step() {

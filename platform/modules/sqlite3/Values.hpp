@@ -12,10 +12,15 @@ namespace sqlitemod {
 
 struct Prepared;
 
-// Binds `params` (an Array, or null for none) to the statement's placeholders in order. Texts
-// and buffers are bound without a copy (a copy costs SQLite an allocation per text); the
-// statement keeps them until it is bound again.
-void bindParameters(Prepared& prepared, const rt::Dynamic& params);
+// Binds `params` (an Array, or null for none) to the statement's placeholders in order and
+// returns the array. Texts and buffers are bound without a copy (a copy costs SQLite an
+// allocation per text) and without a count: the caller holds them while the request runs, and
+// a statement that is done by then is bound anew before it runs again. Texts made from other
+// values are kept by the statement.
+rt::Array* bindParameters(Prepared& prepared, const rt::Dynamic& params);
+// For a statement still stepping once its request returns: keeps the texts and buffers bound
+// from `params` until it is bound again.
+void keepBound(Prepared& prepared, const rt::Array& params);
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index);
 
