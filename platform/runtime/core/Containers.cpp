@@ -92,7 +92,7 @@ bool Anon::clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts)
         if (v.type_ < Dynamic::Type::String) continue;
         // Dropping an object here could run anything under the caller's locks.
         if (v.type_ != Dynamic::Type::String) return false;
-        if (home_ && home_->soleHolderOf(v.rawString())) ++placed;
+        if (home_ && home_->soleHolderOf(reinterpret_cast<const String&>(v.u_.s))) ++placed;
         else ownTexts = true;
     }
     // Any other count of the home is a text of the block that someone else still holds.
