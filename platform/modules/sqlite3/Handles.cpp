@@ -187,6 +187,8 @@ rt::Dynamic ResultHandle::column(int64_t index) const {
 
 void ResultHandle::finish() {
     onRow_ = pendingRow_ = false;
+    // An idle statement keeps none of its rows' texts or buffers.
+    if (prepared_) prepared_->spare = nullptr;
     if (prepared_ && prepared_->stmt) connection_->giveBack(std::move(prepared_));
     prepared_.reset();
     connection_->seat().afterStep();

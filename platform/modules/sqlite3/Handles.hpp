@@ -33,7 +33,7 @@ struct Prepared {
     std::vector<rt::Dynamic> bound;   // bound values kept alive until the next binding
     size_t boundSlots = 0;            // the placeholders the last run bound
     std::vector<Column> columns;      // the columns of the row being read
-    rt::Ref<rt::Anon> spare;          // the last row, kept so that its block serves the next one
+    rt::Ref<rt::Anon> spare;          // the last row while it runs, so that its block serves the next one
 };
 
 class ConnectionHandle final : public rt::Object, public rt::HasSharedLock {

@@ -175,6 +175,11 @@ TEST_F(RowRecord, WhatAReaderKeptOfARowStaysAsItWas) {
             EXPECT_EQ(rt::getField(Dynamic(row), String("n")).asInt(), k.n);
         }
     }
+    // Once its rows are done, the statement holds none of them.
+    auto last = db->request(String("SELECT n, s, l FROM t WHERE n = 59"));
+    rt::WeakRef<rt::Object> lastRow(last->next().asObject());
+    EXPECT_FALSE(last->hasNext());
+    EXPECT_TRUE(lastRow.expired());
 }
 
 }  // namespace
