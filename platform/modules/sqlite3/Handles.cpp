@@ -168,9 +168,10 @@ rt::Dynamic ResultHandle::next() {
         // Each column looked up once; the row's short texts go into its block.
         std::vector<Column>& columns = prepared_->columns;
         columns.resize(size_t(fieldCount_));
-        for (int i = 0; i < fieldCount_; ++i) columns[size_t(i)].read(stmt, i);
+        size_t textRoom = 0;
+        for (int i = 0; i < fieldCount_; ++i) textRoom += columns[size_t(i)].read(stmt, i);
         return rt::Dynamic(rt::Anon::withShapeAndTexts(
-            prepared_->shape, shortTextRoom(columns.data(), fieldCount_),
+            prepared_->shape, textRoom,
             [&columns](size_t i, rt::Anon::Texts& texts) { return columnValue(columns[i], texts); }, prepared_->spare));
     }
     rt::Ref<rt::Anon> row = rt::Anon::withShape(prepared_->shape.shape());
