@@ -44,7 +44,7 @@ std::unique_ptr<Prepared> ConnectionHandle::takeStatement(std::string_view sql) 
 }
 
 void ConnectionHandle::giveBack(std::unique_ptr<Prepared> prepared) {
-    // The bindings stay, and so do the values they point at, until the next run binds anew.
+    // The bindings stay until the next run binds anew; nothing reads them before that.
     sqlite3_reset(prepared->stmt);
     if (!db_) {
         sqlite3_finalize(prepared->stmt);
@@ -112,13 +112,16 @@ ResultHandle::~ResultHandle() {
 }
 
 void ResultHandle::start(const rt::Dynamic& params) {
+    rt::Array* bound = nullptr;
     try {
-        bindParameters(*prepared_, params);
+        bound = bindParameters(*prepared_, params);
     } catch (...) {
         finish();
         throw;
     }
     if (prepared_ && prepared_->stmt) step();
+    // Its later steps still read the bound values, which the caller may let go once this returns.
+    if (prepared_ && bound) keepBound(*prepared_, *bound);
 }
 
 void ResultHandle::step() {
@@ -165,11 +168,11 @@ rt::Dynamic ResultHandle::next() {
         // Each column looked up once; the row's short texts go into its block.
         std::vector<Column>& columns = prepared_->columns;
         columns.resize(size_t(fieldCount_));
-        for (int i = 0; i < fieldCount_; ++i) columns[size_t(i)].read(stmt, i);
-        return rt::Dynamic(rt::Anon::withShapeAndTexts(prepared_->shape, shortTextRoom(columns.data(), fieldCount_),
-                                                       [&columns](size_t i, rt::Anon::Texts& texts) {
-                                                           return columnValue(columns[i], texts);
-                                                       }));
+        size_t textRoom = 0;
+        for (int i = 0; i < fieldCount_; ++i) textRoom += columns[size_t(i)].read(stmt, i);
+        return rt::Dynamic(rt::Anon::withShapeAndTexts(
+            prepared_->shape, textRoom,
+            [&columns](size_t i, rt::Anon::Texts& texts) { return columnValue(columns[i], texts); }, prepared_->spare));
     }
     rt::Ref<rt::Anon> row = rt::Anon::withShape(prepared_->shape.shape());
     for (int i = 0; i < fieldCount_; ++i) row->valueAt(prepared_->fieldOf[size_t(i)]) = columnValue(stmt, i);
@@ -185,6 +188,8 @@ rt::Dynamic ResultHandle::column(int64_t index) const {
 
 void ResultHandle::finish() {
     onRow_ = pendingRow_ = false;
+    // An idle statement keeps none of its rows' texts or buffers.
+    if (prepared_) prepared_->spare = nullptr;
     if (prepared_ && prepared_->stmt) connection_->giveBack(std::move(prepared_));
     prepared_.reset();
     connection_->seat().afterStep();

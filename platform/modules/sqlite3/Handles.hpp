@@ -30,9 +30,10 @@ struct Prepared {
     std::vector<rt::String> names;    // column names
     rt::ShapeHolds shape;             // the rows' fields: each column name once, where it first comes
     std::vector<size_t> fieldOf;      // the field of each column; a repeated name's last column wins
-    std::vector<rt::Dynamic> bound;   // keeps bound texts and buffers alive until the next binding
+    std::vector<rt::Dynamic> bound;   // bound values kept alive until the next binding
     size_t boundSlots = 0;            // the placeholders the last run bound
     std::vector<Column> columns;      // the columns of the row being read
+    rt::Ref<rt::Anon> spare;          // the last row while it runs, so that its block serves the next one
 };
 
 class ConnectionHandle final : public rt::Object, public rt::HasSharedLock {

@@ -24,13 +24,11 @@ void bindOne(sqlite3_stmt* stmt, int slot, const rt::Dynamic& v, std::vector<rt:
     case rt::Dynamic::Type::Float: check(stmt, sqlite3_bind_double(stmt, slot, v.asFloat())); return;
     case rt::Dynamic::Type::String: {
         const rt::String& s = v.rawString();
-        keep.push_back(v);
         check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_STATIC, SQLITE_UTF8));
         return;
     }
     case rt::Dynamic::Type::Object:
         if (auto* bytes = v.as<rt::Bytes>()) {
-            keep.push_back(v);
             // An empty buffer has no data pointer, which SQLite would take for NULL.
             if (bytes->size() == 0) check(stmt, sqlite3_bind_zeroblob(stmt, slot, 0));
             else check(stmt, sqlite3_bind_blob64(stmt, slot, bytes->data(), bytes->size(), SQLITE_STATIC));
@@ -46,7 +44,7 @@ void bindOne(sqlite3_stmt* stmt, int slot, const rt::Dynamic& v, std::vector<rt:
 
 }  // namespace
 
-void bindParameters(Prepared& prepared, const rt::Dynamic& params) {
+rt::Array* bindParameters(Prepared& prepared, const rt::Dynamic& params) {
     sqlite3_stmt* stmt = prepared.stmt;
     rt::Array* list = nullptr;
     if (!params.isNull()) {
@@ -57,7 +55,7 @@ void bindParameters(Prepared& prepared, const rt::Dynamic& params) {
     const size_t count = list ? list->length() : 0;
     if (!stmt) {
         if (count > 0) rt::throwError(rt::String("Invalid parameters: the statement is empty"));
-        return;
+        return nullptr;
     }
     const int slots = sqlite3_bind_parameter_count(stmt);
     if (int64_t(count) > slots)
@@ -68,10 +66,15 @@ void bindParameters(Prepared& prepared, const rt::Dynamic& params) {
     std::vector<rt::Dynamic>& keep = prepared.bound;
     keep.clear();
     prepared.boundSlots = count;
-    if (!list) return;
-    keep.reserve(count);
+    if (!list) return nullptr;
     int slot = 1;
     for (const rt::Dynamic& v : list->items()) bindOne(stmt, slot++, v, keep);
+    return list;
+}
+
+void keepBound(Prepared& prepared, const rt::Array& params) {
+    for (const rt::Dynamic& v : params.items())
+        if (v.isString() || v.as<rt::Bytes>()) prepared.bound.push_back(v);
 }
 
 rt::Dynamic blobValue(sqlite3_value* value) {

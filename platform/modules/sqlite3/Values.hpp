@@ -12,12 +12,20 @@ namespace sqlitemod {
 
 struct Prepared;
 
-// Binds `params` (an Array, or null for none) to the statement's placeholders in order. Texts
-// and buffers are bound without a copy (a copy costs SQLite an allocation per text); the
-// statement keeps them until it is bound again.
-void bindParameters(Prepared& prepared, const rt::Dynamic& params);
+// Binds `params` (an Array, or null for none) to the statement's placeholders in order and
+// returns the array. Texts and buffers are bound without a copy (a copy costs SQLite an
+// allocation per text) and without a count: the caller holds them while the request runs, and
+// a statement that is done by then is bound anew before it runs again. Texts made from other
+// values are kept by the statement.
+rt::Array* bindParameters(Prepared& prepared, const rt::Dynamic& params);
+// For a statement still stepping once its request returns: keeps the texts and buffers bound
+// from `params` until it is bound again.
+void keepBound(Prepared& prepared, const rt::Array& params);
 
 rt::Dynamic columnValue(sqlite3_stmt* stmt, int index);
+
+// Texts of up to this many bytes are placed in their row's own block.
+inline constexpr size_t kShortText = 64;
 
 // A column of the row a statement stands on, looked up once: its storage class and, for a
 // text, its bytes (valid until the statement moves on).
@@ -28,21 +36,22 @@ struct Column {
     size_t length = 0;
 
     // Filled in place: a copy of a returned one would be read back in other widths than it was
-    // written, which stalls the processor once per column.
-    void read(sqlite3_stmt* stmt, int index) {
+    // written, which stalls the processor once per column. Returns the room its text takes in
+    // the row's block, so that nothing reads the fields back for it.
+    size_t read(sqlite3_stmt* stmt, int index) {
         value = sqlite3_column_value(stmt, index);
         type = sqlite3_value_type(value);
-        if (type != SQLITE_TEXT) return;
+        if (type != SQLITE_TEXT) return 0;
         auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
         text = bytes ? bytes : "";
         length = size_t(sqlite3_value_bytes(value));
+        return length <= kShortText ? rt::TextHome::footprint(length) : 0;
     }
 };
 rt::Dynamic blobValue(sqlite3_value* value);
 
 // Its value, with a text of up to kShortText bytes placed in the row's own block. Inline, as
 // it runs for every field of every row.
-inline constexpr size_t kShortText = 64;
 inline rt::Dynamic columnValue(const Column& column, rt::Anon::Texts& texts) {
     switch (column.type) {
     case SQLITE_INTEGER: {
@@ -57,15 +66,6 @@ inline rt::Dynamic columnValue(const Column& column, rt::Anon::Texts& texts) {
     case SQLITE_BLOB: return blobValue(column.value);
     default: return rt::Dynamic();
     }
-}
-
-// The room the short texts among `columns` take in a row's block.
-inline size_t shortTextRoom(const Column* columns, int count) {
-    size_t room = 0;
-    for (int i = 0; i < count; ++i)
-        if (columns[i].type == SQLITE_TEXT && columns[i].length <= kShortText)
-            room += rt::TextHome::footprint(columns[i].length);
-    return room;
 }
 
 }  // namespace sqlitemod

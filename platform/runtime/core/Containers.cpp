@@ -75,10 +75,41 @@ Ref<Anon> Anon::shapedBlock(Ref<AnonShape> shape, size_t textRoom, Texts& texts)
     record->values_ = reinterpret_cast<Dynamic*>(block + kHomeSize + sizeof(Anon));
     record->shape_ = std::move(shape);
     record->home_ = home;
+    record->textRoom_ = textRoom;
     texts.home_ = home;
     texts.next_ = block + kHomeSize + sizeof(Anon) + values;
     texts.end_ = texts.next_ + textRoom;
     return adoptNew(record);
+}
+
+bool Anon::clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts) noexcept {
+    // Checked first: what other holders did to the record happens before it is true.
+    if (!soleHolder() || shape_.get() != shape || textRoom > textRoom_) return false;
+    int placed = 0;
+    bool ownTexts = false;
+    for (size_t i = 0; i < valueSlots_; ++i) {
+        const Dynamic& v = values_[i];
+        if (v.type_ < Dynamic::Type::String) continue;
+        // Dropping an object here could run anything under the caller's locks.
+        if (v.type_ != Dynamic::Type::String) return false;
+        if (home_ && home_->soleHolderOf(reinterpret_cast<const String&>(v.u_.s))) ++placed;
+        else ownTexts = true;
+    }
+    // Any other count of the home is a text of the block that someone else still holds.
+    if (home_ && !home_->heldBy(placed + 1)) return false;
+    // The texts placed in the block go with the reset of its count below; others are let go.
+    if (ownTexts)
+        for (size_t i = 0; i < valueSlots_; ++i) {
+            Dynamic& v = values_[i];
+            if (v.isString() && !(home_ && home_->soleHolderOf(v.rawString()))) v.~Dynamic();
+        }
+    valueSlots_ = 0;
+    if (!home_) return true;
+    home_->keepOwnerOnly();
+    texts.home_ = home_;
+    texts.next_ = reinterpret_cast<char*>(values_ + shape_->size());
+    texts.end_ = texts.next_ + textRoom_;
+    return true;
 }
 
 String Anon::Texts::text(const char* bytes, size_t length) {

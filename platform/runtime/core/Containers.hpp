@@ -132,13 +132,24 @@ public:
     template <class Value>
     static Ref<Anon> withShapeAndTexts(ShapeHolds& shape, size_t textRoom, Value&& value) {
         Texts texts;
-        const size_t size = shape->size();
         Ref<Anon> record = textRoom ? shapedBlock(shape.take(), textRoom, texts) : shapedBlock(shape.take());
-        for (size_t i = 0; i < size; ++i) {
-            new (&record->values_[i]) Dynamic(value(i, texts));
-            record->valueSlots_ = i + 1;
-        }
+        record->fill(texts, value);
         return record;
+    }
+    // The same, made again in the block of `spare` (a record made here before, whose count the
+    // caller kept) when nobody else holds it or a text in it, it still has the shape's layout and
+    // holds no objects, and the texts fit: one block serves row after row while each is let go
+    // before the next is made. Otherwise in a new block. Either way `spare` then holds the record
+    // handed back as well.
+    template <class Value>
+    static Ref<Anon> withShapeAndTexts(ShapeHolds& shape, size_t textRoom, Value&& value, Ref<Anon>& spare) {
+        Texts texts;
+        if (!spare || !spare->clearForRefill(shape.shape().get(), textRoom, texts))
+            spare = textRoom ? shapedBlock(shape.take(), textRoom, texts) : shapedBlock(shape.take());
+        spare->fill(texts, value);
+        // Only `spare` can reach it, so the second count needs no atomic add.
+        spare->retainUnshared();
+        return Ref<Anon>::adopt(spare.get());
     }
 
     String toString() const override;
@@ -174,6 +185,18 @@ private:
     static Ref<Anon> shapedBlock(Ref<AnonShape> shape, size_t textRoom, Texts& texts);
     // Moves a shaped record's fields into a layout of its own.
     void ownLayout();
+    template <class Value>
+    void fill(Texts& texts, Value& value) {
+        const size_t size = shape_->size();
+        for (size_t i = 0; i < size; ++i) {
+            new (&values_[i]) Dynamic(value(i, texts));
+            valueSlots_ = i + 1;
+        }
+    }
+    // When the holder of the only count may fill the block again with a record of `shape` whose
+    // texts take `textRoom`: drops the values, points `texts` at the block's text room and says
+    // yes. Else it leaves the record as it is.
+    bool clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts) noexcept;
     using Index = std::unordered_map<String, size_t, StringHash, StringEq>;
     std::vector<std::pair<String, Dynamic>> fields_;
     // Made only once a record grows past a handful of fields.
@@ -182,6 +205,7 @@ private:
     Dynamic* values_ = nullptr;  // a shaped record's values, right after it in its block
     size_t valueSlots_ = 0;
     TextHome* home_ = nullptr;   // the head of the block when the record holds texts in it
+    size_t textRoom_ = 0;        // the room for texts after the values, when there is a home
 };
 
 inline AnonFields::Field AnonFields::Iterator::operator*() const { return {record_->nameAt(i_), record_->valueAt(i_)}; }

@@ -49,6 +49,12 @@ public:
     void releaseMany(int n) const noexcept {
         if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) destroy();
     }
+    // Whether the caller's count is the only way to reach it: no other count and no weak link,
+    // so nobody else can take a count of it either. What the last other holder did before letting
+    // go happens before a true answer.
+    bool soleHolder() const noexcept {
+        return refs_.load(std::memory_order_acquire) == 1 && weak_.load(std::memory_order_acquire) == nullptr;
+    }
 
     // The reflection class; every registered class overrides it (see RT_CLASS).
     virtual Class* getClass() const;
@@ -75,6 +81,11 @@ public:
     bool tryRetain() const noexcept;
 
 protected:
+    // One more count, for its sole holder (see soleHolder) or its maker before anyone else can see
+    // it: nobody else can change the count meanwhile, so it is raised without an atomic add.
+    void retainUnshared() const noexcept {
+        refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     // Objects are freed by their last `Ref`; classes that hand out `this` make their own
     // destructor protected too, so that they cannot live on the stack or by value.
     virtual ~Object();

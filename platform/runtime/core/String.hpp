@@ -103,6 +103,10 @@ public:
         return b && b->home && reinterpret_cast<const char*>(b) - b->home == reinterpret_cast<const char*>(this) &&
                b->refs.load(std::memory_order_acquire) == 1;
     }
+    // Whether exactly `holders` hold it (the owner and the strings placed here that are alive).
+    bool heldBy(int holders) const noexcept { return holders_.load(std::memory_order_acquire) == holders; }
+    // Its owner, the only holder left, places strings anew.
+    void keepOwnerOnly() noexcept { holders_.store(1, std::memory_order_relaxed); }
 
 private:
     std::atomic<int> holders_;

@@ -47,8 +47,7 @@ rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Re
             ~Borrowed() { slot.takeObject().detach(); }
         } borrowed(requestArgs_[2], params.get());
         rt::Dynamic handle = sqliteNative().request->call(rt::Args(requestArgs_, 3));
-        // Counted once, by the reference handed back (the list holds the other).
-        return rt::Ref<ResultSet>(new SqliteResultSet(*this, std::move(handle)));
+        return SqliteResultSet::open(*this, std::move(handle));
     } catch (const rt::Thrown& e) {
         if (!e.value().isString()) throw;
         rt::throwError(rt::String("Error while executing ") + sql + " (" + e.value().rawString() + ")");

@@ -9,9 +9,20 @@ namespace kestrin::db {
 SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handle)
     : r(std::move(handle)), connection_(&connection), lock_(connection.lock()) {
     ConnectionLock::Held held = hold();
-    // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
     hasNext();
-    if (connection.requests) connection.requests->items().emplace_back(static_cast<rt::Object*>(this));
+}
+
+rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle) {
+    // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
+    auto* set = new SqliteResultSet(connection, std::move(handle));
+    // Nobody else can reach it before the connection's lock is given back, so its counts (the
+    // caller's and the list's) are set without atomic adds.
+    set->retainUnshared();
+    if (connection.requests) {
+        set->retainUnshared();
+        connection.requests->items().emplace_back(rt::Ref<rt::Object>::adopt(set));
+    }
+    return rt::Ref<ResultSet>::adopt(set);
 }
 
 int SqliteResultSet::get_nfields() { return callWith(*sqliteNative().resultFields, r).asInt(); }

@@ -11,8 +11,9 @@ class SqliteConnection;
 class SqliteResultSet : public ResultSet {
     RT_CLASS(SqliteResultSet)
 public:
-    // Lists itself with the connection and fetches the first row.
-    SqliteResultSet(SqliteConnection& connection, rt::Dynamic r);
+    // A result set on the module's handle, with its first row fetched, listed with the
+    // connection; the count handed back is the caller's. Called under the connection's lock.
+    static rt::Ref<ResultSet> open(SqliteConnection& connection, rt::Dynamic r);
 
     rt::Dynamic r;                  // the module's result handle
     RowQueue cache;  // rows fetched and not yet handed out, oldest first
@@ -35,10 +36,12 @@ public:
     void close() override;
 
 protected:
-    // Only `make` builds one: it lists `this` with its connection.
+    // Only `open` builds one.
     ~SqliteResultSet() override = default;
 
 private:
+    // Fetches the first row.
+    SqliteResultSet(SqliteConnection& connection, rt::Dynamic r);
     // A back link: the connection owns its result sets, not the other way round.
     rt::WeakRef<SqliteConnection> connection_;
     SharedConnectionLock lock_;

@@ -8,6 +8,7 @@
 #include "app/db/Sqlite.hpp"
 #include "lua/LuaJIT.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/Containers.hpp"
 #include "runtime/core/Reflect.hpp"
 #include "runtime/text/Json.hpp"
 
@@ -118,6 +119,67 @@ TEST_F(RowRecord, TextsOutliveTheirRow) {
     EXPECT_EQ(kept[2000].rawString().view(), longText);
     EXPECT_TRUE(kept[2001].isString());
     EXPECT_EQ(kept[2001].rawString().length(), 0u);
+}
+
+// A row that its reader let go lends its block to the next one; whatever a reader still holds of
+// an earlier row, on this thread or another, keeps its values.
+TEST_F(RowRecord, WhatAReaderKeptOfARowStaysAsItWas) {
+    db->request(String("CREATE TABLE t (n INTEGER, s TEXT, l TEXT)"));
+    db->startTransaction();
+    const std::string longText(100, 'L');
+    for (int i = 0; i < 60; ++i)
+        db->request(String("INSERT INTO t VALUES (?, ?, ?)"),
+                    rt::makeArray({Dynamic(i), Dynamic("text " + std::to_string(i) + std::string(size_t(i % 7), '+')),
+                                   Dynamic(longText + std::to_string(i))}));
+    db->request(String("COMMIT"));
+    struct Kept {
+        int n;
+        Dynamic row, text;
+        rt::WeakRef<rt::Object> weak;
+    };
+    std::vector<Kept> kept;
+    std::vector<Dynamic> toOtherThread;
+    auto rs = db->request(String("SELECT n, s, l FROM t"));
+    for (int i = 0; rs->hasNext(); ++i) {
+        Dynamic row = rs->next();
+        switch (i % 6) {
+        case 0: kept.push_back({i, Dynamic(), rt::getField(row, String("s")), {}}); break;
+        case 1: kept.push_back({i, row, Dynamic(), {}}); break;
+        case 2: kept.push_back({i, Dynamic(), Dynamic(), rt::WeakRef<rt::Object>(row.asObject())}); break;
+        case 3: rt::setField(row, String("s"), Dynamic(rt::makeArray({Dynamic(i)}))); break;
+        case 4: toOtherThread.push_back(row); break;
+        default: break;  // let go at once
+        }
+        if (toOtherThread.size() == 3) {
+            std::thread reader([rows = std::move(toOtherThread)] {
+                for (const Dynamic& r : rows) EXPECT_TRUE(rt::toString(rt::getField(r, String("s"))).view().starts_with("text "));
+            });
+            reader.join();
+            toOtherThread.clear();
+        }
+    }
+    rs->close();
+    ASSERT_EQ(kept.size(), 30u);
+    for (const Kept& k : kept) {
+        const std::string text = "text " + std::to_string(k.n) + std::string(size_t(k.n % 7), '+');
+        if (!k.text.isNull()) {
+            EXPECT_EQ(k.text.rawString().view(), text);
+        }
+        if (!k.row.isNull()) {
+            EXPECT_EQ(rt::getField(k.row, String("n")).asInt(), k.n);
+            EXPECT_EQ(rt::toString(rt::getField(k.row, String("s"))).str(), text);
+            EXPECT_EQ(rt::toString(rt::getField(k.row, String("l"))).str(), longText + std::to_string(k.n));
+        }
+        // A row still reachable through a weak link is not filled again.
+        if (rt::Ref<rt::Object> row = k.weak.lock()) {
+            EXPECT_EQ(rt::getField(Dynamic(row), String("n")).asInt(), k.n);
+        }
+    }
+    // Once its rows are done, the statement holds none of them.
+    auto last = db->request(String("SELECT n, s, l FROM t WHERE n = 59"));
+    rt::WeakRef<rt::Object> lastRow(last->next().asObject());
+    EXPECT_FALSE(last->hasNext());
+    EXPECT_TRUE(lastRow.expired());
 }
 
 }  // namespace

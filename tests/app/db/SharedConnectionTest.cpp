@@ -25,7 +25,8 @@ TEST(SharedConnection, ThreadsTakeTurnsOnTheListsAndTheRowCache) {
     db->request(String("CREATE TABLE b (data BLOB)"));
     db->request(String("INSERT INTO b VALUES (zeroblob(4))"));
     // One result set read by every thread: its cached rows are shared too.
-    auto shared = db->request(String("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c"));
+    auto shared = db->request(
+        String("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x, 'row ' || x AS s FROM c"));
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -36,7 +37,11 @@ TEST(SharedConnection, ThreadsTakeTurnsOnTheListsAndTheRowCache) {
                     if (rs->get_length() != 3) ++failures;
                     if (i % 100) rs->close();  // every hundredth stays listed until the end
                     shared->hasNext();
-                    shared->next();
+                    // Rows go on whichever thread took them, while others fill the next ones.
+                    Dynamic row = shared->next();
+                    if (rt::toString(rt::getField(row, String("s"))).str() !=
+                        "row " + std::to_string(rt::getField(row, String("x")).asInt()))
+                        ++failures;
                     if (t == 0 && i % 100 == 0) db->blobOpen(String("b"), String("data"), 1)->close();
                     // Seen as a list while the others take the row waiting in front.
                     if (t == 1 && i % 10 == 0) rt::getField(Dynamic(shared), String("cache"));

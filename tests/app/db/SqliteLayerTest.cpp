@@ -339,6 +339,25 @@ TEST_F(SqliteLayer, AStatementRunAgainKeepsNoValueOfTheRunBefore) {
     EXPECT_EQ(rt::toString(Dynamic(rows)), "{{ a : 1, b : one }, { a : 2, b : null }, { a : null, b : null }}");
 }
 
+// A query's later steps still compare with its parameters after the caller let them go.
+TEST_F(SqliteLayer, ParametersOutliveTheRequestWhileRowsRemain) {
+    exec("CREATE TABLE t (n INTEGER, s TEXT, b BLOB)");
+    for (int i = 0; i < 200; ++i) {
+        auto blob = rt::make<rt::Bytes>("key", 3);
+        db->request(String("INSERT INTO t VALUES (?, ?, ?)"),
+                    rt::makeArray({Dynamic(i), Dynamic(std::string(i % 2 ? "odd " : "even ") + std::string(40, 'x')),
+                                   i % 4 == 0 ? Dynamic(blob) : Dynamic()}));
+    }
+    auto rs = db->request(String("SELECT n FROM t WHERE s = ? AND b = ?"),
+                          rt::makeArray({Dynamic("even " + std::string(40, 'x')), Dynamic(rt::make<rt::Bytes>("key", 3))}));
+    // Other texts of the same length take the memory the parameters had.
+    std::vector<String> churn;
+    for (int i = 0; i < 100; ++i) churn.emplace_back("even " + std::string(40, 'y'));
+    int count = 0;
+    while (rs->hasNext()) EXPECT_EQ(rt::getField(rs->next(), String("n")).asInt(), 4 * count++);
+    EXPECT_EQ(count, 50);
+}
+
 }  // namespace
 
 namespace {
