@@ -205,6 +205,28 @@ TEST_F(LuaValueBridgeTest, MembersByName) {
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
+// The debug library can put anything in a bound method's upvalues, or hand our metamethods
+// anything: each gives an error, none a crash.
+TEST_F(LuaValueBridgeTest, ForeignValuesInPlaceOfBoxesRaiseErrors) {
+    t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}}));
+    const char* const replacements[] = {
+        "nil", "1", "'text'", "{}", "p", "io.stdout",
+        "select(2, next(select(2, debug.getupvalue(debug.getmetatable(p).__index, 1))))",  // a member's light userdata
+    };
+    for (const char* value : replacements) {
+        const std::string chunk = std::string("local f = p.add debug.setupvalue(f, 1, ") + value +
+                                  ") local ok, e = pcall(f, 1, 2) return tostring(ok) .. ' ' .. tostring(e)";
+        EXPECT_TRUE(rt::equals(t.run(chunk), "false Bound method expected")) << value;
+    }
+    const char* const strangers[] = {"{}", "io.stdout", "print", "coroutine.create(print)"};
+    for (const char* value : strangers) {
+        const std::string chunk = std::string("local index = debug.getmetatable(p).__index "
+                                              "return select(2, pcall(index, ") + value + ", 'add'))";
+        EXPECT_TRUE(rt::equals(t.run(chunk), "Host object expected")) << value;
+    }
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
 // Numbers reach typed members without Dynamic arguments when a call gives all of them; they
 // must convert exactly as the general path does.
 TEST_F(LuaValueBridgeTest, NumbersReachTypedMembersAsReflectionConvertsThem) {

@@ -43,8 +43,23 @@ constexpr int kMembers = 1, kObjectEnvMeta = 2;
 
 // Key of the member table in the class's metatable.
 const char membersKey = 0;
-// Upvalues of a bound method: the object's userdata, the member.
-constexpr int kBoundSelf = 1, kBoundMember = 2;
+
+// What a bound method calls, read from its first upvalue on every call: one full userdata, which
+// costs less to read than light ones. The second upvalue, the object's userdata, keeps the box
+// alive. `self` points at the binding itself, so a value put in its place (debug.setupvalue)
+// is told apart without a further look at the stack.
+struct Binding {
+    const Binding* self;
+    HostBox* box;
+    const rt::Member* member;
+    LuaVm* vm;
+};
+constexpr int kBinding = 1;
+
+const Binding* bindingOf(lua_State* L) {
+    auto* binding = static_cast<const Binding*>(lua_touserdata(L, lua_upvalueindex(kBinding)));
+    return binding && binding->self == binding ? binding : nullptr;
+}
 
 int raise(lua_State* L, const char* message) {
     lua_pushstring(L, message);
@@ -79,12 +94,14 @@ bool numberArguments(lua_State* L, int first, int top, int arity, double* out) {
 // itself is always dropped: colon calls that leave optional parameters out are common, and they
 // look the same as a dot call passing the object to its own method.
 int boundMethodEntry(lua_State* L) {
-    auto* box = static_cast<HostBox*>(lua_touserdata(L, lua_upvalueindex(kBoundSelf)));
-    auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(kBoundMember)));
+    const Binding* binding = bindingOf(L);
+    if (!binding) return raise(L, "Bound method expected");
+    HostBox* box = binding->box;
+    const rt::Member* member = binding->member;
     const int top = lua_gettop(L);
     // The object's own userdata is the only Lua value whose payload is the box.
     const int first = top >= 1 && lua_touserdata(L, 1) == box ? 2 : 1;
-    int n = guarded(L, [&](LuaVm& vm) {
+    int n = guarded(L, *binding->vm, [&](LuaVm& vm) {
         if (!box->object) rt::throwError(rt::String("Host object released"));
         double numbers[rt::Member::kMaxNumberArity];
         if (member->invokeNumbers && numberArguments(L, first, top, member->arity, numbers)) {
@@ -110,8 +127,9 @@ void bindMethod(lua_State* L, const rt::Member* member) {
         lua_pushvalue(L, -1);
         lua_setfenv(L, 1);
     }
+    auto* binding = static_cast<Binding*>(lua_newuserdata(L, sizeof(Binding)));
+    *binding = {binding, boxAt(L, 1), member, &LuaVm::of(L)};
     lua_pushvalue(L, 1);
-    lua_pushlightuserdata(L, const_cast<rt::Member*>(member));
     lua_pushcclosure(L, boundMethodEntry, 2);
     lua_pushvalue(L, 2);
     lua_pushvalue(L, -2);
@@ -137,23 +155,28 @@ int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
 }
 
 int indexEntry(lua_State* L) {
-    HostBox* box = selfBox(L);
-    if (!box) return raise(L, "Host object expected");
     // One look-up in the class's member table finds fields, properties and methods; the
     // object's own environment holds only the methods bound to it.
     const rt::Member* member = memberNamedBy(L, 2);
     if (!member || member->kind == rt::Member::Kind::Method) {
-        // A method bound before, also one the object bound by its own name (below).
+        // A method bound before, also one the object bound by its own name (below). The object
+        // is checked after: something else in its place (the debug library can put it there)
+        // finds no bound method unless its own environment holds functions.
         lua_getfenv(L, 1);
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_isfunction(L, -1)) return 1;
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (lua_isfunction(L, -1)) return 1;
+        }
         lua_settop(L, 2);
+        if (!selfBox(L)) return raise(L, "Host object expected");
         if (member) {
             bindMethod(L, member);
             return 1;
         }
     }
+    HostBox* box = selfBox(L);
+    if (!box) return raise(L, "Host object expected");
     int n = guarded(L, [&](LuaVm& vm) {
         if (!member) return indexFallback(L, vm, box->object);
         pushValue(L, vm, member->get ? member->get(*member, box->object) : rt::Dynamic());
