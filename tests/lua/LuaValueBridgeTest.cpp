@@ -248,6 +248,26 @@ TEST_F(LuaValueBridgeTest, NumbersReachTypedMembersAsReflectionConvertsThem) {
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
+// Text members reach Lua through their readers, lent by a field and copied by a getter; what
+// arrives must be what the general read gives, null as nil.
+TEST_F(LuaValueBridgeTest, TextMembersReadAsTheGeneralReadGivesThem) {
+    auto probe = rt::make<Probe>(1);
+    t.vm->setVars(rt::makeAnon({{"p", probe}}));
+    const rt::String texts[] = {rt::String(), rt::String(""), rt::String("a\0b", 3), rt::String(std::string(5000, 'x')),
+                                rt::String("\xc3\xa9t\xc3\xa9")};
+    for (const rt::String& text : texts) {
+        probe->tag = text;
+        probe->set_label(text);
+        for (const char* name : {"tag", "label"}) {
+            const rt::Dynamic general = rt::getField(rt::Dynamic(probe), rt::String(name));
+            EXPECT_TRUE(rt::equals(t.run(std::string("return p.") + name), general)) << name << " " << text.length();
+            EXPECT_TRUE(rt::equals(t.run(std::string("return type(p.") + name + ")"), text.isNull() ? "nil" : "string"));
+        }
+    }
+    EXPECT_TRUE(rt::equals(t.run("p.tag = 'set' return #p.tag"), 3));
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
 // A lazy record reaches Lua as a table made field by field: its maker runs on the first read,
 // namespaces inside it are lazy too, `__fill` makes the rest, and the host reads it whole.
 TEST_F(LuaValueBridgeTest, LazyRecordsAreMadeFieldByFieldAndReadWhole) {

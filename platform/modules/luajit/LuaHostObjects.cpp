@@ -21,6 +21,7 @@ struct HostBox {
     static constexpr uint64_t kCookie = 0x6b657374726e4f62;  // "kestrnOb"
     uint64_t cookie;
     rt::Object* object;
+    LuaVm* vm;  // spares member reads and calls the look-up of the state's VM
 };
 
 HostBox* boxAt(lua_State* L, int index) {
@@ -52,7 +53,6 @@ struct Binding {
     const Binding* self;
     HostBox* box;
     const rt::Member* member;
-    LuaVm* vm;
 };
 constexpr int kBinding = 1;
 
@@ -101,7 +101,7 @@ int boundMethodEntry(lua_State* L) {
     const int top = lua_gettop(L);
     // The object's own userdata is the only Lua value whose payload is the box.
     const int first = top >= 1 && lua_touserdata(L, 1) == box ? 2 : 1;
-    int n = guarded(L, *binding->vm, [&](LuaVm& vm) {
+    int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (!box->object) rt::throwError(rt::String("Host object released"));
         double numbers[rt::Member::kMaxNumberArity];
         if (member->invokeNumbers && numberArguments(L, first, top, member->arity, numbers)) {
@@ -128,7 +128,7 @@ void bindMethod(lua_State* L, const rt::Member* member) {
         lua_setfenv(L, 1);
     }
     auto* binding = static_cast<Binding*>(lua_newuserdata(L, sizeof(Binding)));
-    *binding = {binding, boxAt(L, 1), member, &LuaVm::of(L)};
+    *binding = {binding, boxAt(L, 1), member};
     lua_pushvalue(L, 1);
     lua_pushcclosure(L, boundMethodEntry, 2);
     lua_pushvalue(L, 2);
@@ -154,6 +154,13 @@ int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
     return 1;
 }
 
+// A text member's value, lent by its reader.
+void pushText(void* state, const rt::String& text) {
+    auto* L = static_cast<lua_State*>(state);
+    if (text.isNull()) lua_pushnil(L);
+    else lua_pushlstring(L, text.data(), text.length());
+}
+
 int indexEntry(lua_State* L) {
     // One look-up in the class's member table finds fields, properties and methods; the
     // object's own environment holds only the methods bound to it.
@@ -177,8 +184,12 @@ int indexEntry(lua_State* L) {
     }
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
-    int n = guarded(L, [&](LuaVm& vm) {
+    int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (!member) return indexFallback(L, vm, box->object);
+        if (member->readText) {
+            member->readText(*member, box->object, pushText, L);
+            return 1;
+        }
         pushValue(L, vm, member->get ? member->get(*member, box->object) : rt::Dynamic());
         return 1;
     });
@@ -207,7 +218,7 @@ int arrayEntry(lua_State* L, int memberUpvalue, lua_CFunction byName, Body body)
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
     auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(memberUpvalue)));
-    int n = guarded(L, [&](LuaVm& vm) {
+    int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         const rt::Dynamic key = index >= INT32_MIN && index <= INT32_MAX ? rt::Dynamic(int(index)) : rt::Dynamic(index);
         return body(vm, box->object, *member, key);
     });
@@ -235,7 +246,7 @@ int lengthEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
     auto* length = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(1)));
-    int n = guarded(L, [&](LuaVm& vm) {
+    int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         pushValue(L, vm, length->get(*length, box->object));
         return 1;
     });
@@ -252,7 +263,7 @@ int newIndexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
     const rt::Member* member = memberNamedBy(L, 2);
-    int n = guarded(L, [&](LuaVm& vm) {
+    int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (member && member->writable()) {
             if (member->setNumber && lua_type(L, 3) == LUA_TNUMBER) member->setNumber(*member, box->object, lua_tonumber(L, 3));
             else member->set(*member, box->object, toHost(L, vm, 3));
@@ -368,11 +379,12 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
 
 }  // namespace
 
-void pushNewHostObject(lua_State* L, LuaVm&, rt::Object* object) {
+void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
     luaL_checkstack(L, 6, "host object");
     auto* box = static_cast<HostBox*>(lua_newuserdata(L, sizeof(HostBox)));
     box->cookie = HostBox::kCookie;
     box->object = nullptr;
+    box->vm = &vm;
     pushClassMetatable(L, object->getClass());
     pushKey(L, membersKey);
     lua_rawget(L, -2);
