@@ -218,11 +218,15 @@ TEST_F(LuaValueBridgeTest, ForeignValuesInPlaceOfBoxesRaiseErrors) {
                                   ") local ok, e = pcall(f, 1, 2) return tostring(ok) .. ' ' .. tostring(e)";
         EXPECT_TRUE(rt::equals(t.run(chunk), "false Bound method expected")) << value;
     }
-    const char* const strangers[] = {"{}", "io.stdout", "print", "coroutine.create(print)"};
+    // Our tables put in a stranger's environment do not make it ours.
+    const char* const strangers[] = {"{}", "io.stdout", "print", "coroutine.create(print)",
+                                     "(function() local u = newproxy() debug.setfenv(u, debug.getfenv(p)) return u end)()"};
     for (const char* value : strangers) {
-        const std::string chunk = std::string("local index = debug.getmetatable(p).__index "
-                                              "return select(2, pcall(index, ") + value + ", 'add'))";
-        EXPECT_TRUE(rt::equals(t.run(chunk), "Host object expected")) << value;
+        for (const char* key : {"'take'", "'count'", "'missing'"}) {
+            const std::string chunk = std::string("local index = debug.getmetatable(p).__index "
+                                                  "return (pcall(index, ") + value + ", " + key + "))";
+            EXPECT_TRUE(rt::equals(t.run(chunk), false)) << value << " " << key;
+        }
     }
     EXPECT_TRUE(t.errors.messages().empty());
 }

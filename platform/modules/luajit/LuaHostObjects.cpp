@@ -162,28 +162,20 @@ void pushText(void* state, const rt::String& text) {
 }
 
 int indexEntry(lua_State* L) {
-    // One look-up in the class's member table finds fields, properties and methods; the
-    // object's own environment holds only the methods bound to it.
-    const rt::Member* member = memberNamedBy(L, 2);
-    if (!member || member->kind == rt::Member::Kind::Method) {
-        // A method bound before, also one the object bound by its own name (below). The object
-        // is checked after: something else in its place (the debug library can put it there)
-        // finds no bound method unless its own environment holds functions.
-        lua_getfenv(L, 1);
-        if (lua_istable(L, -1)) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
-            if (lua_isfunction(L, -1)) return 1;
-        }
-        lua_settop(L, 2);
-        if (!selfBox(L)) return raise(L, "Host object expected");
-        if (member) {
-            bindMethod(L, member);
-            return 1;
-        }
-    }
+    // One look-up in the object's environment finds a method bound to it or, through the
+    // environment's metatable, the class's member. lua_gettable, not rawget: whatever the debug
+    // library put in the object's place gets a Lua error, not a crash.
+    lua_getfenv(L, 1);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    const auto* member = static_cast<const rt::Member*>(lua_touserdata(L, -1));
+    if (!member && lua_isfunction(L, -1)) return 1;
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
+    if (member && member->kind == rt::Member::Kind::Method) {
+        bindMethod(L, member);
+        return 1;
+    }
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (!member) return indexFallback(L, vm, box->object);
         if (member->readText) {
