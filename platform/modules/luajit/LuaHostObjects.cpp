@@ -22,6 +22,7 @@ struct HostBox {
     uint64_t cookie;
     rt::Object* object;
     LuaVm* vm;  // spares member reads and calls the look-up of the state's VM
+    bool boundMethods;  // the object has an environment of its own (below)
 };
 
 HostBox* boxAt(lua_State* L, int index) {
@@ -38,8 +39,9 @@ const char sharedMetamethods = 0;
 // The class's member table (name -> light userdata of the Member) is the first upvalue of
 // __index and __newindex, and the environment of every object of the class until the object
 // binds a method. Then the object gets an environment of its own, holding its bound methods,
-// whose metatable (second upvalue of __index) falls back to the member table. So one lookup in
-// the environment finds a bound method or the member.
+// whose metatable (second upvalue of __index) falls back to the member table. So one lookup
+// finds a bound method or the member: in the member table while the object has bound nothing,
+// in its environment after.
 constexpr int kMembers = 1, kObjectEnvMeta = 2;
 
 // Key of the member table in the class's metatable.
@@ -126,6 +128,7 @@ void bindMethod(lua_State* L, const rt::Member* member) {
         lua_setmetatable(L, -2);
         lua_pushvalue(L, -1);
         lua_setfenv(L, 1);
+        boxAt(L, 1)->boundMethods = true;
     }
     auto* binding = static_cast<Binding*>(lua_newuserdata(L, sizeof(Binding)));
     *binding = {binding, boxAt(L, 1), member};
@@ -162,16 +165,19 @@ void pushText(void* state, const rt::String& text) {
 }
 
 int indexEntry(lua_State* L) {
-    // One look-up in the object's environment finds a method bound to it or, through the
-    // environment's metatable, the class's member. lua_gettable, not rawget: whatever the debug
-    // library put in the object's place gets a Lua error, not a crash.
-    lua_getfenv(L, 1);
-    lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
-    const auto* member = static_cast<const rt::Member*>(lua_touserdata(L, -1));
-    if (!member && lua_isfunction(L, -1)) return 1;
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
+    if (box->boundMethods) {
+        // lua_gettable follows the environment's metatable to the member table.
+        lua_getfenv(L, 1);
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+    } else {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(kMembers));
+    }
+    const auto* member = static_cast<const rt::Member*>(lua_touserdata(L, -1));
+    if (!member && lua_isfunction(L, -1)) return 1;
     if (member && member->kind == rt::Member::Kind::Method) {
         bindMethod(L, member);
         return 1;
@@ -377,6 +383,7 @@ void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
     box->cookie = HostBox::kCookie;
     box->object = nullptr;
     box->vm = &vm;
+    box->boundMethods = false;
     pushClassMetatable(L, object->getClass());
     pushKey(L, membersKey);
     lua_rawget(L, -2);
