@@ -172,12 +172,12 @@ int indexEntry(lua_State* L) {
         lua_getfenv(L, 1);
         lua_pushvalue(L, 2);
         lua_gettable(L, -2);
+        if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
     } else {
         lua_pushvalue(L, 2);
         lua_rawget(L, lua_upvalueindex(kMembers));
     }
     const auto* member = static_cast<const rt::Member*>(lua_touserdata(L, -1));
-    if (!member && lua_isfunction(L, -1)) return 1;
     if (member && member->kind == rt::Member::Kind::Method) {
         bindMethod(L, member);
         return 1;
