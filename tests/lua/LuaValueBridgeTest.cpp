@@ -197,6 +197,9 @@ TEST_F(LuaValueBridgeTest, MembersByName) {
         {"return Probe.MAX", 10},
         {"return Probe.create(4).count", 4},
         {"return Probe:create(6).count", 6},
+        // p has bound methods by now: its members are found through its own environment
+        {"return p.count + p.id .. p.label", "12set"},
+        {"return p.add == p.add and p.take ~= p.add", true},
     };
     for (const auto& [chunk, expected] : cases)
         EXPECT_TRUE(rt::equals(t.run(chunk), expected)) << chunk << " gave " << rt::toString(t.run(chunk)).str();
