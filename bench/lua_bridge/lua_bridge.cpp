@@ -24,6 +24,7 @@ function readLoop(n) local s = 0 for i = 1, n do s = s + p.x end return s end
 function writeLoop(n) for i = 1, n do p.x = i end end
 function callLoop(n) local s = 0 for i = 1, n do s = s + p:add(i, 1) end return s end
 function nameLoop(n) local s = 0 for i = 1, n do s = s + #p.name end return s end
+function labelLoop(n) local s = 0 for i = 1, n do s = s + #p.label end return s end
 function childLoop(n) local c for i = 1, n do c = p:child() end return c.x end
 )";
 
@@ -33,7 +34,9 @@ public:
     double get_x() const { return x_; }
     void set_x(double x) { x_ = x; }
     double add(double a, double b) { return a + b; }
-    rt::String get_name() const { return name_; }
+    // Text getters of both forms: one lends the string it keeps, one gives a copy.
+    const rt::String& get_name() const { return name_; }
+    rt::String get_label() const { return name_; }
     rt::Ref<BenchPoint> child() {
         if (!child_) child_ = rt::make<BenchPoint>();
         return child_;
@@ -50,6 +53,7 @@ private:
 RT_REGISTER(BenchPoint, "bench.BenchPoint", [](rt::ClassBuilder<BenchPoint>& b) {
     b.property<&BenchPoint::get_x, &BenchPoint::set_x>("x")
         .property<&BenchPoint::get_name>("name")
+        .property<&BenchPoint::get_label>("label")
         .method<&BenchPoint::add>("add")
         .method<&BenchPoint::child>("child");
 });
@@ -113,7 +117,7 @@ int rawIndex(lua_State* L) {
         lua_pushnumber(L, p->x);
         return 1;
     }
-    if (std::strcmp(key, "name") == 0) {
+    if (std::strcmp(key, "name") == 0 || std::strcmp(key, "label") == 0) {
         lua_pushlstring(L, p->name.data(), p->name.size());
         return 1;
     }
@@ -175,6 +179,8 @@ void BM_MethodCall_Bridge(benchmark::State& s) { runBridge(s, "callLoop"); }
 void BM_MethodCall_Baseline(benchmark::State& s) { runBaseline(s, "callLoop"); }
 void BM_StringPropertyRead_Bridge(benchmark::State& s) { runBridge(s, "nameLoop"); }
 void BM_StringPropertyRead_Baseline(benchmark::State& s) { runBaseline(s, "nameLoop"); }
+void BM_StringPropertyCopyRead_Bridge(benchmark::State& s) { runBridge(s, "labelLoop"); }
+void BM_StringPropertyCopyRead_Baseline(benchmark::State& s) { runBaseline(s, "labelLoop"); }
 void BM_MethodReturningObject_Bridge(benchmark::State& s) { runBridge(s, "childLoop"); }
 void BM_MethodReturningObject_Baseline(benchmark::State& s) { runBaseline(s, "childLoop"); }
 
@@ -207,6 +213,8 @@ BENCHMARK(BM_MethodCall_Bridge);
 BENCHMARK(BM_MethodCall_Baseline);
 BENCHMARK(BM_StringPropertyRead_Bridge);
 BENCHMARK(BM_StringPropertyRead_Baseline);
+BENCHMARK(BM_StringPropertyCopyRead_Bridge);
+BENCHMARK(BM_StringPropertyCopyRead_Baseline);
 BENCHMARK(BM_MethodReturningObject_Bridge);
 BENCHMARK(BM_MethodReturningObject_Baseline);
 

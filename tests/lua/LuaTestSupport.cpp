@@ -6,6 +6,7 @@ RT_REGISTER(luatest::Probe, "lua.test.Probe", [](rt::ClassBuilder<luatest::Probe
     b.constructor<int>()
         .field<&luatest::Probe::count>("count")
         .readOnlyField<&luatest::Probe::id>("id")
+        .field<&luatest::Probe::tag>("tag")
         .property<&luatest::Probe::get_label, &luatest::Probe::set_label>("label")
         .method<&luatest::Probe::add>("add")
         .method<&luatest::Probe::take>("take")

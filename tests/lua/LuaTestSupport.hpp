@@ -19,6 +19,7 @@ public:
     explicit Probe(int count = 0) : count(count) {}
     int count = 0;
     int id = 7;
+    rt::String tag;
     rt::String get_label() const { return label_; }
     void set_label(rt::String label) { label_ = std::move(label); }
     int add(int a, int b) { return a + b; }

@@ -197,11 +197,40 @@ TEST_F(LuaValueBridgeTest, MembersByName) {
         {"return Probe.MAX", 10},
         {"return Probe.create(4).count", 4},
         {"return Probe:create(6).count", 6},
+        // p has bound methods by now: its members are found through its own environment
+        {"return p.count + p.id .. p.label", "12set"},
+        {"return p.add == p.add and p.take ~= p.add", true},
     };
     for (const auto& [chunk, expected] : cases)
         EXPECT_TRUE(rt::equals(t.run(chunk), expected)) << chunk << " gave " << rt::toString(t.run(chunk)).str();
     EXPECT_EQ(probe->count, 5);
     EXPECT_EQ(probe->get_label(), "set");
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
+// The debug library can put anything in a bound method's upvalues, or hand our metamethods
+// anything: each gives an error, none a crash.
+TEST_F(LuaValueBridgeTest, ForeignValuesInPlaceOfBoxesRaiseErrors) {
+    t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}}));
+    const char* const replacements[] = {
+        "nil", "1", "'text'", "{}", "p", "io.stdout",
+        "select(2, next(select(2, debug.getupvalue(debug.getmetatable(p).__index, 1))))",  // a member's light userdata
+    };
+    for (const char* value : replacements) {
+        const std::string chunk = std::string("local f = p.add debug.setupvalue(f, 1, ") + value +
+                                  ") local ok, e = pcall(f, 1, 2) return tostring(ok) .. ' ' .. tostring(e)";
+        EXPECT_TRUE(rt::equals(t.run(chunk), "false Bound method expected")) << value;
+    }
+    // Our tables put in a stranger's environment do not make it ours.
+    const char* const strangers[] = {"{}", "io.stdout", "print", "coroutine.create(print)",
+                                     "(function() local u = newproxy() debug.setfenv(u, debug.getfenv(p)) return u end)()"};
+    for (const char* value : strangers) {
+        for (const char* key : {"'take'", "'count'", "'missing'"}) {
+            const std::string chunk = std::string("local index = debug.getmetatable(p).__index "
+                                                  "return (pcall(index, ") + value + ", " + key + "))";
+            EXPECT_TRUE(rt::equals(t.run(chunk), false)) << value << " " << key;
+        }
+    }
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
@@ -223,6 +252,26 @@ TEST_F(LuaValueBridgeTest, NumbersReachTypedMembersAsReflectionConvertsThem) {
     EXPECT_TRUE(rt::equals(t.run("return p:add('3', 4) + p:add(5)"), 12));
     EXPECT_TRUE(rt::equals(t.run("return select(2, pcall(p.add, p, {}, 1))"),
                            "TypeError: lua.test.Probe.add: argument 1 must be a number, got a table"));
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
+// Text members reach Lua through their readers, lent by a field and copied by a getter; what
+// arrives must be what the general read gives, null as nil.
+TEST_F(LuaValueBridgeTest, TextMembersReadAsTheGeneralReadGivesThem) {
+    auto probe = rt::make<Probe>(1);
+    t.vm->setVars(rt::makeAnon({{"p", probe}}));
+    const rt::String texts[] = {rt::String(), rt::String(""), rt::String("a\0b", 3), rt::String(std::string(5000, 'x')),
+                                rt::String("\xc3\xa9t\xc3\xa9")};
+    for (const rt::String& text : texts) {
+        probe->tag = text;
+        probe->set_label(text);
+        for (const char* name : {"tag", "label"}) {
+            const rt::Dynamic general = rt::getField(rt::Dynamic(probe), rt::String(name));
+            EXPECT_TRUE(rt::equals(t.run(std::string("return p.") + name), general)) << name << " " << text.length();
+            EXPECT_TRUE(rt::equals(t.run(std::string("return type(p.") + name + ")"), text.isNull() ? "nil" : "string"));
+        }
+    }
+    EXPECT_TRUE(rt::equals(t.run("p.tag = 'set' return #p.tag"), 3));
     EXPECT_TRUE(t.errors.messages().empty());
 }
 

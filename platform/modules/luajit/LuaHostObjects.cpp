@@ -21,6 +21,8 @@ struct HostBox {
     static constexpr uint64_t kCookie = 0x6b657374726e4f62;  // "kestrnOb"
     uint64_t cookie;
     rt::Object* object;
+    LuaVm* vm;  // spares member reads and calls the look-up of the state's VM
+    bool boundMethods;  // the object has an environment of its own (below)
 };
 
 HostBox* boxAt(lua_State* L, int index) {
@@ -37,14 +39,29 @@ const char sharedMetamethods = 0;
 // The class's member table (name -> light userdata of the Member) is the first upvalue of
 // __index and __newindex, and the environment of every object of the class until the object
 // binds a method. Then the object gets an environment of its own, holding its bound methods,
-// whose metatable (second upvalue of __index) falls back to the member table. So one lookup in
-// the environment finds a bound method or the member.
+// whose metatable (second upvalue of __index) falls back to the member table. So one lookup
+// finds a bound method or the member: in the member table while the object has bound nothing,
+// in its environment after.
 constexpr int kMembers = 1, kObjectEnvMeta = 2;
 
 // Key of the member table in the class's metatable.
 const char membersKey = 0;
-// Upvalues of a bound method: the object's userdata, the member.
-constexpr int kBoundSelf = 1, kBoundMember = 2;
+
+// What a bound method calls, read from its first upvalue on every call: one full userdata, which
+// costs less to read than light ones. The second upvalue, the object's userdata, keeps the box
+// alive. `self` points at the binding itself, so a value put in its place (debug.setupvalue)
+// is told apart without a further look at the stack.
+struct Binding {
+    const Binding* self;
+    HostBox* box;
+    const rt::Member* member;
+};
+constexpr int kBinding = 1;
+
+const Binding* bindingOf(lua_State* L) {
+    auto* binding = static_cast<const Binding*>(lua_touserdata(L, lua_upvalueindex(kBinding)));
+    return binding && binding->self == binding ? binding : nullptr;
+}
 
 int raise(lua_State* L, const char* message) {
     lua_pushstring(L, message);
@@ -79,12 +96,14 @@ bool numberArguments(lua_State* L, int first, int top, int arity, double* out) {
 // itself is always dropped: colon calls that leave optional parameters out are common, and they
 // look the same as a dot call passing the object to its own method.
 int boundMethodEntry(lua_State* L) {
-    auto* box = static_cast<HostBox*>(lua_touserdata(L, lua_upvalueindex(kBoundSelf)));
-    auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(kBoundMember)));
+    const Binding* binding = bindingOf(L);
+    if (!binding) return raise(L, "Bound method expected");
+    HostBox* box = binding->box;
+    const rt::Member* member = binding->member;
     const int top = lua_gettop(L);
     // The object's own userdata is the only Lua value whose payload is the box.
     const int first = top >= 1 && lua_touserdata(L, 1) == box ? 2 : 1;
-    int n = guarded(L, [&](LuaVm& vm) {
+    int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (!box->object) rt::throwError(rt::String("Host object released"));
         double numbers[rt::Member::kMaxNumberArity];
         if (member->invokeNumbers && numberArguments(L, first, top, member->arity, numbers)) {
@@ -109,9 +128,11 @@ void bindMethod(lua_State* L, const rt::Member* member) {
         lua_setmetatable(L, -2);
         lua_pushvalue(L, -1);
         lua_setfenv(L, 1);
+        boxAt(L, 1)->boundMethods = true;
     }
+    auto* binding = static_cast<Binding*>(lua_newuserdata(L, sizeof(Binding)));
+    *binding = {binding, boxAt(L, 1), member};
     lua_pushvalue(L, 1);
-    lua_pushlightuserdata(L, const_cast<rt::Member*>(member));
     lua_pushcclosure(L, boundMethodEntry, 2);
     lua_pushvalue(L, 2);
     lua_pushvalue(L, -2);
@@ -136,26 +157,37 @@ int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
     return 1;
 }
 
+// A text member's value, lent by its reader.
+void pushText(void* state, const rt::String& text) {
+    auto* L = static_cast<lua_State*>(state);
+    if (text.isNull()) lua_pushnil(L);
+    else lua_pushlstring(L, text.data(), text.length());
+}
+
 int indexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
-    // One look-up in the class's member table finds fields, properties and methods; the
-    // object's own environment holds only the methods bound to it.
-    const rt::Member* member = memberNamedBy(L, 2);
-    if (!member || member->kind == rt::Member::Kind::Method) {
-        // A method bound before, also one the object bound by its own name (below).
+    if (box->boundMethods) {
+        // lua_gettable follows the environment's metatable to the member table.
         lua_getfenv(L, 1);
         lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_isfunction(L, -1)) return 1;
-        lua_settop(L, 2);
-        if (member) {
-            bindMethod(L, member);
+        lua_gettable(L, -2);
+        if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
+    } else {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(kMembers));
+    }
+    const auto* member = static_cast<const rt::Member*>(lua_touserdata(L, -1));
+    if (member && member->kind == rt::Member::Kind::Method) {
+        bindMethod(L, member);
+        return 1;
+    }
+    int n = guarded(L, *box->vm, [&](LuaVm& vm) {
+        if (!member) return indexFallback(L, vm, box->object);
+        if (member->readText) {
+            member->readText(*member, box->object, pushText, L);
             return 1;
         }
-    }
-    int n = guarded(L, [&](LuaVm& vm) {
-        if (!member) return indexFallback(L, vm, box->object);
         pushValue(L, vm, member->get ? member->get(*member, box->object) : rt::Dynamic());
         return 1;
     });
@@ -184,7 +216,7 @@ int arrayEntry(lua_State* L, int memberUpvalue, lua_CFunction byName, Body body)
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
     auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(memberUpvalue)));
-    int n = guarded(L, [&](LuaVm& vm) {
+    int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         const rt::Dynamic key = index >= INT32_MIN && index <= INT32_MAX ? rt::Dynamic(int(index)) : rt::Dynamic(index);
         return body(vm, box->object, *member, key);
     });
@@ -212,7 +244,7 @@ int lengthEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
     auto* length = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(1)));
-    int n = guarded(L, [&](LuaVm& vm) {
+    int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         pushValue(L, vm, length->get(*length, box->object));
         return 1;
     });
@@ -229,7 +261,7 @@ int newIndexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raise(L, "Host object expected");
     const rt::Member* member = memberNamedBy(L, 2);
-    int n = guarded(L, [&](LuaVm& vm) {
+    int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (member && member->writable()) {
             if (member->setNumber && lua_type(L, 3) == LUA_TNUMBER) member->setNumber(*member, box->object, lua_tonumber(L, 3));
             else member->set(*member, box->object, toHost(L, vm, 3));
@@ -345,11 +377,13 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
 
 }  // namespace
 
-void pushNewHostObject(lua_State* L, LuaVm&, rt::Object* object) {
+void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
     luaL_checkstack(L, 6, "host object");
     auto* box = static_cast<HostBox*>(lua_newuserdata(L, sizeof(HostBox)));
     box->cookie = HostBox::kCookie;
     box->object = nullptr;
+    box->vm = &vm;
+    box->boundMethods = false;
     pushClassMetatable(L, object->getClass());
     pushKey(L, membersKey);
     lua_rawget(L, -2);

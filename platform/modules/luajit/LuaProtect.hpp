@@ -34,15 +34,20 @@ int guardedIn(lua_State* L, LuaVm& vm, F&& body) {
     return -1;
 }
 
+// With the state's VM known already (a bound method keeps it).
 template <class F>
-int guarded(lua_State* L, F&& body) {
-    LuaVm& vm = LuaVm::of(L);
+int guarded(lua_State* L, LuaVm& vm, F&& body) {
     // Also when a script took the stop hook away.
     if (vm.stopped()) {
         lua_pushstring(L, kStoppedMessage);
         return -1;
     }
     return guardedIn(L, vm, std::forward<F>(body));
+}
+
+template <class F>
+int guarded(lua_State* L, F&& body) {
+    return guarded(L, LuaVm::of(L), std::forward<F>(body));
 }
 
 }  // namespace luajit

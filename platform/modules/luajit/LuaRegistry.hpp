@@ -2,10 +2,13 @@
 // The bridge's own tables in a state's registry, found by the addresses of these keys.
 #include <lua.hpp>
 
+#include <cstdint>
+
 namespace luajit {
 
 namespace registry {
-// Weak-valued: host object or host function address -> its one userdata or closure in this VM.
+// Weak-valued: host object or host function address (pushAddressKey) -> its one userdata or
+// closure in this VM.
 inline const char identity = 0;
 // Class address -> the metatable of its objects.
 inline const char classMetatables = 0;
@@ -47,10 +50,16 @@ inline void pushWeakTable(lua_State* L, const char* mode) {
     lua_setmetatable(L, -2);
 }
 
+// The identity table's key of an address: a number, which LuaJIT hashes at once where a light
+// userdata is first mapped to its memory segment. Addresses are below 2^53, so exact.
+inline void pushAddressKey(lua_State* L, const void* address) {
+    lua_pushnumber(L, lua_Number(reinterpret_cast<uintptr_t>(address)));
+}
+
 // Pushes the one userdata or closure of `address` in this VM and returns true, or pushes nothing.
 inline bool pushIdentity(lua_State* L, const void* address) {
     pushRegistryEntry(L, registry::identity);
-    lua_pushlightuserdata(L, const_cast<void*>(address));
+    pushAddressKey(L, address);
     lua_rawget(L, -2);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 2);
@@ -63,7 +72,7 @@ inline bool pushIdentity(lua_State* L, const void* address) {
 // Records the value on top as the one of `address`; the value stays on top.
 inline void recordIdentity(lua_State* L, const void* address) {
     pushRegistryEntry(L, registry::identity);
-    lua_pushlightuserdata(L, const_cast<void*>(address));
+    pushAddressKey(L, address);
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
     lua_pop(L, 1);

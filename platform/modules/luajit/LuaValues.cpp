@@ -187,19 +187,11 @@ rt::Dynamic tableToHost(lua_State* L, LuaVm& vm, int index, int depth) {
 
 }  // namespace
 
-void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth) {
-    switch (value.type()) {
-        case rt::Dynamic::Type::Null: lua_pushnil(L); return;
-        case rt::Dynamic::Type::Bool: lua_pushboolean(L, value.asBool()); return;
-        case rt::Dynamic::Type::Int:
-        case rt::Dynamic::Type::Int64:
-        case rt::Dynamic::Type::Float: lua_pushnumber(L, value.asFloat()); return;
-        case rt::Dynamic::Type::String: {
-            const rt::String& text = value.rawString();
-            lua_pushlstring(L, text.data(), text.length());
-            return;
-        }
-        case rt::Dynamic::Type::Object: break;
+void pushHeldValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth) {
+    if (value.isString()) {
+        const rt::String& text = value.rawString();
+        lua_pushlstring(L, text.data(), text.length());
+        return;
     }
     rt::Object* object = value.asObject();
     // Records and arrays (classes nothing derives from) cross by copy. Any other object that

@@ -16,8 +16,23 @@ class LuaVm;
 constexpr int kMaxNesting = 100;
 
 // Both may throw host errors and raise Lua errors: call them under `guarded`.
-void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth = 0);
+inline void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth = 0);
 rt::Dynamic toHost(lua_State* L, LuaVm& vm, int index, int depth = 0);
+
+// Strings and objects: the part of pushValue that is not inline.
+void pushHeldValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth);
+
+// Scalars inline: what member reads and calls give back, mostly.
+inline void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth) {
+    switch (value.type()) {
+        case rt::Dynamic::Type::Null: lua_pushnil(L); return;
+        case rt::Dynamic::Type::Bool: lua_pushboolean(L, value.asBool()); return;
+        case rt::Dynamic::Type::Int:
+        case rt::Dynamic::Type::Int64:
+        case rt::Dynamic::Type::Float: lua_pushnumber(L, value.asFloat()); return;
+        default: pushHeldValue(L, vm, value, depth);
+    }
+}
 
 // Whether a record is a class binding {_, new}, which reads what it lacks from its class.
 bool isBinding(const rt::Anon& record);

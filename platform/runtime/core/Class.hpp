@@ -40,6 +40,11 @@ struct Member {
     using NumberSetter = void (*)(const Member&, Object* self, double value);
     using NumberInvoker = Dynamic (*)(const Member&, Object* self, const double* args);
     static constexpr int kMaxNumberArity = 8;
+    // A text field or property read without a Dynamic: the reader hands the text to the sink,
+    // lent for the length of that call (a getter returning a reference costs no copy at all).
+    // The null string stands for null, as `get` gives it.
+    using TextSink = void (*)(void* context, const String& text);
+    using TextReader = void (*)(const Member&, Object* self, TextSink sink, void* context);
 
     String name;
     Kind kind = Kind::Field;
@@ -50,6 +55,7 @@ struct Member {
     Invoker invoke = nullptr;      // methods
     NumberSetter setNumber = nullptr;       // typed numeric fields and properties
     NumberInvoker invokeNumbers = nullptr;  // typed methods of numbers only, up to kMaxNumberArity
+    TextReader readText = nullptr;          // typed text fields and properties
     const void* context = nullptr; // member data: static storage, a closure
     const DefaultArgs* defaults = nullptr;  // typed methods: values of absent trailing parameters
     const Class* owner = nullptr;

@@ -227,6 +227,10 @@ public:
         Member m = base(name, Member::Kind::Field);
         m.signature.types = &detail::memberTypes<V>;
         m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic(static_cast<T*>(self)->*F); };
+        if constexpr (std::is_same_v<V, String>)
+            m.readText = [](const Member&, Object* self, Member::TextSink sink, void* context) {
+                sink(context, static_cast<T*>(self)->*F);
+            };
         if (writable) {
             m.set = [](const Member& mm, Object* self, const Dynamic& v) { static_cast<T*>(self)->*F = detail::written<V>(mm, v); };
             if constexpr (detail::isNumberParam<V>)
@@ -246,6 +250,10 @@ public:
         Member m = base(name, Member::Kind::Property);
         m.signature.types = &detail::memberTypes<typename detail::FnTraits<decltype(G)>::Ret>;
         m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic((static_cast<T*>(self)->*G)()); };
+        if constexpr (std::is_same_v<Plain<typename detail::FnTraits<decltype(G)>::Ret>, String>)
+            m.readText = [](const Member&, Object* self, Member::TextSink sink, void* context) {
+                sink(context, (static_cast<T*>(self)->*G)());
+            };
         if constexpr (!std::is_null_pointer_v<decltype(S)>) {
             using V = detail::Param<decltype(S), 0>;
             m.set = [](const Member& mm, Object* self, const Dynamic& v) { (static_cast<T*>(self)->*S)(detail::written<V>(mm, v)); };
