@@ -275,6 +275,28 @@ TEST_F(LuaValueBridgeTest, TextMembersReadAsTheGeneralReadGivesThem) {
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
+// A read's push can run finalizers first; one that replaces the text being read must not leave
+// the read with a freed string (under the address sanitizer this fails loudly).
+TEST_F(LuaValueBridgeTest, ATextReplacedByAFinalizerDuringItsReadArrivesWhole) {
+    auto probe = rt::make<Probe>(1);
+    t.vm->setVars(rt::makeAnon({{"p", probe}}));
+    for (int length : {100, 1000}) {
+        const rt::Dynamic bad = t.run(
+            "local n = " + std::to_string(length) + "\n"
+            "collectgarbage('setpause', 1) collectgarbage('setstepmul', 1000)\n"
+            "local function arm() getmetatable(newproxy(true)).__gc = function() p.tag = string.rep('z', n) arm() end end\n"
+            "local bad = 0\n"
+            "for i = 1, 20000 do\n"
+            "  arm() p.tag = string.rep('x', n) local v = p.tag\n"
+            "  if #v ~= n or not (v:match('^x+$') or v:match('^z+$')) then bad = bad + 1 end\n"
+            "end\n"
+            "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)\n"
+            "return bad");
+        EXPECT_TRUE(rt::equals(bad, 0)) << length;
+    }
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
 // A lazy record reaches Lua as a table made field by field: its maker runs on the first read,
 // namespaces inside it are lazy too, `__fill` makes the rest, and the host reads it whole.
 TEST_F(LuaValueBridgeTest, LazyRecordsAreMadeFieldByFieldAndReadWhole) {
