@@ -25,7 +25,7 @@ public:
     void startGl();
     void close();
 
-    rt::String get_title() const { return title_; }
+    const rt::String& get_title() const { return title_; }
     void set_title(const rt::String& t);
     int get_x() const;
     int get_y() const;

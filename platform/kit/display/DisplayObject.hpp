@@ -43,9 +43,9 @@ public:
     void set_alpha(double v);
     bool get_visible() const { return visible_; }
     void set_visible(bool v);
-    rt::String get_name() const { return name_; }
+    const rt::String& get_name() const { return name_; }
     void set_name(const rt::String& v) { name_ = v; }
-    rt::String get_blendMode() const { return blendMode_; }
+    const rt::String& get_blendMode() const { return blendMode_; }
     // The same name without a copy, for the renderer's walk.
     const rt::String& blendModeName() const { return blendMode_; }
     void set_blendMode(const rt::String& v);

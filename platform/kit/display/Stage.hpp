@@ -45,7 +45,7 @@ public:
     void set_color(int c) { color_ = c & 0xffffff; }
     rt::Ref<InteractiveObject> get_focus() const { return focus_; }
     void set_focus(const rt::Ref<InteractiveObject>& target);
-    rt::String get_displayState() const { return displayState_; }
+    const rt::String& get_displayState() const { return displayState_; }
     void set_displayState(const rt::String& state);
     rt::Dynamic get_window() const { return window_; }
     void setWindow(const rt::Dynamic& w) { window_ = w; }

@@ -12,7 +12,7 @@ public:
 
     rt::String nativePath;
 
-    rt::String get_nativePath() const { return nativePath; }
+    const rt::String& get_nativePath() const { return nativePath; }
     void set_nativePath(const rt::String& path);
     rt::String get_url() const;
     rt::String get_name() const;

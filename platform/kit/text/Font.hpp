@@ -12,7 +12,7 @@ public:
     // FontStyle and FontType values or null.
     Font(const rt::String& nameOrFile, const rt::Dynamic& style, const rt::Dynamic& type);
 
-    rt::String get_fontName() const { return fontName_; }
+    const rt::String& get_fontName() const { return fontName_; }
     rt::Dynamic get_fontStyle() const { return fontStyle_; }
     rt::Dynamic get_fontType() const { return fontType_; }
     // Whether the face this font stands for draws every character of the text.

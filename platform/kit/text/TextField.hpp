@@ -39,7 +39,7 @@ public:
     void set_width(double v);
     double get_height();
     void set_height(double v);
-    rt::String get_autoSize() const { return autoSize_; }
+    const rt::String& get_autoSize() const { return autoSize_; }
     void set_autoSize(const rt::String& v);
     bool get_wordWrap() const { return wordWrap_; }
     void set_wordWrap(bool v);
@@ -59,7 +59,7 @@ public:
     void set_backgroundColor(int v);
     int get_maxChars() const { return editor_.maxChars; }
     void set_maxChars(int v) { editor_.maxChars = std::max(0, v); }
-    rt::String get_restrict() const { return restrict_; }
+    const rt::String& get_restrict() const { return restrict_; }
     void set_restrict(const rt::String& v);
     bool get_displayAsPassword() const { return password_; }
     void set_displayAsPassword(bool v);

@@ -48,7 +48,7 @@ public:
     void set_width(double w) { width_ = w, layout(); }
     double get_height() const { return height_; }
     void set_height(double h) { height_ = h, layout(); }
-    rt::String get_text() const { return text_; }
+    const rt::String& get_text() const { return text_; }
     void set_text(const rt::String& t) { text_ = t, layout(); }
     double size;
     int color;

@@ -29,9 +29,11 @@ String::String(const char* bytes, size_t length) : buf_(allocate(length)) {
 String::String(std::string_view text) : String(text.data(), text.size()) {}
 
 String& String::operator=(const String& other) noexcept {
+    // Read before release(), which clears buf_: `other` may be this string itself.
+    Buf* const b = other.buf_;
     other.retain();
     release();
-    buf_ = other.buf_;
+    buf_ = b;
     return *this;
 }
 

@@ -30,7 +30,7 @@ public:
     rt::String request(const rt::String& uri, const rt::Dynamic& post, const rt::Dynamic& data);
 
     // The failure of the last exchange (an error status or a transport failure), null after a good one.
-    rt::String get_lastError() const { return lastError_; }
+    const rt::String& get_lastError() const { return lastError_; }
 
 private:
     rt::String send(const rt::String& uri, const rt::Dynamic& post, const rt::Dynamic& data, const rt::Ref<AccessToken>& token,

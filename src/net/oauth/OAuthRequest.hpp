@@ -35,7 +35,7 @@ public:
     rt::String baseStringURI() const;
     rt::String baseStringParameters() const;
     rt::String postDataStr() const;
-    rt::String get_error() const { return error_; }
+    const rt::String& get_error() const { return error_; }
     // Whether the last `send` got a response head at all (a status, even an error one).
     bool answered() const { return answered_; }
 

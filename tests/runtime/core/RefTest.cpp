@@ -33,3 +33,14 @@ TEST(Ref, CountsWithObjectsOwnCountNotMembersOfTheSameName) {
     }
     EXPECT_EQ(destroyed, 1);
 }
+
+// A setter handed its own field's text (`name_ = name` through a reference) keeps the text.
+TEST(Ref, ATextAssignedToItselfKeepsItsValue) {
+    for (const String& text : {String(), String(""), String("kept"), String(std::string(300, 'k'))}) {
+        String s = text;
+        const String& alias = s;
+        s = alias;
+        EXPECT_EQ(s.isNull(), text.isNull());
+        EXPECT_EQ(s.view(), text.view());
+    }
+}

@@ -10,11 +10,11 @@ class NamedAssetBase : public nme::EventDispatcher {
 public:
     explicit NamedAssetBase(rt::String name = rt::String("null"));
 
-    rt::String get_name() const { return name_; }
+    const rt::String& get_name() const { return name_; }
     void set_name(const rt::String& name) { name_ = name; }
-    rt::String get_id() const { return id_; }
+    const rt::String& get_id() const { return id_; }
     void set_id(const rt::String& id) { id_ = id; }
-    rt::String get_assetNamespace() const { return namespace_; }
+    const rt::String& get_assetNamespace() const { return namespace_; }
     virtual rt::String get_assetType() const { return rt::String(); }
     void resetAssetPath(const rt::String& name, const rt::String& ns, bool overrideOriginal = true);
     virtual void dispose() {}
