@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "LuaProtect.hpp"
 #include "LuaRegistry.hpp"
@@ -158,22 +157,15 @@ int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
     return 1;
 }
 
-// A text member's value, lent by its reader. A push can first run a collection step whose
-// finalizers run scripts, and one of them may replace the lent text: the push reads a copy of
-// our own, on the stack when short.
-void pushText(void* state, const rt::String& text) {
+// A text member's value, handed over by its reader. A push can first run a collection step
+// whose finalizers run scripts, and one of them may replace a text the object lent: the push
+// holds that text itself.
+void pushText(void* state, const rt::String& text, bool lent) {
     auto* L = static_cast<lua_State*>(state);
     if (text.isNull()) return lua_pushnil(L);
-    constexpr size_t kStackCopy = 256;
-    const size_t n = text.length();
-    if (n <= kStackCopy) {
-        char copy[kStackCopy];
-        std::memcpy(copy, text.data(), n);
-        lua_pushlstring(L, copy, n);
-        return;
-    }
+    if (!lent) return lua_pushlstring(L, text.data(), text.length());
     const rt::String held = text;
-    lua_pushlstring(L, held.data(), n);
+    lua_pushlstring(L, held.data(), held.length());
 }
 
 int indexEntry(lua_State* L) {

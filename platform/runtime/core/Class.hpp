@@ -40,10 +40,12 @@ struct Member {
     using NumberSetter = void (*)(const Member&, Object* self, double value);
     using NumberInvoker = Dynamic (*)(const Member&, Object* self, const double* args);
     static constexpr int kMaxNumberArity = 8;
-    // A text field or property read without a Dynamic: the reader hands the text to the sink,
-    // lent for the length of that call (a getter returning a reference costs no copy at all).
-    // The null string stands for null, as `get` gives it.
-    using TextSink = void (*)(void* context, const String& text);
+    // A text field or property read without a Dynamic: the reader hands the text to the sink
+    // for the length of that call (a getter returning a reference costs no copy at all).
+    // `lent` says the text is the object's own (a field, a reference), which code the sink runs
+    // could replace; otherwise the reader holds a copy. The null string stands for null, as
+    // `get` gives it.
+    using TextSink = void (*)(void* context, const String& text, bool lent);
     using TextReader = void (*)(const Member&, Object* self, TextSink sink, void* context);
 
     String name;

@@ -229,7 +229,7 @@ public:
         m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic(static_cast<T*>(self)->*F); };
         if constexpr (std::is_same_v<V, String>)
             m.readText = [](const Member&, Object* self, Member::TextSink sink, void* context) {
-                sink(context, static_cast<T*>(self)->*F);
+                sink(context, static_cast<T*>(self)->*F, true);
             };
         if (writable) {
             m.set = [](const Member& mm, Object* self, const Dynamic& v) { static_cast<T*>(self)->*F = detail::written<V>(mm, v); };
@@ -252,7 +252,8 @@ public:
         m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic((static_cast<T*>(self)->*G)()); };
         if constexpr (std::is_same_v<Plain<typename detail::FnTraits<decltype(G)>::Ret>, String>)
             m.readText = [](const Member&, Object* self, Member::TextSink sink, void* context) {
-                sink(context, (static_cast<T*>(self)->*G)());
+                sink(context, (static_cast<T*>(self)->*G)(),
+                     std::is_reference_v<typename detail::FnTraits<decltype(G)>::Ret>);
             };
         if constexpr (!std::is_null_pointer_v<decltype(S)>) {
             using V = detail::Param<decltype(S), 0>;
