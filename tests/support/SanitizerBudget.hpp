@@ -17,6 +17,14 @@ inline constexpr int kSanitizerMemoryFactor = 3;
 inline constexpr int kSanitizerMemoryFactor = 1;
 #endif
 
+// Whether a peak measured in bytes per item says anything about the code: under the address
+// sanitizer every allocation carries redzones and freed memory waits in quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPeaksPerItemMeasurable = false;
+#else
+inline constexpr bool kPeaksPerItemMeasurable = true;
+#endif
+
 inline std::chrono::seconds timeBudget(std::chrono::seconds plain) { return plain * kSanitizerSlowdown; }
 inline long memoryBudget(long plain) { return plain * kSanitizerMemoryFactor; }
 

@@ -19,8 +19,9 @@ constexpr int kLimitMs = 5000;
 constexpr int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
 // Set by a wait that a stop ended; SQLite then fails the call as busy, and the caller turns it
-// into the stop error (nothing may be thrown through SQLite itself).
-thread_local bool stoppedWhileBusy = false;
+// into the stop error (nothing may be thrown through SQLite itself). Static TLS: this module is
+// opened at run time, and its dynamic TLS blocks trip the leak checker's scan of thread storage.
+[[gnu::tls_model("initial-exec")]] thread_local bool stoppedWhileBusy = false;
 
 int waitOnce(void*, int attempt) {
     if (attempt == 0) stoppedWhileBusy = false;

@@ -98,8 +98,10 @@ TEST(LargeDocuments, APathJustUnderTheSegmentLimitIsDrawnInAFewDozenBytesAPoint)
     EXPECT_EQ(full.exitCode, 0) << "not drawn";
     // The text three times (this test's, the caller's and the document's) and the scene's steps
     // are some 40 bytes a point; segment objects for every point would be 56 more.
-    EXPECT_LT((full.peakKilobytes - empty.peakKilobytes) * 1024 / kPoints, testsupport::memoryBudget(64))
-        << "peak memory per point past its budget";
+    if (testsupport::kPeaksPerItemMeasurable) {
+        EXPECT_LT((full.peakKilobytes - empty.peakKilobytes) * 1024 / kPoints, 64)
+            << "peak memory per point past its budget";
+    }
 }
 
 TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDraw) {
