@@ -143,7 +143,6 @@ public:
 
     // ElementDocument / ReaderDocument.
     rt::Object& documentObject() override { return *this; }
-    PathParser& pathParser() override { return *mPathParser; }
     bool convertCubics() const override { return mConvertCubics; }
     double documentWidth() const override { return width; }
     double documentHeight() const override { return height; }

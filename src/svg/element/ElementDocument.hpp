@@ -2,7 +2,6 @@
 // What an element object needs of the document it belongs to: the shared readers, the Lua
 // engine and the runner of handler texts. The document (SVGData) is the one implementation.
 #include "svg/AttributeReader.hpp"
-#include "svg/PathParser.hpp"
 #include "svg/dom/NodeElement.hpp"
 
 namespace kestrin {
@@ -20,7 +19,6 @@ public:
     virtual LuaJIT* getLua() const = 0;
     // Runs the text of an on* attribute; a null text runs nothing, errors are traced.
     virtual void executeEvent(const rt::String& name, const rt::String& code) = 0;
-    virtual PathParser& pathParser() = 0;
     virtual bool convertCubics() const = 0;
 
 protected:
