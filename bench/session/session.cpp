@@ -15,7 +15,6 @@
 #include "lua/DefaultLuaVars.hpp"
 #include "lua/LuaJIT.hpp"
 #include "lua/LuaManager.hpp"
-#include "lua/WebSessionPool.hpp"
 #include "support/RatioReporter.hpp"
 
 using kestrin::lua::DefaultLuaVars;
@@ -91,63 +90,8 @@ void BM_SessionSplit(benchmark::State& state) {
     state.counters["terminate_us"] = end / n;
 }
 
-// A page's share of the cycle on the thread that runs it when the sessions are made ahead and
-// their VMs closed behind (WebSessionPool), as the page server runs them: a prepared session
-// taken, run and retired, or, when none is ready, one made and ended on the spot.
-void BM_PreparedSessionPage(benchmark::State& state) {
-    auto manager = rt::make<LuaManager>();
-    auto pool = std::make_shared<kestrin::lua::WebSessionPool>(manager);
-    const rt::String empty("");
-    double prepared = 0;
-    for (auto _ : state) {
-        if (rt::Ref<LuaSession> session = pool->take(rt::Dynamic(), rt::String("page.lua"), quietLog())) {
-            ++prepared;
-            manager->runArmedLuaInstance(empty, session);
-            pool->retire(session);
-        } else {
-            session = makeWebStyle(*manager);
-            manager->runLuaInstance(empty, session);
-            manager->terminateLuaInstance(session);
-        }
-    }
-    pool->close();
-    state.counters["prepared_share"] = prepared / double(state.iterations());
-}
-
-// The page's own steps with a prepared session, each timed apart, in microseconds per page
-// (a page that finds none ready waits for one, untimed).
-void BM_PreparedSessionSplit(benchmark::State& state) {
-    auto manager = rt::make<LuaManager>();
-    auto pool = std::make_shared<kestrin::lua::WebSessionPool>(manager);
-    const rt::String empty("");
-    double take = 0, run = 0, retire = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        rt::Ref<LuaSession> session = pool->take(rt::Dynamic(), rt::String("page.lua"), quietLog());
-        if (!session) {
-            state.PauseTiming();
-            while (!(session = pool->take(rt::Dynamic(), rt::String("page.lua"), quietLog())))
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            state.ResumeTiming();
-            t0 = Clock::now();
-        }
-        auto t1 = Clock::now();
-        manager->runArmedLuaInstance(empty, session);
-        auto t2 = Clock::now();
-        pool->retire(session);
-        auto t3 = Clock::now();
-        take += us(t0, t1), run += us(t1, t2), retire += us(t2, t3);
-    }
-    pool->close();
-    const double n = double(state.iterations());
-    state.counters["take_us"] = take / n;
-    state.counters["run_us"] = run / n;
-    state.counters["retire_us"] = retire / n;
-}
-BENCHMARK(BM_PreparedSessionSplit);
 
 BENCHMARK(BM_SessionCycle_Session);
-BENCHMARK(BM_PreparedSessionPage)->MeasureProcessCPUTime();
 BENCHMARK(BM_SessionCycle_Baseline);
 BENCHMARK(BM_SessionEveryTable_Session);
 BENCHMARK(BM_SessionEveryTableBuilt_Session);

@@ -151,17 +151,11 @@ rt::Dynamic LuaJIT::call(rt::String name, rt::Ref<rt::Array> args) {
 }
 
 void LuaJIT::terminate() {
-    closeDetached(detach());
-}
-
-rt::Dynamic LuaJIT::detach() {
     rt::Dynamic handle;
-    std::lock_guard<std::mutex> g(handleLock_);
-    std::swap(handle, handle_);
-    return handle;
-}
-
-void LuaJIT::closeDetached(const rt::Dynamic& handle) {
+    {
+        std::lock_guard<std::mutex> g(handleLock_);
+        std::swap(handle, handle_);
+    }
     if (!handle.isNull()) (*lua_block)(handle);
 }
 

@@ -30,11 +30,6 @@ public:
     // The module's VM handle; null after terminate.
     rt::Dynamic handle() const;
     void terminate();
-    // Terminates without closing the state: from the call on the host reaches the VM no more
-    // (calls see a terminated VM), and `closeDetached` of the handle returned closes it, on any
-    // thread. Null when it was terminated already.
-    rt::Dynamic detach();
-    static void closeDetached(const rt::Dynamic& handle);
     // Stops the VM where it runs and keeps it: the code inside ends, the stop is reported once
     // through the error handler ("Lua VM stopped"), and later calls into it do nothing.
     void interrupt();

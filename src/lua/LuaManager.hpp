@@ -3,7 +3,6 @@
 // owner lists of run and web sessions, the fan-out of unhandled kit errors to the sessions of the
 // failing thread, the fonts scripts registered, and the shutdown that waits for script threads.
 #include <atomic>
-#include <functional>
 
 #include "lua/LuaSession.hpp"
 #include "runtime/thread/Deque.hpp"
@@ -72,10 +71,6 @@ public:
     void webError(const rt::Ref<LuaSession>& session, int code, const rt::String& title, const rt::String& message);
     void clearLuaInstanceEvents(const rt::Ref<LuaSession>& session);
     void terminateLuaInstance(const rt::Ref<LuaSession>& session);
-    // Ends the session as terminateLuaInstance does, except that its VM's state, which the host
-    // reaches no more, is handed to `closeVm` (LuaJIT::closeDetached of it, on another thread).
-    using VmCloser = std::function<void(rt::Dynamic handle)>;
-    void retireLuaInstance(const rt::Ref<LuaSession>& session, const VmCloser& closeVm);
     void initializeTerminate();
     // Ends the run: terminates everything, waits frame by frame for script threads (bounded),
     // then calls onDone on the main thread.
@@ -126,9 +121,6 @@ public:
     // How long dispose waits for script threads blocked in native calls before it stops their
     // sessions and lets them end on their own (milliseconds).
     static int disposeWaitLimitMs;
-
-private:
-    void endSession(const rt::Ref<LuaSession>& session, const VmCloser& closeVm);
 };
 
 }  // namespace kestrin::lua

@@ -1,9 +1,9 @@
 // Runs the page server's ".lua" pages: one web session per request, run and terminated on the
-// server's worker thread before the buffered response goes out. The sessions are made ahead and
-// their VMs closed behind by the server's WebSessionPool.
+// server's worker thread before the buffered response goes out. Made, run and closed on that one
+// thread: a VM closed on another thread, its memory still in this thread's cache and allocator,
+// costs the process more than the worker saves.
 #include "lua/ApiTables.hpp"
 #include "lua/LuaManager.hpp"
-#include "lua/WebSessionPool.hpp"
 #include "net/WebServerClient.hpp"
 #include "runtime/core/Trace.hpp"
 
@@ -19,37 +19,23 @@ rt::Dynamic traceOutput() {
     return fn;
 }
 
-// The server's pool of sessions made ahead; null for a client of no server, or once the server
-// is stopping.
-std::shared_ptr<WebSessionPool> poolOf(net::WebServerClient& client, LuaManager& manager) {
-    if (!client.pages) return nullptr;
-    auto helper = client.pages->helper([&] { return std::make_shared<WebSessionPool>(rt::Ref<LuaManager>(&manager)); });
-    return std::static_pointer_cast<WebSessionPool>(helper);
-}
-
 // False while the manager ends (or without one), or when the end of the run ended the page's
 // session before the page did: the page answers 503.
 bool runPage(net::WebServerClient& client, const rt::Dynamic& managerValue, const rt::String& chunkName,
              const rt::String& text) {
     auto* manager = managerValue.as<LuaManager>();
     if (!manager || LuaManager::isLuaTerminating) return false;
-    std::shared_ptr<WebSessionPool> pool = poolOf(client, *manager);
-    const rt::Dynamic clientValue(&client);
-    rt::Ref<LuaSession> session = pool ? pool->take(clientValue, chunkName, traceOutput()) : nullptr;
-    const bool prepared = bool(session);
-    if (!prepared)
-        session = manager->makeLuaInstance(LuaManager::luaWebSessions(), chunkName, false, clientValue, traceOutput(),
-                                           rt::Dynamic(), makeProjectTable());
+    rt::Ref<LuaSession> session = manager->makeLuaInstance(LuaManager::luaWebSessions(), chunkName, false,
+                                                           rt::Dynamic(&client), traceOutput(), rt::Dynamic(),
+                                                           makeProjectTable());
     if (!session) return false;
     // A page that runs too long, or outlives its server, is ended through its session's stop.
     rt::Ref<LuaManager> owner(manager);
     client.watchPage([owner, session] { owner->terminateLuaInstance(session); });
-    if (prepared) manager->runArmedLuaInstance(text, session);
-    else manager->runLuaInstance(text, session);
+    manager->runLuaInstance(text, session);
     // Ended meanwhile by the end of the run: what the page wrote is cut short, not an answer.
     const bool endedByTheRun = !session->isAlive();
-    if (pool) pool->retire(session);
-    else manager->terminateLuaInstance(session);
+    manager->terminateLuaInstance(session);
     return !endedByTheRun;
 }
 

@@ -117,13 +117,7 @@ rt::Ref<LuaSession> firstLiveChild(const LuaSession& session) {
 
 }  // namespace
 
-void LuaManager::terminateLuaInstance(const rt::Ref<LuaSession>& session) { endSession(session, nullptr); }
-
-void LuaManager::retireLuaInstance(const rt::Ref<LuaSession>& session, const VmCloser& closeVm) {
-    endSession(session, closeVm);
-}
-
-void LuaManager::endSession(const rt::Ref<LuaSession>& session, const VmCloser& closeVm) {
+void LuaManager::terminateLuaInstance(const rt::Ref<LuaSession>& session) {
     if (!session) return;
     // Children first, each taking the lock itself. The list changes meanwhile (a child that
     // ends with nothing open leaves it), so each round takes the first child not yet ended.
@@ -134,12 +128,7 @@ void LuaManager::endSession(const rt::Ref<LuaSession>& session, const VmCloser& 
     session->logLua = rt::Dynamic();
     guarded("", [&] {
         clearLuaInstanceEvents(session);
-        if (!session->lua) return;
-        if (closeVm) {
-            if (rt::Dynamic handle = session->lua->detach(); !handle.isNull()) closeVm(std::move(handle));
-        } else {
-            session->lua->terminate();
-        }
+        if (session->lua) session->lua->terminate();
     });
     if (session->isScriptThread() && session->thread)
         guarded("", [&] { session->thread->sendMessage(rt::Dynamic()); });

@@ -3,7 +3,6 @@
 namespace kestrin::net {
 
 PageWatch::~PageWatch() {
-    closeHelper();
     {
         std::lock_guard<std::mutex> g(lock_);
         quit_ = true;
@@ -59,23 +58,6 @@ void PageWatch::stopAll() {
     }
     changed_.notify_all();
     if (stop) stop();
-    closeHelper();
-}
-
-std::shared_ptr<PageWatch::Helper> PageWatch::helper(const std::function<std::shared_ptr<Helper>()>& make) {
-    std::lock_guard<std::mutex> g(helperLock_);
-    if (!helper_ && !helperClosed_) helper_ = make();
-    return helper_;
-}
-
-void PageWatch::closeHelper() {
-    std::shared_ptr<Helper> helper;
-    {
-        std::lock_guard<std::mutex> g(helperLock_);
-        helperClosed_ = true;
-        helper.swap(helper_);
-    }
-    if (helper) helper->close();
 }
 
 void PageWatch::watch() {

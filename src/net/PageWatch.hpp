@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,20 +25,8 @@ public:
     // The page has returned: how it ended.
     Outcome end();
     // Stops the running page and every later one; the server is going. A page that stops its own
-    // server is left to finish. Closes the helper.
+    // server is left to finish.
     void stopAll();
-
-    // What the page runner keeps for the server's pages (sessions made ahead of them).
-    class Helper {
-    public:
-        virtual ~Helper() = default;
-        // Lets go of everything; called once, on the thread that stops or ends the server.
-        virtual void close() = 0;
-    };
-    // The server's helper, made by `make` on the first call; null once the server is stopping.
-    std::shared_ptr<Helper> helper(const std::function<std::shared_ptr<Helper>()>& make);
-    // Closes the helper and makes no other one: the server has stopped or ended.
-    void closeHelper();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -57,10 +44,6 @@ private:
     bool stopping_ = false;
     bool quit_ = false;
     std::thread watcher_;  // made with the first limited page
-
-    std::mutex helperLock_;  // leaf lock; never held while the helper closes
-    std::shared_ptr<Helper> helper_;
-    bool helperClosed_ = false;
 };
 
 }  // namespace kestrin::net

@@ -72,14 +72,7 @@ WebServer::WebServer(String host, int port, String r, Dynamic manager)
 
 void WebServer::start() {
     rt::writeErr("Starting webserver: " + host.str() + ":" + std::to_string(port) + ":" + root.str() + "\n");
-    try {
-        ThreadSocketServer::start();
-    } catch (...) {
-        pages->closeHelper();
-        throw;
-    }
-    // What the pages kept goes with the server.
-    pages->closeHelper();
+    ThreadSocketServer::start();
 }
 
 void WebServer::error(const String& text) {

@@ -104,8 +104,7 @@ TEST_F(LuaWebTest, PagesReadTheRequestAndWriteTheResponse) {
 
 TEST_F(LuaWebTest, EveryPageGetsAnUnusedSessionForItsOwnRequest) {
     start();
-    // More pages than sessions are kept ready, one after another: some take a session made
-    // ahead of them, others make their own.
+    // Pages one after another on the one worker: none sees what an earlier one left.
     for (int n = 1; n <= 12; ++n) {
         const std::string got = ask(port, "GET /leak.lua?n=" + std::to_string(n) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         EXPECT_NE(got.find("\r\n\r\n" + std::to_string(n) + ":nil:nil:nil"), std::string::npos) << got;

@@ -1,6 +1,6 @@
 // ".lua" pages of the page server run in web sessions: a failing page answers 500 with the
 // Lua message, a page while the sessions end answers 503, and no web session outlives its page
-// or, for those made ahead of their pages, the server.
+// or the server.
 #include <unistd.h>
 
 #include <chrono>
@@ -71,7 +71,7 @@ size_t joinedSessions() {
     return size_t(LuaManager::luaInstanceUnhandledExceptions()->length());
 }
 
-TEST_F(WebPages, TheSessionsMadeAheadEndWithTheServer) {
+TEST_F(WebPages, NoSessionOutlivesTheServer) {
     const size_t before = joinedSessions();
     const std::string fine = curl(port, "/fine.lua");
     EXPECT_EQ(fine.substr(fine.size() - 4), " 200") << fine;
