@@ -56,7 +56,8 @@ void stopTimers(LuaSession& session) {
     for (rt::Dynamic timer; !(timer = takeLast(session.timers)).isNull();)
         guarded("", [&] {
             call(timer, "stop");
-            dropHooks(timer, "__onTimerStop", "__onTimerStart");
+            // The timer's own thread may be using its hooks meanwhile.
+            if (auto* kitTimer = timer.as<nme::Timer>()) kitTimer->dropHooks();
         });
     session.timers = nullptr;
 }

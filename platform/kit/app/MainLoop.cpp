@@ -64,7 +64,7 @@ MainLoop::MainLoop(Stage& stage, Window& window, const RunOptions& options)
     : stage_(stage), window_(window), options_(options) {
     currentLoop = this;
     stage_.setHost(this);
-    if (options_.virtualClock) PollTimer::setClock([this] { return virtualMs_; });
+    if (options_.virtualClock) PollTimer::setClock([this] { return virtualNow(); });
     if (!options_.headless) sdl_ = sdl::video();
     if (sdl_) {
         if (!wakeEvent) wakeEvent = sdl_->registerEvents(1);
@@ -166,7 +166,7 @@ bool MainLoop::step() {
     if (drawn) window_.present();
     ++frames_;
     const double period = 1000.0 / (stage_.get_frameRate() > 0 ? stage_.get_frameRate() : 60);
-    if (options_.virtualClock) virtualMs_ += period;
+    if (options_.virtualClock) virtualMs_.store(virtualNow() + period, std::memory_order_relaxed);
     if (options_.frames >= 0 && frames_ >= options_.frames) return false;
     return !exitRequested_;
 }

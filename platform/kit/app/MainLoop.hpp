@@ -51,7 +51,7 @@ public:
     int exitCode() const;
     static void noteFailure();
     long frameCount() const { return frames_; }
-    double virtualNow() const { return virtualMs_; }
+    double virtualNow() const { return virtualMs_.load(std::memory_order_relaxed); }
 
     static MainLoop* current();
     // What the window's close asks for. Without a handler the loop ends with status 0; a host
@@ -83,7 +83,7 @@ private:
     bool redrawAsked_ = true;      // the window lost its picture (exposed), or none was drawn yet
     RunOptions options_;
     long frames_ = 0;
-    double virtualMs_ = 0;
+    std::atomic<double> virtualMs_{0};  // read by timers made on script threads
     double nextFrameMs_ = 0;
     std::atomic<bool> exitRequested_{false};
     int exitCode_ = 0;

@@ -1,6 +1,7 @@
 #include "kit/utils/PollTimer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,10 @@ std::vector<std::shared_ptr<PollTimer::State>>& timers() {
     static auto* list = new std::vector<std::shared_ptr<PollTimer::State>>();
     return *list;
 }
+// A set clock is read and replaced under its lock: timers are made on script threads while the
+// main loop swaps the clock of a test run.
+std::mutex clockLock;
+std::atomic<bool> clockSet{false};
 PollTimer::Clock& clock() {
     static PollTimer::Clock c;
     return c;
@@ -34,12 +39,21 @@ PollTimer::Clock& clock() {
 }  // namespace
 
 double PollTimer::now() {
-    if (auto& c = clock()) return c();
+    if (clockSet.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> g(clockLock);
+        if (auto& c = clock()) return c();
+    }
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-void PollTimer::setClock(Clock c) { clock() = std::move(c); }
+void PollTimer::setClock(Clock c) {
+    Clock old;
+    std::lock_guard<std::mutex> g(clockLock);
+    old.swap(clock());
+    clock() = std::move(c);
+    clockSet.store(bool(clock()), std::memory_order_release);
+}
 
 PollTimer::PollTimer(double periodMs, std::function<void()> run) : state_(std::make_shared<State>()) {
     state_->period = std::max(0.0, periodMs);

@@ -1,6 +1,7 @@
 #include "kit/utils/Timer.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "kit/events/KitError.hpp"
 #include "kit/events/TimerEvent.hpp"
@@ -15,15 +16,25 @@ Timer::Timer(double delay, int repeatCount_) : repeatCount(repeatCount_), _delay
 // Once the owner has ended its hooks are dropped.
 bool Timer::ownerEnded() {
     if (!hooksAlive_ || hooksAlive_->load()) return false;
-    __onTimerStart = nullptr;
-    __onTimerStop = nullptr;
+    dropHooks();
     return true;
 }
 
-void Timer::callHook(rt::Dynamic& hook) {
+void Timer::dropHooks() {
+    rt::Dynamic start, stop;  // released outside the lock: a hook's closure may own this timer
+    std::lock_guard<std::mutex> hold(timerLock_);
+    std::swap(start, __onTimerStart);
+    std::swap(stop, __onTimerStop);
+}
+
+void Timer::callHook(const rt::Dynamic& hook) {
     if (ownerEnded()) return;
-    if (hook.isNull()) return;
-    rt::Dynamic fn = hook;
+    rt::Dynamic fn;
+    {
+        std::lock_guard<std::mutex> hold(timerLock_);
+        fn = hook;
+    }
+    if (fn.isNull()) return;
     const rt::Dynamic args[] = {rt::Dynamic(this)};
     rt::callFunction(fn, rt::Args(args));
 }

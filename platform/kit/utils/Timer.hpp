@@ -33,13 +33,15 @@ public:
     // Ties the timer to a session: once `alive` reads false the hooks are dropped, never
     // called, and the timer neither starts nor ticks any more.
     void bindHooks(std::shared_ptr<const std::atomic<bool>> alive) { hooksAlive_ = std::move(alive); }
+    // Lets go of both hooks; safe beside a start or stop on another thread.
+    void dropHooks();
 
 private:
     bool ownerEnded();
-    void callHook(rt::Dynamic& hook);
+    void callHook(const rt::Dynamic& hook);
     void stopUnderlying();
     std::shared_ptr<const std::atomic<bool>> hooksAlive_;
-    std::mutex timerLock_;  // start and stop may come from two threads
+    std::mutex timerLock_;  // start, stop and the hooks may be reached from two threads
 };
 
 }  // namespace nme
