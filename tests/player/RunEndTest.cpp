@@ -136,6 +136,7 @@ TEST(RunEnd, APageCutShortByTheEndOfTheRunAnswers503) {
 // The first signal stops the VMs where they run: the loop ends with "Lua VM stopped", the run
 // ends with its teardown, and the status tells which signal it was.
 TEST(RunEnd, FirstSignalEndsARunawayScript) {
+    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
     for (const char* bundle : {"loop_at_top", "loop_in_frame"})
         for (int signal : {SIGTERM, SIGINT}) {
             Played played{{}, freshCopy(bundle)};
@@ -189,7 +190,9 @@ TEST(RunEnd, ScriptThreadsThatEndGiveTheirMemoryBack) {
     long before = 0, after = 0;
     ASSERT_EQ(std::sscanf(e.out.c_str(), "[print @/Main.lua]:%*d: rss %ld %ld", &before, &after), 2) << e.out;
     EXPECT_EQ(e.status, 0);
-    EXPECT_LT(after - before, testsupport::memoryBudget(6 * 1024)) << "kB of resident memory grown over 2,000 threads";
+    if (testsupport::kPeaksPerItemMeasurable) {
+        EXPECT_LT(after - before, testsupport::memoryBudget(6 * 1024)) << "kB of resident memory grown over 2,000 threads";
+    }
 }
 
 TEST(RunEnd, TwoHundredRestartsLeaveNothingBehind) {

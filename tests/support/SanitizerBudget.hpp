@@ -18,11 +18,20 @@ inline constexpr int kSanitizerMemoryFactor = 1;
 #endif
 
 // Whether a peak measured in bytes per item says anything about the code: under the address
-// sanitizer every allocation carries redzones and freed memory waits in quarantine.
-#if defined(__SANITIZE_ADDRESS__)
+// sanitizer every allocation carries redzones and freed memory waits in quarantine, and the
+// thread sanitizer keeps memory for every thread that ever ran.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kPeaksPerItemMeasurable = false;
 #else
 inline constexpr bool kPeaksPerItemMeasurable = true;
+#endif
+
+// Whether a signal reaches a process busy in compiled script code: the thread sanitizer holds
+// signals back until the thread next enters a function it intercepts.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kSignalsReachBusyCode = false;
+#else
+inline constexpr bool kSignalsReachBusyCode = true;
 #endif
 
 inline std::chrono::seconds timeBudget(std::chrono::seconds plain) { return plain * kSanitizerSlowdown; }

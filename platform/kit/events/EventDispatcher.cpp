@@ -65,15 +65,17 @@ void EventDispatcher::addEventListener(const rt::String& type, const rt::Dynamic
     // A listener under no type would never fire: the caller's mistake is named now.
     if (type.isNull()) rt::throwError(rt::String("TypeError: addEventListener: the event type must be a string, got nil"));
     auto entry = rt::make<Listener>(listener, useCapture, priority, useWeakReference);
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        hasMap_ = true;
-        map_[type].push_back(entry);
-    }
+    // The sessions stamp the entry before it is listed: once listed, other threads read its
+    // owner (the end of a session removes what it owns).
     for (size_t i = 0;; ++i) {
         rt::Dynamic session = sessionAt(i);
         if (session.isNull()) break;
         notifyAdded(session, *this, *entry);
+    }
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        hasMap_ = true;
+        map_[type].push_back(entry);
     }
     if (priority != 0) {
         std::lock_guard<std::mutex> g(lock_);
