@@ -19,6 +19,7 @@ TEST(HttpUrl, SplitsAddresses) {
         {"https://h.io:8443", true, true, "h.io", 8443, "/"},
         {"ftp://files", true, false, "ftp", 80, "://files"},
         {"http://h/a b", true, false, "h", 80, "/a%20b"},
+        {"http://h/a\tb\x01\x7f", true, false, "h", 80, "/a%09b%01%7F"},
         {"", false, false, "", 0, ""}, {"/path", false, false, "", 0, ""},
         {"http://h/\r\nX: y", false, false, "", 0, ""}, {"http://h/a\n", false, false, "", 0, ""},
         {"http://h:0/", false, false, "", 0, ""}, {"http://h:70000/", false, false, "", 0, ""},

@@ -111,7 +111,8 @@ SocketDescriptor::Wait SocketDescriptor::wait(const Use& held, short events, int
     for (;;) {
         int remaining = -1;
         if (timeoutMs >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Rounded up: a wait never ends before its time, which callers that keep deadlines rely on.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             remaining = left > 0 ? int(left) : 0;
         }
         int n;
