@@ -77,4 +77,7 @@ TEST(ChunkDecoder, DecodesHoweverTheBytesAreSplit) {
     for (const char* bad : {"zz\r\n", "5x\r\nhello", "80000000\r\n", "FFFFFFFFFFFF\r\n", "5\n"})
         EXPECT_EQ(decode(bad, 0).first, ChunkDecoder::Result::Invalid) << bad;
     EXPECT_EQ(decode(std::string(2000, '1'), 0).first, ChunkDecoder::Result::Invalid) << "a size line never ends";
+    const std::string longExtension = "3;" + std::string(1100, 'e') + "\r\nabc\r\n0\r\n\r\n";
+    for (size_t step : {size_t(0), size_t(7)})
+        EXPECT_EQ(decode(longExtension, step).first, ChunkDecoder::Result::Invalid) << "an over-long size line, in pieces of " << step;
 }

@@ -253,6 +253,7 @@ RT_REGISTER(Socket, "sys.net.Socket", [](ClassBuilder<Socket>& b) {
         .readOnlyField<&Socket::input>("input")
         .readOnlyField<&Socket::output>("output")
         .field<&Socket::custom>("custom")
+        .field<&Socket::maxReadBytes>("maxReadBytes")
         .method<&Socket::connect>("connect(host, port)")
         .method<&Socket::bind>("bind(host, port)")
         .method<&Socket::listen>("listen(connections)")

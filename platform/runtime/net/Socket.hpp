@@ -27,6 +27,9 @@ public:
     Ref<Input> input;
     Ref<Output> output;
     Dynamic custom;  // free for the socket's user
+    // The most bytes one read of `input` gathers (read, readAll, readUntil, readLine), so that a
+    // peer that never sends the end asked for costs bounded memory; zero or negative: no bound.
+    int maxReadBytes = 256 << 20;
 
     // `host` is a Host or a name to resolve. Throws "Failed to connect on " + host + ":" + port;
     // a socket that was not yet bound or connected releases its descriptor when connect fails.
