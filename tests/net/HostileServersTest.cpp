@@ -230,6 +230,17 @@ TEST(HostileServers, RedirectsThatLoopOrLeaveTheWeb) {
         EXPECT_TRUE(events->seen.empty()) << location;
         EXPECT_TRUE(loader->data.isNull()) << location;
     }
+    // A lone CR or LF in a location is no address.
+    for (const char* location : {"/a\rb", "/a\nb"}) {
+        HostilePeer peer([location](rt::Socket& c, auto&) {
+            c.write(String(std::string("HTTP/1.1 302 Found\r\nLocation: ") + location + "\r\nContent-Length: 0\r\n\r\n"));
+        });
+        auto loader = rt::make<URLLoader>(rt::make<nme::URLRequest>(String(peer.url())));
+        auto events = watch(loader);
+        pollWhileActive();
+        EXPECT_EQ(events->seen, std::vector<std::string>{"ioError"}) << location;
+        EXPECT_EQ(peer.connections, 1) << location;
+    }
     // Control bytes in a location never reach a request line as they are.
     HostilePeer target([](rt::Socket& c, const std::string& request) {
         const std::string line = request.substr(0, request.find("\r\n"));
