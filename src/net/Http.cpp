@@ -238,10 +238,11 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
     } catch (...) {
         String why = rt::describeCurrentException();
         const bool cutShort = x.sock->deadlinePassed();
+        const bool headLate = x.headEnd && Exchange::Clock::now() >= *x.headEnd;
         x.sock->setDeadline(std::nullopt);
         if (cutShort && rt::io::isError(rt::currentExceptionValue(), rt::io::ErrorKind::Blocked))
-            why = x.headEnd ? String("Response head took longer than " + text(Dynamic(headTimeout)) + " seconds")
-                            : String("Exchange took longer than " + text(Dynamic(transferTimeout)) + " seconds");
+            why = headLate ? String("Response head took longer than " + text(Dynamic(headTimeout)) + " seconds")
+                           : String("Exchange took longer than " + text(Dynamic(transferTimeout)) + " seconds");
         try {
             x.sock->close();
         } catch (...) {

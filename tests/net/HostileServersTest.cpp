@@ -9,7 +9,11 @@
 #include "net/Http.hpp"
 #include "net/URLLoader.hpp"
 #include "runtime/core/Function.hpp"
+#include "runtime/net/Certificate.hpp"
+#include "runtime/net/Key.hpp"
+#include "runtime/net/SslSocket.hpp"
 #include "support/HostilePeer.hpp"
+#include "support/NetTestSupport.hpp"
 
 using namespace kestrin::net;
 using nettest::HostilePeer;
@@ -136,6 +140,8 @@ TEST(HostileServers, SilentAndTricklingServersAreCutOff) {
          "Exchange took longer than 0.4 seconds"},
         {"a trickling head", [&](rt::Socket& c, auto&) { HostilePeer::trickle(c, head, 20ms); }, 10, 0.3, 3600,
          "Response head took longer than 0.3 seconds"},
+        {"interim answers without end", [](rt::Socket& c, auto&) { HostilePeer::endlessly(c, "HTTP/1.1 100 Continue\r\n\r\n"); },
+         10, 0.3, 3600, "Response head took longer than 0.3 seconds"},
         {"a trickling body", [&](rt::Socket& c, auto&) {
              c.write(String(head));
              HostilePeer::trickle(c, std::string(100, 'x'), 20ms);
@@ -253,4 +259,39 @@ TEST(HostileServers, RedirectsThatLoopOrLeaveTheWeb) {
     watch(loader);
     pollWhileActive();
     EXPECT_EQ(loader->data, Dynamic("GET /a%09b%01%7F%20c HTTP/1.1"));
+}
+
+// A TLS server that says goodbye (close_notify) before the announced body is whole has cut the
+// body short; the client says so instead of taking what came as the whole.
+TEST(HostileServers, ACloseNotifyInsideTheBodyIsATruncation) {
+    const nettest::TestPki& pki = nettest::TestPki::get();
+    auto listener = rt::make<rt::SslSocket>();
+    listener->setCertificate(rt::Certificate::loadFile(String(pki.serverPem)), rt::Key::loadFile(String(pki.serverKey), false, String()));
+    listener->bind(Dynamic("127.0.0.1"), 0);
+    listener->listen(1);
+    listener->setTimeout(5);
+    std::thread server([&] {
+        try {
+            Ref<rt::Socket> c = listener->accept();
+            c->setTimeout(5);
+            while (c->input->readLine().view() != "") {
+            }
+            c->write(String(kOk + "Content-Length: 10\r\n\r\nabc"));
+            c->close();
+        } catch (...) {
+        }
+    });
+    auto http = rt::make<Http>(String("https://localhost:" + std::to_string(listener->host()->get("port").asInt()) + "/"));
+    auto errors = std::make_shared<std::vector<std::string>>();
+    http->onError = Dynamic(rt::makeFunction(1, [errors](rt::Args a) {
+        errors->push_back(rt::toString(a[0]).str());
+        return Dynamic();
+    }));
+    auto sock = rt::make<rt::SslSocket>();
+    sock->setCA(rt::Certificate::loadFile(String(pki.caPem)));
+    auto body = rt::make<rt::BytesOutput>();
+    http->customRequest(false, body, sock, String());
+    server.join();
+    EXPECT_EQ(*errors, std::vector<std::string>{"Transfer aborted"});
+    EXPECT_EQ(std::string(body->getBytes()->view()), "abc");
 }
