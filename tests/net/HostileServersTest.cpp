@@ -10,7 +10,6 @@
 #include "net/URLLoader.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/net/Certificate.hpp"
-#include "runtime/net/Key.hpp"
 #include "runtime/net/SslSocket.hpp"
 #include "support/HostilePeer.hpp"
 #include "support/NetTestSupport.hpp"
@@ -264,12 +263,7 @@ TEST(HostileServers, RedirectsThatLoopOrLeaveTheWeb) {
 // A TLS server that says goodbye (close_notify) before the announced body is whole has cut the
 // body short; the client says so instead of taking what came as the whole.
 TEST(HostileServers, ACloseNotifyInsideTheBodyIsATruncation) {
-    const nettest::TestPki& pki = nettest::TestPki::get();
-    auto listener = rt::make<rt::SslSocket>();
-    listener->setCertificate(rt::Certificate::loadFile(String(pki.serverPem)), rt::Key::loadFile(String(pki.serverKey), false, String()));
-    listener->bind(Dynamic("127.0.0.1"), 0);
-    listener->listen(1);
-    listener->setTimeout(5);
+    auto listener = nettest::tlsListener();
     std::thread server([&] {
         try {
             Ref<rt::Socket> c = listener->accept();
@@ -288,7 +282,7 @@ TEST(HostileServers, ACloseNotifyInsideTheBodyIsATruncation) {
         return Dynamic();
     }));
     auto sock = rt::make<rt::SslSocket>();
-    sock->setCA(rt::Certificate::loadFile(String(pki.caPem)));
+    sock->setCA(rt::Certificate::loadFile(String(nettest::TestPki::get().caPem)));
     auto body = rt::make<rt::BytesOutput>();
     http->customRequest(false, body, sock, String());
     server.join();

@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/net/Certificate.hpp"
+#include "runtime/net/Key.hpp"
+
 extern char** environ;
 
 namespace nettest {
@@ -133,6 +136,17 @@ std::string readFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+rt::Ref<rt::SslSocket> tlsListener() {
+    const TestPki& pki = TestPki::get();
+    auto listener = rt::make<rt::SslSocket>();
+    listener->setCertificate(rt::Certificate::loadFile(rt::String(pki.serverPem)),
+                             rt::Key::loadFile(rt::String(pki.serverKey), false, rt::String()));
+    listener->bind(rt::Dynamic(rt::String("127.0.0.1")), 0);
+    listener->listen(4);
+    listener->setTimeout(5);
+    return listener;
 }
 
 OpensslServer::OpensslServer(const std::string& certFile, const std::string& keyFile,

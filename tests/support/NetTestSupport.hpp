@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/Error.hpp"
+#include "runtime/net/SslSocket.hpp"
 
 namespace nettest {
 
@@ -30,6 +31,10 @@ struct TestPki {
 };
 
 std::string readFile(const std::string& path);
+
+// A TLS server socket with the test PKI's "localhost" identity, listening on 127.0.0.1 (any
+// port), whose accepts wait at most 5 s.
+rt::Ref<rt::SslSocket> tlsListener();
 
 // `openssl s_server` on 127.0.0.1:port. In the default mode "-rev" it answers each line with the
 // line reversed; "-www" answers HTTP GET requests with a status page.

@@ -5,8 +5,6 @@
 #include <future>
 
 #include "runtime/io/Bytes.hpp"
-#include "runtime/net/Certificate.hpp"
-#include "runtime/net/Key.hpp"
 #include "runtime/net/SslSocket.hpp"
 #include "support/HostilePeer.hpp"
 #include "support/NetTestSupport.hpp"
@@ -47,12 +45,7 @@ TEST(HostileTcpPeers, ReadsThatNeverSeeTheirEndStopAtTheLimit) {
 }
 
 TEST(HostileTcpPeers, WritingToATlsPeerThatLeftFailsWithoutKillingTheProcess) {
-    const nettest::TestPki& pki = nettest::TestPki::get();
-    auto listener = make<SslSocket>();
-    listener->setCertificate(Certificate::loadFile(String(pki.serverPem)), Key::loadFile(String(pki.serverKey), false, String()));
-    listener->bind(kLoopback, 0);
-    listener->listen(1);
-    listener->setTimeout(5);
+    auto listener = nettest::tlsListener();
     auto served = std::async(std::launch::async, [&] {
         Ref<Socket> c = listener->accept();
         dynamic_cast<SslSocket&>(*c).handshake();
