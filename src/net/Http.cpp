@@ -177,7 +177,7 @@ void Http::cancel() {
 void Http::report(const String& message) {
     if (collecting_ && !failed_) {
         failed_ = true;
-        responseData = String(collecting_->getBytes()->view());
+        responseData = String(collecting_->takeBytes()->view());  // nothing is collected after a failure
     }
     call(onError, {Dynamic(message)});
 }
