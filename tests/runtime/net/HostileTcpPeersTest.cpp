@@ -2,6 +2,11 @@
 // to: reads stop at the socket's limit, writes fail, and the process lives on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <future>
 
 #include "runtime/io/Bytes.hpp"
@@ -61,4 +66,32 @@ TEST(HostileTcpPeers, WritingToATlsPeerThatLeftFailsWithoutKillingTheProcess) {
                   for (int i = 0; i < 1000; ++i) s->write(block);
               }),
               "<nothing thrown>");
+}
+
+// The page server sends files with sendfile, which has no MSG_NOSIGNAL: a peer that reset its
+// connection must give an error there too, not end the process (run in a child, which it would).
+TEST(HostileTcpPeers, SendingAFileToAPeerThatLeftDoesNotEndTheProcess) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto listener = make<Socket>();
+        listener->bind(kLoopback, 0);
+        listener->listen(1);
+        auto client = make<Socket>();
+        client->connect(kLoopback, listener->host()->get("port").asInt());
+        Ref<Socket> served = listener->accept();
+        client->close();
+        const int file = ::open("/proc/self/exe", O_RDONLY);
+        auto held = served->descriptor().use();
+        for (int i = 0; i < 100; ++i) {
+            off_t at = 0;
+            if (::sendfile(held.fd(), file, &at, 1 << 20) < 0 && errno == EPIPE) _exit(0);
+            usleep(1000);
+        }
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
