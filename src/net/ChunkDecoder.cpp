@@ -31,7 +31,9 @@ ChunkDecoder::Result ChunkDecoder::feed(std::string_view bytes, const Sink& sink
         }
         size_t lf = bytes.find('\n');
         pending_.append(bytes.substr(0, lf == std::string_view::npos ? bytes.size() : lf + 1));
-        if (lf == std::string_view::npos) return pending_.size() > kMaxSizeLine ? Result::Invalid : Result::More;
+        // The same bound whether the line came whole or in pieces.
+        if (pending_.size() > kMaxSizeLine) return Result::Invalid;
+        if (lf == std::string_view::npos) return Result::More;
         bytes.remove_prefix(lf + 1);
         std::string_view line = pending_;
         int64_t size = 0;

@@ -1,5 +1,6 @@
 #include "net/Http.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -69,14 +70,23 @@ Dynamic call(const Dynamic& fn, std::initializer_list<Dynamic> args) {
     return rt::callFunction(fn, rt::Args(args.begin(), args.size()));
 }
 
+// One read; past the socket's deadline it fails as a time-out even when bytes are waiting, so
+// a server that never stops sending is cut off as one that trickles.
+int receiveInTime(rt::Socket& s, uint8_t* buffer, int length) {
+    if (s.deadlinePassed()) rt::io::throwBlocked();
+    return s.receive(buffer, length);
+}
+
 // Appends what one read brings to `into`; the end of the connection throws Eof.
 void readSome(rt::Socket& s, std::string& into) {
     uint8_t buf[16 * 1024];
-    int n = s.receive(buf, int(sizeof buf));
+    int n = receiveInTime(s, buf, int(sizeof buf));
     into.append(reinterpret_cast<const char*>(buf), size_t(n));
 }
 
 [[noreturn]] void fail(const char* message) { rt::throwError(String(message)); }
+
+std::string tooLarge(int64_t most) { return "Response body too large (more than " + std::to_string(most) + " bytes)"; }
 
 // Reads until `into` holds a whole response head and returns its length. The search resumes where
 // the last one stopped, so a head that trickles in costs no more than one that comes at once.
@@ -93,11 +103,26 @@ size_t readHead(std::string& into, const std::function<void()>& readMore) {
 }  // namespace
 
 struct Http::Exchange {
+    using Clock = std::chrono::steady_clock;
+
     bool post = false;
     String verb;
     Ref<rt::Socket> sock;
     Ref<rt::Output> output;
     std::string pending;  // bytes read past the head
+    int64_t keepAtMost = -1;  // body bytes the output may take (-1: no bound)
+    std::optional<Clock::time_point> transferEnd, headEnd;
+
+    static std::optional<Clock::time_point> after(double seconds) {
+        if (!(seconds > 0)) return std::nullopt;
+        return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(seconds, 1e9)));
+    }
+    // The socket's waits end at the nearer of the two deadlines.
+    void applyDeadline() const {
+        auto nearest = transferEnd;
+        if (headEnd && (!nearest || *headEnd < *nearest)) nearest = headEnd;
+        sock->setDeadline(nearest);
+    }
 };
 
 Http::Http(String url, String method) : method(std::move(method)), url(std::move(url)) {}
@@ -152,7 +177,7 @@ void Http::cancel() {
 void Http::report(const String& message) {
     if (collecting_ && !failed_) {
         failed_ = true;
-        responseData = String(collecting_->getBytes()->view());
+        responseData = String(collecting_->takeBytes()->view());  // nothing is collected after a failure
     }
     call(onError, {Dynamic(message)});
 }
@@ -204,10 +229,20 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
         socket_ = x.sock;
         exchangeRunning_ = true;
     }
+    x.keepAtMost = output && output == collecting_ && maxResponseBytes > 0 ? maxResponseBytes : -1;
+    x.transferEnd = Exchange::after(transferTimeout);
+    x.applyDeadline();
     try {
         exchange(x, *target);
+        x.sock->setDeadline(std::nullopt);
     } catch (...) {
         String why = rt::describeCurrentException();
+        const bool cutShort = x.sock->deadlinePassed();
+        const bool headLate = x.headEnd && Exchange::Clock::now() >= *x.headEnd;
+        x.sock->setDeadline(std::nullopt);
+        if (cutShort && rt::io::isError(rt::currentExceptionValue(), rt::io::ErrorKind::Blocked))
+            why = headLate ? String("Response head took longer than " + text(Dynamic(headTimeout)) + " seconds")
+                           : String("Exchange took longer than " + text(Dynamic(transferTimeout)) + " seconds");
         try {
             x.sock->close();
         } catch (...) {
@@ -327,13 +362,23 @@ void Http::readResponse(Exchange& x) {
     sock.setTimeout(cnxTimeout);
     HttpResponseHead head;
     for (;;) {
-        const size_t end = readHead(x.pending, [&] { readSome(sock, x.pending); });
+        const size_t end = readHead(x.pending, [&] {
+            readSome(sock, x.pending);
+            if (!x.headEnd && headTimeout > 0) {
+                // A head comes at once when it comes: one that trickles is cut off.
+                x.headEnd = Exchange::after(headTimeout);
+                x.applyDeadline();
+            }
+        });
         head = HttpResponseHead::parse(std::string_view(x.pending).substr(0, end));
         x.pending.erase(0, end);
         if (head.status >= 200 || head.status < 100 || head.status == 101) break;  // interim answers are skipped
     }
+    x.headEnd.reset();
+    x.applyDeadline();
     responseHeaders = head.headers;
     call(onStatus, {Dynamic(head.status)});
+    if (x.keepAtMost >= 0 && head.contentLength && *head.contentLength > x.keepAtMost) fail(tooLarge(x.keepAtMost).c_str());
 
     const Dynamic total = head.contentLength ? Dynamic((long long)*head.contentLength) : Dynamic();
     long long loaded = 0;
@@ -343,7 +388,12 @@ void Http::readResponse(Exchange& x) {
         Dynamic goOn = call(onResponseProgress, {total, Dynamic(loaded)});
         return !(goOn.isNull() || (goOn.isBool() && !goOn.asBool()));
     };
-    auto write = [&](const uint8_t* data, size_t n) { x.output->writeData(data, n); };
+    int64_t kept = 0;
+    auto write = [&](const uint8_t* data, size_t n) {
+        kept += int64_t(n);
+        if (x.keepAtMost >= 0 && kept > x.keepAtMost) fail(tooLarge(x.keepAtMost).c_str());
+        x.output->writeData(data, n);
+    };
     // The next piece of body: what the head read brought along first, then reads.
     std::vector<uint8_t> readBuffer(kReadSize);
     std::string_view piece;
@@ -355,7 +405,7 @@ void Http::readResponse(Exchange& x) {
             piece = std::string_view(reinterpret_cast<const char*>(readBuffer.data()), n);
             return;
         }
-        int n = sock.receive(readBuffer.data(), int(std::min(most, readBuffer.size())));
+        int n = receiveInTime(sock, readBuffer.data(), int(std::min(most, readBuffer.size())));
         piece = std::string_view(reinterpret_cast<const char*>(readBuffer.data()), size_t(n));
     };
     auto abortedOnEof = [&](const std::function<void()>& step) {
@@ -434,6 +484,9 @@ RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
         .field<&Http::responseData>("responseData")
         .field<&Http::noShutdown>("noShutdown")
         .field<&Http::cnxTimeout>("cnxTimeout")
+        .field<&Http::headTimeout>("headTimeout")
+        .field<&Http::transferTimeout>("transferTimeout")
+        .field<&Http::maxResponseBytes>("maxResponseBytes")
         .field<&Http::responseHeaders>("responseHeaders")
         .field<&Http::file>("file")
         .field<&Http::postData>("postData")

@@ -2,7 +2,9 @@
 // The HTTP/1.1 client ("Http"). One exchange at a time per object, on the calling thread: it opens
 // one connection ("Connection: close"), writes the whole request, reads the whole response and
 // closes the connection; every callback runs inside the call. `cancel` is for another thread.
+#include <chrono>
 #include <mutex>
+#include <optional>
 
 #include "runtime/core/Containers.hpp"
 #include "runtime/io/BytesOutput.hpp"
@@ -26,6 +28,10 @@ public:
     rt::String responseData;
     bool noShutdown = false;
     double cnxTimeout = 10;
+    // Bounds against a server that trickles or never stops; zero or negative: no bound.
+    double headTimeout = 30;              // seconds the response head may take from its first byte
+    double transferTimeout = 3600;        // seconds the whole exchange may take, from connecting on
+    int maxResponseBytes = 256 << 20;     // body bytes `request` keeps in memory
     rt::Ref<rt::StringMap> responseHeaders;
     rt::Dynamic file;  // {param, filename, io, size, mimeType}
     rt::String postData;

@@ -24,10 +24,18 @@ std::optional<HttpUrl> split(std::string_view t, bool secure) {
         if (port < 1 || port > 65535) return std::nullopt;
         u.port = int(port);
     }
+    // Blanks and control bytes would break the request line: they go percent-encoded.
     std::string path;
     for (char c : t.substr(rest)) {
-        if (c == ' ') path += "%20";
-        else path += c;
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte != 0x7F) {
+            path += c;
+            continue;
+        }
+        static constexpr char hex[] = "0123456789ABCDEF";
+        path += '%';
+        path += hex[byte >> 4];
+        path += hex[byte & 15];
     }
     u.path = rt::String(path.empty() ? std::string("/") : path);
     return u;

@@ -10,7 +10,7 @@ struct HttpUrl {
     bool secure = false;
     rt::String host;
     int port = 80;
-    rt::String path;  // "/" when the address has none; blanks written as "%20"
+    rt::String path;  // "/" when the address has none; blanks and control bytes percent-encoded
 
     // Nothing when the text is no address the client can fetch (also for CR, LF or NUL in it).
     static std::optional<HttpUrl> parse(const rt::String& url);

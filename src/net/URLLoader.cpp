@@ -1,6 +1,8 @@
 #include "net/URLLoader.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -96,6 +98,15 @@ const char* authScheme(int authType) {
 bool sameOrigin(const String& a, const String& b) {
     auto x = HttpUrl::parse(a), y = HttpUrl::parse(b);
     return x && y && x->secure == y->secure && lower(x->host.view()) == lower(y->host.view()) && x->port == y->port;
+}
+
+// RFC 3986, section 3.1: a letter, then letters, digits, "+", "-" or ".", then ":".
+bool hasScheme(std::string_view ref) {
+    const size_t colon = ref.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(ref[0]))) return false;
+    for (char c : ref.substr(1, colon - 1))
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    return true;
 }
 
 std::string removeDotSegments(std::string path) {
@@ -224,6 +235,7 @@ void URLLoader::runWorker(Ref<URLLoader> loader, Ref<Http> http, Ref<nme::URLReq
     http->onError = Dynamic(rt::makeFunction(1, [=](rt::Args a) {
         if (*finished) return Dynamic();
         *finished = true;
+        if (closed()) return Dynamic();  // the exchange was cut off by close: nothing more to tell
         Message m = message(Message::Error);
         m.headers = Ref<rt::StringMap>();
         m.error = rt::toString(rt::arg(a, 0));
@@ -258,7 +270,7 @@ void URLLoader::runWorker(Ref<URLLoader> loader, Ref<Http> http, Ref<nme::URLReq
         }
         Message m = message(Message::Progress);
         m.len = rt::arg(a, 1).asInt();
-        m.total = rt::arg(a, 0).isNull() ? 0 : rt::arg(a, 0).asInt();
+        m.total = int(std::clamp<int64_t>(rt::arg(a, 0).asInt64(), 0, INT32_MAX));  // a length past 2 GB reads as 2 GB
         queueMessage(std::move(m));
         return Dynamic(true);
     }));
@@ -289,10 +301,18 @@ void URLLoader::runWorker(Ref<URLLoader> loader, Ref<Http> http, Ref<nme::URLReq
 }
 
 void URLLoader::close() {
-    LoaderState& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    for (const Active& a : s.active)
-        if (a.loader.get() == this && controls_) controls_->add(Dynamic("close"));
+    bool running = false;
+    {
+        LoaderState& s = state();
+        std::lock_guard<std::mutex> g(s.lock);
+        for (const Active& a : s.active)
+            if (a.loader.get() == this && controls_) {
+                controls_->add(Dynamic("close"));
+                running = true;
+            }
+    }
+    // A worker waiting on a silent server would see the message only when its read gave up.
+    if (running && http) http->cancel();
 }
 
 void URLLoader::closeAll() {
@@ -404,7 +424,7 @@ String URLLoader::resolveReference(const String& base, const String& ref) {
     const std::string authority = b.substr(0, pathStart == std::string::npos ? std::string::npos : pathStart);
     std::string path = pathStart == std::string::npos ? "/" : b.substr(pathStart);
     path = path.substr(0, path.find_first_of("?#"));
-    if (r.find("://") != std::string::npos && r.find("://") < r.find_first_of("/?#")) return ref;  // absolute already
+    if (hasScheme(r)) return ref;  // absolute already ("data:", "mailto:" as well as "ftp://")
     if (r.rfind("//", 0) == 0) return String(scheme + ":" + r);
     if (!r.empty() && r[0] == '/') return String(authority + removeDotSegments(r));
     if (!r.empty() && r[0] == '?') return String(authority + path + r);

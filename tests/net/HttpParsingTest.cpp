@@ -19,6 +19,7 @@ TEST(HttpUrl, SplitsAddresses) {
         {"https://h.io:8443", true, true, "h.io", 8443, "/"},
         {"ftp://files", true, false, "ftp", 80, "://files"},
         {"http://h/a b", true, false, "h", 80, "/a%20b"},
+        {"http://h/a\tb\x01\x7f", true, false, "h", 80, "/a%09b%01%7F"},
         {"", false, false, "", 0, ""}, {"/path", false, false, "", 0, ""},
         {"http://h/\r\nX: y", false, false, "", 0, ""}, {"http://h/a\n", false, false, "", 0, ""},
         {"http://h:0/", false, false, "", 0, ""}, {"http://h:70000/", false, false, "", 0, ""},
@@ -76,4 +77,7 @@ TEST(ChunkDecoder, DecodesHoweverTheBytesAreSplit) {
     for (const char* bad : {"zz\r\n", "5x\r\nhello", "80000000\r\n", "FFFFFFFFFFFF\r\n", "5\n"})
         EXPECT_EQ(decode(bad, 0).first, ChunkDecoder::Result::Invalid) << bad;
     EXPECT_EQ(decode(std::string(2000, '1'), 0).first, ChunkDecoder::Result::Invalid) << "a size line never ends";
+    const std::string longExtension = "3;" + std::string(1100, 'e') + "\r\nabc\r\n0\r\n\r\n";
+    for (size_t step : {size_t(0), size_t(7)})
+        EXPECT_EQ(decode(longExtension, step).first, ChunkDecoder::Result::Invalid) << "an over-long size line, in pieces of " << step;
 }

@@ -136,6 +136,9 @@ TEST(URLLoader, ResolvesRelativeLocations) {
         {"http://h/a/b", "?q=1", "http://h/a/b?q=1"},
         {"http://h/a/b", "../../../../x", "http://h/x"},
         {"http://h/a", "ftp://x/y", "ftp://x/y"},
+        {"http://h/a", "data:text/plain,x", "data:text/plain,x"},
+        {"http://h/a/b", "c:d/e", "c:d/e"},
+        {"http://h/a/b", "./c:d", "http://h/a/c:d"},
     };
     for (const Case& c : cases) EXPECT_EQ(URLLoader::resolveReference(String(c.base), String(c.ref)).str(), c.expected) << c.ref;
 }

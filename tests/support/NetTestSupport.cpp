@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/net/Certificate.hpp"
+#include "runtime/net/Key.hpp"
+
 extern char** environ;
 
 namespace nettest {
@@ -53,6 +56,19 @@ void makeLeaf(const std::string& dir, const std::string& name, const std::string
         base + ".pem -days 2 -extfile " + base + ".ext");
 }
 
+// A leaf for "localhost" signed by the CA whose validity ended years ago.
+void makeExpiredLeaf(const std::string& dir) {
+    const std::string base = dir + "/expired";
+    run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + base + ".key -out " + base +
+        ".csr -subj /CN=localhost");
+    std::ofstream(base + ".ext") << "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n";
+    std::ofstream(dir + "/index.txt");
+    std::ofstream(dir + "/ca.cnf") << "[ca]\ndefault_ca = test\n[test]\ndatabase = " << dir << "/index.txt\nnew_certs_dir = " << dir
+                                   << "\nserial = " << dir << "/ca.srl\ndefault_md = sha256\npolicy = any\n[any]\ncommonName = supplied\n";
+    run("openssl ca -batch -config " + dir + "/ca.cnf -cert " + dir + "/ca.pem -keyfile " + dir + "/ca.key -in " + base +
+        ".csr -out " + base + ".pem -startdate 20200101000000Z -enddate 20200102000000Z -notext -extfile " + base + ".ext");
+}
+
 TestPki makePki() {
     char tmpl[] = "/tmp/kestrin-net-test-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
@@ -65,6 +81,9 @@ TestPki makePki() {
     makeLeaf(p.dir, "other", "other.test", "DNS:other.test");
     makeLeaf(p.dir, "ip", "Kestrin-IP-server", "IP:127.0.0.1");
     makeLeaf(p.dir, "otherip", "127.0.0.1", "IP:127.0.0.2,DNS:127.0.0.1");
+    makeExpiredLeaf(p.dir);
+    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + p.dir + "/self.key -out " +
+        p.dir + "/self.pem -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost");
     p.caPem = p.dir + "/ca.pem";
     p.serverPem = p.dir + "/server.pem";
     p.serverKey = p.dir + "/server.key";
@@ -74,6 +93,10 @@ TestPki makePki() {
     p.ipKey = p.dir + "/ip.key";
     p.otherIpPem = p.dir + "/otherip.pem";
     p.otherIpKey = p.dir + "/otherip.key";
+    p.expiredPem = p.dir + "/expired.pem";
+    p.expiredKey = p.dir + "/expired.key";
+    p.selfSignedPem = p.dir + "/self.pem";
+    p.selfSignedKey = p.dir + "/self.key";
     return p;
 }
 
@@ -113,6 +136,17 @@ std::string readFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+rt::Ref<rt::SslSocket> tlsListener() {
+    const TestPki& pki = TestPki::get();
+    auto listener = rt::make<rt::SslSocket>();
+    listener->setCertificate(rt::Certificate::loadFile(rt::String(pki.serverPem)),
+                             rt::Key::loadFile(rt::String(pki.serverKey), false, rt::String()));
+    listener->bind(rt::Dynamic(rt::String("127.0.0.1")), 0);
+    listener->listen(4);
+    listener->setTimeout(5);
+    return listener;
 }
 
 OpensslServer::OpensslServer(const std::string& certFile, const std::string& keyFile,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/Error.hpp"
+#include "runtime/net/SslSocket.hpp"
 
 namespace nettest {
 
@@ -24,10 +25,16 @@ struct TestPki {
     std::string otherPem, otherKey;      // CN and DNS name "other.test", signed by the CA
     std::string ipPem, ipKey;            // IP name 127.0.0.1, signed by the CA
     std::string otherIpPem, otherIpKey;  // IP name 127.0.0.2, CN and DNS name "127.0.0.1", signed by the CA
+    std::string expiredPem, expiredKey;  // "localhost", signed by the CA, valid only in January 2020
+    std::string selfSignedPem, selfSignedKey;  // "localhost", signed by itself
     static const TestPki& get();         // made once per test run
 };
 
 std::string readFile(const std::string& path);
+
+// A TLS server socket with the test PKI's "localhost" identity, listening on 127.0.0.1 (any
+// port), whose accepts wait at most 5 s.
+rt::Ref<rt::SslSocket> tlsListener();
 
 // `openssl s_server` on 127.0.0.1:port. In the default mode "-rev" it answers each line with the
 // line reversed; "-www" answers HTTP GET requests with a status page.

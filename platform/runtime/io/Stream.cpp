@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/BytesBuffer.hpp"
@@ -40,6 +41,12 @@ void writeUnsigned(Output& out, uint64_t v, int count) {
     out.writeData(buf, size_t(count));
 }
 
+// A value grown to `gathered` bytes may grow by one more block.
+void checkGathered(const Input& in, size_t gathered) {
+    if (gathered > in.gatherLimit())
+        io::throwCustom(Dynamic(String("Read limit exceeded (more than " + std::to_string(in.gatherLimit()) + " bytes)")));
+}
+
 void checkRange(int64_t x, int64_t low, int64_t high) {
     if (x < low || x > high) io::throwOverflow();
 }
@@ -76,6 +83,7 @@ void Input::readFullBytes(Bytes& s, int pos, int len) {
 
 Ref<Bytes> Input::read(int nbytes) {
     if (nbytes < 0) io::throwOutsideBounds();
+    checkGathered(*this, size_t(nbytes));
     auto s = make<Bytes>(size_t(nbytes));
     readFullBytes(*s, 0, nbytes);
     return s;
@@ -89,6 +97,7 @@ Ref<Bytes> Input::readAll(int bufsize) {
         for (;;) {
             int k = readBytes(block, 0, bufsize);
             if (k <= 0) io::throwBlocked();
+            checkGathered(*this, size_t(total.length()) + size_t(k));
             total.addBytes(block, 0, k);
         }
     } catch (const Thrown& e) {
@@ -99,14 +108,20 @@ Ref<Bytes> Input::readAll(int bufsize) {
 
 String Input::readUntil(int end) {
     StringBuilder b;
-    for (int c; (c = readByte()) != end;) b.add(char(c));
+    for (int c; (c = readByte()) != end;) {
+        checkGathered(*this, b.length() + 1);
+        b.add(char(c));
+    }
     return b.build();
 }
 
 String Input::readLine() {
     StringBuilder b;
     try {
-        for (int c; (c = readByte()) != '\n';) b.add(char(c));
+        for (int c; (c = readByte()) != '\n';) {
+            checkGathered(*this, b.length() + 1);
+            b.add(char(c));
+        }
     } catch (const Thrown& e) {
         if (!io::isEof(e.value()) || b.length() == 0) throw;
         return b.build();

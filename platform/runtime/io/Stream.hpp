@@ -2,6 +2,8 @@
 // Byte streams ("Input", "Output"). A subclass gives readByte (or writeByte);
 // the block calls loop over it unless overridden. Multi-byte values follow `bigEndian`
 // (little-endian by default). End of input throws Eof (see IoError.hpp).
+#include <cstdint>
+
 #include "runtime/io/Bytes.hpp"
 #include "runtime/io/IoError.hpp"
 
@@ -17,6 +19,9 @@ public:
     // Eof).
     virtual int readBytes(Bytes& s, int pos, int len);
     virtual void close() {}
+    // The most bytes read, readAll, readUntil and readLine gather into one value; past it they
+    // fail with "Read limit exceeded". A stream that a remote peer feeds sets one.
+    virtual size_t gatherLimit() const { return SIZE_MAX; }
 
     // Reads exactly len bytes or throws Eof.
     void readFullBytes(Bytes& s, int pos, int len);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "runtime/core/ClassBuilder.hpp"
@@ -104,7 +105,7 @@ void Socket::connectStream(const Dynamic& host, int port) {
     sockaddr_in sa = socketAddress(target.address, port);
     if (::connect(held.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) fail();
-        if (descriptor_.wait(held, POLLOUT, timeoutMs_) != net::SocketDescriptor::Wait::Ready) fail();
+        if (descriptor_.wait(held, POLLOUT, timeoutMillis()) != net::SocketDescriptor::Wait::Ready) fail();
         int err = 0;
         socklen_t len = sizeof err;
         if (getsockopt(held.fd(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) fail();
@@ -148,7 +149,7 @@ int Socket::acceptDescriptor() {
         if (err == EINTR || err == ECONNABORTED) continue;
         if (err != EAGAIN && err != EWOULDBLOCK) io::throwCustom(Dynamic(net::systemErrorText(err)));
         if (!blocking_) io::throwBlocked();
-        switch (descriptor_.wait(held, POLLIN, timeoutMs_)) {
+        switch (descriptor_.wait(held, POLLIN, timeoutMillis())) {
             case net::SocketDescriptor::Wait::Ready: break;
             case net::SocketDescriptor::Wait::TimedOut: io::throwBlocked();
             case net::SocketDescriptor::Wait::Closed: net::throwSocketClosed();
@@ -178,14 +179,14 @@ void Socket::sendAll(const uint8_t* data, size_t length) {
 
 int Socket::receive(uint8_t* buffer, int length) {
     requireOpen();
-    net::IoResult r = descriptor_.receive(buffer, size_t(length), blocking_, timeoutMs_);
+    net::IoResult r = descriptor_.receive(buffer, size_t(length), blocking_, timeoutMillis());
     if (r.status != net::IoStatus::Done) net::throwIoResult(r);
     return int(r.count);
 }
 
 int Socket::send(const uint8_t* buffer, int length) {
     requireOpen();
-    net::IoResult r = descriptor_.send(buffer, size_t(length), blocking_, timeoutMs_);
+    net::IoResult r = descriptor_.send(buffer, size_t(length), blocking_, timeoutMillis());
     if (r.status != net::IoStatus::Done) net::throwIoResult(r);
     return int(r.count);
 }
@@ -198,6 +199,24 @@ void Socket::close() {
 void Socket::shutdown(bool read, bool write) { descriptor_.shutdown(read, write); }
 
 void Socket::setTimeout(double seconds) { timeoutMs_ = seconds > 0 ? net::timeoutToMillis(seconds) : -1; }
+
+void Socket::setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    deadline_ = deadline ? int64_t(deadline->time_since_epoch().count()) : INT64_MAX;
+}
+
+bool Socket::deadlinePassed() const {
+    return std::chrono::steady_clock::now().time_since_epoch().count() >= deadline_.load();
+}
+
+int Socket::timeoutMillis() const {
+    const int limit = timeoutMs_.load();
+    const int64_t deadline = deadline_.load();
+    if (deadline == INT64_MAX) return limit;
+    using namespace std::chrono;
+    const steady_clock::duration left(deadline - steady_clock::now().time_since_epoch().count());
+    const int64_t leftMs = left.count() <= 0 ? 0 : duration_cast<milliseconds>(left).count() + 1;
+    return limit >= 0 && limit < leftMs ? limit : int(std::min<int64_t>(leftMs, INT32_MAX));
+}
 
 void Socket::setBlocking(bool blocking) { blocking_ = blocking; }
 
@@ -234,6 +253,7 @@ RT_REGISTER(Socket, "sys.net.Socket", [](ClassBuilder<Socket>& b) {
         .readOnlyField<&Socket::input>("input")
         .readOnlyField<&Socket::output>("output")
         .field<&Socket::custom>("custom")
+        .field<&Socket::maxReadBytes>("maxReadBytes")
         .method<&Socket::connect>("connect(host, port)")
         .method<&Socket::bind>("bind(host, port)")
         .method<&Socket::listen>("listen(connections)")

@@ -6,7 +6,9 @@
 // the connection, Blocked when the time limit passes (or nothing is ready in non-blocking mode)
 // and Custom(system text) otherwise.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "runtime/core/Containers.hpp"
 #include "runtime/io/Stream.hpp"
@@ -25,6 +27,9 @@ public:
     Ref<Input> input;
     Ref<Output> output;
     Dynamic custom;  // free for the socket's user
+    // The most bytes one read of `input` gathers (read, readAll, readUntil, readLine), so that a
+    // peer that never sends the end asked for costs bounded memory; zero or negative: no bound.
+    int maxReadBytes = 256 << 20;
 
     // `host` is a Host or a name to resolve. Throws "Failed to connect on " + host + ":" + port;
     // a socket that was not yet bound or connected releases its descriptor when connect fails.
@@ -42,6 +47,10 @@ public:
     void shutdown(bool read, bool write);
     // Seconds; zero or negative removes the limit.
     void setTimeout(double seconds);
+    // A moment past which no wait of this socket goes on, whatever setTimeout says: for callers
+    // that bound a whole exchange. A wait it cuts short ends as a time-out. Nothing: no deadline.
+    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+    bool deadlinePassed() const;
     void setBlocking(bool blocking);
     void setFastSend(bool fastSend);
     void waitForRead();
@@ -64,7 +73,8 @@ public:
 
     net::SocketDescriptor& descriptor() { return descriptor_; }
     bool isBlocking() const { return blocking_.load(); }
-    int timeoutMillis() const { return timeoutMs_.load(); }
+    // The limit of the next wait in milliseconds (-1: none): setTimeout's, cut to the deadline.
+    int timeoutMillis() const;
     bool isClosed() const { return closed_.load(); }
 
 protected:
@@ -88,6 +98,7 @@ private:
     std::atomic<bool> fastSend_{false};
     std::atomic<bool> inUse_{false};  // bound, listening or connected
     std::atomic<int> timeoutMs_{-1};
+    std::atomic<int64_t> deadline_{INT64_MAX};  // steady clock ticks
 };
 
 }  // namespace rt

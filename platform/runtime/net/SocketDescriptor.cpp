@@ -1,6 +1,7 @@
 #include "runtime/net/SocketDescriptor.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,23 @@
 
 namespace rt::net {
 
+namespace {
+
+// Our own sends say MSG_NOSIGNAL, but a file sent with sendfile cannot: once the process has a
+// socket, a peer that went away gives EPIPE there too instead of ending the process. A handler
+// someone else installed is left alone.
+void ignoreBrokenPipes() {
+    static const bool ignored = [] {
+        struct sigaction current {};
+        return sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL && signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    }();
+    (void)ignored;
+}
+
+}  // namespace
+
+SocketDescriptor::SocketDescriptor(int adoptedFd) : fd_(adoptedFd) { ignoreBrokenPipes(); }
+
 SocketDescriptor::~SocketDescriptor() {
     if (fd_ >= 0) ::close(fd_);
     if (wakeFd_ >= 0) ::close(wakeFd_);
@@ -22,6 +40,7 @@ int SocketDescriptor::open() {
     std::lock_guard<std::mutex> g(lock_);
     if (closing_) return EBADF;  // still held by a thread that is being woken
     if (fd_ >= 0) return 0;
+    ignoreBrokenPipes();
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return errno;
     fd_ = fd;
@@ -111,7 +130,8 @@ SocketDescriptor::Wait SocketDescriptor::wait(const Use& held, short events, int
     for (;;) {
         int remaining = -1;
         if (timeoutMs >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Rounded up: a wait never ends before its time, which callers that keep deadlines rely on.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             remaining = left > 0 ? int(left) : 0;
         }
         int n;

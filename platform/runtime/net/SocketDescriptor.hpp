@@ -19,7 +19,7 @@ struct IoResult {
 class SocketDescriptor {
 public:
     SocketDescriptor() = default;
-    explicit SocketDescriptor(int adoptedFd) : fd_(adoptedFd) {}
+    explicit SocketDescriptor(int adoptedFd);
     ~SocketDescriptor();
     SocketDescriptor(const SocketDescriptor&) = delete;
     SocketDescriptor& operator=(const SocketDescriptor&) = delete;

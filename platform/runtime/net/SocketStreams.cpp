@@ -28,6 +28,11 @@ void SocketInput::close() {
     if (Ref<Socket> s = socket_.lock()) s->close();
 }
 
+size_t SocketInput::gatherLimit() const {
+    Ref<Socket> s = socket_.lock();
+    return s && s->maxReadBytes > 0 ? size_t(s->maxReadBytes) : SIZE_MAX;
+}
+
 Ref<Socket> SocketOutput::socket() const {
     Ref<Socket> s = socket_.lock();
     if (!s) net::throwSocketClosed();

@@ -14,6 +14,7 @@ public:
     int readByte() override;
     int readBytes(Bytes& s, int pos, int len) override;
     void close() override;
+    size_t gatherLimit() const override;
 
 private:
     Ref<Socket> socket() const;

@@ -136,12 +136,7 @@ TEST(TlsSocket, ServerWithoutCertificateAndBadPemFailClearly) {
 }
 
 TEST(TlsSocket, DataAlreadyDecryptedCountsAsReadable) {
-    const TestPki& pki = TestPki::get();
-    auto listener = make<SslSocket>();
-    listener->setCertificate(Certificate::loadFile(String(pki.serverPem)), Key::loadFile(String(pki.serverKey), false, String()));
-    listener->bind(kLoopback, 0);
-    listener->listen(1);
-    listener->setTimeout(5);
+    auto listener = nettest::tlsListener();
     auto served = std::async(std::launch::async, [&] {
         Ref<Socket> c = listener->accept();
         c->setTimeout(5);
