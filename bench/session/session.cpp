@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "lua/ApiTables.hpp"
@@ -152,6 +153,14 @@ BENCHMARK(BM_SessionCycle_Baseline);
 BENCHMARK(BM_SessionEveryTable_Session);
 BENCHMARK(BM_SessionEveryTableBuilt_Session);
 BENCHMARK(BM_SessionSplit);
+
+[[maybe_unused]] const bool perTable = [] {
+    for (const char* key : kestrin::lua::kApiTableOrder) {
+        std::string script = std::string("local _ = next(Lib.") + key + ")";
+        benchmark::RegisterBenchmark((std::string("BM_TableBuilt_") + key).c_str(), [script](benchmark::State& s) { runCycles(s, script.c_str()); });
+    }
+    return true;
+}();
 
 [[maybe_unused]] const int modulePathSet = setenv("KESTRIN_MODULE_PATH", KESTRIN_MODULE_DIR, 0);
 

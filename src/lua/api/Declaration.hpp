@@ -110,8 +110,8 @@ class TableTemplate {
 public:
     // `describe` names the fields in order.
     explicit TableTemplate(const std::function<void(TableTemplate&)>& describe);
-    TableTemplate& shared(const char* name, rt::Dynamic value);
-    TableTemplate& own(const char* name);
+    TableTemplate& shared(rt::String name, rt::Dynamic value);
+    TableTemplate& own(rt::String name);
     // A record of the fields; the session's own field `name` is `own(name)`.
     rt::Ref<rt::Anon> make(const std::function<rt::Dynamic(std::string_view name)>& own) const;
 

@@ -20,12 +20,19 @@ struct Slot {
     const ConstructorRow* row = nullptr;
     const LayoutEntry* entry = nullptr;
     FunctionId function = FunctionId::Exit;
+    // The value every session gets, for a constructor or function that reads nothing of its
+    // session.
+    rt::Dynamic shared = {};
 };
 
 struct Node {
     std::vector<rt::String> names;
     std::vector<Slot> slots;
     rt::Ref<rt::AnonShape> shape;
+    // Whether something below reads the session (its stage, its lists, its run's exit); the
+    // others are made once for every session: `shared`.
+    bool own = false;
+    rt::Dynamic shared;
 };
 
 class Template {
@@ -41,6 +48,21 @@ public:
         addFunction("Text.Font", "unregisterFontData", FunctionId::UnregisterFontData);
         add(node("Display"), "stage", Slot{SlotKind::Stage, {}});
         for (Node& n : nodes_) n.shape = rt::make<rt::AnonShape>(n.names);
+        // Children come after their parents, so a walk from the end sees each node's children
+        // before the node.
+        static const MediaOwner nobody;
+        for (size_t i = nodes_.size(); i-- > 0;) {
+            Node& n = nodes_[i];
+            for (Slot& s : n.slots) {
+                if (s.kind == SlotKind::Constructor && s.row->tracking == Tracking::None)
+                    s.shared = rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, nobody));
+                else if (s.kind == SlotKind::Function && !readsOwner(s.function))
+                    s.shared = rt::Dynamic(makeFunction(s.function, nobody));
+                const bool own = s.kind == SlotKind::Child ? nodes_[s.child].own : s.kind != SlotKind::Value && s.shared.isNull();
+                n.own = n.own || own;
+            }
+            if (!n.own) n.shared = child(i, nobody, rt::Dynamic());
+        }
     }
 
     rt::Ref<rt::Anon> instantiate(size_t index, const MediaOwner& owner, const rt::Dynamic& stage) const {
@@ -49,10 +71,16 @@ public:
             const Slot& s = n.slots[i];
             switch (s.kind) {
             case SlotKind::Value: return s.value;
-            case SlotKind::Child: return child(s.child, owner, stage);
+            case SlotKind::Child: {
+                const Node& c = nodes_[s.child];
+                return c.own ? child(s.child, owner, stage) : c.shared;
+            }
             case SlotKind::Constructor:
+                if (!s.shared.isNull()) return s.shared;
                 return rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, owner));
-            case SlotKind::Function: return rt::Dynamic(makeFunction(s.function, owner));
+            case SlotKind::Function:
+                if (!s.shared.isNull()) return s.shared;
+                return rt::Dynamic(makeFunction(s.function, owner));
             case SlotKind::Stage: return stage;
             }
             return rt::Dynamic();
@@ -67,6 +95,8 @@ private:
         if (!n.names.empty() && n.names[0] == "_") return rt::Dynamic(instantiate(index, owner, stage));
         return api::lazy([this, index, owner, stage] { return instantiate(index, owner, stage); });
     }
+
+    static bool readsOwner(FunctionId id) { return id != FunctionId::Gc && id != FunctionId::GetURL; }
 
     static rt::Ref<rt::Function> makeFunction(FunctionId id, const MediaOwner& owner) {
         switch (id) {
