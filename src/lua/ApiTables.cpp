@@ -12,8 +12,9 @@ namespace kestrin::lua {
 namespace {
 
 std::mutex registryLock;
-std::map<std::string, ApiTableBuilder>& registry() {
-    static std::map<std::string, ApiTableBuilder> builders;
+// Held by pointer, so that a session's look-up copies no builder.
+std::map<std::string, std::shared_ptr<const ApiTableBuilder>, std::less<>>& registry() {
+    static std::map<std::string, std::shared_ptr<const ApiTableBuilder>, std::less<>> builders;
     return builders;
 }
 
@@ -40,7 +41,7 @@ rt::Dynamic makeProjectTable() {
 
 void registerApiTable(const char* key, ApiTableBuilder build) {
     std::lock_guard<std::mutex> g(registryLock);
-    registry()[key] = std::move(build);
+    registry()[key] = build ? std::make_shared<const ApiTableBuilder>(std::move(build)) : nullptr;
 }
 
 void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build) {
@@ -58,10 +59,10 @@ void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build)
     });
 }
 
-ApiTableBuilder apiTable(const char* key) {
+std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key) {
     std::lock_guard<std::mutex> g(registryLock);
     auto it = registry().find(key);
-    return it == registry().end() ? ApiTableBuilder() : it->second;
+    return it == registry().end() ? nullptr : it->second;
 }
 
 }  // namespace kestrin::lua

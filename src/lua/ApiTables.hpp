@@ -3,6 +3,8 @@
 // library linking them: each table's unit registers its builder when its library loads, and
 // DefaultLuaVars::getNME runs the builders in their fixed order for every session.
 #include <functional>
+#include <memory>
+#include <string_view>
 
 #include "runtime/core/Dynamic.hpp"
 
@@ -21,8 +23,8 @@ void registerApiTable(const char* key, ApiTableBuilder build);
 // session receives that one host record (each VM still makes its own Lua tables from it).
 void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build);
 
-// The builder of `key`, or an empty function when nobody registered one.
-ApiTableBuilder apiTable(const char* key);
+// The builder of `key`, or null when nobody registered one.
+std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key);
 
 // A new project table (the record with getText, getBytes, ...) for sessions whose maker gives
 // one of their own (web sessions, the run view). Registered by the unit that makes LuaProject;

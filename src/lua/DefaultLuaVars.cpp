@@ -18,8 +18,8 @@ rt::Dynamic DefaultLuaVars::getNME(LuaManager& manager, LuaSession& session) {
     auto lib = rt::make<rt::Anon>();
     lib->reserve(std::size(kApiTableOrder) + 1);
     for (const char* key : kApiTableOrder) {
-        ApiTableBuilder build = apiTable(key);
-        lib->append(rt::String(key), build ? build(manager, session) : rt::Dynamic(rt::make<rt::Anon>()));
+        auto build = apiTable(key);
+        lib->append(rt::String(key), build ? (*build)(manager, session) : rt::Dynamic(rt::make<rt::Anon>()));
     }
     lib->append(rt::String("Project"), session.luaProject);
     return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(lib)}}));
@@ -34,9 +34,9 @@ rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session)
         lib->append(rt::String(key), rt::Dynamic(rt::make<rt::LazyRecord>([weakManager, weakSession, key]() -> rt::Ref<rt::Anon> {
             auto manager = weakManager.lock();
             auto session = weakSession.lock();
-            ApiTableBuilder build = apiTable(key);
+            auto build = apiTable(key);
             if (!manager || !session || !build) return nullptr;
-            return build(*manager, *session).ref<rt::Anon>();
+            return (*build)(*manager, *session).ref<rt::Anon>();
         })));
     }
     // Lib itself crosses whole: its Project at once (a table that cannot cross fails the set-up),

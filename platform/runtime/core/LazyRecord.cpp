@@ -5,7 +5,7 @@
 namespace rt {
 
 const Ref<Anon>& LazyRecord::record() const {
-    Maker make;
+    std::shared_ptr<const Maker> make;
     {
         std::lock_guard<std::mutex> g(lock_);
         if (record_) return record_;
@@ -13,7 +13,7 @@ const Ref<Anon>& LazyRecord::record() const {
     }
     // Made outside the lock, which is a leaf lock: two first readers may both make it, the first
     // one kept.
-    Ref<Anon> made = make ? make() : nullptr;
+    Ref<Anon> made = make && *make ? (*make)() : nullptr;
     std::lock_guard<std::mutex> g(lock_);
     if (!record_) {
         record_ = made ? std::move(made) : rt::make<Anon>();

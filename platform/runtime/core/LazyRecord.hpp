@@ -3,6 +3,7 @@
 // turned into the engine's own table one field at a time, so a large namespace (a Lib table)
 // costs only the fields a script reaches.
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "runtime/core/Containers.hpp"
@@ -13,7 +14,7 @@ class LazyRecord : public Object {
     RT_CLASS(LazyRecord)
 public:
     using Maker = std::function<Ref<Anon>()>;
-    explicit LazyRecord(Maker make) : make_(std::move(make)) {}
+    explicit LazyRecord(Maker make) : make_(std::make_shared<const Maker>(std::move(make))) {}
 
     // The record, made on the first call (an empty one when the maker gives none); a failing
     // maker throws and is asked again next time.
@@ -31,7 +32,8 @@ public:
 
 private:
     mutable std::mutex lock_;
-    mutable Maker make_;
+    // Shared with a maker at work, which may outlive its record's first making.
+    mutable std::shared_ptr<const Maker> make_;
     mutable Ref<Anon> record_;
 };
 
