@@ -2,6 +2,7 @@
 // The registry through which the Lib tables reach the globals of every session without this
 // library linking them: each table's unit registers its builder when its library loads, and
 // DefaultLuaVars::getNME runs the builders in their fixed order for every session.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -23,6 +24,14 @@ void registerApiTable(const char* key, ApiTableBuilder build);
 // session receives that one host record (each VM still makes its own Lua tables from it).
 void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build);
 
+// The keys getNME builds, in the order their builders run ("Project" is the session's table).
+inline constexpr const char* kApiTableOrder[] = {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight",
+                                                 "SVG", "Sys", "Tool", "Web", "WebServer", "WebView"};
+
+// For each key of kApiTableOrder: the one table of a shared key (an rt::LazyRecord, made on its
+// first read in any session), null for the others.
+std::array<rt::Dynamic, std::size(kApiTableOrder)> sharedApiTables();
+
 // The builder of `key`, or null when nobody registered one.
 std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key);
 
@@ -32,9 +41,5 @@ std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key);
 using ProjectTableFactory = std::function<rt::Dynamic()>;
 void registerProjectTable(ProjectTableFactory make);
 rt::Dynamic makeProjectTable();
-
-// The keys getNME builds, in the order their builders run ("Project" is the session's table).
-inline constexpr const char* kApiTableOrder[] = {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight",
-                                                 "SVG", "Sys", "Tool", "Web", "WebServer", "WebView"};
 
 }  // namespace kestrin::lua

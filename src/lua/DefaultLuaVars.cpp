@@ -30,7 +30,13 @@ rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session)
     rt::WeakRef<LuaSession> weakSession(&session);
     auto lib = rt::make<rt::Anon>();
     lib->reserve(std::size(kApiTableOrder) + 1);
-    for (const char* key : kApiTableOrder) {
+    const auto shared = sharedApiTables();
+    for (size_t i = 0; i < std::size(kApiTableOrder); ++i) {
+        const char* key = kApiTableOrder[i];
+        if (!shared[i].isNull()) {
+            lib->append(rt::String(key), shared[i]);
+            continue;
+        }
         lib->append(rt::String(key), rt::Dynamic(rt::make<rt::LazyRecord>([weakManager, weakSession, key]() -> rt::Ref<rt::Anon> {
             auto manager = weakManager.lock();
             auto session = weakSession.lock();
@@ -111,26 +117,24 @@ do
     -- Lib's tables are made field by field as scripts read them. next walks one in its own
     -- order, making each field as it comes to it (its metatable's __next); pairs first makes
     -- the rest of it (__fill), so it lists every field.
-    local next_of, pairs_of, getmetatable, rawget, type = next, pairs, getmetatable, rawget, type
-    local function lazyMeta(name, given, t)
-        if type(t) ~= "table" then
-            -- A non-table fails as the library function would, at the caller's line.
-            error("bad argument #1 to '" .. name .. "' (table expected, got " .. (given > 0 and type(t) or "no value") .. ")", 3)
-        end
-        local meta = getmetatable(t)
-        return type(meta) == "table" and meta
+    local next_of, pairs_of, getmetatable, rawget, type, select = next, pairs, getmetatable, rawget, type, select
+    -- A non-table fails as the library function would, at the caller's line.
+    local function notTable(name, given, t)
+        error("bad argument #1 to '" .. name .. "' (table expected, got " .. (given > 0 and type(t) or "no value") .. ")", 3)
     end
     next = function(...)
         local t, key = ...
-        local meta = lazyMeta("next", select("#", ...), t)
-        local walk = meta and rawget(meta, "__next")
+        if type(t) ~= "table" then notTable("next", select("#", ...), t) end
+        local meta = getmetatable(t)
+        local walk = type(meta) == "table" and rawget(meta, "__next")
         if walk then return walk(t, key) end
         return next_of(t, key)
     end
     pairs = function(...)
         local t = ...
-        local meta = lazyMeta("pairs", select("#", ...), t)
-        local fill = meta and rawget(meta, "__fill")
+        if type(t) ~= "table" then notTable("pairs", select("#", ...), t) end
+        local meta = getmetatable(t)
+        local fill = type(meta) == "table" and rawget(meta, "__fill")
         if fill then fill(t) end
         return pairs_of(t)
     end
