@@ -180,7 +180,13 @@ void fillLazyTable(lua_State* L, LuaVm& vm, int index) {
 }
 
 void openLazyTables(lua_State* L) {
-    pushWeakTable(L, "k");  // -> the light userdata of its source, which the VM keeps
+    // -> the light userdata of its source, which the VM keeps. Sized for Lib's tables and a few
+    // namespaces, so that it is not made anew as they come.
+    lua_createtable(L, 0, 32);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
     setRegistryEntry(L, registry::lazySources);
 
     lua_createtable(L, 0, 3);
