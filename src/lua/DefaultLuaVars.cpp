@@ -25,25 +25,37 @@ rt::Dynamic DefaultLuaVars::getNME(LuaManager& manager, LuaSession& session) {
     return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(lib)}}));
 }
 
+namespace {
+
+// The builders of a session's tables, each run on the table's first read, by its place in
+// kApiTableOrder.
+class SessionTables final : public rt::LazyRecord::Source {
+public:
+    SessionTables(LuaManager& manager, LuaSession& session) : manager_(&manager), session_(&session) {}
+
+    rt::Ref<rt::Anon> make(size_t place) const override {
+        auto manager = manager_.lock();
+        auto session = session_.lock();
+        auto build = apiTable(kApiTableOrder[place]);
+        if (!manager || !session || !build) return nullptr;
+        return (*build)(*manager, *session).ref<rt::Anon>();
+    }
+
+private:
+    rt::WeakRef<LuaManager> manager_;
+    rt::WeakRef<LuaSession> session_;
+};
+
+}  // namespace
+
 rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session) {
-    rt::WeakRef<LuaManager> weakManager(&manager);
-    rt::WeakRef<LuaSession> weakSession(&session);
     auto lib = rt::make<rt::Anon>();
     lib->reserve(std::size(kApiTableOrder) + 1);
     const auto shared = sharedApiTables();
+    rt::Ref<const rt::LazyRecord::Source> builders;
     for (size_t i = 0; i < std::size(kApiTableOrder); ++i) {
-        const char* key = kApiTableOrder[i];
-        if (!shared[i].isNull()) {
-            lib->append(rt::String(key), shared[i]);
-            continue;
-        }
-        lib->append(rt::String(key), rt::Dynamic(rt::make<rt::LazyRecord>([weakManager, weakSession, key]() -> rt::Ref<rt::Anon> {
-            auto manager = weakManager.lock();
-            auto session = weakSession.lock();
-            auto build = apiTable(key);
-            if (!manager || !session || !build) return nullptr;
-            return (*build)(*manager, *session).ref<rt::Anon>();
-        })));
+        if (shared[i].isNull() && !builders) builders = rt::make<SessionTables>(manager, session);
+        lib->append(rt::String(kApiTableOrder[i]), shared[i].isNull() ? rt::Dynamic(rt::make<rt::LazyRecord>(builders, i)) : shared[i]);
     }
     // Lib itself crosses whole: its Project at once (a table that cannot cross fails the set-up),
     // the others as tables that are filled when read.

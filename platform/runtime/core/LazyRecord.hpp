@@ -3,7 +3,6 @@
 // turned into the engine's own table one field at a time, so a large namespace (a Lib table)
 // costs only the fields a script reaches.
 #include <functional>
-#include <memory>
 #include <mutex>
 
 #include "runtime/core/Containers.hpp"
@@ -14,7 +13,15 @@ class LazyRecord : public Object {
     RT_CLASS(LazyRecord)
 public:
     using Maker = std::function<Ref<Anon>()>;
-    explicit LazyRecord(Maker make) : make_(std::make_shared<const Maker>(std::move(make))) {}
+    // What makes the records of several lazy records, each by its place: one object for the
+    // namespaces of a session, so that each of them costs one allocation.
+    class Source : public Object {
+    public:
+        virtual Ref<Anon> make(size_t place) const = 0;
+    };
+
+    explicit LazyRecord(Maker make);
+    LazyRecord(Ref<const Source> source, size_t place) : source_(std::move(source)), place_(place) {}
 
     // The record, made on the first call (an empty one when the maker gives none); a failing
     // maker throws and is asked again next time.
@@ -32,8 +39,9 @@ public:
 
 private:
     mutable std::mutex lock_;
-    // Shared with a maker at work, which may outlive its record's first making.
-    mutable std::shared_ptr<const Maker> make_;
+    // Null once the record is made; held by a making at work too, which may outlive that.
+    mutable Ref<const Source> source_;
+    size_t place_ = 0;
     mutable Ref<Anon> record_;
 };
 

@@ -10,6 +10,7 @@
 #include "lua/resources/LuaSocket.hpp"
 #include "runtime/codec/ZipReader.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/LazyRecord.hpp"
 #include "runtime/core/Trace.hpp"
 #include "runtime/io/BytesOutput.hpp"
 #include "runtime/io/Stream.hpp"
@@ -150,6 +151,21 @@ void describeSys(api::TableTemplate& t, bool withVm) {
     })));
 }
 
+// The socket namespaces of a session, Net and SSL, which make their constructors when read.
+class SocketNamespaces final : public rt::LazyRecord::Source {
+public:
+    static constexpr size_t kNet = 0, kSSL = 1;
+    explicit SocketNamespaces(LuaSession& session) : session_(&session) {}
+    rt::Ref<rt::Anon> make(size_t place) const override {
+        rt::Ref<LuaSession> s = session_.lock();
+        if (!s) return nullptr;
+        return place == kSSL ? ssl(*s) : net(*s);
+    }
+
+private:
+    rt::WeakRef<LuaSession> session_;
+};
+
 rt::Ref<rt::Anon> vm(LuaManager& manager, LuaSession& session) {
     auto vm = api::record();
     auto thread = classOnly("sys.thread.Thread");
@@ -171,7 +187,7 @@ rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& sessio
     static const api::TableTemplate withVm([](api::TableTemplate& t) { describeSys(t, true); });
     static const api::TableTemplate withoutVm([](api::TableTemplate& t) { describeSys(t, false); });
     rt::WeakRef<LuaSession> owner(&session);
-    rt::WeakRef<LuaSession> weakSession(&session);
+    rt::Ref<const SocketNamespaces> sockets;
     return (session.isWebSession() ? withoutVm : withVm).make([&](std::string_view name) -> rt::Dynamic {
         if (name == "trace")
             return rt::Dynamic(api::function(1, "(value: Dynamic)", [owner](const Params& p) {
@@ -179,13 +195,8 @@ rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& sessio
                 return rt::Dynamic();
             }));
         if (name == "VM") return rt::Dynamic(vm(manager, session));
-        // The socket namespaces make their constructors when read.
-        const bool secure = name == "SSL";
-        return api::lazy([weakSession, secure]() -> rt::Ref<rt::Anon> {
-            rt::Ref<LuaSession> s = weakSession.lock();
-            if (!s) return nullptr;
-            return secure ? ssl(*s) : net(*s);
-        });
+        if (!sockets) sockets = rt::make<SocketNamespaces>(session);
+        return rt::Dynamic(rt::make<rt::LazyRecord>(sockets, name == "SSL" ? SocketNamespaces::kSSL : SocketNamespaces::kNet));
     });
 }
 
