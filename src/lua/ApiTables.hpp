@@ -1,7 +1,8 @@
 #pragma once
 // The registry through which the Lib tables reach the globals of every session without this
 // library linking them: each table's unit registers its builder when its library loads, and
-// DefaultLuaVars::getNME runs the builders in their fixed order for every session.
+// DefaultLuaVars runs the builders in their fixed order for every session (getNME), or each on
+// its table's first read (getLazyNME).
 #include <array>
 #include <functional>
 #include <memory>
@@ -20,8 +21,9 @@ using ApiTableBuilder = std::function<rt::Dynamic(LuaManager& manager, LuaSessio
 //   static const bool registered = (registerApiTable("Str", build), true);
 void registerApiTable(const char* key, ApiTableBuilder build);
 
-// Registers the builder of a table that reads nothing of its session: it runs once, and every
-// session receives that one host record (each VM still makes its own Lua tables from it).
+// Registers the builder of a table that reads nothing of its session: it runs once, on the
+// table's first read in any session, and every session's Lib holds that one lazy record (each VM
+// still makes its own Lua tables from it).
 void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build);
 
 // The keys getNME builds, in the order their builders run ("Project" is the session's table).

@@ -100,8 +100,8 @@ rt::Ref<rt::Function> constructor(rt::Class* cls, int arity);
 rt::Ref<rt::Anon> constructing(const char* className, int arity);
 
 // A namespace made on its first read (an rt::LazyRecord that host code reads as the record), so
-// that a session pays only for the namespaces its script reaches. Not for class bindings, which
-// cross into Lua whole.
+// that a session pays only for the namespaces its script reaches. Not for class bindings, a few
+// fields each, which the bridge reads field by field anyway.
 rt::Dynamic lazy(std::function<rt::Ref<rt::Anon>()> make);
 
 // The fields of a table in their order: values alike for every session, made once with the
