@@ -46,20 +46,29 @@ private:
     rt::WeakRef<LuaSession> session_;
 };
 
+// Lib's keys: the tables in their order, then Project.
+const rt::Ref<rt::AnonShape>& libShape() {
+    static const rt::Ref<rt::AnonShape> shape = [] {
+        std::vector<rt::String> names(std::begin(kApiTableOrder), std::end(kApiTableOrder));
+        names.emplace_back("Project");
+        return rt::make<rt::AnonShape>(std::move(names));
+    }();
+    return shape;
+}
+
 }  // namespace
 
 rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session) {
-    auto lib = rt::make<rt::Anon>();
-    lib->reserve(std::size(kApiTableOrder) + 1);
     const auto shared = sharedApiTables();
     rt::Ref<const rt::LazyRecord::Source> builders;
-    for (size_t i = 0; i < std::size(kApiTableOrder); ++i) {
-        if (shared[i].isNull() && !builders) builders = rt::make<SessionTables>(manager, session);
-        lib->append(rt::String(kApiTableOrder[i]), shared[i].isNull() ? rt::Dynamic(rt::make<rt::LazyRecord>(builders, i)) : shared[i]);
-    }
     // Lib itself crosses whole: its Project at once (a table that cannot cross fails the set-up),
     // the others as tables that are filled when read.
-    lib->append(rt::String("Project"), session.luaProject);
+    auto lib = rt::Anon::withShape(libShape(), [&](size_t i) -> rt::Dynamic {
+        if (i == std::size(kApiTableOrder)) return session.luaProject;
+        if (!shared[i].isNull()) return shared[i];
+        if (!builders) builders = rt::make<SessionTables>(manager, session);
+        return rt::Dynamic(rt::make<rt::LazyRecord>(builders, i));
+    });
     return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(lib)}}));
 }
 
