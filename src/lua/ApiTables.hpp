@@ -37,7 +37,7 @@ std::array<rt::Dynamic, std::size(kApiTableOrder)> sharedApiTables();
 // The builder of `key`, or null when nobody registered one.
 std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key);
 
-// A new project table (the record with getText, getBytes, ...) for sessions whose maker gives
+// The project table (the record with getText, getBytes, ...) for sessions whose maker gives
 // one of their own (web sessions, the run view). Registered by the unit that makes LuaProject;
 // unregistered, it is an empty record.
 using ProjectTableFactory = std::function<rt::Dynamic()>;
