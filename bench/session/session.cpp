@@ -1,14 +1,16 @@
 // One web-style session's whole life: made, armed and run with an empty script, terminated;
 // beside it a bare LuaJIT state that opens the same libraries and runs the same empty chunk.
-// Further rows run a script that enumerates Lib (which lists every table and builds none) and
-// one that uses every table once (which builds them all). The split rows time each step of the
-// session on its own.
+// Further rows run a script that enumerates Lib (which lists every table and builds none), one
+// that uses every table once (which builds them all) and one per table. The split rows time each
+// step of the session on its own.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "lua/ApiTables.hpp"
@@ -97,8 +99,48 @@ BENCHMARK(BM_SessionEveryTable_Session);
 BENCHMARK(BM_SessionEveryTableBuilt_Session);
 BENCHMARK(BM_SessionSplit);
 
+// One table built in the cycle, by reading its first member, per table: which tables cost.
+[[maybe_unused]] const bool perTableRows = [] {
+    for (const char* key : kestrin::lua::kApiTableOrder) {
+        const std::string script = std::string("local _ = next(Lib.") + key + ")";
+        benchmark::RegisterBenchmark((std::string("BM_SessionOneTableBuilt/") + key).c_str(),
+                                     [script](benchmark::State& s) { runCycles(s, script.c_str()); });
+    }
+    return true;
+}();
+
 [[maybe_unused]] const int modulePathSet = setenv("KESTRIN_MODULE_PATH", KESTRIN_MODULE_DIR, 0);
+
+// The ratios against the bare state, and the cycle that builds every table over the empty one in
+// CPU time (medians with repetitions), the figure the tables' cost is judged by.
+class SessionReporter : public bench::RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        RatioReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!(median || run.run_type == Run::RT_Iteration) || run.iterations == 0 || run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            double* into = name == "BM_SessionCycle_Session" ? &empty_ : name == "BM_SessionEveryTableBuilt_Session" ? &built_ : nullptr;
+            if (into && (median || *into == 0)) *into = run.cpu_accumulated_time / double(run.iterations);
+        }
+    }
+    void Finalize() override {
+        if (empty_ > 0 && built_ > 0)
+            std::printf("ratio every table built / empty cycle (CPU) = %.2fx\n", built_ / empty_);
+        RatioReporter::Finalize();
+    }
+
+private:
+    double empty_ = 0, built_ = 0;
+};
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runWithRatios(argc, argv); }
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    SessionReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

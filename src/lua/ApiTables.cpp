@@ -1,7 +1,9 @@
 #include "lua/ApiTables.hpp"
 
 #include "runtime/core/Containers.hpp"
+#include "runtime/core/LazyRecord.hpp"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,9 +14,29 @@ namespace kestrin::lua {
 namespace {
 
 std::mutex registryLock;
-std::map<std::string, ApiTableBuilder>& registry() {
-    static std::map<std::string, ApiTableBuilder> builders;
+// Held by pointer, so that a session's look-up copies no builder.
+std::map<std::string, std::shared_ptr<const ApiTableBuilder>, std::less<>>& registry() {
+    static std::map<std::string, std::shared_ptr<const ApiTableBuilder>, std::less<>> builders;
     return builders;
+}
+
+// The process-wide tables of the shared keys, by their place in kApiTableOrder; under
+// registryLock.
+std::array<rt::Dynamic, std::size(kApiTableOrder)>& sharedTables() {
+    static std::array<rt::Dynamic, std::size(kApiTableOrder)> tables;
+    return tables;
+}
+
+long placeOf(std::string_view key) {
+    for (size_t i = 0; i < std::size(kApiTableOrder); ++i)
+        if (key == kApiTableOrder[i]) return long(i);
+    return -1;
+}
+
+void setBuilder(const char* key, ApiTableBuilder build, rt::Dynamic shared) {
+    std::lock_guard<std::mutex> g(registryLock);
+    registry()[key] = build ? std::make_shared<const ApiTableBuilder>(std::move(build)) : nullptr;
+    if (long at = placeOf(key); at >= 0) sharedTables()[size_t(at)] = std::move(shared);
 }
 
 ProjectTableFactory& projectFactory() {
@@ -38,30 +60,24 @@ rt::Dynamic makeProjectTable() {
     return make ? make() : rt::Dynamic(rt::make<rt::Anon>());
 }
 
-void registerApiTable(const char* key, ApiTableBuilder build) {
-    std::lock_guard<std::mutex> g(registryLock);
-    registry()[key] = std::move(build);
-}
+void registerApiTable(const char* key, ApiTableBuilder build) { setBuilder(key, std::move(build), rt::Dynamic()); }
 
 void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build) {
-    struct Shared {
-        std::function<rt::Dynamic()> build;
-        std::mutex lock;
-        rt::Dynamic table;  // under lock; null until built
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->build = std::move(build);
-    registerApiTable(key, [shared](LuaManager&, LuaSession&) {
-        std::lock_guard<std::mutex> g(shared->lock);
-        if (shared->table.isNull()) shared->table = shared->build();
-        return shared->table;
-    });
+    // Made on the first read in any session, then kept (a failing build is tried again).
+    auto table = rt::make<rt::LazyRecord>([build = std::move(build)] { return build().ref<rt::Anon>(); });
+    rt::Dynamic shared(table);
+    setBuilder(key, [table](LuaManager&, LuaSession&) { return rt::Dynamic(table->record()); }, shared);
 }
 
-ApiTableBuilder apiTable(const char* key) {
+std::array<rt::Dynamic, std::size(kApiTableOrder)> sharedApiTables() {
+    std::lock_guard<std::mutex> g(registryLock);
+    return sharedTables();
+}
+
+std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key) {
     std::lock_guard<std::mutex> g(registryLock);
     auto it = registry().find(key);
-    return it == registry().end() ? ApiTableBuilder() : it->second;
+    return it == registry().end() ? nullptr : it->second;
 }
 
 }  // namespace kestrin::lua

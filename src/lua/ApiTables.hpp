@@ -1,8 +1,12 @@
 #pragma once
 // The registry through which the Lib tables reach the globals of every session without this
 // library linking them: each table's unit registers its builder when its library loads, and
-// DefaultLuaVars::getNME runs the builders in their fixed order for every session.
+// DefaultLuaVars runs the builders in their fixed order for every session (getNME), or each on
+// its table's first read (getLazyNME).
+#include <array>
 #include <functional>
+#include <memory>
+#include <string_view>
 
 #include "runtime/core/Dynamic.hpp"
 
@@ -17,22 +21,27 @@ using ApiTableBuilder = std::function<rt::Dynamic(LuaManager& manager, LuaSessio
 //   static const bool registered = (registerApiTable("Str", build), true);
 void registerApiTable(const char* key, ApiTableBuilder build);
 
-// Registers the builder of a table that reads nothing of its session: it runs once, and every
-// session receives that one host record (each VM still makes its own Lua tables from it).
+// Registers the builder of a table that reads nothing of its session: it runs once, on the
+// table's first read in any session, and every session's Lib holds that one lazy record (each VM
+// still makes its own Lua tables from it).
 void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build);
 
-// The builder of `key`, or an empty function when nobody registered one.
-ApiTableBuilder apiTable(const char* key);
+// The keys getNME builds, in the order their builders run ("Project" is the session's table).
+inline constexpr const char* kApiTableOrder[] = {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight",
+                                                 "SVG", "Sys", "Tool", "Web", "WebServer", "WebView"};
 
-// A new project table (the record with getText, getBytes, ...) for sessions whose maker gives
+// For each key of kApiTableOrder: the one table of a shared key (an rt::LazyRecord, made on its
+// first read in any session), null for the others.
+std::array<rt::Dynamic, std::size(kApiTableOrder)> sharedApiTables();
+
+// The builder of `key`, or null when nobody registered one.
+std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key);
+
+// The project table (the record with getText, getBytes, ...) for sessions whose maker gives
 // one of their own (web sessions, the run view). Registered by the unit that makes LuaProject;
 // unregistered, it is an empty record.
 using ProjectTableFactory = std::function<rt::Dynamic()>;
 void registerProjectTable(ProjectTableFactory make);
 rt::Dynamic makeProjectTable();
-
-// The keys getNME builds, in the order their builders run ("Project" is the session's table).
-inline constexpr const char* kApiTableOrder[] = {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight",
-                                                 "SVG", "Sys", "Tool", "Web", "WebServer", "WebView"};
 
 }  // namespace kestrin::lua

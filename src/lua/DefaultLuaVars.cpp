@@ -18,30 +18,57 @@ rt::Dynamic DefaultLuaVars::getNME(LuaManager& manager, LuaSession& session) {
     auto lib = rt::make<rt::Anon>();
     lib->reserve(std::size(kApiTableOrder) + 1);
     for (const char* key : kApiTableOrder) {
-        ApiTableBuilder build = apiTable(key);
-        lib->append(rt::String(key), build ? build(manager, session) : rt::Dynamic(rt::make<rt::Anon>()));
+        auto build = apiTable(key);
+        lib->append(rt::String(key), build ? (*build)(manager, session) : rt::Dynamic(rt::make<rt::Anon>()));
     }
     lib->append(rt::String("Project"), session.luaProject);
     return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(lib)}}));
 }
 
-rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session) {
-    rt::WeakRef<LuaManager> weakManager(&manager);
-    rt::WeakRef<LuaSession> weakSession(&session);
-    auto lib = rt::make<rt::Anon>();
-    lib->reserve(std::size(kApiTableOrder) + 1);
-    for (const char* key : kApiTableOrder) {
-        lib->append(rt::String(key), rt::Dynamic(rt::make<rt::LazyRecord>([weakManager, weakSession, key]() -> rt::Ref<rt::Anon> {
-            auto manager = weakManager.lock();
-            auto session = weakSession.lock();
-            ApiTableBuilder build = apiTable(key);
-            if (!manager || !session || !build) return nullptr;
-            return build(*manager, *session).ref<rt::Anon>();
-        })));
+namespace {
+
+// The builders of a session's tables, each run on the table's first read, by its place in
+// kApiTableOrder.
+class SessionTables final : public rt::LazyRecord::Source {
+public:
+    SessionTables(LuaManager& manager, LuaSession& session) : manager_(&manager), session_(&session) {}
+
+    rt::Ref<rt::Anon> make(size_t place) const override {
+        auto manager = manager_.lock();
+        auto session = session_.lock();
+        auto build = apiTable(kApiTableOrder[place]);
+        if (!manager || !session || !build) return nullptr;
+        return (*build)(*manager, *session).ref<rt::Anon>();
     }
+
+private:
+    rt::WeakRef<LuaManager> manager_;
+    rt::WeakRef<LuaSession> session_;
+};
+
+// Lib's keys: the tables in their order, then Project.
+const rt::Ref<rt::AnonShape>& libShape() {
+    static const rt::Ref<rt::AnonShape> shape = [] {
+        std::vector<rt::String> names(std::begin(kApiTableOrder), std::end(kApiTableOrder));
+        names.emplace_back("Project");
+        return rt::make<rt::AnonShape>(std::move(names));
+    }();
+    return shape;
+}
+
+}  // namespace
+
+rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session) {
+    const auto shared = sharedApiTables();
+    rt::Ref<const rt::LazyRecord::Source> builders;
     // Lib itself crosses whole: its Project at once (a table that cannot cross fails the set-up),
     // the others as tables that are filled when read.
-    lib->append(rt::String("Project"), session.luaProject);
+    auto lib = rt::Anon::withShape(libShape(), [&](size_t i) -> rt::Dynamic {
+        if (i == std::size(kApiTableOrder)) return session.luaProject;
+        if (!shared[i].isNull()) return shared[i];
+        if (!builders) builders = rt::make<SessionTables>(manager, session);
+        return rt::Dynamic(rt::make<rt::LazyRecord>(builders, i));
+    });
     return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(lib)}}));
 }
 
@@ -111,26 +138,24 @@ do
     -- Lib's tables are made field by field as scripts read them. next walks one in its own
     -- order, making each field as it comes to it (its metatable's __next); pairs first makes
     -- the rest of it (__fill), so it lists every field.
-    local next_of, pairs_of, getmetatable, rawget, type = next, pairs, getmetatable, rawget, type
-    local function lazyMeta(name, given, t)
-        if type(t) ~= "table" then
-            -- A non-table fails as the library function would, at the caller's line.
-            error("bad argument #1 to '" .. name .. "' (table expected, got " .. (given > 0 and type(t) or "no value") .. ")", 3)
-        end
-        local meta = getmetatable(t)
-        return type(meta) == "table" and meta
+    local next_of, pairs_of, getmetatable, rawget, type, select = next, pairs, getmetatable, rawget, type, select
+    -- A non-table fails as the library function would, at the caller's line.
+    local function notTable(name, given, t)
+        error("bad argument #1 to '" .. name .. "' (table expected, got " .. (given > 0 and type(t) or "no value") .. ")", 3)
     end
     next = function(...)
         local t, key = ...
-        local meta = lazyMeta("next", select("#", ...), t)
-        local walk = meta and rawget(meta, "__next")
+        if type(t) ~= "table" then notTable("next", select("#", ...), t) end
+        local meta = getmetatable(t)
+        local walk = type(meta) == "table" and rawget(meta, "__next")
         if walk then return walk(t, key) end
         return next_of(t, key)
     end
     pairs = function(...)
         local t = ...
-        local meta = lazyMeta("pairs", select("#", ...), t)
-        local fill = meta and rawget(meta, "__fill")
+        if type(t) ~= "table" then notTable("pairs", select("#", ...), t) end
+        local meta = getmetatable(t)
+        local fill = type(meta) == "table" and rawget(meta, "__fill")
         if fill then fill(t) end
         return pairs_of(t)
     end

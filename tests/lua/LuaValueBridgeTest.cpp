@@ -322,6 +322,26 @@ TEST_F(LuaValueBridgeTest, LazyRecordsAreMadeFieldByFieldAndReadWhole) {
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
+// A class binding inside a lazy record is made when read too, and then reads as one that crossed
+// whole: its fields, its class's statics, its walk and the record the host gets back.
+TEST_F(LuaValueBridgeTest, BindingsInLazyRecordsAreMadeWhenReadAndReadAsBindings) {
+    auto construct = rt::makeFunction(0, [](rt::Args) { return rt::Dynamic(rt::make<Probe>(7)); });
+    auto lazy = rt::make<rt::LazyRecord>([construct] {
+        return rt::makeAnon({{"Probe", rt::Dynamic(rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())}, {"new", rt::Dynamic(construct)}}))}});
+    });
+    t.vm->setVars(rt::makeAnon({{"lazy", rt::Dynamic(lazy)}, {"whole", rt::Dynamic(rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())}}))}}));
+    EXPECT_TRUE(rt::equals(t.run("local P = lazy.Probe return tostring(rawget(P, '_')) .. ' ' .. P.new().id .. ' ' .. P.MAX"),
+                           "nil 7 10"));
+    // Filled (as pairs does), it holds its two fields and has the metatable of every binding.
+    EXPECT_TRUE(rt::equals(t.run("local P = lazy.Probe getmetatable(P).__fill(P) local n = 0 for _ in next, P do n = n + 1 end "
+                                 "return n .. ' ' .. tostring(rawget(P, '_') == whole._) .. ' ' .. tostring(getmetatable(P) == getmetatable(whole)) "
+                                 ".. ' ' .. tostring(rawequal(P, lazy.Probe)) .. ' ' .. P.MAX"),
+                           "2 true true true 10"));
+    const rt::Dynamic back = t.run("return echo(lazy.Probe)");
+    EXPECT_EQ(rt::getField(back, rt::String("_")).as<rt::Class>(), Probe::staticClass());
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
 // `__next` walks a lazy table in its record's order, making each field as it comes to it and
 // keeping what the script set (over a field, or of its own, listed after the fields).
 TEST_F(LuaValueBridgeTest, LazyTablesAreWalkedInTheirOrderFieldByField) {

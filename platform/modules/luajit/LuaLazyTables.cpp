@@ -26,10 +26,11 @@ rt::Ref<rt::Anon> sourceOf(lua_State* L, int index) {
     return rt::Ref<rt::Anon>(dynamic_cast<rt::Anon*>(source));
 }
 
-// A namespace inside a lazy record is read lazily too; class bindings and everything else
-// are pushed whole.
+// A record inside a lazy record (a namespace, a class binding) is read lazily too, so a binding
+// costs its class object and constructor only once a script reads them; everything else is
+// pushed whole.
 void pushField(lua_State* L, LuaVm& vm, const rt::Dynamic& value) {
-    if (auto* record = value.as<rt::Anon>(); record && !isBinding(*record)) return pushLazyTable(L, vm, record);
+    if (auto* record = value.as<rt::Anon>()) return pushLazyTable(L, vm, record);
     pushValue(L, vm, value);
 }
 
@@ -179,7 +180,13 @@ void fillLazyTable(lua_State* L, LuaVm& vm, int index) {
 }
 
 void openLazyTables(lua_State* L) {
-    pushWeakTable(L, "k");  // -> the light userdata of its source, which the VM keeps
+    // -> the light userdata of its source, which the VM keeps. Sized for Lib's tables and a few
+    // namespaces, so that it is not made anew as they come.
+    lua_createtable(L, 0, 32);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
     setRegistryEntry(L, registry::lazySources);
 
     lua_createtable(L, 0, 3);

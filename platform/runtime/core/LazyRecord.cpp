@@ -4,20 +4,34 @@
 
 namespace rt {
 
+namespace {
+// A maker of one record.
+class MakerSource final : public LazyRecord::Source {
+public:
+    explicit MakerSource(LazyRecord::Maker make) : make_(std::move(make)) {}
+    Ref<Anon> make(size_t) const override { return make_ ? make_() : nullptr; }
+
+private:
+    LazyRecord::Maker make_;
+};
+}  // namespace
+
+LazyRecord::LazyRecord(Maker make) : source_(rt::make<MakerSource>(std::move(make))) {}
+
 const Ref<Anon>& LazyRecord::record() const {
-    Maker make;
+    Ref<const Source> source;
     {
         std::lock_guard<std::mutex> g(lock_);
         if (record_) return record_;
-        make = make_;
+        source = source_;
     }
     // Made outside the lock, which is a leaf lock: two first readers may both make it, the first
     // one kept.
-    Ref<Anon> made = make ? make() : nullptr;
+    Ref<Anon> made = source ? source->make(place_) : nullptr;
     std::lock_guard<std::mutex> g(lock_);
     if (!record_) {
         record_ = made ? std::move(made) : rt::make<Anon>();
-        make_ = nullptr;
+        source_ = nullptr;
     }
     return record_;
 }

@@ -13,7 +13,15 @@ class LazyRecord : public Object {
     RT_CLASS(LazyRecord)
 public:
     using Maker = std::function<Ref<Anon>()>;
-    explicit LazyRecord(Maker make) : make_(std::move(make)) {}
+    // What makes the records of several lazy records, each by its place: one object for the
+    // namespaces of a session, so that each of them costs one allocation.
+    class Source : public Object {
+    public:
+        virtual Ref<Anon> make(size_t place) const = 0;
+    };
+
+    explicit LazyRecord(Maker make);
+    LazyRecord(Ref<const Source> source, size_t place) : source_(std::move(source)), place_(place) {}
 
     // The record, made on the first call (an empty one when the maker gives none); a failing
     // maker throws and is asked again next time.
@@ -31,7 +39,9 @@ public:
 
 private:
     mutable std::mutex lock_;
-    mutable Maker make_;
+    // Null once the record is made; held by a making at work too, which may outlive that.
+    mutable Ref<const Source> source_;
+    size_t place_ = 0;
     mutable Ref<Anon> record_;
 };
 

@@ -79,15 +79,15 @@ TableTemplate::TableTemplate(const std::function<void(TableTemplate&)>& describe
     shape_ = rt::make<rt::AnonShape>(names_);
 }
 
-TableTemplate& TableTemplate::shared(const char* name, rt::Dynamic value) {
-    names_.emplace_back(name);
+TableTemplate& TableTemplate::shared(rt::String name, rt::Dynamic value) {
+    names_.push_back(std::move(name));
     values_.push_back(std::move(value));
     own_.push_back(false);
     return *this;
 }
 
-TableTemplate& TableTemplate::own(const char* name) {
-    names_.emplace_back(name);
+TableTemplate& TableTemplate::own(rt::String name) {
+    names_.push_back(std::move(name));
     values_.emplace_back();
     own_.push_back(true);
     return *this;

@@ -100,8 +100,8 @@ rt::Ref<rt::Function> constructor(rt::Class* cls, int arity);
 rt::Ref<rt::Anon> constructing(const char* className, int arity);
 
 // A namespace made on its first read (an rt::LazyRecord that host code reads as the record), so
-// that a session pays only for the namespaces its script reaches. Not for class bindings, which
-// cross into Lua whole.
+// that a session pays only for the namespaces its script reaches. Not for class bindings, a few
+// fields each, which the bridge reads field by field anyway.
 rt::Dynamic lazy(std::function<rt::Ref<rt::Anon>()> make);
 
 // The fields of a table in their order: values alike for every session, made once with the
@@ -110,8 +110,8 @@ class TableTemplate {
 public:
     // `describe` names the fields in order.
     explicit TableTemplate(const std::function<void(TableTemplate&)>& describe);
-    TableTemplate& shared(const char* name, rt::Dynamic value);
-    TableTemplate& own(const char* name);
+    TableTemplate& shared(rt::String name, rt::Dynamic value);
+    TableTemplate& own(rt::String name);
     // A record of the fields; the session's own field `name` is `own(name)`.
     rt::Ref<rt::Anon> make(const std::function<rt::Dynamic(std::string_view name)>& own) const;
 

@@ -36,8 +36,11 @@ rt::Ref<rt::Anon> LuaProject::getDeclaration() {
     return table;
 }
 
-// Web sessions and the run view take their project table from here.
-[[maybe_unused]] static const bool projectTableRegistered =
-    (registerProjectTable([] { return rt::Dynamic(LuaProject::getDeclaration()); }), true);
+// Web sessions and the run view take their project table from here: one record for all, as it
+// reads nothing of its session and nothing writes it (each VM gets its own copy).
+[[maybe_unused]] static const bool projectTableRegistered = (registerProjectTable([] {
+    static const rt::Dynamic table(LuaProject::getDeclaration());
+    return table;
+}), true);
 
 }  // namespace kestrin::lua

@@ -36,27 +36,31 @@ rt::Dynamic LuaServer::deliverToSession(LuaSession& session, const rt::Dynamic& 
 }
 
 rt::Ref<rt::Anon> LuaServer::getDeclaration(LuaManager& manager, LuaSession& session) {
+    // Only start reads the session.
+    static const api::TableTemplate table([](api::TableTemplate& t) {
+        t.own("start")
+            .shared("isStarted", rt::Dynamic(api::function(2, "(host: String, port: Int = nil): Bool", [](const Params& p) {
+                return rt::Dynamic(net::WebServer::isStarted(p.text(0), portOf(p)));
+            })))
+            .shared("stop", rt::Dynamic(api::function(2, "(host: String, port: Int = nil)", [](const Params& p) {
+                net::WebServer::stop(p.text(0), portOf(p));
+                return rt::Dynamic();
+            })));
+    });
     rt::WeakRef<LuaSession> owner(&session);
     rt::WeakRef<LuaManager> managerRef(&manager);
-    auto t = api::record();
-    t->set("start", api::function(4, "(host: String, port: Int = nil, root: String, onProcessRequestComplete: Function = nil)", [owner, managerRef](const Params& p) {
-        const rt::String host = p.text(0), root = p.text(2);
-        // nil leaves the server's own default (2000), which isStarted and stop read alike.
-        const rt::Dynamic port = portOf(p);
-        rt::Ref<LuaSession> s = owner.lock();
-        rt::Dynamic onComplete = s ? deliverToSession(*s, p.value(3), rt::MainThread::isMainThread()) : rt::Dynamic();
-        rt::Dynamic manager(managerRef.lock());
-        rt::Thread::start([host, port, root, manager, onComplete] { net::WebServer::run(host, port, root, manager, onComplete); });
-        return rt::Dynamic();
-    }));
-    t->set("isStarted", api::function(2, "(host: String, port: Int = nil): Bool", [](const Params& p) {
-        return rt::Dynamic(net::WebServer::isStarted(p.text(0), portOf(p)));
-    }));
-    t->set("stop", api::function(2, "(host: String, port: Int = nil)", [](const Params& p) {
-        net::WebServer::stop(p.text(0), portOf(p));
-        return rt::Dynamic();
-    }));
-    return t;
+    return table.make([&](std::string_view) {
+        return rt::Dynamic(api::function(4, "(host: String, port: Int = nil, root: String, onProcessRequestComplete: Function = nil)", [owner, managerRef](const Params& p) {
+            const rt::String host = p.text(0), root = p.text(2);
+            // nil leaves the server's own default (2000), which isStarted and stop read alike.
+            const rt::Dynamic port = portOf(p);
+            rt::Ref<LuaSession> s = owner.lock();
+            rt::Dynamic onComplete = s ? deliverToSession(*s, p.value(3), rt::MainThread::isMainThread()) : rt::Dynamic();
+            rt::Dynamic manager(managerRef.lock());
+            rt::Thread::start([host, port, root, manager, onComplete] { net::WebServer::run(host, port, root, manager, onComplete); });
+            return rt::Dynamic();
+        }));
+    });
 }
 
 KESTRIN_API_TABLE("WebServer", [](LuaManager& manager, LuaSession& session) {

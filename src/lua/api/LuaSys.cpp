@@ -10,6 +10,7 @@
 #include "lua/resources/LuaSocket.hpp"
 #include "runtime/codec/ZipReader.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/LazyRecord.hpp"
 #include "runtime/core/Trace.hpp"
 #include "runtime/io/BytesOutput.hpp"
 #include "runtime/io/Stream.hpp"
@@ -164,6 +165,27 @@ rt::Ref<rt::Anon> vm(LuaManager& manager, LuaSession& session) {
     return vm;
 }
 
+// The namespaces of Sys that read the session (its sockets, its threads), made when read.
+class SessionNamespaces final : public rt::LazyRecord::Source {
+public:
+    enum Place : size_t { kNet, kSSL, kVM };
+    SessionNamespaces(LuaManager& manager, LuaSession& session) : manager_(&manager), session_(&session) {}
+    rt::Ref<rt::Anon> make(size_t place) const override {
+        rt::Ref<LuaManager> m = manager_.lock();
+        rt::Ref<LuaSession> s = session_.lock();
+        if (!m || !s) return nullptr;
+        switch (place) {
+            case kNet: return net(*s);
+            case kSSL: return ssl(*s);
+            default: return vm(*m, *s);
+        }
+    }
+
+private:
+    rt::WeakRef<LuaManager> manager_;
+    rt::WeakRef<LuaSession> session_;
+};
+
 }  // namespace
 
 rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& session) {
@@ -171,21 +193,16 @@ rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& sessio
     static const api::TableTemplate withVm([](api::TableTemplate& t) { describeSys(t, true); });
     static const api::TableTemplate withoutVm([](api::TableTemplate& t) { describeSys(t, false); });
     rt::WeakRef<LuaSession> owner(&session);
-    rt::WeakRef<LuaSession> weakSession(&session);
+    rt::Ref<const SessionNamespaces> namespaces;
     return (session.isWebSession() ? withoutVm : withVm).make([&](std::string_view name) -> rt::Dynamic {
         if (name == "trace")
             return rt::Dynamic(api::function(1, "(value: Dynamic)", [owner](const Params& p) {
                 trace(owner, p.text(0));
                 return rt::Dynamic();
             }));
-        if (name == "VM") return rt::Dynamic(vm(manager, session));
-        // The socket namespaces make their constructors when read.
-        const bool secure = name == "SSL";
-        return api::lazy([weakSession, secure]() -> rt::Ref<rt::Anon> {
-            rt::Ref<LuaSession> s = weakSession.lock();
-            if (!s) return nullptr;
-            return secure ? ssl(*s) : net(*s);
-        });
+        if (!namespaces) namespaces = rt::make<SessionNamespaces>(manager, session);
+        const auto place = name == "Net" ? SessionNamespaces::kNet : name == "SSL" ? SessionNamespaces::kSSL : SessionNamespaces::kVM;
+        return rt::Dynamic(rt::make<rt::LazyRecord>(namespaces, place));
     });
 }
 

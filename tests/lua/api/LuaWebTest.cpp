@@ -68,11 +68,14 @@ protected:
             Lib.Web.Response.writeString(q.requestType .. ':' .. q.form.a .. ':' .. q.form.b)
             Lib.Web.Response.redirect('/next')
         )");
-        // What a page leaves behind in its VM, and which request it answers.
+        // What a page leaves behind in its VM, also in the tables and bindings it shares with other
+        // sessions, and which request it answers.
         folder.write("site/leak.lua", R"(
+            local md5 = Lib.Sys.Crypto.Md5
             Lib.Web.Response.writeString(Lib.Web.Request.queryString.n .. ':' .. tostring(leaked) .. ':' ..
-                tostring(string.leak) .. ':' .. tostring(rawget(Lib.Sys, 'leak')))
-            leaked, string.leak, Lib.Sys.leak = true, true, true
+                tostring(string.leak) .. ':' .. tostring(rawget(Lib.Sys, 'leak')) .. ':' .. tostring(rawget(Lib.Str, 'leak')) ..
+                ':' .. tostring(rawget(md5, 'leak')) .. ':' .. type(Lib.WebServer.isStarted))
+            leaked, string.leak, Lib.Sys.leak, Lib.Str.leak, md5.leak, Lib.WebServer.isStarted = true, true, true, true, true, true
         )");
         port = freePort();
     }
@@ -107,7 +110,7 @@ TEST_F(LuaWebTest, EveryPageGetsAnUnusedSessionForItsOwnRequest) {
     // Pages one after another on the one worker: none sees what an earlier one left.
     for (int n = 1; n <= 12; ++n) {
         const std::string got = ask(port, "GET /leak.lua?n=" + std::to_string(n) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        EXPECT_NE(got.find("\r\n\r\n" + std::to_string(n) + ":nil:nil:nil"), std::string::npos) << got;
+        EXPECT_NE(got.find("\r\n\r\n" + std::to_string(n) + ":nil:nil:nil:nil:nil:function"), std::string::npos) << got;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "lua/api/away3d/LuaAway3D.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/LazyRecord.hpp"
 
 namespace {
 
@@ -31,7 +32,7 @@ void walk(const rt::Anon& record, const std::string& path, Census& c) {
     for (const auto& [name, value] : record.fields()) {
         ++c.keys;
         const std::string at = path.empty() ? name.str() : path + "." + name.str();
-        if (auto* child = value.as<rt::Anon>()) {
+        if (auto* child = rt::LazyRecord::recordIn(value)) {
             if (child->has("_")) ++c.bindings, c.bindingPaths.insert(at);
             else if (isConstantTable(*child)) ++c.constantTables;
             else ++c.namespaces;
@@ -74,7 +75,7 @@ TEST(Away3DTree, ClassesFollowTheirPaths) {
     auto root = LuaAway3D::getDeclaration(rt::Dynamic());
     auto classAt = [&](std::initializer_list<const char*> path) {
         rt::Dynamic v(root);
-        for (const char* key : path) v = v.as<rt::Anon>()->get(key);
+        for (const char* key : path) v = rt::LazyRecord::recordIn(v)->get(key);
         return v.as<rt::Class>() ? v.as<rt::Class>()->name().str() : std::string("?");
     };
     EXPECT_EQ(classAt({"Primitives", "Data", "Segment", "_"}), "away3d.primitives.data.Segment");
@@ -94,7 +95,7 @@ TEST(Away3DTree, ClassesFollowTheirPaths) {
     // Bindings without `new`: the helper (class only) and Cast (its two functions instead).
     auto helper = root->get("Tools").as<rt::Anon>()->get("Helpers").as<rt::Anon>()->get("ParticleGeometryHelper");
     EXPECT_EQ(helper.as<rt::Anon>()->size(), 1u);
-    auto cast = root->get("Utils").as<rt::Anon>()->get("Cast").as<rt::Anon>();
+    auto cast = rt::LazyRecord::recordIn(root->get("Utils"))->get("Cast").as<rt::Anon>();
     EXPECT_FALSE(cast->has("new"));
     EXPECT_TRUE(cast->has("bitmapData") && cast->has("bitmapTexture"));
 }
@@ -135,15 +136,19 @@ TEST(Away3DTree, ConstantsHaveTheKitsTexts) {
     EXPECT_EQ(c.constantValues, expected);
 }
 
-TEST(Away3DTree, EveryCallBuildsAFreshTable) {
+// The kit's part is made once for every session; Utils, whose casts read the session's project,
+// is each session's own.
+TEST(Away3DTree, SessionsShareAllButTheirCasts) {
     auto a = LuaAway3D::getDeclaration(rt::Dynamic()), b = LuaAway3D::getDeclaration(rt::Dynamic());
-    auto newOf = [](const rt::Ref<rt::Anon>& root) {
+    auto meshNew = [](const rt::Ref<rt::Anon>& root) {
         return root->get("Entities").as<rt::Anon>()->get("Mesh").as<rt::Anon>()->get("new");
     };
+    auto castData = [](const rt::Ref<rt::Anon>& root) {
+        return rt::LazyRecord::recordIn(root->get("Utils"))->get("Cast").as<rt::Anon>()->get("bitmapData");
+    };
     EXPECT_NE(a.get(), b.get());
-    EXPECT_NE(newOf(a).asObject(), newOf(b).asObject());
-    EXPECT_EQ(a->get("Entities").as<rt::Anon>()->get("Mesh").as<rt::Anon>()->get("_").asObject(),
-              b->get("Entities").as<rt::Anon>()->get("Mesh").as<rt::Anon>()->get("_").asObject());
+    EXPECT_EQ(meshNew(a).asObject(), meshNew(b).asObject());
+    EXPECT_NE(castData(a).asObject(), castData(b).asObject());
 }
 
 }  // namespace

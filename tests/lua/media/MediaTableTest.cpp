@@ -102,12 +102,15 @@ TEST(MediaTable, TopLevelAndTheRecordsScriptsNameByShape) {
     EXPECT_EQ(at(media, "Net.URLLoader._").as<rt::Class>(), rt::Class::resolve("nme.net.URLLoader"));
 }
 
-TEST(MediaTable, EverySessionGetsItsOwnTreeOverTheSameClasses) {
+// What reads its session (the stage, the run's exit, the lists of sounds and timers) is each
+// session's own, and so are the records on the way to it; the rest is made once for all.
+TEST(MediaTable, SessionsShareWhatReadsNothingOfThem) {
     auto a = LuaMedia::getDeclaration(nullptr, nullptr);
     auto b = LuaMedia::getDeclaration(nullptr, nullptr);
-    EXPECT_NE(at(a, "Display").asObject(), at(b, "Display").asObject());
-    EXPECT_NE(at(a, "Display.Sprite.new").asObject(), at(b, "Display.Sprite.new").asObject());
-    EXPECT_EQ(at(a, "Display.Sprite._").asObject(), at(b, "Display.Sprite._").asObject());
+    for (const char* own : {"Display", "System", "System.exit", "Audio.Sound.new", "Utils.Timer.new", "Text.Font"})
+        EXPECT_NE(at(a, own).asObject(), at(b, own).asObject()) << own;
+    for (const char* shared : {"Display.Sprite", "Display.Sprite.new", "Display.Sprite._", "Net", "System.gc", "Utils.ByteArray"})
+        EXPECT_EQ(at(a, shared).asObject(), at(b, shared).asObject()) << shared;
 }
 
 TEST(MediaTable, ConstantsMatchTheKitsGoldenList) {

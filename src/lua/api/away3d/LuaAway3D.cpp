@@ -75,7 +75,13 @@ rt::Dynamic imageSource(const rt::Dynamic& project, const rt::Dynamic& value) {
 
 }  // namespace
 
-rt::Ref<rt::Anon> LuaAway3D::getDeclaration(const rt::Dynamic& luaProject) {
+namespace {
+
+constexpr std::string_view kOwnField = "Utils";
+
+// Everything but Utils, whose casts read the session's project, alike for every session; Utils
+// is held in its place by a null.
+rt::Ref<rt::Anon> buildSharedFields() {
     auto root = api::record();
     for (const away3dapi::ConstructorRow& row : away3dapi::constructorRows()) {
         rt::Class* cls = rt::Class::resolve(away3dapi::kitClassName(row.path));
@@ -89,11 +95,26 @@ rt::Ref<rt::Anon> LuaAway3D::getDeclaration(const rt::Dynamic& luaProject) {
                 root->get("Events").ref<rt::Anon>()->get("Object3DEvent").ref<rt::Anon>());
     put(*root, "Tools.Helpers.ParticleGeometryHelper",
         rt::Dynamic(api::binding(api::classObject(away3dapi::kitClassName("Tools.Helpers.ParticleGeometryHelper").c_str()))));
+    root->set(rt::String(kOwnField), rt::Dynamic());
     for (const char* path : away3dapi::classValuePaths())
         put(*root, path, api::classObject(away3dapi::kitClassName(path).c_str()));
     for (const char* path : away3dapi::constantTablePaths())
         put(*root, path, rt::Dynamic(constantsOf(rt::Class::resolve(away3dapi::kitClassName(path)))));
+    return root;
+}
 
+const api::TableTemplate& sharedTable() {
+    static const api::TableTemplate table([](api::TableTemplate& t) {
+        const rt::Ref<rt::Anon> fields = buildSharedFields();
+        for (const auto& [name, value] : fields->fields()) {
+            if (name.view() == kOwnField) t.own(name);
+            else t.shared(name, value);
+        }
+    });
+    return table;
+}
+
+rt::Ref<rt::Anon> utilsOf(const rt::Dynamic& luaProject) {
     auto cast = api::binding(api::classObject(::away3d::Cast::staticClass()));
     cast->set("bitmapData", api::function(1, "(data: Dynamic): nme.display.BitmapData", [luaProject](const api::Params& p) -> rt::Dynamic {
         if (p.isNil(0)) return rt::Dynamic();
@@ -103,8 +124,14 @@ rt::Ref<rt::Anon> LuaAway3D::getDeclaration(const rt::Dynamic& luaProject) {
         if (p.isNil(0)) return rt::Dynamic();
         return rt::Dynamic(::away3d::Cast::bitmapTexture(imageSource(luaProject, p.value(0))));
     }));
-    put(*root, "Utils.Cast", rt::Dynamic(cast));
-    return root;
+    return rt::makeAnon({{"Cast", rt::Dynamic(cast)}});
+}
+
+}  // namespace
+
+rt::Ref<rt::Anon> LuaAway3D::getDeclaration(const rt::Dynamic& luaProject) {
+    // The kit's part is shared; the session's own Utils is made when read.
+    return sharedTable().make([&](std::string_view) { return api::lazy([luaProject] { return utilsOf(luaProject); }); });
 }
 
 RT_REGISTER(LuaAway3D, "LuaAway3D", [](rt::ClassBuilder<LuaAway3D>& b) {

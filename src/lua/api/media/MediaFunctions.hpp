@@ -1,6 +1,6 @@
 #pragma once
-// The functions of `Lib.Media`, made anew for every session: the `new` of each binding, and the
-// functions that act on the session or the manager (exit, restart, fonts).
+// The functions of `Lib.Media`: the `new` of each binding, and the functions that act on the
+// session or the manager (exit, restart, fonts). Those that keep no owner serve every session.
 #include "lua/LuaManager.hpp"
 #include "runtime/core/Class.hpp"
 

@@ -6,6 +6,7 @@
 #include "lua/api/Declaration.hpp"
 #include "lua/api/media/MediaConstructors.hpp"
 #include "lua/api/media/MediaLayout.hpp"
+#include "runtime/core/LazyRecord.hpp"
 
 namespace kestrin::lua::media {
 namespace {
@@ -20,12 +21,37 @@ struct Slot {
     const ConstructorRow* row = nullptr;
     const LayoutEntry* entry = nullptr;
     FunctionId function = FunctionId::Exit;
+    // The value every session gets, for a constructor or function that reads nothing of its
+    // session.
+    rt::Dynamic shared = {};
 };
 
 struct Node {
     std::vector<rt::String> names;
     std::vector<Slot> slots;
     rt::Ref<rt::AnonShape> shape;
+    // Whether something below reads the session (its stage, its lists, its run's exit); the
+    // others are made once for every session: `shared`.
+    bool own = false;
+    rt::Dynamic shared;
+};
+
+class Template;
+
+// What one session's records are made of: the tree, the session's owner and stage. It makes the
+// session's namespaces when they are read, by their node.
+class Session final : public rt::LazyRecord::Source {
+public:
+    Session(const Template& tree, MediaOwner owner, rt::Dynamic stage)
+        : tree_(tree), owner_(std::move(owner)), stage_(std::move(stage)) {}
+    rt::Ref<rt::Anon> make(size_t node) const override;
+    const MediaOwner& owner() const { return owner_; }
+    const rt::Dynamic& stage() const { return stage_; }
+
+private:
+    const Template& tree_;
+    MediaOwner owner_;
+    rt::Dynamic stage_;
 };
 
 class Template {
@@ -41,32 +67,55 @@ public:
         addFunction("Text.Font", "unregisterFontData", FunctionId::UnregisterFontData);
         add(node("Display"), "stage", Slot{SlotKind::Stage, {}});
         for (Node& n : nodes_) n.shape = rt::make<rt::AnonShape>(n.names);
+        // Children come after their parents, so a walk from the end sees each node's children
+        // before the node.
+        const auto nobody = rt::make<Session>(*this, MediaOwner{}, rt::Dynamic());
+        for (size_t i = nodes_.size(); i-- > 0;) {
+            Node& n = nodes_[i];
+            for (Slot& s : n.slots) {
+                if (s.kind == SlotKind::Constructor && s.row->tracking == Tracking::None)
+                    s.shared = rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, nobody->owner()));
+                else if (s.kind == SlotKind::Function && !readsOwner(s.function))
+                    s.shared = rt::Dynamic(makeFunction(s.function, nobody->owner()));
+                const bool own = s.kind == SlotKind::Child ? nodes_[s.child].own : s.kind != SlotKind::Value && s.shared.isNull();
+                n.own = n.own || own;
+            }
+            if (!n.own) n.shared = child(i, *nobody);
+        }
     }
 
-    rt::Ref<rt::Anon> instantiate(size_t index, const MediaOwner& owner, const rt::Dynamic& stage) const {
+    rt::Ref<rt::Anon> instantiate(size_t index, const Session& session) const {
         const Node& n = nodes_[index];
         return rt::Anon::withShape(n.shape, [&](size_t i) -> rt::Dynamic {
             const Slot& s = n.slots[i];
             switch (s.kind) {
             case SlotKind::Value: return s.value;
-            case SlotKind::Child: return child(s.child, owner, stage);
+            case SlotKind::Child: {
+                const Node& c = nodes_[s.child];
+                return c.own ? child(s.child, session) : c.shared;
+            }
             case SlotKind::Constructor:
-                return rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, owner));
-            case SlotKind::Function: return rt::Dynamic(makeFunction(s.function, owner));
-            case SlotKind::Stage: return stage;
+                if (!s.shared.isNull()) return s.shared;
+                return rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, session.owner()));
+            case SlotKind::Function:
+                if (!s.shared.isNull()) return s.shared;
+                return rt::Dynamic(makeFunction(s.function, session.owner()));
+            case SlotKind::Stage: return session.stage();
             }
             return rt::Dynamic();
         });
     }
 
 private:
-    // A namespace is made when read; a class binding, which crosses into Lua whole, with its
+    // A namespace is made when read; a class binding, a record of a few fields, with its
     // namespace.
-    rt::Dynamic child(size_t index, const MediaOwner& owner, const rt::Dynamic& stage) const {
+    rt::Dynamic child(size_t index, const Session& session) const {
         const Node& n = nodes_[index];
-        if (!n.names.empty() && n.names[0] == "_") return rt::Dynamic(instantiate(index, owner, stage));
-        return api::lazy([this, index, owner, stage] { return instantiate(index, owner, stage); });
+        if (!n.names.empty() && n.names[0] == "_") return rt::Dynamic(instantiate(index, session));
+        return rt::Dynamic(rt::make<rt::LazyRecord>(rt::Ref<const Session>(&session), index));
     }
+
+    static bool readsOwner(FunctionId id) { return id != FunctionId::Gc && id != FunctionId::GetURL; }
 
     static rt::Ref<rt::Function> makeFunction(FunctionId id, const MediaOwner& owner) {
         switch (id) {
@@ -157,6 +206,8 @@ private:
     std::vector<Node> nodes_;
 };
 
+rt::Ref<rt::Anon> Session::make(size_t node) const { return tree_.instantiate(node, *this); }
+
 const Template& shared() {
     static const Template t;
     return t;
@@ -165,7 +216,8 @@ const Template& shared() {
 }  // namespace
 
 rt::Ref<rt::Anon> buildMediaTable(const MediaOwner& owner, const rt::Dynamic& stage) {
-    return shared().instantiate(0, owner, stage);
+    const Template& tree = shared();
+    return tree.instantiate(0, *rt::make<Session>(tree, owner, stage));
 }
 
 }  // namespace kestrin::lua::media

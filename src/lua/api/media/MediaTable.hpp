@@ -1,7 +1,8 @@
 #pragma once
 // Builds the `Media` table of one session from the layout, the constructor rows and the kit's
-// constants. The shape of the tree is worked out once per process; each session gets new
-// records and new function values over it.
+// constants. The tree is worked out once per process, and so is every part of it that reads
+// nothing of its session; each session gets records of its own only on the paths to what does
+// (its stage, its run's exit, its lists of sounds, timers and fonts).
 #include "lua/api/media/MediaFunctions.hpp"
 #include "runtime/core/Containers.hpp"
 
