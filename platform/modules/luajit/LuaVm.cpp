@@ -14,9 +14,15 @@ namespace {
 // The VM whose state this thread is closing (see closeLua).
 thread_local LuaVm* closingVm = nullptr;
 
+// Entries nested on this thread, in any VM: Lua calling the host calling Lua again and again
+// would otherwise end on the end of the thread's stack. A level costs a few kilobytes of it.
+thread_local int nestedEntries = 0;
+constexpr int kMostNestedEntries = 200;
+
 // Only opening the "jit" library starts the trace compiler (CPU features, parameters). Every VM
 // runs it: LuaJIT is built so that compiled loops test the hook mask, and a stop still ends them.
-// The library's table goes again, for scripts see only the libraries they load.
+// The library's table goes again, and so do the modules it leaves for require (jit.util hands
+// out the compiler's internals), for scripts see only the libraries they load.
 int startCompiler(lua_State* L) {
     lua_pushcfunction(L, luaopen_jit);
     lua_call(L, 0, 0);
@@ -25,6 +31,13 @@ int startCompiler(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
     lua_pushnil(L);
     lua_setfield(L, -2, LUA_JITLIBNAME);
+    lua_getfield(L, LUA_REGISTRYINDEX, "_PRELOAD");
+    if (lua_istable(L, -1)) {
+        for (const char* module : {LUA_JITLIBNAME ".util", LUA_JITLIBNAME ".profile"}) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, module);
+        }
+    }
     return 0;
 }
 
@@ -247,6 +260,7 @@ LuaVm::Runner* LuaVm::currentRunner() {
 
 LuaVm::Runner& LuaVm::enter() {
     if (stopped()) rt::throwError(rt::String(kStoppedMessage));  // without waiting for the lock
+    if (nestedEntries >= kMostNestedEntries) rt::throwError(rt::String("C stack overflow (Lua and the host calling each other too deep)"));
     takeLock();
     Runner* runner = nullptr;
     try {
@@ -264,6 +278,7 @@ LuaVm::Runner& LuaVm::enter() {
         throw;
     }
     ++runner->entries;
+    ++nestedEntries;
     entries_.fetch_add(1);
     return *runner;
 }
@@ -278,6 +293,7 @@ void LuaVm::leave(Runner& runner) {
             }
     }
     --ownerDepth_;
+    --nestedEntries;
     if (entries_.fetch_sub(1) == 1 && stopped()) closeState();
     lock_.unlock();
 }
