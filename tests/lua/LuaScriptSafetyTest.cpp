@@ -10,6 +10,7 @@
 
 #include "LuaTestSupport.hpp"
 #include "runtime/core/Function.hpp"
+#include "runtime/core/LazyRecord.hpp"
 
 using namespace luatest;
 
@@ -30,7 +31,12 @@ protected:
         });
         auto echo = fn(1, [](rt::Args a) { return rt::arg(a, 0); });
         auto probe = rt::make<Probe>(1);
+        // A class binding {_, new} and a lazy table: their metatables are the script's to read.
+        auto binding = rt::makeAnon({{"_", rt::Dynamic(probe->getClass())}, {"new", echo}});
+        auto lazy = rt::make<rt::LazyRecord>([] { return rt::makeAnon({{"a", 1}}); });
         t.vm->setVars(rt::makeAnon({{"p", probe},
+                                    {"binding", binding},
+                                    {"lazy", rt::Dynamic(lazy)},
                                     {"class", rt::Dynamic(probe->getClass())},
                                     {"call", call},
                                     {"echo", echo},
@@ -89,6 +95,12 @@ TEST_F(LuaScriptSafetyTest, HostObjectsKeepTheirMetatableAndEnvironment) {
         {"setfenv", "debug.setfenv(p, {count = newproxy()}) return p.count", "host objects keep their environment"},
         {"setfenv of a host function", "debug.setfenv(echo, {})", "Lua function expected, got C function"},
         {"the registry", "return debug.getregistry()", "debug.getregistry is not available"},
+        {"a binding's __index on a number", "return getmetatable(binding).__index(5, 'MAX')", "table expected, got number"},
+        {"a binding's __index on a userdata", "return getmetatable(binding).__index(newproxy(), 'MAX')", "table expected"},
+        {"a lazy table's metamethods on others",
+         "local m = getmetatable(lazy) return tostring(m.__index(5, 'a')) .. tostring(m.__index({}, 'a')) .. "
+         "select('#', m.__fill(p)) .. select(2, pcall(m.__next, p))",
+         "nilnil0bad argument #1"},
         {"tables and strings still", "return debug.getmetatable(setmetatable({}, {k = 'v'})).k .. type(debug.getmetatable('').__index)",
          "vtable"},
         {"userdata of the script still", "local u = newproxy(true) debug.setmetatable(u, {n = 'mine'}) return debug.getmetatable(u).n",
@@ -150,6 +162,9 @@ TEST_F(LuaScriptSafetyTest, BinaryChunksAreRefused) {
         {"text files still", "local f = io.open(scratch .. '/t.lua', 'w') f:write('return 40') f:close() "
                              "package.path = scratch .. '/?.lua' return loadfile(scratch .. '/t.lua')() + dofile(scratch .. '/t.lua') - 38 + require('t')",
          "82"},
+        {"string.buffer's decode", "local b = require('string.buffer') return pcall(b.decode, b.encode({1})) or b.new():set('x'):decode()",
+         "string.buffer cannot decode"},
+        {"string.buffer still", "local b = require('string.buffer') return b.new():put('a', 1):tostring() .. #b.encode({1})", "a1"},
         {"the compiler's internals", "return require('jit.util')", "module 'jit.util' not found"},
         {"ffi", "return require('ffi')", "module 'ffi' not found"},
     });

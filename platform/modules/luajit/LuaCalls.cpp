@@ -4,6 +4,7 @@
 
 #include "LuaChunkLoading.hpp"
 #include "LuaDebugGuard.hpp"
+#include "LuaExtensionModules.hpp"
 #include "LuaFunctions.hpp"
 #include "LuaProtect.hpp"
 #include "LuaStopHook.hpp"
@@ -43,6 +44,8 @@ void guardLibrary(lua_State* L, lua_CFunction open, int table) {
         loadTextOnly(L, table);
     } else if (open == luaopen_package) {
         requireTextOnly(L, table);
+    } else if (open == luaopen_string) {
+        guardStringBuffer(L);
     } else if (open == luaopen_debug) {
         keepStopHookThroughSethook(L, table);
         guardDebugLibrary(L, table);

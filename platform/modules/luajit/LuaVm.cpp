@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LuaExtensionModules.hpp"
 #include "LuaHeapPool.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaStopHook.hpp"
@@ -31,13 +32,7 @@ int startCompiler(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
     lua_pushnil(L);
     lua_setfield(L, -2, LUA_JITLIBNAME);
-    lua_getfield(L, LUA_REGISTRYINDEX, "_PRELOAD");
-    if (lua_istable(L, -1)) {
-        for (const char* module : {LUA_JITLIBNAME ".util", LUA_JITLIBNAME ".profile"}) {
-            lua_pushnil(L);
-            lua_setfield(L, -2, module);
-        }
-    }
+    dropCompilerModules(L);
     return 0;
 }
 
