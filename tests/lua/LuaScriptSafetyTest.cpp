@@ -120,6 +120,7 @@ TEST_F(LuaScriptSafetyTest, FramesOfCFunctionsKeepTheirFunctionsAndSlots) {
          "for level = 0, 5 do local info = debug.getinfo(co, level, 'Sf') if info and info.what == 'C' and info.func then "
          "return 'got one' end end return 'none'",
          "none"},
+        {"getinfo with the C API's option", "return debug.getinfo(1, '>S')", "invalid option"},
         {"getlocal",
          "return call(function() for level = 1, 30 do local info = debug.getinfo(level, 'S') "
          "if info and info.what == 'C' and debug.getlocal(level, 1) ~= nil then return 'got one' end end return 'none' end)",
