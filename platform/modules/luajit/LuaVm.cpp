@@ -1,6 +1,9 @@
 #include "LuaVm.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "LuaExtensionModules.hpp"
 #include "LuaHeapPool.hpp"
@@ -36,10 +39,20 @@ int startCompiler(lua_State* L) {
     return 0;
 }
 
+// What one state may hold: half the machine's memory. A script that would fill it gets "not
+// enough memory", an error it can catch, before the system ends the process for it.
+int64_t heapLimit() {
+    static const int64_t limit = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+        return pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize / 2 : INT64_MAX;
+    }();
+    return limit;
+}
+
 }  // namespace
 
 LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
-    : hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
+    : heapLimit_(heapLimit()), hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
     // LuaJIT's own heap: on what the collector frees in bulk, malloc made table-heavy scripts
     // up to 1.5x slower. The state's allocator forwards to it, so that its user pointer names
     // this VM (see of). The heap of a closed state is taken when one is kept.
@@ -71,9 +84,11 @@ LuaVm& LuaVm::of(lua_State* L) {
 
 void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     auto& self = *static_cast<LuaVm*>(vm);
+    const int64_t growth = int64_t(size) - (block ? int64_t(oldSize) : 0);
+    if (growth > 0 && self.heapBytes_ + growth > self.heapLimit_) return nullptr;
     void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
     if (moved || size == 0) {
-        self.heapBytes_ += int64_t(size) - (block ? int64_t(oldSize) : 0);
+        self.heapBytes_ += growth;
         self.heapPeak_ = std::max(self.heapPeak_, self.heapBytes_);
     }
     return moved;

@@ -125,6 +125,7 @@ private:
     void* heap_ = nullptr;
     int64_t heapBytes_ = 0;  // in use through allocate, and the most ever (decides keeping the heap)
     int64_t heapPeak_ = 0;
+    int64_t heapLimit_ = 0;  // beyond it the state's allocations fail: "not enough memory"
     rt::Dynamic hostCallback_, errorHandler_, equality_;
 
     std::recursive_mutex lock_;
