@@ -37,16 +37,11 @@ int failedLoad(lua_State* L) {
 LibraryFunction load, loadstring, loadfile;
 
 // load(chunk, name, mode, env) and loadstring(text, name, mode).
-int loadEntry(lua_State* L) {
+template <LibraryFunction& original>
+int loadText(lua_State* L) {
     if (isBinaryText(L, 1)) return failedLoad(L);
     textMode(L, 3);
-    return load.call(L);
-}
-
-int loadstringEntry(lua_State* L) {
-    if (isBinaryText(L, 1)) return failedLoad(L);
-    textMode(L, 3);
-    return loadstring.call(L);
+    return original.call(L);
 }
 
 // loadfile(name, mode, env).
@@ -91,8 +86,8 @@ int loadHostChunk(lua_State* L, const char* data, size_t length, const char* nam
 }
 
 void loadTextOnly(lua_State* L, int baseTable) {
-    load.replaceIn(L, baseTable, "load", loadEntry);
-    loadstring.replaceIn(L, baseTable, "loadstring", loadstringEntry);
+    load.replaceIn(L, baseTable, "load", loadText<load>);
+    loadstring.replaceIn(L, baseTable, "loadstring", loadText<loadstring>);
     loadfile.replaceIn(L, baseTable, "loadfile", loadfileEntry);
     lua_pushcfunction(L, dofileEntry);
     lua_setfield(L, baseTable, "dofile");

@@ -28,19 +28,11 @@ int refuseHostObject(lua_State* L, int index) {
 LibraryFunction getupvalue, setupvalue, upvalueid, getmetatable, setmetatable, getfenv, setfenv, getinfo,
     getlocal, setlocal;
 
-int getupvalueEntry(lua_State* L) {
+// The library's function, for a Lua function as the first argument only.
+template <LibraryFunction& original>
+int forLuaFunctions(lua_State* L) {
     refuseCFunction(L, 1);
-    return getupvalue.call(L);
-}
-
-int setupvalueEntry(lua_State* L) {
-    refuseCFunction(L, 1);
-    return setupvalue.call(L);
-}
-
-int upvalueidEntry(lua_State* L) {
-    refuseCFunction(L, 1);
-    return upvalueid.call(L);
+    return original.call(L);
 }
 
 // As getmetatable does: a protected metatable shows its __metatable field.
@@ -115,9 +107,9 @@ int setlocalEntry(lua_State* L) {
 }  // namespace
 
 void guardDebugLibrary(lua_State* L, int debugTable) {
-    getupvalue.replaceIn(L, debugTable, "getupvalue", getupvalueEntry);
-    setupvalue.replaceIn(L, debugTable, "setupvalue", setupvalueEntry);
-    upvalueid.replaceIn(L, debugTable, "upvalueid", upvalueidEntry);
+    getupvalue.replaceIn(L, debugTable, "getupvalue", forLuaFunctions<getupvalue>);
+    setupvalue.replaceIn(L, debugTable, "setupvalue", forLuaFunctions<setupvalue>);
+    upvalueid.replaceIn(L, debugTable, "upvalueid", forLuaFunctions<upvalueid>);
     getmetatable.replaceIn(L, debugTable, "getmetatable", getmetatableEntry);
     setmetatable.replaceIn(L, debugTable, "setmetatable", setmetatableEntry);
     getfenv.replaceIn(L, debugTable, "getfenv", getfenvEntry);
