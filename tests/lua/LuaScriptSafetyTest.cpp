@@ -86,8 +86,10 @@ TEST_F(LuaScriptSafetyTest, UpvaluesOfCFunctionsAreOutOfReach) {
 // Host objects keep their metatable and environment, which hold the class's members.
 TEST_F(LuaScriptSafetyTest, HostObjectsKeepTheirMetatableAndEnvironment) {
     expectCases({
-        {"getmetatable", "return debug.getmetatable(p)", "false"},
-        {"getmetatable of a class object", "return debug.getmetatable(class)", "false"},
+        // the metatable shows the class's name, as getmetatable gives it
+        {"getmetatable", "return debug.getmetatable(p) .. ' ' .. getmetatable(p)", "lua.test.Probe lua.test.Probe"},
+        {"getmetatable of a class object", "return type(debug.getmetatable(class)) .. tostring(debug.getmetatable(class) == getmetatable(class))",
+         "stringtrue"},
         {"setmetatable of another class", "debug.setmetatable(p, debug.getmetatable(class))", "cannot change a protected metatable"},
         {"setmetatable to a table", "debug.setmetatable(p, {__index = function() return 1 end})", "cannot change a protected metatable"},
         {"setmetatable to nil", "debug.setmetatable(p, nil)", "cannot change a protected metatable"},
@@ -160,6 +162,9 @@ TEST_F(LuaScriptSafetyTest, BinaryChunksAreRefused) {
         {"require", "local f = io.open(scratch .. '/bmod.lua', 'wb') f:write(string.dump(function() end)) f:close() "
                     "package.path = scratch .. '/?.lua' return require('bmod')",
          "error loading module 'bmod'"},
+        {"require with a searchpath of the script's", "local keep = package.searchpath package.searchpath = function() return {} end "
+         "local ok, e = pcall(require, 'nomod') package.searchpath = keep return e",
+         "gave no file name"},
         {"text files still", "local f = io.open(scratch .. '/t.lua', 'w') f:write('return 40') f:close() "
                              "package.path = scratch .. '/?.lua' return loadfile(scratch .. '/t.lua')() + dofile(scratch .. '/t.lua') - 38 + require('t')",
          "82"},

@@ -69,7 +69,8 @@ int luaFileSearcher(lua_State* L) {
     lua_getfield(L, -3, "path");
     lua_call(L, 2, 2);
     if (lua_isnil(L, -2)) return 1;  // where it looked
-    const char* file = lua_tostring(L, -2);
+    const char* file = lua_tostring(L, -2);  // the script may have replaced searchpath
+    if (!file) return luaL_error(L, "package.searchpath gave no file name for module '%s'", name);
     if (luaL_loadfilex(L, file, "t") != 0)
         return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, file, lua_tostring(L, -1));
     return 1;
