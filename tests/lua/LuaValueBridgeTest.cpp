@@ -208,27 +208,16 @@ TEST_F(LuaValueBridgeTest, MembersByName) {
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
-// The debug library can put anything in a bound method's upvalues, or hand our metamethods
-// anything: each gives an error, none a crash.
+// The debug library cannot put anything in a bound method's upvalues: each attempt is refused
+// and the method keeps working.
 TEST_F(LuaValueBridgeTest, ForeignValuesInPlaceOfBoxesRaiseErrors) {
     t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}}));
-    const char* const replacements[] = {
-        "nil", "1", "'text'", "{}", "p", "io.stdout",
-        "select(2, next(select(2, debug.getupvalue(debug.getmetatable(p).__index, 1))))",  // a member's light userdata
-    };
+    const char* const replacements[] = {"nil", "1", "'text'", "{}", "p", "io.stdout", "newproxy()"};
     for (const char* value : replacements) {
-        const std::string chunk = std::string("local f = p.add debug.setupvalue(f, 1, ") + value +
-                                  ") local ok, e = pcall(f, 1, 2) return tostring(ok) .. ' ' .. tostring(e)";
-        EXPECT_TRUE(rt::equals(t.run(chunk), "false Bound method expected")) << value;
-    }
-    // Our tables put in a stranger's environment do not make it ours.
-    const char* const strangers[] = {"{}", "io.stdout", "print", "coroutine.create(print)",
-                                     "(function() local u = newproxy() debug.setfenv(u, debug.getfenv(p)) return u end)()"};
-    for (const char* value : strangers) {
-        for (const char* key : {"'take'", "'count'", "'missing'"}) {
-            const std::string chunk = std::string("local index = debug.getmetatable(p).__index "
-                                                  "return (pcall(index, ") + value + ", " + key + "))";
-            EXPECT_TRUE(rt::equals(t.run(chunk), false)) << value << " " << key;
+        for (const char* upvalue : {"1", "2"}) {
+            const std::string chunk = std::string("local f = p.add local set = pcall(debug.setupvalue, f, ") + upvalue + ", " + value +
+                                      ") collectgarbage() local ok, e = pcall(f, 1, 2) return tostring(set) .. ' ' .. tostring(ok) .. ' ' .. tostring(e)";
+            EXPECT_TRUE(rt::equals(t.run(chunk), "false true 3")) << value << " " << upvalue;
         }
     }
     EXPECT_TRUE(t.errors.messages().empty());

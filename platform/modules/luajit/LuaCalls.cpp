@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "LuaChunkLoading.hpp"
+#include "LuaDebugGuard.hpp"
+#include "LuaExtensionModules.hpp"
 #include "LuaFunctions.hpp"
 #include "LuaProtect.hpp"
 #include "LuaStopHook.hpp"
@@ -35,6 +38,20 @@ constexpr Library kLibraries[] = {
     {"jit", luaopen_jit},
 };
 
+// What scripts must not do with a library (see the guards' headers), taken away as it opens.
+void guardLibrary(lua_State* L, lua_CFunction open, int table) {
+    if (open == luaopen_base) {
+        loadTextOnly(L, table);
+    } else if (open == luaopen_package) {
+        requireTextOnly(L, table);
+    } else if (open == luaopen_string) {
+        guardStringBuffer(L);
+    } else if (open == luaopen_debug) {
+        keepStopHookThroughSethook(L, table);
+        guardDebugLibrary(L, table);
+    }
+}
+
 struct LibsJob {
     std::vector<const Library*> libraries;
 };
@@ -45,7 +62,7 @@ int loadLibsBody(lua_State* L) {
         lua_pushcfunction(L, library->open);
         lua_pushstring(L, library->name);
         lua_call(L, 1, 1);
-        if (library->open == luaopen_debug && lua_istable(L, -1)) keepStopHookThroughSethook(L, lua_gettop(L));
+        if (lua_istable(L, -1)) guardLibrary(L, library->open, lua_gettop(L));
         lua_pop(L, 1);
     }
     return 0;
@@ -101,11 +118,16 @@ struct ExecuteJob : CallJob {
     const rt::String* chunkName;
 };
 
+// The one binary chunk is the host's bootstrap, dumped by this build: the first chunk of its VM,
+// under this name. Scripts run after it, as text.
+constexpr char kBootstrapChunkName[] = "system";
+
 int loadChunk(lua_State* L, const ExecuteJob& job) {
     const rt::String& script = *job.script;
     // "@name" makes positions read "name:line:", as a file's would.
     std::string name = job.chunkName->isNull() ? script.str() : "@" + job.chunkName->str();
-    return luaL_loadbuffer(L, script.data(), script.length(), name.c_str());
+    const bool bootstrap = LuaVm::of(L).takeFirstChunk() && *job.chunkName == kBootstrapChunkName;
+    return loadHostChunk(L, script.data(), script.length(), name.c_str(), bootstrap);
 }
 
 int executeBody(lua_State* L) {

@@ -18,13 +18,20 @@ const LuaFunctionRef* asReference(const rt::Object* identity) {
     return identity && typeid(*identity) == typeid(LuaFunctionRef) ? static_cast<const LuaFunctionRef*>(identity) : nullptr;
 }
 
-// Upvalue of a host function's closure: the box that retains the function.
+// Upvalue of a host function's closure: the box that retains the function. `self` points at the
+// box itself, so that anything else in its place is told apart.
 struct FunctionBox {
+    const FunctionBox* self;
     rt::Function* function;
 };
 
+FunctionBox* functionBoxOf(lua_State* L, int index) {
+    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, index));
+    return box && box->self == box ? box : nullptr;
+}
+
 int collectFunctionBox(lua_State* L) {
-    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, 1));
+    FunctionBox* box = functionBoxOf(L, 1);
     if (box && box->function) {
         rt::Function* function = box->function;
         box->function = nullptr;
@@ -34,7 +41,11 @@ int collectFunctionBox(lua_State* L) {
 }
 
 int hostFunctionEntry(lua_State* L) {
-    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, lua_upvalueindex(1)));
+    FunctionBox* box = functionBoxOf(L, lua_upvalueindex(1));
+    if (!box) {
+        lua_pushliteral(L, "Host function expected");
+        return lua_error(L);
+    }
     int n = guarded(L, [&](LuaVm& vm) {
         rt::Ref<rt::Function> function(box->function);
         if (!function) rt::throwError(rt::String("Host function released"));
@@ -73,6 +84,7 @@ void pushFunction(lua_State* L, LuaVm& vm, rt::Function* function) {
     if (pushIdentity(L, function)) return;
     luaL_checkstack(L, 4, "host function");
     auto* box = static_cast<FunctionBox*>(lua_newuserdata(L, sizeof(FunctionBox)));
+    box->self = box;
     box->function = nullptr;
     pushRegistryEntry(L, registry::functionBoxMeta);
     lua_setmetatable(L, -2);
@@ -85,7 +97,7 @@ void pushFunction(lua_State* L, LuaVm& vm, rt::Function* function) {
 rt::Function* hostFunctionAt(lua_State* L, int index) {
     if (lua_tocfunction(L, index) != hostFunctionEntry) return nullptr;
     lua_getupvalue(L, index, 1);
-    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, -1));
+    FunctionBox* box = functionBoxOf(L, -1);
     lua_pop(L, 1);
     return box ? box->function : nullptr;
 }

@@ -322,8 +322,9 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
     const int classes = lua_gettop(L);
     lua_newtable(L);
     const int meta = lua_gettop(L);
-    lua_pushboolean(L, 0);
-    lua_setfield(L, meta, "__metatable");  // getmetatable() from scripts gives false
+    // getmetatable gives scripts the class's name (Lib.Reflect.members takes it), never the table.
+    lua_pushlstring(L, cls->name().data(), cls->name().length());
+    lua_setfield(L, meta, "__metatable");
 
     const auto& members = cls->members();
     lua_createtable(L, 0, int(members.size()));

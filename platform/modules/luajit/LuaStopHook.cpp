@@ -1,7 +1,6 @@
 #include "LuaStopHook.hpp"
 
-#include <atomic>
-
+#include "LuaLibraryWraps.hpp"
 #include "LuaVm.hpp"
 
 namespace luajit {
@@ -15,11 +14,10 @@ void stopHook(lua_State* L, lua_Debug*) {
     lua_error(L);
 }
 
-// The library's own sethook: the same function in every state, out of the scripts' reach.
-std::atomic<lua_CFunction> librarySethook{nullptr};
+LibraryFunction librarySethook;
 
 int sethookKeepingStop(lua_State* L) {
-    const int results = librarySethook.load()(L);
+    const int results = librarySethook.call(L);
     if (!LuaVm::of(L).stopped()) return results;
     installStopHook(L);
     lua_pushstring(L, kStoppedMessage);
@@ -31,13 +29,7 @@ int sethookKeepingStop(lua_State* L) {
 void installStopHook(lua_State* L) { lua_sethook(L, stopHook, LUA_MASKCOUNT, 1); }
 
 void keepStopHookThroughSethook(lua_State* L, int debugTable) {
-    lua_getfield(L, debugTable, "sethook");
-    lua_CFunction sethook = lua_tocfunction(L, -1);
-    lua_pop(L, 1);
-    if (!sethook || sethook == sethookKeepingStop) return;
-    librarySethook.store(sethook);
-    lua_pushcfunction(L, sethookKeepingStop);
-    lua_setfield(L, debugTable, "sethook");
+    librarySethook.replaceIn(L, debugTable, "sethook", sethookKeepingStop);
 }
 
 }  // namespace luajit

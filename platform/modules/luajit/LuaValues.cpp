@@ -27,6 +27,7 @@ void checkNesting(lua_State* L, int depth) {
 // A class binding reads what it lacks from its class object, so `TextFieldType.INPUT` gives what
 // `TextFieldType._.INPUT` does.
 int bindingIndex(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);  // scripts reach it through getmetatable
     lua_pushliteral(L, "_");
     lua_rawget(L, 1);
     if (lua_isnil(L, -1)) return 1;

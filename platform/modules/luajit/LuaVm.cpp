@@ -1,7 +1,11 @@
 #include "LuaVm.hpp"
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "LuaExtensionModules.hpp"
 #include "LuaHeapPool.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaStopHook.hpp"
@@ -14,9 +18,15 @@ namespace {
 // The VM whose state this thread is closing (see closeLua).
 thread_local LuaVm* closingVm = nullptr;
 
+// Entries nested on this thread, in any VM: Lua calling the host calling Lua again and again
+// would otherwise end on the end of the thread's stack. A level costs a few kilobytes of it.
+thread_local int nestedEntries = 0;
+constexpr int kMostNestedEntries = 200;
+
 // Only opening the "jit" library starts the trace compiler (CPU features, parameters). Every VM
 // runs it: LuaJIT is built so that compiled loops test the hook mask, and a stop still ends them.
-// The library's table goes again, for scripts see only the libraries they load.
+// The library's table goes again, and so do the modules it leaves for require (jit.util hands
+// out the compiler's internals), for scripts see only the libraries they load.
 int startCompiler(lua_State* L) {
     lua_pushcfunction(L, luaopen_jit);
     lua_call(L, 0, 0);
@@ -25,13 +35,24 @@ int startCompiler(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
     lua_pushnil(L);
     lua_setfield(L, -2, LUA_JITLIBNAME);
+    dropCompilerModules(L);
     return 0;
+}
+
+// What one state may hold: half the machine's memory. A script that would fill it gets "not
+// enough memory", an error it can catch, before the system ends the process for it.
+int64_t heapLimit() {
+    static const int64_t limit = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+        return pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize / 2 : INT64_MAX;
+    }();
+    return limit;
 }
 
 }  // namespace
 
 LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
-    : hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
+    : heapLimit_(heapLimit()), hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
     // LuaJIT's own heap: on what the collector frees in bulk, malloc made table-heavy scripts
     // up to 1.5x slower. The state's allocator forwards to it, so that its user pointer names
     // this VM (see of). The heap of a closed state is taken when one is kept.
@@ -63,9 +84,11 @@ LuaVm& LuaVm::of(lua_State* L) {
 
 void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     auto& self = *static_cast<LuaVm*>(vm);
+    const int64_t growth = int64_t(size) - (block ? int64_t(oldSize) : 0);
+    if (growth > 0 && self.heapBytes_ + growth > self.heapLimit_) return nullptr;
     void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
     if (moved || size == 0) {
-        self.heapBytes_ += int64_t(size) - (block ? int64_t(oldSize) : 0);
+        self.heapBytes_ += growth;
         self.heapPeak_ = std::max(self.heapPeak_, self.heapBytes_);
     }
     return moved;
@@ -247,6 +270,7 @@ LuaVm::Runner* LuaVm::currentRunner() {
 
 LuaVm::Runner& LuaVm::enter() {
     if (stopped()) rt::throwError(rt::String(kStoppedMessage));  // without waiting for the lock
+    if (nestedEntries >= kMostNestedEntries) rt::throwError(rt::String("C stack overflow (Lua and the host calling each other too deep)"));
     takeLock();
     Runner* runner = nullptr;
     try {
@@ -264,6 +288,7 @@ LuaVm::Runner& LuaVm::enter() {
         throw;
     }
     ++runner->entries;
+    ++nestedEntries;
     entries_.fetch_add(1);
     return *runner;
 }
@@ -278,6 +303,7 @@ void LuaVm::leave(Runner& runner) {
             }
     }
     --ownerDepth_;
+    --nestedEntries;
     if (entries_.fetch_sub(1) == 1 && stopped()) closeState();
     lock_.unlock();
 }

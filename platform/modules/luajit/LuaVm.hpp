@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/Blocking.hpp"
@@ -50,6 +51,10 @@ public:
     // Keeps `object` alive until the state closes (the sources of lazy tables: no finalizer per
     // table). Under the VM's lock.
     void keepUntilClose(rt::Object* object) { kept_.emplace_back(object); }
+
+    // True for the first chunk the VM runs only (the host's bootstrap may be a binary one).
+    // Under the VM's lock.
+    bool takeFirstChunk() { return std::exchange(firstChunk_, false); }
 
     // Registry slots of function references die on any thread; they are freed at the next entry.
     void releaseRef(int ref);
@@ -120,6 +125,7 @@ private:
     void* heap_ = nullptr;
     int64_t heapBytes_ = 0;  // in use through allocate, and the most ever (decides keeping the heap)
     int64_t heapPeak_ = 0;
+    int64_t heapLimit_ = 0;  // beyond it the state's allocations fail: "not enough memory"
     rt::Dynamic hostCallback_, errorHandler_, equality_;
 
     std::recursive_mutex lock_;
@@ -139,6 +145,7 @@ private:
 
     std::atomic<uint64_t> lastFunctionId_{0};
     std::vector<rt::Ref<rt::Object>> kept_;  // under lock_
+    bool firstChunk_ = true;                  // under lock_
 };
 
 // The text a Lua error value stands for, read without running Lua code.

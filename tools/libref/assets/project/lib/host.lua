@@ -1,12 +1,12 @@
 -- What the host tells about its objects: class objects and their statics through Lib.Reflect,
--- the members of an instance through the member table the bridge keeps as the object's
--- environment (the debug library reaches it; scripts see no metatable of host objects).
+-- the members of an instance through Lib.Reflect.members of its class, whose name getmetatable
+-- gives for a host object.
 local sortedSet = require("/lib/sorted.lua")
 
 local host = {}
 
 local reflectClass = Lib.Reflect._
-local classMetatable = debug.getmetatable(reflectClass)
+local classOfClasses = getmetatable(reflectClass)
 
 -- Reflect.fields called through Lib.Reflect.callMethod: a bound method called with its own
 -- object as first argument would drop that argument.
@@ -23,7 +23,7 @@ local function isHidden(name)
 end
 
 function host.isClass(value)
-    return type(value) == "userdata" and debug.getmetatable(value) == classMetatable
+    return type(value) == "userdata" and getmetatable(value) == classOfClasses
 end
 
 -- The class's script name ("nme.display.Sprite").
@@ -59,13 +59,10 @@ end
 -- The instance members of an object: {fields = {names}, methods = {names}}. Fields are what
 -- reflection lists as readable data; every other member of the class is a method.
 function host.members(object)
-    local env = debug.getfenv(object)
-    if type(env) ~= "table" then
+    local className = getmetatable(object)
+    local list = type(className) == "string" and Lib.Reflect.members(className)
+    if type(list) ~= "table" then
         return nil
-    end
-    local envMeta = debug.getmetatable(env)
-    if envMeta and type(envMeta.__index) == "table" then
-        env = envMeta.__index
     end
     local fields, methods = {}, {}
     for _, name in ipairs(fieldNames(object)) do
@@ -73,8 +70,9 @@ function host.members(object)
             fields[name] = true
         end
     end
-    for name in pairs(env) do
-        if not isHidden(name) and not fields[name] then
+    for _, member in ipairs(list) do
+        local name = member.name
+        if not member.static and member.kind ~= "constructor" and not isHidden(name) and not fields[name] then
             methods[name] = true
         end
     end

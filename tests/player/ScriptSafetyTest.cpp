@@ -1,0 +1,88 @@
+// Scripts that once took the whole player down, run by the player itself: each now fails with its
+// error, and the script (or the next one) goes on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "PlayerRun.hpp"
+
+namespace {
+
+using namespace player_test;
+
+struct HostileCase {
+    const char* name;
+    std::map<std::string, std::string> files;
+    const char* error;  // in the output
+};
+
+// Each script prints "alive" once it got past its attempt. `shell` runs before the player.
+void expectSurvived(const std::vector<HostileCase>& cases, const std::string& shell = "") {
+    for (const HostileCase& c : cases) {
+        fs::path bundle = scriptBundle(c.name, c.files);
+        Outcome o = play(kPlayer, bundle, shell + " KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=5");
+        fs::remove_all(bundle);
+        EXPECT_NE(o.status, -1) << c.name << " ended by a signal";
+        EXPECT_NE(o.out.find(c.error), std::string::npos) << c.name << ": " << o.out;
+        EXPECT_NE(o.out.find("alive"), std::string::npos) << c.name << ": " << o.out;
+    }
+}
+
+TEST(ScriptSafety, AttemptsOnTheBridgeFailWithTheirErrors) {
+    expectSurvived({
+        {"upvalue_of_a_host_function",
+         {{"Main.lua", "local f = Lib.Sys.trace\nprint(pcall(debug.setupvalue, f, 1, 'x'))\npcall(f, 'hi')\nprint('alive')\n"}},
+         "Lua function expected, got C function"},
+        {"entry_function_of_a_frame",
+         {{"Main.lua", "for i = 1, 10 do\n  local info = debug.getinfo(i, 'fS')\n"
+                       "  if info and info.what == 'C' then print(i, pcall(info.func)) end\nend\nprint('alive')\n"}},
+         "attempt to call a nil value"},
+        {"metatable_of_another_class",
+         {{"Main.lua", "local s = Lib.Media.Display.Sprite.new()\nlocal t = Lib.Media.Text.TextField.new()\n"
+                       "print(pcall(debug.setmetatable, s, debug.getmetatable(t)))\nprint(pcall(function() s.text = 'x' end))\n"
+                       "print('alive')\n"}},
+         "cannot change a protected metatable"},
+        {"recursion_through_event_listeners",
+         {{"Main.lua", "local E = Lib.Media.Events.Event\nlocal s = Lib.Media.Display.Sprite.new()\n"
+                       "s:addEventListener('deep', function() s:dispatchEvent(E.new('deep')) end)\n"
+                       "s:dispatchEvent(E.new('deep'))\nprint('alive')\n"}},
+         "C stack overflow"},
+        {"malformed_bytecode",
+         {{"Main.lua", "local code = string.dump(function(a, b) return a + b end)\n"
+                       "print(loadstring(code:sub(1, 12) .. string.rep('\\255', 32) .. code:sub(45)))\nprint('alive')\n"}},
+         "attempt to load a binary chunk"},
+        {"bytecode_thread",
+         {{"Main.lua", "Lib.Sys.VM.Thread.create(string.dump(function() end))\nLib.Sys.sleep(0.2)\nprint('alive')\n"}},
+         "attempt to load a binary chunk"},
+        {"host_calls_in_a_thread",
+         {{"Main.lua", "Lib.Sys.VM.Thread.create('/t.lua')\nLib.Sys.sleep(0.3)\nprint('alive')\n"},
+          {"t.lua", "print(pcall(debug.setupvalue, Lib.Sys.trace, 1, 'x'))\n"
+                    "local u = newproxy(true)\ngetmetatable(u).__gc = function() collectgarbage('collect') Lib.Sys.trace('gc') end\n"
+                    "u = nil\ncollectgarbage()\nprint(pcall(debug.getregistry))\n"}},
+         "debug.getregistry is not available"},
+    });
+}
+
+// The start script itself as bytecode: refused as any script's would be, not run.
+TEST(ScriptSafety, ABytecodeStartScriptIsRefused) {
+    fs::path bundle = scriptBundle("bytecode_main", {{"Main.lua", std::string("\x1bLJ\x02\x0a\xff\xff\xff\xff", 9)}});
+    Outcome o = playHeadless(bundle, 5);
+    fs::remove_all(bundle);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("attempt to load a binary chunk"), std::string::npos) << o.out;
+}
+
+// Memory that runs out is an error the script can catch, after which it goes on.
+TEST(ScriptSafety, ExhaustedMemoryIsAnError) {
+    if (std::getenv("KESTRIN_SANITIZE")) GTEST_SKIP() << "sanitizers reserve address space beyond any limit";
+    expectSurvived({{"memory",
+                     {{"Main.lua", "local ok, e = pcall(function() local t = {} for i = 1, 1e9 do t[i] = {i} end end)\n"
+                                   "collectgarbage()\nprint(e)\nprint('alive')\n"}},
+                     "not enough memory"}},
+                   "ulimit -v 3000000;");
+}
+
+}  // namespace
