@@ -70,6 +70,20 @@ void ConnectionHandle::detach(ResultHandle* r) {
     r->prev_ = r->next_ = nullptr;
 }
 
+namespace {
+// The handle classes are final, so a type test is one comparison instead of a cast search.
+template <class T>
+T* handleOf(const rt::Dynamic& v) {
+    rt::Object* o = v.asObject();
+    return o && typeid(*o) == typeid(T) ? static_cast<T*>(o) : nullptr;
+}
+}  // namespace
+
+bool ConnectionHandle::mayHaveRows(const rt::Dynamic& result) const {
+    const ResultHandle* r = handleOf<ResultHandle>(result);
+    return !r || r->connection_.get() != this || r->isReleased() || r->mayHaveRows();
+}
+
 // ---- result
 
 ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, std::unique_ptr<Prepared> prepared)
@@ -137,11 +151,12 @@ void ResultHandle::step() {
         }
     }
     const int rc = sqlite3_step(prepared_->stmt);
-    connection_->seat().afterStep();
     if (rc == SQLITE_ROW) {
+        connection_->seat().afterStep();
         pendingRow_ = onRow_ = true;
         return;
     }
+    // finish() lets the writers' turn go when the transaction has ended.
     onRow_ = false;
     if (rc == SQLITE_DONE) {
         if (fieldCount_ == 0 && sqlite3_total_changes(db) != before) changes_ = sqlite3_changes(db);
@@ -222,15 +237,6 @@ void BlobHandle::close() {
 }
 
 // ---- checks
-
-namespace {
-// The handle classes are final, so a type test is one comparison instead of a cast search.
-template <class T>
-T* handleOf(const rt::Dynamic& v) {
-    rt::Object* o = v.asObject();
-    return o && typeid(*o) == typeid(T) ? static_cast<T*>(o) : nullptr;
-}
-}  // namespace
 
 Locked<ConnectionHandle> openConnection(const rt::Dynamic& v) {
     auto* c = handleOf<ConnectionHandle>(v);

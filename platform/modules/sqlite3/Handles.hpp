@@ -14,6 +14,7 @@
 #include "Values.hpp"
 #include "WriterTurn.hpp"
 #include "runtime/core/Containers.hpp"
+#include "runtime/core/RowsLeft.hpp"
 #include "runtime/core/SharedLock.hpp"
 
 namespace sqlitemod {
@@ -36,7 +37,7 @@ struct Prepared {
     rt::Ref<rt::Anon> spare;          // the last row while it runs, so that its block serves the next one
 };
 
-class ConnectionHandle final : public rt::Object, public rt::HasSharedLock {
+class ConnectionHandle final : public rt::Object, public rt::HasSharedLock, public rt::RowsLeft {
 public:
     explicit ConnectionHandle(sqlite3* db) : db_(db), journal_(db), seat_(db) {}
     ~ConnectionHandle() override;
@@ -50,6 +51,7 @@ public:
     // the same lock for its own lists, so a row step locks once.
     rt::SharedLock::Held lock() { return lock_->hold(); }
     const rt::Ref<rt::SharedLock>& sharedLock() const override { return lock_; }
+    bool mayHaveRows(const rt::Dynamic& result) const override;
     // Ends every result and BLOB still open on it, then the database itself.
     void close();
 
@@ -90,6 +92,8 @@ public:
     int fieldCount() const { return fieldCount_; }
     int changes() const { return changes_; }
     bool isReleased() const { return released_; }
+    // Whether next() could still give a row: one stepped onto, or a statement not yet done.
+    bool mayHaveRows() const { return pendingRow_ || (prepared_ && prepared_->stmt); }
     // Lets the statement go: done rows hold no lock on the database.
     void finish();
     // Ends the handle for good (not `release`, which would hide the reference count's).

@@ -1,6 +1,9 @@
 #pragma once
 // The rows of one request, fetched from the module one at a time as they are asked for.
+#include <memory>
+
 #include "app/db/ConnectionLock.hpp"
+#include "app/db/ResultOwner.hpp"
 #include "app/db/ResultSet.hpp"
 #include "app/db/RowQueue.hpp"
 
@@ -18,10 +21,12 @@ public:
     rt::Dynamic r;                  // the module's result handle
     RowQueue cache;  // rows fetched and not yet handed out, oldest first
 
-    rt::Ref<SqliteConnection> connection() const { return connection_.lock(); }
-    // The lock of the connection that made it; it guards the cache (but for the ready row).
-    ConnectionLock::Held hold() const { return lock_->hold(); }
-    void setConnection(const rt::Ref<SqliteConnection>& c) { connection_ = c; }
+    // The connection that made it, or the one written to it since; null once that one is gone.
+    rt::Ref<SqliteConnection> connection() const;
+    // The lock of the connection that made it; it guards the cache (but for the ready row) and
+    // a connection written to it.
+    ConnectionLock::Held hold() const { return owner_->lock->hold(); }
+    void setConnection(const rt::Ref<SqliteConnection>& c);
 
     int get_nfields() override;
     int get_length() override;
@@ -40,11 +45,12 @@ protected:
     ~SqliteResultSet() override = default;
 
 private:
-    // Fetches the first row.
-    SqliteResultSet(SqliteConnection& connection, rt::Dynamic r);
-    // A back link: the connection owns its result sets, not the other way round.
-    rt::WeakRef<SqliteConnection> connection_;
-    SharedConnectionLock lock_;
+    // Fetches the first row when `fetch` is set.
+    SqliteResultSet(SqliteConnection& connection, rt::Dynamic r, bool fetch);
+    // Never replaced, so that its lock is reached without the lock.
+    const rt::Ref<ResultOwner> owner_;
+    // Set once a connection is written to it; weak as the owner's link.
+    std::unique_ptr<rt::WeakRef<SqliteConnection>> written_;
 };
 
 }  // namespace kestrin::db
