@@ -35,6 +35,10 @@ struct Prepared {
     size_t boundSlots = 0;            // the placeholders the last run bound
     std::vector<Column> columns;      // the columns of the row being read
     rt::Ref<rt::Anon> spare;          // the last row while it runs, so that its block serves the next one
+    // While a result runs it: that result, and the connection's other running statements.
+    ResultHandle* runner = nullptr;
+    Prepared* prevRunning = nullptr;
+    Prepared* nextRunning = nullptr;
 };
 
 class ConnectionHandle final : public rt::Object, public rt::HasSharedLock, public rt::RowsLeft {
@@ -61,8 +65,9 @@ public:
     std::unique_ptr<Prepared> takeStatement(std::string_view sql);
     void giveBack(std::unique_ptr<Prepared> prepared);
 
-    void attach(ResultHandle* r);
-    void detach(ResultHandle* r);
+    // A result's statement, while it runs.
+    void attach(Prepared& running);
+    void detach(Prepared& running);
     void attach(BlobHandle* b) { blobs_.insert(b); }
     void detach(BlobHandle* b) { blobs_.erase(b); }
 
@@ -73,7 +78,9 @@ private:
     JournalMode journal_;
     WriterSeat seat_;
     std::vector<std::unique_ptr<Prepared>> idle_;  // oldest first
-    ResultHandle* results_ = nullptr; // the live results, linked through the handles
+    // The statements of results not done yet, linked through them: a done result needs no
+    // ending when the connection closes, as it counts as released from then on.
+    Prepared* running_ = nullptr;
     std::unordered_set<BlobHandle*> blobs_;
 };
 
@@ -91,11 +98,13 @@ public:
     rt::Dynamic column(int64_t index) const;
     int fieldCount() const { return fieldCount_; }
     int changes() const { return changes_; }
-    bool isReleased() const { return released_; }
+    // Released, or its connection closed.
+    bool isReleased() const { return released_ || !connection_->isOpen(); }
     // Whether next() could still give a row: one stepped onto, or a statement not yet done.
     bool mayHaveRows() const { return pendingRow_ || (prepared_ && prepared_->stmt); }
-    // Lets the statement go: done rows hold no lock on the database.
-    void finish();
+    // Lets the statement go: done rows hold no lock on the database. `succeeded`: after a step
+    // that went through.
+    void finish(bool succeeded = false);
     // Ends the handle for good (not `release`, which would hide the reference count's).
     void end();
     ConnectionHandle& connection() const { return *connection_; }
@@ -104,8 +113,6 @@ private:
     friend class ConnectionHandle;
     rt::Ref<ConnectionHandle> connection_;
     std::unique_ptr<Prepared> prepared_;  // null once finished
-    ResultHandle* prev_ = nullptr;
-    ResultHandle* next_ = nullptr;
     int fieldCount_ = 0;
     int changes_ = 0;
     bool pendingRow_ = false;  // stepped onto a row that next() has not handed out yet

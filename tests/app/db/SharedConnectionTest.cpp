@@ -87,4 +87,35 @@ TEST(SharedDatabase, ASecondWriterWaitsForTheFirst) {
     second->close();
 }
 
+// However a writing transaction ends, the next writer of the file gets the turn, instead of waiting
+// it out and failing with "database is locked".
+TEST(SharedDatabase, TheWritersTurnGoesWhenTheTransactionEnds) {
+    const char* const endings[][3] = {
+        {"BEGIN", "COMMIT", ""},
+        {"BEGIN", "ROLLBACK", ""},
+        {"BEGIN IMMEDIATE", "END", ""},
+        {"SAVEPOINT s", "RELEASE s", ""},
+        // A failing statement inside the transaction keeps it open until its end.
+        {"BEGIN", "ROLLBACK", "INSERT INTO t VALUES (1)"},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending[1]);
+        TempDir dir;
+        const String file(dir.file("turn.db"));
+        auto first = Sqlite::open(file);
+        auto second = Sqlite::open(file);
+        first->request(String("CREATE TABLE t (n PRIMARY KEY)"));
+        first->request(String(ending[0]));
+        first->request(String("INSERT INTO t VALUES (1)"));
+        first->request(String("INSERT INTO t VALUES (2)"));
+        if (*ending[2]) {
+            EXPECT_ANY_THROW(first->request(String(ending[2])));
+        }
+        first->request(String(ending[1]));
+        EXPECT_NO_THROW(second->request(String("INSERT INTO t VALUES (3)")));
+        first->close();
+        second->close();
+    }
+}
+
 }  // namespace
