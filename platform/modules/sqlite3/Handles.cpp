@@ -81,6 +81,8 @@ T* handleOf(const rt::Dynamic& v) {
 }  // namespace
 
 bool ConnectionHandle::mayHaveRows(const rt::Dynamic& result) const {
+    // A re-entry for the layer, which asks under this lock unless its handle was replaced.
+    rt::SharedLock::Held held = lock_->hold();
     const ResultHandle* r = handleOf<ResultHandle>(result);
     return !r || r->connection_.get() != this || r->isReleased() || r->mayHaveRows();
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "runtime/core/Dynamic.hpp"
-#include "runtime/core/Prepaid.hpp"
 
 namespace rt {
 
@@ -26,11 +25,41 @@ private:
     std::unordered_map<String, size_t, StringHash, StringEq> index_;  // only for many names
 };
 
-// The counts of a statement's shape that its rows take, paid ahead (rt::Prepaid).
-class ShapeHolds : public Prepaid<AnonShape> {
+// Counts of one shape taken in advance and handed to records one at a time, so that making a
+// record adds nothing to the shape's count atomically; what is left goes back at the end. Used
+// by one thread at a time (a statement's rows are made under its connection's lock).
+class ShapeHolds {
 public:
-    using Prepaid<AnonShape>::operator=;
-    const Ref<AnonShape>& shape() const { return get(); }
+    ShapeHolds() = default;
+    ShapeHolds(ShapeHolds&& o) noexcept : shape_(std::move(o.shape_)), prepaid_(std::exchange(o.prepaid_, 0)) {}
+    ShapeHolds(const ShapeHolds&) = delete;
+    ShapeHolds& operator=(const ShapeHolds&) = delete;
+    ~ShapeHolds() { giveBack(); }
+    ShapeHolds& operator=(Ref<AnonShape> shape) {
+        giveBack();
+        shape_ = std::move(shape);
+        return *this;
+    }
+    const Ref<AnonShape>& shape() const { return shape_; }
+    AnonShape* operator->() const { return shape_.get(); }
+    explicit operator bool() const { return bool(shape_); }
+    // One count of the shape, which must be set.
+    Ref<AnonShape> take() {
+        if (prepaid_ == 0) {
+            shape_->retainMany(kBatch);
+            prepaid_ = kBatch;
+        }
+        --prepaid_;
+        return Ref<AnonShape>::adopt(shape_.get());
+    }
+
+private:
+    static constexpr int kBatch = 256;
+    void giveBack() {
+        if (prepaid_) shape_->releaseMany(std::exchange(prepaid_, 0));
+    }
+    Ref<AnonShape> shape_;
+    int prepaid_ = 0;
 };
 
 class Anon;

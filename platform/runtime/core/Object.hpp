@@ -44,7 +44,7 @@ public:
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
     }
     int refCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
-    // Several counts at once, for a holder that hands them out one at a time (rt::Prepaid).
+    // Several counts at once, for a holder that hands them out one at a time (rt::ShapeHolds).
     void retainMany(int n) const noexcept { refs_.fetch_add(n, std::memory_order_relaxed); }
     void releaseMany(int n) const noexcept {
         if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) destroy();

@@ -8,8 +8,8 @@ namespace rt {
 
 // Counts of one object taken in advance and handed to its holders one at a time, so that giving a
 // holder its count adds nothing atomically; what is left goes back at the end. Used by one thread
-// at a time: its owner hands counts out under a lock of its own (a statement's rows, a
-// connection's result sets, under the connection's lock).
+// at a time: its owner hands counts out under a lock of its own (a connection's result sets,
+// under the connection's lock).
 template <class T>
 class Prepaid {
 public:

@@ -8,7 +8,7 @@ class Dynamic;
 class RowsLeft {
 public:
     // False only when fetching from `result` would give null; true when unsure (a foreign or
-    // ended handle, whose fetch then reports what is wrong). Asked under the connection's lock.
+    // ended handle, whose fetch then reports what is wrong).
     virtual bool mayHaveRows(const Dynamic& result) const = 0;
 
 protected:
