@@ -16,6 +16,9 @@ void fail(sqlite3* db) {
 
 // ---- connection
 
+ConnectionHandle::ConnectionHandle(sqlite3* db)
+    : db_(db), journal_(db), seat_(db), resultSlab_(sizeof(ResultHandle)) {}
+
 ConnectionHandle::~ConnectionHandle() {
     if (isOpen()) close();
 }
@@ -88,6 +91,11 @@ bool ConnectionHandle::mayHaveRows(const rt::Dynamic& result) const {
 }
 
 // ---- result
+
+void* ResultHandle::operator new(size_t size, ConnectionHandle& maker) {
+    if (size != sizeof(ResultHandle)) throw std::bad_alloc();
+    return maker.resultRoom();
+}
 
 ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, std::unique_ptr<Prepared> prepared)
     : connection_(std::move(connection)), prepared_(std::move(prepared)) {

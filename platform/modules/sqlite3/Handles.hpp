@@ -16,6 +16,7 @@
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/RowsLeft.hpp"
 #include "runtime/core/SharedLock.hpp"
+#include "runtime/core/Slab.hpp"
 
 namespace sqlitemod {
 
@@ -43,7 +44,7 @@ struct Prepared {
 
 class ConnectionHandle final : public rt::Object, public rt::HasSharedLock, public rt::RowsLeft {
 public:
-    explicit ConnectionHandle(sqlite3* db) : db_(db), journal_(db), seat_(db) {}
+    explicit ConnectionHandle(sqlite3* db);
     ~ConnectionHandle() override;
     rt::String toString() const override { return rt::String("#sqlite3.connection"); }
 
@@ -69,6 +70,8 @@ public:
     void attach(Prepared& running);
     void detach(Prepared& running);
     void attach(BlobHandle* b) { blobs_.insert(b); }
+    // Room for a result, taken under the lock.
+    void* resultRoom() { return resultSlab_.take(); }
     void detach(BlobHandle* b) { blobs_.erase(b); }
 
 private:
@@ -82,12 +85,17 @@ private:
     // ending when the connection closes, as it counts as released from then on.
     Prepared* running_ = nullptr;
     std::unordered_set<BlobHandle*> blobs_;
+    rt::Slab resultSlab_;  // where its results are made: most stay until they are released
 };
 
 class ResultHandle final : public rt::Object {
 public:
     ResultHandle(rt::Ref<ConnectionHandle> connection, std::unique_ptr<Prepared> prepared);
     ~ResultHandle() override;
+    // Made in the slab of its connection, under the connection's lock; freed on any thread.
+    static void* operator new(size_t size, ConnectionHandle& maker);
+    static void operator delete(void* slot, ConnectionHandle&) noexcept { rt::freeSlabSlot(slot); }
+    static void operator delete(void* slot) noexcept { rt::freeSlabSlot(slot); }
     rt::String toString() const override { return rt::String("#sqlite3.result"); }
 
     // Binds the parameters and runs the statement up to its first row.

@@ -107,7 +107,7 @@ RT_PRIMITIVE(sqlite_request, 3) {
     std::unique_ptr<Prepared> prepared = connection.takeStatement(sql);
     if (!prepared) prepared = std::make_unique<Prepared>(prepareOne(connection.db(), wholeText(args[1], "SQL text").view()));
     // Held by the value handed back alone, so a failing start frees it.
-    rt::Ref<ResultHandle> result = rt::adoptNew(new ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared)));
+    rt::Ref<ResultHandle> result = rt::adoptNew(new (connection) ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared)));
     result->start(args[2]);
     return Dynamic(std::move(result));
 }

@@ -14,7 +14,8 @@
 
 namespace kestrin::db {
 
-SqliteConnection::SqliteConnection(const rt::String& file) : blobs(rt::make<rt::Array>()), requests(rt::make<rt::Array>()) {
+SqliteConnection::SqliteConnection(const rt::String& file)
+    : blobs(rt::make<rt::Array>()), requests(rt::make<rt::Array>()), resultSlab_(sizeof(SqliteResultSet)) {
     c = (*sqliteNative().connect)(file);
     lock_ = rt::sharedLockOf(c);
     if (!lock_) lock_ = rt::make<ConnectionLock>();

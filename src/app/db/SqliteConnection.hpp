@@ -5,6 +5,7 @@
 #include "app/db/ConnectionLock.hpp"
 #include "app/db/ResultOwner.hpp"
 #include "runtime/core/Prepaid.hpp"
+#include "runtime/core/Slab.hpp"
 
 namespace rt {
 class Bytes;
@@ -56,6 +57,7 @@ private:
     template <class T>
     void closeListed(rt::Ref<rt::Array> list);
     rt::Prepaid<ResultOwner> resultOwner_;  // shared by the result sets made here
+    rt::Slab resultSlab_;  // where they are made
     rt::Dynamic requestArgs_[3];  // connection handle, SQL text, parameters of the running request
     const rt::RowsLeft* rowsLeft_ = nullptr;  // the handle in requestArgs_[0], when it can tell
     bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep

@@ -13,11 +13,17 @@ SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handl
     if (fetch) hasNext();
 }
 
+void* SqliteResultSet::operator new(size_t size, SqliteConnection& maker) {
+    // Only this class is made there; a class derived from it would not fit its slot.
+    if (size != sizeof(SqliteResultSet)) throw std::bad_alloc();
+    return maker.resultSlab_.take();
+}
+
 rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle) {
     // A fetch that could only give null (a statement without rows, or done) is not made.
     const bool fetch = !connection.rowsLeft_ || connection.rowsLeft_->mayHaveRows(handle);
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
-    auto* set = new SqliteResultSet(connection, std::move(handle), fetch);
+    auto* set = new (connection) SqliteResultSet(connection, std::move(handle), fetch);
     // Nobody else can reach it before the connection's lock is given back, so its counts (the
     // caller's and the list's) are set without atomic adds.
     set->retainUnshared();

@@ -6,6 +6,7 @@
 #include "app/db/ResultOwner.hpp"
 #include "app/db/ResultSet.hpp"
 #include "app/db/RowQueue.hpp"
+#include "runtime/core/Slab.hpp"
 
 namespace kestrin::db {
 
@@ -47,6 +48,10 @@ protected:
 private:
     // Fetches the first row when `fetch` is set.
     SqliteResultSet(SqliteConnection& connection, rt::Dynamic r, bool fetch);
+    // Made in the slab of the connection that makes it, under its lock; freed on any thread.
+    static void* operator new(size_t size, SqliteConnection& maker);
+    static void operator delete(void* slot, SqliteConnection&) noexcept { rt::freeSlabSlot(slot); }
+    static void operator delete(void* slot) noexcept { rt::freeSlabSlot(slot); }
     // Never replaced, so that its lock is reached without the lock.
     const rt::Ref<ResultOwner> owner_;
     // Set once a connection is written to it; weak as the owner's link.

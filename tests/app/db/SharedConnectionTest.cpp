@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
 #include "app/db/SqliteBlob.hpp"
+#include "app/db/SqliteResultSet.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/Bytes.hpp"
@@ -61,6 +63,29 @@ TEST(SharedConnection, ThreadsTakeTurnsOnTheListsAndTheRowCache) {
 }  // namespace
 
 namespace {
+
+// Result sets are made in blocks their connection shares out; they outlive the connection and
+// may go on another thread, in any order.
+TEST(SharedConnection, ResultSetsOutliveTheirConnectionAndGoOnAnyThread) {
+    TempDir dir;
+    std::vector<rt::Ref<ResultSet>> kept;
+    {
+        auto db = Sqlite::open(String(dir.file("outlive.db")));
+        db->request(String("CREATE TABLE t (n INTEGER)"));
+        for (int i = 0; i < 300; ++i)
+            kept.push_back(db->request(String("INSERT INTO t VALUES (?)"), rt::makeArray({Dynamic(i)})));
+        kept.push_back(db->request(String("SELECT n FROM t")));
+        db->close();
+    }
+    auto* last = static_cast<SqliteResultSet*>(kept.back().get());
+    EXPECT_EQ(last->connection(), nullptr);
+    EXPECT_ANY_THROW(last->close());  // its handle was ended with the connection
+    std::thread other([&] {
+        for (size_t i = 0; i < kept.size(); i += 2) kept[i] = nullptr;
+    });
+    other.join();
+    kept.clear();
+}
 
 TEST(SharedDatabase, ASecondWriterWaitsForTheFirst) {
     TempDir dir;
