@@ -1,8 +1,7 @@
 #pragma once
 // What the result sets of one connection link back to: the connection, weakly (it lists them, not
-// the other way round), and its lock, which they keep when it is gone. The connection makes one
-// and pays its result sets' counts of it in advance, so making a result set adds to no count
-// atomically.
+// the other way round), and its lock, which they keep when it is gone. The connection makes one;
+// the blocks its result sets are made in hold it (rt::Slab), so a result set adds to no count.
 #include "app/db/ConnectionLock.hpp"
 
 namespace kestrin::db {

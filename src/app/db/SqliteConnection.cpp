@@ -19,7 +19,7 @@ SqliteConnection::SqliteConnection(const rt::String& file)
     c = (*sqliteNative().connect)(file);
     lock_ = rt::sharedLockOf(c);
     if (!lock_) lock_ = rt::make<ConnectionLock>();
-    resultOwner_ = rt::make<ResultOwner>(this, lock_);
+    resultSlab_.share(rt::make<ResultOwner>(this, lock_));
 }
 
 ResultOwner::ResultOwner(SqliteConnection* connection, SharedConnectionLock lock)

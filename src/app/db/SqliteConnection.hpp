@@ -4,7 +4,6 @@
 #include "app/db/Connection.hpp"
 #include "app/db/ConnectionLock.hpp"
 #include "app/db/ResultOwner.hpp"
-#include "runtime/core/Prepaid.hpp"
 #include "runtime/core/Slab.hpp"
 
 namespace rt {
@@ -56,8 +55,8 @@ private:
     static void unlist(const rt::Ref<rt::Array>& list, const rt::Object* item);
     template <class T>
     void closeListed(rt::Ref<rt::Array> list);
-    rt::Prepaid<ResultOwner> resultOwner_;  // shared by the result sets made here
-    rt::Slab resultSlab_;  // where they are made
+    // Where its result sets are made; its blocks hold their ResultOwner.
+    rt::Slab resultSlab_;
     rt::Dynamic requestArgs_[3];  // connection handle, SQL text, parameters of the running request
     const rt::RowsLeft* rowsLeft_ = nullptr;  // the handle in requestArgs_[0], when it can tell
     bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep

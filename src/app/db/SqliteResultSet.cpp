@@ -8,7 +8,7 @@
 namespace kestrin::db {
 
 SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handle, bool fetch)
-    : r(std::move(handle)), owner_(connection.resultOwner_.take()) {
+    : r(std::move(handle)) {
     ConnectionLock::Held held = hold();
     if (fetch) hasNext();
 }
@@ -36,7 +36,7 @@ rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynam
 
 rt::Ref<SqliteConnection> SqliteResultSet::connection() const {
     ConnectionLock::Held held = hold();
-    return written_ ? written_->lock() : owner_->connection.lock();
+    return written_ ? written_->lock() : owner().connection.lock();
 }
 
 void SqliteResultSet::setConnection(const rt::Ref<SqliteConnection>& c) {

@@ -26,7 +26,7 @@ public:
     rt::Ref<SqliteConnection> connection() const;
     // The lock of the connection that made it; it guards the cache (but for the ready row) and
     // a connection written to it.
-    ConnectionLock::Held hold() const { return owner_->lock->hold(); }
+    ConnectionLock::Held hold() const { return owner().lock->hold(); }
     void setConnection(const rt::Ref<SqliteConnection>& c);
 
     int get_nfields() override;
@@ -52,8 +52,9 @@ private:
     static void* operator new(size_t size, SqliteConnection& maker);
     static void operator delete(void* slot, SqliteConnection&) noexcept { rt::freeSlabSlot(slot); }
     static void operator delete(void* slot) noexcept { rt::freeSlabSlot(slot); }
-    // Never replaced, so that its lock is reached without the lock.
-    const rt::Ref<ResultOwner> owner_;
+    // Held by the block it is made in, so that making it adds to no count; never replaced, so
+    // that its lock is reached without the lock.
+    const ResultOwner& owner() const { return *static_cast<const ResultOwner*>(rt::Slab::sharedOf(this)); }
     // Set once a connection is written to it; weak as the owner's link.
     std::unique_ptr<rt::WeakRef<SqliteConnection>> written_;
 };
