@@ -16,13 +16,16 @@ void fail(sqlite3* db) {
 
 // ---- connection
 
+ConnectionHandle::ConnectionHandle(sqlite3* db)
+    : db_(db), journal_(db), seat_(db), resultSlab_(sizeof(ResultHandle)) {}
+
 ConnectionHandle::~ConnectionHandle() {
     if (isOpen()) close();
 }
 
 void ConnectionHandle::close() {
     if (!db_) return;
-    while (results_) results_->end();
+    while (running_) running_->runner->end();
     std::vector<BlobHandle*> blobs(blobs_.begin(), blobs_.end());
     for (BlobHandle* b : blobs) b->close();
     for (auto& p : idle_) sqlite3_finalize(p->stmt);
@@ -57,40 +60,64 @@ void ConnectionHandle::giveBack(std::unique_ptr<Prepared> prepared) {
     idle_.push_back(std::move(prepared));
 }
 
-void ConnectionHandle::attach(ResultHandle* r) {
-    r->next_ = results_;
-    if (results_) results_->prev_ = r;
-    results_ = r;
+void ConnectionHandle::attach(Prepared& p) {
+    p.nextRunning = running_;
+    if (running_) running_->prevRunning = &p;
+    running_ = &p;
 }
 
-void ConnectionHandle::detach(ResultHandle* r) {
-    if (r->prev_) r->prev_->next_ = r->next_;
-    else if (results_ == r) results_ = r->next_;
-    if (r->next_) r->next_->prev_ = r->prev_;
-    r->prev_ = r->next_ = nullptr;
+void ConnectionHandle::detach(Prepared& p) {
+    if (p.prevRunning) p.prevRunning->nextRunning = p.nextRunning;
+    else if (running_ == &p) running_ = p.nextRunning;
+    if (p.nextRunning) p.nextRunning->prevRunning = p.prevRunning;
+    p.prevRunning = p.nextRunning = nullptr;
+    p.runner = nullptr;
+}
+
+namespace {
+// The handle classes are final, so a type test is one comparison instead of a cast search.
+template <class T>
+T* handleOf(const rt::Dynamic& v) {
+    rt::Object* o = v.asObject();
+    return o && typeid(*o) == typeid(T) ? static_cast<T*>(o) : nullptr;
+}
+}  // namespace
+
+bool ConnectionHandle::mayHaveRows(const rt::Dynamic& result) const {
+    // A re-entry for the layer, which asks under this lock unless its handle was replaced.
+    rt::SharedLock::Held held = lock_->hold();
+    const ResultHandle* r = handleOf<ResultHandle>(result);
+    return !r || r->connection_.get() != this || r->isReleased() || r->mayHaveRows();
 }
 
 // ---- result
 
+void* ResultHandle::operator new(size_t size, ConnectionHandle& maker) {
+    if (size != sizeof(ResultHandle)) throw std::bad_alloc();
+    return maker.resultRoom();
+}
+
 ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, std::unique_ptr<Prepared> prepared)
     : connection_(std::move(connection)), prepared_(std::move(prepared)) {
-    connection_->attach(this);
-    sqlite3_stmt* stmt = prepared_->stmt;
-    if (!stmt) return;
-    // The names of a reused statement are kept unless a schema change gave it other columns.
-    fieldCount_ = sqlite3_column_count(stmt);
-    std::vector<rt::String>& names = prepared_->names;
-    bool changed = !prepared_->shape || names.size() != size_t(fieldCount_);
-    names.resize(size_t(fieldCount_));
-    for (int i = 0; i < fieldCount_; ++i) {
-        const char* name = sqlite3_column_name(stmt, i);
-        std::string_view n = name ? name : "";
-        if (names[size_t(i)].isNull() || names[size_t(i)].view() != n) {
-            names[size_t(i)] = rt::String(n);
-            changed = true;
+    if (sqlite3_stmt* stmt = prepared_->stmt) {
+        // The names of a reused statement are kept unless a schema change gave it other columns.
+        fieldCount_ = sqlite3_column_count(stmt);
+        std::vector<rt::String>& names = prepared_->names;
+        bool changed = !prepared_->shape || names.size() != size_t(fieldCount_);
+        names.resize(size_t(fieldCount_));
+        for (int i = 0; i < fieldCount_; ++i) {
+            const char* name = sqlite3_column_name(stmt, i);
+            std::string_view n = name ? name : "";
+            if (names[size_t(i)].isNull() || names[size_t(i)].view() != n) {
+                names[size_t(i)] = rt::String(n);
+                changed = true;
+            }
         }
+        if (changed) shapeRows();
     }
-    if (changed) shapeRows();
+    // Listed last, so that a constructor that throws leaves nothing listed.
+    prepared_->runner = this;
+    connection_->attach(*prepared_);
 }
 
 void ResultHandle::shapeRows() {
@@ -108,7 +135,7 @@ void ResultHandle::shapeRows() {
 ResultHandle::~ResultHandle() {
     if (released_) return;
     auto held = connection_->lock();
-    end();
+    finish();
 }
 
 void ResultHandle::start(const rt::Dynamic& params) {
@@ -137,15 +164,16 @@ void ResultHandle::step() {
         }
     }
     const int rc = sqlite3_step(prepared_->stmt);
-    connection_->seat().afterStep();
     if (rc == SQLITE_ROW) {
+        connection_->seat().afterStep(true);
         pendingRow_ = onRow_ = true;
         return;
     }
+    // finish() lets the writers' turn go when the transaction has ended.
     onRow_ = false;
     if (rc == SQLITE_DONE) {
         if (fieldCount_ == 0 && sqlite3_total_changes(db) != before) changes_ = sqlite3_changes(db);
-        finish();
+        finish(true);
         return;
     }
     rt::String message(sqlite3_errmsg(db));
@@ -186,19 +214,21 @@ rt::Dynamic ResultHandle::column(int64_t index) const {
     return columnValue(prepared_->stmt, int(index));
 }
 
-void ResultHandle::finish() {
+void ResultHandle::finish(bool succeeded) {
     onRow_ = pendingRow_ = false;
-    // An idle statement keeps none of its rows' texts or buffers.
-    if (prepared_) prepared_->spare = nullptr;
-    if (prepared_ && prepared_->stmt) connection_->giveBack(std::move(prepared_));
-    prepared_.reset();
-    connection_->seat().afterStep();
+    if (prepared_) {
+        connection_->detach(*prepared_);
+        // An idle statement keeps none of its rows' texts or buffers.
+        prepared_->spare = nullptr;
+        if (prepared_->stmt) connection_->giveBack(std::move(prepared_));
+        prepared_.reset();
+    }
+    connection_->seat().afterStep(succeeded);
 }
 
 void ResultHandle::end() {
     finish();
     released_ = true;
-    connection_->detach(this);
 }
 
 // ---- BLOB
@@ -222,15 +252,6 @@ void BlobHandle::close() {
 }
 
 // ---- checks
-
-namespace {
-// The handle classes are final, so a type test is one comparison instead of a cast search.
-template <class T>
-T* handleOf(const rt::Dynamic& v) {
-    rt::Object* o = v.asObject();
-    return o && typeid(*o) == typeid(T) ? static_cast<T*>(o) : nullptr;
-}
-}  // namespace
 
 Locked<ConnectionHandle> openConnection(const rt::Dynamic& v) {
     auto* c = handleOf<ConnectionHandle>(v);

@@ -14,7 +14,9 @@
 #include "Values.hpp"
 #include "WriterTurn.hpp"
 #include "runtime/core/Containers.hpp"
+#include "runtime/core/RowsLeft.hpp"
 #include "runtime/core/SharedLock.hpp"
+#include "runtime/core/Slab.hpp"
 
 namespace sqlitemod {
 
@@ -34,11 +36,15 @@ struct Prepared {
     size_t boundSlots = 0;            // the placeholders the last run bound
     std::vector<Column> columns;      // the columns of the row being read
     rt::Ref<rt::Anon> spare;          // the last row while it runs, so that its block serves the next one
+    // While a result runs it: that result, and the connection's other running statements.
+    ResultHandle* runner = nullptr;
+    Prepared* prevRunning = nullptr;
+    Prepared* nextRunning = nullptr;
 };
 
-class ConnectionHandle final : public rt::Object, public rt::HasSharedLock {
+class ConnectionHandle final : public rt::Object, public rt::HasSharedLock, public rt::RowsLeft {
 public:
-    explicit ConnectionHandle(sqlite3* db) : db_(db), journal_(db), seat_(db) {}
+    explicit ConnectionHandle(sqlite3* db);
     ~ConnectionHandle() override;
     rt::String toString() const override { return rt::String("#sqlite3.connection"); }
 
@@ -50,6 +56,7 @@ public:
     // the same lock for its own lists, so a row step locks once.
     rt::SharedLock::Held lock() { return lock_->hold(); }
     const rt::Ref<rt::SharedLock>& sharedLock() const override { return lock_; }
+    bool mayHaveRows(const rt::Dynamic& result) const override;
     // Ends every result and BLOB still open on it, then the database itself.
     void close();
 
@@ -59,9 +66,12 @@ public:
     std::unique_ptr<Prepared> takeStatement(std::string_view sql);
     void giveBack(std::unique_ptr<Prepared> prepared);
 
-    void attach(ResultHandle* r);
-    void detach(ResultHandle* r);
+    // A result's statement, while it runs.
+    void attach(Prepared& running);
+    void detach(Prepared& running);
     void attach(BlobHandle* b) { blobs_.insert(b); }
+    // Room for a result, taken under the lock.
+    void* resultRoom() { return resultSlab_.take(); }
     void detach(BlobHandle* b) { blobs_.erase(b); }
 
 private:
@@ -71,14 +81,21 @@ private:
     JournalMode journal_;
     WriterSeat seat_;
     std::vector<std::unique_ptr<Prepared>> idle_;  // oldest first
-    ResultHandle* results_ = nullptr; // the live results, linked through the handles
+    // The statements of results not done yet, linked through them: a done result needs no
+    // ending when the connection closes, as it counts as released from then on.
+    Prepared* running_ = nullptr;
     std::unordered_set<BlobHandle*> blobs_;
+    rt::Slab resultSlab_;  // where its results are made: most stay until they are released
 };
 
 class ResultHandle final : public rt::Object {
 public:
     ResultHandle(rt::Ref<ConnectionHandle> connection, std::unique_ptr<Prepared> prepared);
     ~ResultHandle() override;
+    // Made in the slab of its connection, under the connection's lock; freed on any thread.
+    static void* operator new(size_t size, ConnectionHandle& maker);
+    static void operator delete(void* slot, ConnectionHandle&) noexcept { rt::freeSlabSlot(slot); }
+    static void operator delete(void* slot) noexcept { rt::freeSlabSlot(slot); }
     rt::String toString() const override { return rt::String("#sqlite3.result"); }
 
     // Binds the parameters and runs the statement up to its first row.
@@ -89,9 +106,13 @@ public:
     rt::Dynamic column(int64_t index) const;
     int fieldCount() const { return fieldCount_; }
     int changes() const { return changes_; }
-    bool isReleased() const { return released_; }
-    // Lets the statement go: done rows hold no lock on the database.
-    void finish();
+    // Released, or its connection closed.
+    bool isReleased() const { return released_ || !connection_->isOpen(); }
+    // Whether next() could still give a row: one stepped onto, or a statement not yet done.
+    bool mayHaveRows() const { return pendingRow_ || (prepared_ && prepared_->stmt); }
+    // Lets the statement go: done rows hold no lock on the database. `succeeded`: after a step
+    // that went through.
+    void finish(bool succeeded = false);
     // Ends the handle for good (not `release`, which would hide the reference count's).
     void end();
     ConnectionHandle& connection() const { return *connection_; }
@@ -100,8 +121,6 @@ private:
     friend class ConnectionHandle;
     rt::Ref<ConnectionHandle> connection_;
     std::unique_ptr<Prepared> prepared_;  // null once finished
-    ResultHandle* prev_ = nullptr;
-    ResultHandle* next_ = nullptr;
     int fieldCount_ = 0;
     int changes_ = 0;
     bool pendingRow_ = false;  // stepped onto a row that next() has not handed out yet

@@ -102,11 +102,12 @@ RT_PRIMITIVE(sqlite_close, 1) {
 RT_PRIMITIVE(sqlite_request, 3) {
     Locked<ConnectionHandle> locked = openConnection(args[0]);
     ConnectionHandle& connection = locked.handle;
-    std::string_view sql = wholeText(args[1], "SQL text").view();
+    // A text equal to an idle statement's was checked for NULs when that one was compiled.
+    std::string_view sql = text(args[1], "SQL text").view();
     std::unique_ptr<Prepared> prepared = connection.takeStatement(sql);
-    if (!prepared) prepared = std::make_unique<Prepared>(prepareOne(connection.db(), sql));
+    if (!prepared) prepared = std::make_unique<Prepared>(prepareOne(connection.db(), wholeText(args[1], "SQL text").view()));
     // Held by the value handed back alone, so a failing start frees it.
-    rt::Ref<ResultHandle> result = rt::adoptNew(new ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared)));
+    rt::Ref<ResultHandle> result = rt::adoptNew(new (connection) ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared)));
     result->start(args[2]);
     return Dynamic(std::move(result));
 }

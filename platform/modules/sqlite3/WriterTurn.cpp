@@ -88,10 +88,13 @@ void WriterSeat::take() {
 
 void WriterSeat::leaveAfterTransaction() {
     // A write that stands on a row (one with RETURNING) keeps its transaction until reset.
-    if (sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_WRITE) leave();
+    const bool writes = sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE;
+    writing_ = writes && !sqlite3_get_autocommit(db_);
+    if (!writes) leave();
 }
 
 void WriterSeat::leave() {
+    writing_ = false;
     if (!holding_) return;
     holding_ = false;
     turn_->give(this);

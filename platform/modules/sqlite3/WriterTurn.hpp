@@ -27,8 +27,11 @@ public:
         if (turn_ && !holding_) take();
     }
     // After a step or reset: lets the turn go once no transaction of the connection is open.
-    void afterStep() {
-        if (holding_) leaveAfterTransaction();
+    // `succeeded`: a step that went through. Inside a transaction seen writing, only a failure or
+    // the transaction's end (which turns autocommit back on) can end its writing, so such a step
+    // needs no look at the transaction.
+    void afterStep(bool succeeded = false) {
+        if (holding_ && !(succeeded && writing_ && !sqlite3_get_autocommit(db_))) leaveAfterTransaction();
     }
     void leave();
 
@@ -41,6 +44,7 @@ private:
     sqlite3* db_;
     std::shared_ptr<WriterTurn> turn_;
     bool holding_ = false;
+    bool writing_ = false;  // the last look found a transaction open that writes
 };
 
 }  // namespace sqlitemod

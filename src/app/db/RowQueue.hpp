@@ -2,9 +2,11 @@
 // The rows a result set fetched and has not handed out: taken from the front, put back at the
 // front, added at the back. The row that a look ahead put back waits in a slot of its own, which
 // a reader takes without the connection's lock (`takeReady`), so reading row by row takes that
-// lock once a row; an empty queue holds no memory, and taking a row moves an index instead of
+// lock once a row; the rows behind it are kept only once there are any (most result sets never
+// queue one, and live as long as their connection), and taking a row moves an index instead of
 // shifting the rest. Everything but `takeReady` and `hasReady` runs under the lock.
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "runtime/core/Dynamic.hpp"
@@ -27,14 +29,13 @@ public:
     }
     bool hasReady() const { return ready_.load(std::memory_order_acquire) != nullptr; }
 
-    bool empty() const { return !hasReady() && head_ == rows_.size(); }
-    size_t size() const { return (hasReady() ? 1 : 0) + rows_.size() - head_; }
+    bool empty() const { return !hasReady() && restEmpty(); }
+    size_t size() const { return (hasReady() ? 1 : 0) + (rest_ ? rest_->rows.size() - rest_->head : 0); }
     void clear() {
         takeReady();
-        rows_.clear();
-        head_ = 0;
+        rest_.reset();
     }
-    void pushBack(rt::Dynamic row) { rows_.push_back(std::move(row)); }
+    void pushBack(rt::Dynamic row) { rest().rows.push_back(std::move(row)); }
     void pushFront(rt::Dynamic row) {
         // The row in the slot comes right after the new one.
         rt::Dynamic first = takeReady();
@@ -47,11 +48,11 @@ public:
     bool popFront(rt::Dynamic& row) {
         row = takeReady();
         if (!row.isNull()) return true;
-        if (head_ == rows_.size()) return false;
-        row = std::move(rows_[head_++]);
-        if (head_ == rows_.size()) {
-            rows_.clear();
-            head_ = 0;
+        if (restEmpty()) return false;
+        row = std::move(rest_->rows[rest_->head++]);
+        if (rest_->head == rest_->rows.size()) {
+            rest_->rows.clear();
+            rest_->head = 0;
         }
         return true;
     }
@@ -61,18 +62,28 @@ public:
     void forEach(F&& f) {
         rt::Dynamic first = takeReady();
         if (!first.isNull()) f(first);
-        for (size_t i = head_; i < rows_.size(); ++i) f(rows_[i]);
+        if (rest_)
+            for (size_t i = rest_->head; i < rest_->rows.size(); ++i) f(rest_->rows[i]);
         if (!first.isNull()) ready_.store(first.takeObject().detach(), std::memory_order_release);
     }
 
 private:
+    struct Rest {
+        std::vector<rt::Dynamic> rows;  // never null
+        size_t head = 0;                // the first row not taken
+    };
+    bool restEmpty() const { return !rest_ || rest_->head == rest_->rows.size(); }
+    Rest& rest() {
+        if (!rest_) rest_ = std::make_unique<Rest>();
+        return *rest_;
+    }
     void pushFrontOfRest(rt::Dynamic row) {
-        if (head_ > 0) rows_[--head_] = std::move(row);
-        else rows_.insert(rows_.begin(), std::move(row));
+        Rest& r = rest();
+        if (r.head > 0) r.rows[--r.head] = std::move(row);
+        else r.rows.insert(r.rows.begin(), std::move(row));
     }
     std::atomic<rt::Object*> ready_{nullptr};  // the first row when set, with its count
-    std::vector<rt::Dynamic> rows_;            // the rows after it; rows are never null
-    size_t head_ = 0;
+    std::unique_ptr<Rest> rest_;               // the rows after it, once there were any
 };
 
 }  // namespace kestrin::db

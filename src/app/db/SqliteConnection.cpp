@@ -9,22 +9,31 @@
 #include "app/db/SqliteResultSet.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/RowsLeft.hpp"
 #include "runtime/io/Bytes.hpp"
 
 namespace kestrin::db {
 
-SqliteConnection::SqliteConnection(const rt::String& file) : blobs(rt::make<rt::Array>()), requests(rt::make<rt::Array>()) {
+SqliteConnection::SqliteConnection(const rt::String& file)
+    : blobs(rt::make<rt::Array>()), requests(rt::make<rt::Array>()), resultSlab_(sizeof(SqliteResultSet)) {
     c = (*sqliteNative().connect)(file);
     lock_ = rt::sharedLockOf(c);
     if (!lock_) lock_ = rt::make<ConnectionLock>();
+    resultSlab_.share(rt::make<ResultOwner>(this, lock_));
 }
+
+ResultOwner::ResultOwner(SqliteConnection* connection, SharedConnectionLock lock)
+    : connection(connection), lock(std::move(lock)) {}
+
+ResultOwner::~ResultOwner() = default;
 
 namespace {
 // Sets `slot` to `v`, leaving it alone when it already holds that object: no count changes for the
-// handle and the SQL text that most requests share with the one before.
-void reuse(rt::Dynamic& slot, const rt::Dynamic& v) {
-    if (slot.type() == v.type() && slot.isObject() && slot.asObject() == v.asObject()) return;
+// handle and the SQL text that most requests share with the one before. True when it changed.
+bool reuse(rt::Dynamic& slot, const rt::Dynamic& v) {
+    if (slot.type() == v.type() && slot.isObject() && slot.asObject() == v.asObject()) return false;
     slot = v;
+    return true;
 }
 void reuse(rt::Dynamic& slot, const rt::String& s) {
     if (slot.isString() && slot.rawString().identity() == s.identity()) return;
@@ -36,7 +45,8 @@ rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Re
     ConnectionLock::Held held = lock_->hold();
     try {
         // Used under the lock only; the parameters are let go as soon as the module is done.
-        reuse(requestArgs_[0], c);
+        // Valid while the slot holds the handle.
+        if (reuse(requestArgs_[0], c)) rowsLeft_ = dynamic_cast<const rt::RowsLeft*>(c.asObject());
         reuse(requestArgs_[1], sql);
         // The caller holds the parameters for the whole call, so the slot borrows them uncounted.
         struct Borrowed {
@@ -89,6 +99,7 @@ void SqliteConnection::close() {
     ConnectionLock::Held held = lock_->hold();
     // What the last request kept for the next one is let go with the connection.
     for (rt::Dynamic& arg : requestArgs_) arg = rt::Dynamic();
+    rowsLeft_ = nullptr;
     closeListed<SqliteResultSet>(requests);
     closeListed<SqliteBlob>(blobs);
     (*sqliteNative().close)(c);

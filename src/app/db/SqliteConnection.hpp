@@ -3,9 +3,12 @@
 // it made that are not closed and the BLOBs it opened, so closing it ends those first.
 #include "app/db/Connection.hpp"
 #include "app/db/ConnectionLock.hpp"
+#include "app/db/ResultOwner.hpp"
+#include "runtime/core/Slab.hpp"
 
 namespace rt {
 class Bytes;
+class RowsLeft;
 }
 
 namespace kestrin::db {
@@ -52,7 +55,10 @@ private:
     static void unlist(const rt::Ref<rt::Array>& list, const rt::Object* item);
     template <class T>
     void closeListed(rt::Ref<rt::Array> list);
+    // Where its result sets are made; its blocks hold their ResultOwner.
+    rt::Slab resultSlab_;
     rt::Dynamic requestArgs_[3];  // connection handle, SQL text, parameters of the running request
+    const rt::RowsLeft* rowsLeft_ = nullptr;  // the handle in requestArgs_[0], when it can tell
     bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep
     SharedConnectionLock lock_;
 };

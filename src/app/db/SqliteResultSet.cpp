@@ -3,18 +3,27 @@
 #include "app/db/SqliteConnection.hpp"
 #include "app/db/SqliteNative.hpp"
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/RowsLeft.hpp"
 
 namespace kestrin::db {
 
-SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handle)
-    : r(std::move(handle)), connection_(&connection), lock_(connection.lock()) {
+SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handle, bool fetch)
+    : r(std::move(handle)) {
     ConnectionLock::Held held = hold();
-    hasNext();
+    if (fetch) hasNext();
+}
+
+void* SqliteResultSet::operator new(size_t size, SqliteConnection& maker) {
+    // Only this class is made there; a class derived from it would not fit its slot.
+    if (size != sizeof(SqliteResultSet)) throw std::bad_alloc();
+    return maker.resultSlab_.take();
 }
 
 rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle) {
+    // A fetch that could only give null (a statement without rows, or done) is not made.
+    const bool fetch = !connection.rowsLeft_ || connection.rowsLeft_->mayHaveRows(handle);
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
-    auto* set = new SqliteResultSet(connection, std::move(handle));
+    auto* set = new (connection) SqliteResultSet(connection, std::move(handle), fetch);
     // Nobody else can reach it before the connection's lock is given back, so its counts (the
     // caller's and the list's) are set without atomic adds.
     set->retainUnshared();
@@ -23,6 +32,16 @@ rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynam
         connection.requests->items().emplace_back(rt::Ref<rt::Object>::adopt(set));
     }
     return rt::Ref<ResultSet>::adopt(set);
+}
+
+rt::Ref<SqliteConnection> SqliteResultSet::connection() const {
+    ConnectionLock::Held held = hold();
+    return written_ ? written_->lock() : owner().connection.lock();
+}
+
+void SqliteResultSet::setConnection(const rt::Ref<SqliteConnection>& c) {
+    ConnectionLock::Held held = hold();
+    written_ = std::make_unique<rt::WeakRef<SqliteConnection>>(c);
 }
 
 int SqliteResultSet::get_nfields() { return callWith(*sqliteNative().resultFields, r).asInt(); }

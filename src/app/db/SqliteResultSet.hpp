@@ -1,8 +1,12 @@
 #pragma once
 // The rows of one request, fetched from the module one at a time as they are asked for.
+#include <memory>
+
 #include "app/db/ConnectionLock.hpp"
+#include "app/db/ResultOwner.hpp"
 #include "app/db/ResultSet.hpp"
 #include "app/db/RowQueue.hpp"
+#include "runtime/core/Slab.hpp"
 
 namespace kestrin::db {
 
@@ -18,10 +22,12 @@ public:
     rt::Dynamic r;                  // the module's result handle
     RowQueue cache;  // rows fetched and not yet handed out, oldest first
 
-    rt::Ref<SqliteConnection> connection() const { return connection_.lock(); }
-    // The lock of the connection that made it; it guards the cache (but for the ready row).
-    ConnectionLock::Held hold() const { return lock_->hold(); }
-    void setConnection(const rt::Ref<SqliteConnection>& c) { connection_ = c; }
+    // The connection that made it, or the one written to it since; null once that one is gone.
+    rt::Ref<SqliteConnection> connection() const;
+    // The lock of the connection that made it; it guards the cache (but for the ready row) and
+    // a connection written to it.
+    ConnectionLock::Held hold() const { return owner().lock->hold(); }
+    void setConnection(const rt::Ref<SqliteConnection>& c);
 
     int get_nfields() override;
     int get_length() override;
@@ -40,11 +46,17 @@ protected:
     ~SqliteResultSet() override = default;
 
 private:
-    // Fetches the first row.
-    SqliteResultSet(SqliteConnection& connection, rt::Dynamic r);
-    // A back link: the connection owns its result sets, not the other way round.
-    rt::WeakRef<SqliteConnection> connection_;
-    SharedConnectionLock lock_;
+    // Fetches the first row when `fetch` is set.
+    SqliteResultSet(SqliteConnection& connection, rt::Dynamic r, bool fetch);
+    // Made in the slab of the connection that makes it, under its lock; freed on any thread.
+    static void* operator new(size_t size, SqliteConnection& maker);
+    static void operator delete(void* slot, SqliteConnection&) noexcept { rt::freeSlabSlot(slot); }
+    static void operator delete(void* slot) noexcept { rt::freeSlabSlot(slot); }
+    // Held by the block it is made in, so that making it adds to no count; never replaced, so
+    // that its lock is reached without the lock.
+    const ResultOwner& owner() const { return *static_cast<const ResultOwner*>(rt::Slab::sharedOf(this)); }
+    // Set once a connection is written to it; weak as the owner's link.
+    std::unique_ptr<rt::WeakRef<SqliteConnection>> written_;
 };
 
 }  // namespace kestrin::db

@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
 #include "app/db/SqliteBlob.hpp"
+#include "app/db/SqliteResultSet.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/Bytes.hpp"
@@ -62,6 +64,29 @@ TEST(SharedConnection, ThreadsTakeTurnsOnTheListsAndTheRowCache) {
 
 namespace {
 
+// Result sets are made in blocks their connection shares out; they outlive the connection and
+// may go on another thread, in any order.
+TEST(SharedConnection, ResultSetsOutliveTheirConnectionAndGoOnAnyThread) {
+    TempDir dir;
+    std::vector<rt::Ref<ResultSet>> kept;
+    {
+        auto db = Sqlite::open(String(dir.file("outlive.db")));
+        db->request(String("CREATE TABLE t (n INTEGER)"));
+        for (int i = 0; i < 300; ++i)
+            kept.push_back(db->request(String("INSERT INTO t VALUES (?)"), rt::makeArray({Dynamic(i)})));
+        kept.push_back(db->request(String("SELECT n FROM t")));
+        db->close();
+    }
+    auto* last = static_cast<SqliteResultSet*>(kept.back().get());
+    EXPECT_EQ(last->connection(), nullptr);
+    EXPECT_ANY_THROW(last->close());  // its handle was ended with the connection
+    std::thread other([&] {
+        for (size_t i = 0; i < kept.size(); i += 2) kept[i] = nullptr;
+    });
+    other.join();
+    kept.clear();
+}
+
 TEST(SharedDatabase, ASecondWriterWaitsForTheFirst) {
     TempDir dir;
     const String file(dir.file("busy.db"));
@@ -85,6 +110,37 @@ TEST(SharedDatabase, ASecondWriterWaitsForTheFirst) {
     EXPECT_EQ(second->request(String("SELECT count(*) FROM t"))->getIntResult(0), 2);
     first->close();
     second->close();
+}
+
+// However a writing transaction ends, the next writer of the file gets the turn, instead of waiting
+// it out and failing with "database is locked".
+TEST(SharedDatabase, TheWritersTurnGoesWhenTheTransactionEnds) {
+    const char* const endings[][3] = {
+        {"BEGIN", "COMMIT", ""},
+        {"BEGIN", "ROLLBACK", ""},
+        {"BEGIN IMMEDIATE", "END", ""},
+        {"SAVEPOINT s", "RELEASE s", ""},
+        // A failing statement inside the transaction keeps it open until its end.
+        {"BEGIN", "ROLLBACK", "INSERT INTO t VALUES (1)"},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending[1]);
+        TempDir dir;
+        const String file(dir.file("turn.db"));
+        auto first = Sqlite::open(file);
+        auto second = Sqlite::open(file);
+        first->request(String("CREATE TABLE t (n PRIMARY KEY)"));
+        first->request(String(ending[0]));
+        first->request(String("INSERT INTO t VALUES (1)"));
+        first->request(String("INSERT INTO t VALUES (2)"));
+        if (*ending[2]) {
+            EXPECT_ANY_THROW(first->request(String(ending[2])));
+        }
+        first->request(String(ending[1]));
+        EXPECT_NO_THROW(second->request(String("INSERT INTO t VALUES (3)")));
+        first->close();
+        second->close();
+    }
 }
 
 }  // namespace

@@ -142,6 +142,18 @@ TEST_F(SqliteLayer, ClosingTheConnectionEndsResultSetsAndBlobsFirst) {
               "Error while executing SELECT 1 (Sqlite connection is closed)");
 }
 
+TEST_F(SqliteLayer, AResultSetNoLongerListedEndsWithItsConnection) {
+    threeRows();
+    auto insert = db->request(String("INSERT INTO t VALUES (4, 'd')"));
+    auto empty = db->request(String("SELECT * FROM t WHERE id > 9"));
+    auto pending = db->request(String("SELECT * FROM t"));
+    db->requests = rt::makeArray();  // a script may replace the list
+    db->close();
+    // Done or not, their handles are ended: any use is refused.
+    for (auto* rs : {insert.get(), empty.get(), pending.get()})
+        EXPECT_EQ(thrownText([&] { rs->get_nfields(); }), "Sqlite result is released");
+}
+
 TEST_F(SqliteLayer, ADoneOrClosedReadHoldsNoLock) {
     threeRows();
     auto exhausted = db->request(String("SELECT * FROM t"));
@@ -321,6 +333,8 @@ TEST_F(SqliteLayer, NamesHoldingANulAreRefused) {
     EXPECT_EQ(thrownText([&] { db->blobOpen(String(std::string("b\0x", 3)), String("data"), 1); }),
               "Invalid table name: it holds a NUL character");
     using namespace std::string_literals;
+    // Also when a statement of the text before the NUL waits for reuse.
+    exec("SELECT 1");
     EXPECT_EQ(thrownText([&] { db->request(String("SELECT 1\0; DROP TABLE b"s)); }),
               "Error while executing SELECT 1\0; DROP TABLE b (Invalid SQL text: it holds a NUL character)"s);
 }
