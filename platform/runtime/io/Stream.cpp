@@ -84,9 +84,20 @@ void Input::readFullBytes(Bytes& s, int pos, int len) {
 Ref<Bytes> Input::read(int nbytes) {
     if (nbytes < 0) io::throwOutsideBounds();
     checkGathered(*this, size_t(nbytes));
-    auto s = make<Bytes>(size_t(nbytes));
-    readFullBytes(*s, 0, nbytes);
-    return s;
+    if (nbytes <= kMaxBlock) {
+        auto s = make<Bytes>(size_t(nbytes));
+        readFullBytes(*s, 0, nbytes);
+        return s;
+    }
+    // A length taken from the data itself may be a lie: room grows with what arrives.
+    Bytes block(static_cast<size_t>(kMaxBlock));
+    BytesBuffer total;
+    while (total.length() < nbytes) {
+        const int k = readBytes(block, 0, std::min(kMaxBlock, nbytes - total.length()));
+        if (k <= 0) io::throwBlocked();
+        total.addBytes(block, 0, k);
+    }
+    return total.getBytes();
 }
 
 Ref<Bytes> Input::readAll(int bufsize) {
