@@ -83,6 +83,16 @@ TEST(Xml, ReportsMalformedTextWithItsPosition) {
     for (const auto& c : cases) EXPECT_NE(parseError(c.text).find(c.message), std::string::npos) << c.text << " -> " << parseError(c.text);
 }
 
+// The check for a repeated attribute stays linear in a tag with very many of them.
+TEST(Xml, FindsARepeatedAttributeAmongMany) {
+    for (const size_t count : {size_t(3), size_t(100000)}) {
+        std::string tag = "<a";
+        for (size_t i = 0; i < count; ++i) tag += " n" + std::to_string(i) + "=\"\"";
+        EXPECT_EQ(Xml::parse(String(tag + "/>"))->firstElement()->attributeList().size(), count);
+        EXPECT_NE(parseError((tag + " n1=\"\"/>").c_str()).find("Duplicate attribute n1"), std::string::npos) << count;
+    }
+}
+
 TEST(Xml, MovingANodeTakesItOutOfItsOldParent) {
     auto doc = Xml::parse(String("<a><x/><y/></a><b/>"));
     Ref<Xml> a = doc->firstElement();

@@ -111,4 +111,35 @@ TEST_F(IoVm, FilesFoldersAndDates) {
               "world|true|2|b|f.txt|true|11|2020-02-29 13:04:05|Sat 29 Feb 2020|29|2|86400000");
 }
 
+// Hostile files, lengths and texts from a script: each fails with its own error, an endless
+// device ends at the read limit the script may set, and the VM goes on working.
+TEST_F(IoVm, HostileFilesAndTextsFailWithTheirErrors) {
+    EXPECT_EQ(run(R"lua(
+        local saved = File.maxReadBytes
+        File.maxReadBytes = 2 ^ 20
+        local cases = {
+            {"device", function() return File.getBytes("/dev/zero") end, "more than the read limit of 1048576 bytes"},
+            {"device stream", function() return File.read("/dev/zero", true):readLine() end, "Read limit exceeded"},
+            {"NUL in a path", function() return File.getContent(dir .. "/a\0b") end, "Invalid path: contains a NUL byte"},
+            {"long path", function() return File.getContent(string.rep("a/", 100000)) end, "Could not read file"},
+            {"lying length", function() return new("BytesInput", Bytes.ofString("four")):read(2 ^ 31 - 1) end, "Eof"},
+            {"negative length", function() return Bytes.alloc(4):sub(2, -1) end, "OutsideBounds"},
+            {"junk date", function() return Date.fromString("2020-99-99 99:99:99") end, "Invalid date format : 2020-99-99"},
+            {"odd format", function() return DateTools.format(Date.fromTime(0), "%n%s%") end, "pattern ends with %"},
+            {"unknown directive", function() return DateTools.format(Date.fromTime(0), "%x") end, "%x not implemented"},
+        }
+        local wrong = {}
+        for _, c in ipairs(cases) do
+            local ok, err = pcall(c[2])
+            if ok then wrong[#wrong + 1] = c[1] .. ": no error"
+            elseif not tostring(err):find(c[3], 1, true) then wrong[#wrong + 1] = c[1] .. ": " .. tostring(err) end
+        end
+        File.maxReadBytes = saved
+        File.saveContent(dir .. "/after", "still fine")
+        wrong[#wrong + 1] = File.getContent(dir .. "/after") .. " " .. File.maxReadBytes
+        return table.concat(wrong, "|")
+    )lua"),
+              "still fine 1073741824");
+}
+
 }  // namespace

@@ -1,0 +1,91 @@
+// Hostile texts given to the text classes from a script: each fails with its own error, in
+// bounded time and memory, and the VM goes on working.
+#include <gtest/gtest.h>
+
+#include "support/ClassVm.hpp"
+#include "runtime/regex/EReg.hpp"
+#include "runtime/text/Json.hpp"
+#include "runtime/text/Xml.hpp"
+
+namespace {
+
+// `cases` is a list of {name, function, part of the expected error}; the chunk gives back
+// "ok", or a line for each case that ran through or failed otherwise.
+constexpr const char* kRunCases = R"lua(
+    local function check(cases)
+        local wrong = {}
+        for _, c in ipairs(cases) do
+            local ok, err = pcall(c[2])
+            if ok then wrong[#wrong + 1] = c[1] .. ": no error"
+            elseif not tostring(err):find(c[3], 1, true) then wrong[#wrong + 1] = c[1] .. ": " .. tostring(err) end
+        end
+        return #wrong == 0 and "ok" or table.concat(wrong, "\n")
+    end
+)lua";
+
+struct TextVm : ClassVm {
+    TextVm()
+        : ClassVm(((void)rt::EReg::staticClass(), (void)rt::Json::staticClass(), (void)rt::Xml::staticClass(),
+                   std::initializer_list<const char*>{"Json", "Xml", "EReg", "Utf8"}),
+                  {"base", "string", "table"}) {}
+    std::string check(const std::string& cases) { return run((std::string(kRunCases) + cases).c_str()); }
+};
+
+TEST(HostileTextFromLua, JsonAndXmlRefuseWithTheirErrors) {
+    TextVm lua;
+    EXPECT_EQ(lua.check(R"lua(
+        local attrs = {}
+        for i = 1, 50000 do attrs[i] = "a" .. i .. "='1'" end
+        return check({
+            {"json deep", function() return Json.parse(string.rep("[", 1000000)) end, "nesting deeper than 512"},
+            {"json unclosed", function() return Json.parse('{"a":[1,2') end, "Invalid JSON"},
+            {"json bad escape", function() return Json.parse('"\\ud800\\x"') end, "invalid escape"},
+            {"json control", function() return Json.parse('"a\1"') end, "control character in a string"},
+            {"json trailing", function() return Json.parse('1 2') end, "after the value"},
+            {"xml deep unclosed", function() return Xml.parse(string.rep("<a>", 1000000)) end, "Unclosed node <a>"},
+            {"xml unclosed attribute", function() return Xml.parse('<a b="' .. string.rep("x", 2 ^ 20)) end,
+             "Unclosed value of attribute b"},
+            {"xml repeated attribute", function() return Xml.parse("<x " .. table.concat(attrs, " ") .. " a7='2'/>") end,
+             "Duplicate attribute a7"},
+            {"xml unclosed doctype", function() return Xml.parse("<!DOCTYPE x [<!ENTITY e 'a'>") end, "Unclosed DOCTYPE"},
+        })
+    )lua"),
+              "ok");
+    // Entities of a document's own DocType are never expanded, so neither a blow-up nor a
+    // file read can come from one; the VM is still fine after the refusals above.
+    EXPECT_EQ(lua.run(R"lua(
+        local doc = Xml.parse('<!DOCTYPE x [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">' ..
+                              '<!ENTITY f SYSTEM "file:///etc/hostname">]><x>&b;&f;</x>')
+        return doc:firstElement():firstChild().nodeValue .. " " .. Json.stringify(Json.parse('[1,"\\ud800"]'))
+    )lua"),
+              "&b;&f; [1,\"\xEF\xBF\xBD\"]");
+}
+
+TEST(HostileTextFromLua, RegularExpressionsEndAndNameTheirFault) {
+    TextVm lua;
+    EXPECT_EQ(lua.check(R"lua(
+        local re = new("EReg", "(a)", "")
+        return check({
+            {"backtracking", function() return new("EReg", "(a+)+$", ""):match(string.rep("a", 30) .. "b") end,
+             "Regexp match error : match limit exceeded"},
+            {"unclosed group", function() return new("EReg", "x(a", "") end,
+             'Regexp compilation error : missing closing parenthesis at offset 3 in "x(a"'},
+            {"huge repetition", function() return new("EReg", "a{99999999}", "") end, "number too big in {} quantifier"},
+            {"too large", function() return new("EReg", "(a{65535}){65535}", "") end, "regular expression is too large"},
+            {"bad modifier", function() return new("EReg", "a", "q") end, "Regexp unknown modifier : q"},
+            {"group past the last", function() re:match("a") return re:matched(2) end, "Invalid group 2"},
+            {"negative group", function() re:match("a") return re:matched(-1) end, "Invalid group -1"},
+            {"nothing matched", function() re:match("b") return re:matched(0) end, "No string matched"},
+        })
+    )lua"),
+              "ok");
+    EXPECT_EQ(lua.run(R"lua(
+        local re = new("EReg", "a", "g")
+        -- A callback that runs other matches on the same expression leaves the walk as it was.
+        local mapped = re:map("xaya", function(r) r:match("zzaz") return r:matched(0) .. "!" end)
+        return mapped .. " " .. new("EReg", "(a)", ""):replace("ab", "[$1]") .. " " .. Utf8.length("\255\254\237\160\128")
+    )lua"),
+              "xa!ya! [a]b 5");
+}
+
+}  // namespace
