@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "runtime/core/ClassBuilder.hpp"
@@ -19,9 +20,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-FilePtr open(const String& path, const char* mode, const char* failure) {
-    std::string p = io::checkedPath(path);
-    std::FILE* f = std::fopen(p.c_str(), mode);
+FilePtr open(const String& path, int flags, const char* mode, const char* failure) {
+    std::FILE* f = io::openFile(io::checkedPath(path), flags, mode);
     if (!f) io::throwSystemError(failure, path);
     return FilePtr(f);
 }
@@ -55,7 +55,7 @@ void readBlocks(std::FILE* src, const String& path, bool bounded, Sink&& sink) {
 }
 
 std::vector<uint8_t> readWhole(const String& path) {
-    FilePtr f = open(path, "rb", "Could not read file");
+    FilePtr f = open(path, O_RDONLY, "rb", "Could not read file");
     if (const int64_t size = regularSize(f.get()); size > 0 && uint64_t(size) > File::readLimit()) throwTooLarge(path);
     std::vector<uint8_t> data;
     readBlocks(f.get(), path, true, [&](const uint8_t* block, size_t n) { data.insert(data.end(), block, block + n); });
@@ -85,21 +85,21 @@ Ref<Bytes> File::getBytes(const String& path) { return make<Bytes>(readWhole(pat
 void File::saveBytes(const String& path, const Bytes& bytes) { writeWhole(path, bytes.data(), bytes.size()); }
 
 Ref<FileInput> File::read(const String& path, bool) {
-    return make<FileInput>(open(path, "rb", "Could not read file").release(), path);
+    return make<FileInput>(open(path, O_RDONLY, "rb", "Could not read file").release(), path);
 }
 
 Ref<FileOutput> File::write(const String& path, bool) {
-    return make<FileOutput>(open(path, "wb", "Could not write file").release(), path);
+    return make<FileOutput>(open(path, O_WRONLY | O_CREAT | O_TRUNC, "wb", "Could not write file").release(), path);
 }
 
 Ref<FileOutput> File::append(const String& path, bool) {
-    return make<FileOutput>(open(path, "ab", "Could not append to file").release(), path);
+    return make<FileOutput>(open(path, O_WRONLY | O_CREAT | O_APPEND, "ab", "Could not append to file").release(), path);
 }
 
 Ref<FileOutput> File::update(const String& path, bool) {
     std::string p = io::checkedPath(path);
-    std::FILE* f = std::fopen(p.c_str(), "r+b");
-    if (!f && errno == ENOENT) f = std::fopen(p.c_str(), "w+b");
+    std::FILE* f = io::openFile(p, O_RDWR, "r+b");
+    if (!f && errno == ENOENT) f = io::openFile(p, O_RDWR | O_CREAT | O_TRUNC, "w+b");
     if (!f) io::throwSystemError("Could not update file", path);
     return make<FileOutput>(f, path);
 }
@@ -112,7 +112,7 @@ static bool sameFile(std::FILE* src, const String& dstPath) {
 }
 
 void File::copy(const String& srcPath, const String& dstPath) {
-    FilePtr src = open(srcPath, "rb", "Could not read file");
+    FilePtr src = open(srcPath, O_RDONLY, "rb", "Could not read file");
     if (sameFile(src.get(), dstPath)) return;
     const bool bounded = regularSize(src.get()) < 0;
     io::replaceFile(dstPath, [&](std::FILE* dst) {

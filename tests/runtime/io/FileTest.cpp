@@ -123,6 +123,18 @@ TEST_F(File_, ReadsOfAnEndlessSourceStopAtTheReadLimit) {
     File::maxReadBytes = saved;
 }
 
+// Opening a pipe never waits for the other end: with no writer it reads as empty, with no
+// reader a write fails at once.
+TEST_F(File_, APipeWithoutItsOtherEndNeitherHangsNorWaits) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(File::getContent(path("pipe")), "");
+    EXPECT_EQ(File::read(path("pipe"))->readAll()->length(), 0);
+    for (const auto& fn : std::vector<std::function<void()>>{[&] { File::write(path("pipe")); },
+                                                              [&] { File::append(path("pipe")); },
+                                                              [&] { File::saveContent(path("pipe"), "x"); }})
+        EXPECT_NE(errorText(fn).find("No such device or address"), std::string::npos) << errorText(fn);
+}
+
 // A save replaces the file whole through a fresh one beside it; what the old file was besides
 // its content stays.
 TEST_F(File_, SavesReplaceTheContentAndKeepTheFile) {
