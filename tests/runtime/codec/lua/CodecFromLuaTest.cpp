@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ClassVm.hpp"
+#include "support/LuaCaseCheck.hpp"
 #include "runtime/codec/Hashes.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
@@ -80,7 +81,7 @@ TEST(CodecFromLua, ErrorsReachTheScriptAsLuaErrors) {
 // inflates past its limit, and the VM goes on working.
 TEST(CodecFromLua, HostileArchivesFailWithTheirErrors) {
     CodecVm lua;
-    EXPECT_EQ(lua.run(R"lua(
+    EXPECT_EQ(lua.run((std::string(kLuaCaseCheck) + R"lua(
         local function zipOf(entries)
             local out = new("BytesOutput")
             new("zip.Writer", out):write(entries)
@@ -108,18 +109,11 @@ TEST(CodecFromLua, HostileArchivesFailWithTheirErrors) {
             {"endless stream", function() return Uncompress.run(packed:sub(0, 1000)) end, "Truncated compressed data"},
             {"junk base64", function() return Base64.decode("QQ=A") end, "BaseCode : invalid encoded char"},
         }
-        local wrong = {}
-        for _, c in ipairs(cases) do
-            local ok, err = pcall(c[2])
-            if ok then wrong[#wrong + 1] = c[1] .. ": no error"
-            elseif not tostring(err):find(c[3], 1, true) then wrong[#wrong + 1] = c[1] .. ": " .. tostring(err) end
-        end
         -- A name that climbs out is read as it is and named unsafe: nothing here extracts by name.
         local entry = read(good)[1]
-        wrong[#wrong + 1] = entry.fileName .. " " .. tostring(Reader.isSafeName(entry.fileName))
-        return table.concat(wrong, "|")
-    )lua"),
-              "../../x false");
+        return check(cases) .. " " .. entry.fileName .. " " .. tostring(Reader.isSafeName(entry.fileName))
+    )lua").c_str()),
+              "ok ../../x false");
 }
 
 }  // namespace

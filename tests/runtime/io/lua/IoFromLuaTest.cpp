@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "lua/LuaJIT.hpp"
+#include "support/LuaCaseCheck.hpp"
 
 using kestrin::LuaJIT;
 #include "runtime/core/Class.hpp"
@@ -114,7 +115,7 @@ TEST_F(IoVm, FilesFoldersAndDates) {
 // Hostile files, lengths and texts from a script: each fails with its own error, an endless
 // device ends at the read limit the script may set, and the VM goes on working.
 TEST_F(IoVm, HostileFilesAndTextsFailWithTheirErrors) {
-    EXPECT_EQ(run(R"lua(
+    EXPECT_EQ(run((std::string(kLuaCaseCheck) + R"lua(
         local saved = File.maxReadBytes
         File.maxReadBytes = 2 ^ 20
         local cases = {
@@ -128,18 +129,12 @@ TEST_F(IoVm, HostileFilesAndTextsFailWithTheirErrors) {
             {"odd format", function() return DateTools.format(Date.fromTime(0), "%n%s%") end, "pattern ends with %"},
             {"unknown directive", function() return DateTools.format(Date.fromTime(0), "%x") end, "%x not implemented"},
         }
-        local wrong = {}
-        for _, c in ipairs(cases) do
-            local ok, err = pcall(c[2])
-            if ok then wrong[#wrong + 1] = c[1] .. ": no error"
-            elseif not tostring(err):find(c[3], 1, true) then wrong[#wrong + 1] = c[1] .. ": " .. tostring(err) end
-        end
+        local result = check(cases)
         File.maxReadBytes = saved
         File.saveContent(dir .. "/after", "still fine")
-        wrong[#wrong + 1] = File.getContent(dir .. "/after") .. " " .. File.maxReadBytes
-        return table.concat(wrong, "|")
-    )lua"),
-              "still fine 1073741824");
+        return result .. " " .. File.getContent(dir .. "/after") .. " " .. File.maxReadBytes
+    )lua").c_str()),
+              "ok still fine 1073741824");
 }
 
 }  // namespace

@@ -3,32 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "support/ClassVm.hpp"
+#include "support/LuaCaseCheck.hpp"
 #include "runtime/regex/EReg.hpp"
 #include "runtime/text/Json.hpp"
 #include "runtime/text/Xml.hpp"
 
 namespace {
 
-// `cases` is a list of {name, function, part of the expected error}; the chunk gives back
-// "ok", or a line for each case that ran through or failed otherwise.
-constexpr const char* kRunCases = R"lua(
-    local function check(cases)
-        local wrong = {}
-        for _, c in ipairs(cases) do
-            local ok, err = pcall(c[2])
-            if ok then wrong[#wrong + 1] = c[1] .. ": no error"
-            elseif not tostring(err):find(c[3], 1, true) then wrong[#wrong + 1] = c[1] .. ": " .. tostring(err) end
-        end
-        return #wrong == 0 and "ok" or table.concat(wrong, "\n")
-    end
-)lua";
-
 struct TextVm : ClassVm {
     TextVm()
         : ClassVm(((void)rt::EReg::staticClass(), (void)rt::Json::staticClass(), (void)rt::Xml::staticClass(),
                    std::initializer_list<const char*>{"Json", "Xml", "EReg", "Utf8"}),
                   {"base", "string", "table"}) {}
-    std::string check(const std::string& cases) { return run((std::string(kRunCases) + cases).c_str()); }
+    std::string check(const std::string& cases) { return run((std::string(kLuaCaseCheck) + cases).c_str()); }
 };
 
 TEST(HostileTextFromLua, JsonAndXmlRefuseWithTheirErrors) {
