@@ -2,6 +2,9 @@
 // bounded time and memory, and the VM goes on working.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/ClassVm.hpp"
 #include "support/LuaCaseCheck.hpp"
 #include "runtime/regex/EReg.hpp"
@@ -73,6 +76,24 @@ TEST(HostileTextFromLua, RegularExpressionsEndAndNameTheirFault) {
         return mapped .. " " .. new("EReg", "(a)", ""):replace("ab", "[$1]") .. " " .. Utf8.length("\255\254\237\160\128")
     )lua"),
               "xa!ya! [a]b 5");
+}
+
+// Every search stays under the match limit, but thousands of costly matches in one replace
+// would hold the thread for minutes: the stop of the VM ends the walk between two of them.
+TEST(HostileTextFromLua, AStopEndsALongGlobalReplace) {
+    TextVm lua;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        lua.vm->interrupt();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::string result = lua.run(R"lua(
+        return new("EReg", "(a+)+b|x", "g"):replace(string.rep(string.rep("a", 22) .. "x", 5000), "y")
+    )lua");
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_NE(result.find("Lua VM stopped"), std::string::npos) << result;
+    EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 }  // namespace
