@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/text/Xml.hpp"
@@ -148,6 +150,27 @@ TEST(Xml, CreatedNodesPrintEscaped) {
     auto back = Xml::parse(e->toString())->firstElement();
     EXPECT_EQ(back->children()[1]->get_nodeValue(), String("x]]"));
     EXPECT_EQ(back->children()[2]->get_nodeValue(), String(">y"));
+}
+
+// What would end a comment or a processing instruction early cannot go into one: printed, it
+// would read back as other nodes.
+TEST(Xml, RefusesTextThatWouldEndItsNodeEarly) {
+    auto text = [](const char* s) { return String(s); };
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] { Xml::createComment(text("a--><evil/><!--b")); }, "Xml: a comment cannot hold \"-->\""},
+        {[&] { Xml::createProcessingInstruction(text("x?><evil/>")); }, "processing instruction cannot hold \"?>\""},
+        {[&] { Xml::createComment(text("ok"))->set_nodeValue(text("-->")); }, "comment cannot hold"},
+    };
+    for (const auto& [fn, expected] : cases) {
+        std::string thrown = "no error";
+        try {
+            fn();
+        } catch (const Thrown& e) {
+            thrown = e.what();
+        }
+        EXPECT_NE(thrown.find(expected), std::string::npos) << thrown;
+    }
+    EXPECT_EQ(Xml::createComment(text("a -- b ->"))->toString(), text("<!--a -- b ->-->"));
 }
 
 TEST(Xml, DeepNestingNeitherOverflowsNorLeaks) {
