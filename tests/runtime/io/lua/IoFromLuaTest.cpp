@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "lua/LuaJIT.hpp"
 #include "support/LuaCaseCheck.hpp"
@@ -48,6 +50,19 @@ protected:
     std::string run(const char* chunk) {
         const Dynamic result = vm->execute(String(chunk), String("io"));
         return errors->length() ? "error: " + toString(errors->get(0)).str() : toString(result).str();
+    }
+
+    // Runs the chunk and stops the VM from another thread 300 ms in; the run must end soon after.
+    std::string runStopped(const char* chunk) {
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            vm->interrupt();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const std::string result = run(chunk);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << chunk;
+        stopper.join();
+        return result;
     }
 
     std::string dir_;
@@ -135,6 +150,18 @@ TEST_F(IoVm, HostileFilesAndTextsFailWithTheirErrors) {
         return result .. " " .. File.getContent(dir .. "/after") .. " " .. File.maxReadBytes
     )lua").c_str()),
               "ok still fine 1073741824");
+}
+
+// A read without an end ends when the VM is stopped, with no read limit as well.
+TEST_F(IoVm, AStopEndsAnEndlessRead) {
+    EXPECT_NE(runStopped("File.maxReadBytes = 0 return File.read('/dev/zero', true):readLine()").find("Lua VM stopped"),
+              std::string::npos);
+    File::maxReadBytes = 1 << 30;
+}
+
+TEST_F(IoVm, AStopEndsAnEndlessCopy) {
+    EXPECT_NE(runStopped("File.write('/dev/null', true):writeInput(File.read('/dev/zero', true))").find("Lua VM stopped"),
+              std::string::npos);
 }
 
 }  // namespace
