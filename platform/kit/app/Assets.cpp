@@ -1,13 +1,12 @@
 #include "kit/app/Assets.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "runtime/io/File.hpp"
 
 namespace nme {
 
@@ -39,11 +38,14 @@ bool lookup(const rt::String& id, Entry& out) {
     return true;
 }
 
+// Read as a script's file reads are: a NUL in the path is refused, a device ends at the limit.
 bool readFile(const rt::String& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path.str(), std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    try {
+        bytes = std::move(rt::File::getBytes(path)->buffer());
+        return true;
+    } catch (const rt::Thrown&) {
+        return false;
+    }
 }
 
 // The asset's bytes, or nothing (reported) when it is not listed or cannot be read.

@@ -4,8 +4,6 @@
 #include <array>
 #include <cairo.h>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "kit/display/GraphicsArgs.hpp"
 #include "kit/errors/Error.hpp"
@@ -19,6 +17,7 @@
 #include "kit/raster/ImageCodec.hpp"
 #include "kit/raster/PerlinNoise.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/io/File.hpp"
 
 namespace nme {
 
@@ -44,10 +43,14 @@ rt::Ref<BitmapData> BitmapData::loadFromBytes(const uint8_t* data, size_t size) 
 }
 
 rt::Ref<BitmapData> BitmapData::load(const rt::String& path) {
-    std::ifstream in(path.str(), std::ios::binary);
-    if (!in) rt::throwError(rt::String("BitmapData.load: cannot read ") + path);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return loadFromBytes(bytes.data(), bytes.size());
+    // Read as a script's file reads are: a NUL in the path is refused, a device ends at the limit.
+    rt::Ref<rt::Bytes> bytes;
+    try {
+        bytes = rt::File::getBytes(path);
+    } catch (const rt::Thrown& e) {
+        rt::throwError(rt::String("BitmapData.load: cannot read ") + path + " (" + rt::toString(e.value()) + ")");
+    }
+    return loadFromBytes(bytes->data(), bytes->size());
 }
 
 rt::Ref<Rectangle> BitmapData::get_rect() const {

@@ -1,14 +1,12 @@
 #include "kit/display/Loader.hpp"
 
-#include <fstream>
-#include <iterator>
-
 #include "kit/events/IOErrorEvent.hpp"
 #include "kit/events/ProgressEvent.hpp"
 #include "kit/net/NetworkFetch.hpp"
 #include "kit/raster/ImageCodec.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/io/File.hpp"
 #include "runtime/thread/MainThread.hpp"
 
 namespace nme {
@@ -51,13 +49,17 @@ void Loader::load(const rt::Dynamic& request, const rt::Dynamic&) {
         return;
     }
     if (path.rfind("file://", 0) == 0) path = path.substr(7);
-    std::ifstream in(path, std::ios::binary);
-    if (path.empty() || !in) {
+    // Read as a script's file reads are: a NUL in the path is refused, a device ends at the limit.
+    rt::Ref<rt::Bytes> bytes;
+    try {
+        if (!path.empty()) bytes = rt::File::getBytes(rt::String(path));
+    } catch (const rt::Thrown&) {
+    }
+    if (!bytes) {
         fail(rt::String("Error #2035: URL Not Found: " + info_->url.str()));
         return;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    finish(bytes, info_->url);
+    finish(bytes->buffer(), info_->url);
 }
 
 void Loader::fetch(const rt::Ref<URLRequest>& request) {

@@ -4,8 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "runtime/core/Error.hpp"
+#include "runtime/io/File.hpp"
 
 namespace nme::text {
 
@@ -25,11 +26,13 @@ bool looksLikeFontFile(const std::string& name) {
 
 int styleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
 
+// Read as a script's file reads are: a NUL in the path is refused, a device ends at the limit.
 std::shared_ptr<const std::vector<uint8_t>> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return bytes;
+    try {
+        return std::make_shared<std::vector<uint8_t>>(std::move(rt::File::getBytes(rt::String(path))->buffer()));
+    } catch (const rt::Thrown&) {
+        return nullptr;
+    }
 }
 
 struct DeviceFamily {

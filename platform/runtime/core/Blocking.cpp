@@ -8,6 +8,8 @@ namespace rt {
 
 namespace {
 thread_local HeldForBlocking* innermost = nullptr;
+
+[[noreturn]] void throwStopped() { throwError(String("Lua VM stopped")); }
 }
 
 void StopWaiter::wake() {
@@ -78,7 +80,25 @@ void BlockingRegion::takeBack() {
 }
 
 void BlockingRegion::throwIfStopped() const {
-    if (stopped()) throwError(String("Lua VM stopped"));
+    if (stopped()) throwStopped();
+}
+
+StopWatch::StopWatch() {
+    for (HeldForBlocking* h = innermost; h && count_ < kMaxWatched; h = h->outer_) {
+        bool seen = false;
+        for (int i = 0; i < count_; ++i) seen = seen || watched_[i] == h->held_;
+        if (seen) continue;
+        watched_[count_++] = h->held_;
+        h->held_->addStopWaiter(waiter_);
+    }
+}
+
+StopWatch::~StopWatch() {
+    for (int i = 0; i < count_; ++i) watched_[i]->removeStopWaiter(waiter_);
+}
+
+void StopWatch::throwIfStopped() const {
+    if (waiter_.stopped()) throwStopped();
 }
 
 }  // namespace rt

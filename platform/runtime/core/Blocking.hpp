@@ -50,6 +50,7 @@ public:
 
 private:
     friend class BlockingRegion;
+    friend class StopWatch;
     BlockingAware* held_;
     HeldForBlocking* outer_;
     const class BlockingRegion* releasedBy_ = nullptr;  // let go of by that region, still around it
@@ -83,6 +84,27 @@ private:
     int count_ = 0;
     int first_ = 0;  // the one to wait for first when taking them back
     std::optional<StopWaiter> waiter_;
+};
+
+// For long work that does not block (a regular expression walking a long text): learns of the
+// stop of a VM the calling thread holds, so the work can end between its steps. Nothing is let go.
+class StopWatch {
+public:
+    StopWatch();
+    ~StopWatch();
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+    // Throws the stop error when a watched VM was stopped.
+    void throwIfStopped() const;
+
+private:
+    static constexpr int kMaxWatched = 16;
+    std::mutex lock_;
+    std::condition_variable condition_;
+    StopWaiter waiter_{lock_, condition_};
+    BlockingAware* watched_[kMaxWatched];
+    int count_ = 0;
 };
 
 }  // namespace rt

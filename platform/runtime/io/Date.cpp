@@ -30,6 +30,12 @@ int digits(std::string_view text, size_t pos, size_t count) {
     return v;
 }
 
+int monthLength(int year, int month) {
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : lengths[month - 1];
+}
+
 }  // namespace
 
 Date::Date(int year, int month, int day, int hours, int minutes, int seconds) {
@@ -66,12 +72,13 @@ Ref<Date> Date::fromString(const String& text) {
     auto timeAt = [&](size_t p, int& h, int& m, int& sec) {
         if (s[p + 2] != ':' || s[p + 5] != ':') return false;
         h = digits(s, p, 2), m = digits(s, p + 3, 2), sec = digits(s, p + 6, 2);
-        return h >= 0 && m >= 0 && sec >= 0;
+        return h >= 0 && h < 24 && m >= 0 && m < 60 && sec >= 0 && sec < 60;
     };
     auto dateAt = [&](int& y, int& mo, int& d) {
         if (s[4] != '-' || s[7] != '-') return false;
         y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
-        return y >= 0 && mo >= 1 && d >= 1;
+        // Out of range a field would roll over into the next one, and junk become some date.
+        return y >= 0 && mo >= 1 && mo <= 12 && d >= 1 && d <= monthLength(y, mo);
     };
     int y, mo, d, h, m, sec;
     switch (s.size()) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "runtime/core/ClassBuilder.hpp"
@@ -19,23 +20,45 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-FilePtr open(const String& path, const char* mode, const char* failure) {
-    std::string p = io::checkedPath(path);
-    std::FILE* f = std::fopen(p.c_str(), mode);
+FilePtr open(const String& path, int flags, const char* mode, const char* failure) {
+    std::FILE* f = io::openFile(io::checkedPath(path), flags, mode);
     if (!f) io::throwSystemError(failure, path);
     return FilePtr(f);
 }
 
-std::vector<uint8_t> readWhole(const String& path) {
-    FilePtr f = open(path, "rb", "Could not read file");
-    std::vector<uint8_t> data;
+[[noreturn]] void throwTooLarge(const String& path) {
+    throwError(String("Could not read file ") + path + ": more than the read limit of " +
+               String::fromInt(int64_t(File::readLimit())) + " bytes");
+}
+
+// The size of a regular file, or -1 for anything else (a device, a pipe, a socket).
+int64_t regularSize(std::FILE* f) {
+    struct stat s {};
+    return fstat(fileno(f), &s) == 0 && S_ISREG(s.st_mode) ? int64_t(s.st_size) : -1;
+}
+
+// Copies the rest of `src` block by block into `sink`; a source without a size of its own (a
+// device, a pipe) stops at the read limit instead of running forever.
+template <class Sink>
+void readBlocks(std::FILE* src, const String& path, bool bounded, Sink&& sink) {
+    const size_t limit = File::readLimit();
     uint8_t block[1 << 14];
+    size_t total = 0;
     for (;;) {
-        size_t n = std::fread(block, 1, sizeof block, f.get());
-        data.insert(data.end(), block, block + n);
+        size_t n = std::fread(block, 1, sizeof block, src);
+        total += n;
+        if (bounded && total > limit) throwTooLarge(path);
+        if (n > 0) sink(block, n);
         if (n < sizeof block) break;
     }
-    if (std::ferror(f.get())) io::throwSystemError("Could not read file", path);
+    if (std::ferror(src)) io::throwSystemError("Could not read file", path);
+}
+
+std::vector<uint8_t> readWhole(const String& path) {
+    FilePtr f = open(path, O_RDONLY, "rb", "Could not read file");
+    if (const int64_t size = regularSize(f.get()); size > 0 && uint64_t(size) > File::readLimit()) throwTooLarge(path);
+    std::vector<uint8_t> data;
+    readBlocks(f.get(), path, true, [&](const uint8_t* block, size_t n) { data.insert(data.end(), block, block + n); });
     return data;
 }
 
@@ -62,21 +85,21 @@ Ref<Bytes> File::getBytes(const String& path) { return make<Bytes>(readWhole(pat
 void File::saveBytes(const String& path, const Bytes& bytes) { writeWhole(path, bytes.data(), bytes.size()); }
 
 Ref<FileInput> File::read(const String& path, bool) {
-    return make<FileInput>(open(path, "rb", "Could not read file").release(), path);
+    return make<FileInput>(open(path, O_RDONLY, "rb", "Could not read file").release(), path);
 }
 
 Ref<FileOutput> File::write(const String& path, bool) {
-    return make<FileOutput>(open(path, "wb", "Could not write file").release(), path);
+    return make<FileOutput>(open(path, O_WRONLY | O_CREAT | O_TRUNC, "wb", "Could not write file").release(), path);
 }
 
 Ref<FileOutput> File::append(const String& path, bool) {
-    return make<FileOutput>(open(path, "ab", "Could not append to file").release(), path);
+    return make<FileOutput>(open(path, O_WRONLY | O_CREAT | O_APPEND, "ab", "Could not append to file").release(), path);
 }
 
 Ref<FileOutput> File::update(const String& path, bool) {
     std::string p = io::checkedPath(path);
-    std::FILE* f = std::fopen(p.c_str(), "r+b");
-    if (!f && errno == ENOENT) f = std::fopen(p.c_str(), "w+b");
+    std::FILE* f = io::openFile(p, O_RDWR, "r+b");
+    if (!f && errno == ENOENT) f = io::openFile(p, O_RDWR | O_CREAT | O_TRUNC, "w+b");
     if (!f) io::throwSystemError("Could not update file", path);
     return make<FileOutput>(f, path);
 }
@@ -89,16 +112,13 @@ static bool sameFile(std::FILE* src, const String& dstPath) {
 }
 
 void File::copy(const String& srcPath, const String& dstPath) {
-    FilePtr src = open(srcPath, "rb", "Could not read file");
+    FilePtr src = open(srcPath, O_RDONLY, "rb", "Could not read file");
     if (sameFile(src.get(), dstPath)) return;
+    const bool bounded = regularSize(src.get()) < 0;
     io::replaceFile(dstPath, [&](std::FILE* dst) {
-        uint8_t block[1 << 14];
-        for (;;) {
-            size_t n = std::fread(block, 1, sizeof block, src.get());
-            if (n > 0 && std::fwrite(block, 1, n, dst) != n) io::throwSystemError("Could not write file", dstPath);
-            if (n < sizeof block) break;
-        }
-        if (std::ferror(src.get())) io::throwSystemError("Could not read file", srcPath);
+        readBlocks(src.get(), srcPath, bounded, [&](const uint8_t* block, size_t n) {
+            if (std::fwrite(block, 1, n, dst) != n) io::throwSystemError("Could not write file", dstPath);
+        });
     });
 }
 
@@ -114,7 +134,8 @@ RT_REGISTER(File, "sys.io.File", [](ClassBuilder<File>& b) {
      .staticMethod<&File::write>("write(path, binary)")
      .staticMethod<&File::append>("append(path, binary)")
      .staticMethod<&File::update>("update(path, binary)")
-     .staticMethod<&File::copy>("copy(srcPath, dstPath)");
+     .staticMethod<&File::copy>("copy(srcPath, dstPath)")
+     .staticVar<&File::maxReadBytes>("maxReadBytes");
 });
 
 }  // namespace rt

@@ -19,6 +19,11 @@ public:
     // Writes anywhere in the existing contents; creates the file when missing.
     static Ref<FileOutput> update(const String& path, bool binary = true);
     static void copy(const String& srcPath, const String& dstPath);
+
+    // The most bytes one read gathers: a whole-file read, or readAll, readLine, readUntil or read
+    // on a file stream. A device or pipe has no end to stop at. Zero or negative turns it off.
+    static inline int maxReadBytes = 1 << 30;
+    static size_t readLimit() { return maxReadBytes > 0 ? size_t(maxReadBytes) : SIZE_MAX; }
 };
 
 }  // namespace rt

@@ -1,6 +1,7 @@
 #pragma once
 // Checks a path before it reaches the C library: a null path or one with a NUL byte (which the
 // system would silently cut short, naming another file) is an error.
+#include <cstdio>
 #include <string>
 
 #include "runtime/core/String.hpp"
@@ -8,6 +9,10 @@
 namespace rt::io {
 
 std::string checkedPath(const String& path);
+// Opens like fopen with `mode`, which the open(2) `flags` spell out, but never waits in the
+// open: a pipe nobody writes to opens and reads as empty, and one nobody reads from fails to
+// open for writing. Null with errno set on failure.
+std::FILE* openFile(const std::string& path, int flags, const char* mode);
 // "<what> <path>: <system error text>" from errno.
 [[noreturn]] void throwSystemError(const char* what, const String& path);
 

@@ -47,7 +47,7 @@ int createBeside(const std::string& target, std::string& made) {
 }
 
 void writeInPlace(const std::string& target, const String& path, const std::function<void(std::FILE*)>& fill) {
-    std::FILE* f = std::fopen(target.c_str(), "wb");
+    std::FILE* f = openFile(target, O_WRONLY | O_CREAT | O_TRUNC, "wb");
     if (!f) fail(path, errno);
     try {
         fill(f);

@@ -6,6 +6,7 @@
 #include <stdio_ext.h>
 
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/io/File.hpp"
 #include "runtime/io/FilePath.hpp"
 
 namespace rt {
@@ -81,6 +82,8 @@ int FileInput::readBytes(Bytes& s, int pos, int len) {
     }
     return int(n);
 }
+
+size_t FileInput::gatherLimit() const { return File::readLimit(); }
 
 std::FILE* FileOutput::writable() {
     std::FILE* f = file_.get();

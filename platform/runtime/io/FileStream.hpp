@@ -48,6 +48,7 @@ public:
     void seek(int64_t offset, FileSeek origin) { file_.seek(offset, origin); }
     int64_t tell() const { return file_.tell(); }
     bool eof() const { return file_.eof(); }
+    size_t gatherLimit() const override;
 
 private:
     FileHandle file_;

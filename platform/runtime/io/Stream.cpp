@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+
+#include "runtime/core/Blocking.hpp"
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/BytesBuffer.hpp"
@@ -47,6 +50,23 @@ void checkGathered(const Input& in, size_t gathered) {
         io::throwCustom(Dynamic(String("Read limit exceeded (more than " + std::to_string(in.gatherLimit()) + " bytes)")));
 }
 
+// A read that goes on for long (a device, a pipe, a huge file) ends when a VM the thread holds
+// is stopped: it starts watching after its first megabyte and looks every 64 KB.
+class LongRead {
+public:
+    void progress(size_t done) {
+        if (done < kWatchFrom || done - checked_ < kCheckEvery) return;
+        checked_ = done;
+        if (!watch_) watch_.emplace();
+        watch_->throwIfStopped();
+    }
+
+private:
+    static constexpr size_t kWatchFrom = size_t(1) << 20, kCheckEvery = size_t(1) << 16;
+    size_t checked_ = 0;
+    std::optional<StopWatch> watch_;
+};
+
 void checkRange(int64_t x, int64_t low, int64_t high) {
     if (x < low || x > high) io::throwOverflow();
 }
@@ -84,21 +104,34 @@ void Input::readFullBytes(Bytes& s, int pos, int len) {
 Ref<Bytes> Input::read(int nbytes) {
     if (nbytes < 0) io::throwOutsideBounds();
     checkGathered(*this, size_t(nbytes));
-    auto s = make<Bytes>(size_t(nbytes));
-    readFullBytes(*s, 0, nbytes);
-    return s;
+    if (nbytes <= kMaxBlock) {
+        auto s = make<Bytes>(size_t(nbytes));
+        readFullBytes(*s, 0, nbytes);
+        return s;
+    }
+    // A length taken from the data itself may be a lie: room grows with what arrives.
+    Bytes block(static_cast<size_t>(kMaxBlock));
+    BytesBuffer total;
+    while (total.length() < nbytes) {
+        const int k = readBytes(block, 0, std::min(kMaxBlock, nbytes - total.length()));
+        if (k <= 0) io::throwBlocked();
+        total.addBytes(block, 0, k);
+    }
+    return total.getBytes();
 }
 
 Ref<Bytes> Input::readAll(int bufsize) {
     bufsize = blockSize(bufsize);
     Bytes block(static_cast<size_t>(bufsize));
     BytesBuffer total;
+    LongRead watch;
     try {
         for (;;) {
             int k = readBytes(block, 0, bufsize);
             if (k <= 0) io::throwBlocked();
             checkGathered(*this, size_t(total.length()) + size_t(k));
             total.addBytes(block, 0, k);
+            watch.progress(size_t(total.length()));
         }
     } catch (const Thrown& e) {
         if (!io::isEof(e.value())) throw;
@@ -108,19 +141,23 @@ Ref<Bytes> Input::readAll(int bufsize) {
 
 String Input::readUntil(int end) {
     StringBuilder b;
+    LongRead watch;
     for (int c; (c = readByte()) != end;) {
         checkGathered(*this, b.length() + 1);
         b.add(char(c));
+        watch.progress(b.length());
     }
     return b.build();
 }
 
 String Input::readLine() {
     StringBuilder b;
+    LongRead watch;
     try {
         for (int c; (c = readByte()) != '\n';) {
             checkGathered(*this, b.length() + 1);
             b.add(char(c));
+            watch.progress(b.length());
         }
     } catch (const Thrown& e) {
         if (!io::isEof(e.value()) || b.length() == 0) throw;
@@ -187,11 +224,14 @@ void Output::writeString(const String& s) { writeData(s.data(), s.length()); }
 void Output::writeInput(Input& i, int bufsize) {
     bufsize = blockSize(bufsize);
     Bytes block(static_cast<size_t>(bufsize));
+    LongRead watch;
+    size_t copied = 0;
     try {
         for (;;) {
             int k = i.readBytes(block, 0, bufsize);
             if (k <= 0) io::throwBlocked();
             writeFullBytes(block, 0, k);
+            watch.progress(copied += size_t(k));
         }
     } catch (const Thrown& e) {
         if (!io::isEof(e.value())) throw;

@@ -3,6 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <optional>
+
+#include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Reflect.hpp"
@@ -38,12 +41,17 @@ String span(std::string_view subject, size_t start, size_t end) {
 
 // Visits the matches of the search from left to right. `visit` says whether it used the match;
 // without `global` the walk ends after the first used one. An empty match steps one character on.
+// Each search is bounded by the engine's match limit, but a long text may hold many costly
+// matches: the stop of the calling VM ends the walk between two of them.
 template <class Visit>
 void forEachMatch(RegexPattern::Search& search, size_t size, bool global, Visit&& visit) {
     std::vector<size_t> spans;
+    std::optional<StopWatch> watch;
+    if (global) watch.emplace();
     size_t pos = 0;
     while (pos <= size && search.find(pos, size, spans)) {
         if (visit(spans) && !global) return;
+        if (watch) watch->throwIfStopped();
         pos = spans[1] > spans[0] ? spans[1] : search.nextCharacter(spans[1]);
     }
 }

@@ -17,8 +17,15 @@ String errorText(int code) {
     return n < 0 ? String("error ") + String::fromInt(code) : String(reinterpret_cast<const char*>(buf), size_t(n));
 }
 
-pcre2_code* compile(const String& pattern, uint32_t options, int& error) {
-    PCRE2_SIZE offset = 0;
+// Where a pattern failed, with the pattern itself (its head, when it is long) to find it by.
+String placeOf(const String& pattern, size_t offset) {
+    constexpr size_t kShown = 100;
+    const std::string_view p = pattern.view();
+    return String(" at offset ") + String::fromInt(int64_t(offset)) + " in \"" +
+           String(p.substr(0, kShown)) + (p.size() > kShown ? "...\"" : "\"");
+}
+
+pcre2_code* compile(const String& pattern, uint32_t options, int& error, size_t& offset) {
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.length(), options, &error,
                                      &offset, nullptr);
     if (code) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without JIT support matching still works
@@ -34,8 +41,9 @@ bool isUtfError(int rc) {
 RegexPattern::RegexPattern(const String& pattern, uint32_t compileOptions)
     : pattern_(pattern), options_(compileOptions) {
     int error = 0;
-    code_ = compile(pattern, options_ | PCRE2_UTF | PCRE2_UCP, error);
-    if (!code_) throwError(String("Regexp compilation error : ") + errorText(error));
+    size_t offset = 0;
+    code_ = compile(pattern, options_ | PCRE2_UTF | PCRE2_UCP, error, offset);
+    if (!code_) throwError(String("Regexp compilation error : ") + errorText(error) + placeOf(pattern, offset));
     uint32_t count = 0;
     pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &count);
     groups_ = int(count);
@@ -51,7 +59,8 @@ RegexPattern::~RegexPattern() {
 pcre2_code* RegexPattern::byteCode() {
     if (!byteCode_) {
         int error = 0;
-        byteCode_ = compile(pattern_, options_, error);
+        size_t offset = 0;
+        byteCode_ = compile(pattern_, options_, error, offset);
         if (!byteCode_)
             throwError(String("Regexp match error : the text is not valid UTF-8 and the pattern needs UTF-8 (") +
                        errorText(error) + ")");

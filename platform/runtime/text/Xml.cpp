@@ -46,6 +46,23 @@ Ref<Anon> Xml::xmlTypeRecord() {
     return r;
 }
 
+void Xml::requirePrintable(Kind kind, const String& value) {
+    const char* end = kind == Comment ? "-->" : kind == ProcessingInstruction ? "?>" : nullptr;
+    if (end && value.view().find(end) != std::string_view::npos)
+        throwError(String("Xml: a ") + (kind == Comment ? "comment" : "processing instruction") + " cannot hold \"" +
+                   end + "\"");
+}
+
+Ref<Xml> Xml::createComment(const String& text) {
+    requirePrintable(Comment, text);
+    return make<Xml>(Comment, text);
+}
+
+Ref<Xml> Xml::createProcessingInstruction(const String& text) {
+    requirePrintable(ProcessingInstruction, text);
+    return make<Xml>(ProcessingInstruction, text);
+}
+
 void Xml::requireElement() const {
     if (kind_ != Element)
         throwError(String("Bad node type, expected Element but found ") + kindName(kind_));
@@ -78,6 +95,7 @@ String Xml::get_nodeValue() const {
 
 void Xml::set_nodeValue(const String& value) {
     requireNotContainer();
+    requirePrintable(kind_, value);
     value_ = value;
 }
 

@@ -34,9 +34,11 @@ public:
     static Ref<Xml> createElement(const String& name) { return make<Xml>(Element, name); }
     static Ref<Xml> createPCData(const String& text) { return make<Xml>(PCData, text); }
     static Ref<Xml> createCData(const String& text) { return make<Xml>(CData, text); }
-    static Ref<Xml> createComment(const String& text) { return make<Xml>(Comment, text); }
+    // A comment cannot hold "-->", nor a processing instruction "?>": printed, the text would end
+    // it early and read back as other nodes.
+    static Ref<Xml> createComment(const String& text);
     static Ref<Xml> createDocType(const String& text) { return make<Xml>(DocType, text); }
-    static Ref<Xml> createProcessingInstruction(const String& text) { return make<Xml>(ProcessingInstruction, text); }
+    static Ref<Xml> createProcessingInstruction(const String& text);
     static Ref<Xml> createDocument() { return make<Xml>(Document, String()); }
     // The record of node kind constants, {Element: 0, ..., Document: 6}.
     static Ref<Anon> xmlTypeRecord();
@@ -73,6 +75,8 @@ public:
 
 private:
     void requireElement() const;
+    // Throws when `value` holds what would end this kind of node in its printed form.
+    static void requirePrintable(Kind kind, const String& value);
     void requireContainer() const;
     void requireNotContainer() const;
     void adopt(const Ref<Xml>& child);

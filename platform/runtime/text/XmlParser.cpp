@@ -1,6 +1,8 @@
 // The XML reader: one pass over the text with an explicit stack of open elements, so nesting
 // depth costs heap, not call stack.
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "runtime/core/Error.hpp"
 #include "runtime/text/Utf8Codec.hpp"
@@ -209,6 +211,7 @@ private:
         std::string_view name = readName();
         if (name.empty()) fail(start, "Invalid character after <");
         Ref<Xml> node = make<Xml>(Xml::Element, String(name));
+        names_.clear();
         for (;;) {
             size_t before = p_;
             skipBlanks();
@@ -238,14 +241,26 @@ private:
         char quote = s_[p_];
         size_t end = s_.find(quote, p_ + 1);
         if (end == std::string_view::npos) fail(p_, "Unclosed value of attribute " + std::string(name));
-        if (node.attributeIndex(name) >= 0) fail(start, "Duplicate attribute " + std::string(name));
+        if (isDuplicate(node, name)) fail(start, "Duplicate attribute " + std::string(name));
         node.attrs_.emplace_back(String(name), decodeEntities(s_.substr(p_ + 1, end - p_ - 1)));
         p_ = end + 1;
+    }
+
+    // A scan of the attributes read so far is quickest for the few most elements have; a tag
+    // with thousands would make it quadratic, so past a handful their names go into a set.
+    bool isDuplicate(const Xml& node, std::string_view name) {
+        constexpr size_t kScanned = 16;
+        const auto& attrs = node.attributeList();
+        if (attrs.size() < kScanned) return node.attributeIndex(name) >= 0;
+        if (names_.empty())
+            for (const auto& a : attrs) names_.insert(a.first.str());
+        return !names_.insert(std::string(name)).second;
     }
 
     std::string_view s_;
     size_t p_ = 0;
     std::vector<Open> open_;
+    std::unordered_set<std::string> names_;  // of the element being read, once it has many
 };
 
 Ref<Xml> Xml::parse(const String& text) {

@@ -11,6 +11,7 @@
 #include "kit/geom/Rectangle.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/io/File.hpp"
 #include "support/ReferenceImage.hpp"
 #include "support/ThrownText.hpp"
 
@@ -301,6 +302,15 @@ TEST(BitmapData, PixelsAndEncodedBytesRoundTrip) {
               std::string::npos);
     EXPECT_NE(thrownText([&] { BitmapData::loadFromByteArray(nullptr, nullptr); }).find("bytes is null"), std::string::npos);
     EXPECT_NE(thrownText([&] { BitmapData::load(rt::String("/nonexistent/x.png")); }).find("cannot read"), std::string::npos);
+    // A path is not cut short at a NUL, and a device without an end stops at the file read limit.
+    EXPECT_NE(thrownText([&] { BitmapData::load(rt::String(std::string("/etc/hostname\0.png", 18))); })
+                  .find("contains a NUL byte"),
+              std::string::npos);
+    const int saved = rt::File::maxReadBytes;
+    rt::File::maxReadBytes = 1 << 16;
+    EXPECT_NE(thrownText([&] { BitmapData::load(rt::String("/dev/zero")); }).find("more than the read limit"),
+              std::string::npos);
+    rt::File::maxReadBytes = saved;
 }
 
 TEST(BitmapData, HitTestAndNoise) {

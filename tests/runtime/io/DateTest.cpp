@@ -78,7 +78,8 @@ TEST_F(Date_, FromStringFormats) {
     EXPECT_EQ(Date::fromString("01:02:03")->getTime(), 3723000.0);
 
     for (const char* bad : {"", "2020-1-01", "2020-01-01T00:00:00", "20:00", "2a:00:00", "2020/01/01",
-                            "2020-00-10", "abcdefghij"})
+                            "2020-00-10", "abcdefghij", "2020-13-01", "2021-02-29", "2020-04-31",
+                            "2020-99-99 99:99:99", "2020-01-01 24:00:00", "12:60:00", "00:00:60"})
         EXPECT_EQ(errorText([&] { Date::fromString(bad); }), std::string("Invalid date format : ") + bad) << bad;
     EXPECT_NE(errorText([] { Date::fromString(String()); }), "");
     EXPECT_NE(errorText([] { Date::fromTime(NAN); }), "");

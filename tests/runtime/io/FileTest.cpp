@@ -96,6 +96,45 @@ TEST_F(File_, CopyIncludingOntoItself) {
     EXPECT_EQ(File::getContent(path("src")).str(), big);
 }
 
+// A device has no end: reading one whole stops at the read limit instead of taking all memory,
+// and a copy of one leaves the target as it was.
+TEST_F(File_, ReadsOfAnEndlessSourceStopAtTheReadLimit) {
+    const int saved = File::maxReadBytes;
+    File::maxReadBytes = 1 << 20;
+    File::saveContent(path("kept"), "kept");
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[] { File::getBytes("/dev/zero"); }, "Could not read file /dev/zero: more than the read limit of 1048576 bytes"},
+        {[] { File::getContent("/dev/zero"); }, "more than the read limit"},
+        {[&] { File::copy("/dev/zero", path("kept")); }, "more than the read limit"},
+        {[] { File::read("/dev/zero")->readAll(); }, "Read limit exceeded (more than 1048576 bytes)"},
+        {[] { File::read("/dev/zero")->readLine(); }, "Read limit exceeded"},
+        {[] { File::read("/dev/zero")->readUntil('x'); }, "Read limit exceeded"},
+        {[] { File::read("/dev/zero")->read(2 << 20); }, "Read limit exceeded"},
+    };
+    for (const auto& [fn, expected] : cases) EXPECT_NE(errorText(fn).find(expected), std::string::npos) << errorText(fn);
+    EXPECT_EQ(File::getContent(path("kept")), "kept");
+
+    // A regular file above the limit is refused before it is read; zero turns the limit off.
+    File::saveContent(path("big"), String(std::string((1 << 20) + 1, 'b')));
+    EXPECT_NE(errorText([&] { File::getBytes(path("big")); }).find("more than the read limit"), std::string::npos);
+    File::copy(path("big"), path("copy"));  // a file of known size copies whole
+    File::maxReadBytes = 0;
+    EXPECT_EQ(File::getBytes(path("copy"))->length(), (1 << 20) + 1);
+    File::maxReadBytes = saved;
+}
+
+// Opening a pipe never waits for the other end: with no writer it reads as empty, with no
+// reader a write fails at once.
+TEST_F(File_, APipeWithoutItsOtherEndNeitherHangsNorWaits) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(File::getContent(path("pipe")), "");
+    EXPECT_EQ(File::read(path("pipe"))->readAll()->length(), 0);
+    for (const auto& fn : std::vector<std::function<void()>>{[&] { File::write(path("pipe")); },
+                                                              [&] { File::append(path("pipe")); },
+                                                              [&] { File::saveContent(path("pipe"), "x"); }})
+        EXPECT_NE(errorText(fn).find("No such device or address"), std::string::npos) << errorText(fn);
+}
+
 // A save replaces the file whole through a fresh one beside it; what the old file was besides
 // its content stays.
 TEST_F(File_, SavesReplaceTheContentAndKeepTheFile) {

@@ -50,6 +50,17 @@ TEST(Input, EndOfInputThrowsEof) {
     EXPECT_TRUE(throwsEof([&] { inputOf("")->readLine(); }));
 }
 
+// A length read from the data may be far more than the data: the read ends at Eof without
+// taking that much room first, and a true long length still reads whole.
+TEST(Input, ReadOfALongLengthGrowsWithTheData) {
+    EXPECT_TRUE(throwsEof([] { inputOf("four")->read(INT32_MAX); }));
+    std::string big(3 << 20, 'r');
+    big.back() = 'z';
+    EXPECT_EQ(inputOf(big)->read(int(big.size()))->toString(), String(big));
+    ByteByByte slow(big);
+    EXPECT_EQ(slow.read(int(big.size()))->toString(), String(big));
+}
+
 TEST(Input, ReadLineSplitsOnLfAndCrLf) {
     auto in = inputOf("one\ntwo\r\n\nlast");
     for (const char* expected : {"one", "two", "", "last"}) EXPECT_EQ(in->readLine(), expected);

@@ -29,7 +29,7 @@ TEST(EReg, OptionsAndErrors) {
 
     EXPECT_EQ(thrownText([] { re("a", "gx"); }), "Regexp unknown modifier : x");
     EXPECT_EQ(thrownText([] { re("a", "I"); }), "Regexp unknown modifier : I");
-    EXPECT_EQ(thrownText([] { re("(ab"); }), "Regexp compilation error : missing closing parenthesis");
+    EXPECT_EQ(thrownText([] { re("(ab"); }), "Regexp compilation error : missing closing parenthesis at offset 3 in \"(ab\"");
     EXPECT_EQ(thrownText([] { re("a{2,1}"); }).rfind("Regexp compilation error : ", 0), 0u);
     EXPECT_EQ(thrownText([] { make<EReg>(String(), String()); }), "Regexp compilation error : null pattern");
     EXPECT_EQ(thrownText([] { re("a")->match(String()); }), "Regexp match error : null string");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/text/Xml.hpp"
@@ -83,6 +85,16 @@ TEST(Xml, ReportsMalformedTextWithItsPosition) {
     for (const auto& c : cases) EXPECT_NE(parseError(c.text).find(c.message), std::string::npos) << c.text << " -> " << parseError(c.text);
 }
 
+// The check for a repeated attribute stays linear in a tag with very many of them.
+TEST(Xml, FindsARepeatedAttributeAmongMany) {
+    for (const size_t count : {size_t(3), size_t(100000)}) {
+        std::string tag = "<a";
+        for (size_t i = 0; i < count; ++i) tag += " n" + std::to_string(i) + "=\"\"";
+        EXPECT_EQ(Xml::parse(String(tag + "/>"))->firstElement()->attributeList().size(), count);
+        EXPECT_NE(parseError((tag + " n1=\"\"/>").c_str()).find("Duplicate attribute n1"), std::string::npos) << count;
+    }
+}
+
 TEST(Xml, MovingANodeTakesItOutOfItsOldParent) {
     auto doc = Xml::parse(String("<a><x/><y/></a><b/>"));
     Ref<Xml> a = doc->firstElement();
@@ -138,6 +150,27 @@ TEST(Xml, CreatedNodesPrintEscaped) {
     auto back = Xml::parse(e->toString())->firstElement();
     EXPECT_EQ(back->children()[1]->get_nodeValue(), String("x]]"));
     EXPECT_EQ(back->children()[2]->get_nodeValue(), String(">y"));
+}
+
+// What would end a comment or a processing instruction early cannot go into one: printed, it
+// would read back as other nodes.
+TEST(Xml, RefusesTextThatWouldEndItsNodeEarly) {
+    auto text = [](const char* s) { return String(s); };
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] { Xml::createComment(text("a--><evil/><!--b")); }, "Xml: a comment cannot hold \"-->\""},
+        {[&] { Xml::createProcessingInstruction(text("x?><evil/>")); }, "processing instruction cannot hold \"?>\""},
+        {[&] { Xml::createComment(text("ok"))->set_nodeValue(text("-->")); }, "comment cannot hold"},
+    };
+    for (const auto& [fn, expected] : cases) {
+        std::string thrown = "no error";
+        try {
+            fn();
+        } catch (const Thrown& e) {
+            thrown = e.what();
+        }
+        EXPECT_NE(thrown.find(expected), std::string::npos) << thrown;
+    }
+    EXPECT_EQ(Xml::createComment(text("a -- b ->"))->toString(), text("<!--a -- b ->-->"));
 }
 
 TEST(Xml, DeepNestingNeitherOverflowsNorLeaks) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ClassVm.hpp"
+#include "support/LuaCaseCheck.hpp"
 #include "runtime/codec/Hashes.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
@@ -74,6 +75,45 @@ TEST(CodecFromLua, ErrorsReachTheScriptAsLuaErrors) {
                tostring(ok2) .. " " .. tostring(err2):match("Truncated zip archive")
     )"),
               "false Invalid compressed data false Truncated zip archive");
+}
+
+// Damaged archives and streams from a script: each fails with its own error, nothing
+// inflates past its limit, and the VM goes on working.
+TEST(CodecFromLua, HostileArchivesFailWithTheirErrors) {
+    CodecVm lua;
+    EXPECT_EQ(lua.run((std::string(kLuaCaseCheck) + R"lua(
+        local function zipOf(entries)
+            local out = new("BytesOutput")
+            new("zip.Writer", out):write(entries)
+            return out:getBytes()
+        end
+        local function copy(b) local c = Bytes.alloc(b.length) c:blit(0, b, 0, b.length) return c end
+        local function read(b) return Reader.readZip(new("BytesInput", b)) end
+        local good = zipOf({{fileName = "../../x", data = Bytes.ofString("hello world")}})
+        local badCrc = copy(good)
+        badCrc:set(30 + 7, 65)  -- a byte of the stored data, behind the local header and the name
+        local lyingCount = copy(good)
+        lyingCount:setUInt16(good.length - 22 + 8, 65535)
+        lyingCount:setUInt16(good.length - 22 + 10, 65535)
+        local packed = Compress.run(Bytes.alloc(4 * 2 ^ 20), 9)
+        local lyingSize = zipOf({Tools.compress({fileName = "bomb", data = Bytes.alloc(2 ^ 20)}, 9)})
+        local sized = read(lyingSize)[1]
+        sized.fileSize = 100
+        local cases = {
+            {"CRC mismatch", function() return read(badCrc) end, "CRC-32 mismatch for ../../x"},
+            {"truncated", function() return read(good:sub(0, good.length - 10)) end, "Truncated zip archive"},
+            {"entry count", function() return read(lyingCount) end, "central directory does not match the entries"},
+            {"no archive", function() return read(Bytes.ofString(string.rep("z", 100))) end, "end of central directory not found"},
+            {"bomb", function() return Uncompress.run(packed, nil, 2 ^ 20) end, "exceeds the limit of 1048576 bytes"},
+            {"declared size", function() return Reader.unzip(sized) end, "Invalid compressed data for bomb"},
+            {"endless stream", function() return Uncompress.run(packed:sub(0, 1000)) end, "Truncated compressed data"},
+            {"junk base64", function() return Base64.decode("QQ=A") end, "BaseCode : invalid encoded char"},
+        }
+        -- A name that climbs out is read as it is and named unsafe: nothing here extracts by name.
+        local entry = read(good)[1]
+        return check(cases) .. " " .. entry.fileName .. " " .. tostring(Reader.isSafeName(entry.fileName))
+    )lua").c_str()),
+              "ok ../../x false");
 }
 
 }  // namespace

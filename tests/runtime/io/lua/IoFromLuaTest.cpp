@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "lua/LuaJIT.hpp"
+#include "support/LuaCaseCheck.hpp"
 
 using kestrin::LuaJIT;
 #include "runtime/core/Class.hpp"
@@ -47,6 +50,19 @@ protected:
     std::string run(const char* chunk) {
         const Dynamic result = vm->execute(String(chunk), String("io"));
         return errors->length() ? "error: " + toString(errors->get(0)).str() : toString(result).str();
+    }
+
+    // Runs the chunk and stops the VM from another thread 300 ms in; the run must end soon after.
+    std::string runStopped(const char* chunk) {
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            vm->interrupt();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const std::string result = run(chunk);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << chunk;
+        stopper.join();
+        return result;
     }
 
     std::string dir_;
@@ -109,6 +125,43 @@ TEST_F(IoVm, FilesFoldersAndDates) {
                              Date.fromString("2021-03-04"):getMonth(), DateTools.days(1)}, "|")
     )"),
               "world|true|2|b|f.txt|true|11|2020-02-29 13:04:05|Sat 29 Feb 2020|29|2|86400000");
+}
+
+// Hostile files, lengths and texts from a script: each fails with its own error, an endless
+// device ends at the read limit the script may set, and the VM goes on working.
+TEST_F(IoVm, HostileFilesAndTextsFailWithTheirErrors) {
+    EXPECT_EQ(run((std::string(kLuaCaseCheck) + R"lua(
+        local saved = File.maxReadBytes
+        File.maxReadBytes = 2 ^ 20
+        local cases = {
+            {"device", function() return File.getBytes("/dev/zero") end, "more than the read limit of 1048576 bytes"},
+            {"device stream", function() return File.read("/dev/zero", true):readLine() end, "Read limit exceeded"},
+            {"NUL in a path", function() return File.getContent(dir .. "/a\0b") end, "Invalid path: contains a NUL byte"},
+            {"long path", function() return File.getContent(string.rep("a/", 100000)) end, "Could not read file"},
+            {"lying length", function() return new("BytesInput", Bytes.ofString("four")):read(2 ^ 31 - 1) end, "Eof"},
+            {"negative length", function() return Bytes.alloc(4):sub(2, -1) end, "OutsideBounds"},
+            {"junk date", function() return Date.fromString("2020-99-99 99:99:99") end, "Invalid date format : 2020-99-99"},
+            {"odd format", function() return DateTools.format(Date.fromTime(0), "%n%s%") end, "pattern ends with %"},
+            {"unknown directive", function() return DateTools.format(Date.fromTime(0), "%x") end, "%x not implemented"},
+        }
+        local result = check(cases)
+        File.maxReadBytes = saved
+        File.saveContent(dir .. "/after", "still fine")
+        return result .. " " .. File.getContent(dir .. "/after") .. " " .. File.maxReadBytes
+    )lua").c_str()),
+              "ok still fine 1073741824");
+}
+
+// A read without an end ends when the VM is stopped, with no read limit as well.
+TEST_F(IoVm, AStopEndsAnEndlessRead) {
+    EXPECT_NE(runStopped("File.maxReadBytes = 0 return File.read('/dev/zero', true):readLine()").find("Lua VM stopped"),
+              std::string::npos);
+    File::maxReadBytes = 1 << 30;
+}
+
+TEST_F(IoVm, AStopEndsAnEndlessCopy) {
+    EXPECT_NE(runStopped("File.write('/dev/null', true):writeInput(File.read('/dev/zero', true))").find("Lua VM stopped"),
+              std::string::npos);
 }
 
 }  // namespace
