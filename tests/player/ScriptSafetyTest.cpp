@@ -2,12 +2,12 @@
 // error, and the script (or the next one) goes on.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "PlayerRun.hpp"
+#include "support/SanitizerBudget.hpp"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST(ScriptSafety, ABytecodeStartScriptIsRefused) {
 
 // Memory that runs out is an error the script can catch, after which it goes on.
 TEST(ScriptSafety, ExhaustedMemoryIsAnError) {
-    if (std::getenv("KESTRIN_SANITIZE")) GTEST_SKIP() << "sanitizers reserve address space beyond any limit";
+    if (testsupport::kSanitized) GTEST_SKIP() << "sanitizers reserve address space beyond any limit";
     expectSurvived({{"memory",
                      {{"Main.lua", "local ok, e = pcall(function() local t = {} for i = 1, 1e9 do t[i] = {i} end end)\n"
                                    "collectgarbage()\nprint(e)\nprint('alive')\n"}},

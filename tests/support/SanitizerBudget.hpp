@@ -7,8 +7,10 @@
 namespace testsupport {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
 inline constexpr int kSanitizerSlowdown = 10;
 #else
+inline constexpr bool kSanitized = false;
 inline constexpr int kSanitizerSlowdown = 1;
 #endif
 #if defined(__SANITIZE_ADDRESS__)
