@@ -171,7 +171,7 @@ void LuaManager::joinEvents(const rt::Ref<LuaSession>& session, const rt::Ref<rt
 }
 
 void LuaManager::runLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session) {
-    if (armLuaInstance(session)) runArmedLuaInstance(script, session);
+    if (armLuaInstance(session) && session->lua) session->lua->execute(script, session->name);
 }
 
 bool LuaManager::armLuaInstance(const rt::Ref<LuaSession>& session) {
@@ -204,11 +204,6 @@ bool LuaManager::armLuaInstance(const rt::Ref<LuaSession>& session) {
     if (isLuaTerminating) return false;
     vm->execute(DefaultLuaVars::bootstrapChunk(), rt::String("system"));
     return !isLuaTerminating;
-}
-
-void LuaManager::runArmedLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session) {
-    if (isLuaTerminating || !session || !session->lua) return;
-    session->lua->execute(script, session->name);
 }
 
 void LuaManager::sessionError(const rt::Ref<LuaSession>& session, const rt::Dynamic& message,

@@ -62,12 +62,9 @@ public:
                                         const rt::Dynamic& luaExit, const rt::Dynamic& luaProject);
     // Arms the session's VM and runs the bootstrap, then `script`, on the calling thread.
     void runLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session);
-    // The first half of runLuaInstance: the VM, its libraries and Lib, and the bootstrap. False
-    // when the session cannot run (ended, the manager ending, or the set-up failed and was
-    // reported).
+    // runLuaInstance's set-up: the VM, its libraries and Lib, and the bootstrap. False when the
+    // session cannot run (ended, the manager ending, or the set-up failed and was reported).
     bool armLuaInstance(const rt::Ref<LuaSession>& session);
-    // The second half: `script` in the armed VM, on the calling thread.
-    void runArmedLuaInstance(const rt::String& script, const rt::Ref<LuaSession>& session);
     void webError(const rt::Ref<LuaSession>& session, int code, const rt::String& title, const rt::String& message);
     void clearLuaInstanceEvents(const rt::Ref<LuaSession>& session);
     void terminateLuaInstance(const rt::Ref<LuaSession>& session);
