@@ -38,8 +38,7 @@ public:
             if (owner->interrupted()) owner->reportInterrupt();
             return result;
         } catch (...) {
-            if (owner->interrupted()) owner->reportInterrupt();
-            else owner->reportError(rt::describeCurrentException());
+            owner->reportFailedCall();
             return rt::Dynamic();
         }
     }
@@ -140,8 +139,7 @@ rt::Dynamic LuaJIT::execute(rt::String script, rt::String chunkName) {
         if (interrupted()) reportInterrupt();
         return result;
     } catch (...) {
-        if (interrupted()) reportInterrupt();
-        else reportError(rt::describeCurrentException());
+        reportFailedCall();
         return rt::Dynamic();
     }
 }
@@ -168,6 +166,12 @@ void LuaJIT::reportInterrupt() {
     if (interruptReported_.exchange(true) || errorHandler_.isNull()) return;
     const rt::Dynamic message("Lua VM stopped");
     rt::callFunction(errorHandler_, rt::Args(&message, 1));
+}
+
+void LuaJIT::reportFailedCall() {
+    if (interrupted()) reportInterrupt();
+    // Terminated while the call ran: what it threw is the stop itself, with no VM left to hear it.
+    else if (!handle().isNull()) reportError(rt::describeCurrentException());
 }
 
 void LuaJIT::reportError(const rt::String& message) {

@@ -63,6 +63,9 @@ public:
     void reportError(const rt::String& message);
     // After interrupt: the stop, once, to the error handler.
     void reportInterrupt();
+    // In a catch block of a call into this VM: the interrupt, the error, or nothing when the VM
+    // was terminated under the call.
+    void reportFailedCall();
 
 private:
     mutable std::mutex handleLock_;
