@@ -418,7 +418,9 @@ rt::Object* hostObjectAt(lua_State* L, int index) {
 }
 
 void openHostObjects(lua_State* L) {
-    pushWeakTable(L, "v");
+    // Sized for the class objects and functions of a session that reads a member of every Lib
+    // table, so that it is not made anew as they come.
+    pushWeakTable(L, "v", 16);
     setRegistryEntry(L, registry::identity);
 
     lua_newtable(L);
