@@ -20,8 +20,13 @@ std::map<std::string, std::shared_ptr<const ApiTableBuilder>, std::less<>>& regi
     return builders;
 }
 
-// The process-wide tables of the shared keys, by their place in kApiTableOrder; under
-// registryLock.
+// By their place in kApiTableOrder, under registryLock: the builders, which a session's first
+// read of a table finds without a look-up by name, and the process-wide tables of the shared keys.
+std::array<std::shared_ptr<const ApiTableBuilder>, std::size(kApiTableOrder)>& buildersByPlace() {
+    static std::array<std::shared_ptr<const ApiTableBuilder>, std::size(kApiTableOrder)> builders;
+    return builders;
+}
+
 std::array<rt::Dynamic, std::size(kApiTableOrder)>& sharedTables() {
     static std::array<rt::Dynamic, std::size(kApiTableOrder)> tables;
     return tables;
@@ -34,9 +39,13 @@ long placeOf(std::string_view key) {
 }
 
 void setBuilder(const char* key, ApiTableBuilder build, rt::Dynamic shared) {
+    auto builder = build ? std::make_shared<const ApiTableBuilder>(std::move(build)) : nullptr;
     std::lock_guard<std::mutex> g(registryLock);
-    registry()[key] = build ? std::make_shared<const ApiTableBuilder>(std::move(build)) : nullptr;
-    if (long at = placeOf(key); at >= 0) sharedTables()[size_t(at)] = std::move(shared);
+    registry()[key] = builder;
+    if (long at = placeOf(key); at >= 0) {
+        buildersByPlace()[size_t(at)] = std::move(builder);
+        sharedTables()[size_t(at)] = std::move(shared);
+    }
 }
 
 ProjectTableFactory& projectFactory() {
@@ -72,6 +81,11 @@ void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build)
 std::array<rt::Dynamic, std::size(kApiTableOrder)> sharedApiTables() {
     std::lock_guard<std::mutex> g(registryLock);
     return sharedTables();
+}
+
+std::shared_ptr<const ApiTableBuilder> apiTableAt(size_t place) {
+    std::lock_guard<std::mutex> g(registryLock);
+    return place < std::size(kApiTableOrder) ? buildersByPlace()[place] : nullptr;
 }
 
 std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key) {

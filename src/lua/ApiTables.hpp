@@ -36,6 +36,8 @@ std::array<rt::Dynamic, std::size(kApiTableOrder)> sharedApiTables();
 
 // The builder of `key`, or null when nobody registered one.
 std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key);
+// The same for the key at `place` in kApiTableOrder.
+std::shared_ptr<const ApiTableBuilder> apiTableAt(size_t place);
 
 // The project table (the record with getText, getBytes, ...) for sessions whose maker gives
 // one of their own (web sessions, the run view). Registered by the unit that makes LuaProject;

@@ -36,7 +36,7 @@ public:
     rt::Ref<rt::Anon> make(size_t place) const override {
         auto manager = manager_.lock();
         auto session = session_.lock();
-        auto build = apiTable(kApiTableOrder[place]);
+        auto build = apiTableAt(place);
         if (!manager || !session || !build) return nullptr;
         return (*build)(*manager, *session).ref<rt::Anon>();
     }

@@ -58,3 +58,18 @@ TEST(LuaHeapReuse, StatesMadeAndClosedOnManyThreads) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(good.load(), 48);
 }
+
+// The first collection of a fresh state waits for its heap to grow, but it comes: garbage made
+// in a loop does not pile up.
+TEST(LuaHeapReuse, AFreshStateStillCollectsItsGarbage) {
+    TestVm t;
+    const rt::Dynamic grown = t.run(R"lua(
+        local before = collectgarbage("count")
+        for i = 1, 200000 do local garbage = { i, tostring(i) } end
+        return collectgarbage("count") - before
+    )lua");
+    ASSERT_TRUE(grown.isNumber()) << rt::toString(grown).str();
+    EXPECT_LT(grown.asFloat(), 2048.0);  // 200,000 such tables hold well over 10 MB
+    EXPECT_TRUE(t.errors.messages().empty());
+    t.vm->terminate();
+}

@@ -208,6 +208,21 @@ TEST_F(LuaValueBridgeTest, MembersByName) {
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
+// Objects of one class bind methods each to itself, the first binding of the class and the later
+// ones alike, and still reach their other members.
+TEST_F(LuaValueBridgeTest, ObjectsOfOneClassBindTheirOwnMethods) {
+    t.vm->setVars(rt::makeAnon({{"a", rt::make<Probe>(1)}, {"b", rt::make<Probe>(2)}, {"Probe", rt::Dynamic(Probe::staticClass())}}));
+    const std::pair<const char*, rt::Dynamic> cases[] = {
+        {"return rawequal(a.take, b.take)", false},
+        {"return a:add(1, 1) + b:add(2, 3)", 7},
+        {"return rawequal(b.take, b.take) and rawequal(b:take(a), a)", true},
+        {"local c = Probe.create(3) return c:add(c.count, 1) .. a.count .. b.count .. b.label", "412none"},
+    };
+    for (const auto& [chunk, expected] : cases)
+        EXPECT_TRUE(rt::equals(t.run(chunk), expected)) << chunk << " gave " << rt::toString(t.run(chunk)).str();
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
 // The debug library cannot put anything in a bound method's upvalues: each attempt is refused
 // and the method keeps working.
 TEST_F(LuaValueBridgeTest, ForeignValuesInPlaceOfBoxesRaiseErrors) {

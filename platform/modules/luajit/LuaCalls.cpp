@@ -65,6 +65,10 @@ int loadLibsBody(lua_State* L) {
         if (lua_istable(L, -1)) guardLibrary(L, library->open, lua_gettop(L));
         lua_pop(L, 1);
     }
+    // A fresh state holds its libraries and little else: a collection now would mark them all
+    // and free next to nothing. The first one waits until the heap has doubled, as every later
+    // one does after a cycle.
+    lua_gc(L, LUA_GCRESTART, -1);
     return 0;
 }
 

@@ -39,9 +39,9 @@ const char sharedMetamethods = 0;
 // The class's member table (name -> light userdata of the Member) is the first upvalue of
 // __index and __newindex, and the environment of every object of the class until the object
 // binds a method. Then the object gets an environment of its own, holding its bound methods,
-// whose metatable (second upvalue of __index) falls back to the member table. So one lookup
-// finds a bound method or the member: in the member table while the object has bound nothing,
-// in its environment after.
+// whose metatable (second upvalue of __index, made when the class's first object binds one)
+// falls back to the member table. So one lookup finds a bound method or the member: in the
+// member table while the object has bound nothing, in its environment after.
 constexpr int kMembers = 1, kObjectEnvMeta = 2;
 
 // Key of the member table in the class's metatable.
@@ -117,6 +117,19 @@ int boundMethodEntry(lua_State* L) {
     return n < 0 ? lua_error(L) : n;
 }
 
+// Many classes never bind a method in a VM (class objects, whose statics are fields): the
+// metatable of their objects' environments is made on the first binding.
+void pushObjectEnvMeta(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(kObjectEnvMeta));
+    if (!lua_isnil(L, -1)) return;
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushvalue(L, lua_upvalueindex(kMembers));
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, -1);
+    lua_replace(L, lua_upvalueindex(kObjectEnvMeta));
+}
+
 // Pushes `member` bound to the object at slot 1 and keeps it under the key at slot 2, so
 // repeated calls allocate nothing.
 void bindMethod(lua_State* L, const rt::Member* member) {
@@ -124,7 +137,7 @@ void bindMethod(lua_State* L, const rt::Member* member) {
     if (lua_rawequal(L, -1, lua_upvalueindex(kMembers))) {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushvalue(L, lua_upvalueindex(kObjectEnvMeta));
+        pushObjectEnvMeta(L);
         lua_setmetatable(L, -2);
         lua_pushvalue(L, -1);
         lua_setfenv(L, 1);
@@ -320,7 +333,9 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
     }
     lua_pop(L, 1);
     const int classes = lua_gettop(L);
-    lua_newtable(L);
+    // Sized for what it gets below: the member table, __metatable, __index, __newindex, __len
+    // and the shared metamethods.
+    lua_createtable(L, 0, 8);
     const int meta = lua_gettop(L);
     // getmetatable gives scripts the class's name (Lib.Reflect.members takes it), never the table.
     lua_pushlstring(L, cls->name().data(), cls->name().length());
@@ -340,9 +355,7 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
     const rt::Member* get = arrayAccess(cls, "__get");
     const rt::Member* set = arrayAccess(cls, "__set");
     lua_pushvalue(L, table);
-    lua_createtable(L, 0, 1);  // metatable of the objects' own environments
-    lua_pushvalue(L, table);
-    lua_setfield(L, -2, "__index");
+    lua_pushnil(L);  // the metatable of the objects' own environments, made when needed
     if (get) {
         lua_pushlightuserdata(L, const_cast<rt::Member*>(get));
         lua_pushcclosure(L, arrayIndexEntry, 3);
@@ -405,7 +418,9 @@ rt::Object* hostObjectAt(lua_State* L, int index) {
 }
 
 void openHostObjects(lua_State* L) {
-    pushWeakTable(L, "v");
+    // Sized for the class objects and functions of a session that reads a member of every Lib
+    // table, so that it is not made anew as they come.
+    pushWeakTable(L, "v", 16);
     setRegistryEntry(L, registry::identity);
 
     lua_newtable(L);

@@ -41,9 +41,10 @@ inline void setRegistryEntry(lua_State* L, const char& key) {
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// Pushes a new table whose keys ("k") or values ("v") do not keep their objects alive.
-inline void pushWeakTable(lua_State* L, const char* mode) {
-    lua_newtable(L);
+// Pushes a new table whose keys ("k") or values ("v") do not keep their objects alive, with room
+// for `size` entries.
+inline void pushWeakTable(lua_State* L, const char* mode, int size = 0) {
+    lua_createtable(L, 0, size);
     lua_newtable(L);
     lua_pushstring(L, mode);
     lua_setfield(L, -2, "__mode");

@@ -72,6 +72,8 @@ LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equ
         rt::throwError(message);
     }
     main_.L = L_;
+    // Lib's tables and the namespaces read first, kept without growing the list as they come.
+    kept_.reserve(32);
 }
 
 LuaVm::~LuaVm() { closeState(); }

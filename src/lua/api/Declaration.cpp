@@ -105,11 +105,18 @@ rt::Dynamic classObject(const char* name) {
 
 rt::Dynamic classObject(rt::Class* cls) { return rt::Dynamic(static_cast<rt::Object*>(cls)); }
 
+namespace {
+// The names of a binding's fields, with and without its constructor.
+const rt::Ref<rt::AnonShape>& bindingShape(bool constructs) {
+    static const auto withNew = rt::make<rt::AnonShape>(std::vector<rt::String>{rt::String("_"), rt::String("new")});
+    static const auto classOnly = rt::make<rt::AnonShape>(std::vector<rt::String>{rt::String("_")});
+    return constructs ? withNew : classOnly;
+}
+}  // namespace
+
 rt::Ref<rt::Anon> binding(const rt::Dynamic& classValue, rt::Ref<rt::Function> construct) {
-    auto entry = record();
-    entry->set("_", classValue);
-    if (construct) entry->set("new", construct);
-    return entry;
+    const bool constructs = construct != nullptr;
+    return rt::Anon::withShape(bindingShape(constructs), [&](size_t i) { return i == 0 ? classValue : rt::Dynamic(construct); });
 }
 
 rt::Ref<rt::Anon> binding(const char* className, rt::Ref<rt::Function> construct) {

@@ -57,13 +57,12 @@ rt::Ref<rt::Function> responseFunction(const rt::WeakRef<LuaSession>& owner, int
 }  // namespace
 
 rt::Ref<rt::Anon> LuaWeb::getDeclaration(LuaSession& session) {
-    auto t = api::record();
     auto* client = session.webClient.as<net::WebServerClient>();
     if (!client) {
-        t->set("Request", rt::Dynamic());
-        t->set("Response", rt::Dynamic());
-        return t;
+        static const auto unanswered = rt::make<rt::AnonShape>(std::vector<rt::String>{rt::String("Request"), rt::String("Response")});
+        return rt::Anon::withShape(unanswered, [](size_t) { return rt::Dynamic(); });
     }
+    auto t = api::record();
     rt::WeakRef<LuaSession> owner(&session);
     auto response = api::record();
     response->set("redirect", responseFunction(owner, 1, [](net::BaseWebServerClient& c, const Params& p) { c.setRedirect(p.text(0)); }));

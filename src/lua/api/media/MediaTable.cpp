@@ -92,7 +92,8 @@ public:
             case SlotKind::Value: return s.value;
             case SlotKind::Child: {
                 const Node& c = nodes_[s.child];
-                return c.own ? child(s.child, session) : c.shared;
+                // A session's own binding too: System's exit and restart are made when read.
+                return c.own ? rt::Dynamic(rt::make<rt::LazyRecord>(rt::Ref<const Session>(&session), s.child)) : c.shared;
             }
             case SlotKind::Constructor:
                 if (!s.shared.isNull()) return s.shared;
@@ -107,8 +108,8 @@ public:
     }
 
 private:
-    // A namespace is made when read; a class binding, a record of a few fields, with its
-    // namespace.
+    // A namespace shared by every session is made when read; a shared class binding, a record
+    // of a few fields, with its namespace.
     rt::Dynamic child(size_t index, const Session& session) const {
         const Node& n = nodes_[index];
         if (!n.names.empty() && n.names[0] == "_") return rt::Dynamic(instantiate(index, session));
