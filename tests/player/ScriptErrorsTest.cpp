@@ -108,6 +108,26 @@ print(s.x, s.y, s.scaleX, s.alpha, D.stage:getChildAt(0) == s)
                   "[print @/Main.lua]:19: 12.5\t7\t1\t1\ttrue\n"}});
 }
 
+// The usual slips of a newcomer fail at their own line, naming what was wrong.
+TEST(ScriptErrors, SlipsAreNamedWhereTheyHappen) {
+    expectCases({
+        {"misspelt_method",
+         {{"Main.lua", "local s = Lib.Media.Display.Sprite.new()\ns.graphics:beginFil(0xff0000)\n"}},
+         1,
+         "nme.display.Graphics has no member 'beginFil'\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},
+        {"misspelt_field", {{"Main.lua", "local s = Lib.Media.Display.Sprite.new()\n\ns.widht = 10\n"}}, 1,
+         "nme.display.Sprite has no field 'widht'\nstack traceback:\n\t/Main.lua:3: in main chunk\n"},
+        {"swapped_listener",
+         {{"Main.lua", "Lib.Media.Display.stage:addEventListener(function() end, 'enterFrame')\n"}},
+         1,
+         "TypeError: addEventListener: the listener must be a function, got a string (\"enterFrame\")\n"
+         "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
+        {"thread_without_slash", {{"Main.lua", "Lib.Sys.VM.Thread.create('worker.lua')\n"}, {"worker.lua", ""}}, 1,
+         "thread script 'worker.lua' not found: a project path starts with \"/\" (\"/worker.lua\")\n"
+         "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
+    });
+}
+
 TEST(ScriptErrors, MissingFilesAreNamed) {
     expectCases({
         {"require",
