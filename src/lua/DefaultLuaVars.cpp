@@ -166,6 +166,11 @@ package['___luaprint'] = print
 
 require = function(name)
     if type(name) ~= "string" or string.sub(name, 1, 1) ~= "/" then
+        -- Lua's own search reads "lib/m.lua" as lib/m/lua.lua: a project module lost its "/".
+        if type(name) == "string" and string.sub(name, -4) == ".lua" and package.loaded[name] == nil
+            and package.preload[name] == nil then
+            error("module '" .. name .. "' not found: a project module is named from \"/\" (\"/" .. name .. "\")", 2)
+        end
         return package['___luarequire'](name)
     end
     local loaded = package.loaded[name]

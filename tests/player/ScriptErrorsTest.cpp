@@ -134,6 +134,8 @@ TEST(ScriptErrors, MissingFilesAreNamed) {
          {{"Main.lua", "print(pcall(require, '/lib/typo.lua'))\nprint(pcall(require, '/lib/empty.lua'))\n"}, {"lib/empty.lua", ""}},
          0,
          "[print @/Main.lua]:1: false\tmodule '/lib/typo.lua' not found\n[print @/Main.lua]:2: true\ttrue\n"},
+        {"require_without_slash", {{"Main.lua", "print(pcall(require, 'lib/m.lua'))\n"}, {"lib/m.lua", "return 1\n"}}, 0,
+         "[print @/Main.lua]:1: false\tmodule 'lib/m.lua' not found: a project module is named from \"/\" (\"/lib/m.lua\")\n"},
         {"thread", {{"Main.lua", "print(pcall(Lib.Sys.VM.Thread.create, '/missing.lua'))\n"}}, 0,
          "[print @/Main.lua]:1: false\tthread script '/missing.lua' not found\n"},
     });
