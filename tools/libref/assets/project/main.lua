@@ -23,6 +23,21 @@ local function tableNames()
     return names
 end
 
+-- Lib.Web is empty here and set in the session of a page: a page of our own tells what it holds.
+local function pageSession()
+    local host, port = "127.0.0.1", 18435
+    Lib.WebServer.start(host, port, "assets/project/pages", nil)
+    while not Lib.WebServer.isStarted(host, port) do
+        Lib.Sys.sleep(0.01)
+    end
+    local ok, answer = pcall(Lib.Sys.Net.Http._.requestUrl, "http://" .. host .. ":" .. port .. "/web.lua")
+    Lib.WebServer.stop(host, port)
+    if not ok then
+        error("cannot read a page's Lib.Web: " .. tostring(answer), 0)
+    end
+    return Lib.Sys.Json._.parse(answer)
+end
+
 local function run()
     local target = os.getenv("LIBREF_OUT")
     if target == nil or target == "" then
@@ -32,6 +47,7 @@ local function run()
     for _, name in ipairs(tableNames()) do
         tables[name] = walk.table(Lib, name)
     end
+    markdown.pageOnly["Lib.Web"] = pageSession()
     local file, message = io.open(target, "wb")
     if not file then
         error("cannot write the reference: " .. tostring(message), 0)
