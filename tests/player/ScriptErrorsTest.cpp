@@ -122,6 +122,10 @@ TEST(ScriptErrors, SlipsAreNamedWhereTheyHappen) {
          1,
          "TypeError: addEventListener: the listener must be a function, got a string (\"enterFrame\")\n"
          "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
+        // the kit's byte array where the file functions take Bytes
+        {"wrong_buffer", {{"Main.lua", "Lib.Sys.IO.File._.saveBytes('x.bin', Lib.Media.Utils.ByteArray.new())\n"}}, 1,
+         "TypeError: sys.io.File.saveBytes: argument 2 must be a Bytes, got a nme.utils.ByteArray\n"
+         "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
         {"thread_without_slash", {{"Main.lua", "Lib.Sys.VM.Thread.create('worker.lua')\n"}, {"worker.lua", ""}}, 1,
          "thread script 'worker.lua' not found: a project path starts with \"/\" (\"/worker.lua\")\n"
          "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
