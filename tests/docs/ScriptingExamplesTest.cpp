@@ -34,6 +34,7 @@ TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
          "TypeError: addEventListener: the listener must be a function, got a string (\"click\")\n"
          "/main.lua:9: module 'lib/util.lua' not found: a project module is named from \"/\" (\"/lib/util.lua\")\n"},
         {"display", "1\t100\t60\n"},
+        {"images", "40\t30\tff0000 ffffff\n"},
         {"events", "got ping\nthree frames\n"},
         {"keyboard", "32\ttrue\tnil\n"},
         {"text", "Hello, text!\t12\n"},
