@@ -102,7 +102,7 @@ print(s.x, s.y, s.scaleX, s.alpha, D.stage:getChildAt(0) == s)
                   "[print @/Main.lua]:6: index\tTypeError: nme.display.DisplayObjectContainer.getChildAt: argument 1 is missing (1 expected)\n"
                   "[print @/Main.lua]:6: listen\tTypeError: addEventListener: the event type must be a string, got nil\n"
                   "[print @/Main.lua]:6: child\tTypeError: nme.display.DisplayObjectContainer.addChild: argument 1 must be a nme.display.DisplayObject or nil, got a table\n"
-                  "[print @/Main.lua]:6: str\tTypeError: argument 2 must be a number, got a table\n"
+                  "[print @/Main.lua]:6: str\tTypeError: charAt: argument 2 must be a number, got a table\n"
                   "[print @/Main.lua]:6: numbers\tok\n"
                   "[print @/Main.lua]:6: defaults\tok\n"
                   "[print @/Main.lua]:19: 12.5\t7\t1\t1\ttrue\n"}});
