@@ -32,7 +32,8 @@ TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
          "nme.display.Sprite.numChildren is read-only\n"
          "TypeError: nme.display.Graphics.beginFill: argument 1 must be a number, got a string (\"red\")\n"
          "TypeError: addEventListener: the listener must be a function, got a string (\"click\")\n"
-         "/main.lua:9: module 'lib/util.lua' not found: a project module is named from \"/\" (\"/lib/util.lua\")\n"},
+         "TypeError: start: argument 2 must be a number, got a string (\"127.0.0.1\")\n"
+         "/main.lua:10: module 'lib/util.lua' not found: a project module is named from \"/\" (\"/lib/util.lua\")\n"},
         {"display", "1\t100\t60\n"},
         {"images", "40\t30\tff0000 ffffff\n"},
         {"events", "got ping\nthree frames\n"},
