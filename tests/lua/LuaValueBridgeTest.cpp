@@ -367,8 +367,10 @@ TEST_F(LuaValueBridgeTest, MisusedMembersAreNamedWithTheirClass) {
         EXPECT_TRUE(rt::equals(t.run(std::string("local ok, e = pcall(function() ") + chunk + " end) return e"), message))
             << chunk;
     EXPECT_TRUE(rt::equals(t.run("return tostring(Probe._.NOTHING) .. ' ' .. tostring(p[1.5])"), "nil nil"));
-    // `new` called with a colon, as Lua's own classes often are, takes the same arguments.
-    EXPECT_TRUE(rt::equals(t.run("return Probe:new(6).count + Probe.new(1).count"), 7));
+    // `new` and statics called with a colon, as Lua's own classes often are, take the same
+    // arguments; a dot call passing the binding keeps it.
+    EXPECT_TRUE(rt::equals(t.run("local n = Probe:new(6).count + Probe.new(1).count + Probe:create(20).count return n"), 27));
+    EXPECT_TRUE(rt::equals(t.run("local kept = type(p.take(Probe)) return kept"), "table"));
     EXPECT_TRUE(t.errors.messages().empty());
 }
 

@@ -41,8 +41,6 @@ int collectFunctionBox(lua_State* L) {
     return 0;
 }
 
-int hostFunctionEntry(lua_State* L);
-
 // A table function knows its parameters but not the name it was reached by: a TypeError that
 // names no function gets the name of the call, as Lua's own "bad argument" does.
 [[noreturn]] void rethrowNamedByCall(lua_State* L, const rt::ConversionError& error) {
@@ -53,26 +51,13 @@ int hostFunctionEntry(lua_State* L);
     rt::throwError(rt::String(std::string(unnamed) + call.name + ": " + std::string(text.substr(unnamed.size()))));
 }
 
-// `Sprite:new(...)` passes the binding before the arguments, which a constructor would take for
-// its first one: a table whose `new` is the function called is dropped, as in `Sprite.new(...)`.
-// (Reading `new` for the call put it in the table, lazy or not.)
-bool calledOnItsBinding(lua_State* L, const FunctionBox* box) {
-    if (lua_type(L, 1) != LUA_TTABLE) return false;
-    lua_pushliteral(L, "new");
-    lua_rawget(L, 1);
-    const bool own = lua_tocfunction(L, -1) == hostFunctionEntry && lua_getupvalue(L, -1, 1) &&
-                     lua_touserdata(L, -1) == box;
-    lua_settop(L, lua_gettop(L) - (own ? 2 : 1));
-    return own;
-}
-
 int hostFunctionEntry(lua_State* L) {
     FunctionBox* box = functionBoxOf(L, lua_upvalueindex(1));
     if (!box) {
         lua_pushliteral(L, "Host function expected");
         return lua_error(L);
     }
-    const int first = calledOnItsBinding(L, box) ? 2 : 1;
+    const int first = calledOnLibTable(L) ? 2 : 1;
     int n = guarded(L, [&](LuaVm& vm) {
         rt::Ref<rt::Function> function(box->function);
         if (!function) rt::throwError(rt::String("Host function released"));

@@ -101,8 +101,9 @@ int boundMethodEntry(lua_State* L) {
     HostBox* box = binding->box;
     const rt::Member* member = binding->member;
     const int top = lua_gettop(L);
-    // The object's own userdata is the only Lua value whose payload is the box.
-    const int first = top >= 1 && lua_touserdata(L, 1) == box ? 2 : 1;
+    // The object's own userdata is the only Lua value whose payload is the box; a static called
+    // with a colon on its binding (`Json:parse(text)`) passes the binding.
+    const int first = top >= 1 && (lua_touserdata(L, 1) == box || calledOnLibTable(L)) ? 2 : 1;
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (!box->object) rt::throwError(rt::String("Host object released"));
         double numbers[rt::Member::kMaxNumberArity];
