@@ -23,13 +23,27 @@ local function tableNames()
     return names
 end
 
+-- Several runs of this bundle may serve at once (the tests play it side by side): each starts
+-- on a port of its own, and moves on to the next while one is taken.
+local function startServer(host, folder)
+    local first = 20000 + (Lib.Sys.getTime() + tonumber(string.match(tostring({}), "%x+$"), 16)) % 20000
+    for port = first, first + 19 do
+        Lib.WebServer.start(host, port, folder, nil)
+        for _ = 1, 100 do
+            if Lib.WebServer.isStarted(host, port) then
+                return port
+            end
+            Lib.Sys.sleep(0.01)
+        end
+        Lib.WebServer.stop(host, port)
+    end
+    error("cannot start the page server for a page's Lib.Web", 0)
+end
+
 -- Lib.Web is empty here and set in the session of a page: a page of our own tells what it holds.
 local function pageSession()
-    local host, port = "127.0.0.1", 18435
-    Lib.WebServer.start(host, port, "assets/project/pages", nil)
-    while not Lib.WebServer.isStarted(host, port) do
-        Lib.Sys.sleep(0.01)
-    end
+    local host = "127.0.0.1"
+    local port = startServer(host, "assets/project/pages")
     local ok, answer = pcall(Lib.Sys.Net.Http._.requestUrl, "http://" .. host .. ":" .. port .. "/web.lua")
     Lib.WebServer.stop(host, port)
     if not ok then
