@@ -39,8 +39,7 @@ bool isBinding(const rt::Anon& record);
 
 // Whether the call running at level 0 is a colon call on a table of Lib (a namespace or a class
 // binding) at slot 1: `Lib.Str:trim(s)`, `Sprite:new()`, `Json:parse(text)` pass that table
-// first, which the function would take for its first argument. A method of the table named as
-// the call names it is what the caller meant.
+// first, which the function would take for its first argument; the caller meant the dot call.
 bool calledOnLibTable(lua_State* L);
 
 // A table key as a field name: strings as they are, numbers as their text, booleans as "true" /
