@@ -166,6 +166,17 @@ package['___luaprint'] = print
 
 require = function(name)
     if type(name) ~= "string" or string.sub(name, 1, 1) ~= "/" then
+        if type(name) == "string" and string.sub(name, -4) == ".lua" then
+            -- Lua's own search reads "lib/m.lua" as lib/m/lua.lua: a project module lost its "/".
+            local ok, result = pcall(package['___luarequire'], name)
+            if ok then
+                return result
+            end
+            if type(result) ~= "string" or string.find(result, "module '" .. name .. "' not found", 1, true) ~= 1 then
+                error(result, 0)
+            end
+            error("module '" .. name .. "' not found: a project module is named from \"/\" (\"/" .. name .. "\")", 2)
+        end
         return package['___luarequire'](name)
     end
     local loaded = package.loaded[name]

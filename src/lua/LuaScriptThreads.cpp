@@ -17,6 +17,13 @@ bool namesProjectFile(const rt::String& text) {
     return !text.view().empty() && (text.view()[0] == '/' || text.view()[0] == '\\');
 }
 
+// "worker.lua" is no Lua statement: it is a project path that lost its leading "/", and would
+// otherwise fail on the new thread as a syntax error in a chunk named "thread".
+bool namesFileWithoutSlash(const rt::String& text) {
+    const std::string_view s = text.view();
+    return s.size() > 4 && s.ends_with(".lua") && s.find_first_of(" \t\r\n()=;") == std::string_view::npos;
+}
+
 // The project file's text; a file that is not there fails the start rather than running as
 // an empty script ("" alone could be an empty file).
 rt::String projectText(const rt::Dynamic& project, const rt::String& path) {
@@ -41,6 +48,8 @@ rt::Ref<rt::Thread> LuaManager::startScriptThread(const rt::Ref<LuaSession>& par
     if (source.isNull()) rt::throwError(rt::String("Nil path or script"));
     const rt::String text = source.asString();
     const bool isPath = namesProjectFile(text);
+    if (!isPath && namesFileWithoutSlash(text))
+        rt::throwError(rt::String("thread script '") + text + "' not found: a project path starts with \"/\" (\"/" + text + "\")");
     const rt::String script = isPath && parent ? projectText(parent->luaProject, text) : text;
     const rt::String name = isPath ? text : rt::String("thread");
 

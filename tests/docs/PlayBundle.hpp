@@ -31,15 +31,19 @@ inline Played playBundle(const std::filesystem::path& bundle, const std::string&
 }
 
 // The lines the script printed, without the chunk and line prefix (the player and the page
-// server write lines of their own beside them).
-inline std::string printedLines(const std::string& out) {
+// server write lines of their own beside them); with `printed` false, those other lines.
+inline std::string printedLines(const std::string& out, bool printed = true) {
     std::string kept;
     for (size_t at = 0; at < out.size();) {
         size_t end = out.find('\n', at);
         if (end == std::string::npos) end = out.size();
         const std::string line = out.substr(at, end - at);
         at = end + 1;
-        if (line.rfind("[print ", 0) != 0) continue;
+        if ((line.rfind("[print ", 0) == 0) != printed) continue;
+        if (!printed) {
+            kept += line + "\n";
+            continue;
+        }
         const size_t cut = line.find("]:");
         const size_t text = cut == std::string::npos ? cut : line.find(": ", cut + 2);
         kept += (text == std::string::npos ? line : line.substr(text + 2)) + "\n";
@@ -63,7 +67,7 @@ private:
 };
 
 // Plays a copy of each bundle `folder`/name (bundles may write into their own folder) and
-// expects status 0, the printed lines given and no error.
+// expects status 0, the printed lines given and no error written.
 inline void expectBundlesPrint(const std::filesystem::path& folder,
                                std::initializer_list<std::pair<const char*, const char*>> cases) {
     ScratchFolder scratch("kestrin_doc_bundles");
@@ -73,7 +77,10 @@ inline void expectBundlesPrint(const std::filesystem::path& folder,
         const Played p = playBundle(bundle);
         EXPECT_EQ(p.status, 0) << name << " printed: " << p.out;
         EXPECT_EQ(printedLines(p.out), expected) << name << " printed: " << p.out;
-        EXPECT_EQ(p.out.find("rror"), std::string::npos) << name << " printed: " << p.out;
+        // A script error is written beside the printed lines, which may quote errors of their own.
+        const std::string written = printedLines(p.out, false);
+        EXPECT_TRUE(written.find("rror") == std::string::npos && written.find("traceback") == std::string::npos)
+            << name << " printed: " << p.out;
     }
 }
 

@@ -24,16 +24,31 @@ std::string readFile(const fs::path& path) {
 
 TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
     docs::expectBundlesPrint(kFixtures, {
+        {"first_app", "started: The arrow keys move the square\n"},
         {"modules", "hello, reader\ntrue\n"},
+        {"mistakes",
+         "nme.display.Graphics has no member 'beginFil'\n"
+         "nme.display.Sprite has no field 'widht'\n"
+         "nme.display.Sprite.numChildren is read-only\n"
+         "TypeError: nme.display.Graphics.beginFill: argument 1 must be a number, got a string (\"red\")\n"
+         "TypeError: addEventListener: the listener must be a function, got a string (\"click\")\n"
+         "TypeError: start: argument 2 must be a number, got a string (\"127.0.0.1\")\n"
+         "/main.lua:10: module 'lib/util.lua' not found: a project module is named from \"/\" (\"/lib/util.lua\")\n"},
         {"display", "1\t100\t60\n"},
+        {"images", "40\t30\tff0000 ffffff\n"},
         {"events", "got ping\nthree frames\n"},
+        {"keyboard", "32\ttrue\tnil\n"},
         {"text", "Hello, text!\t12\n"},
         {"timers", "tick 1\ntick 2\ntick 3\ndone\n"},
         {"sound", "400 ms\n"},
         {"files_json", "true\n7\t2\tbob\n"},
+        {"xml_zip",
+         "<notes><note id=\"1\">buy milk</note><note id=\"2\">tea &amp; cake</note></notes>\n1\tbuy milk\n"
+         "2\ttea & cake\n1\tnotes.xml\ttrue\n"},
         {"sqlite", "1\tbuy milk\n2\tcall home\n"},
         {"http_client", "status 200\nanswer: 42\n"},
         {"page_server", "hello, ann lee\n"},
+        {"page_form", "POST\tsign.lua\tann & bob\n"},
         {"transactions", "kept\n"},
         {"threads", "the worker says 5050\n"},
         {"away3d", "1\t30\n"},
@@ -61,7 +76,7 @@ TEST(ScriptingExamples, PageQuotesTheFixtures) {
         EXPECT_EQ(shown, readFile(source)) << "docs/scripting.md shows " << file << " other than it is";
         ++quoted;
     }
-    EXPECT_GE(quoted, 12);
+    EXPECT_GE(quoted, 18);
 }
 
 }  // namespace

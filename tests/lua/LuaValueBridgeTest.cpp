@@ -193,7 +193,6 @@ TEST_F(LuaValueBridgeTest, MembersByName) {
         {"return rawequal(p:take(p), p)", true},
         {"return p.take(p)", rt::Dynamic()},  // reads as p:take()
         {"return rawequal(p.add, p.add)", true},  // bound once per object
-        {"return p.missing", rt::Dynamic()},
         {"return Probe.MAX", 10},
         {"return Probe.create(4).count", 4},
         {"return Probe:create(6).count", 6},
@@ -366,12 +365,28 @@ TEST_F(LuaValueBridgeTest, LazyTablesAreWalkedInTheirOrderFieldByField) {
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
-TEST_F(LuaValueBridgeTest, WritingReadOnlyOrUnknownMembersRaisesInvalidField) {
-    t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}}));
-    EXPECT_TRUE(rt::equals(t.run("local ok, e = pcall(function() p.id = 1 end) return e"), "Invalid field:id"));
-    t.run("p.nothing = 1");
-    t.run("p.add = 1");
-    EXPECT_EQ(t.errors.messages(), (std::vector<std::string>{"Invalid field:nothing", "Invalid field:add"}));
+// A misspelt member fails where it is used, naming the class and the name; a class object still
+// answers nil for a static it lacks, so that a script can ask whether a binding constructs.
+TEST_F(LuaValueBridgeTest, MisusedMembersAreNamedWithTheirClass) {
+    auto construct = rt::makeFunction(1, [](rt::Args a) { return rt::Dynamic(rt::make<Probe>(rt::arg(a, 0).asInt())); });
+    auto binding = rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())}, {"new", rt::Dynamic(construct)}});
+    t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}, {"Probe", rt::Dynamic(binding)}}));
+    const std::pair<const char*, const char*> cases[] = {
+        {"return p.cuont", "lua.test.Probe has no member 'cuont'"},
+        {"p:ad(1, 2)", "lua.test.Probe has no member 'ad'"},
+        {"p.id = 1", "lua.test.Probe.id is read-only"},
+        {"p.add = 1", "lua.test.Probe.add is a method"},
+        {"p.nothing = 1", "lua.test.Probe has no field 'nothing'"},
+    };
+    for (const auto& [chunk, message] : cases)
+        EXPECT_TRUE(rt::equals(t.run(std::string("local ok, e = pcall(function() ") + chunk + " end) return e"), message))
+            << chunk;
+    EXPECT_TRUE(rt::equals(t.run("return tostring(Probe._.NOTHING) .. ' ' .. tostring(p[1.5])"), "nil nil"));
+    // `new` and statics called with a colon, as Lua's own classes often are, take the same
+    // arguments; a dot call passing the binding keeps it.
+    EXPECT_TRUE(rt::equals(t.run("local n = Probe:new(6).count + Probe.new(1).count + Probe:create(20).count return n"), 27));
+    EXPECT_TRUE(rt::equals(t.run("local kept = type(p.take(Probe)) return kept"), "table"));
+    EXPECT_TRUE(t.errors.messages().empty());
 }
 
 }  // namespace

@@ -102,10 +102,34 @@ print(s.x, s.y, s.scaleX, s.alpha, D.stage:getChildAt(0) == s)
                   "[print @/Main.lua]:6: index\tTypeError: nme.display.DisplayObjectContainer.getChildAt: argument 1 is missing (1 expected)\n"
                   "[print @/Main.lua]:6: listen\tTypeError: addEventListener: the event type must be a string, got nil\n"
                   "[print @/Main.lua]:6: child\tTypeError: nme.display.DisplayObjectContainer.addChild: argument 1 must be a nme.display.DisplayObject or nil, got a table\n"
-                  "[print @/Main.lua]:6: str\tTypeError: argument 2 must be a number, got a table\n"
+                  "[print @/Main.lua]:6: str\tTypeError: charAt: argument 2 must be a number, got a table\n"
                   "[print @/Main.lua]:6: numbers\tok\n"
                   "[print @/Main.lua]:6: defaults\tok\n"
                   "[print @/Main.lua]:19: 12.5\t7\t1\t1\ttrue\n"}});
+}
+
+// The usual slips of a newcomer fail at their own line, naming what was wrong.
+TEST(ScriptErrors, SlipsAreNamedWhereTheyHappen) {
+    expectCases({
+        {"misspelt_method",
+         {{"Main.lua", "local s = Lib.Media.Display.Sprite.new()\ns.graphics:beginFil(0xff0000)\n"}},
+         1,
+         "nme.display.Graphics has no member 'beginFil'\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},
+        {"misspelt_field", {{"Main.lua", "local s = Lib.Media.Display.Sprite.new()\n\ns.widht = 10\n"}}, 1,
+         "nme.display.Sprite has no field 'widht'\nstack traceback:\n\t/Main.lua:3: in main chunk\n"},
+        {"swapped_listener",
+         {{"Main.lua", "Lib.Media.Display.stage:addEventListener(function() end, 'enterFrame')\n"}},
+         1,
+         "TypeError: addEventListener: the listener must be a function, got a string (\"enterFrame\")\n"
+         "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
+        // the kit's byte array where the file functions take Bytes
+        {"wrong_buffer", {{"Main.lua", "Lib.Sys.IO.File._.saveBytes('x.bin', Lib.Media.Utils.ByteArray.new())\n"}}, 1,
+         "TypeError: sys.io.File.saveBytes: argument 2 must be a Bytes, got a nme.utils.ByteArray\n"
+         "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
+        {"thread_without_slash", {{"Main.lua", "Lib.Sys.VM.Thread.create('worker.lua')\n"}, {"worker.lua", ""}}, 1,
+         "thread script 'worker.lua' not found: a project path starts with \"/\" (\"/worker.lua\")\n"
+         "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
+    });
 }
 
 TEST(ScriptErrors, MissingFilesAreNamed) {
@@ -114,6 +138,8 @@ TEST(ScriptErrors, MissingFilesAreNamed) {
          {{"Main.lua", "print(pcall(require, '/lib/typo.lua'))\nprint(pcall(require, '/lib/empty.lua'))\n"}, {"lib/empty.lua", ""}},
          0,
          "[print @/Main.lua]:1: false\tmodule '/lib/typo.lua' not found\n[print @/Main.lua]:2: true\ttrue\n"},
+        {"require_without_slash", {{"Main.lua", "print(pcall(require, 'lib/m.lua'))\n"}, {"lib/m.lua", "return 1\n"}}, 0,
+         "[print @/Main.lua]:1: false\tmodule 'lib/m.lua' not found: a project module is named from \"/\" (\"/lib/m.lua\")\n"},
         {"thread", {{"Main.lua", "print(pcall(Lib.Sys.VM.Thread.create, '/missing.lua'))\n"}}, 0,
          "[print @/Main.lua]:1: false\tthread script '/missing.lua' not found\n"},
     });

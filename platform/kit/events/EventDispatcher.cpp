@@ -2,6 +2,8 @@
 
 #include "kit/events/IOErrorEvent.hpp"
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Function.hpp"
+#include "runtime/core/ScriptConversion.hpp"
 #include "runtime/core/Sort.hpp"
 
 namespace nme {
@@ -64,6 +66,9 @@ void EventDispatcher::addEventListener(const rt::String& type, const rt::Dynamic
                                        int priority, bool useWeakReference) {
     // A listener under no type would never fire: the caller's mistake is named now.
     if (type.isNull()) rt::throwError(rt::String("TypeError: addEventListener: the event type must be a string, got nil"));
+    // So is one that cannot be called, as when the type and the function were swapped.
+    if (!listener.as<rt::Function>())
+        rt::throwError(rt::String("TypeError: addEventListener: the listener must be a function, got ") + rt::describeGiven(listener));
     auto entry = rt::make<Listener>(listener, useCapture, priority, useWeakReference);
     // The sessions stamp the entry before it is listed: once listed, other threads read its
     // owner (the end of a session removes what it owns).

@@ -8,6 +8,7 @@
 #include "LuaValues.hpp"
 #include "LuaVm.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/ScriptConversion.hpp"
 
 namespace luajit {
 
@@ -40,17 +41,33 @@ int collectFunctionBox(lua_State* L) {
     return 0;
 }
 
+// A table function knows its parameters but not the name it was reached by: a TypeError that
+// names no function gets the name of the call, as Lua's own "bad argument" does.
+[[noreturn]] void rethrowNamedByCall(lua_State* L, const rt::ConversionError& error) {
+    const std::string_view text = error.what(), unnamed = "TypeError: ";
+    lua_Debug call{};
+    const bool anonymous = text.starts_with("TypeError: argument ") || text.starts_with("TypeError: the value");
+    if (!anonymous || !lua_getstack(L, 0, &call) || !lua_getinfo(L, "n", &call) || !call.name) throw error;
+    rt::throwError(rt::String(std::string(unnamed) + call.name + ": " + std::string(text.substr(unnamed.size()))));
+}
+
 int hostFunctionEntry(lua_State* L) {
     FunctionBox* box = functionBoxOf(L, lua_upvalueindex(1));
     if (!box) {
         lua_pushliteral(L, "Host function expected");
         return lua_error(L);
     }
+    const int first = calledOnLibTable(L) ? 2 : 1;
     int n = guarded(L, [&](LuaVm& vm) {
         rt::Ref<rt::Function> function(box->function);
         if (!function) rt::throwError(rt::String("Host function released"));
-        ArgList args(L, vm, 1, lua_gettop(L));
-        rt::Dynamic result = function->call(args.view());
+        ArgList args(L, vm, first, lua_gettop(L));
+        rt::Dynamic result;
+        try {
+            result = function->call(args.view());
+        } catch (const rt::ConversionError& error) {
+            rethrowNamedByCall(L, error);
+        }
         pushValue(L, vm, result);
         return 1;
     });

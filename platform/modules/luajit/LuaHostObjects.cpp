@@ -101,8 +101,9 @@ int boundMethodEntry(lua_State* L) {
     HostBox* box = binding->box;
     const rt::Member* member = binding->member;
     const int top = lua_gettop(L);
-    // The object's own userdata is the only Lua value whose payload is the box.
-    const int first = top >= 1 && lua_touserdata(L, 1) == box ? 2 : 1;
+    // The object's own userdata is the only Lua value whose payload is the box; a static called
+    // with a colon on its binding (`Json:parse(text)`) passes the binding.
+    const int first = top >= 1 && (lua_touserdata(L, 1) == box || calledOnLibTable(L)) ? 2 : 1;
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (!box->object) rt::throwError(rt::String("Host object released"));
         double numbers[rt::Member::kMaxNumberArity];
@@ -153,6 +154,18 @@ void bindMethod(lua_State* L, const rt::Member* member) {
     lua_remove(L, -2);
 }
 
+// The name a script knows the object's class by; a class object stands for its own class.
+rt::String classNameOf(rt::Object* object) {
+    if (const auto* cls = rt::Dynamic(object).as<rt::Class>()) return cls->name();
+    return object->getClass()->name();
+}
+
+// A misspelt member would read as nil and fail later as "attempt to call a nil value", or not at
+// all: the read itself names the class and the name.
+[[noreturn]] void throwNoMember(rt::Object* object, const rt::String& name) {
+    rt::throwError(classNameOf(object) + " has no member '" + name + "'");
+}
+
 // Names the class does not list: the object's own dynamic access (class objects give their
 // statics this way). A method of the object itself comes back bound like a listed one.
 int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
@@ -162,6 +175,9 @@ int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
         return 1;
     }
     rt::Dynamic value = object->getField(name, true);
+    // Class objects answer nil for a static they lack, so that `Binding.new == nil` asks.
+    if (value.isNull() && lua_type(L, 2) == LUA_TSTRING && !rt::Dynamic(object).as<rt::Class>() && !object->hasField(name))
+        throwNoMember(object, name);
     if (auto* bound = value.as<rt::BoundMethod>(); bound && bound->self() == object) {
         bindMethod(L, bound->member());
         return 1;
@@ -285,8 +301,19 @@ int newIndexEntry(lua_State* L) {
             return 0;
         }
         rt::String name = keyText(L, 2);
-        if (name.isNull() || member) rt::throwError(rt::String("Invalid field:") + rt::toString(toHost(L, vm, 2)));
-        box->object->setField(name, toHost(L, vm, 3), true);
+        if (name.isNull()) rt::throwError(rt::String("Invalid field:") + rt::toString(toHost(L, vm, 2)));
+        if (member) {
+            const char* why = member->kind == rt::Member::Kind::Method ? " is a method" : " is read-only";
+            rt::throwError(classNameOf(box->object) + "." + name + why);
+        }
+        // Objects with fields of their own take any name; the others refuse it by reflection's
+        // words, which the script is told with the class.
+        try {
+            box->object->setField(name, toHost(L, vm, 3), true);
+        } catch (const rt::Thrown& refused) {
+            if (refused.what() != "Invalid field:" + name.str()) throw;
+            rt::throwError(classNameOf(box->object) + " has no field '" + name + "'");
+        }
         return 0;
     });
     return n < 0 ? lua_error(L) : n;

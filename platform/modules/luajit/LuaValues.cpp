@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string_view>
 #include <typeinfo>
 
 #include "LuaFunctions.hpp"
@@ -89,6 +90,18 @@ bool isBinding(const rt::Anon& record) {
     if (record.size() == 0) return false;
     const rt::String& first = record.nameAt(0);
     return first.length() == 1 && first.data()[0] == '_' && record.valueAt(0).as<rt::Class>() != nullptr;
+}
+
+bool calledOnLibTable(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TTABLE || !lua_getmetatable(L, 1)) return false;
+    pushRegistryEntry(L, registry::lazyMeta);
+    pushRegistryEntry(L, registry::bindingMeta);
+    const bool lib = lua_rawequal(L, -1, -3) || lua_rawequal(L, -2, -3);
+    lua_pop(L, 3);
+    if (!lib) return false;
+    lua_Debug call{};
+    return lua_getstack(L, 0, &call) && lua_getinfo(L, "n", &call) && call.namewhat &&
+           std::string_view(call.namewhat) == "method";
 }
 
 rt::String keyText(lua_State* L, int index) {

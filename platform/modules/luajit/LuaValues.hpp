@@ -37,6 +37,11 @@ inline void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int dep
 // Whether a record is a class binding {_, new}, which reads what it lacks from its class.
 bool isBinding(const rt::Anon& record);
 
+// Whether the call running at level 0 is a colon call on a table of Lib (a namespace or a class
+// binding) at slot 1: `Lib.Str:trim(s)`, `Sprite:new()`, `Json:parse(text)` pass that table
+// first, which the function would take for its first argument; the caller meant the dot call.
+bool calledOnLibTable(lua_State* L);
+
 // A table key as a field name: strings as they are, numbers as their text, booleans as "true" /
 // "false"; the null string for keys of other kinds.
 rt::String keyText(lua_State* L, int index);

@@ -46,8 +46,8 @@ rt::Ref<rt::Anon> request(const net::BaseWebServerClient& client) {
 
 // A Response function: the session's client is found anew at each call.
 template <class Act>
-rt::Ref<rt::Function> responseFunction(const rt::WeakRef<LuaSession>& owner, int arity, Act act) {
-    return api::function(arity, [owner, act](const Params& p) {
+rt::Ref<rt::Function> responseFunction(const rt::WeakRef<LuaSession>& owner, int arity, const char* signature, Act act) {
+    return api::function(arity, signature, [owner, act](const Params& p) {
         rt::Ref<LuaSession> s = owner.lock();
         if (auto* client = s ? s->webClient.as<net::BaseWebServerClient>() : nullptr) act(*client, p);
         return rt::Dynamic();
@@ -65,11 +65,13 @@ rt::Ref<rt::Anon> LuaWeb::getDeclaration(LuaSession& session) {
     auto t = api::record();
     rt::WeakRef<LuaSession> owner(&session);
     auto response = api::record();
-    response->set("redirect", responseFunction(owner, 1, [](net::BaseWebServerClient& c, const Params& p) { c.setRedirect(p.text(0)); }));
-    response->set("writeString", responseFunction(owner, 1, [](net::BaseWebServerClient& c, const Params& p) {
+    response->set("redirect", responseFunction(owner, 1, "(url: String)", [](net::BaseWebServerClient& c, const Params& p) {
+                      c.setRedirect(p.text(0));
+                  }));
+    response->set("writeString", responseFunction(owner, 1, "(text: String)", [](net::BaseWebServerClient& c, const Params& p) {
                       c.writeString(p.text(0));
                   }));
-    response->set("addHeader", responseFunction(owner, 2, [](net::BaseWebServerClient& c, const Params& p) {
+    response->set("addHeader", responseFunction(owner, 2, "(name: String, value: String)", [](net::BaseWebServerClient& c, const Params& p) {
                       // A header needs a name.
                       if (!p.text(0).isNull()) c.setHeader(p.text(0), p.text(1));
                   }));

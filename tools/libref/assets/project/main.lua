@@ -23,6 +23,35 @@ local function tableNames()
     return names
 end
 
+-- Several runs of this bundle may serve at once (the tests play it side by side): each starts
+-- on a port of its own, and moves on to the next while one is taken.
+local function startServer(host, folder)
+    local first = 20000 + (Lib.Sys.getTime() + tonumber(string.match(tostring({}), "%x+$"), 16)) % 20000
+    for port = first, first + 19 do
+        Lib.WebServer.start(host, port, folder, nil)
+        for _ = 1, 100 do
+            if Lib.WebServer.isStarted(host, port) then
+                return port
+            end
+            Lib.Sys.sleep(0.01)
+        end
+        Lib.WebServer.stop(host, port)
+    end
+    error("cannot start the page server for a page's Lib.Web", 0)
+end
+
+-- Lib.Web is empty here and set in the session of a page: a page of our own tells what it holds.
+local function pageSession()
+    local host = "127.0.0.1"
+    local port = startServer(host, "assets/project/pages")
+    local ok, answer = pcall(Lib.Sys.Net.Http._.requestUrl, "http://" .. host .. ":" .. port .. "/web.lua")
+    Lib.WebServer.stop(host, port)
+    if not ok then
+        error("cannot read a page's Lib.Web: " .. tostring(answer), 0)
+    end
+    return Lib.Sys.Json._.parse(answer)
+end
+
 local function run()
     local target = os.getenv("LIBREF_OUT")
     if target == nil or target == "" then
@@ -32,6 +61,7 @@ local function run()
     for _, name in ipairs(tableNames()) do
         tables[name] = walk.table(Lib, name)
     end
+    markdown.pageOnly["Lib.Web"] = pageSession()
     local file, message = io.open(target, "wb")
     if not file then
         error("cannot write the reference: " .. tostring(message), 0)

@@ -9,6 +9,7 @@ local markdown = {}
 -- What the page could not show well: call forms without parameters, constant forms that read
 -- nil in this session. The checks of the reference read it.
 markdown.problems = {undescribed = {}, nilConstants = {}}
+markdown.pageOnly = {}  -- table path -> what a page session saw of it (pageOnlyEntries)
 
 -- The binding path's last name, as scripts keep it in a local: Lib.Media.Display.Sprite -> Sprite.
 local function shortName(path)
@@ -253,6 +254,21 @@ local function children(out, entries)
     end
 end
 
+-- A table set only in the session of a page, as a page saw it: {request = {name = Lua type},
+-- response = {name = call form}}.
+local function pageOnlyEntries(out, path, found)
+    out[#out + 1] = "Empty in the session of a run; in the session of a page of the page server it holds the"
+    out[#out + 1] = "request, as the client sent it (texts percent-encoded), and the functions of the answer:"
+    out[#out + 1] = ""
+    for _, name in ipairs(sortedKeys(found.request)) do
+        out[#out + 1] = "- " .. code(path .. ".Request." .. name .. ": " .. found.request[name])
+    end
+    for _, name in ipairs(sortedKeys(found.response)) do
+        out[#out + 1] = "- " .. code(path .. ".Response." .. name .. found.response[name])
+    end
+    out[#out + 1] = ""
+end
+
 -- Top-level tables head level 2; namespaces below them level 3, classes and objects level 4.
 section = function(out, node, level)
     if node.kind == "object" then
@@ -263,7 +279,9 @@ section = function(out, node, level)
         binding(out, node, level == 2 and 2 or 4)
     elseif level == 2 or hasDirectEntries(node.entries) then
         heading(out, level, node.path)
-        if next(node.entries) == nil then
+        if next(node.entries) == nil and markdown.pageOnly[node.path] then
+            pageOnlyEntries(out, node.path, markdown.pageOnly[node.path])
+        elseif next(node.entries) == nil then
             out[#out + 1] = "Empty in the session of a run."
             out[#out + 1] = ""
         end
@@ -322,7 +340,8 @@ function markdown.render(tables)
         "the class object, and `TextFieldType._.INPUT` reads the same). Every constant form on this",
         "page was read back in a running session. Host iterators are objects with `hasNext()` and",
         "`next()`, not Lua iterators: `while it:hasNext() do local v = it:next() end`. Names starting",
-        "with `__` are the host's own hooks and are left out; internal members are named apart.",
+        "with `__` are the host's own hooks and are left out; internal members are named apart. A",
+        "member an object does not list fails where it is read, naming the class and the name.",
         "Classes that scripts only get from members (a sprite's `graphics`) are listed at the end.",
         "`Lib.Web.Request` and `Lib.Web.Response` are only set in the session of a page of the page",
         "server, and `Lib.Sys.VM` is missing there.",
