@@ -18,6 +18,7 @@ public:
 
     rt::Dynamic getField(const rt::String& name, bool property) const override;
     void setField(const rt::String& name, const rt::Dynamic& value, bool property) override;
+    bool hasOpenFields() const override { return true; }
     bool hasField(const rt::String& name) const override;
     bool deleteField(const rt::String& name) override { return vars_->remove(name.view()); }
     std::vector<rt::String> fieldNames() const override { return vars_->fieldNames(); }

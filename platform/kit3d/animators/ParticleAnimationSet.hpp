@@ -27,6 +27,7 @@ public:
 
     rt::Dynamic getField(const rt::String& name, bool property) const override;
     void setField(const rt::String& name, const rt::Dynamic& value, bool property) override;
+    bool hasOpenFields() const override { return true; }
     bool hasField(const rt::String& name) const override;
 };
 

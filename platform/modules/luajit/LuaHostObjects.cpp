@@ -175,8 +175,10 @@ int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
         return 1;
     }
     rt::Dynamic value = object->getField(name, true);
-    // Class objects answer nil for a static they lack, so that `Binding.new == nil` asks.
-    if (value.isNull() && lua_type(L, 2) == LUA_TSTRING && !rt::Dynamic(object).as<rt::Class>() && !object->hasField(name))
+    // Class objects answer nil for a static they lack, so that `Binding.new == nil` asks; objects
+    // of open fields (form variables) for a name not set.
+    if (value.isNull() && lua_type(L, 2) == LUA_TSTRING && !object->hasOpenFields() && !rt::Dynamic(object).as<rt::Class>() &&
+        !object->hasField(name))
         throwNoMember(object, name);
     if (auto* bound = value.as<rt::BoundMethod>(); bound && bound->self() == object) {
         bindMethod(L, bound->member());

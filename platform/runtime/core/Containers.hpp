@@ -173,6 +173,7 @@ public:
 
     Dynamic getField(const String& name, bool property) const override { return get(name); }
     void setField(const String& name, const Dynamic& value, bool property) override { set(name, value); }
+    bool hasOpenFields() const override { return true; }
     bool hasField(const String& name) const override { return has(name); }
     bool deleteField(const String& name) override { return remove(name); }
     std::vector<String> fieldNames() const override;

@@ -32,6 +32,7 @@ public:
     // Read by name, the record stands in for it: host code sees the fields the maker gives.
     Dynamic getField(const String& name, bool property) const override;
     void setField(const String& name, const Dynamic& value, bool property) override;
+    bool hasOpenFields() const override { return true; }
     bool hasField(const String& name) const override;
     bool deleteField(const String& name) override;
     std::vector<String> fieldNames() const override;

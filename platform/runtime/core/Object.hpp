@@ -76,6 +76,9 @@ public:
     virtual bool hasField(const String& name) const;
     virtual bool deleteField(const String& name);
     virtual std::vector<String> fieldNames() const;
+    // True where fields are the object's own data (records, form variables): a name it lacks is
+    // simply not set, where on other objects it is a mistake of the caller.
+    virtual bool hasOpenFields() const { return false; }
 
     detail::WeakBlock* weakBlock() const;
     bool tryRetain() const noexcept;

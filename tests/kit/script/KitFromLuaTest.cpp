@@ -83,8 +83,8 @@ TEST(KitFromLua, UrlVariablesAreDynamicFields) {
     EXPECT_EQ(t.run(R"(
         local v = make("nme.net.URLVariables", "name=a+b&n=1")
         v.extra = "x&y"
-        return v.name .. "|" .. tostring(v)
-    )"), "a b|name=a%20b&n=1&extra=x%26y");
+        return v.name .. "|" .. tostring(v) .. "|" .. tostring(v.missing)
+    )"), "a b|name=a%20b&n=1&extra=x%26y|nil");  // a variable not sent is simply not there
 }
 
 TEST(KitFromLua, ASoundLoadsPlaysAndCompletesWithLuaListeners) {
