@@ -22,6 +22,12 @@ void StopWaiter::wake() {
 HeldForBlocking::HeldForBlocking(BlockingAware* held) : held_(held), outer_(innermost) { innermost = this; }
 HeldForBlocking::~HeldForBlocking() { innermost = outer_; }
 
+bool HeldForBlocking::isHeld(const BlockingAware* object) {
+    for (const HeldForBlocking* h = innermost; h; h = h->outer_)
+        if (h->held_ == object && !h->releasedBy_) return true;
+    return false;
+}
+
 BlockingRegion::BlockingRegion() { releaseHeld(); }
 
 BlockingRegion::BlockingRegion(std::mutex& lock, std::condition_variable& condition) {

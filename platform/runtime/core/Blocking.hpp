@@ -48,6 +48,9 @@ public:
     HeldForBlocking(const HeldForBlocking&) = delete;
     HeldForBlocking& operator=(const HeldForBlocking&) = delete;
 
+    // True while the calling thread holds `object` (registered, and not let go of by a region).
+    static bool isHeld(const BlockingAware* object);
+
 private:
     friend class BlockingRegion;
     friend class StopWatch;
