@@ -3,6 +3,7 @@
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/text/ValueIterator.hpp"
+#include "runtime/text/XmlName.hpp"
 
 namespace rt {
 
@@ -53,6 +54,16 @@ void Xml::requirePrintable(Kind kind, const String& value) {
                    end + "\"");
 }
 
+void Xml::requireName(const char* what, const String& name) {
+    if (!isXmlName(name.view()))
+        throwError(String("Xml: invalid ") + what + " name \"" + name + "\"");
+}
+
+Ref<Xml> Xml::createElement(const String& name) {
+    requireName("element", name);
+    return make<Xml>(Element, name);
+}
+
 Ref<Xml> Xml::createComment(const String& text) {
     requirePrintable(Comment, text);
     return make<Xml>(Comment, text);
@@ -85,6 +96,7 @@ String Xml::get_nodeName() const {
 
 void Xml::set_nodeName(const String& name) {
     requireElement();
+    requireName("element", name);
     name_ = name;
 }
 
@@ -114,8 +126,12 @@ String Xml::get(const String& name) const {
 void Xml::set(const String& name, const String& value) {
     requireElement();
     long i = attributeIndex(name);
-    if (i >= 0) attrs_[size_t(i)].second = value;
-    else attrs_.emplace_back(name, value);
+    if (i >= 0) {
+        attrs_[size_t(i)].second = value;
+        return;
+    }
+    requireName("attribute", name);
+    attrs_.emplace_back(name, value);
 }
 
 void Xml::remove(const String& name) {
