@@ -3,7 +3,9 @@
 // own cases and prints how many failed.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "PlayerRun.hpp"
 
@@ -21,5 +23,26 @@ void expectNoneFailed(const char* fixture, long frames = 200) {
 }
 
 TEST(Lifecycle, ACallbackErrorFailsTheHostCallThatMadeIt) { expectNoneFailed("lifecycle_callback_errors"); }
+
+// Calls that once did nothing and told nobody: each now fails with its reason.
+TEST(Lifecycle, CallsThatCannotWorkSaySo) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"thread_of_a_function", "print(pcall(Lib.Sys.VM.Thread.create, function() print('ran') end))\n",
+         "false\tThread.create takes a script's path or its text, got a function"},
+        {"thread_of_a_table", "print(pcall(Lib.Sys.VM.Thread.create, {}))\n", "got a table"},
+    };
+    for (const Case& c : cases) {
+        fs::path bundle = scriptBundle(c.name, {{"Main.lua", c.script}});
+        Outcome o = playHeadless(bundle, 5);
+        fs::remove_all(bundle);
+        EXPECT_EQ(o.status, 0) << c.name << ": " << o.out;
+        EXPECT_NE(o.out.find(c.error), std::string::npos) << c.name << ": " << o.out;
+    }
+}
 
 }  // namespace
