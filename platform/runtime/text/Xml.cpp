@@ -187,12 +187,16 @@ Ref<Xml> Xml::firstElement() const {
 }
 
 // Takes the child out of its old parent. A node may not go below itself: that would make a cycle
-// that nothing could print or free.
+// that nothing could print or free. A node without children can only be this one, so the walk up
+// (as long as the tree is deep) is left for nodes that have some: building a deep chain leaf by
+// leaf stays linear.
 void Xml::adopt(const Ref<Xml>& child) {
     requireContainer();
     if (!child) throwError("Cannot add a null node");
-    for (const Xml* p = this; p; p = p->parent_)
-        if (p == child.get()) throwError("Cannot add a node to itself or below itself");
+    if (child.get() == this) throwError("Cannot add a node to itself or below itself");
+    if (!child->children_.empty())
+        for (const Xml* p = parent_; p; p = p->parent_)
+            if (p == child.get()) throwError("Cannot add a node to itself or below itself");
     if (child->parent_) child->parent_->removeChild(child);
 }
 

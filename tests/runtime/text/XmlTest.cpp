@@ -199,6 +199,18 @@ TEST(Xml, DeepNestingNeitherOverflowsNorLeaks) {
     }
     doc = nullptr;
     EXPECT_TRUE(inner.expired());
+    // The same chain built leaf by leaf, as a script does, and an ancestor still refused in it.
+    Ref<Xml> root = Xml::createElement(String("d"));
+    Ref<Xml> leaf = root;
+    for (int i = 1; i < depth; ++i) {
+        Ref<Xml> n = Xml::createElement(String("d"));
+        leaf->addChild(n);
+        leaf = n;
+    }
+    EXPECT_EQ(root->toString().length(), text.size() - 4 + 1);
+    Ref<Xml> second = root->firstChild();
+    EXPECT_THROW(leaf->addChild(second), Thrown);
+    EXPECT_EQ(second->get_parent(), root);
 }
 
 TEST(Xml, IsReachableByName) {
