@@ -1,5 +1,6 @@
 #include "lua/LuaJIT.hpp"
 
+#include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
@@ -11,8 +12,10 @@ namespace {
 const char* const kModule = "luaJIT";
 
 // What a Lua function becomes in the host: calls go back into its VM through the module; after
-// termination a call traces "Call after termination" and yields null. Equal to every other
-// stand-in of the same Lua function, through the module's reference.
+// termination a call traces "Call after termination" and yields null. A failure goes to the VM's
+// error handler, unless the calling thread is inside the VM already: then a script made the host
+// call that calls back, and the error goes on to it. Equal to every other stand-in of the same
+// Lua function, through the module's reference.
 class LuaCallback : public rt::Function {
 public:
     LuaCallback(rt::WeakRef<LuaJIT> owner, rt::Dynamic reference, std::shared_ptr<std::atomic<int>> live)
@@ -32,9 +35,12 @@ public:
             owner->reportInterrupt();
             return rt::Dynamic();
         }
+        const auto call = [&] {
+            return (*LuaJIT::lua_call_function_from_pointer)(handle, reference_, rt::makeArray({args.begin(), args.end()}));
+        };
+        if (rt::HeldForBlocking::isHeld(dynamic_cast<const rt::BlockingAware*>(handle.asObject()))) return call();
         try {
-            rt::Dynamic result =
-                (*LuaJIT::lua_call_function_from_pointer)(handle, reference_, rt::makeArray({args.begin(), args.end()}));
+            rt::Dynamic result = call();
             if (owner->interrupted()) owner->reportInterrupt();
             return result;
         } catch (...) {

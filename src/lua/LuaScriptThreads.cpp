@@ -5,6 +5,7 @@
 #include "lua/LuaJIT.hpp"
 #include "lua/LuaManager.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/ScriptConversion.hpp"
 #include "runtime/core/Trace.hpp"
 
 namespace kestrin::lua {
@@ -46,6 +47,9 @@ rt::Ref<rt::Array> LuaManager::runningThreadSessions() {
 
 rt::Ref<rt::Thread> LuaManager::startScriptThread(const rt::Ref<LuaSession>& parent, const rt::Dynamic& source) {
     if (source.isNull()) rt::throwError(rt::String("Nil path or script"));
+    // Anything else would read as no text and start a thread that runs nothing.
+    if (!source.isString())
+        rt::throwError(rt::String("Thread.create takes a script's path or its text, got ") + rt::describeGiven(source));
     const rt::String text = source.asString();
     const bool isPath = namesProjectFile(text);
     if (!isPath && namesFileWithoutSlash(text))

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "player/PlayerProcess.hpp"
 #include "player/PlayerRun.hpp"
@@ -133,15 +135,17 @@ TEST(RunEnd, APageCutShortByTheEndOfTheRunAnswers503) {
     EXPECT_EQ(e.status, 7);
 }
 
-// The first signal stops the VMs where they run: the loop ends with "Lua VM stopped", the run
-// ends with its teardown, and the status tells which signal it was.
+// The first signal stops the VMs where they run: the loop (or the wait for a connection) ends
+// with "Lua VM stopped", the run ends with its teardown, and the status tells which signal it was.
 TEST(RunEnd, FirstSignalEndsARunawayScript) {
     if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
-    for (const char* bundle : {"loop_at_top", "loop_in_frame"})
+    const std::pair<const char*, std::string> scripts[] = {
+        {"loop_at_top", "looping"}, {"loop_in_frame", "looping"}, {"accept_at_top", "waiting"}};
+    for (const auto& [bundle, line] : scripts)
         for (int signal : {SIGTERM, SIGINT}) {
             Played played{{}, freshCopy(bundle)};
             PlayerProcess player(player_test::kPlayer, played.bundle, headless(false));
-            ASSERT_TRUE(player.waitForOutput("looping", 20)) << bundle;
+            ASSERT_TRUE(player.waitForOutput(line, 20)) << bundle;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well inside the loop
             player.signal(signal);
             const double sent = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -150,7 +154,7 @@ TEST(RunEnd, FirstSignalEndsARunawayScript) {
             EXPECT_FALSE(e.killedAtLimit) << bundle << " " << signal;
             EXPECT_EQ(e.status, 128 + signal) << bundle;
             EXPECT_LT(ended - sent, 5.0) << bundle;
-            EXPECT_EQ(e.out, "[print @/Main.lua]:1: looping\nLua VM stopped\n") << bundle;
+            EXPECT_EQ(e.out, "[print @/Main.lua]:1: " + line + "\nLua VM stopped\n") << bundle;
         }
 }
 

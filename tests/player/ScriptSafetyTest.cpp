@@ -48,7 +48,7 @@ TEST(ScriptSafety, AttemptsOnTheBridgeFailWithTheirErrors) {
         {"recursion_through_event_listeners",
          {{"Main.lua", "local E = Lib.Media.Events.Event\nlocal s = Lib.Media.Display.Sprite.new()\n"
                        "s:addEventListener('deep', function() s:dispatchEvent(E.new('deep')) end)\n"
-                       "s:dispatchEvent(E.new('deep'))\nprint('alive')\n"}},
+                       "print(pcall(s.dispatchEvent, s, E.new('deep')))\nprint('alive')\n"}},
          "C stack overflow"},
         {"malformed_bytecode",
          {{"Main.lua", "local code = string.dump(function(a, b) return a + b end)\n"

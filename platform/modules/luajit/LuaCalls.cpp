@@ -221,7 +221,7 @@ rt::Dynamic callReference(LuaVm& vm, const LuaFunctionRef& function, rt::Args ar
     ReferenceCallJob job;
     job.args = args;
     job.ref = function.ref();
-    return vm.protectedRun(callReferenceBody, &job) ? job.result : rt::Dynamic();
+    return vm.protectedRun(callReferenceBody, &job, LuaVm::Failure::toCaller) ? job.result : rt::Dynamic();
 }
 
 }  // namespace luajit

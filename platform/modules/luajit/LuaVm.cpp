@@ -122,6 +122,8 @@ void LuaVm::rememberHostError(const rt::Dynamic& value, const rt::String& messag
 void LuaVm::noteTraceback(const rt::String& message, const rt::String& traceback) {
     Runner* runner = currentRunner();
     if (!runner) return;
+    // An error that came out of a nested call keeps the frames of its first raise, the deeper.
+    if (runner->tracebackMessage == message && !runner->traceback.isNull()) return;
     runner->traceback = traceback;
     runner->tracebackMessage = message;
 }
@@ -322,13 +324,13 @@ LuaVm::Entry::~Entry() {
     vm_->leave(*runner_);
 }
 
-bool LuaVm::protectedRun(lua_CFunction body, void* job) {
+bool LuaVm::protectedRun(lua_CFunction body, void* job, Failure failure) {
     std::optional<Entry> entry(std::in_place, *this);
     if (lua_cpcall(entry->state(), body, job) == 0) return true;
-    return handleFailure(entry);
+    return handleFailure(entry, failure);
 }
 
-bool LuaVm::handleFailure(std::optional<Entry>& entry) {
+bool LuaVm::handleFailure(std::optional<Entry>& entry, Failure failure) {
     if (stopped()) return false;
     lua_State* L = entry->state();
     const rt::String message = errorMessage(L, -1);
@@ -338,6 +340,10 @@ bool LuaVm::handleFailure(std::optional<Entry>& entry) {
     rt::Dynamic hostError = std::move(runner.hostError);
     runner.hostErrorPending = false;
     if (fromHost) rt::throwValue(hostError);
+    // A callback of a host call that this VM's own script made: the error goes on to that
+    // script, where a pcall can take it, as a host error of the call it made. The traceback
+    // stays noted for the raise out there.
+    if (failure == Failure::toCaller && runner.entries > 1) rt::throwValue(rt::Dynamic(message));
     rt::String traceback;
     if (runner.tracebackMessage == message) traceback = runner.traceback;
     runner.traceback = runner.tracebackMessage = rt::String();

@@ -86,12 +86,16 @@ public:
         int base_ = 0;
     };
 
+    // Where a Lua error of a protected run goes: to the error handler, or, for a callback, to
+    // the script of this VM that the thread is inside (it made the host call that calls back).
+    enum class Failure { toHandler, toCaller };
+
     // Runs `body` (a C function getting `job` as its one light userdata argument) under a
     // protected call inside an entry. A failure that started as a host error is rethrown as that
     // value; any other Lua error goes to the error handler, called once the entry is over with
-    // no VM lock held (the result is then null), or is thrown as its message when there is none.
-    // After a stop, a failure just yields null.
-    bool protectedRun(lua_CFunction body, void* job);
+    // no VM lock held (the result is then null), or is thrown as its message when there is none
+    // or `failure` sends it to the caller inside the VM. After a stop, a failure yields null.
+    bool protectedRun(lua_CFunction body, void* job, Failure failure = Failure::toHandler);
 
 private:
     // The Lua thread one OS thread runs on inside this VM: the main state, or a coroutine of it
@@ -108,7 +112,7 @@ private:
         rt::String traceback, tracebackMessage;
     };
 
-    bool handleFailure(std::optional<Entry>& entry);
+    bool handleFailure(std::optional<Entry>& entry, Failure failure);
     Runner& enter();
     void leave(Runner& runner);
     void takeLock();

@@ -1,5 +1,8 @@
 #include "runtime/core/Blocking.hpp"
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <thread>
 
 #include "runtime/core/Error.hpp"
@@ -14,19 +17,36 @@ thread_local HeldForBlocking* innermost = nullptr;
 
 void StopWaiter::wake() {
     stopped_.store(true, std::memory_order_release);
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+        return;
+    }
     // Taking the lock orders the flag before the waiter's next look at its condition.
-    { std::lock_guard<std::mutex> g(lock_); }
-    condition_.notify_all();
+    { std::lock_guard<std::mutex> g(*lock_); }
+    condition_->notify_all();
 }
 
 HeldForBlocking::HeldForBlocking(BlockingAware* held) : held_(held), outer_(innermost) { innermost = this; }
 HeldForBlocking::~HeldForBlocking() { innermost = outer_; }
+
+bool HeldForBlocking::isHeld(const BlockingAware* object) {
+    for (const HeldForBlocking* h = innermost; h; h = h->outer_)
+        if (h->held_ == object && !h->releasedBy_) return true;
+    return false;
+}
 
 BlockingRegion::BlockingRegion() { releaseHeld(); }
 
 BlockingRegion::BlockingRegion(std::mutex& lock, std::condition_variable& condition) {
     releaseHeld();
     waiter_.emplace(lock, condition);
+    for (int i = 0; i < count_; ++i) held_[i]->addStopWaiter(*waiter_);
+}
+
+BlockingRegion::BlockingRegion(int wakeFd) {
+    releaseHeld();
+    waiter_.emplace(wakeFd);
     for (int i = 0; i < count_; ++i) held_[i]->addStopWaiter(*waiter_);
 }
 

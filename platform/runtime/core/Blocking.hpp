@@ -26,17 +26,20 @@ public:
     virtual void removeStopWaiter(StopWaiter& waiter) = 0;
 };
 
-// The wake-up of one blocked wait: its lock and its condition.
+// The wake-up of one blocked wait: its lock and its condition, or a descriptor that a wait in
+// poll() watches (an eventfd, which the wake makes readable).
 class StopWaiter {
 public:
-    StopWaiter(std::mutex& lock, std::condition_variable& condition) : lock_(lock), condition_(condition) {}
-    // Safe from any thread; the wait sees `stopped()` under its own lock.
+    StopWaiter(std::mutex& lock, std::condition_variable& condition) : lock_(&lock), condition_(&condition) {}
+    explicit StopWaiter(int wakeFd) : wakeFd_(wakeFd) {}
+    // Safe from any thread; the wait sees `stopped()` under its own lock, or after its poll.
     void wake();
     bool stopped() const { return stopped_.load(std::memory_order_acquire); }
 
 private:
-    std::mutex& lock_;
-    std::condition_variable& condition_;
+    std::mutex* lock_ = nullptr;
+    std::condition_variable* condition_ = nullptr;
+    int wakeFd_ = -1;
     std::atomic<bool> stopped_{false};
 };
 
@@ -47,6 +50,9 @@ public:
     ~HeldForBlocking();
     HeldForBlocking(const HeldForBlocking&) = delete;
     HeldForBlocking& operator=(const HeldForBlocking&) = delete;
+
+    // True while the calling thread holds `object` (registered, and not let go of by a region).
+    static bool isHeld(const BlockingAware* object);
 
 private:
     friend class BlockingRegion;
@@ -65,6 +71,9 @@ public:
     // checks `stopped()` in its condition and then calls `throwIfStopped()`. Make the region
     // before taking `lock`.
     BlockingRegion(std::mutex& lock, std::condition_variable& condition);
+    // For a wait in poll() that watches the eventfd `wakeFd`: a stop of a released VM makes it
+    // readable; the wait then calls `throwIfStopped()`.
+    explicit BlockingRegion(int wakeFd);
     // For waiting on `next`: the region's end takes it too (once), with the others.
     explicit BlockingRegion(BlockingAware& next);
     ~BlockingRegion();

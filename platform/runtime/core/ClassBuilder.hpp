@@ -22,6 +22,7 @@
 // reflection converts the arguments and calls the member with no further indirection.
 // Include this header only in the files that register classes.
 #include <array>
+#include <atomic>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -75,6 +76,17 @@ inline const DefaultArgs* keepDefaults(DefaultArgs d, size_t arity) {
     if (d.trailing.size() > arity) throw Thrown(String("More defaults than parameters"));
     return new DefaultArgs(std::move(d));
 }
+
+// The value type of a static variable: an atomic one (read from several threads) holds a plain
+// value in its place.
+template <class V>
+struct StaticValue {
+    using type = V;
+};
+template <class V>
+struct StaticValue<std::atomic<V>> {
+    using type = V;
+};
 
 template <class F>
 struct FnTraits;
@@ -366,11 +378,11 @@ public:
     // A static variable, read and written in place.
     template <auto P>
     Self staticVar(const char* name, bool writable = true) {
-        using V = std::remove_pointer_t<decltype(P)>;
+        using V = typename detail::StaticValue<std::remove_pointer_t<decltype(P)>>::type;
         Member m = base(name, Member::Kind::Field);
         m.isStatic = true;
         m.signature.types = &detail::memberTypes<V>;
-        m.get = [](const Member&, Object*) -> Dynamic { return toDynamic(*P); };
+        m.get = [](const Member&, Object*) -> Dynamic { return toDynamic(V(*P)); };
         if (writable) m.set = [](const Member& mm, Object*, const Dynamic& v) { *P = detail::written<V>(mm, v); };
         c_->addMember(std::move(m));
         return *this;

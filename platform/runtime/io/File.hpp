@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and writes and the opening of file streams ("sys.io.File"). A file that cannot
 // be opened, read or written is a thrown text naming the path and the system's reason.
+#include <atomic>
+
 #include "runtime/io/FileStream.hpp"
 
 namespace rt {
@@ -22,8 +24,12 @@ public:
 
     // The most bytes one read gathers: a whole-file read, or readAll, readLine, readUntil or read
     // on a file stream. A device or pipe has no end to stop at. Zero or negative turns it off.
-    static inline int maxReadBytes = 1 << 30;
-    static size_t readLimit() { return maxReadBytes > 0 ? size_t(maxReadBytes) : SIZE_MAX; }
+    // Script threads read and set it at once.
+    static inline std::atomic<int> maxReadBytes{1 << 30};
+    static size_t readLimit() {
+        const int limit = maxReadBytes.load(std::memory_order_relaxed);
+        return limit > 0 ? size_t(limit) : SIZE_MAX;
+    }
 };
 
 }  // namespace rt

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "runtime/core/Blocking.hpp"
 
@@ -117,6 +118,14 @@ int SocketDescriptor::wakeFdLocked() {
     return wakeFd_;
 }
 
+void SocketDescriptor::takeStopWake(int wakeFd) {
+    // The descriptor is shared with the close's wake-up, which must stay seen.
+    std::lock_guard<std::mutex> g(lock_);
+    if (closing_) return;
+    uint64_t count;
+    [[maybe_unused]] ssize_t n = ::read(wakeFd, &count, sizeof count);
+}
+
 SocketDescriptor::Wait SocketDescriptor::wait(const Use& held, short events, int timeoutMs) {
     int wakeFd;
     {
@@ -136,15 +145,22 @@ SocketDescriptor::Wait SocketDescriptor::wait(const Use& held, short events, int
         }
         int n;
         {
-            BlockingRegion region;
+            std::optional<BlockingRegion> region;
+            if (wakeFd >= 0) region.emplace(wakeFd);  // the stop of a VM let go of ends the wait
+            else region.emplace();
             n = ::poll(fds, wakeFd >= 0 ? 2 : 1, remaining);
+            if (region->stopped()) {
+                takeStopWake(wakeFd);
+                region->throwIfStopped();
+            }
         }
         if (n < 0 && errno == EINTR) continue;
-        if (fds[1].revents) return Wait::Closed;
         {
             std::lock_guard<std::mutex> g(lock_);
             if (closing_) return Wait::Closed;
         }
+        // Not closed: the wake-up of another thread's wait on this socket, stopped with its VM.
+        if (n > 0 && fds[1].revents && !fds[0].revents) continue;
         if (n > 0) return Wait::Ready;
         if (n == 0) return Wait::TimedOut;
         return Wait::Ready;  // a poll error: let the next system call report it

@@ -65,6 +65,8 @@ private:
     void releaseUse();
     void closeNowLocked();
     int wakeFdLocked();
+    // Reads away the wake-up that a stop wrote, unless a close wrote it too.
+    void takeStopWake(int wakeFd);
 
     std::mutex lock_;
     int fd_ = -1;

@@ -3,6 +3,7 @@
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/text/ValueIterator.hpp"
+#include "runtime/text/XmlName.hpp"
 
 namespace rt {
 
@@ -53,6 +54,16 @@ void Xml::requirePrintable(Kind kind, const String& value) {
                    end + "\"");
 }
 
+void Xml::requireName(const char* what, const String& name) {
+    if (!isXmlName(name.view()))
+        throwError(String("Xml: invalid ") + what + " name \"" + name + "\"");
+}
+
+Ref<Xml> Xml::createElement(const String& name) {
+    requireName("element", name);
+    return make<Xml>(Element, name);
+}
+
 Ref<Xml> Xml::createComment(const String& text) {
     requirePrintable(Comment, text);
     return make<Xml>(Comment, text);
@@ -85,6 +96,7 @@ String Xml::get_nodeName() const {
 
 void Xml::set_nodeName(const String& name) {
     requireElement();
+    requireName("element", name);
     name_ = name;
 }
 
@@ -114,8 +126,12 @@ String Xml::get(const String& name) const {
 void Xml::set(const String& name, const String& value) {
     requireElement();
     long i = attributeIndex(name);
-    if (i >= 0) attrs_[size_t(i)].second = value;
-    else attrs_.emplace_back(name, value);
+    if (i >= 0) {
+        attrs_[size_t(i)].second = value;
+        return;
+    }
+    requireName("attribute", name);
+    attrs_.emplace_back(name, value);
 }
 
 void Xml::remove(const String& name) {
@@ -171,12 +187,16 @@ Ref<Xml> Xml::firstElement() const {
 }
 
 // Takes the child out of its old parent. A node may not go below itself: that would make a cycle
-// that nothing could print or free.
+// that nothing could print or free. A node without children can only be this one, so the walk up
+// (as long as the tree is deep) is left for nodes that have some: building a deep chain leaf by
+// leaf stays linear.
 void Xml::adopt(const Ref<Xml>& child) {
     requireContainer();
     if (!child) throwError("Cannot add a null node");
-    for (const Xml* p = this; p; p = p->parent_)
-        if (p == child.get()) throwError("Cannot add a node to itself or below itself");
+    if (child.get() == this) throwError("Cannot add a node to itself or below itself");
+    if (!child->children_.empty())
+        for (const Xml* p = parent_; p; p = p->parent_)
+            if (p == child.get()) throwError("Cannot add a node to itself or below itself");
     if (child->parent_) child->parent_->removeChild(child);
 }
 

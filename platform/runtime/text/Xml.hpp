@@ -31,7 +31,9 @@ public:
     // thrown as text naming the line and column.
     static Ref<Xml> parse(const String& text);
 
-    static Ref<Xml> createElement(const String& name) { return make<Xml>(Element, name); }
+    // Element and attribute names are checked as the parser reads them: printed, anything else
+    // would read back as other markup.
+    static Ref<Xml> createElement(const String& name);
     static Ref<Xml> createPCData(const String& text) { return make<Xml>(PCData, text); }
     static Ref<Xml> createCData(const String& text) { return make<Xml>(CData, text); }
     // A comment cannot hold "-->", nor a processing instruction "?>": printed, the text would end
@@ -75,6 +77,7 @@ public:
 
 private:
     void requireElement() const;
+    static void requireName(const char* what, const String& name);
     // Throws when `value` holds what would end this kind of node in its printed form.
     static void requirePrintable(Kind kind, const String& value);
     void requireContainer() const;

@@ -7,17 +7,12 @@
 #include "runtime/core/Error.hpp"
 #include "runtime/text/Utf8Codec.hpp"
 #include "runtime/text/Xml.hpp"
+#include "runtime/text/XmlName.hpp"
 
 namespace rt {
 
 namespace {
 
-bool isNameStart(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
-}
-bool isNameChar(unsigned char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Reads the character reference between "&#" and ";"; false when it names no character.
@@ -181,9 +176,9 @@ private:
 
     std::string_view readName() {
         size_t start = p_;
-        if (p_ < s_.size() && isNameStart(static_cast<unsigned char>(s_[p_]))) {
+        if (p_ < s_.size() && isXmlNameStart(static_cast<unsigned char>(s_[p_]))) {
             ++p_;
-            while (p_ < s_.size() && isNameChar(static_cast<unsigned char>(s_[p_]))) ++p_;
+            while (p_ < s_.size() && isXmlNameChar(static_cast<unsigned char>(s_[p_]))) ++p_;
         }
         return s_.substr(start, p_ - start);
     }

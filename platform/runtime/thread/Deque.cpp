@@ -46,6 +46,12 @@ size_t Deque::size() const {
     return items_.size();
 }
 
+void Deque::clear() {
+    std::deque<Dynamic> dropped;
+    std::lock_guard<std::mutex> g(lock_);
+    dropped.swap(items_);
+}
+
 RT_REGISTER(Deque, "sys.thread.Deque", [](ClassBuilder<Deque>& b) {
     b.constructor<>()
         .method<&Deque::add>("add(v)")

@@ -16,6 +16,8 @@ public:
     // The front value; with `block` it waits for one, otherwise an empty queue gives null.
     Dynamic pop(bool block);
     size_t size() const;
+    // Drops every value; they go once the lock is let go of.
+    void clear();
 
 private:
     Dynamic takeFront();  // with the lock held, on a non-empty queue

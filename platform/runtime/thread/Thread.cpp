@@ -36,6 +36,8 @@ Ref<Thread> Thread::start(std::function<void()> body) {
                 traceCurrentFailure();  // ends this thread only, never the process
             }
             body = nullptr;  // what the body holds goes while the thread still is itself
+            thread->ended_.store(true, std::memory_order_release);
+            thread->messages_->clear();
             currentSlot() = nullptr;
         }).detach();
     } catch (const std::system_error& e) {

@@ -5,6 +5,7 @@
 
 #include "kit/display/Shape.hpp"
 #include "kit/utils/PollTimer.hpp"
+#include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/thread/MainThread.hpp"
@@ -33,7 +34,9 @@ bool SVG::awaitImages(double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!*complete_ && std::chrono::steady_clock::now() < until) {
         // Loads read on other threads post their results, and network loads hand theirs over
-        // in the poll step; wait a little when nothing is there.
+        // in the poll step; wait a little when nothing is there. The calling script's VM is let
+        // go of meanwhile, so what the jobs and timers call back runs as from the main loop.
+        rt::BlockingRegion outside;
         nme::PollTimer::runDue();
         if (rt::MainThread::runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -152,14 +152,21 @@ TEST(Xml, CreatedNodesPrintEscaped) {
     EXPECT_EQ(back->children()[2]->get_nodeValue(), String(">y"));
 }
 
-// What would end a comment or a processing instruction early cannot go into one: printed, it
-// would read back as other nodes.
+// What would end a comment or a processing instruction early cannot go into one, nor markup into
+// a name: printed, it would read back as other nodes.
 TEST(Xml, RefusesTextThatWouldEndItsNodeEarly) {
     auto text = [](const char* s) { return String(s); };
     const std::vector<std::pair<std::function<void()>, std::string>> cases = {
         {[&] { Xml::createComment(text("a--><evil/><!--b")); }, "Xml: a comment cannot hold \"-->\""},
         {[&] { Xml::createProcessingInstruction(text("x?><evil/>")); }, "processing instruction cannot hold \"?>\""},
         {[&] { Xml::createComment(text("ok"))->set_nodeValue(text("-->")); }, "comment cannot hold"},
+        {[&] { Xml::createElement(text("a b")); }, "Xml: invalid element name \"a b\""},
+        {[&] { Xml::createElement(text("a><evil/")); }, "invalid element name"},
+        {[&] { Xml::createElement(text("")); }, "invalid element name"},
+        {[&] { Xml::createElement(text("1a")); }, "invalid element name"},
+        {[&] { Xml::createElement(text("a"))->set_nodeName(text("a\"")); }, "invalid element name"},
+        {[&] { Xml::createElement(text("a"))->set(text("x=\"1\" y"), text("2")); }, "Xml: invalid attribute name"},
+        {[&] { Xml::createElement(text("a"))->set(text("x/>"), text("2")); }, "invalid attribute name"},
     };
     for (const auto& [fn, expected] : cases) {
         std::string thrown = "no error";
@@ -171,6 +178,10 @@ TEST(Xml, RefusesTextThatWouldEndItsNodeEarly) {
         EXPECT_NE(thrown.find(expected), std::string::npos) << thrown;
     }
     EXPECT_EQ(Xml::createComment(text("a -- b ->"))->toString(), text("<!--a -- b ->-->"));
+    auto named = Xml::createElement(text("svg:g-1.x"));
+    named->set(text("xlink:href"), text("#a"));
+    named->set(text("_\xc3\xa9"), text("1"));
+    EXPECT_EQ(named->toString(), text("<svg:g-1.x xlink:href=\"#a\" _\xc3\xa9=\"1\"/>"));
 }
 
 TEST(Xml, DeepNestingNeitherOverflowsNorLeaks) {
@@ -188,6 +199,18 @@ TEST(Xml, DeepNestingNeitherOverflowsNorLeaks) {
     }
     doc = nullptr;
     EXPECT_TRUE(inner.expired());
+    // The same chain built leaf by leaf, as a script does, and an ancestor still refused in it.
+    Ref<Xml> root = Xml::createElement(String("d"));
+    Ref<Xml> leaf = root;
+    for (int i = 1; i < depth; ++i) {
+        Ref<Xml> n = Xml::createElement(String("d"));
+        leaf->addChild(n);
+        leaf = n;
+    }
+    EXPECT_EQ(root->toString().length(), text.size() - 4 + 1);
+    Ref<Xml> second = root->firstChild();
+    EXPECT_THROW(leaf->addChild(second), Thrown);
+    EXPECT_EQ(second->get_parent(), root);
 }
 
 TEST(Xml, IsReachableByName) {

@@ -10,6 +10,7 @@
 
 #include "support/ThrownText.hpp"
 #include "runtime/core/Blocking.hpp"
+#include "runtime/net/Socket.hpp"
 #include "runtime/thread/Deque.hpp"
 #include "runtime/thread/Lock.hpp"
 #include "runtime/thread/Mutex.hpp"
@@ -103,6 +104,14 @@ struct Waits {
         auto l = make<Lock>();
         Ref<Thread> self = Thread::current();
         auto none = [] {};
+        // A listening socket, and a connected pair whose far end writes nothing.
+        auto listener = make<Socket>();
+        listener->bind(Dynamic("127.0.0.1"), 0);
+        listener->listen(4);
+        const int port = listener->host()->get("port").asInt();
+        auto near = make<Socket>();
+        near->connect(Dynamic("127.0.0.1"), port);
+        auto far = listener->accept();
         cases = {
             {"Deque.pop(true)", none, [q] { q->pop(true); }, [q] { q->add(1); }, none},
             {"Thread.readMessage(true)", none, [] { Thread::readMessage(true); }, [self] { self->sendMessage(1); }, none},
@@ -110,6 +119,9 @@ struct Waits {
              [m] { m->release(); }},
             {"Lock.wait", none, [l] { l->wait(Dynamic()); }, [l] { l->release(); }, none},
             {"sleep", none, [sleepSeconds] { rt::sleep(sleepSeconds); }, none, none},
+            {"Socket.accept", none, [listener] { listener->accept(); },
+             [port] { make<Socket>()->connect(Dynamic("127.0.0.1"), port); }, none},
+            {"Socket read", none, [near] { near->input->readByte(); }, [far] { far->write(String("x")); }, none},
         };
     }
     std::vector<BlockingCase> cases;

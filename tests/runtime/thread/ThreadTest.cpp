@@ -88,3 +88,40 @@ TEST(Thread, IsReachableByName) {
     const Dynamic noBlock[] = {false};
     EXPECT_EQ(rt::callMethod(Dynamic(c), String("readMessage"), Args(noBlock)), Dynamic("hello"));
 }
+
+namespace {
+
+// Tells when it goes.
+class GoneSignal : public Object {
+public:
+    GoneSignal(std::mutex& lock, std::condition_variable& changed, bool& gone) : lock_(lock), changed_(changed), gone_(gone) {}
+    ~GoneSignal() override {
+        std::lock_guard<std::mutex> g(lock_);
+        gone_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex& lock_;
+    std::condition_variable& changed_;
+    bool& gone_;
+};
+
+}  // namespace
+
+// Nobody reads the queue of a thread that has ended: what waits there goes with the end, and
+// what is sent later is dropped, so a sender that goes on piles nothing up.
+TEST(Thread, AnEndedThreadKeepsNoMessages) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool gone = false;
+    Ref<Thread> worker = Thread::start([] { Thread::readMessage(true); });
+    worker->sendMessage(Dynamic(1));
+    worker->sendMessage(Dynamic(make<GoneSignal>(lock, changed, gone)));
+    {
+        std::unique_lock<std::mutex> g(lock);
+        ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(10), [&] { return gone; })) << "the waiting message stayed";
+    }
+    for (int i = 0; i < 100; ++i) worker->sendMessage(Dynamic(i));
+    EXPECT_EQ(worker->messages().size(), 0u);
+}
