@@ -1,5 +1,7 @@
-// The style cascade: the style attribute, presentation attributes, then the parent's styles.
+// The style cascade: the style attribute, the style sheet, presentation attributes, then the
+// parent's styles.
 #include <algorithm>
+#include <set>
 
 #include "svg/PatternMatch.hpp"
 #include "svg/AttributeReader.hpp"
@@ -25,6 +27,16 @@ AttributeReader::StyleMap AttributeReader::getStyles(const rt::Xml& node, const 
             if (matchesWithinLimits(*styleValue, piece.rawString()))
                 // "fill : red" names fill, as "fill:red" does.
                 styles->set(trimmed(styleValue->matched(1)), rt::Dynamic(trimmed(styleValue->matched(2))));
+    }
+    if (!mSheet.empty()) {
+        // The sheet fills what the attribute leaves; its important declarations win over it.
+        std::set<std::string> own;
+        for (const auto& [key, value] : styles->raw()) own.insert(key.str());
+        const std::vector<const StyleSheet::Declaration*> declarations = mSheet.matching(node);
+        for (bool important : {false, true})
+            for (const StyleSheet::Declaration* d : declarations)
+                if (d->important == important && (important || !own.contains(d->name)))
+                    styles->set(rt::String(d->name), rt::Dynamic(rt::String(d->value)));
     }
     for (const auto* list : {&read, &local})
         for (const rt::String& name : *list)

@@ -43,6 +43,7 @@ void PathBase::load() {
     stroke_colour = reader.getStrokeStyle("stroke", s, std::nullopt);
     FillType strokePaint = reader.getFillStyle("stroke", s, FillType::none());
     stroke_pattern = strokePaint.kind == FillType::BitmapFill ? strokePaint.pattern : nullptr;
+    stroke_gradient = strokePaint.kind == FillType::FillGrad ? strokePaint.gradient : nullptr;
     stroke_width = reader.getFloatStyle("stroke-width", s, 1);
     stroke_caps = convertStyle(reader, "stroke-linecap", s,
                                {{"round", gfx::caps::ROUND}, {"square", gfx::caps::SQUARE}, {"butt", gfx::caps::NONE}});

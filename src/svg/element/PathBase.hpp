@@ -28,6 +28,8 @@ public:
     double stroke_alpha = 1;
     std::optional<int> stroke_colour;
     rt::Ref<gfx::BitmapFill> stroke_pattern;  // a stroke of url(#pattern); wins over the colour
+    rt::Ref<gfx::Gradient> stroke_gradient;   // a stroke of url(#gradient); the colour stands in
+                                              // where the gradient cannot be placed
     double stroke_width = 1;
     int stroke_caps = gfx::kNoValue;   // a gfx::caps index; kNoValue when the style names none
     int joint_style = gfx::kNoValue;   // a gfx::joint index
@@ -37,6 +39,7 @@ public:
     double stroke_dashoffset = 0;
 
     void load() override;
+    bool hasStrokePaint() const { return stroke_colour || stroke_pattern || stroke_gradient; }
 
     bool hasOutline() const { return segmentsMade_ ? !segments_.empty() : textSteps_ > 0 || !steps_.empty(); }
     // Draws the outline, or its first `count` steps.

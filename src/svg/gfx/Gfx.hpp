@@ -31,6 +31,8 @@ public:
     virtual void lineStyle(const LineStyle& style) {}
     // A stroke painted with a bitmap; targets that record only colours draw no stroke.
     virtual void lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) {}
+    // A stroke painted with a gradient; targets that record only colours draw no stroke.
+    virtual void lineGradientStyle(const LineStyle& style, const Gradient& gradient) {}
     virtual void endLineStyle() {}
     // Dashes of the line style just set, in target units: on and off lengths in turn.
     virtual void lineDash(const std::vector<double>& dashes, double offset) {}

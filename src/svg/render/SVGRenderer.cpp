@@ -445,7 +445,10 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
         const FillType& fill = path.fill;
         switch (fill.kind) {
             case FillType::FillGrad:
-                if (fill.gradient) beginGradientFill(target, *fill.gradient, path, m);
+                if (auto paint = fill.gradient ? placeGradient(*fill.gradient, path, m, path.fill_alpha * alpha) : std::nullopt) {
+                    if (paint->gradient) target.beginGradientFill(*paint->gradient);
+                    else target.beginFill(paint->color, paint->alpha);
+                }
                 break;
             case FillType::FillSolid: target.beginFill(fill.color, path.fill_alpha * alpha); break;
             case FillType::BitmapFill:
@@ -455,17 +458,26 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
             case FillType::FillNone: break;
         }
         if (path.fill.kind != FillType::FillNone) target.fillRule(path.fill_rule == "evenodd");
-        if (path.stroke_pattern || path.stroke_colour) {
+        if (path.hasStrokePaint()) {
             gfx::LineStyle style;
             style.thickness = strokeThickness(path.stroke_width, m);
             // Unset caps and joins are butt and miter.
             style.capsStyle = path.stroke_caps == gfx::kNoValue ? gfx::caps::NONE : path.stroke_caps;
             style.jointStyle = path.joint_style == gfx::kNoValue ? gfx::joint::MITER : path.joint_style;
             style.miterLimit = path.miter_limit;
+            std::optional<GradientPaint> gradient;
+            if (path.stroke_gradient && style.thickness > 0)
+                gradient = placeGradient(*path.stroke_gradient, path, m, path.stroke_alpha * alpha);
             if (path.stroke_pattern) {
                 if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, path.stroke_alpha * alpha))
                     target.lineBitmapStyle(style, *path.stroke_pattern);
-            } else {
+            } else if (gradient && gradient->gradient) {
+                target.lineGradientStyle(style, *gradient->gradient);
+            } else if (gradient) {
+                style.alpha = gradient->alpha;
+                style.color = gradient->color;
+                target.lineStyle(style);
+            } else if (path.stroke_colour) {
                 style.alpha = style.thickness > 0 ? path.stroke_alpha * alpha : 0;
                 style.color = *path.stroke_colour;
                 target.lineStyle(style);
@@ -491,37 +503,30 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     if (scriptWalk()) iterateEvents(target, path);
 }
 
-void SVGRenderer::beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, PathBase& path, const Affine& m) {
-    double opacity = path.fill_alpha * drawnAlpha(path.alpha);
+std::optional<SVGRenderer::GradientPaint> SVGRenderer::placeGradient(gfx::Gradient& gradient, PathBase& path,
+                                                                       const Affine& m, double opacity) {
     auto* grad = dynamic_cast<element::Grad*>(&gradient);
-    if (!grad) {
-        target.beginGradientFill(gradient);
-        return;
-    }
+    // A gradient that is no element's (read from the byte stream) is placed and faded already.
+    if (!grad) return GradientPaint{rt::Ref<gfx::Gradient>(&gradient)};
     // No stops paint nothing, as "none" would.
-    if (grad->colors.empty()) return;
-    if (int stop = grad->singleStop(); stop >= 0) {
-        target.beginFill(grad->colors[size_t(stop)], grad->alphas[size_t(stop)] * opacity);
-        return;
-    }
+    if (grad->colors.empty()) return std::nullopt;
+    if (int stop = grad->singleStop(); stop >= 0)
+        return GradientPaint{nullptr, grad->colors[size_t(stop)], grad->alphas[size_t(stop)] * opacity};
     std::optional<nme::geom::Box> bounds = render::shapeBounds(path);
-    if (!bounds || !grad->updateMatrix(m, *bounds)) return;
-    if (opacity == 1) {
-        target.beginGradientFill(*grad);
-        return;
-    }
+    if (!bounds || !grad->updateMatrix(m, *bounds)) return std::nullopt;
+    if (opacity == 1) return GradientPaint{rt::Ref<gfx::Gradient>(grad)};
     // The gradient is shared between shapes: the faded stops go to a copy.
     auto faded = rt::make<gfx::Gradient>();
-    faded->type = grad->type;
-    faded->colors = grad->colors;
-    faded->alphas = grad->alphas;
-    faded->ratios = grad->ratios;
-    faded->matrix = grad->matrix;
-    faded->spread = grad->spread;
-    faded->interp = grad->interp;
-    faded->focus = grad->focus;
+    faded->type = gradient.type;
+    faded->colors = gradient.colors;
+    faded->alphas = gradient.alphas;
+    faded->ratios = gradient.ratios;
+    faded->matrix = gradient.matrix;
+    faded->spread = gradient.spread;
+    faded->interp = gradient.interp;
+    faded->focus = gradient.focus;
     for (double& alpha : faded->alphas) alpha *= opacity;
-    target.beginGradientFill(*faded);
+    return GradientPaint{faded};
 }
 
 bool SVGRenderer::placePattern(gfx::BitmapFill& pattern, PathBase& path, const Affine& m, double alpha) {

@@ -199,7 +199,16 @@ protected:
     // The box of a text element's lines in its own coordinates; nullopt without text.
     std::optional<nme::geom::Box> textBounds(Text& text);
     // A gradient fill placed on the path, faded by its opacity; flat gradients as plain fills.
-    void beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, PathBase& path, const nme::geom::Affine& m);
+    // How a gradient paints the shape at `opacity`: the gradient placed on it (a faded copy when
+    // the opacity is below 1), one colour for a single stop, or nothing (no stops, or bounding-box
+    // units on a shape without area).
+    struct GradientPaint {
+        rt::Ref<gfx::Gradient> gradient;
+        int color = 0;
+        double alpha = 0;
+    };
+    std::optional<GradientPaint> placeGradient(gfx::Gradient& gradient, PathBase& path, const nme::geom::Affine& m,
+                                               double opacity);
     // A pattern fill or stroke placed on the path, faded by `alpha`; false: nothing to paint.
     bool placePattern(gfx::BitmapFill& pattern, PathBase& path, const nme::geom::Affine& m, double alpha);
     // A nested svg element whose content reaches past its viewport, drawn clipped to it on a

@@ -39,7 +39,7 @@ bool isContainer(const element::DisplayElement& e) {
 // anything else is faded as it is drawn.
 bool fadesAsOne(const element::DisplayElement& e) {
     if (auto* shape = dynamic_cast<const element::PathBase*>(&e))
-        return shape->fill.kind != FillType::FillNone && (shape->stroke_colour || shape->stroke_pattern) &&
+        return shape->fill.kind != FillType::FillNone && shape->hasStrokePaint() &&
                shape->stroke_width > 0;
     return isContainer(e);
 }
