@@ -1,5 +1,5 @@
 // The runs of a text element: its characters and its tspans, each with its own format and
-// position, white space collapsed as SVG draws it by default.
+// position, white space collapsed as SVG draws it by default or kept under xml:space="preserve".
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +61,22 @@ void collapseWhiteSpace(std::vector<TextRun>& runs) {
     }
 }
 
+// xml:space="preserve" keeps every space; newlines and tabs become spaces.
+void preserveWhiteSpace(std::vector<TextRun>& runs) {
+    for (TextRun& run : runs) {
+        std::string out = run.text.str();
+        std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+        run.text = rt::String(out);
+    }
+}
+
+// The xml:space of the element or, when it has none, of the nearest element above it that has one.
+bool preservesSpace(const rt::Xml& node) {
+    for (const rt::Xml* at = &node; at && at->kind() == rt::Xml::Element; at = at->get_parent().get())
+        if (at->exists("xml:space")) return trimmed(at->get("xml:space")) == "preserve";
+    return false;
+}
+
 void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const rt::Ref<rt::StringMap>& s,
                  Pending& pending, bool top) {
     std::vector<TextRun>& runs = text.runs;
@@ -117,7 +133,8 @@ void Text::readRuns(AttributeReader& reader, const rt::Xml& node, const rt::Ref<
     runs.clear();
     Pending pending;
     collectRuns(*this, reader, node, s, pending, true);
-    collapseWhiteSpace(runs);
+    if (preservesSpace(node)) preserveWhiteSpace(runs);
+    else collapseWhiteSpace(runs);
 }
 
 }  // namespace kestrin::svg::element

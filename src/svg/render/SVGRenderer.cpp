@@ -20,6 +20,7 @@
 #include "svg/gfx/GfxBytes.hpp"
 #include "svg/gfx/GfxExtent.hpp"
 #include "svg/gfx/GfxGraphics.hpp"
+#include "svg/gfx/GfxPath.hpp"
 #include "svg/gfx/GfxTextFinder.hpp"
 #include "svg/gfx/Image.hpp"
 #include "svg/gfx/LineStyle.hpp"
@@ -653,14 +654,31 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
         std::string aspect = node && node->exists("preserveAspectRatio")
                                  ? trimmed(node->get("preserveAspectRatio")).toLowerCase().str()
                                  : std::string("xmidymid meet");
+        const bool slice = aspect.find("slice") != std::string::npos && aspect.rfind("none", 0) != 0;
         if (aspect.rfind("none", 0) != 0) {
-            double k = std::min(kx, ky);
+            // meet shows the whole picture; slice covers the box and is cut to it.
+            double k = slice ? std::max(kx, ky) : std::min(kx, ky);
             auto place = [&](const char* mid, const char* max, double room) {
                 return aspect.find(mid) != std::string::npos ? room / 2 : aspect.find(max) != std::string::npos ? room : 0;
             };
             ox = place("xmid", "xmax", image.width - bw * k);
             oy = place("ymid", "ymax", image.height - bh * k);
             kx = ky = k;
+        }
+        const bool cut = slice && !mLayersOff && (target.drawsLayers() || target.takesClips());
+        if (cut) {
+            // The element's box where the picture's pixels land, as the placement below maps them.
+            gfx::GfxPath box;
+            auto corner = [&](double x, double y, bool first) {
+                const double px = m.tx + x * sx + y * m.c, py = m.ty + x * m.b + y * sy;
+                first ? box.moveTo(px, py) : box.lineTo(px, py);
+            };
+            corner(image.x, image.y, true);
+            corner(image.x + image.width, image.y, false);
+            corner(image.x + image.width, image.y + image.height, false);
+            corner(image.x, image.y + image.height, false);
+            box.closePath();
+            target.beginLayer(1, {{std::move(box.path), nme::FillRule::NonZero}});
         }
         m.a = sx * kx;
         m.d = sy * ky;
@@ -671,6 +689,7 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
         record.bitmapData = bitmap;
         record.alpha = drawnAlpha(render::opacityOf(image));
         target.renderImage(record);
+        if (cut) target.endLayer();
     }
     if (scriptWalk()) iterateEvents(target, image);
 }
