@@ -44,7 +44,7 @@ void PathBase::load() {
     FillType strokePaint = reader.getFillStyle("stroke", s, FillType::none());
     stroke_pattern = strokePaint.kind == FillType::BitmapFill ? strokePaint.pattern : nullptr;
     stroke_gradient = strokePaint.kind == FillType::FillGrad ? strokePaint.gradient : nullptr;
-    stroke_width = reader.getFloatStyle("stroke-width", s, 1);
+    stroke_width = 1;
     stroke_caps = convertStyle(reader, "stroke-linecap", s,
                                {{"round", gfx::caps::ROUND}, {"square", gfx::caps::SQUARE}, {"butt", gfx::caps::NONE}});
     joint_style = convertStyle(reader, "stroke-linejoin", s,
@@ -52,14 +52,10 @@ void PathBase::load() {
     miter_limit = reader.getFloatStyle("stroke-miterlimit", s, 4);
     fill_rule = trimmed(reader.getStyle("fill-rule", s, "nonzero"));
     styles = s;
-    // A stroke width in em or ex is of the element's font size.
+    // A length as any other: em and ex of the element's font size, a percentage of the
+    // viewport's normalised diagonal, physical units at the screen's DPI.
     const rt::String widthText = trimmed(styleText(s, "stroke-width"));
-    std::string_view width = widthText.view();
-    if (width.ends_with("em") || width.ends_with("ex")) {
-        double size = fontSize();
-        if (!std::isfinite(size)) size = Config::getInstance().mediumFontSize;
-        stroke_width *= width.ends_with("em") ? size : size / 2;
-    }
+    if (!widthText.empty()) stroke_width = reader.getLength(*this, widthText, "");
     readDashes(reader, s);
     pathData_ = rt::String();
     textSteps_ = 0;
