@@ -466,11 +466,16 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
             style.capsStyle = path.stroke_caps == gfx::kNoValue ? gfx::caps::NONE : path.stroke_caps;
             style.jointStyle = path.joint_style == gfx::kNoValue ? gfx::joint::MITER : path.joint_style;
             style.miterLimit = path.miter_limit;
+            // Dash lengths scale as the stroke's width does.
+            const double dashScale = strokeThickness(1, m);
+            std::vector<double> dashes = path.stroke_dasharray;
+            for (double& d : dashes) d *= dashScale;
+            const double strokeAlpha = path.stroke_alpha * alpha * solidDashes(dashes);
             std::optional<GradientPaint> gradient;
             if (path.stroke_gradient && style.thickness > 0)
-                gradient = placeGradient(*path.stroke_gradient, path, m, path.stroke_alpha * alpha);
+                gradient = placeGradient(*path.stroke_gradient, path, m, strokeAlpha);
             if (path.stroke_pattern) {
-                if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, path.stroke_alpha * alpha))
+                if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, strokeAlpha))
                     target.lineBitmapStyle(style, *path.stroke_pattern);
             } else if (gradient && gradient->gradient) {
                 target.lineGradientStyle(style, *gradient->gradient);
@@ -479,17 +484,11 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
                 style.color = gradient->color;
                 target.lineStyle(style);
             } else if (path.stroke_colour) {
-                style.alpha = style.thickness > 0 ? path.stroke_alpha * alpha : 0;
+                style.alpha = style.thickness > 0 ? strokeAlpha : 0;
                 style.color = *path.stroke_colour;
                 target.lineStyle(style);
             }
-            if (!path.stroke_dasharray.empty()) {
-                // Dash lengths scale as the stroke's width does.
-                const double scale = strokeThickness(1, m);
-                std::vector<double> dashes = path.stroke_dasharray;
-                for (double& d : dashes) d *= scale;
-                target.lineDash(dashes, path.stroke_dashoffset * scale);
-            }
+            if (!dashes.empty()) target.lineDash(dashes, path.stroke_dashoffset * dashScale);
         }
     }
     if (dynamic_cast<gfx::GfxGraphics*>(&target)) {
@@ -502,6 +501,23 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     target.endLineStyle();
     target.endFill();
     if (scriptWalk()) iterateEvents(target, path);
+}
+
+double SVGRenderer::solidDashes(std::vector<double>& dashes) {
+    if (dashes.empty()) return 1;
+    // An odd list repeats to make its on and off lengths pair up.
+    if (dashes.size() % 2) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+    double period = 0, on = 0;
+    for (size_t i = 0; i < dashes.size(); ++i) {
+        period += dashes[i];
+        if (i % 2 == 0) on += dashes[i];
+    }
+    // Dashes finer than this (target units) cannot be told apart; the stroke would only be cut
+    // into countless pieces.
+    constexpr double kFinestPeriod = 0.1;
+    if (!(period < kFinestPeriod) || !(period > 0)) return 1;
+    dashes.clear();
+    return on / period;
 }
 
 std::optional<SVGRenderer::GradientPaint> SVGRenderer::placeGradient(gfx::Gradient& gradient, PathBase& path,

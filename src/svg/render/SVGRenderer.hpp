@@ -199,6 +199,9 @@ protected:
     // The box of a text element's lines in its own coordinates; nullopt without text.
     std::optional<nme::geom::Box> textBounds(Text& text);
     // A gradient fill placed on the path, faded by its opacity; flat gradients as plain fills.
+    // Dashes too fine to show are dropped (the list emptied) and the stroke drawn solid, faded by
+    // the share of the period they cover; the factor is returned, 1 for dashes kept.
+    static double solidDashes(std::vector<double>& dashes);
     // How a gradient paints the shape at `opacity`: the gradient placed on it (a faded copy when
     // the opacity is below 1), one colour for a single stop, or nothing (no stops, or bounding-box
     // units on a shape without area).
