@@ -38,6 +38,10 @@ AttributeReader::StyleMap AttributeReader::getStyles(const rt::Xml& node, const 
                 if (d->important == important && (important || !own.contains(d->name)))
                     styles->set(rt::String(d->name), rt::Dynamic(rt::String(d->value)));
     }
+    // The marker shorthand sets the three markers the element does not set on their own.
+    if (styles->exists("marker"))
+        for (const char* name : {"marker-start", "marker-mid", "marker-end"})
+            if (!styles->exists(name)) styles->set(name, styles->get("marker"));
     for (const auto* list : {&read, &local})
         for (const rt::String& name : *list)
             if (node.exists(name) && !styles->exists(name)) styles->set(name, rt::Dynamic(node.get(name)));

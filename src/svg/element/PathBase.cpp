@@ -15,7 +15,7 @@ namespace {
 const std::vector<rt::String> kInherited = {"visibility", "fill", "fill-opacity", "stroke", "stroke-opacity",
                                             "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
                                             "fill-rule", "color", "font-size", "stroke-dasharray",
-                                            "stroke-dashoffset", "clip-rule"};
+                                            "stroke-dashoffset", "clip-rule", "marker-start", "marker-mid", "marker-end"};
 const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path"};
 
 int convertStyle(const AttributeReader& reader, const char* key, const AttributeReader::StyleMap& styles,
@@ -74,6 +74,13 @@ void PathBase::drawOutline(gfx::Gfx& gfx, gfx::RenderContext& context, size_t co
     // A script may have put anything in the list; a hole draws nothing.
     for (size_t i = 0; i < segments_.size() && i < count; ++i)
         if (rt::Ref<PathSegment> segment = segments_[i]) segment->toGfx(gfx, context);
+}
+
+bool PathBase::sendSteps(StepSink& sink) const {
+    if (segmentsMade_) return false;
+    if (textSteps_ > 0) PathParser::parseInto(pathData_, convertCubics_, sink, textSteps_);
+    else steps_.send(sink);
+    return true;
 }
 
 std::vector<rt::Ref<PathSegment>>& PathBase::segments() {

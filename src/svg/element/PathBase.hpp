@@ -44,6 +44,9 @@ public:
     bool hasOutline() const { return segmentsMade_ ? !segments_.empty() : textSteps_ > 0 || !steps_.empty(); }
     // Draws the outline, or its first `count` steps.
     void drawOutline(gfx::Gfx& gfx, gfx::RenderContext& context, size_t count = SIZE_MAX);
+    // Sends the outline's steps to the sink; false (nothing sent) when a script has made the
+    // outline segment objects, which keep no steps.
+    bool sendSteps(StepSink& sink) const;
     std::vector<rt::Ref<PathSegment>>& segments();
     void setSegments(std::vector<rt::Ref<PathSegment>> list);
 

@@ -12,6 +12,7 @@
 #include "svg/element/Grad.hpp"
 #include "svg/element/Group.hpp"
 #include "svg/element/Image.hpp"
+#include "svg/element/Marker.hpp"
 #include "svg/element/PathBase.hpp"
 #include "svg/element/SvgGroup.hpp"
 #include "svg/element/Text.hpp"
@@ -112,6 +113,7 @@ void SVGRenderer::walkRoot(gfx::Gfx& target) {
     mGroupPath = rt::makeArray();
     mLayerOpacity = 1;
     mClipNodes.clear();
+    mMarkersLeft = kMaxMarkersPerWalk;
     if (!mRoot) return;
     // Keep the root alive through the walk: script handlers may change the document.
     rt::Ref<NodeElement> root = mRoot->element;
@@ -402,7 +404,8 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
 }
 
 void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
-    if (dynamic_cast<element::ClipPath*>(&element)) return;  // drawn only through what it clips
+    // Drawn only through what clips to them or marks with them.
+    if (dynamic_cast<element::ClipPath*>(&element) || dynamic_cast<element::Marker*>(&element)) return;
     if (scriptWalk()) {
         rt::Ref<gfx::Gfx> own = scriptTarget(target, element);
         auto& sprite = static_cast<GfxScriptSprite&>(*own);
@@ -500,6 +503,7 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     }
     target.endLineStyle();
     target.endFill();
+    drawMarkers(target, path);
     if (scriptWalk()) iterateEvents(target, path);
 }
 

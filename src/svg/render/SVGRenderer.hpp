@@ -37,6 +37,7 @@ class SVGData;
 
 namespace element {
 class ClipPath;
+class Marker;
 class DisplayElement;
 class DisplayEventElement;
 class Group;
@@ -259,6 +260,10 @@ protected:
     std::vector<nme::ClipShape> clipShapes(element::ClipPath& clip, DisplayElement& element, const nme::geom::Affine& user);
     // The element's geometry bounds in its own user space.
     std::optional<nme::geom::Box> userBounds(DisplayElement& element);
+    // The markers of a path, line or polyline at its vertices, in a plain walk.
+    void drawMarkers(gfx::Gfx& target, PathBase& path);
+    void drawMarker(gfx::Gfx& target, element::Marker& marker, PathBase& path, nme::geom::Vec2 at, double angle);
+    element::Marker* markerNamed(const rt::String& value) const;
 
     bool mPlainWalk = false;  // set by the plain entry points for the length of their walk
     double mLayerOpacity = 1;  // what the open opacity layers apply
@@ -266,6 +271,11 @@ protected:
     // The nodes clip-path values named in this walk, by id (null: none such), so each id is
     // looked up once however many elements name it.
     std::unordered_map<std::string, rt::Ref<DOMElement>> mClipNodes;
+    // The markers being drawn: one inside its own content is left out.
+    std::vector<element::Marker*> mMarkersDrawing;
+    // Markers whose content holds marked paths multiply: a walk draws at most so many.
+    static constexpr size_t kMaxMarkersPerWalk = 100000;
+    size_t mMarkersLeft = kMaxMarkersPerWalk;
 };
 
 }  // namespace kestrin::svg

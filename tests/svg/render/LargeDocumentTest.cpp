@@ -127,6 +127,13 @@ TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
     for (int i = 0; i < 300; ++i) nested += "</svg>";
     for (int i = 0; i < 40; ++i) chain += "g ";
     for (int i = 0; i < 100000; ++i) fineDashes += " 0.0000001";
+    // Markers whose content is marked by the next marker, each mark a hundred vertices.
+    std::string markers, zigzag = "M0 0";
+    for (int i = 0; i < 100; ++i) zigzag += " L" + std::to_string(i) + " " + std::to_string(i % 2);
+    for (int i = 0; i < 8; ++i)
+        markers += "<marker id='m" + std::to_string(i) + "' overflow='visible'><path d='" + zigzag +
+                   "' stroke='black' marker-mid='url(#m" + std::to_string((i + 1) % 8) + ")'/></marker>";
+    markers += "<path d='" + zigzag + "' marker-mid='url(#m0)'/>";
     const std::string cases[] = {
         "<linearGradient id='g'>" + stops + "</linearGradient><rect width='200' height='200' fill='url(#g)'/>",
         "<g id='a'><use href='#b'/></g><g id='b'><use href='#a'/></g><use id='c' href='#c'/>",
@@ -140,6 +147,7 @@ TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
         nested,
         "<path d='M0 0 L200 200' stroke='black' stroke-dasharray='" + fineDashes + "'/>",
         "<rect width='1e38' height='1e38' stroke='black' stroke-dasharray='0.0001'/><circle r='1e300' stroke-width='1e30' stroke='red'/>",
+        markers,
         "<style>" + chain + "svg rect { fill: red } * * * * * * * * rect { fill: blue }</style>" + std::string(400, ' ') + "<rect/>",
     };
     for (const std::string& content : cases) {
