@@ -45,6 +45,12 @@ AttributeReader::StyleMap AttributeReader::getStyles(const rt::Xml& node, const 
     for (const auto* list : {&read, &local})
         for (const rt::String& name : *list)
             if (node.exists(name) && !styles->exists(name)) styles->set(name, rt::Dynamic(node.get(name)));
+    // An opacity may be a percentage; everything that reads one takes the fraction.
+    for (const char* key : {"opacity", "fill-opacity", "stroke-opacity", "stop-opacity"}) {
+        if (!styles->exists(key)) continue;
+        rt::String value = trimmed(rt::toString(styles->get(key)));
+        if (value.view().ends_with('%')) styles->set(key, rt::Dynamic(numberText(parseNumber(value) / 100)));
+    }
     // "inherit" takes the parent's value, or none at all when the parent has none.
     std::vector<rt::String> inheriting;
     for (const auto& [key, value] : styles->raw())

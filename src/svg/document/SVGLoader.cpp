@@ -140,7 +140,7 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
         auto* old = castOld<SvgGroup>(oldElement);
         auto svg = rt::make<SvgGroup>(*this, &dom);
         loadSvgGroup(*svg, old, referred);
-    } else if (name == "g") {
+    } else if (name == "g" || name == "a" || name == "switch") {
         auto* old = castOld<Group>(oldElement);
         auto group = rt::make<Group>(*this, &dom, nullptr);
         loadGroup(*group, old, referred, false);

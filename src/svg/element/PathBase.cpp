@@ -16,7 +16,7 @@ const std::vector<rt::String> kInherited = {"visibility", "fill", "fill-opacity"
                                             "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
                                             "fill-rule", "color", "font-size", "stroke-dasharray",
                                             "stroke-dashoffset", "clip-rule", "marker-start", "marker-mid", "marker-end"};
-const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path"};
+const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path", "vector-effect"};
 
 int convertStyle(const AttributeReader& reader, const char* key, const AttributeReader::StyleMap& styles,
                  std::initializer_list<std::pair<const char*, int>> names) {
@@ -56,6 +56,7 @@ void PathBase::load() {
     // viewport's normalised diagonal, physical units at the screen's DPI.
     const rt::String widthText = trimmed(styleText(s, "stroke-width"));
     if (!widthText.empty()) stroke_width = reader.getLength(*this, widthText, "");
+    non_scaling_stroke = trimmed(styleText(s, "vector-effect")) == "non-scaling-stroke";
     readDashes(reader, s);
     pathData_ = rt::String();
     textSteps_ = 0;

@@ -37,6 +37,7 @@ public:
     rt::String fill_rule = "nonzero";  // "evenodd" or "nonzero"
     std::vector<double> stroke_dasharray;  // element units; empty: solid
     double stroke_dashoffset = 0;
+    bool non_scaling_stroke = false;  // vector-effect: the stroke's width is of the drawing's units, not the element's
 
     void load() override;
     bool hasStrokePaint() const { return stroke_colour || stroke_pattern || stroke_gradient; }

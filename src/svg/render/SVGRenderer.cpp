@@ -26,6 +26,7 @@
 #include "svg/gfx/Image.hpp"
 #include "svg/gfx/LineStyle.hpp"
 #include "svg/gfx/PatternFill.hpp"
+#include "svg/render/Conditions.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/LineMerge.hpp"
 #include "svg/render/ShapeBounds.hpp"
@@ -372,11 +373,15 @@ void SVGRenderer::iterateChildren(gfx::Gfx& target, DisplayElement& container) {
     DOMElement* dom = container.get_dom();
     if (!dom) return;
     rt::Ref<DOMElement> keep(dom);
+    const bool firstOnly = dom->xml && render::isSwitch(*dom->xml);
     for (size_t i = 0; i < dom->childCount(); ++i) {
         rt::Ref<DOMElement> child(dom->childAt(i));
-        if (!child) continue;
+        if (!child || (child->xml && !render::conditionsHold(*child->xml))) continue;
         rt::Ref<NodeElement> e = child->element;
-        if (auto* display = dynamic_cast<DisplayElement*>(e.get())) iterateDisplayElement(target, *display, true);
+        auto* display = dynamic_cast<DisplayElement*>(e.get());
+        if (!display) continue;
+        iterateDisplayElement(target, *display, true);
+        if (firstOnly) break;
     }
 }
 
@@ -464,13 +469,16 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
         if (path.fill.kind != FillType::FillNone) target.fillRule(path.fill_rule == "evenodd");
         if (path.hasStrokePaint()) {
             gfx::LineStyle style;
-            style.thickness = strokeThickness(path.stroke_width, m);
+            // A non-scaling stroke keeps its width through the element's transforms; the caller's
+            // placement of the drawing still scales it.
+            const Affine& strokeSpace = path.non_scaling_stroke ? walkMatrix() : m;
+            style.thickness = strokeThickness(path.stroke_width, strokeSpace);
             // Unset caps and joins are butt and miter.
             style.capsStyle = path.stroke_caps == gfx::kNoValue ? gfx::caps::NONE : path.stroke_caps;
             style.jointStyle = path.joint_style == gfx::kNoValue ? gfx::joint::MITER : path.joint_style;
             style.miterLimit = path.miter_limit;
             // Dash lengths scale as the stroke's width does.
-            const double dashScale = strokeThickness(1, m);
+            const double dashScale = strokeThickness(1, strokeSpace);
             std::vector<double> dashes = path.stroke_dasharray;
             for (double& d : dashes) d *= dashScale;
             const double strokeAlpha = path.stroke_alpha * alpha * solidDashes(dashes);
