@@ -69,6 +69,8 @@ void GfxGraphics::lineGradientStyle(const LineStyle& style, const Gradient& grad
     graphics->lineGradientStyle(rt::Args(args.data(), args.size()));
 }
 
+void GfxGraphics::linePen(double a, double b, double c, double d) { graphics->linePen({a, b, c, d, 0, 0}); }
+
 void GfxGraphics::endLineStyle() { graphics->lineStyle(rt::Args()); }
 void GfxGraphics::lineDash(const std::vector<double>& dashes, double offset) { graphics->lineDash(dashes, offset); }
 void GfxGraphics::beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) { graphics->beginLayer(alpha, clip); }

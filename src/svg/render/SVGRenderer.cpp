@@ -94,6 +94,14 @@ SVGRenderer::SVGRenderer(rt::Ref<SVGData> svgData) {
 double SVGRenderer::getContentScaleX() const { return mScaleRect ? mSvg->mOwnerWidth / mScaleRect->width : 1; }
 double SVGRenderer::getContentScaleY() const { return mScaleRect ? mSvg->mOwnerHeight / mScaleRect->height : 1; }
 
+bool SVGRenderer::keepsShape(const Affine& m) {
+    // A turn and one scale for both axes, mirrored or not.
+    const double tolerance = 1e-9 * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+    const bool turned = std::abs(m.a - m.d) <= tolerance && std::abs(m.b + m.c) <= tolerance;
+    const bool mirrored = std::abs(m.a + m.d) <= tolerance && std::abs(m.b - m.c) <= tolerance;
+    return turned || mirrored;
+}
+
 double SVGRenderer::strokeThickness(double strokeWidth, const Affine& m) {
     if (strokeWidth == 0) return 0;
     return strokeWidth * std::sqrt(std::abs(m.determinant()));
@@ -472,13 +480,16 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
             // A non-scaling stroke keeps its width through the element's transforms; the caller's
             // placement of the drawing still scales it.
             const Affine& strokeSpace = path.non_scaling_stroke ? walkMatrix() : m;
-            style.thickness = strokeThickness(path.stroke_width, strokeSpace);
+            // A stroke under a stretch or a skew is as stretched: targets that can shape the pen
+            // take the width in the element's units; others get one averaged width.
+            const bool stretched = target.takesPens() && !keepsShape(strokeSpace);
+            style.thickness = stretched ? path.stroke_width : strokeThickness(path.stroke_width, strokeSpace);
             // Unset caps and joins are butt and miter.
             style.capsStyle = path.stroke_caps == gfx::kNoValue ? gfx::caps::NONE : path.stroke_caps;
             style.jointStyle = path.joint_style == gfx::kNoValue ? gfx::joint::MITER : path.joint_style;
             style.miterLimit = path.miter_limit;
             // Dash lengths scale as the stroke's width does.
-            const double dashScale = strokeThickness(1, strokeSpace);
+            const double dashScale = stretched ? 1 : strokeThickness(1, strokeSpace);
             std::vector<double> dashes = path.stroke_dasharray;
             for (double& d : dashes) d *= dashScale;
             const double strokeAlpha = path.stroke_alpha * alpha * solidDashes(dashes);
@@ -500,6 +511,7 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
                 target.lineStyle(style);
             }
             if (!dashes.empty()) target.lineDash(dashes, path.stroke_dashoffset * dashScale);
+            if (stretched) target.linePen(strokeSpace.a, strokeSpace.b, strokeSpace.c, strokeSpace.d);
         }
     }
     if (dynamic_cast<gfx::GfxGraphics*>(&target)) {

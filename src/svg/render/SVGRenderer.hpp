@@ -128,6 +128,8 @@ public:
     // The line thickness of a stroke width under the combined matrix m: the width scaled by the
     // matrix's area factor sqrt(|a*d - b*c|), so the identity keeps it.
     static double strokeThickness(double strokeWidth, const nme::geom::Affine& m);
+    // Whether the map keeps shapes (a turn and one scale, mirrored or not): a round pen stays round.
+    static bool keepsShape(const nme::geom::Affine& m);
 
     // Parse the XML into a new document with cubic conversion and no Lua engine, and walk it into
     // new drawing-call source text (its commands) or a new byte stream.
