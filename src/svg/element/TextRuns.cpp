@@ -11,7 +11,8 @@ namespace kestrin::svg::element {
 namespace {
 
 const std::vector<rt::String> kSpanRead = {"fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width",
-                                           "font-family", "font-size", "font-weight", "letter-spacing", "color"};
+                                           "font-family", "font-size", "font-weight", "font-style",
+                                           "text-decoration", "letter-spacing", "color"};
 
 // A span's font size: its own, relative ones taken of the enclosing size.
 double spanSize(const rt::String& text, double enclosing) {
@@ -26,11 +27,14 @@ double spanSize(const rt::String& text, double enclosing) {
     return n;
 }
 
-std::optional<double> number(const rt::Xml& node, const char* name) {
+// A position or shift of a text or span: the first of its list, em and ex of the font size.
+std::optional<double> number(const rt::Xml& node, const char* name, double fontSize) {
     if (!node.exists(name)) return std::nullopt;
-    // A list of positions starts with the first.
-    rt::String t = trimmed(node.get(name));
-    double v = parseNumber(t);
+    std::string t = trimmed(node.get(name)).str();
+    t = t.substr(0, t.find_first_of(" \t\r\n,"));
+    double v = parseNumber(rt::String(t));
+    if (t.ends_with("em")) v *= fontSize;
+    else if (t.ends_with("ex")) v *= fontSize / 2;
     return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
@@ -89,6 +93,10 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
     auto fonts = Text::parseFontFamily(reader.getStyle("font-family", s, text.font_family));
     if (!fonts.empty()) format->font = rt::Dynamic(fonts.front());
     if (Text::isBoldWeight(reader.getStyle("font-weight", s, ""))) format->bold = rt::Dynamic(true);
+    const rt::String style = trimmed(reader.getStyle("font-style", s, ""));
+    if (style == "italic" || style == "oblique") format->italic = rt::Dynamic(true);
+    if (reader.getStyle("text-decoration", s, "").view().find("underline") != std::string_view::npos)
+        format->underline = rt::Dynamic(true);
     FillType fill = reader.getFillStyle("fill", s, text.fill);
     if (fill.kind == FillType::FillSolid) format->color = rt::Dynamic(fill.color);
     double opacity = reader.getFloatStyle("opacity", s, 1);
@@ -110,10 +118,11 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
         } else if (kind == rt::Xml::Element) {
             auto spanStyles = reader.getStyles(*child, s, kSpanRead, {"display", "opacity"});
             if (trimmed(styleText(spanStyles, "display")) == "none") continue;
-            if (auto v = number(*child, "x")) pending.x = v;
-            if (auto v = number(*child, "y")) pending.y = v;
-            if (auto v = number(*child, "dx")) pending.dx += *v;
-            if (auto v = number(*child, "dy")) pending.dy += *v;
+            const double childSize = spanSize(styleText(spanStyles, "font-size"), size);
+            if (auto v = number(*child, "x", childSize)) pending.x = v;
+            if (auto v = number(*child, "y", childSize)) pending.y = v;
+            if (auto v = number(*child, "dx", childSize)) pending.dx += *v;
+            if (auto v = number(*child, "dy", childSize)) pending.dy += *v;
             collectRuns(text, reader, *child, spanStyles, pending, false);
         }
         // Comments and processing instructions hold nothing to draw.
@@ -132,6 +141,9 @@ bool Text::isBoldWeight(const rt::String& weight) {
 void Text::readRuns(AttributeReader& reader, const rt::Xml& node, const rt::Ref<rt::StringMap>& s) {
     runs.clear();
     Pending pending;
+    // The text's own shift moves its first run.
+    pending.dx = number(node, "dx", font_size).value_or(0);
+    pending.dy = number(node, "dy", font_size).value_or(0);
     collectRuns(*this, reader, node, s, pending, true);
     if (preservesSpace(node)) preserveWhiteSpace(runs);
     else collapseWhiteSpace(runs);
