@@ -462,7 +462,7 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
         const FillType& fill = path.fill;
         switch (fill.kind) {
             case FillType::FillGrad:
-                if (auto paint = fill.gradient ? placeGradient(*fill.gradient, path, m, path.fill_alpha * alpha) : std::nullopt) {
+                if (auto paint = fill.gradient ? placeGradient(*fill.gradient, render::shapeBounds(path), m, path.fill_alpha * alpha) : std::nullopt) {
                     if (paint->gradient) target.beginGradientFill(*paint->gradient);
                     else target.beginFill(paint->color, paint->alpha);
                 }
@@ -495,7 +495,7 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
             const double strokeAlpha = path.stroke_alpha * alpha * solidDashes(dashes);
             std::optional<GradientPaint> gradient;
             if (path.stroke_gradient && style.thickness > 0)
-                gradient = placeGradient(*path.stroke_gradient, path, m, strokeAlpha);
+                gradient = placeGradient(*path.stroke_gradient, render::shapeBounds(path), m, strokeAlpha);
             if (path.stroke_pattern) {
                 if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, strokeAlpha))
                     target.lineBitmapStyle(style, *path.stroke_pattern);
@@ -544,7 +544,8 @@ double SVGRenderer::solidDashes(std::vector<double>& dashes) {
     return on / period;
 }
 
-std::optional<SVGRenderer::GradientPaint> SVGRenderer::placeGradient(gfx::Gradient& gradient, PathBase& path,
+std::optional<SVGRenderer::GradientPaint> SVGRenderer::placeGradient(gfx::Gradient& gradient,
+                                                                       const std::optional<nme::geom::Box>& bounds,
                                                                        const Affine& m, double opacity) {
     auto* grad = dynamic_cast<element::Grad*>(&gradient);
     // A gradient that is no element's (read from the byte stream) is placed and faded already.
@@ -553,7 +554,6 @@ std::optional<SVGRenderer::GradientPaint> SVGRenderer::placeGradient(gfx::Gradie
     if (grad->colors.empty()) return std::nullopt;
     if (int stop = grad->singleStop(); stop >= 0)
         return GradientPaint{nullptr, grad->colors[size_t(stop)], grad->alphas[size_t(stop)] * opacity};
-    std::optional<nme::geom::Box> bounds = render::shapeBounds(path);
     if (!bounds || !grad->updateMatrix(m, *bounds)) return std::nullopt;
     if (opacity == 1) return GradientPaint{rt::Ref<gfx::Gradient>(grad)};
     // The gradient is shared between shapes: the faded stops go to a copy.
@@ -630,9 +630,12 @@ double SVGRenderer::fieldTop(const Text& text, nme::TextField& field, double y) 
 }
 
 void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
-    for (const PlacedRun& p : placeTextRuns(text))
-        if ((p.run->filled || text.stroke_colour) && !p.run->text.empty())
-            drawTextRun(target, text, *p.field, p.x, p.y, p.run->filled ? drawnAlpha(p.run->alpha) : 0);
+    for (const PlacedRun& p : placeTextRuns(text)) {
+        const bool filled = p.run->filled && !fillsWithGradient(target, text, *p.run);
+        if ((filled || text.stroke_colour) && !p.run->text.empty())
+            drawTextRun(target, text, *p.field, p.x, p.y, filled ? drawnAlpha(p.run->alpha) : 0);
+    }
+    fillTextGradient(target, text);
 }
 
 void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField& field, double x, double y,

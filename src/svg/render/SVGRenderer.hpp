@@ -7,6 +7,7 @@
 // The walk state (matrix, scale rectangle, filter, group path, ignore-dot) stays in the object
 // between calls: a later entry point keeps what its own set-up does not overwrite, and
 // reRenderScript relies on that.
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -198,7 +199,12 @@ protected:
     void drawTextImage(gfx::Gfx& target, Text& text);
     // The outlines of a text element's glyphs, where drawTextImage draws them, mapped by `m`
     // from the text's coordinates; defined in TextOutline.cpp.
-    nme::PathData textOutline(Text& text, const nme::geom::Affine& m);
+    nme::PathData textOutline(Text& text, const nme::geom::Affine& m,
+                              const std::function<bool(const element::TextRun&)>& runs = {});
+    // The runs of the text that paint with its gradient (those of no colour of their own), filled
+    // as their glyph outlines on display targets; the drawn runs leave their fill to this.
+    bool fillsWithGradient(gfx::Gfx& target, const Text& text, const element::TextRun& run) const;
+    void fillTextGradient(gfx::Gfx& target, Text& text);
     // The box of a text element's lines in its own coordinates; nullopt without text.
     std::optional<nme::geom::Box> textBounds(Text& text);
     // A gradient fill placed on the path, faded by its opacity; flat gradients as plain fills.
@@ -213,7 +219,8 @@ protected:
         int color = 0;
         double alpha = 0;
     };
-    std::optional<GradientPaint> placeGradient(gfx::Gradient& gradient, PathBase& path, const nme::geom::Affine& m,
+    std::optional<GradientPaint> placeGradient(gfx::Gradient& gradient, const std::optional<nme::geom::Box>& bounds,
+                                               const nme::geom::Affine& m,
                                                double opacity);
     // A pattern fill or stroke placed on the path, faded by `alpha`; false: nothing to paint.
     bool placePattern(gfx::BitmapFill& pattern, PathBase& path, const nme::geom::Affine& m, double alpha);
