@@ -13,6 +13,43 @@ namespace {
 bool contains(const std::vector<rt::String>& list, const rt::String& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
+
+// The font shorthand, "[style] [variant] [weight] size[/line-height] family": its parts for the
+// font properties the element does not set on their own. A text without a size is no font.
+void expandFont(rt::StringMap& styles) {
+    const std::string text = trimmed(rt::toString(styles.get("font"))).str();
+    size_t at = 0;
+    std::string style, weight;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        const bool isSize = !word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '.' ||
+                                              word.find("small") != std::string::npos ||
+                                              word.find("large") != std::string::npos || word == "medium");
+        const bool isWeight = word == "bold" || word == "bolder" || word == "lighter" ||
+                              (word.size() == 3 && word[0] >= '1' && word[0] <= '9' && word.substr(1) == "00");
+        if (isWeight) {
+            weight = word;
+        } else if (isSize) {
+            const std::string size = word.substr(0, word.find('/'));
+            const std::string family = std::string(trimmed(rt::String(text.substr(end))).view());
+            if (family.empty()) return;
+            auto fill = [&](const char* key, const std::string& value) {
+                if (!value.empty() && !styles.exists(key)) styles.set(key, rt::Dynamic(rt::String(value)));
+            };
+            fill("font-size", size);
+            fill("font-family", family);
+            fill("font-style", style);
+            fill("font-weight", weight);
+            return;
+        } else if (word == "italic" || word == "oblique") {
+            style = word;
+        }
+        at = end + 1;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+}
 }  // namespace
 
 AttributeReader::StyleMap AttributeReader::getStyles(const rt::Xml& node, const StyleMap& parent,
@@ -38,6 +75,7 @@ AttributeReader::StyleMap AttributeReader::getStyles(const rt::Xml& node, const 
                 if (d->important == important && (important || !own.contains(d->name)))
                     styles->set(rt::String(d->name), rt::Dynamic(rt::String(d->value)));
     }
+    if (styles->exists("font")) expandFont(*styles);
     // The marker shorthand sets the three markers the element does not set on their own.
     if (styles->exists("marker"))
         for (const char* name : {"marker-start", "marker-mid", "marker-end"})
