@@ -6,6 +6,8 @@
 #include "kit/text/TextField.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
+#include "kit/raster/ImageCodec.hpp"
 #include "lua/LuaJIT.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
@@ -655,6 +657,11 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField
     double strokeAlpha = std::isfinite(halfStroke) && halfStroke > 0 ? text.stroke_alpha * drawnAlpha(render::opacityOf(text)) : 0;
     int pad = strokeAlpha > 0 ? int(std::ceil(halfStroke)) + 1 : 0;
     if (bw == 0 || bh == 0 || !(alpha > 0 || strokeAlpha > 0)) return;
+    // A run too large for any bitmap is left out, not the whole drawing with it.
+    if (!nme::imageSizeAllowed(int64_t(bw) + 2 * pad, int64_t(bh) + 2 * pad)) {
+        RT_TRACE(rt::Dynamic(rt::String("SVG text run too large to draw: " + std::to_string(bw) + "x" + std::to_string(bh))));
+        return;
+    }
     auto bitmap = rt::make<nme::BitmapData>(bw + 2 * pad, bh + 2 * pad, true, 0xFF);
     double gx = (field.get_width() - textWidth) * -0.5, gy = (field.get_height() - textHeight) * -0.5;
     render::drawContent(*bitmap, field, Affine{cx * size_x, 0, 0, cy * size_y, gx + pad, gy + pad}, true);

@@ -167,5 +167,11 @@ TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
     }
 }
 
+TEST(LargeDocuments, ATextTooLargeForAnyBitmapLeavesTheRestDrawn) {
+    rt::Ref<nme::BitmapData> bitmap = renderOnWhite(
+        document("<text y='20' font-size='1e9'>WWWW</text><text font-size='100000'>x</text><rect width='10' height='10'/>"));
+    EXPECT_EQ(bitmap->getPixel32(5, 5) & 0xFFFFFF, 0u);
+}
+
 }  // namespace
 }  // namespace kestrin::svg::test
