@@ -538,10 +538,10 @@ double SVGRenderer::solidDashes(std::vector<double>& dashes) {
         period += dashes[i];
         if (i % 2 == 0) on += dashes[i];
     }
-    // Dashes finer than this (target units) cannot be told apart; the stroke would only be cut
-    // into countless pieces.
-    constexpr double kFinestPeriod = 0.1;
-    if (!(period < kFinestPeriod) || !(period > 0)) return 1;
+    // Dashes this fine on average (target units) cannot be told apart: the stroke would only be
+    // cut into countless pieces, as many as the path is long over this length.
+    constexpr double kFinestDash = 0.05;
+    if (!(period < kFinestDash * double(dashes.size())) || !(period > 0)) return 1;
     dashes.clear();
     return on / period;
 }

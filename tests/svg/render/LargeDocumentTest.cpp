@@ -120,13 +120,13 @@ TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDraw) {
 
 // Documents built to hurt: each draws, or fails with a message, in bounded time and memory.
 TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
-    std::string stops, nested, chain, fineDashes = "0.0000001";
+    std::string stops, nested, chain, fineDashes = "0.000001";
     for (int i = 0; i < 10000; ++i) stops += "<stop offset='" + std::to_string(i / 10000.0) + "' stop-color='#" + (i % 2 ? "f00" : "00f") + "'/>";
     for (int i = 0; i < 300; ++i) nested += "<svg width='200' height='200' viewBox='0 0 100 100' overflow='visible'>";
     nested += "<rect width='10' height='10'/>";
     for (int i = 0; i < 300; ++i) nested += "</svg>";
     for (int i = 0; i < 40; ++i) chain += "g ";
-    for (int i = 0; i < 100000; ++i) fineDashes += " 0.0000001";
+    for (int i = 0; i < 100000; ++i) fineDashes += " 0.000001";  // a period of a tenth, in 100,001 pieces
     // Markers whose content is marked by the next marker, each mark a hundred vertices.
     std::string markers, zigzag = "M0 0";
     for (int i = 0; i < 100; ++i) zigzag += " L" + std::to_string(i) + " " + std::to_string(i % 2);
