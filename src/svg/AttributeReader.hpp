@@ -8,6 +8,7 @@
 #include "runtime/text/Xml.hpp"
 #include "svg/Config.hpp"
 #include "svg/FillType.hpp"
+#include "svg/StyleSheet.hpp"
 #include "kit/geom/GeomMath.hpp"
 
 namespace kestrin::svg {
@@ -68,8 +69,9 @@ public:
     rt::Dynamic getStyleAndConvert(const rt::String& key, const StyleMap& styles, const rt::Dynamic& def,
                                    const rt::StringMap& conversion) const;
 
-    // The `style` attribute, then the presentation attributes of both lists, then what the
-    // parent passes down: every key not in `local`, and opacity multiplied.
+    // The `style` attribute, then the document's style sheet (its !important declarations over
+    // the attribute), then the presentation attributes of both lists, then what the parent
+    // passes down: every key not in `local`, and opacity multiplied.
     StyleMap getStyles(const rt::Xml& node, const StyleMap& parent, const std::vector<rt::String>& read,
                        const std::vector<rt::String>& local) const;
 
@@ -80,6 +82,9 @@ public:
     void setGrad(const rt::String& id, rt::Ref<gfx::Gradient> grad);
     rt::Ref<gfx::BitmapFill> getPattern(const rt::String& id) const;
     void setPattern(const rt::String& id, rt::Ref<gfx::BitmapFill> pattern);
+
+    // The rules of the document's <style> elements, read again at each parse.
+    StyleSheet& styleSheet() { return mSheet; }
 
     const ReaderDocument& document() const { return mSvg; }
     const rt::Ref<rt::StringMap>& params() const { return mParams; }
@@ -97,6 +102,7 @@ private:
     rt::Ref<rt::StringMap> mParams;
     rt::Ref<rt::StringMap> mGrads = rt::make<rt::StringMap>();
     rt::Ref<rt::StringMap> mPatterns = rt::make<rt::StringMap>();
+    StyleSheet mSheet;
 };
 
 // The value of a style as text: the empty text for an absent key or a null map.

@@ -6,5 +6,7 @@ namespace kestrin::svg {
 
 // Null when the node has neither.
 rt::String hrefOf(const rt::Xml& node);
+// The id of a "url(#id)" property value (spaces and quotes allowed); null for any other text.
+rt::String urlId(const rt::String& value);
 
 }  // namespace kestrin::svg

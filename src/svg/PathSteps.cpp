@@ -18,6 +18,14 @@ void PathSteps::draw(gfx::Gfx& gfx, gfx::RenderContext& context, size_t count) c
     }
 }
 
+void PathSteps::send(StepSink& sink) const {
+    const double* n = numbers_.data();
+    for (uint8_t kind : kinds_) {
+        sink.step(kind, n);
+        n += numbersOf(kind);
+    }
+}
+
 void PathSteps::drawStep(gfx::Gfx& gfx, gfx::RenderContext& context, uint8_t kind, const double* n) {
     switch (kind) {
     case MoveStep: return PathSegment::drawMove(gfx, context, n[0], n[1]);

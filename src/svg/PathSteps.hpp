@@ -55,6 +55,7 @@ public:
 
     // Draws the first `count` steps (all by default) as their segment objects would.
     void draw(gfx::Gfx& gfx, gfx::RenderContext& context, size_t count = SIZE_MAX) const;
+    void send(StepSink& sink) const;
     std::vector<rt::Ref<PathSegment>> segments() const;
     static void drawStep(gfx::Gfx& gfx, gfx::RenderContext& context, uint8_t kind, const double* numbers);
     // The drawing calls a step makes, and their numbers (an arc's polyline, which depends on the

@@ -156,6 +156,27 @@ TEST_F(AttributeReaderTest, StyleCascade) {
     EXPECT_EQ(rt::toString(bare->get("opacity")).str(), "0.5");
 }
 
+TEST_F(AttributeReaderTest, ShorthandsFillWhatTheElementLeavesAndOpacitiesTakePercentages) {
+    struct Case {
+        const char* style;
+        std::vector<std::pair<const char*, const char*>> want;  // "-": absent
+    } cases[] = {
+        {"font: italic bold 12px/1.5 'DejaVu Serif', serif",
+         {{"font-style", "italic"}, {"font-weight", "bold"}, {"font-size", "12px"}, {"font-family", "'DejaVu Serif', serif"}}},
+        {"font: 600 x-large sans-serif; font-size: 9", {{"font-weight", "600"}, {"font-size", "9"}, {"font-style", "-"}}},
+        {"font: bold serif", {{"font-weight", "-"}, {"font-family", "-"}}},  // no size: no font
+        {"marker: url(#m); marker-mid: none", {{"marker-start", "url(#m)"}, {"marker-mid", "none"}, {"marker-end", "url(#m)"}}},
+        {"opacity: 50%; fill-opacity: 25 %; stroke-opacity: 0.3", {{"opacity", "0.5"}, {"fill-opacity", "0.25"}, {"stroke-opacity", "0.3"}}},
+    };
+    for (const Case& c : cases) {
+        auto node = rt::Xml::createElement("text");
+        node->set("style", c.style);
+        auto s = reader->getStyles(*node, nullptr, {}, {"opacity"});
+        for (const auto& [key, value] : c.want)
+            EXPECT_EQ(s->exists(key) ? rt::toString(s->get(key)).str() : "-", value) << c.style << ": " << key;
+    }
+}
+
 struct TransformCase {
     const char* text;
     nme::geom::Affine start, want;

@@ -63,6 +63,10 @@ void Graphics::closePath() {
     scene_.closePath();
     changed();
 }
+void Graphics::linePen(const geom::Affine& pen) {
+    scene_.linePen(pen);
+    changed();
+}
 void Graphics::lineDash(std::vector<double> dashes, double offset) {
     scene_.lineDash(std::move(dashes), offset);
     changed();

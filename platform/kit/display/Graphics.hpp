@@ -64,6 +64,7 @@ public:
     // the current line style and layers, as VectorScene takes them.
     void closePath();
     void lineDash(std::vector<double> dashes, double offset);
+    void linePen(const geom::Affine& pen);
     void beginLayer(double alpha, std::vector<ClipShape> clip);
     void endLayer();
 

@@ -102,6 +102,15 @@ void VectorScene::linePaint(const Paint& paint) {
 }
 void VectorScene::setFillRule(FillRule rule) { push({SetRule{rule}}); }
 
+void VectorScene::linePen(const Affine& pen) {
+    if (!line_.active) return;
+    const double det = pen.determinant();
+    const bool usable = std::isfinite(pen.a) && std::isfinite(pen.b) && std::isfinite(pen.c) && std::isfinite(pen.d) &&
+                        std::isfinite(det) && std::abs(det) > 1e-12;
+    line_.pen = usable ? Affine{pen.a, pen.b, pen.c, pen.d, 0, 0} : Affine{};
+    push({SetLine{line_}});
+}
+
 void VectorScene::lineDash(std::vector<double> dashes, double offset) {
     if (!line_.active) return;
     // Lengths that are not finite or not positive in sum draw solid, as does an odd count's
@@ -350,6 +359,12 @@ void appendPath(cairo_t* cr, const PathView& path) {
 }
 
 void applyLineStyle(cairo_t* cr, const LineStyle& s, double width) {
+    // The pen shapes strokes measured in the drawing's own units, not device-wide ones.
+    if (!s.pen.isIdentity() && s.scaleMode == StrokeScale::Normal && s.thickness > 0) {
+        cairo_matrix_t pen;
+        cairo_matrix_init(&pen, s.pen.a, s.pen.b, s.pen.c, s.pen.d, 0, 0);
+        cairo_transform(cr, &pen);
+    }
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, s.caps == CapStyle::None    ? CAIRO_LINE_CAP_BUTT
                            : s.caps == CapStyle::Square ? CAIRO_LINE_CAP_SQUARE

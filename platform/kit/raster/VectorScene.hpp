@@ -67,6 +67,9 @@ public:
     // Dashes for the current line style: lengths along the stroke, on and off in turn, from
     // `offset` into the pattern. Empty: solid.
     void lineDash(std::vector<double> dashes, double offset);
+    // The pen of the line style just set (LineStyle::pen); one that is singular or not finite
+    // leaves the pen round.
+    void linePen(const Affine& pen);
 
     // What is drawn until the matching endLayer becomes one picture, cut to the union of the clip
     // shapes (no shapes: not cut) and laid on faded by alpha. Layers nest.

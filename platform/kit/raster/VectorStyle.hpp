@@ -62,6 +62,9 @@ struct LineStyle {
     double miterLimit = 3;
     std::vector<double> dashes;  // on and off lengths in turn; empty: solid
     double dashOffset = 0;
+    // The space the thickness and dashes are measured in, mapped into the path's (its linear
+    // part): a round pen by default; a stretched one strokes as a stretched drawing would.
+    Affine pen;
 };
 
 }  // namespace nme

@@ -178,6 +178,8 @@ void SVGData::parse(const rt::Ref<rt::Xml>& xml, bool, double w, double h) {
     }
     mDOMChanged = rt::make<rt::Array>();
 
+    mAttrReader->styleSheet() = StyleSheet{};
+    mAttrReader->styleSheet().addStyleElements(*mRoot->xml);
     RootLengths lengths(mRoot->xml.get());
     width = mAttrReader->getFloat(lengths, "width", mOwnerWidth);
     height = mAttrReader->getFloat(lengths, "height", mOwnerHeight);

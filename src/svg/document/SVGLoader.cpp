@@ -7,6 +7,7 @@
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
 #include "svg/element/ForeignObject.hpp"
+#include "svg/element/Marker.hpp"
 #include "svg/element/Group.hpp"
 #include "svg/element/ScriptSpriteLink.hpp"
 #include "svg/element/Shapes.hpp"
@@ -139,7 +140,7 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
         auto* old = castOld<SvgGroup>(oldElement);
         auto svg = rt::make<SvgGroup>(*this, &dom);
         loadSvgGroup(*svg, old, referred);
-    } else if (name == "g") {
+    } else if (name == "g" || name == "a" || name == "switch") {
         auto* old = castOld<Group>(oldElement);
         auto group = rt::make<Group>(*this, &dom, nullptr);
         loadGroup(*group, old, referred, false);
@@ -147,6 +148,10 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
         auto* old = castOld<ClipPath>(oldElement);
         auto clip = rt::make<ClipPath>(*this, &dom);
         loadGroup(*clip, old, referred, false);
+    } else if (name == "marker") {
+        auto* old = castOld<Marker>(oldElement);
+        auto marker = rt::make<Marker>(*this, &dom);
+        loadGroup(*marker, old, referred, false);
     } else if (auto load = simpleLoaders().find(name); load != simpleLoaders().end()) {
         load->second(*this, dom);
     } else {

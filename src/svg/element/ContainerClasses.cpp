@@ -1,5 +1,6 @@
 // Script registration of the svg, g, clipPath, use and foreignObject elements.
 #include "svg/element/ClipPath.hpp"
+#include "svg/element/Marker.hpp"
 #include "svg/element/ElementReflection.hpp"
 #include "svg/element/ForeignObject.hpp"
 #include "svg/element/SvgGroup.hpp"
@@ -47,6 +48,7 @@ RT_REGISTER(Group, "format.svg.element.Group", [](rt::ClassBuilder<Group>& b) {
     b.extends<DisplayEventElement>().method<&Group::load>("load");
 });
 
+RT_REGISTER(Marker, "format.svg.element.Marker", [](rt::ClassBuilder<Marker>& b) { b.extends<Group>(); });
 RT_REGISTER(ClipPath, "format.svg.element.ClipPath", [](rt::ClassBuilder<ClipPath>& b) {
     b.extends<Group>().field<&ClipPath::boundingBoxUnits>("boundingBoxUnits");
 });

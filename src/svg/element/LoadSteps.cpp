@@ -12,7 +12,8 @@ const std::vector<rt::String>& containerInherited() {
                                                   // passed down to the shapes and texts inside
                                                   "stroke-linecap", "stroke-linejoin", "fill-rule", "color",
                                                   "text-anchor", "stroke-dasharray", "stroke-dashoffset",
-                                                  "clip-rule"};
+                                                  "clip-rule", "font-style", "marker-start",
+                                                  "marker-mid", "marker-end"};
     return names;
 }
 

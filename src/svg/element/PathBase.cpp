@@ -15,8 +15,8 @@ namespace {
 const std::vector<rt::String> kInherited = {"visibility", "fill", "fill-opacity", "stroke", "stroke-opacity",
                                             "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
                                             "fill-rule", "color", "font-size", "stroke-dasharray",
-                                            "stroke-dashoffset", "clip-rule"};
-const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path"};
+                                            "stroke-dashoffset", "clip-rule", "marker-start", "marker-mid", "marker-end"};
+const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path", "vector-effect"};
 
 int convertStyle(const AttributeReader& reader, const char* key, const AttributeReader::StyleMap& styles,
                  std::initializer_list<std::pair<const char*, int>> names) {
@@ -43,7 +43,8 @@ void PathBase::load() {
     stroke_colour = reader.getStrokeStyle("stroke", s, std::nullopt);
     FillType strokePaint = reader.getFillStyle("stroke", s, FillType::none());
     stroke_pattern = strokePaint.kind == FillType::BitmapFill ? strokePaint.pattern : nullptr;
-    stroke_width = reader.getFloatStyle("stroke-width", s, 1);
+    stroke_gradient = strokePaint.kind == FillType::FillGrad ? strokePaint.gradient : nullptr;
+    stroke_width = 1;
     stroke_caps = convertStyle(reader, "stroke-linecap", s,
                                {{"round", gfx::caps::ROUND}, {"square", gfx::caps::SQUARE}, {"butt", gfx::caps::NONE}});
     joint_style = convertStyle(reader, "stroke-linejoin", s,
@@ -51,14 +52,11 @@ void PathBase::load() {
     miter_limit = reader.getFloatStyle("stroke-miterlimit", s, 4);
     fill_rule = trimmed(reader.getStyle("fill-rule", s, "nonzero"));
     styles = s;
-    // A stroke width in em or ex is of the element's font size.
+    // A length as any other: em and ex of the element's font size, a percentage of the
+    // viewport's normalised diagonal, physical units at the screen's DPI.
     const rt::String widthText = trimmed(styleText(s, "stroke-width"));
-    std::string_view width = widthText.view();
-    if (width.ends_with("em") || width.ends_with("ex")) {
-        double size = fontSize();
-        if (!std::isfinite(size)) size = Config::getInstance().mediumFontSize;
-        stroke_width *= width.ends_with("em") ? size : size / 2;
-    }
+    if (!widthText.empty()) stroke_width = reader.getLength(*this, widthText, "");
+    non_scaling_stroke = trimmed(styleText(s, "vector-effect")) == "non-scaling-stroke";
     readDashes(reader, s);
     pathData_ = rt::String();
     textSteps_ = 0;
@@ -77,6 +75,13 @@ void PathBase::drawOutline(gfx::Gfx& gfx, gfx::RenderContext& context, size_t co
     // A script may have put anything in the list; a hole draws nothing.
     for (size_t i = 0; i < segments_.size() && i < count; ++i)
         if (rt::Ref<PathSegment> segment = segments_[i]) segment->toGfx(gfx, context);
+}
+
+bool PathBase::sendSteps(StepSink& sink) const {
+    if (segmentsMade_) return false;
+    if (textSteps_ > 0) PathParser::parseInto(pathData_, convertCubics_, sink, textSteps_);
+    else steps_.send(sink);
+    return true;
 }
 
 std::vector<rt::Ref<PathSegment>>& PathBase::segments() {

@@ -28,6 +28,8 @@ public:
     double stroke_alpha = 1;
     std::optional<int> stroke_colour;
     rt::Ref<gfx::BitmapFill> stroke_pattern;  // a stroke of url(#pattern); wins over the colour
+    rt::Ref<gfx::Gradient> stroke_gradient;   // a stroke of url(#gradient); the colour stands in
+                                              // where the gradient cannot be placed
     double stroke_width = 1;
     int stroke_caps = gfx::kNoValue;   // a gfx::caps index; kNoValue when the style names none
     int joint_style = gfx::kNoValue;   // a gfx::joint index
@@ -35,12 +37,17 @@ public:
     rt::String fill_rule = "nonzero";  // "evenodd" or "nonzero"
     std::vector<double> stroke_dasharray;  // element units; empty: solid
     double stroke_dashoffset = 0;
+    bool non_scaling_stroke = false;  // vector-effect: the stroke's width is of the drawing's units, not the element's
 
     void load() override;
+    bool hasStrokePaint() const { return stroke_colour || stroke_pattern || stroke_gradient; }
 
     bool hasOutline() const { return segmentsMade_ ? !segments_.empty() : textSteps_ > 0 || !steps_.empty(); }
     // Draws the outline, or its first `count` steps.
     void drawOutline(gfx::Gfx& gfx, gfx::RenderContext& context, size_t count = SIZE_MAX);
+    // Sends the outline's steps to the sink; false (nothing sent) when a script has made the
+    // outline segment objects, which keep no steps.
+    bool sendSteps(StepSink& sink) const;
     std::vector<rt::Ref<PathSegment>>& segments();
     void setSegments(std::vector<rt::Ref<PathSegment>> list);
 

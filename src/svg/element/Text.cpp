@@ -70,7 +70,8 @@ void Text::load() {
     y = reader.getFloat(*this, "y", 0);
     static const std::vector<rt::String> read = {
         "visibility", "fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width", "stroke-miterlimit",
-        "font-family", "font-size", "font-weight", "letter-spacing", "kerning", "text-anchor", "color"};
+        "font-family", "font-size", "font-weight", "font-style", "text-decoration", "letter-spacing", "kerning",
+        "text-anchor", "color"};
     auto s = reader.getStyles(*node, parentStyles(), read, {"display", "opacity", "clip-path", "alignment-baseline"});
     Config& config = svg->getConfig();
     int defaultColour = reader.getColor(config.defaultFontColor, 0).value_or(0);

@@ -15,6 +15,9 @@ struct TextRun {
     rt::Ref<nme::TextFormat> format;
     std::optional<double> x, y;  // where the run starts, when it says so itself
     double dx = 0, dy = 0;       // then moved by these
+    // The positions and shifts its second character on gives (from lists of them); such a run
+    // is cut into one run a character once white space is collapsed.
+    std::vector<double> nextX, nextY, nextDx, nextDy;
     bool filled = true;          // false for fill "none" and "transparent"
     double alpha = 1;            // fill-opacity times opacity
 };

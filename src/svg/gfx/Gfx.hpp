@@ -31,9 +31,17 @@ public:
     virtual void lineStyle(const LineStyle& style) {}
     // A stroke painted with a bitmap; targets that record only colours draw no stroke.
     virtual void lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) {}
+    // A stroke painted with a gradient; targets that record only colours draw no stroke.
+    virtual void lineGradientStyle(const LineStyle& style, const Gradient& gradient) {}
     virtual void endLineStyle() {}
     // Dashes of the line style just set, in target units: on and off lengths in turn.
     virtual void lineDash(const std::vector<double>& dashes, double offset) {}
+    // True when the target strokes with a pen of any shape (linePen); others take strokes of
+    // one thickness in target units.
+    virtual bool takesPens() { return false; }
+    // The pen of the line style just set: its thickness and dashes are in the units this
+    // linear map (a, b, c, d) takes into target units.
+    virtual void linePen(double a, double b, double c, double d) {}
     // True when the target composites layers: a group's opacity and clip paths then come as
     // layers around what they apply to; other targets get opacity multiplied into each element
     // and draw unclipped.

@@ -1,5 +1,6 @@
 #include "svg/gfx/GfxGraphics.hpp"
 
+#include <array>
 #include <cmath>
 
 #include "runtime/core/ClassBuilder.hpp"
@@ -18,14 +19,18 @@ rt::Ref<rt::Array> arrayOf(const std::vector<T>& values) {
     for (T v : values) out->push(rt::Dynamic(v));
     return out;
 }
+
+// The kit takes a gradient as these eight arguments, for fills and strokes alike.
+std::array<rt::Dynamic, 8> gradientArgs(const Gradient& g) {
+    return {gradientTypes.nameOf(g.type),         rt::Dynamic(arrayOf(g.colors)), rt::Dynamic(arrayOf(g.alphas)),
+            rt::Dynamic(arrayOf(g.ratios)),       rt::Dynamic(g.matrix),          spreadMethods.nameOf(g.spread),
+            interpolationMethods.nameOf(g.interp), rt::Dynamic(g.focus)};
+}
 }  // namespace
 
 void GfxGraphics::beginGradientFill(const Gradient& g) {
-    const rt::Dynamic args[] = {gradientTypes.nameOf(g.type), rt::Dynamic(arrayOf(g.colors)),
-                                rt::Dynamic(arrayOf(g.alphas)), rt::Dynamic(arrayOf(g.ratios)),
-                                rt::Dynamic(g.matrix),         spreadMethods.nameOf(g.spread),
-                                interpolationMethods.nameOf(g.interp), rt::Dynamic(g.focus)};
-    graphics->beginGradientFill(rt::Args(args));
+    const auto args = gradientArgs(g);
+    graphics->beginGradientFill(rt::Args(args.data(), args.size()));
 }
 
 void GfxGraphics::beginBitmapFill(const BitmapFill& fill) {
@@ -57,6 +62,14 @@ void GfxGraphics::lineBitmapStyle(const LineStyle& style, const BitmapFill& fill
                                 rt::Dynamic(fill.repeat), rt::Dynamic(fill.smooth)};
     graphics->lineBitmapStyle(rt::Args(args));
 }
+
+void GfxGraphics::lineGradientStyle(const LineStyle& style, const Gradient& gradient) {
+    lineStyle(style);
+    const auto args = gradientArgs(gradient);
+    graphics->lineGradientStyle(rt::Args(args.data(), args.size()));
+}
+
+void GfxGraphics::linePen(double a, double b, double c, double d) { graphics->linePen({a, b, c, d, 0, 0}); }
 
 void GfxGraphics::endLineStyle() { graphics->lineStyle(rt::Args()); }
 void GfxGraphics::lineDash(const std::vector<double>& dashes, double offset) { graphics->lineDash(dashes, offset); }

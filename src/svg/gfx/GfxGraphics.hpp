@@ -19,6 +19,9 @@ public:
     void endFill() override;
     void lineStyle(const LineStyle& style) override;
     void lineBitmapStyle(const LineStyle& style, const BitmapFill& fill) override;
+    void lineGradientStyle(const LineStyle& style, const Gradient& gradient) override;
+    bool takesPens() override { return true; }
+    void linePen(double a, double b, double c, double d) override;
     void endLineStyle() override;
     void lineDash(const std::vector<double>& dashes, double offset) override;
     bool drawsLayers() override { return true; }

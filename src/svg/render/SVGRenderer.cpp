@@ -6,12 +6,15 @@
 #include "kit/text/TextField.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
+#include "kit/raster/ImageCodec.hpp"
 #include "lua/LuaJIT.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
 #include "svg/element/Grad.hpp"
 #include "svg/element/Group.hpp"
 #include "svg/element/Image.hpp"
+#include "svg/element/Marker.hpp"
 #include "svg/element/PathBase.hpp"
 #include "svg/element/SvgGroup.hpp"
 #include "svg/element/Text.hpp"
@@ -20,10 +23,12 @@
 #include "svg/gfx/GfxBytes.hpp"
 #include "svg/gfx/GfxExtent.hpp"
 #include "svg/gfx/GfxGraphics.hpp"
+#include "svg/gfx/GfxPath.hpp"
 #include "svg/gfx/GfxTextFinder.hpp"
 #include "svg/gfx/Image.hpp"
 #include "svg/gfx/LineStyle.hpp"
 #include "svg/gfx/PatternFill.hpp"
+#include "svg/render/Conditions.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/LineMerge.hpp"
 #include "svg/render/ShapeBounds.hpp"
@@ -91,6 +96,14 @@ SVGRenderer::SVGRenderer(rt::Ref<SVGData> svgData) {
 double SVGRenderer::getContentScaleX() const { return mScaleRect ? mSvg->mOwnerWidth / mScaleRect->width : 1; }
 double SVGRenderer::getContentScaleY() const { return mScaleRect ? mSvg->mOwnerHeight / mScaleRect->height : 1; }
 
+bool SVGRenderer::keepsShape(const Affine& m) {
+    // A turn and one scale for both axes, mirrored or not.
+    const double tolerance = 1e-9 * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+    const bool turned = std::abs(m.a - m.d) <= tolerance && std::abs(m.b + m.c) <= tolerance;
+    const bool mirrored = std::abs(m.a + m.d) <= tolerance && std::abs(m.b - m.c) <= tolerance;
+    return turned || mirrored;
+}
+
 double SVGRenderer::strokeThickness(double strokeWidth, const Affine& m) {
     if (strokeWidth == 0) return 0;
     return strokeWidth * std::sqrt(std::abs(m.determinant()));
@@ -111,6 +124,7 @@ void SVGRenderer::walkRoot(gfx::Gfx& target) {
     mGroupPath = rt::makeArray();
     mLayerOpacity = 1;
     mClipNodes.clear();
+    mMarkersLeft = kMaxMarkersPerWalk;
     if (!mRoot) return;
     // Keep the root alive through the walk: script handlers may change the document.
     rt::Ref<NodeElement> root = mRoot->element;
@@ -369,11 +383,15 @@ void SVGRenderer::iterateChildren(gfx::Gfx& target, DisplayElement& container) {
     DOMElement* dom = container.get_dom();
     if (!dom) return;
     rt::Ref<DOMElement> keep(dom);
+    const bool firstOnly = dom->xml && render::isSwitch(*dom->xml);
     for (size_t i = 0; i < dom->childCount(); ++i) {
         rt::Ref<DOMElement> child(dom->childAt(i));
-        if (!child) continue;
+        if (!child || (child->xml && !render::conditionsHold(*child->xml))) continue;
         rt::Ref<NodeElement> e = child->element;
-        if (auto* display = dynamic_cast<DisplayElement*>(e.get())) iterateDisplayElement(target, *display, true);
+        auto* display = dynamic_cast<DisplayElement*>(e.get());
+        if (!display) continue;
+        iterateDisplayElement(target, *display, true);
+        if (firstOnly) break;
     }
 }
 
@@ -401,7 +419,8 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
 }
 
 void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
-    if (dynamic_cast<element::ClipPath*>(&element)) return;  // drawn only through what it clips
+    // Drawn only through what clips to them or marks with them.
+    if (dynamic_cast<element::ClipPath*>(&element) || dynamic_cast<element::Marker*>(&element)) return;
     if (scriptWalk()) {
         rt::Ref<gfx::Gfx> own = scriptTarget(target, element);
         auto& sprite = static_cast<GfxScriptSprite&>(*own);
@@ -445,7 +464,10 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
         const FillType& fill = path.fill;
         switch (fill.kind) {
             case FillType::FillGrad:
-                if (fill.gradient) beginGradientFill(target, *fill.gradient, path, m);
+                if (auto paint = fill.gradient ? placeGradient(*fill.gradient, render::shapeBounds(path), m, path.fill_alpha * alpha) : std::nullopt) {
+                    if (paint->gradient) target.beginGradientFill(*paint->gradient);
+                    else target.beginFill(paint->color, paint->alpha);
+                }
                 break;
             case FillType::FillSolid: target.beginFill(fill.color, path.fill_alpha * alpha); break;
             case FillType::BitmapFill:
@@ -455,28 +477,43 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
             case FillType::FillNone: break;
         }
         if (path.fill.kind != FillType::FillNone) target.fillRule(path.fill_rule == "evenodd");
-        if (path.stroke_pattern || path.stroke_colour) {
+        if (path.hasStrokePaint()) {
             gfx::LineStyle style;
-            style.thickness = strokeThickness(path.stroke_width, m);
+            // A non-scaling stroke keeps its width through the element's transforms; the caller's
+            // placement of the drawing still scales it.
+            const Affine& strokeSpace = path.non_scaling_stroke ? walkMatrix() : m;
+            // A stroke under a stretch or a skew is as stretched: targets that can shape the pen
+            // take the width in the element's units; others get one averaged width.
+            const bool stretched = target.takesPens() && !keepsShape(strokeSpace);
+            style.thickness = stretched ? path.stroke_width : strokeThickness(path.stroke_width, strokeSpace);
             // Unset caps and joins are butt and miter.
             style.capsStyle = path.stroke_caps == gfx::kNoValue ? gfx::caps::NONE : path.stroke_caps;
             style.jointStyle = path.joint_style == gfx::kNoValue ? gfx::joint::MITER : path.joint_style;
             style.miterLimit = path.miter_limit;
+            // Dash lengths scale as the stroke's width does.
+            const double dashScale = stretched ? 1 : strokeThickness(1, strokeSpace);
+            std::vector<double> dashes = path.stroke_dasharray;
+            for (double& d : dashes) d *= dashScale;
+            const double strokeAlpha = path.stroke_alpha * alpha * solidDashes(dashes);
+            std::optional<GradientPaint> gradient;
+            if (path.stroke_gradient && style.thickness > 0)
+                gradient = placeGradient(*path.stroke_gradient, render::shapeBounds(path), m, strokeAlpha);
             if (path.stroke_pattern) {
-                if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, path.stroke_alpha * alpha))
+                if (style.thickness > 0 && placePattern(*path.stroke_pattern, path, m, strokeAlpha))
                     target.lineBitmapStyle(style, *path.stroke_pattern);
-            } else {
-                style.alpha = style.thickness > 0 ? path.stroke_alpha * alpha : 0;
+            } else if (gradient && gradient->gradient) {
+                target.lineGradientStyle(style, *gradient->gradient);
+            } else if (gradient) {
+                style.alpha = gradient->alpha;
+                style.color = gradient->color;
+                target.lineStyle(style);
+            } else if (path.stroke_colour) {
+                style.alpha = style.thickness > 0 ? strokeAlpha : 0;
                 style.color = *path.stroke_colour;
                 target.lineStyle(style);
             }
-            if (!path.stroke_dasharray.empty()) {
-                // Dash lengths scale as the stroke's width does.
-                const double scale = strokeThickness(1, m);
-                std::vector<double> dashes = path.stroke_dasharray;
-                for (double& d : dashes) d *= scale;
-                target.lineDash(dashes, path.stroke_dashoffset * scale);
-            }
+            if (!dashes.empty()) target.lineDash(dashes, path.stroke_dashoffset * dashScale);
+            if (stretched) target.linePen(strokeSpace.a, strokeSpace.b, strokeSpace.c, strokeSpace.d);
         }
     }
     if (dynamic_cast<gfx::GfxGraphics*>(&target)) {
@@ -488,40 +525,51 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     }
     target.endLineStyle();
     target.endFill();
+    drawMarkers(target, path);
     if (scriptWalk()) iterateEvents(target, path);
 }
 
-void SVGRenderer::beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, PathBase& path, const Affine& m) {
-    double opacity = path.fill_alpha * drawnAlpha(path.alpha);
+double SVGRenderer::solidDashes(std::vector<double>& dashes) {
+    if (dashes.empty()) return 1;
+    // An odd list repeats to make its on and off lengths pair up.
+    if (dashes.size() % 2) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+    double period = 0, on = 0;
+    for (size_t i = 0; i < dashes.size(); ++i) {
+        period += dashes[i];
+        if (i % 2 == 0) on += dashes[i];
+    }
+    // Dashes this fine on average (target units) cannot be told apart: the stroke would only be
+    // cut into countless pieces, as many as the path is long over this length.
+    constexpr double kFinestDash = 0.05;
+    if (!(period < kFinestDash * double(dashes.size())) || !(period > 0)) return 1;
+    dashes.clear();
+    return on / period;
+}
+
+std::optional<SVGRenderer::GradientPaint> SVGRenderer::placeGradient(gfx::Gradient& gradient,
+                                                                       const std::optional<nme::geom::Box>& bounds,
+                                                                       const Affine& m, double opacity) {
     auto* grad = dynamic_cast<element::Grad*>(&gradient);
-    if (!grad) {
-        target.beginGradientFill(gradient);
-        return;
-    }
+    // A gradient that is no element's (read from the byte stream) is placed and faded already.
+    if (!grad) return GradientPaint{rt::Ref<gfx::Gradient>(&gradient)};
     // No stops paint nothing, as "none" would.
-    if (grad->colors.empty()) return;
-    if (int stop = grad->singleStop(); stop >= 0) {
-        target.beginFill(grad->colors[size_t(stop)], grad->alphas[size_t(stop)] * opacity);
-        return;
-    }
-    std::optional<nme::geom::Box> bounds = render::shapeBounds(path);
-    if (!bounds || !grad->updateMatrix(m, *bounds)) return;
-    if (opacity == 1) {
-        target.beginGradientFill(*grad);
-        return;
-    }
+    if (grad->colors.empty()) return std::nullopt;
+    if (int stop = grad->singleStop(); stop >= 0)
+        return GradientPaint{nullptr, grad->colors[size_t(stop)], grad->alphas[size_t(stop)] * opacity};
+    if (!bounds || !grad->updateMatrix(m, *bounds)) return std::nullopt;
+    if (opacity == 1) return GradientPaint{rt::Ref<gfx::Gradient>(grad)};
     // The gradient is shared between shapes: the faded stops go to a copy.
     auto faded = rt::make<gfx::Gradient>();
-    faded->type = grad->type;
-    faded->colors = grad->colors;
-    faded->alphas = grad->alphas;
-    faded->ratios = grad->ratios;
-    faded->matrix = grad->matrix;
-    faded->spread = grad->spread;
-    faded->interp = grad->interp;
-    faded->focus = grad->focus;
+    faded->type = gradient.type;
+    faded->colors = gradient.colors;
+    faded->alphas = gradient.alphas;
+    faded->ratios = gradient.ratios;
+    faded->matrix = gradient.matrix;
+    faded->spread = gradient.spread;
+    faded->interp = gradient.interp;
+    faded->focus = gradient.focus;
     for (double& alpha : faded->alphas) alpha *= opacity;
-    target.beginGradientFill(*faded);
+    return GradientPaint{faded};
 }
 
 bool SVGRenderer::placePattern(gfx::BitmapFill& pattern, PathBase& path, const Affine& m, double alpha) {
@@ -584,9 +632,12 @@ double SVGRenderer::fieldTop(const Text& text, nme::TextField& field, double y) 
 }
 
 void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
-    for (const PlacedRun& p : placeTextRuns(text))
-        if ((p.run->filled || text.stroke_colour) && !p.run->text.empty())
-            drawTextRun(target, text, *p.field, p.x, p.y, p.run->filled ? drawnAlpha(p.run->alpha) : 0);
+    for (const PlacedRun& p : placeTextRuns(text)) {
+        const bool filled = p.run->filled && !fillsWithGradient(target, text, *p.run);
+        if ((filled || text.stroke_colour) && !p.run->text.empty())
+            drawTextRun(target, text, *p.field, p.x, p.y, filled ? drawnAlpha(p.run->alpha) : 0);
+    }
+    fillTextGradient(target, text);
 }
 
 void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField& field, double x, double y,
@@ -606,6 +657,11 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField
     double strokeAlpha = std::isfinite(halfStroke) && halfStroke > 0 ? text.stroke_alpha * drawnAlpha(render::opacityOf(text)) : 0;
     int pad = strokeAlpha > 0 ? int(std::ceil(halfStroke)) + 1 : 0;
     if (bw == 0 || bh == 0 || !(alpha > 0 || strokeAlpha > 0)) return;
+    // A run too large for any bitmap is left out, not the whole drawing with it.
+    if (!nme::imageSizeAllowed(int64_t(bw) + 2 * pad, int64_t(bh) + 2 * pad)) {
+        RT_TRACE(rt::Dynamic(rt::String("SVG text run too large to draw: " + std::to_string(bw) + "x" + std::to_string(bh))));
+        return;
+    }
     auto bitmap = rt::make<nme::BitmapData>(bw + 2 * pad, bh + 2 * pad, true, 0xFF);
     double gx = (field.get_width() - textWidth) * -0.5, gy = (field.get_height() - textHeight) * -0.5;
     render::drawContent(*bitmap, field, Affine{cx * size_x, 0, 0, cy * size_y, gx + pad, gy + pad}, true);
@@ -648,14 +704,31 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
         std::string aspect = node && node->exists("preserveAspectRatio")
                                  ? trimmed(node->get("preserveAspectRatio")).toLowerCase().str()
                                  : std::string("xmidymid meet");
+        const bool slice = aspect.find("slice") != std::string::npos && aspect.rfind("none", 0) != 0;
         if (aspect.rfind("none", 0) != 0) {
-            double k = std::min(kx, ky);
+            // meet shows the whole picture; slice covers the box and is cut to it.
+            double k = slice ? std::max(kx, ky) : std::min(kx, ky);
             auto place = [&](const char* mid, const char* max, double room) {
                 return aspect.find(mid) != std::string::npos ? room / 2 : aspect.find(max) != std::string::npos ? room : 0;
             };
             ox = place("xmid", "xmax", image.width - bw * k);
             oy = place("ymid", "ymax", image.height - bh * k);
             kx = ky = k;
+        }
+        const bool cut = slice && !mLayersOff && (target.drawsLayers() || target.takesClips());
+        if (cut) {
+            // The element's box where the picture's pixels land, as the placement below maps them.
+            gfx::GfxPath box;
+            auto corner = [&](double x, double y, bool first) {
+                const double px = m.tx + x * sx + y * m.c, py = m.ty + x * m.b + y * sy;
+                first ? box.moveTo(px, py) : box.lineTo(px, py);
+            };
+            corner(image.x, image.y, true);
+            corner(image.x + image.width, image.y, false);
+            corner(image.x + image.width, image.y + image.height, false);
+            corner(image.x, image.y + image.height, false);
+            box.closePath();
+            target.beginLayer(1, {{std::move(box.path), nme::FillRule::NonZero}});
         }
         m.a = sx * kx;
         m.d = sy * ky;
@@ -666,6 +739,7 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
         record.bitmapData = bitmap;
         record.alpha = drawnAlpha(render::opacityOf(image));
         target.renderImage(record);
+        if (cut) target.endLayer();
     }
     if (scriptWalk()) iterateEvents(target, image);
 }

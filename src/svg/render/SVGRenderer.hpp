@@ -7,6 +7,7 @@
 // The walk state (matrix, scale rectangle, filter, group path, ignore-dot) stays in the object
 // between calls: a later entry point keeps what its own set-up does not overwrite, and
 // reRenderScript relies on that.
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,7 @@ class SVGData;
 
 namespace element {
 class ClipPath;
+class Marker;
 class DisplayElement;
 class DisplayEventElement;
 class Group;
@@ -127,6 +129,8 @@ public:
     // The line thickness of a stroke width under the combined matrix m: the width scaled by the
     // matrix's area factor sqrt(|a*d - b*c|), so the identity keeps it.
     static double strokeThickness(double strokeWidth, const nme::geom::Affine& m);
+    // Whether the map keeps shapes (a turn and one scale, mirrored or not): a round pen stays round.
+    static bool keepsShape(const nme::geom::Affine& m);
 
     // Parse the XML into a new document with cubic conversion and no Lua engine, and walk it into
     // new drawing-call source text (its commands) or a new byte stream.
@@ -195,11 +199,29 @@ protected:
     void drawTextImage(gfx::Gfx& target, Text& text);
     // The outlines of a text element's glyphs, where drawTextImage draws them, mapped by `m`
     // from the text's coordinates; defined in TextOutline.cpp.
-    nme::PathData textOutline(Text& text, const nme::geom::Affine& m);
+    nme::PathData textOutline(Text& text, const nme::geom::Affine& m,
+                              const std::function<bool(const element::TextRun&)>& runs = {});
+    // The runs of the text that paint with its gradient (those of no colour of their own), filled
+    // as their glyph outlines on display targets; the drawn runs leave their fill to this.
+    bool fillsWithGradient(gfx::Gfx& target, const Text& text, const element::TextRun& run) const;
+    void fillTextGradient(gfx::Gfx& target, Text& text);
     // The box of a text element's lines in its own coordinates; nullopt without text.
     std::optional<nme::geom::Box> textBounds(Text& text);
     // A gradient fill placed on the path, faded by its opacity; flat gradients as plain fills.
-    void beginGradientFill(gfx::Gfx& target, gfx::Gradient& gradient, PathBase& path, const nme::geom::Affine& m);
+    // Dashes too fine to show are dropped (the list emptied) and the stroke drawn solid, faded by
+    // the share of the period they cover; the factor is returned, 1 for dashes kept.
+    static double solidDashes(std::vector<double>& dashes);
+    // How a gradient paints the shape at `opacity`: the gradient placed on it (a faded copy when
+    // the opacity is below 1), one colour for a single stop, or nothing (no stops, or bounding-box
+    // units on a shape without area).
+    struct GradientPaint {
+        rt::Ref<gfx::Gradient> gradient;
+        int color = 0;
+        double alpha = 0;
+    };
+    std::optional<GradientPaint> placeGradient(gfx::Gradient& gradient, const std::optional<nme::geom::Box>& bounds,
+                                               const nme::geom::Affine& m,
+                                               double opacity);
     // A pattern fill or stroke placed on the path, faded by `alpha`; false: nothing to paint.
     bool placePattern(gfx::BitmapFill& pattern, PathBase& path, const nme::geom::Affine& m, double alpha);
     // A nested svg element whose content reaches past its viewport, drawn clipped to it on a
@@ -247,6 +269,10 @@ protected:
     std::vector<nme::ClipShape> clipShapes(element::ClipPath& clip, DisplayElement& element, const nme::geom::Affine& user);
     // The element's geometry bounds in its own user space.
     std::optional<nme::geom::Box> userBounds(DisplayElement& element);
+    // The markers of a path, line or polyline at its vertices, in a plain walk.
+    void drawMarkers(gfx::Gfx& target, PathBase& path);
+    void drawMarker(gfx::Gfx& target, element::Marker& marker, PathBase& path, nme::geom::Vec2 at, double angle);
+    element::Marker* markerNamed(const rt::String& value) const;
 
     bool mPlainWalk = false;  // set by the plain entry points for the length of their walk
     double mLayerOpacity = 1;  // what the open opacity layers apply
@@ -254,6 +280,11 @@ protected:
     // The nodes clip-path values named in this walk, by id (null: none such), so each id is
     // looked up once however many elements name it.
     std::unordered_map<std::string, rt::Ref<DOMElement>> mClipNodes;
+    // The markers being drawn: one inside its own content is left out.
+    std::vector<element::Marker*> mMarkersDrawing;
+    // Markers whose content holds marked paths multiply: a walk draws at most so many.
+    static constexpr size_t kMaxMarkersPerWalk = 100000;
+    size_t mMarkersLeft = kMaxMarkersPerWalk;
 };
 
 }  // namespace kestrin::svg

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "svg/Href.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
@@ -39,21 +40,9 @@ bool isContainer(const element::DisplayElement& e) {
 // anything else is faded as it is drawn.
 bool fadesAsOne(const element::DisplayElement& e) {
     if (auto* shape = dynamic_cast<const element::PathBase*>(&e))
-        return shape->fill.kind != FillType::FillNone && (shape->stroke_colour || shape->stroke_pattern) &&
+        return shape->fill.kind != FillType::FillNone && shape->hasStrokePaint() &&
                shape->stroke_width > 0;
     return isContainer(e);
-}
-
-// The id of "url(#id)" (spaces and quotes allowed); null for any other text.
-rt::String urlId(const rt::String& value) {
-    std::string_view v = trimmed(value).view();
-    if (!v.starts_with("url(") || !v.ends_with(")")) return {};
-    v = v.substr(4, v.size() - 5);
-    auto isQuoteOrSpace = [](char c) { return c == ' ' || c == '"' || c == '\'' || c == '\t'; };
-    while (!v.empty() && isQuoteOrSpace(v.front())) v.remove_prefix(1);
-    while (!v.empty() && isQuoteOrSpace(v.back())) v.remove_suffix(1);
-    if (!v.starts_with('#') || v.size() < 2) return {};
-    return rt::String(v.substr(1));
 }
 
 // Where an element's user space lies in document coordinates: a nested svg's is its parent's

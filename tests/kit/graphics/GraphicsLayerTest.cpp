@@ -118,6 +118,28 @@ TEST(GraphicsDashes, ListsThatCannotDashDrawSolid) {
     }
 }
 
+TEST(GraphicsStrokes, APenStretchesTheStrokeAndAnUnusablePenStaysRound) {
+    struct Case {
+        geom::Affine pen;
+        bool wideAcross;  // covers y = 6 of a line along y = 4 (only a pen 4 times as tall does)
+    } cases[] = {
+        {{1, 0, 0, 4, 0, 0}, true},
+        {{1, 0, 0, 1, 0, 0}, false},
+        {{1, 0, 0, 0, 0, 0}, false},  // singular
+        {{std::nan(""), 0, 0, 1, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        auto g = rt::make<Graphics>();
+        call(*g, "lineStyle", 2.0, 0x000000, 1.0, false, "normal", "none");
+        g->linePen(c.pen);
+        g->moveTo(0, 4);
+        g->lineTo(30, 4);
+        Surface s = nme::test::renderAt1(*g, 32, 12);
+        EXPECT_EQ(alphaAt(s, 15, 6) > 0x80, c.wideAcross) << c.pen.d;
+        EXPECT_EQ(alphaAt(s, 15, 4), 0xFFu) << "the line is drawn whatever the pen";
+    }
+}
+
 TEST(GraphicsStrokes, AClosedOutlineJoinsAtItsStart) {
     auto g = rt::make<Graphics>();
     call(*g, "lineStyle", 6.0, 0x000000, 1.0, false, "normal", "none", "miter");

@@ -118,5 +118,60 @@ TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDraw) {
     EXPECT_EQ(run.exitCode, 0);
 }
 
+// Documents built to hurt: each draws, or fails with a message, in bounded time and memory.
+TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
+    std::string stops, nested, chain, fineDashes = "0.000001";
+    for (int i = 0; i < 10000; ++i) stops += "<stop offset='" + std::to_string(i / 10000.0) + "' stop-color='#" + (i % 2 ? "f00" : "00f") + "'/>";
+    for (int i = 0; i < 300; ++i) nested += "<svg width='200' height='200' viewBox='0 0 100 100' overflow='visible'>";
+    nested += "<rect width='10' height='10'/>";
+    for (int i = 0; i < 300; ++i) nested += "</svg>";
+    for (int i = 0; i < 40; ++i) chain += "g ";
+    for (int i = 0; i < 100000; ++i) fineDashes += " 0.000001";  // a period of a tenth, in 100,001 pieces
+    // Markers whose content is marked by the next marker, each mark a hundred vertices.
+    std::string markers, zigzag = "M0 0";
+    for (int i = 0; i < 100; ++i) zigzag += " L" + std::to_string(i) + " " + std::to_string(i % 2);
+    for (int i = 0; i < 8; ++i)
+        markers += "<marker id='m" + std::to_string(i) + "' overflow='visible'><path d='" + zigzag +
+                   "' stroke='black' marker-mid='url(#m" + std::to_string((i + 1) % 8) + ")'/></marker>";
+    markers += "<path d='" + zigzag + "' marker-mid='url(#m0)'/>";
+    const std::string cases[] = {
+        "<linearGradient id='g'>" + stops + "</linearGradient><rect width='200' height='200' fill='url(#g)'/>",
+        "<g id='a'><use href='#b'/></g><g id='b'><use href='#a'/></g><use id='c' href='#c'/>",
+        "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'><rect width='5' height='5' fill='url(#q)'/></pattern>"
+        "<pattern id='q' width='10' height='10' patternUnits='userSpaceOnUse' href='#p'><rect width='5' height='5' fill='url(#p)'/></pattern>"
+        "<rect width='200' height='200' fill='url(#p)'/>",
+        "<pattern id='p' width='0.0001' height='0.0001' patternUnits='userSpaceOnUse'><rect width='1' height='1'/></pattern>"
+        "<rect width='200' height='200' fill='url(#p)'/>",
+        "<clipPath id='a' clip-path='url(#b)'><rect width='40' height='40' clip-path='url(#a)'/></clipPath>"
+        "<clipPath id='b' clip-path='url(#a)'><use href='#a'/></clipPath><rect width='200' height='200' clip-path='url(#a)'/>",
+        nested,
+        "<path d='M0 0 L200 200' stroke='black' stroke-dasharray='" + fineDashes + "'/>",
+        "<rect width='1e38' height='1e38' stroke='black' stroke-dasharray='0.0001'/><circle r='1e300' stroke-width='1e30' stroke='red'/>",
+        markers,
+        "<style>" + chain + "svg rect { fill: red } * * * * * * * * rect { fill: blue }</style>" + std::string(400, ' ') + "<rect/>",
+    };
+    for (const std::string& content : cases) {
+        Bounded run = runBounded(
+            [&] {
+                try {
+                    renderOnWhite(document(content));
+                } catch (const rt::Thrown& e) {
+                    return !rt::toString(e.value()).str().empty();
+                }
+                return true;
+            },
+            testsupport::timeBudget(std::chrono::seconds(30)));
+        ASSERT_TRUE(run.finished) << content.substr(0, 120) << ": did not end within its time";
+        EXPECT_EQ(run.exitCode, 0) << content.substr(0, 120);
+        EXPECT_LT(run.peakKilobytes, testsupport::memoryBudget(1L << 19)) << content.substr(0, 120) << ": past 512 MB";
+    }
+}
+
+TEST(LargeDocuments, ATextTooLargeForAnyBitmapLeavesTheRestDrawn) {
+    rt::Ref<nme::BitmapData> bitmap = renderOnWhite(
+        document("<text y='20' font-size='1e9'>WWWW</text><text font-size='100000'>x</text><rect width='10' height='10'/>"));
+    EXPECT_EQ(bitmap->getPixel32(5, 5) & 0xFFFFFF, 0u);
+}
+
 }  // namespace
 }  // namespace kestrin::svg::test
