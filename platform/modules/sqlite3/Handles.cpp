@@ -83,6 +83,12 @@ T* handleOf(const rt::Dynamic& v) {
 }
 }  // namespace
 
+rt::Dynamic ConnectionHandle::request(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params) {
+    return runRequest(connection, sql, params);
+}
+
+rt::Dynamic ConnectionHandle::nextRow(const rt::Dynamic& result) { return fetchRow(result); }
+
 bool ConnectionHandle::mayHaveRows(const rt::Dynamic& result) const {
     // A re-entry for the layer, which asks under this lock unless its handle was replaced.
     rt::SharedLock::Held held = lock_->hold();

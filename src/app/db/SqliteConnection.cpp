@@ -9,7 +9,7 @@
 #include "app/db/SqliteResultSet.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
-#include "runtime/core/RowsLeft.hpp"
+#include "runtime/core/NativeRows.hpp"
 #include "runtime/io/Bytes.hpp"
 
 namespace kestrin::db {
@@ -19,11 +19,12 @@ SqliteConnection::SqliteConnection(const rt::String& file)
     c = (*sqliteNative().connect)(file);
     lock_ = rt::sharedLockOf(c);
     if (!lock_) lock_ = rt::make<ConnectionLock>();
-    resultSlab_.share(rt::make<ResultOwner>(this, lock_));
+    resultSlab_.share(rt::make<ResultOwner>(this, lock_, c));
 }
 
-ResultOwner::ResultOwner(SqliteConnection* connection, SharedConnectionLock lock)
-    : connection(connection), lock(std::move(lock)) {}
+ResultOwner::ResultOwner(SqliteConnection* connection, SharedConnectionLock lock, rt::Dynamic handle)
+    : connection(connection), lock(std::move(lock)), handle(std::move(handle)),
+      native(dynamic_cast<rt::NativeRows*>(this->handle.asObject())) {}
 
 ResultOwner::~ResultOwner() = default;
 
@@ -46,7 +47,7 @@ rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Re
     try {
         // Used under the lock only; the parameters are let go as soon as the module is done.
         // Valid while the slot holds the handle.
-        if (reuse(requestArgs_[0], c)) rowsLeft_ = dynamic_cast<const rt::RowsLeft*>(c.asObject());
+        if (reuse(requestArgs_[0], c)) native_ = dynamic_cast<rt::NativeRows*>(c.asObject());
         reuse(requestArgs_[1], sql);
         // The caller holds the parameters for the whole call, so the slot borrows them uncounted.
         struct Borrowed {
@@ -56,7 +57,8 @@ rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Re
             }
             ~Borrowed() { slot.takeObject().detach(); }
         } borrowed(requestArgs_[2], params.get());
-        rt::Dynamic handle = sqliteNative().request->call(rt::Args(requestArgs_, 3));
+        rt::Dynamic handle = native_ ? native_->request(requestArgs_[0], requestArgs_[1], requestArgs_[2])
+                                     : sqliteNative().request->call(rt::Args(requestArgs_, 3));
         return SqliteResultSet::open(*this, std::move(handle));
     } catch (const rt::Thrown& e) {
         if (!e.value().isString()) throw;
@@ -99,7 +101,7 @@ void SqliteConnection::close() {
     ConnectionLock::Held held = lock_->hold();
     // What the last request kept for the next one is let go with the connection.
     for (rt::Dynamic& arg : requestArgs_) arg = rt::Dynamic();
-    rowsLeft_ = nullptr;
+    native_ = nullptr;
     closeListed<SqliteResultSet>(requests);
     closeListed<SqliteBlob>(blobs);
     (*sqliteNative().close)(c);

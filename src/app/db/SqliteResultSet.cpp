@@ -3,7 +3,7 @@
 #include "app/db/SqliteConnection.hpp"
 #include "app/db/SqliteNative.hpp"
 #include "runtime/core/ClassBuilder.hpp"
-#include "runtime/core/RowsLeft.hpp"
+#include "runtime/core/NativeRows.hpp"
 
 namespace kestrin::db {
 
@@ -21,7 +21,7 @@ void* SqliteResultSet::operator new(size_t size, SqliteConnection& maker) {
 
 rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle) {
     // A fetch that could only give null (a statement without rows, or done) is not made.
-    const bool fetch = !connection.rowsLeft_ || connection.rowsLeft_->mayHaveRows(handle);
+    const bool fetch = !connection.native_ || connection.native_->mayHaveRows(handle);
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
     auto* set = new (connection) SqliteResultSet(connection, std::move(handle), fetch);
     // Nobody else can reach it before the connection's lock is given back, so its counts (the
@@ -72,7 +72,10 @@ rt::Dynamic SqliteResultSet::next() {
     return doNext();
 }
 
-rt::Dynamic SqliteResultSet::doNext() { return callWith(*sqliteNative().resultNext, r); }
+rt::Dynamic SqliteResultSet::doNext() {
+    rt::NativeRows* native = owner().native;
+    return native ? native->nextRow(r) : callWith(*sqliteNative().resultNext, r);
+}
 
 rt::Ref<rt::List> SqliteResultSet::results() {
     ConnectionLock::Held held = hold();
