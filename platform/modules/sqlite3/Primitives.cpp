@@ -79,7 +79,7 @@ BlobRange blobRange(const Dynamic& argList) {
 
 }  // namespace
 
-Dynamic sqlitemod::runRequest(const Dynamic& connectionHandle, const Dynamic& sqlText, const Dynamic& params) {
+[[gnu::hot]] Dynamic sqlitemod::runRequest(const Dynamic& connectionHandle, const Dynamic& sqlText, const Dynamic& params) {
     Locked<ConnectionHandle> locked = openConnection(connectionHandle);
     ConnectionHandle& connection = locked.handle;
     // A text equal to an idle statement's was checked for NULs when that one was compiled.

@@ -42,23 +42,27 @@ void reuse(rt::Dynamic& slot, const rt::String& s) {
 }
 }  // namespace
 
-rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Ref<rt::Array>& params) {
+// The hot path of a request: kept with the other hot code of the layer and the module, so that a
+// request's code spreads over few cache lines and none of them crowds out SQLite's own.
+[[gnu::hot]] rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Ref<rt::Array>& params) {
     ConnectionLock::Held held = lock_->hold();
     try {
-        // Used under the lock only; the parameters are let go as soon as the module is done.
-        // Valid while the slot holds the handle.
+        // Used under the lock only. Valid while the slot holds the handle.
         if (reuse(requestArgs_[0], c)) native_ = dynamic_cast<rt::NativeRows*>(c.asObject());
         reuse(requestArgs_[1], sql);
-        // The caller holds the parameters for the whole call, so the slot borrows them uncounted.
+        // The caller holds the parameters for the whole call, so they go in borrowed, uncounted.
         struct Borrowed {
-            rt::Dynamic& slot;
-            explicit Borrowed(rt::Dynamic& s, rt::Array* params) : slot(s) {
-                if (params) slot = rt::Dynamic(rt::Ref<rt::Array>::adopt(params));
-            }
-            ~Borrowed() { slot.takeObject().detach(); }
-        } borrowed(requestArgs_[2], params.get());
-        rt::Dynamic handle = native_ ? native_->request(requestArgs_[0], requestArgs_[1], requestArgs_[2])
-                                     : sqliteNative().request->call(rt::Args(requestArgs_, 3));
+            rt::Dynamic value;
+            explicit Borrowed(rt::Array* params)
+                : value(params ? rt::Dynamic(rt::Ref<rt::Array>::adopt(params)) : rt::Dynamic()) {}
+            ~Borrowed() { value.takeObject().detach(); }
+        } borrowed(params.get());
+        auto viaPrimitive = [&] {
+            const rt::Dynamic args[] = {requestArgs_[0], requestArgs_[1], borrowed.value};
+            return sqliteNative().request->call(rt::Args(args, 3));
+        };
+        rt::Dynamic handle =
+            native_ ? native_->request(requestArgs_[0], requestArgs_[1], borrowed.value) : viaPrimitive();
         return SqliteResultSet::open(*this, std::move(handle));
     } catch (const rt::Thrown& e) {
         if (!e.value().isString()) throw;

@@ -57,7 +57,7 @@ private:
     void closeListed(rt::Ref<rt::Array> list);
     // Where its result sets are made; its blocks hold their ResultOwner.
     rt::Slab resultSlab_;
-    rt::Dynamic requestArgs_[3];  // connection handle, SQL text, parameters of the running request
+    rt::Dynamic requestArgs_[2];  // connection handle and SQL text of the last request
     rt::NativeRows* native_ = nullptr;  // the handle in requestArgs_[0], when it takes direct calls
     bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep
     SharedConnectionLock lock_;

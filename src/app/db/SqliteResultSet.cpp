@@ -7,19 +7,21 @@
 
 namespace kestrin::db {
 
-SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handle, bool fetch)
+// What every request and row step runs is marked hot, as in the connection.
+
+[[gnu::hot]] SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handle, bool fetch)
     : r(std::move(handle)) {
     ConnectionLock::Held held = hold();
     if (fetch) hasNext();
 }
 
-void* SqliteResultSet::operator new(size_t size, SqliteConnection& maker) {
+[[gnu::hot]] void* SqliteResultSet::operator new(size_t size, SqliteConnection& maker) {
     // Only this class is made there; a class derived from it would not fit its slot.
     if (size != sizeof(SqliteResultSet)) throw std::bad_alloc();
     return maker.resultSlab_.take();
 }
 
-rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle) {
+[[gnu::hot]] rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle) {
     // A fetch that could only give null (a statement without rows, or done) is not made.
     const bool fetch = !connection.native_ || connection.native_->mayHaveRows(handle);
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
@@ -53,7 +55,7 @@ int SqliteResultSet::get_length() {
     return int(cache.size());
 }
 
-bool SqliteResultSet::hasNext() {
+[[gnu::hot]] bool SqliteResultSet::hasNext() {
     if (cache.hasReady()) return true;
     ConnectionLock::Held held = hold();
     if (!cache.empty()) return true;
@@ -63,7 +65,7 @@ bool SqliteResultSet::hasNext() {
     return true;
 }
 
-rt::Dynamic SqliteResultSet::next() {
+[[gnu::hot]] rt::Dynamic SqliteResultSet::next() {
     // The row that hasNext fetched is taken without the lock.
     rt::Dynamic row = cache.takeReady();
     if (!row.isNull()) return row;
@@ -72,7 +74,7 @@ rt::Dynamic SqliteResultSet::next() {
     return doNext();
 }
 
-rt::Dynamic SqliteResultSet::doNext() {
+[[gnu::hot]] rt::Dynamic SqliteResultSet::doNext() {
     rt::NativeRows* native = owner().native;
     return native ? native->nextRow(r) : callWith(*sqliteNative().resultNext, r);
 }
