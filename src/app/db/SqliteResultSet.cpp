@@ -31,7 +31,10 @@ namespace kestrin::db {
     set->retainUnshared();
     if (connection.requests) {
         set->retainUnshared();
-        connection.requests->items().emplace_back(rt::Ref<rt::Object>::adopt(set));
+        std::vector<rt::Dynamic>& listed = connection.requests->items();
+        listed.emplace_back(rt::Ref<rt::Object>::adopt(set));
+        // The next entries' line is fetched ahead, as the slab does for its slots.
+        if (listed.capacity() - listed.size() > 4) __builtin_prefetch(listed.data() + listed.size() + 4, 1);
     }
     return rt::Ref<ResultSet>::adopt(set);
 }
