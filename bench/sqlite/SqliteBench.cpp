@@ -69,7 +69,7 @@ void BM_Insert_Layer(benchmark::State& state) {
         state.ResumeTiming();
         db->startTransaction();
         for (int i = 0; i < kRows; ++i)
-            db->request(insert, rt::makeArray({rt::Dynamic(i), rt::Dynamic(textFor(i)), rt::Dynamic(i * 0.5)}));
+            db->request(insert, rt::makeArray(i, textFor(i), i * 0.5));
         db->request(rt::String("COMMIT"));
         state.PauseTiming();
         db->close();

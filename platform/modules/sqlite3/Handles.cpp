@@ -9,6 +9,9 @@
 
 namespace sqlitemod {
 
+// What every request and row step runs is marked hot: the compiler keeps it together, apart from
+// the rest, so that it takes few instruction cache lines beside SQLite's own.
+
 void fail(sqlite3* db) {
     throwIfStoppedWhileBusy();
     rt::throwError(rt::String(db ? sqlite3_errmsg(db) : "out of memory"));
@@ -36,7 +39,7 @@ void ConnectionHandle::close() {
     db_ = nullptr;
 }
 
-std::unique_ptr<Prepared> ConnectionHandle::takeStatement(std::string_view sql) {
+[[gnu::hot]] std::unique_ptr<Prepared> ConnectionHandle::takeStatement(std::string_view sql) {
     for (size_t i = idle_.size(); i-- > 0;) {
         if (idle_[i]->sql != sql) continue;
         std::unique_ptr<Prepared> p = std::move(idle_[i]);
@@ -46,7 +49,7 @@ std::unique_ptr<Prepared> ConnectionHandle::takeStatement(std::string_view sql) 
     return nullptr;
 }
 
-void ConnectionHandle::giveBack(std::unique_ptr<Prepared> prepared) {
+[[gnu::hot]] void ConnectionHandle::giveBack(std::unique_ptr<Prepared> prepared) {
     // The bindings stay until the next run binds anew; nothing reads them before that.
     sqlite3_reset(prepared->stmt);
     if (!db_) {
@@ -60,13 +63,13 @@ void ConnectionHandle::giveBack(std::unique_ptr<Prepared> prepared) {
     idle_.push_back(std::move(prepared));
 }
 
-void ConnectionHandle::attach(Prepared& p) {
+[[gnu::hot]] void ConnectionHandle::attach(Prepared& p) {
     p.nextRunning = running_;
     if (running_) running_->prevRunning = &p;
     running_ = &p;
 }
 
-void ConnectionHandle::detach(Prepared& p) {
+[[gnu::hot]] void ConnectionHandle::detach(Prepared& p) {
     if (p.prevRunning) p.prevRunning->nextRunning = p.nextRunning;
     else if (running_ == &p) running_ = p.nextRunning;
     if (p.nextRunning) p.nextRunning->prevRunning = p.prevRunning;
@@ -83,7 +86,13 @@ T* handleOf(const rt::Dynamic& v) {
 }
 }  // namespace
 
-bool ConnectionHandle::mayHaveRows(const rt::Dynamic& result) const {
+[[gnu::hot]] rt::Dynamic ConnectionHandle::request(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params) {
+    return runRequest(connection, sql, params);
+}
+
+[[gnu::hot]] rt::Dynamic ConnectionHandle::nextRow(const rt::Dynamic& result) { return fetchRow(result); }
+
+[[gnu::hot]] bool ConnectionHandle::mayHaveRows(const rt::Dynamic& result) const {
     // A re-entry for the layer, which asks under this lock unless its handle was replaced.
     rt::SharedLock::Held held = lock_->hold();
     const ResultHandle* r = handleOf<ResultHandle>(result);
@@ -92,12 +101,12 @@ bool ConnectionHandle::mayHaveRows(const rt::Dynamic& result) const {
 
 // ---- result
 
-void* ResultHandle::operator new(size_t size, ConnectionHandle& maker) {
+[[gnu::hot]] void* ResultHandle::operator new(size_t size, ConnectionHandle& maker) {
     if (size != sizeof(ResultHandle)) throw std::bad_alloc();
     return maker.resultRoom();
 }
 
-ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, std::unique_ptr<Prepared> prepared)
+[[gnu::hot]] ResultHandle::ResultHandle(rt::Ref<ConnectionHandle> connection, std::unique_ptr<Prepared> prepared)
     : connection_(std::move(connection)), prepared_(std::move(prepared)) {
     if (sqlite3_stmt* stmt = prepared_->stmt) {
         // The names of a reused statement are kept unless a schema change gave it other columns.
@@ -138,7 +147,7 @@ ResultHandle::~ResultHandle() {
     finish();
 }
 
-void ResultHandle::start(const rt::Dynamic& params) {
+[[gnu::hot]] void ResultHandle::start(const rt::Dynamic& params) {
     rt::Array* bound = nullptr;
     try {
         bound = bindParameters(*prepared_, params);
@@ -151,7 +160,7 @@ void ResultHandle::start(const rt::Dynamic& params) {
     if (prepared_ && bound) keepBound(*prepared_, *bound);
 }
 
-void ResultHandle::step() {
+[[gnu::hot]] void ResultHandle::step() {
     sqlite3* db = connection_->db();
     // Only statements without columns report the rows they changed.
     const int before = fieldCount_ == 0 ? sqlite3_total_changes(db) : 0;
@@ -182,7 +191,7 @@ void ResultHandle::step() {
     rt::throwError(message);
 }
 
-rt::Dynamic ResultHandle::next() {
+[[gnu::hot]] rt::Dynamic ResultHandle::next() {
     if (!pendingRow_) {
         if (!prepared_ || !prepared_->stmt) return rt::Dynamic();
         step();
@@ -214,7 +223,7 @@ rt::Dynamic ResultHandle::column(int64_t index) const {
     return columnValue(prepared_->stmt, int(index));
 }
 
-void ResultHandle::finish(bool succeeded) {
+[[gnu::hot]] void ResultHandle::finish(bool succeeded) {
     onRow_ = pendingRow_ = false;
     if (prepared_) {
         connection_->detach(*prepared_);
@@ -253,7 +262,7 @@ void BlobHandle::close() {
 
 // ---- checks
 
-Locked<ConnectionHandle> openConnection(const rt::Dynamic& v) {
+[[gnu::hot]] Locked<ConnectionHandle> openConnection(const rt::Dynamic& v) {
     auto* c = handleOf<ConnectionHandle>(v);
     if (!c) rt::throwError(rt::String("Invalid sqlite connection handle"));
     Locked<ConnectionHandle> locked{*c, c->lock()};
@@ -261,7 +270,7 @@ Locked<ConnectionHandle> openConnection(const rt::Dynamic& v) {
     return locked;
 }
 
-Locked<ResultHandle> liveResult(const rt::Dynamic& v) {
+[[gnu::hot]] Locked<ResultHandle> liveResult(const rt::Dynamic& v) {
     auto* r = handleOf<ResultHandle>(v);
     if (!r) rt::throwError(rt::String("Invalid sqlite result handle"));
     Locked<ResultHandle> locked{*r, r->connection().lock()};

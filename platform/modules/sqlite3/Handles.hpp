@@ -14,7 +14,7 @@
 #include "Values.hpp"
 #include "WriterTurn.hpp"
 #include "runtime/core/Containers.hpp"
-#include "runtime/core/RowsLeft.hpp"
+#include "runtime/core/NativeRows.hpp"
 #include "runtime/core/SharedLock.hpp"
 #include "runtime/core/Slab.hpp"
 
@@ -42,7 +42,7 @@ struct Prepared {
     Prepared* nextRunning = nullptr;
 };
 
-class ConnectionHandle final : public rt::Object, public rt::HasSharedLock, public rt::RowsLeft {
+class ConnectionHandle final : public rt::Object, public rt::HasSharedLock, public rt::NativeRows {
 public:
     explicit ConnectionHandle(sqlite3* db);
     ~ConnectionHandle() override;
@@ -56,6 +56,8 @@ public:
     // the same lock for its own lists, so a row step locks once.
     rt::SharedLock::Held lock() { return lock_->hold(); }
     const rt::Ref<rt::SharedLock>& sharedLock() const override { return lock_; }
+    rt::Dynamic request(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params) override;
+    rt::Dynamic nextRow(const rt::Dynamic& result) override;
     bool mayHaveRows(const rt::Dynamic& result) const override;
     // Ends every result and BLOB still open on it, then the database itself.
     void close();
@@ -158,6 +160,10 @@ struct Locked {
 Locked<ConnectionHandle> openConnection(const rt::Dynamic& v);
 Locked<ResultHandle> liveResult(const rt::Dynamic& v);
 Locked<BlobHandle> openBlob(const rt::Dynamic& v);
+
+// The request and the row fetch, for their primitives and for the layer's direct calls alike.
+rt::Dynamic runRequest(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params);
+inline rt::Dynamic fetchRow(const rt::Dynamic& result) { return liveResult(result)->next(); }
 
 [[noreturn]] void fail(sqlite3* db);
 

@@ -1,4 +1,4 @@
-// The sixteen primitives of the module "sqlite3".
+// The sixteen primitives of the module "sqlite3", and the request they share with the direct call.
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -79,6 +79,19 @@ BlobRange blobRange(const Dynamic& argList) {
 
 }  // namespace
 
+[[gnu::hot]] Dynamic sqlitemod::runRequest(const Dynamic& connectionHandle, const Dynamic& sqlText, const Dynamic& params) {
+    Locked<ConnectionHandle> locked = openConnection(connectionHandle);
+    ConnectionHandle& connection = locked.handle;
+    // A text equal to an idle statement's was checked for NULs when that one was compiled.
+    std::string_view sql = text(sqlText, "SQL text").view();
+    std::unique_ptr<Prepared> prepared = connection.takeStatement(sql);
+    if (!prepared) prepared = std::make_unique<Prepared>(prepareOne(connection.db(), wholeText(sqlText, "SQL text").view()));
+    // Held by the value handed back alone, so a failing start frees it.
+    rt::Ref<ResultHandle> result = rt::adoptNew(new (connection) ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared)));
+    result->start(params);
+    return Dynamic(std::move(result));
+}
+
 RT_PRIMITIVE(sqlite_connect, 1) {
     const String& file = wholeText(args[0], "database file name");
     sqlite3* db = nullptr;
@@ -99,24 +112,13 @@ RT_PRIMITIVE(sqlite_close, 1) {
     return Dynamic();
 }
 
-RT_PRIMITIVE(sqlite_request, 3) {
-    Locked<ConnectionHandle> locked = openConnection(args[0]);
-    ConnectionHandle& connection = locked.handle;
-    // A text equal to an idle statement's was checked for NULs when that one was compiled.
-    std::string_view sql = text(args[1], "SQL text").view();
-    std::unique_ptr<Prepared> prepared = connection.takeStatement(sql);
-    if (!prepared) prepared = std::make_unique<Prepared>(prepareOne(connection.db(), wholeText(args[1], "SQL text").view()));
-    // Held by the value handed back alone, so a failing start frees it.
-    rt::Ref<ResultHandle> result = rt::adoptNew(new (connection) ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared)));
-    result->start(args[2]);
-    return Dynamic(std::move(result));
-}
+RT_PRIMITIVE(sqlite_request, 3) { return runRequest(args[0], args[1], args[2]); }
 
 RT_PRIMITIVE(sqlite_last_insert_id, 1) {
     return whole(sqlite3_last_insert_rowid(openConnection(args[0])->db()));
 }
 
-RT_PRIMITIVE(sqlite_result_next, 1) { return liveResult(args[0])->next(); }
+RT_PRIMITIVE(sqlite_result_next, 1) { return fetchRow(args[0]); }
 
 RT_PRIMITIVE(sqlite_result_get_length, 1) { return Dynamic(liveResult(args[0])->changes()); }
 

@@ -44,7 +44,7 @@ void bindOne(sqlite3_stmt* stmt, int slot, const rt::Dynamic& v, std::vector<rt:
 
 }  // namespace
 
-rt::Array* bindParameters(Prepared& prepared, const rt::Dynamic& params) {
+[[gnu::hot]] rt::Array* bindParameters(Prepared& prepared, const rt::Dynamic& params) {
     sqlite3_stmt* stmt = prepared.stmt;
     rt::Array* list = nullptr;
     if (!params.isNull()) {

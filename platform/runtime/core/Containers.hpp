@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -249,6 +250,16 @@ private:
 };
 
 inline Ref<Array> makeArray(std::vector<Dynamic> items = {}) { return make<Array>(std::move(items)); }
+// An array of the given values, each made or moved into place once: a braced list would copy
+// every value (and count its object or text once more) on the way in.
+template <class... V>
+    requires(sizeof...(V) > 0 && (std::is_convertible_v<V &&, Dynamic> && ...))
+Ref<Array> makeArray(V&&... values) {
+    std::vector<Dynamic> items;
+    items.reserve(sizeof...(V));
+    (items.emplace_back(std::forward<V>(values)), ...);
+    return make<Array>(std::move(items));
+}
 
 // String-keyed map (`StringMap`); iteration order is the key order.
 class StringMap : public Object {

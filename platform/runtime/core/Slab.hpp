@@ -52,7 +52,15 @@ public:
     // Room for one object of the slot size.
     void* take() {
         if (!head_ || next_ == slots_) newBlock();
-        return reinterpret_cast<char*>(head_) + kFirst + slotSize_ * size_t(next_++);
+        char* slot = reinterpret_cast<char*>(head_) + kFirst + slotSize_ * size_t(next_++);
+        // The next slot is fresh memory that the next take writes: fetched now, those writes
+        // find it in the cache instead of waiting for it, and so does any atomic operation
+        // behind them (which waits for every write before it).
+        if (next_ < slots_) {
+            __builtin_prefetch(slot + slotSize_, 1);
+            __builtin_prefetch(slot + 2 * slotSize_ - 1, 1);
+        }
+        return slot;
     }
 
 private:

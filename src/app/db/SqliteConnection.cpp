@@ -9,7 +9,7 @@
 #include "app/db/SqliteResultSet.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
-#include "runtime/core/RowsLeft.hpp"
+#include "runtime/core/NativeRows.hpp"
 #include "runtime/io/Bytes.hpp"
 
 namespace kestrin::db {
@@ -19,11 +19,12 @@ SqliteConnection::SqliteConnection(const rt::String& file)
     c = (*sqliteNative().connect)(file);
     lock_ = rt::sharedLockOf(c);
     if (!lock_) lock_ = rt::make<ConnectionLock>();
-    resultSlab_.share(rt::make<ResultOwner>(this, lock_));
+    resultSlab_.share(rt::make<ResultOwner>(this, lock_, c));
 }
 
-ResultOwner::ResultOwner(SqliteConnection* connection, SharedConnectionLock lock)
-    : connection(connection), lock(std::move(lock)) {}
+ResultOwner::ResultOwner(SqliteConnection* connection, SharedConnectionLock lock, rt::Dynamic handle)
+    : connection(connection), lock(std::move(lock)), handle(std::move(handle)),
+      native(dynamic_cast<rt::NativeRows*>(this->handle.asObject())) {}
 
 ResultOwner::~ResultOwner() = default;
 
@@ -41,22 +42,27 @@ void reuse(rt::Dynamic& slot, const rt::String& s) {
 }
 }  // namespace
 
-rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Ref<rt::Array>& params) {
+// The hot path of a request: kept with the other hot code of the layer and the module, so that a
+// request's code spreads over few cache lines and none of them crowds out SQLite's own.
+[[gnu::hot]] rt::Ref<ResultSet> SqliteConnection::request(const rt::String& sql, const rt::Ref<rt::Array>& params) {
     ConnectionLock::Held held = lock_->hold();
     try {
-        // Used under the lock only; the parameters are let go as soon as the module is done.
-        // Valid while the slot holds the handle.
-        if (reuse(requestArgs_[0], c)) rowsLeft_ = dynamic_cast<const rt::RowsLeft*>(c.asObject());
+        // Used under the lock only. Valid while the slot holds the handle.
+        if (reuse(requestArgs_[0], c)) native_ = dynamic_cast<rt::NativeRows*>(c.asObject());
         reuse(requestArgs_[1], sql);
-        // The caller holds the parameters for the whole call, so the slot borrows them uncounted.
+        // The caller holds the parameters for the whole call, so they go in borrowed, uncounted.
         struct Borrowed {
-            rt::Dynamic& slot;
-            explicit Borrowed(rt::Dynamic& s, rt::Array* params) : slot(s) {
-                if (params) slot = rt::Dynamic(rt::Ref<rt::Array>::adopt(params));
-            }
-            ~Borrowed() { slot.takeObject().detach(); }
-        } borrowed(requestArgs_[2], params.get());
-        rt::Dynamic handle = sqliteNative().request->call(rt::Args(requestArgs_, 3));
+            rt::Dynamic value;
+            explicit Borrowed(rt::Array* params)
+                : value(params ? rt::Dynamic(rt::Ref<rt::Array>::adopt(params)) : rt::Dynamic()) {}
+            ~Borrowed() { value.takeObject().detach(); }
+        } borrowed(params.get());
+        auto viaPrimitive = [&] {
+            const rt::Dynamic args[] = {requestArgs_[0], requestArgs_[1], borrowed.value};
+            return sqliteNative().request->call(rt::Args(args, 3));
+        };
+        rt::Dynamic handle =
+            native_ ? native_->request(requestArgs_[0], requestArgs_[1], borrowed.value) : viaPrimitive();
         return SqliteResultSet::open(*this, std::move(handle));
     } catch (const rt::Thrown& e) {
         if (!e.value().isString()) throw;
@@ -99,7 +105,7 @@ void SqliteConnection::close() {
     ConnectionLock::Held held = lock_->hold();
     // What the last request kept for the next one is let go with the connection.
     for (rt::Dynamic& arg : requestArgs_) arg = rt::Dynamic();
-    rowsLeft_ = nullptr;
+    native_ = nullptr;
     closeListed<SqliteResultSet>(requests);
     closeListed<SqliteBlob>(blobs);
     (*sqliteNative().close)(c);

@@ -8,7 +8,7 @@
 
 namespace rt {
 class Bytes;
-class RowsLeft;
+class NativeRows;
 }
 
 namespace kestrin::db {
@@ -57,8 +57,8 @@ private:
     void closeListed(rt::Ref<rt::Array> list);
     // Where its result sets are made; its blocks hold their ResultOwner.
     rt::Slab resultSlab_;
-    rt::Dynamic requestArgs_[3];  // connection handle, SQL text, parameters of the running request
-    const rt::RowsLeft* rowsLeft_ = nullptr;  // the handle in requestArgs_[0], when it can tell
+    rt::Dynamic requestArgs_[2];  // connection handle and SQL text of the last request
+    rt::NativeRows* native_ = nullptr;  // the handle in requestArgs_[0], when it takes direct calls
     bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep
     SharedConnectionLock lock_;
 };

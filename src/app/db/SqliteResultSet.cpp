@@ -3,25 +3,27 @@
 #include "app/db/SqliteConnection.hpp"
 #include "app/db/SqliteNative.hpp"
 #include "runtime/core/ClassBuilder.hpp"
-#include "runtime/core/RowsLeft.hpp"
+#include "runtime/core/NativeRows.hpp"
 
 namespace kestrin::db {
 
-SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handle, bool fetch)
+// What every request and row step runs is marked hot, as in the connection.
+
+[[gnu::hot]] SqliteResultSet::SqliteResultSet(SqliteConnection& connection, rt::Dynamic handle, bool fetch)
     : r(std::move(handle)) {
     ConnectionLock::Held held = hold();
     if (fetch) hasNext();
 }
 
-void* SqliteResultSet::operator new(size_t size, SqliteConnection& maker) {
+[[gnu::hot]] void* SqliteResultSet::operator new(size_t size, SqliteConnection& maker) {
     // Only this class is made there; a class derived from it would not fit its slot.
     if (size != sizeof(SqliteResultSet)) throw std::bad_alloc();
     return maker.resultSlab_.take();
 }
 
-rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle) {
+[[gnu::hot]] rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle) {
     // A fetch that could only give null (a statement without rows, or done) is not made.
-    const bool fetch = !connection.rowsLeft_ || connection.rowsLeft_->mayHaveRows(handle);
+    const bool fetch = !connection.native_ || connection.native_->mayHaveRows(handle);
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
     auto* set = new (connection) SqliteResultSet(connection, std::move(handle), fetch);
     // Nobody else can reach it before the connection's lock is given back, so its counts (the
@@ -29,7 +31,10 @@ rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynam
     set->retainUnshared();
     if (connection.requests) {
         set->retainUnshared();
-        connection.requests->items().emplace_back(rt::Ref<rt::Object>::adopt(set));
+        std::vector<rt::Dynamic>& listed = connection.requests->items();
+        listed.emplace_back(rt::Ref<rt::Object>::adopt(set));
+        // The next entries' line is fetched ahead, as the slab does for its slots.
+        if (listed.capacity() - listed.size() > 4) __builtin_prefetch(listed.data() + listed.size() + 4, 1);
     }
     return rt::Ref<ResultSet>::adopt(set);
 }
@@ -53,7 +58,7 @@ int SqliteResultSet::get_length() {
     return int(cache.size());
 }
 
-bool SqliteResultSet::hasNext() {
+[[gnu::hot]] bool SqliteResultSet::hasNext() {
     if (cache.hasReady()) return true;
     ConnectionLock::Held held = hold();
     if (!cache.empty()) return true;
@@ -63,7 +68,7 @@ bool SqliteResultSet::hasNext() {
     return true;
 }
 
-rt::Dynamic SqliteResultSet::next() {
+[[gnu::hot]] rt::Dynamic SqliteResultSet::next() {
     // The row that hasNext fetched is taken without the lock.
     rt::Dynamic row = cache.takeReady();
     if (!row.isNull()) return row;
@@ -72,7 +77,10 @@ rt::Dynamic SqliteResultSet::next() {
     return doNext();
 }
 
-rt::Dynamic SqliteResultSet::doNext() { return callWith(*sqliteNative().resultNext, r); }
+[[gnu::hot]] rt::Dynamic SqliteResultSet::doNext() {
+    rt::NativeRows* native = owner().native;
+    return native ? native->nextRow(r) : callWith(*sqliteNative().resultNext, r);
+}
 
 rt::Ref<rt::List> SqliteResultSet::results() {
     ConnectionLock::Held held = hold();
