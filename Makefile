@@ -40,7 +40,7 @@ SANITIZER_TESTS ?=
 ASAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(SUPPRESS)/lsan.supp
 TSAN_ENV := TSAN_OPTIONS=suppressions=$(SUPPRESS)/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1
-TSAN_TESTS := test_runtime_thread test_runtime_net test_net test_lua test_lua_threads test_lua_session \
+TSAN_TESTS := test_runtime_core test_runtime_thread test_runtime_net test_net test_lua test_lua_threads test_lua_session \
 	test_app_db test_kit_app test_lua_api test_player
 
 asan: deps
