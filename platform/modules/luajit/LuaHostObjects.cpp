@@ -354,7 +354,7 @@ int collectEntry(lua_State* L) {
 // Pushes the metatable of `cls`'s objects, made on first use.
 void pushClassMetatable(lua_State* L, const rt::Class* cls) {
     pushRegistryEntry(L, registry::classMetatables);
-    lua_pushlightuserdata(L, const_cast<rt::Class*>(cls));
+    pushAddressKey(L, cls);
     lua_rawget(L, -2);
     if (!lua_isnil(L, -1)) {
         lua_remove(L, -2);
@@ -416,7 +416,7 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
     }
     lua_pop(L, 1);
 
-    lua_pushlightuserdata(L, const_cast<rt::Class*>(cls));
+    pushAddressKey(L, cls);
     lua_pushvalue(L, meta);
     lua_rawset(L, classes);
     lua_remove(L, classes);

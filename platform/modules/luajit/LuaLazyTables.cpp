@@ -1,6 +1,8 @@
 #include "LuaLazyTables.hpp"
 
+#include <cstdint>
 #include <string_view>
+#include <typeinfo>
 
 #include "LuaProtect.hpp"
 #include "LuaRegistry.hpp"
@@ -19,18 +21,21 @@ rt::Ref<rt::Anon> sourceOf(lua_State* L, int index) {
     pushRegistryEntry(L, registry::lazySources);
     lua_pushvalue(L, index);
     lua_rawget(L, -2);
-    auto* source = static_cast<rt::Object*>(lua_touserdata(L, -1));
+    // The address as a number (see pushLazyTable); nil, 0, once the table is filled.
+    auto* source = reinterpret_cast<rt::Object*>(uintptr_t(lua_tonumber(L, -1)));
     lua_pop(L, 2);
     if (!source) return nullptr;
-    if (auto* lazy = dynamic_cast<rt::LazyRecord*>(source)) return lazy->record();
-    return rt::Ref<rt::Anon>(dynamic_cast<rt::Anon*>(source));
+    // Only the two kinds pushLazyTable takes are kept.
+    if (typeid(*source) == typeid(rt::LazyRecord)) return static_cast<rt::LazyRecord*>(source)->record();
+    return rt::Ref<rt::Anon>(static_cast<rt::Anon*>(source));
 }
 
 // A record inside a lazy record (a namespace, a class binding) is read lazily too, so a binding
 // costs its class object and constructor only once a script reads them; everything else is
 // pushed whole.
 void pushField(lua_State* L, LuaVm& vm, const rt::Dynamic& value) {
-    if (auto* record = value.as<rt::Anon>()) return pushLazyTable(L, vm, record);
+    if (rt::Object* object = value.asObject(); object && typeid(*object) == typeid(rt::Anon))
+        return pushLazyTable(L, vm, object);
     pushValue(L, vm, value);
 }
 
@@ -143,7 +148,7 @@ void pushLazyTable(lua_State* L, LuaVm& vm, rt::Object* source) {
     lua_setmetatable(L, -2);
     pushRegistryEntry(L, registry::lazySources);
     lua_pushvalue(L, -2);
-    lua_pushlightuserdata(L, source);
+    pushAddressKey(L, source);
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }

@@ -19,6 +19,8 @@ private:
 LazyRecord::LazyRecord(Maker make) : source_(rt::make<MakerSource>(std::move(make))) {}
 
 const Ref<Anon>& LazyRecord::record() const {
+    // Once made, the record is never replaced: readers after that take no lock.
+    if (made_.load(std::memory_order_acquire)) return record_;
     Ref<const Source> source;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -32,6 +34,7 @@ const Ref<Anon>& LazyRecord::record() const {
     if (!record_) {
         record_ = made ? std::move(made) : rt::make<Anon>();
         source_ = nullptr;
+        made_.store(true, std::memory_order_release);
     }
     return record_;
 }

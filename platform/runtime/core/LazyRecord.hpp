@@ -2,6 +2,7 @@
 // A record that a script engine reads field by field: made by its maker on the first read and
 // turned into the engine's own table one field at a time, so a large namespace (a Lib table)
 // costs only the fields a script reaches.
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -44,6 +45,7 @@ private:
     mutable Ref<const Source> source_;
     size_t place_ = 0;
     mutable Ref<Anon> record_;
+    mutable std::atomic<bool> made_{false};
 };
 
 }  // namespace rt
