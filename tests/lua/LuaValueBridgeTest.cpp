@@ -362,6 +362,18 @@ TEST_F(LuaValueBridgeTest, LazyTablesAreWalkedInTheirOrderFieldByField) {
     // A key the table never had fails as with Lua's own next.
     EXPECT_TRUE(rt::equals(t.run("local ok, e = pcall(getmetatable(lazy).__next, lazy, 'nothing') return tostring(ok) .. ' ' .. e"),
                            "false invalid key to 'next'"));
+    // A walk keeps only the tables it made: each walk gives the same namespace table and the
+    // same class object, and the name read afterwards gives them again.
+    auto kinds = rt::make<rt::LazyRecord>([] {
+        return rt::makeAnon({{"ns", rt::Dynamic(rt::makeAnon({{"x", 1}}))}, {"cls", rt::Dynamic(Probe::staticClass())}, {"n", 4}});
+    });
+    t.vm->setVars(rt::makeAnon({{"kinds", rt::Dynamic(kinds)}}));
+    EXPECT_TRUE(rt::equals(t.run("local walk = getmetatable(kinds).__next "
+                                 "local _, ns = walk(kinds) local _, cls = walk(kinds, 'ns') local _, n = walk(kinds, 'cls') "
+                                 "local _, ns2 = walk(kinds) local _, cls2 = walk(kinds, 'ns') "
+                                 "return tostring(rawequal(ns, ns2) and rawequal(ns, rawget(kinds, 'ns'))) .. ' ' .. "
+                                 "tostring(rawequal(cls, cls2) and rawequal(cls, kinds.cls)) .. ' ' .. tostring(rawget(kinds, 'n')) .. n"),
+                           "true true nil4"));
     EXPECT_TRUE(t.errors.messages().empty());
 }
 

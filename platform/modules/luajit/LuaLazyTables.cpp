@@ -118,9 +118,14 @@ int lazyNextEntry(lua_State* L) {
                     lua_pop(L, 2);
                     continue;
                 }
-                lua_pushvalue(L, -2);
-                lua_pushvalue(L, -2);
-                lua_rawset(L, 1);
+                // Only a table must be kept to stay the field's one table; any other value comes
+                // back the same when made again (host objects and functions are found by their
+                // address), so a walk leaves the table as small as it was.
+                if (lua_istable(L, -1)) {
+                    lua_pushvalue(L, -2);
+                    lua_pushvalue(L, -2);
+                    lua_rawset(L, 1);
+                }
             }
             return 2;
         }
