@@ -41,6 +41,20 @@ public:
         return (*build)(*manager, *session).ref<rt::Anon>();
     }
 
+    const rt::Ref<rt::AnonShape>* shapeOf(size_t place) const override {
+        auto session = session_.lock();
+        auto fields = apiTableFieldsAt(place);
+        return session && fields ? &fields->shape(*session) : nullptr;
+    }
+
+    rt::Dynamic field(size_t place, size_t index) const override {
+        auto manager = manager_.lock();
+        auto session = session_.lock();
+        auto fields = apiTableFieldsAt(place);
+        if (!manager || !session || !fields) return rt::Dynamic();
+        return fields->field(*manager, *session, index);
+    }
+
 private:
     rt::WeakRef<LuaManager> manager_;
     rt::WeakRef<LuaSession> session_;
