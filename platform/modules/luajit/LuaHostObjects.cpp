@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
+#include <typeinfo>
 
 #include "LuaProtect.hpp"
 #include "LuaRegistry.hpp"
@@ -14,9 +16,9 @@ namespace luajit {
 
 namespace {
 
-// The userdata of a host object: one retained pointer, let go by __gc. The cookie tells our
-// boxes from any other userdata without a metatable lookup (a script with the debug library can
-// hand our metamethods anything).
+// The userdata of a host object: one retained pointer (a class object's is not counted), let go
+// by __gc. The cookie tells our boxes from any other userdata without a metatable lookup (a
+// script with the debug library can hand our metamethods anything).
 struct HostBox {
     static constexpr uint64_t kCookie = 0x6b657374726e4f62;  // "kestrnOb"
     uint64_t cookie;
@@ -351,8 +353,9 @@ int collectEntry(lua_State* L) {
     return 0;
 }
 
-// Pushes the metatable of `cls`'s objects, made on first use.
-void pushClassMetatable(lua_State* L, const rt::Class* cls) {
+// Pushes the metatable of `cls`'s objects, made on first use; without __gc when they are not
+// `finalized`.
+void pushClassMetatable(lua_State* L, const rt::Class* cls, bool finalized) {
     pushRegistryEntry(L, registry::classMetatables);
     pushAddressKey(L, cls);
     lua_rawget(L, -2);
@@ -408,11 +411,10 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
     lua_pop(L, 1);
 
     pushRegistryEntry(L, sharedMetamethods);
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, meta);
+    for (const char* name : {"__tostring", "__eq", "__gc"}) {
+        if (!finalized && std::string_view(name) == "__gc") continue;
+        lua_getfield(L, -1, name);
+        lua_setfield(L, meta, name);
     }
     lua_pop(L, 1);
 
@@ -426,18 +428,21 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
 
 void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
     luaL_checkstack(L, 6, "host object");
+    // Class objects live as long as the process: their boxes hold them without a count, and
+    // closing the state runs no finalizer for them (their class is that of every class object).
+    const bool counted = typeid(*object) != typeid(rt::Class);
     auto* box = static_cast<HostBox*>(lua_newuserdata(L, sizeof(HostBox)));
     box->cookie = HostBox::kCookie;
     box->object = nullptr;
     box->vm = &vm;
     box->boundMethods = false;
-    pushClassMetatable(L, object->getClass());
+    pushClassMetatable(L, object->getClass(), counted);
     pushKey(L, membersKey);
     lua_rawget(L, -2);
     lua_setfenv(L, -3);
     lua_setmetatable(L, -2);
-    box->object = object;  // retained from here: __gc lets go even if what follows fails
-    object->retain();
+    box->object = object;  // counted from here: __gc lets go even if what follows fails
+    if (counted) object->retain();
     recordIdentity(L, object);
 }
 
