@@ -42,9 +42,10 @@ public:
     }
 
     const rt::Ref<rt::AnonShape>* shapeOf(size_t place) const override {
-        auto session = session_.lock();
         auto fields = apiTableFieldsAt(place);
-        return session && fields ? &fields->shape(*session) : nullptr;
+        if (!fields) return nullptr;
+        auto session = session_.lock();
+        return session ? &fields->shape(*session) : nullptr;
     }
 
     rt::Dynamic field(size_t place, size_t index) const override {
