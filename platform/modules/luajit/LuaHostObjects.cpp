@@ -290,6 +290,7 @@ int lengthEntry(lua_State* L) {
 
 // The array access member of the class, when it has one.
 const rt::Member* arrayAccess(const rt::Class* cls, const char* name) {
+    if (cls->members().empty()) return nullptr;  // class objects, among others
     const rt::Member* m = cls->findMember(name);
     return m && m->kind == rt::Member::Kind::Method ? m : nullptr;
 }
@@ -403,7 +404,7 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls, bool finalized) {
         lua_pushcclosure(L, newIndexEntry, 1);
     }
     lua_setfield(L, meta, "__newindex");
-    if (const rt::Member* length = cls->findMember("length"); get && length && length->get) {
+    if (const rt::Member* length = get ? cls->findMember("length") : nullptr; length && length->get) {
         lua_pushlightuserdata(L, const_cast<rt::Member*>(length));
         lua_pushcclosure(L, lengthEntry, 1);
         lua_setfield(L, meta, "__len");
