@@ -4,10 +4,12 @@
 #include "runtime/core/LazyRecord.hpp"
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace kestrin::lua {
 
@@ -20,13 +22,26 @@ std::map<std::string, std::shared_ptr<const ApiTableBuilder>, std::less<>>& regi
     return builders;
 }
 
-// By their place in kApiTableOrder, under registryLock: the builders, which a session's first
-// read of a table finds without a look-up by name, and the process-wide tables of the shared keys.
-std::array<std::shared_ptr<const ApiTableBuilder>, std::size(kApiTableOrder)>& buildersByPlace() {
-    static std::array<std::shared_ptr<const ApiTableBuilder>, std::size(kApiTableOrder)> builders;
-    return builders;
+// By their place in kApiTableOrder: the builders and field makers, which a session's first read
+// of a table finds without a look-up by name or a lock. One that is replaced is kept for the
+// process (a session may be running it), so a pointer read here stays valid.
+struct Place {
+    std::atomic<const ApiTableBuilder*> build{nullptr};
+    std::atomic<const ApiTableFields*> fields{nullptr};
+};
+
+std::array<Place, std::size(kApiTableOrder)>& places() {
+    static std::array<Place, std::size(kApiTableOrder)> byPlace;
+    return byPlace;
 }
 
+// Under registryLock: every builder and field maker ever registered by place.
+std::vector<std::shared_ptr<const void>>& kept() {
+    static std::vector<std::shared_ptr<const void>> all;
+    return all;
+}
+
+// Under registryLock: the process-wide tables of the shared keys.
 std::array<rt::Dynamic, std::size(kApiTableOrder)>& sharedTables() {
     static std::array<rt::Dynamic, std::size(kApiTableOrder)> tables;
     return tables;
@@ -38,12 +53,16 @@ long placeOf(std::string_view key) {
     return -1;
 }
 
-void setBuilder(const char* key, ApiTableBuilder build, rt::Dynamic shared) {
+void setBuilder(const char* key, ApiTableBuilder build, rt::Dynamic shared, ApiTableFields fields = {}) {
     auto builder = build ? std::make_shared<const ApiTableBuilder>(std::move(build)) : nullptr;
+    auto byField = fields.shape && fields.field ? std::make_shared<const ApiTableFields>(std::move(fields)) : nullptr;
     std::lock_guard<std::mutex> g(registryLock);
     registry()[key] = builder;
     if (long at = placeOf(key); at >= 0) {
-        buildersByPlace()[size_t(at)] = std::move(builder);
+        places()[size_t(at)].build.store(builder.get(), std::memory_order_release);
+        places()[size_t(at)].fields.store(byField.get(), std::memory_order_release);
+        kept().push_back(std::move(builder));
+        kept().push_back(std::move(byField));
         sharedTables()[size_t(at)] = std::move(shared);
     }
 }
@@ -71,6 +90,10 @@ rt::Dynamic makeProjectTable() {
 
 void registerApiTable(const char* key, ApiTableBuilder build) { setBuilder(key, std::move(build), rt::Dynamic()); }
 
+void registerApiTable(const char* key, ApiTableBuilder build, ApiTableFields fields) {
+    setBuilder(key, std::move(build), rt::Dynamic(), std::move(fields));
+}
+
 void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build) {
     // Made on the first read in any session, then kept (a failing build is tried again).
     auto table = rt::make<rt::LazyRecord>([build = std::move(build)] { return build().ref<rt::Anon>(); });
@@ -83,9 +106,12 @@ std::array<rt::Dynamic, std::size(kApiTableOrder)> sharedApiTables() {
     return sharedTables();
 }
 
-std::shared_ptr<const ApiTableBuilder> apiTableAt(size_t place) {
-    std::lock_guard<std::mutex> g(registryLock);
-    return place < std::size(kApiTableOrder) ? buildersByPlace()[place] : nullptr;
+const ApiTableBuilder* apiTableAt(size_t place) {
+    return place < std::size(kApiTableOrder) ? places()[place].build.load(std::memory_order_acquire) : nullptr;
+}
+
+const ApiTableFields* apiTableFieldsAt(size_t place) {
+    return place < std::size(kApiTableOrder) ? places()[place].fields.load(std::memory_order_acquire) : nullptr;
 }
 
 std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key) {

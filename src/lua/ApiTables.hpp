@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "runtime/core/Containers.hpp"
 #include "runtime/core/Dynamic.hpp"
 
 namespace kestrin::lua {
@@ -20,6 +21,16 @@ using ApiTableBuilder = std::function<rt::Dynamic(LuaManager& manager, LuaSessio
 // Registers (or replaces) the builder of `key` ("Media", "Sys", ...). Call at load time, e.g.
 //   static const bool registered = (registerApiTable("Str", build), true);
 void registerApiTable(const char* key, ApiTableBuilder build);
+
+// A table of fixed names, most of its values alike for every session: its names and a maker of
+// one field, so that a session makes only the fields its scripts read (getLazyNME). The builder
+// still makes the whole table (getNME); both give the same fields.
+struct ApiTableFields {
+    // The names for `session`, held by the unit for the process.
+    std::function<const rt::Ref<rt::AnonShape>&(LuaSession& session)> shape;
+    std::function<rt::Dynamic(LuaManager& manager, LuaSession& session, size_t index)> field;
+};
+void registerApiTable(const char* key, ApiTableBuilder build, ApiTableFields fields);
 
 // Registers the builder of a table that reads nothing of its session: it runs once, on the
 // table's first read in any session, and every session's Lib holds that one lazy record (each VM
@@ -36,8 +47,11 @@ std::array<rt::Dynamic, std::size(kApiTableOrder)> sharedApiTables();
 
 // The builder of `key`, or null when nobody registered one.
 std::shared_ptr<const ApiTableBuilder> apiTable(std::string_view key);
-// The same for the key at `place` in kApiTableOrder.
-std::shared_ptr<const ApiTableBuilder> apiTableAt(size_t place);
+// The same for the key at `place` in kApiTableOrder, valid for the process.
+const ApiTableBuilder* apiTableAt(size_t place);
+// The fields of the key at `place` when its table is made field by field, else null; valid for
+// the process.
+const ApiTableFields* apiTableFieldsAt(size_t place);
 
 // The project table (the record with getText, getBytes, ...) for sessions whose maker gives
 // one of their own (web sessions, the run view). Registered by the unit that makes LuaProject;

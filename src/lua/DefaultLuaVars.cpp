@@ -31,18 +31,31 @@ namespace {
 // kApiTableOrder.
 class SessionTables final : public rt::LazyRecord::Source {
 public:
-    SessionTables(LuaManager& manager, LuaSession& session) : manager_(&manager), session_(&session) {}
+    explicit SessionTables(LuaSession& session) : session_(&session) {}
 
     rt::Ref<rt::Anon> make(size_t place) const override {
-        auto manager = manager_.lock();
+        // The session holds its manager.
         auto session = session_.lock();
         auto build = apiTableAt(place);
-        if (!manager || !session || !build) return nullptr;
-        return (*build)(*manager, *session).ref<rt::Anon>();
+        if (!session || !session->manager() || !build) return nullptr;
+        return (*build)(*session->manager(), *session).ref<rt::Anon>();
+    }
+
+    const rt::Ref<rt::AnonShape>* shapeOf(size_t place) const override {
+        auto fields = apiTableFieldsAt(place);
+        if (!fields) return nullptr;
+        auto session = session_.lock();
+        return session ? &fields->shape(*session) : nullptr;
+    }
+
+    rt::Dynamic field(size_t place, size_t index) const override {
+        auto session = session_.lock();
+        auto fields = apiTableFieldsAt(place);
+        if (!session || !session->manager() || !fields) return rt::Dynamic();
+        return fields->field(*session->manager(), *session, index);
     }
 
 private:
-    rt::WeakRef<LuaManager> manager_;
     rt::WeakRef<LuaSession> session_;
 };
 
@@ -58,7 +71,7 @@ const rt::Ref<rt::AnonShape>& libShape() {
 
 }  // namespace
 
-rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session) {
+rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager&, LuaSession& session) {
     const auto shared = sharedApiTables();
     rt::Ref<const rt::LazyRecord::Source> builders;
     // Lib itself crosses whole: its Project at once (a table that cannot cross fails the set-up),
@@ -66,7 +79,7 @@ rt::Dynamic DefaultLuaVars::getLazyNME(LuaManager& manager, LuaSession& session)
     auto lib = rt::Anon::withShape(libShape(), [&](size_t i) -> rt::Dynamic {
         if (i == std::size(kApiTableOrder)) return session.luaProject;
         if (!shared[i].isNull()) return shared[i];
-        if (!builders) builders = rt::make<SessionTables>(manager, session);
+        if (!builders) builders = rt::make<SessionTables>(session);
         return rt::Dynamic(rt::make<rt::LazyRecord>(builders, i));
     });
     return rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(lib)}}));

@@ -23,7 +23,7 @@ public:
     // built on the first access to it and reaches Lua one field at a time, so a page that never
     // reads Lib.Media never pays for it, and one that reads Lib.Media.Display pays for no other
     // namespace of it. The tables that read nothing of their session are the process's one lazy
-    // record each.
+    // record each; the others are built with the session's own manager.
     static rt::Dynamic getLazyNME(LuaManager& manager, LuaSession& session);
     // Trimmed, "\" turned into "/", and "/"-rooted; throws "Empty path" / "Incorrect path: ...".
     static rt::String normalizePath(const rt::String& path);

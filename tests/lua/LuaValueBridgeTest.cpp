@@ -2,6 +2,8 @@
 // reference, members of host objects by name.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "LuaTestSupport.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
@@ -362,6 +364,63 @@ TEST_F(LuaValueBridgeTest, LazyTablesAreWalkedInTheirOrderFieldByField) {
     // A key the table never had fails as with Lua's own next.
     EXPECT_TRUE(rt::equals(t.run("local ok, e = pcall(getmetatable(lazy).__next, lazy, 'nothing') return tostring(ok) .. ' ' .. e"),
                            "false invalid key to 'next'"));
+    // A walk keeps only the tables it made: each walk gives the same namespace table and the
+    // same class object, and the name read afterwards gives them again.
+    auto kinds = rt::make<rt::LazyRecord>([] {
+        return rt::makeAnon({{"ns", rt::Dynamic(rt::makeAnon({{"x", 1}}))}, {"cls", rt::Dynamic(Probe::staticClass())}, {"n", 4}});
+    });
+    t.vm->setVars(rt::makeAnon({{"kinds", rt::Dynamic(kinds)}}));
+    EXPECT_TRUE(rt::equals(t.run("local walk = getmetatable(kinds).__next "
+                                 "local _, ns = walk(kinds) local _, cls = walk(kinds, 'ns') local _, n = walk(kinds, 'cls') "
+                                 "local _, ns2 = walk(kinds) local _, cls2 = walk(kinds, 'ns') "
+                                 "return tostring(rawequal(ns, ns2) and rawequal(ns, rawget(kinds, 'ns'))) .. ' ' .. "
+                                 "tostring(rawequal(cls, cls2) and rawequal(cls, kinds.cls)) .. ' ' .. tostring(rawget(kinds, 'n')) .. n"),
+                           "true true nil4"));
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
+// A source that knows its names makes its fields one at a time: a script's read makes only the
+// field it reads, and the record the host gets later holds the very values the script got.
+class FieldBySource final : public rt::LazyRecord::Source {
+public:
+    rt::Ref<rt::Anon> make(size_t) const override {
+        ++wholeMade;
+        return nullptr;
+    }
+    const rt::Ref<rt::AnonShape>* shapeOf(size_t) const override { return &shape_; }
+    rt::Dynamic field(size_t, size_t index) const override {
+        made.push_back(index);
+        if (index == 1) return fn(0, [](rt::Args) { return rt::Dynamic(7); });
+        if (index == 2) return rt::Dynamic(rt::makeAnon({{"x", 3}}));
+        return rt::Dynamic(int(index));
+    }
+    mutable std::vector<size_t> made;
+    mutable int wholeMade = 0;
+
+private:
+    rt::Ref<rt::AnonShape> shape_ = rt::make<rt::AnonShape>(std::vector<rt::String>{rt::String("a"), rt::String("f"), rt::String("ns")});
+};
+
+TEST_F(LuaValueBridgeTest, SourcesWithNamesMakeOneFieldPerRead) {
+    auto source = rt::make<FieldBySource>();
+    auto lazy = rt::make<rt::LazyRecord>(rt::Ref<const rt::LazyRecord::Source>(source), 0);
+    t.vm->setVars(rt::makeAnon({{"lazy", rt::Dynamic(lazy)}}));
+    EXPECT_TRUE(rt::equals(t.run("local k, v = getmetatable(lazy).__next(lazy) return k .. v .. lazy.f() .. tostring(lazy.nothing)"),
+                           "a07nil"));
+    EXPECT_EQ(source->made, (std::vector<size_t>{0, 1}));
+    // Read again, each field is the one made first; a walk goes in the record's order, and
+    // filling makes the rest.
+    EXPECT_TRUE(rt::equals(t.run("held = lazy.f local meta, names, k = getmetatable(lazy), {} "
+                                 "repeat k = meta.__next(lazy, k) names[#names + 1] = k until k == nil meta.__fill(lazy) "
+                                 "return table.concat(names, ' ') .. ' ' .. tostring(rawequal(held, lazy.f)) .. lazy.ns.x"),
+                           "a f ns true3"));
+    EXPECT_EQ(source->made, (std::vector<size_t>{0, 1, 2}));
+    const rt::Ref<rt::Anon>& whole = lazy->record();
+    EXPECT_EQ(source->wholeMade, 0);
+    EXPECT_EQ(source->made.size(), 3u);
+    EXPECT_TRUE(rt::equals(t.run("return rawequal(held, echo(held))"), true));
+    EXPECT_EQ(whole->valueAt(1).asObject(), lazy->fieldAt(1).asObject());
+    EXPECT_TRUE(rt::equals(whole->get("a"), 0));
     EXPECT_TRUE(t.errors.messages().empty());
 }
 

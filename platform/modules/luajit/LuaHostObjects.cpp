@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
+#include <typeinfo>
 
 #include "LuaProtect.hpp"
 #include "LuaRegistry.hpp"
@@ -14,9 +16,9 @@ namespace luajit {
 
 namespace {
 
-// The userdata of a host object: one retained pointer, let go by __gc. The cookie tells our
-// boxes from any other userdata without a metatable lookup (a script with the debug library can
-// hand our metamethods anything).
+// The userdata of a host object: one retained pointer (a class object's is not counted), let go
+// by __gc. The cookie tells our boxes from any other userdata without a metatable lookup (a
+// script with the debug library can hand our metamethods anything).
 struct HostBox {
     static constexpr uint64_t kCookie = 0x6b657374726e4f62;  // "kestrnOb"
     uint64_t cookie;
@@ -288,6 +290,7 @@ int lengthEntry(lua_State* L) {
 
 // The array access member of the class, when it has one.
 const rt::Member* arrayAccess(const rt::Class* cls, const char* name) {
+    if (cls->members().empty()) return nullptr;  // class objects, among others
     const rt::Member* m = cls->findMember(name);
     return m && m->kind == rt::Member::Kind::Method ? m : nullptr;
 }
@@ -351,10 +354,11 @@ int collectEntry(lua_State* L) {
     return 0;
 }
 
-// Pushes the metatable of `cls`'s objects, made on first use.
-void pushClassMetatable(lua_State* L, const rt::Class* cls) {
+// Pushes the metatable of `cls`'s objects, made on first use; without __gc when they are not
+// `finalized`.
+void pushClassMetatable(lua_State* L, const rt::Class* cls, bool finalized) {
     pushRegistryEntry(L, registry::classMetatables);
-    lua_pushlightuserdata(L, const_cast<rt::Class*>(cls));
+    pushAddressKey(L, cls);
     lua_rawget(L, -2);
     if (!lua_isnil(L, -1)) {
         lua_remove(L, -2);
@@ -400,7 +404,7 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
         lua_pushcclosure(L, newIndexEntry, 1);
     }
     lua_setfield(L, meta, "__newindex");
-    if (const rt::Member* length = cls->findMember("length"); get && length && length->get) {
+    if (const rt::Member* length = get ? cls->findMember("length") : nullptr; length && length->get) {
         lua_pushlightuserdata(L, const_cast<rt::Member*>(length));
         lua_pushcclosure(L, lengthEntry, 1);
         lua_setfield(L, meta, "__len");
@@ -408,15 +412,14 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
     lua_pop(L, 1);
 
     pushRegistryEntry(L, sharedMetamethods);
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, meta);
+    for (const char* name : {"__tostring", "__eq", "__gc"}) {
+        if (!finalized && std::string_view(name) == "__gc") continue;
+        lua_getfield(L, -1, name);
+        lua_setfield(L, meta, name);
     }
     lua_pop(L, 1);
 
-    lua_pushlightuserdata(L, const_cast<rt::Class*>(cls));
+    pushAddressKey(L, cls);
     lua_pushvalue(L, meta);
     lua_rawset(L, classes);
     lua_remove(L, classes);
@@ -426,18 +429,21 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls) {
 
 void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
     luaL_checkstack(L, 6, "host object");
+    // Class objects live as long as the process: their boxes hold them without a count, and
+    // closing the state runs no finalizer for them (their class is that of every class object).
+    const bool counted = typeid(*object) != typeid(rt::Class);
     auto* box = static_cast<HostBox*>(lua_newuserdata(L, sizeof(HostBox)));
     box->cookie = HostBox::kCookie;
     box->object = nullptr;
     box->vm = &vm;
     box->boundMethods = false;
-    pushClassMetatable(L, object->getClass());
+    pushClassMetatable(L, object->getClass(), counted);
     pushKey(L, membersKey);
     lua_rawget(L, -2);
     lua_setfenv(L, -3);
     lua_setmetatable(L, -2);
-    box->object = object;  // retained from here: __gc lets go even if what follows fails
-    object->retain();
+    box->object = object;  // counted from here: __gc lets go even if what follows fails
+    if (counted) object->retain();
     recordIdentity(L, object);
 }
 

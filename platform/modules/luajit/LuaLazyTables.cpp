@@ -1,11 +1,14 @@
 #include "LuaLazyTables.hpp"
 
+#include <cstdint>
 #include <string_view>
+#include <typeinfo>
 
 #include "LuaProtect.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaValues.hpp"
 #include "LuaVm.hpp"
+#include "runtime/core/Class.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/LazyRecord.hpp"
 
@@ -13,24 +16,68 @@ namespace luajit {
 
 namespace {
 
-// The record behind the table at `index` while it is not filled, else null; makes a
-// LazyRecord's record on the first call (which may throw).
-rt::Ref<rt::Anon> sourceOf(lua_State* L, int index) {
+// What a lazy table reads its fields from: its record, or the names of a LazyRecord that makes
+// its fields one at a time (so a walk's first step makes one field of a session's table).
+class Fields {
+public:
+    Fields() = default;
+    explicit Fields(rt::Ref<rt::Anon> record) : record_(std::move(record)) {}
+    Fields(rt::Ref<rt::LazyRecord> lazy, rt::Ref<rt::AnonShape> shape) : lazy_(std::move(lazy)), shape_(std::move(shape)) {}
+
+    explicit operator bool() const { return record_ || shape_; }
+    size_t size() const { return record_ ? record_->size() : shape_->size(); }
+    const rt::String& nameAt(size_t i) const { return record_ ? record_->nameAt(i) : shape_->name(i); }
+    rt::Dynamic valueAt(size_t i) const { return record_ ? record_->valueAt(i) : lazy_->fieldAt(i); }
+    bool has(std::string_view name) const { return record_ ? record_->find(name) != nullptr : shape_->indexOf(name) >= 0; }
+    // The field `name`, made now; false when there is none.
+    bool get(std::string_view name, rt::Dynamic& value) const {
+        if (record_) {
+            const rt::Dynamic* found = record_->find(name);
+            if (found) value = *found;
+            return found != nullptr;
+        }
+        const long at = shape_->indexOf(name);
+        if (at >= 0) value = lazy_->fieldAt(size_t(at));
+        return at >= 0;
+    }
+    // A class binding (isBinding): `_` first, a class object.
+    bool binding() const {
+        if (size() == 0) return false;
+        const rt::String& first = nameAt(0);
+        return first.length() == 1 && first.data()[0] == '_' && valueAt(0).as<rt::Class>() != nullptr;
+    }
+
+private:
+    rt::Ref<rt::Anon> record_;
+    rt::Ref<rt::LazyRecord> lazy_;
+    rt::Ref<rt::AnonShape> shape_;
+};
+
+// The fields behind the table at `index` while it is not filled, else none; makes a
+// LazyRecord's record on the first call unless it is made field by field (which may throw).
+Fields sourceOf(lua_State* L, int index) {
     pushRegistryEntry(L, registry::lazySources);
     lua_pushvalue(L, index);
     lua_rawget(L, -2);
-    auto* source = static_cast<rt::Object*>(lua_touserdata(L, -1));
+    // The address as a number (see pushLazyTable); nil, 0, once the table is filled.
+    auto* source = reinterpret_cast<rt::Object*>(uintptr_t(lua_tonumber(L, -1)));
     lua_pop(L, 2);
-    if (!source) return nullptr;
-    if (auto* lazy = dynamic_cast<rt::LazyRecord*>(source)) return lazy->record();
-    return rt::Ref<rt::Anon>(dynamic_cast<rt::Anon*>(source));
+    if (!source) return Fields();
+    // Only the two kinds pushLazyTable takes are kept.
+    if (typeid(*source) == typeid(rt::LazyRecord)) {
+        auto* lazy = static_cast<rt::LazyRecord*>(source);
+        if (rt::Ref<rt::AnonShape> shape = lazy->pendingShape()) return Fields(rt::Ref<rt::LazyRecord>(lazy), std::move(shape));
+        return Fields(lazy->record());
+    }
+    return Fields(rt::Ref<rt::Anon>(static_cast<rt::Anon*>(source)));
 }
 
 // A record inside a lazy record (a namespace, a class binding) is read lazily too, so a binding
 // costs its class object and constructor only once a script reads them; everything else is
 // pushed whole.
 void pushField(lua_State* L, LuaVm& vm, const rt::Dynamic& value) {
-    if (auto* record = value.as<rt::Anon>()) return pushLazyTable(L, vm, record);
+    if (rt::Object* object = value.asObject(); object && typeid(*object) == typeid(rt::Anon))
+        return pushLazyTable(L, vm, object);
     pushValue(L, vm, value);
 }
 
@@ -38,25 +85,25 @@ void pushField(lua_State* L, LuaVm& vm, const rt::Dynamic& value) {
 // names its record lacks.
 int lazyIndexEntry(lua_State* L) {
     int n = guarded(L, [&](LuaVm& vm) {
-        rt::Ref<rt::Anon> record = lua_istable(L, 1) ? sourceOf(L, 1) : nullptr;
+        const Fields record = lua_istable(L, 1) ? sourceOf(L, 1) : Fields();
         if (!record || lua_type(L, 2) != LUA_TSTRING) {
             lua_pushnil(L);
             return 1;
         }
         size_t length = 0;
         const char* key = lua_tolstring(L, 2, &length);
-        const rt::Dynamic* value = record->find(std::string_view(key, length));
-        if (!value) {
-            if (!isBinding(*record)) {
+        rt::Dynamic value;
+        if (!record.get(std::string_view(key, length), value)) {
+            if (!record.binding()) {
                 lua_pushnil(L);
                 return 1;
             }
-            pushValue(L, vm, record->valueAt(0));
+            pushValue(L, vm, record.valueAt(0));
             lua_pushvalue(L, 2);
             lua_gettable(L, -2);
             return 1;
         }
-        pushField(L, vm, *value);
+        pushField(L, vm, value);
         lua_pushvalue(L, 2);
         lua_pushvalue(L, -2);
         lua_rawset(L, 1);
@@ -67,11 +114,11 @@ int lazyIndexEntry(lua_State* L) {
 
 // The table's own next key after the one on top of the stack that is no field of `record`
 // (what the script set itself), with its value; nothing pushed (and false) past the last.
-bool nextOwnKey(lua_State* L, const rt::Anon& record) {
+bool nextOwnKey(lua_State* L, const Fields& record) {
     while (lua_next(L, 1)) {
         size_t length = 0;
         const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tolstring(L, -2, &length) : nullptr;
-        if (!key || !record.find(std::string_view(key, length))) return true;
+        if (!key || !record.has(std::string_view(key, length))) return true;
         lua_pop(L, 1);
     }
     return false;
@@ -79,7 +126,7 @@ bool nextOwnKey(lua_State* L, const rt::Anon& record) {
 
 // The place after field `name`, 0 when the record has none of that name. Lib's records are
 // small: a walk looks their names over.
-size_t fieldAfter(const rt::Anon& record, std::string_view name) {
+size_t fieldAfter(const Fields& record, std::string_view name) {
     for (size_t i = 0; i < record.size(); ++i)
         if (record.nameAt(i).view() == name) return i + 1;
     return 0;
@@ -91,36 +138,41 @@ int lazyNextEntry(lua_State* L) {
     int n = guarded(L, [&](LuaVm& vm) {
         luaL_checktype(L, 1, LUA_TTABLE);
         lua_settop(L, 2);
-        rt::Ref<rt::Anon> record = sourceOf(L, 1);
+        const Fields record = sourceOf(L, 1);
         if (!record) return lua_next(L, 1) ? 2 : (lua_pushnil(L), 1);
         size_t from = 0;
         if (!lua_isnil(L, 2)) {
             size_t length = 0;
             const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
-            from = key ? fieldAfter(*record, std::string_view(key, length)) : 0;
-            if (from == 0) return nextOwnKey(L, *record) ? 2 : (lua_pushnil(L), 1);
+            from = key ? fieldAfter(record, std::string_view(key, length)) : 0;
+            if (from == 0) return nextOwnKey(L, record) ? 2 : (lua_pushnil(L), 1);
         }
         luaL_checkstack(L, 6, "lazy table");
-        for (size_t i = from; i < record->size(); ++i) {
-            const rt::String& name = record->nameAt(i);
+        for (size_t i = from; i < record.size(); ++i) {
+            const rt::String& name = record.nameAt(i);
             lua_pushlstring(L, name.data(), name.length());
             lua_pushvalue(L, -1);
             lua_rawget(L, 1);
             if (lua_isnil(L, -1)) {
                 lua_pop(L, 1);
-                pushField(L, vm, record->valueAt(i));
+                pushField(L, vm, record.valueAt(i));
                 if (lua_isnil(L, -1)) {  // a null field is no field
                     lua_pop(L, 2);
                     continue;
                 }
-                lua_pushvalue(L, -2);
-                lua_pushvalue(L, -2);
-                lua_rawset(L, 1);
+                // Only a table must be kept to stay the field's one table; any other value comes
+                // back the same when made again (host objects and functions are found by their
+                // address), so a walk leaves the table as small as it was.
+                if (lua_istable(L, -1)) {
+                    lua_pushvalue(L, -2);
+                    lua_pushvalue(L, -2);
+                    lua_rawset(L, 1);
+                }
             }
             return 2;
         }
         lua_pushnil(L);
-        return nextOwnKey(L, *record) ? 2 : (lua_pushnil(L), 1);
+        return nextOwnKey(L, record) ? 2 : (lua_pushnil(L), 1);
     });
     return n < 0 ? lua_error(L) : n;
 }
@@ -143,7 +195,7 @@ void pushLazyTable(lua_State* L, LuaVm& vm, rt::Object* source) {
     lua_setmetatable(L, -2);
     pushRegistryEntry(L, registry::lazySources);
     lua_pushvalue(L, -2);
-    lua_pushlightuserdata(L, source);
+    pushAddressKey(L, source);
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }
@@ -155,18 +207,19 @@ void fillLazyTable(lua_State* L, LuaVm& vm, int index) {
     const bool lazy = lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
     if (!lazy) return;
-    rt::Ref<rt::Anon> record = sourceOf(L, index);
+    const Fields record = sourceOf(L, index);
     if (!record) return;
     luaL_checkstack(L, 6, "lazy table");
     // Fields the script set itself stay as they are.
-    for (const auto& [name, value] : record->fields()) {
+    for (size_t i = 0; i < record.size(); ++i) {
+        const rt::String& name = record.nameAt(i);
         lua_pushlstring(L, name.data(), name.length());
         lua_rawget(L, index);
         const bool present = !lua_isnil(L, -1);
         lua_pop(L, 1);
         if (present) continue;
         lua_pushlstring(L, name.data(), name.length());
-        pushField(L, vm, value);
+        pushField(L, vm, record.valueAt(i));
         lua_rawset(L, index);
     }
     pushRegistryEntry(L, registry::lazySources);
@@ -174,7 +227,7 @@ void fillLazyTable(lua_State* L, LuaVm& vm, int index) {
     lua_pushnil(L);
     lua_rawset(L, -3);
     lua_pop(L, 1);
-    if (isBinding(*record)) pushRegistryEntry(L, registry::bindingMeta);
+    if (record.binding()) pushRegistryEntry(L, registry::bindingMeta);
     else lua_pushnil(L);
     lua_setmetatable(L, index);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Host records read field by field (rt::LazyRecord, and the namespaces and class bindings inside
 // one): an empty table whose metatable makes each field on its first read and keeps it. `__next`
-// of that metatable walks the fields in the record's order, making each as it comes to it;
-// `__fill` makes the rest at once, for pairs, and gives a filled binding the metatable of every
-// binding; the host reading such a table fills it first.
+// of that metatable walks the fields in the record's order, making each as it comes to it (and
+// keeping the tables among them); `__fill` makes the rest at once, for pairs, and gives a filled
+// binding the metatable of every binding; the host reading such a table fills it first. A
+// LazyRecord whose source gives its names first is read without making its record: each read
+// makes the one field it reads (LazyRecord::fieldAt).
 #include <lua.hpp>
 
 #include "runtime/core/Object.hpp"

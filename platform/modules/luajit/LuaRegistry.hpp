@@ -26,7 +26,14 @@ inline const char lazySources = 0;
 inline const char lazyMeta = 0;
 }  // namespace registry
 
-inline void pushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }
+// The registry's keys, and any other key made of an address: a number, which LuaJIT hashes at
+// once where a light userdata is first mapped to its memory segment. Addresses are below 2^53,
+// so exact, and far above the registry's reference numbers.
+inline void pushAddressKey(lua_State* L, const void* address) {
+    lua_pushnumber(L, lua_Number(reinterpret_cast<uintptr_t>(address)));
+}
+
+inline void pushKey(lua_State* L, const char& key) { pushAddressKey(L, &key); }
 
 // Pushes the registry's entry under `key`.
 inline void pushRegistryEntry(lua_State* L, const char& key) {
@@ -51,11 +58,6 @@ inline void pushWeakTable(lua_State* L, const char* mode, int size = 0) {
     lua_setmetatable(L, -2);
 }
 
-// The identity table's key of an address: a number, which LuaJIT hashes at once where a light
-// userdata is first mapped to its memory segment. Addresses are below 2^53, so exact.
-inline void pushAddressKey(lua_State* L, const void* address) {
-    lua_pushnumber(L, lua_Number(reinterpret_cast<uintptr_t>(address)));
-}
 
 // Pushes the one userdata or closure of `address` in this VM and returns true, or pushes nothing.
 inline bool pushIdentity(lua_State* L, const void* address) {

@@ -215,7 +215,9 @@ void pushHeldValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth)
     if (type == typeid(rt::Array)) return pushArray(L, vm, *static_cast<rt::Array*>(object), depth);
     if (type == typeid(rt::LazyRecord)) return pushLazyTable(L, vm, object);
     if (pushIdentity(L, object)) return;
-    if (auto* function = dynamic_cast<rt::Function*>(object)) return pushFunction(L, vm, function);
+    // Class objects (the bindings' `_`) are no functions: no search of their bases.
+    if (type != typeid(rt::Class))
+        if (auto* function = dynamic_cast<rt::Function*>(object)) return pushFunction(L, vm, function);
     pushNewHostObject(L, vm, object);
 }
 

@@ -94,7 +94,12 @@ TableTemplate& TableTemplate::own(rt::String name) {
 }
 
 rt::Ref<rt::Anon> TableTemplate::make(const std::function<rt::Dynamic(std::string_view name)>& own) const {
-    return rt::Anon::withShape(shape_, [&](size_t i) { return own_[i] ? own(names_[i].view()) : values_[i]; });
+    return rt::Anon::withShape(shape_, [&](size_t i) { return field(i, own); });
+}
+
+rt::Dynamic TableTemplate::field(size_t index, const std::function<rt::Dynamic(std::string_view name)>& own) const {
+    if (index >= names_.size()) return rt::Dynamic();
+    return own_[index] ? own(names_[index].view()) : values_[index];
 }
 
 rt::Dynamic classObject(const char* name) {

@@ -114,6 +114,9 @@ public:
     TableTemplate& own(rt::String name);
     // A record of the fields; the session's own field `name` is `own(name)`.
     rt::Ref<rt::Anon> make(const std::function<rt::Dynamic(std::string_view name)>& own) const;
+    // The same one field at a time (ApiTableFields): the names, and the field at `index`.
+    const rt::Ref<rt::AnonShape>& shape() const { return shape_; }
+    rt::Dynamic field(size_t index, const std::function<rt::Dynamic(std::string_view name)>& own) const;
 
 private:
     std::vector<rt::String> names_;

@@ -186,28 +186,43 @@ private:
     rt::WeakRef<LuaSession> session_;
 };
 
+// A page's session starts no threads.
+const api::TableTemplate& sysTemplate(const LuaSession& session) {
+    static const api::TableTemplate withVm([](api::TableTemplate& t) { describeSys(t, true); });
+    static const api::TableTemplate withoutVm([](api::TableTemplate& t) { describeSys(t, false); });
+    return session.isWebSession() ? withoutVm : withVm;
+}
+
+// The session's own field `name`: trace, or a namespace of `namespaces` (made on the first).
+rt::Dynamic ownField(LuaManager& manager, LuaSession& session, std::string_view name,
+                     rt::Ref<const SessionNamespaces>& namespaces) {
+    if (name == "trace") {
+        rt::WeakRef<LuaSession> owner(&session);
+        return rt::Dynamic(api::function(1, "(value: Dynamic)", [owner](const Params& p) {
+            trace(owner, p.text(0));
+            return rt::Dynamic();
+        }));
+    }
+    if (!namespaces) namespaces = rt::make<SessionNamespaces>(manager, session);
+    const auto place = name == "Net" ? SessionNamespaces::kNet : name == "SSL" ? SessionNamespaces::kSSL : SessionNamespaces::kVM;
+    return rt::Dynamic(rt::make<rt::LazyRecord>(namespaces, place));
+}
+
 }  // namespace
 
 rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& session) {
-    // A page's session starts no threads.
-    static const api::TableTemplate withVm([](api::TableTemplate& t) { describeSys(t, true); });
-    static const api::TableTemplate withoutVm([](api::TableTemplate& t) { describeSys(t, false); });
-    rt::WeakRef<LuaSession> owner(&session);
     rt::Ref<const SessionNamespaces> namespaces;
-    return (session.isWebSession() ? withoutVm : withVm).make([&](std::string_view name) -> rt::Dynamic {
-        if (name == "trace")
-            return rt::Dynamic(api::function(1, "(value: Dynamic)", [owner](const Params& p) {
-                trace(owner, p.text(0));
-                return rt::Dynamic();
-            }));
-        if (!namespaces) namespaces = rt::make<SessionNamespaces>(manager, session);
-        const auto place = name == "Net" ? SessionNamespaces::kNet : name == "SSL" ? SessionNamespaces::kSSL : SessionNamespaces::kVM;
-        return rt::Dynamic(rt::make<rt::LazyRecord>(namespaces, place));
-    });
+    return sysTemplate(session).make([&](std::string_view name) { return ownField(manager, session, name, namespaces); });
 }
 
-KESTRIN_API_TABLE("Sys", [](LuaManager& manager, LuaSession& session) {
-    return rt::Dynamic(LuaSys::getDeclaration(manager, session));
-});
+namespace {
+[[maybe_unused]] const bool registered = (registerApiTable("Sys",
+    [](LuaManager& manager, LuaSession& session) { return rt::Dynamic(LuaSys::getDeclaration(manager, session)); },
+    ApiTableFields{[](LuaSession& session) -> const rt::Ref<rt::AnonShape>& { return sysTemplate(session).shape(); },
+                   [](LuaManager& manager, LuaSession& session, size_t index) {
+                       rt::Ref<const SessionNamespaces> namespaces;
+                       return sysTemplate(session).field(index, [&](std::string_view name) { return ownField(manager, session, name, namespaces); });
+                   }}), true);
+}  // namespace
 
 }  // namespace kestrin::lua

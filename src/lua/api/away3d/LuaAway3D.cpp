@@ -127,11 +127,16 @@ rt::Ref<rt::Anon> utilsOf(const rt::Dynamic& luaProject) {
     return rt::makeAnon({{"Cast", rt::Dynamic(cast)}});
 }
 
+// The session's own Utils, made when read.
+rt::Dynamic utilsField(const rt::Dynamic& luaProject) {
+    return api::lazy([luaProject] { return utilsOf(luaProject); });
+}
+
 }  // namespace
 
 rt::Ref<rt::Anon> LuaAway3D::getDeclaration(const rt::Dynamic& luaProject) {
-    // The kit's part is shared; the session's own Utils is made when read.
-    return sharedTable().make([&](std::string_view) { return api::lazy([luaProject] { return utilsOf(luaProject); }); });
+    // The kit's part is shared.
+    return sharedTable().make([&](std::string_view) { return utilsField(luaProject); });
 }
 
 RT_REGISTER(LuaAway3D, "LuaAway3D", [](rt::ClassBuilder<LuaAway3D>& b) {
@@ -139,9 +144,12 @@ RT_REGISTER(LuaAway3D, "LuaAway3D", [](rt::ClassBuilder<LuaAway3D>& b) {
 });
 
 namespace {
-[[maybe_unused]] const bool registered = (registerApiTable("Away3D", [](LuaManager&, LuaSession& session) {
-    return rt::Dynamic(LuaAway3D::getDeclaration(session.luaProject));
-}), true);
+[[maybe_unused]] const bool registered = (registerApiTable("Away3D",
+    [](LuaManager&, LuaSession& session) { return rt::Dynamic(LuaAway3D::getDeclaration(session.luaProject)); },
+    ApiTableFields{[](LuaSession&) -> const rt::Ref<rt::AnonShape>& { return sharedTable().shape(); },
+                   [](LuaManager&, LuaSession& session, size_t index) {
+                       return sharedTable().field(index, [&](std::string_view) { return utilsField(session.luaProject); });
+                   }}), true);
 }  // namespace
 
 }  // namespace kestrin::lua

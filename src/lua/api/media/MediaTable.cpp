@@ -69,7 +69,8 @@ public:
         for (Node& n : nodes_) n.shape = rt::make<rt::AnonShape>(n.names);
         // Children come after their parents, so a walk from the end sees each node's children
         // before the node.
-        const auto nobody = rt::make<Session>(*this, MediaOwner{}, rt::Dynamic());
+        nobody_ = rt::make<Session>(*this, MediaOwner{}, rt::Dynamic());
+        const auto& nobody = nobody_;
         for (size_t i = nodes_.size(); i-- > 0;) {
             Node& n = nodes_[i];
             for (Slot& s : n.slots) {
@@ -86,28 +87,52 @@ public:
 
     rt::Ref<rt::Anon> instantiate(size_t index, const Session& session) const {
         const Node& n = nodes_[index];
-        return rt::Anon::withShape(n.shape, [&](size_t i) -> rt::Dynamic {
-            const Slot& s = n.slots[i];
-            switch (s.kind) {
-            case SlotKind::Value: return s.value;
-            case SlotKind::Child: {
-                const Node& c = nodes_[s.child];
-                // A session's own binding too: System's exit and restart are made when read.
-                return c.own ? rt::Dynamic(rt::make<rt::LazyRecord>(rt::Ref<const Session>(&session), s.child)) : c.shared;
-            }
-            case SlotKind::Constructor:
-                if (!s.shared.isNull()) return s.shared;
-                return rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, session.owner()));
-            case SlotKind::Function:
-                if (!s.shared.isNull()) return s.shared;
-                return rt::Dynamic(makeFunction(s.function, session.owner()));
-            case SlotKind::Stage: return session.stage();
-            }
-            return rt::Dynamic();
-        });
+        return rt::Anon::withShape(n.shape, [&](size_t i) { return value(n.slots[i], session); });
+    }
+
+    const rt::Ref<rt::AnonShape>& shape(size_t index) const { return nodes_[index].shape; }
+
+    // Field `i` of the table itself, for a session of `owner` and `stage`: only a field that
+    // reads the session makes it.
+    rt::Dynamic topField(size_t i, const MediaOwner& owner, const rt::Dynamic& stage) const {
+        const Node& n = nodes_[0];
+        if (i >= n.slots.size()) return rt::Dynamic();
+        const Slot& s = n.slots[i];
+        if (!readsSession(s)) return value(s, *nobody_);
+        return value(s, *rt::make<Session>(*this, owner, stage));
     }
 
 private:
+    bool readsSession(const Slot& s) const {
+        switch (s.kind) {
+        case SlotKind::Value: return false;
+        case SlotKind::Child: return nodes_[s.child].own;
+        case SlotKind::Constructor:
+        case SlotKind::Function: return s.shared.isNull();
+        case SlotKind::Stage: return true;
+        }
+        return true;
+    }
+
+    rt::Dynamic value(const Slot& s, const Session& session) const {
+        switch (s.kind) {
+        case SlotKind::Value: return s.value;
+        case SlotKind::Child: {
+            const Node& c = nodes_[s.child];
+            // A session's own binding too: System's exit and restart are made when read.
+            return c.own ? rt::Dynamic(rt::make<rt::LazyRecord>(rt::Ref<const Session>(&session), s.child)) : c.shared;
+        }
+        case SlotKind::Constructor:
+            if (!s.shared.isNull()) return s.shared;
+            return rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, session.owner()));
+        case SlotKind::Function:
+            if (!s.shared.isNull()) return s.shared;
+            return rt::Dynamic(makeFunction(s.function, session.owner()));
+        case SlotKind::Stage: return session.stage();
+        }
+        return rt::Dynamic();
+    }
+
     // A namespace shared by every session is made when read; a shared class binding, a record
     // of a few fields, with its namespace.
     rt::Dynamic child(size_t index, const Session& session) const {
@@ -205,6 +230,8 @@ private:
     }
 
     std::vector<Node> nodes_;
+    // The session of the parts that read none.
+    rt::Ref<Session> nobody_;
 };
 
 rt::Ref<rt::Anon> Session::make(size_t node) const { return tree_.instantiate(node, *this); }
@@ -219,6 +246,12 @@ const Template& shared() {
 rt::Ref<rt::Anon> buildMediaTable(const MediaOwner& owner, const rt::Dynamic& stage) {
     const Template& tree = shared();
     return tree.instantiate(0, *rt::make<Session>(tree, owner, stage));
+}
+
+const rt::Ref<rt::AnonShape>& mediaTableShape() { return shared().shape(0); }
+
+rt::Dynamic mediaTableField(size_t index, const MediaOwner& owner, const rt::Dynamic& stage) {
+    return shared().topField(index, owner, stage);
 }
 
 }  // namespace kestrin::lua::media

@@ -10,5 +10,8 @@ namespace kestrin::lua::media {
 
 // `stage`: the value of `Display.stage` (the run's stage proxy, or nil).
 rt::Ref<rt::Anon> buildMediaTable(const MediaOwner& owner, const rt::Dynamic& stage);
+// The same table one field at a time: its names, and the field at `index`.
+const rt::Ref<rt::AnonShape>& mediaTableShape();
+rt::Dynamic mediaTableField(size_t index, const MediaOwner& owner, const rt::Dynamic& stage);
 
 }  // namespace kestrin::lua::media
