@@ -1,8 +1,10 @@
 // Every blocking call a script can make ends with the run: an exit or restart called on a script
 // thread, or a signal, cuts the wait short on the main script and on a script thread alike, and
-// the run ends through its own teardown, long before the signals' forced end (3 s).
+// the run ends through its own teardown, long before the signals' forced end (3 s). Standard
+// input is a pipe the test keeps open and silent.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,7 +32,7 @@ struct StopCase {
 
 TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
     if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
-    const char* waits[] = {"sleep", "message", "accept", "read", "select", "http", "tls"};
+    const char* waits[] = {"sleep", "message", "accept", "read", "select", "http", "tls", "stdin", "fifo", "fifoContent"};
     const StopCase stops[] = {
         {"main", "exit", 5}, {"main", "", 128 + SIGTERM}, {"thread", "exit", 5}, {"main", "restart", 4}};
     for (const char* wait : waits)
@@ -39,6 +41,7 @@ TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
             if (std::string(c.stop) == "restart" && std::string(wait) != "sleep" && std::string(wait) != "select") continue;
             const std::string what = std::string(wait) + " on " + c.on + ", " + (*c.stop ? c.stop : "SIGTERM");
             const fs::path bundle = player_test::freshCopy(player_test::kFixtures / "waits_on_stop");
+            ASSERT_EQ(::mkfifo((bundle / "silent.fifo").c_str(), 0600), 0);
             std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", std::string("WAIT=") + wait,
                                             std::string("WAIT_ON=") + c.on};
             if (*c.stop) env.push_back(std::string("STOP=") + c.stop);
