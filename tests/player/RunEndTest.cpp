@@ -159,7 +159,7 @@ TEST(RunEnd, FirstSignalEndsARunawayScript) {
         }
 }
 
-// A run that does not end after the first signal (a thread blocked in io.lines holds
+// A run that does not end after the first signal (a thread waiting for a child process holds
 // the wait for script threads) ends 3 s later, or at once on a second signal.
 TEST(RunEnd, ARunThatDoesNotEndIsEndedAtOnce) {
     for (bool second : {false, true}) {

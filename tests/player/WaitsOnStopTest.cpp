@@ -32,7 +32,7 @@ struct StopCase {
 
 TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
     if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
-    const char* waits[] = {"sleep", "message", "accept", "read", "select", "http", "tls", "stdin", "fifo", "fifoContent"};
+    const char* waits[] = {"sleep", "message", "accept", "read", "select", "http", "tls", "stdin", "stdinLines", "fifo", "fifoContent"};
     const StopCase stops[] = {
         {"main", "exit", 5}, {"main", "", 128 + SIGTERM}, {"thread", "exit", 5}, {"main", "restart", 4}};
     for (const char* wait : waits)

@@ -11,7 +11,7 @@ namespace luajit {
 
 namespace {
 
-LibraryFunction ioRead, fileRead;
+LibraryFunction ioRead, fileRead, ioLines, fileLines;
 std::atomic<lua_CFunction> ioInput{nullptr};  // the library's io.input, the same in every state
 
 // The library's file handle begins with its FILE* (null once closed).
@@ -52,6 +52,30 @@ int fileReadEntry(lua_State* L) {
     return fileRead.call(L);
 }
 
+// The library's line iterator, with the file as its first upvalue, waited for before each step.
+int linesStep(lua_State* L) {
+    lua_settop(L, 0);  // the loop's state and control value: the iterator takes none
+    lua_pushvalue(L, lua_upvalueindex(1));
+    std::FILE* f = nullptr;
+    if (lua_getupvalue(L, -1, 1)) {
+        f = fileOf(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    waitForInputOf(L, f);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+template <LibraryFunction& original>
+int linesEntry(lua_State* L) {
+    const int results = original.call(L);
+    if (results != 1 || !lua_iscfunction(L, -1)) return results;
+    lua_pushcclosure(L, linesStep, 1);
+    return 1;
+}
+
 }  // namespace
 
 void stopAwareInputReads(lua_State* L, int ioTable) {
@@ -61,8 +85,12 @@ void stopAwareInputReads(lua_State* L, int ioTable) {
     if (!input) return;
     ioInput.store(input, std::memory_order_release);
     ioRead.replaceIn(L, ioTable, "read", ioReadEntry);
+    ioLines.replaceIn(L, ioTable, "lines", linesEntry<ioLines>);
     lua_getfield(L, LUA_REGISTRYINDEX, LUA_FILEHANDLE);
-    if (lua_istable(L, -1)) fileRead.replaceIn(L, lua_gettop(L), "read", fileReadEntry);
+    if (lua_istable(L, -1)) {
+        fileRead.replaceIn(L, lua_gettop(L), "read", fileReadEntry);
+        fileLines.replaceIn(L, lua_gettop(L), "lines", linesEntry<fileLines>);
+    }
     lua_pop(L, 1);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The io library's reads (io.read, file:read) wait for their first byte the way the host's file
-// reads do: a read of a pipe or a terminal whose writer never writes ends when the VM is
-// stopped. Lines that come in pieces are read as the library reads them.
+// The io library's reads (io.read, file:read, the steps of io.lines and file:lines) wait for
+// their first byte the way the host's file reads do: a read of a pipe or a terminal whose writer
+// never writes ends when the VM is stopped. A line that comes in pieces is read as the library
+// reads it.
 #include <lua.hpp>
 
 namespace luajit {
