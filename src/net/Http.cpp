@@ -253,8 +253,6 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
         exchange(x, *target);
         x.sock->setDeadline(std::nullopt);
     } catch (...) {
-        // A stop of the calling script's VM ends the request as it would any other wait.
-        if (!x.callbackFailure) rt::StopWatch().throwIfStopped();
         String why = rt::describeCurrentException();
         const bool cutShort = x.sock->deadlinePassed();
         const bool headLate = x.headEnd && Exchange::Clock::now() >= *x.headEnd;
@@ -271,6 +269,8 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
             exchangeRunning_ = false;
         }
         if (x.callbackFailure) std::rethrow_exception(x.callbackFailure);
+        // A stop of the calling script's VM ends the request as it ends any other wait.
+        rt::StopWatch().throwIfStopped();
         report(why);
         return;
     }
