@@ -3,6 +3,7 @@
 // owner lists of run and web sessions, the fan-out of unhandled kit errors to the sessions of the
 // failing thread, the fonts scripts registered, and the shutdown that waits for script threads.
 #include <atomic>
+#include <functional>
 
 #include "lua/LuaSession.hpp"
 #include "runtime/thread/Deque.hpp"
@@ -76,6 +77,12 @@ public:
     // the script threads still running where they run (each reports "Lua VM stopped" once), so
     // a main thread caught in a script loop comes back to the kit loop and can end the run.
     static void interruptRunningSessions();
+    // Posts `endRun` to the main thread, from any thread. A main thread that has not come to it
+    // after kStopScriptsAfterMs is caught in a script that does not return (a loop, or a wait
+    // that nothing else ends): the VMs are then stopped where they run (interruptRunningSessions),
+    // so the end of the run never waits on a script.
+    static void postEndOfRun(std::function<void()> endRun);
+    static constexpr int kStopScriptsAfterMs = 200;
 
     // `Lib.Sys.VM.Thread.create(source)`: a child session of `parent` running `source` (a script,
     // or a "/" or "\\" project path) on a thread of its own; returns that thread at once. The

@@ -1,7 +1,9 @@
 // The end of a run: every web and run session, then the process-wide services a script may have
 // started, and the frame-by-frame wait for script threads, bounded so the process can always exit.
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "kit/display/DisplayObjectContainer.hpp"
 #include "kit/display/Stage.hpp"
@@ -181,6 +183,22 @@ void LuaManager::interruptRunningSessions() {
                 if (auto* session = entry.as<LuaSession>(); session && session->lua) vms.push_back(session->lua);
     }
     for (const rt::Ref<LuaJIT>& vm : vms) guarded([&] { vm->interrupt(); });
+}
+
+void LuaManager::postEndOfRun(std::function<void()> endRun) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point asked = Clock::now();
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    rt::MainThread::post([taken, endRun = std::move(endRun)] {
+        taken->store(true);
+        endRun();
+    });
+    // The stop is made on a thread of its own: the caller may hold a VM, or be a signal's server.
+    std::thread([taken, asked] {
+        while (!taken->load() && Clock::now() - asked < std::chrono::milliseconds(kStopScriptsAfterMs))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!taken->load()) interruptRunningSessions();
+    }).detach();
 }
 
 void LuaManager::dispose(const rt::Dynamic& onDone) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <functional>
 
 #include "net/ChunkDecoder.hpp"
 #include "net/HttpResponseHead.hpp"
 #include "net/HttpUrl.hpp"
+#include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Std.hpp"
@@ -112,6 +114,21 @@ struct Http::Exchange {
     std::string pending;  // bytes read past the head
     int64_t keepAtMost = -1;  // body bytes the output may take (-1: no bound)
     std::optional<Clock::time_point> transferEnd, headEnd;
+    std::exception_ptr callbackFailure;  // what a callback threw: the caller's, not the transfer's
+
+    // A callback's error goes on to whoever made the request, past the transfer's onError.
+    template <class F>
+    auto callingBack(F&& step) {
+        try {
+            return step();
+        } catch (...) {
+            callbackFailure = std::current_exception();
+            throw;
+        }
+    }
+    Dynamic callBack(const Dynamic& fn, std::initializer_list<Dynamic> args) {
+        return callingBack([&] { return call(fn, args); });
+    }
 
     static std::optional<Clock::time_point> after(double seconds) {
         if (!(seconds > 0)) return std::nullopt;
@@ -251,6 +268,9 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
             std::lock_guard<std::mutex> g(socketLock_);
             exchangeRunning_ = false;
         }
+        if (x.callbackFailure) std::rethrow_exception(x.callbackFailure);
+        // A stop of the calling script's VM ends the request as it ends any other wait.
+        rt::StopWatch().throwIfStopped();
         report(why);
         return;
     }
@@ -377,7 +397,7 @@ void Http::readResponse(Exchange& x) {
     x.headEnd.reset();
     x.applyDeadline();
     responseHeaders = head.headers;
-    call(onStatus, {Dynamic(head.status)});
+    x.callBack(onStatus, {Dynamic(head.status)});
     if (x.keepAtMost >= 0 && head.contentLength && *head.contentLength > x.keepAtMost) fail(tooLarge(x.keepAtMost).c_str());
 
     const Dynamic total = head.contentLength ? Dynamic((long long)*head.contentLength) : Dynamic();
@@ -385,7 +405,7 @@ void Http::readResponse(Exchange& x) {
     auto keepReading = [&](size_t n) {
         loaded += (long long)n;
         if (onResponseProgress.isNull()) return true;
-        Dynamic goOn = call(onResponseProgress, {total, Dynamic(loaded)});
+        Dynamic goOn = x.callBack(onResponseProgress, {total, Dynamic(loaded)});
         return !(goOn.isNull() || (goOn.isBool() && !goOn.asBool()));
     };
     int64_t kept = 0;
@@ -425,7 +445,7 @@ void Http::readResponse(Exchange& x) {
                 case ChunkDecoder::Result::More: break;
                 case ChunkDecoder::Result::End: more = false; break;
                 case ChunkDecoder::Result::Invalid:
-                    report(String("Invalid chunk"));
+                    x.callingBack([&] { report(String("Invalid chunk")); });
                     more = false;
                     break;
             }

@@ -102,7 +102,11 @@ void RunView::luaExit(int code, bool restart) {
     // A function of the run's session may be called on a script thread (sent there by message):
     // the run ends on the main thread, which owns the stage it restores and draws.
     rt::Ref<RunView> self(this);
-    if (rt::MainThread::postUnlessMainThread([self, code, restart] { self->luaExit(code, restart); })) return;
+    if (!rt::MainThread::isMainThread()) {
+        // The main thread may be blocked in the run's own script, which the end then stops.
+        lua::LuaManager::postEndOfRun([self, code, restart] { self->luaExit(code, restart); });
+        return;
+    }
     if (!luaSprite) return;
     luaSprite->dispatchEvent(rt::make<nme::Event>(rt::String("deactivate"), false, false));
     clearRunMode(code, restart, console);

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "support/NetTestSupport.hpp"
+
 namespace docs {
 
 struct Played {
@@ -74,7 +76,8 @@ inline void expectBundlesPrint(const std::filesystem::path& folder,
     for (const auto& [name, expected] : cases) {
         const std::filesystem::path bundle = scratch.path() / name;
         std::filesystem::copy(folder / name, bundle, std::filesystem::copy_options::recursive);
-        const Played p = playBundle(bundle);
+        // A bundle that serves does so on the port named by PORT: one free when it starts.
+        const Played p = playBundle(bundle, "PORT=" + std::to_string(nettest::freePort()));
         EXPECT_EQ(p.status, 0) << name << " printed: " << p.out;
         EXPECT_EQ(printedLines(p.out), expected) << name << " printed: " << p.out;
         // A script error is written beside the printed lines, which may quote errors of their own.

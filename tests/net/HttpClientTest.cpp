@@ -16,6 +16,7 @@
 #include "runtime/net/SslSocket.hpp"
 #include "support/NetTestSupport.hpp"
 #include "support/ScriptedPeer.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace kestrin::net;
 using rt::Dynamic;
@@ -156,6 +157,34 @@ TEST(HttpClient, ErrorsStatusAndProgress) {
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].rfind("Failed to connect on ", 0), 0u) << r.errors[0];
     EXPECT_THROW(Http::requestUrl(String("")), rt::Thrown);
+}
+
+// What a callback throws is the caller's error: it goes on out of the request, never to onError,
+// which would hide it from a script that set none.
+TEST(HttpClient, ACallbackErrorGoesToTheCaller) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n";
+    const std::string plain = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    auto fails = Dynamic(rt::makeFunction(rt::Function::kVariadic, [](rt::Args) -> Dynamic { rt::throwError(String("callback failed")); }));
+    const struct {
+        const char* what;
+        std::string answer;
+        Dynamic Http::*callback;
+    } cases[] = {
+        {"onStatus", plain, &Http::onStatus},
+        {"onResponseProgress", plain, &Http::onResponseProgress},
+        {"onData", plain, &Http::onData},
+        {"onError of an invalid chunk", chunked, &Http::onError},
+    };
+    for (const auto& c : cases) {
+        nettest::ScriptedPeer peer({c.answer});
+        auto http = rt::make<Http>(String(peer.url()));
+        int reported = 0;
+        if (c.callback != &Http::onError)
+            http->onError = Dynamic(rt::makeFunction(1, [&reported](rt::Args) { ++reported; return Dynamic(); }));
+        (*http).*c.callback = fails;
+        EXPECT_EQ(thrownText([&] { http->request(Dynamic(false)); }), "callback failed") << c.what;
+        EXPECT_EQ(reported, 0) << c.what;
+    }
 }
 
 TEST(HttpClient, CancelFromAnotherThreadAndThroughAProxy) {

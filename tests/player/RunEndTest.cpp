@@ -82,8 +82,9 @@ TEST(RunEnd, ExitAndRestartEndTheRunCleanly) {
     }
 }
 
-// Threads blocked in C stdio reads hold their streams' locks: the process still ends right
-// after the bounded wait for script threads (5 s), not when the reads return.
+// Threads blocked in stdio reads (standard input, a pipe to a child process): the reads end with
+// the run, but closing the pipe waits for its child, which reads on; the process still ends
+// right after the bounded wait for script threads (5 s).
 TEST(RunEnd, ThreadsBlockedInStdioDoNotHoldTheProcess) {
     Ending e = play("exit_while_reading", 30, false);
     EXPECT_FALSE(e.killedAtLimit);
@@ -158,8 +159,8 @@ TEST(RunEnd, FirstSignalEndsARunawayScript) {
         }
 }
 
-// A run that does not end after the first signal (a thread blocked in a read holds the wait
-// for script threads) ends 3 s later, or at once on a second signal.
+// A run that does not end after the first signal (a thread waiting for a child process holds
+// the wait for script threads) ends 3 s later, or at once on a second signal.
 TEST(RunEnd, ARunThatDoesNotEndIsEndedAtOnce) {
     for (bool second : {false, true}) {
         Played played{{}, freshCopy("blocked_reader")};

@@ -6,6 +6,7 @@
 #include "LuaDebugGuard.hpp"
 #include "LuaExtensionModules.hpp"
 #include "LuaFunctions.hpp"
+#include "LuaInputReads.hpp"
 #include "LuaProtect.hpp"
 #include "LuaStopHook.hpp"
 #include "LuaTraceback.hpp"
@@ -46,6 +47,8 @@ void guardLibrary(lua_State* L, lua_CFunction open, int table) {
         requireTextOnly(L, table);
     } else if (open == luaopen_string) {
         guardStringBuffer(L);
+    } else if (open == luaopen_io) {
+        stopAwareInputReads(L, table);
     } else if (open == luaopen_debug) {
         keepStopHookThroughSethook(L, table);
         guardDebugLibrary(L, table);

@@ -9,6 +9,7 @@
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/FilePath.hpp"
 #include "runtime/io/FileReplace.hpp"
+#include "runtime/io/InputWait.hpp"
 #include "runtime/io/IoArgs.hpp"
 
 namespace rt {
@@ -42,14 +43,15 @@ int64_t regularSize(std::FILE* f) {
 template <class Sink>
 void readBlocks(std::FILE* src, const String& path, bool bounded, Sink&& sink) {
     const size_t limit = File::readLimit();
+    const bool waitsForWriter = io::readsWaitHere(src);  // a pipe gives what was written so far
     uint8_t block[1 << 14];
     size_t total = 0;
     for (;;) {
-        size_t n = std::fread(block, 1, sizeof block, src);
+        size_t n = waitsForWriter ? io::readWaiting(src, block, sizeof block) : std::fread(block, 1, sizeof block, src);
         total += n;
         if (bounded && total > limit) throwTooLarge(path);
         if (n > 0) sink(block, n);
-        if (n < sizeof block) break;
+        if (waitsForWriter ? n == 0 : n < sizeof block) break;
     }
     if (std::ferror(src)) io::throwSystemError("Could not read file", path);
 }

@@ -8,6 +8,7 @@
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/File.hpp"
 #include "runtime/io/FilePath.hpp"
+#include "runtime/io/InputWait.hpp"
 
 namespace rt {
 
@@ -63,8 +64,17 @@ int64_t FileHandle::tell() const {
     return int64_t(p);
 }
 
+FileInput::FileInput(std::FILE* file, String path)
+    : file_(file, std::move(path)), waitsForWriter_(file && io::readsWaitHere(file)) {}
+
 int FileInput::readByte() {
-    int c = std::fgetc(file_.get());
+    int c;
+    if (waitsForWriter_) {
+        uint8_t byte;
+        c = io::readWaiting(file_.get(), &byte, 1) == 1 ? byte : EOF;
+    } else {
+        c = std::fgetc(file_.get());
+    }
     if (c == EOF) {
         if (std::ferror(file_.get())) io::throwSystemError("Could not read", file_.path());
         io::throwEof();
@@ -75,7 +85,8 @@ int FileInput::readByte() {
 int FileInput::readBytes(Bytes& s, int pos, int len) {
     s.checkRange(pos, len);
     if (len == 0) return 0;
-    size_t n = std::fread(s.data() + pos, 1, size_t(len), file_.get());
+    const size_t n = waitsForWriter_ ? io::readWaiting(file_.get(), s.data() + pos, size_t(len))
+                                     : std::fread(s.data() + pos, 1, size_t(len), file_.get());
     if (n == 0) {
         if (std::ferror(file_.get())) io::throwSystemError("Could not read", file_.path());
         io::throwEof();

@@ -41,7 +41,7 @@ private:
 class FileInput : public Input {
     RT_CLASS(FileInput)
 public:
-    FileInput(std::FILE* file, String path) : file_(file, std::move(path)) {}
+    FileInput(std::FILE* file, String path);
     int readByte() override;
     int readBytes(Bytes& s, int pos, int len) override;
     void close() override { file_.close(); }
@@ -52,6 +52,7 @@ public:
 
 private:
     FileHandle file_;
+    bool waitsForWriter_;  // a pipe or a device: reads wait in io::readWaiting
 };
 
 // Every write the file does not store throws "Could not write <path>: <reason>", at the latest

@@ -1,9 +1,13 @@
 #include "runtime/net/SocketSet.hpp"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/Error.hpp"
@@ -11,6 +15,36 @@
 #include "runtime/net/Socket.hpp"
 
 namespace rt::net {
+
+namespace {
+
+// What the stop of a VM this thread let go of writes to end its poll. A thread waits in one
+// poll at a time, so one descriptor a thread serves every wait, and goes with the thread.
+class StopWake {
+public:
+    StopWake() = default;
+    StopWake(const StopWake&) = delete;
+    StopWake& operator=(const StopWake&) = delete;
+    ~StopWake() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // -1 when no descriptor could be made: the wait then ends only by its sockets or time.
+    int fd() {
+        if (fd_ < 0) fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        return fd_;
+    }
+    void drain() const {
+        uint64_t count;
+        [[maybe_unused]] ssize_t n = ::read(fd_, &count, sizeof count);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+thread_local StopWake stopWake;
+
+}  // namespace
 
 std::vector<SocketReadiness> waitForSockets(const std::vector<SocketWatch>& watches, int timeoutMs) {
     std::vector<SocketDescriptor::Use> held;
@@ -29,6 +63,8 @@ std::vector<SocketReadiness> waitForSockets(const std::vector<SocketWatch>& watc
             anyBuffered = true;
         }
     }
+    const int wake = stopWake.fd();
+    if (wake >= 0) fds.push_back({wake, POLLIN, 0});  // last, after the sockets
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     int n;
@@ -39,13 +75,26 @@ std::vector<SocketReadiness> waitForSockets(const std::vector<SocketWatch>& watc
             remaining = left > 0 ? int(left) : 0;
         }
         {
-            BlockingRegion region;
+            std::optional<BlockingRegion> region;
+            if (wake >= 0) region.emplace(wake);  // the stop of a VM let go of ends the wait
+            else region.emplace();
             n = ::poll(fds.data(), fds.size(), remaining);
+            if (region->stopped()) {
+                stopWake.drain();
+                region->throwIfStopped();
+            }
         }
-        if (n >= 0 || errno != EINTR) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0 && wake >= 0 && fds.back().revents) {
+            // A wake-up that came after an earlier wait had ended: not for this one.
+            stopWake.drain();
+            fds.back().revents = 0;
+            if (--n == 0) continue;
+        }
+        break;
     }
     if (n < 0) io::throwCustom(Dynamic(systemErrorText(errno)));
-    for (size_t i = 0; i < fds.size(); ++i) {
+    for (size_t i = 0; i < watches.size(); ++i) {
         short r = fds[i].revents;
         // A peer that is gone or a failed socket counts as ready: the next read or write reports it.
         bool broken = (r & (POLLERR | POLLHUP | POLLNVAL)) != 0;

@@ -7,11 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <memory>
 #include <thread>
 
 #include "lua/LuaManager.hpp"
-#include "runtime/thread/MainThread.hpp"
 
 namespace kestrin::startup {
 
@@ -40,16 +38,7 @@ void serve() {
     }
     const int status = requestedStatus.load();
     const Clock::time_point asked = Clock::now();
-    auto taken = std::make_shared<std::atomic<bool>>(false);
-    rt::MainThread::post([taken, status] {
-        taken->store(true);
-        (*endRun)(status);
-    });
-    while (!taken->load() && Clock::now() - asked < std::chrono::milliseconds(StopRequests::kStopVmsAfterMs))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // A main thread that does not come to its jobs runs a script that does not return. The
-    // stop is made on a thread of its own: nothing here may wait for a lock that thread holds.
-    if (!taken->load()) std::thread([] { lua::LuaManager::interruptRunningSessions(); }).detach();
+    lua::LuaManager::postEndOfRun([status] { (*endRun)(status); });
     std::this_thread::sleep_until(asked + std::chrono::milliseconds(StopRequests::kForcedEndMs));
     _exit(status);
 }

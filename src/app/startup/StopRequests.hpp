@@ -16,8 +16,6 @@ public:
     // A request with status 0; asking again changes nothing.
     static void windowClosed();
 
-    // How long the main thread may take to come to the request before the VMs are stopped.
-    static constexpr int kStopVmsAfterMs = 200;
     static constexpr int kForcedEndMs = 3000;
 };
 

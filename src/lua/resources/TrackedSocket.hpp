@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/net/Socket.hpp"
 
 namespace kestrin::lua {
 
@@ -44,10 +45,12 @@ private:
     }
 };
 
-// The members by the names scripts and sessions use.
+// The members by the names scripts and sessions use. Statics are not inherited, so the wait on
+// several sockets is named again, where scripts reach the class.
 template <class T>
 void describeTrackedSocket(rt::ClassBuilder<T>& b) {
-    b.property("_closed", [](T& self) { return rt::Dynamic(self.closed.load()); },
+    b.template staticMethod<&rt::Socket::select>("select(read, write, others, timeout)")
+        .property("_closed", [](T& self) { return rt::Dynamic(self.closed.load()); },
                [](T& self, const rt::Dynamic& v) { self.closed = v.asBool(); })
         .template field<&T::onConnectSocket>("__onConnectSocket")
         .template field<&T::onCloseSocket>("__onCloseSocket");

@@ -10,6 +10,7 @@
 
 #include "support/ThrownText.hpp"
 #include "runtime/core/Blocking.hpp"
+#include "runtime/net/Poll.hpp"
 #include "runtime/net/Socket.hpp"
 #include "runtime/thread/Deque.hpp"
 #include "runtime/thread/Lock.hpp"
@@ -122,6 +123,23 @@ struct Waits {
             {"Socket.accept", none, [listener] { listener->accept(); },
              [port] { make<Socket>()->connect(Dynamic("127.0.0.1"), port); }, none},
             {"Socket read", none, [near] { near->input->readByte(); }, [far] { far->write(String("x")); }, none},
+            // waits on several sockets at once, with and without a time limit
+            {"Socket.select",
+             none,
+             [near, listener] {
+                 Socket::select(makeArray({Dynamic(near), Dynamic(listener)}), nullptr, nullptr, Dynamic());
+                 near->input->readByte();
+             },
+             [far] { far->write(String("x")); }, none},
+            {"Poll.events",
+             none,
+             [near] {
+                 auto poll = make<Poll>(1);
+                 poll->prepare(makeArray({Dynamic(near)}), nullptr);
+                 poll->events(Dynamic(3600.0));
+                 near->input->readByte();
+             },
+             [far] { far->write(String("x")); }, none},
         };
     }
     std::vector<BlockingCase> cases;

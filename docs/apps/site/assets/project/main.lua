@@ -1,7 +1,8 @@
--- A guest book served on http://127.0.0.1:18434/guestbook.lua: a page with a form, a JSON
--- endpoint (count.lua) and a static style sheet. With SERVE=1 it keeps serving until the
--- window is closed; otherwise it signs twice as a browser would, checks the answers and ends.
-local host, port = "127.0.0.1", 18434
+-- A guest book served on http://127.0.0.1:8080/guestbook.lua (or the port given in PORT): a
+-- page with a form, a JSON endpoint (count.lua) and a static style sheet. With SERVE=1 it keeps
+-- serving until the window is closed; otherwise it signs twice as a browser would, checks the
+-- answers and ends.
+local host, port = "127.0.0.1", tonumber(os.getenv("PORT")) or 8080
 Lib.WebServer.start(host, port, "assets/project/www", nil)
 while not Lib.WebServer.isStarted(host, port) do Lib.Sys.sleep(0.01) end
 if os.getenv("SERVE") then

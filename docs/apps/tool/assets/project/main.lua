@@ -2,15 +2,17 @@
 local Json, File, FileSystem = Lib.Sys.Json._, Lib.Sys.IO.File._, Lib.Sys.FileSystem._
 local Thread = Lib.Sys.VM.Thread
 
--- Something to fetch: the page server on loopback, serving assets/project/site.
-Lib.WebServer.start("127.0.0.1", 18433, "assets/project/site", nil)
-while not Lib.WebServer.isStarted("127.0.0.1", 18433) do Lib.Sys.sleep(0.01) end
+-- Something to fetch: the page server on loopback, serving assets/project/site, on the port
+-- given in PORT (8080 without one).
+local port = tonumber(os.getenv("PORT")) or 8080
+Lib.WebServer.start("127.0.0.1", port, "assets/project/site", nil)
+while not Lib.WebServer.isStarted("127.0.0.1", port) do Lib.Sys.sleep(0.01) end
 local body
-local http = Lib.Sys.Net.Http.new("http://127.0.0.1:18433/items.json")
+local http = Lib.Sys.Net.Http.new("http://127.0.0.1:" .. port .. "/items.json")
 http.onData = function(data) body = data end
 http.onError = function(message) print("fetch failed: " .. message) end
 http:request(false)
-Lib.WebServer.stop("127.0.0.1", 18433)
+Lib.WebServer.stop("127.0.0.1", port)
 local items = Json.parse(body)
 
 -- The database work runs on a thread of its own; it answers with the total.

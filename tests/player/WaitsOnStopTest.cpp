@@ -1,0 +1,71 @@
+// Every blocking call a script can make ends with the run: an exit or restart called on a script
+// thread, or a signal, cuts the wait short on the main script and on a script thread alike, and
+// the run ends through its own teardown, long before the signals' forced end (3 s). Standard
+// input is a pipe the test keeps open and silent.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player/PlayerProcess.hpp"
+#include "player/PlayerRun.hpp"
+#include "support/SanitizerBudget.hpp"
+
+namespace fs = std::filesystem;
+using player_test::Ending;
+using player_test::PlayerProcess;
+
+namespace {
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+struct StopCase {
+    const char* on;    // "main" or "thread"
+    const char* stop;  // "exit", "restart", or "" for SIGTERM
+    int status;
+};
+
+TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
+    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
+    const char* waits[] = {"sleep", "message", "accept", "read", "select", "http", "tls", "stdin", "stdinLines", "fifo", "fifoContent"};
+    const StopCase stops[] = {
+        {"main", "exit", 5}, {"main", "", 128 + SIGTERM}, {"thread", "exit", 5}, {"main", "restart", 4}};
+    for (const char* wait : waits)
+        for (const StopCase& c : stops) {
+            // Restarts take the same path as exits: two waits stand for the rest.
+            if (std::string(c.stop) == "restart" && std::string(wait) != "sleep" && std::string(wait) != "select") continue;
+            const std::string what = std::string(wait) + " on " + c.on + ", " + (*c.stop ? c.stop : "SIGTERM");
+            const fs::path bundle = player_test::freshCopy(player_test::kFixtures / "waits_on_stop");
+            ASSERT_EQ(::mkfifo((bundle / "silent.fifo").c_str(), 0600), 0);
+            std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", std::string("WAIT=") + wait,
+                                            std::string("WAIT_ON=") + c.on};
+            if (*c.stop) env.push_back(std::string("STOP=") + c.stop);
+            PlayerProcess player(player_test::kPlayer, bundle, env);
+            ASSERT_TRUE(player.waitForOutput(*c.stop ? "stopping" : "waiting", 20)) << what;
+            if (!*c.stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the wait
+                player.signal(SIGTERM);
+            }
+            const double stopped = now();
+            Ending e = player.wait(10);
+            const double took = now() - stopped;
+            fs::remove_all(bundle.parent_path());
+            EXPECT_FALSE(e.killedAtLimit) << what;
+            EXPECT_EQ(e.status, c.status) << what;
+            EXPECT_LT(took, 2.5) << what;
+            EXPECT_EQ(e.out.find("the wait returned"), std::string::npos) << what << ": " << e.out;
+            EXPECT_EQ(e.out.find("Call after termination"), std::string::npos) << what << ": " << e.out;
+            EXPECT_EQ(e.out.find("traceback"), std::string::npos) << what << ": " << e.out;
+            if (std::string(c.stop) == "restart") {
+                EXPECT_NE(e.out.find("second run"), std::string::npos) << what;
+            }
+            EXPECT_EQ(e.err, "") << what;
+        }
+}
+
+}  // namespace
