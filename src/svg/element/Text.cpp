@@ -72,7 +72,7 @@ void Text::load() {
         "visibility", "fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width", "stroke-miterlimit",
         "font-family", "font-size", "font-weight", "font-style", "text-decoration", "letter-spacing", "kerning",
         "text-anchor", "color"};
-    auto s = reader.getStyles(*node, parentStyles(), read, {"display", "opacity", "clip-path", "alignment-baseline"});
+    auto s = reader.getStyles(*node, parentStyles(), read, {"display", "opacity", "clip-path", "mask", "filter", "alignment-baseline"});
     Config& config = svg->getConfig();
     int defaultColour = reader.getColor(config.defaultFontColor, 0).value_or(0);
     fill = reader.getFillStyle("fill", s, FillType::solid(defaultColour));

@@ -11,10 +11,12 @@
 #include "lua/LuaJIT.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
+#include "svg/element/FilterElement.hpp"
 #include "svg/element/Grad.hpp"
 #include "svg/element/Group.hpp"
 #include "svg/element/Image.hpp"
 #include "svg/element/Marker.hpp"
+#include "svg/element/Mask.hpp"
 #include "svg/element/PathBase.hpp"
 #include "svg/element/SvgGroup.hpp"
 #include "svg/element/Text.hpp"
@@ -123,16 +125,19 @@ bool SVGRenderer::passes(const rt::String& id) {
 void SVGRenderer::walkRoot(gfx::Gfx& target) {
     mGroupPath = rt::makeArray();
     mLayerOpacity = 1;
-    mClipNodes.clear();
+    mNamedNodes.clear();
     mMarkersLeft = kMaxMarkersPerWalk;
+    mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
     if (!mRoot) return;
     // Keep the root alive through the walk: script handlers may change the document.
     rt::Ref<NodeElement> root = mRoot->element;
     auto* svg = dynamic_cast<SvgGroup*>(root.get());
     if (!svg) return;
     // The root's own clip and opacity apply as any container's.
+    mVisible.reset();
+    if (!scriptWalk()) mVisible = walkMatrix().mapBox({0, 0, width, height});
     std::optional<int> layers = openLayers(target, *svg);
-    if (layers) iterateSvgGroup(target, *svg, true);
+    if (layers && !drawEffects(target, *svg, true)) iterateSvgGroup(target, *svg, true);
     for (int i = 0; i < layers.value_or(0); ++i) target.endLayer();
 }
 
@@ -327,26 +332,25 @@ bool SVGRenderer::drawClipped(gfx::Gfx& target, SvgGroup& svg, const Affine& out
     }
     if (w <= 0 || h <= 0 || w > nme::Graphics::kMaxRasterSide || h > nme::Graphics::kMaxRasterSide) return false;
 
-    auto shape = rt::make<nme::Shape>();
-    gfx::GfxGraphics offscreen(shape->get_graphics());
-    rt::Ref<nme::Matrix> walk = mMatrix;
-    mMatrix = rt::make<nme::Matrix>(walk->affine().followedBy(pixelToTarget.inverse()));
-    iterateChildren(offscreen, svg);
-    mMatrix = walk;
-    auto bitmap = rt::make<nme::BitmapData>(w, h, true, 0);
-    render::drawGraphics(*bitmap, *shape->get_graphics(), Affine{});
+    auto bitmap = drawOffscreen(w, h, walkMatrix().followedBy(pixelToTarget.inverse()),
+                                [&](gfx::Gfx& offscreen) { iterateChildren(offscreen, svg); });
+    layBitmap(target, bitmap, pixelToTarget, !straight);
+    return true;
+}
 
+void SVGRenderer::layBitmap(gfx::Gfx& target, const rt::Ref<nme::BitmapData>& bitmap, const Affine& pixelToTarget,
+                            bool smooth) {
     gfx::BitmapFill fill;
     fill.bitmapData = bitmap;
     fill.matrix = rt::make<nme::Matrix>(pixelToTarget);
     fill.repeat = false;
-    fill.smooth = !straight;
+    fill.smooth = smooth;
     target.beginBitmapFill(fill);
+    const double w = bitmap->get_width(), h = bitmap->get_height();
     nme::geom::Vec2 corners[4] = {pixelToTarget.map(0, 0), pixelToTarget.map(w, 0), pixelToTarget.map(w, h), pixelToTarget.map(0, h)};
     target.moveTo(corners[0].x, corners[0].y);
     for (int i = 1; i <= 4; ++i) target.lineTo(corners[i % 4].x, corners[i % 4].y);
     target.endFill();
-    return true;
 }
 
 Affine SVGRenderer::viewportShift(const SvgGroup& svg) const {
@@ -420,13 +424,15 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
 
 void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
     // Drawn only through what clips to them or marks with them.
-    if (dynamic_cast<element::ClipPath*>(&element) || dynamic_cast<element::Marker*>(&element)) return;
+    if (dynamic_cast<element::ClipPath*>(&element) || dynamic_cast<element::Marker*>(&element) ||
+        dynamic_cast<element::Mask*>(&element) || dynamic_cast<element::FilterElement*>(&element))
+        return;
     if (scriptWalk()) {
         rt::Ref<gfx::Gfx> own = scriptTarget(target, element);
         auto& sprite = static_cast<GfxScriptSprite&>(*own);
         const double opacity = mLayerOpacity;
         const int layers = openSpriteLayers(sprite, element);
-        drawElement(*own, element, recurse);
+        if (!drawEffects(*own, element, recurse)) drawElement(*own, element, recurse);
         closeSpriteLayers(sprite, element, layers);
         mLayerOpacity = opacity;
         return;
@@ -435,7 +441,7 @@ void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& elemen
     if (render::hiddenByStyle(element, !leaf)) return;
     const double opacity = mLayerOpacity;
     std::optional<int> layers = openLayers(target, element);
-    if (layers) drawElement(target, element, recurse);
+    if (layers && !drawEffects(target, element, recurse)) drawElement(target, element, recurse);
     for (int i = 0; i < layers.value_or(0); ++i) target.endLayer();
     mLayerOpacity = opacity;
 }

@@ -7,6 +7,8 @@
 #include "runtime/core/Error.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
+#include "svg/element/FilterElement.hpp"
+#include "svg/element/Mask.hpp"
 #include "svg/element/SvgGroup.hpp"
 #include "svg/render/FocusManager.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
@@ -63,10 +65,15 @@ DisplayEventElement* eventElement(const DOMElement* node) {
 
 double whole(double v) { return std::floor(v + 0.5); }
 
-// Whether the node is a clipPath element or lies inside one.
-bool insideClipPath(DOMElement* node) {
-    for (DOMElement* n = node; n; n = n->parentNode())
-        if (dynamic_cast<element::ClipPath*>(n->element.get())) return true;
+// Whether the node is a clipPath, mask or filter element or lies inside one: what it changes is
+// drawn wherever an element names it.
+bool insideReferenced(DOMElement* node) {
+    for (DOMElement* n = node; n; n = n->parentNode()) {
+        NodeElement* e = n->element.get();
+        if (dynamic_cast<element::ClipPath*>(e) || dynamic_cast<element::Mask*>(e) ||
+            dynamic_cast<element::FilterElement*>(e))
+            return true;
+    }
     return false;
 }
 
@@ -158,7 +165,7 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     mIgnoreDot = filter.isNull();
     isScript = true;
     mPlainWalk = false;
-    mClipNodes.clear();
+    mNamedNodes.clear();
     auto& rootTarget = scriptSprite(*target);
     const int layers = openSpriteLayers(rootTarget, *root);
     iterateSvgGroup(*target, *root, true);
@@ -335,11 +342,11 @@ void SVGRenderer::triggerKeyEvent(nme::KeyboardEvent& event, const rt::Dynamic& 
 void SVGRenderer::refreshDOM() {
     rt::Ref<SVGRenderer> self(this);
     // Ids may have moved: clip-path values are looked up afresh.
-    mClipNodes.clear();
+    mNamedNodes.clear();
     bool clipChanged = false;
     mSvg->reloadChangedDOMElements([self, &clipChanged](DisplayElement& changed, bool reloaded) {
         auto* node = changed.get_dom();
-        if (insideClipPath(node)) {
+        if (insideReferenced(node)) {
             clipChanged = true;  // what it clips is not known from here
             return;
         }
