@@ -164,3 +164,13 @@ TEST(ScriptModeClip, AHandlerThatChangesAClipRedrawsWhatItCuts) {
 }
 
 }  // namespace
+
+TEST(ScriptModeClip, MaskedAndFilteredShapesLookAsThePlainRenderDoes) {
+    expectLooksPlain("masked_filtered_shapes", std::string(kHead) + R"svg(
+      <linearGradient id="fade"><stop offset="0" stop-color="white"/><stop offset="1" stop-color="black"/></linearGradient>
+      <mask id="m" maskContentUnits="objectBoundingBox"><rect width="1" height="1" fill="url(#fade)"/></mask>
+      <filter id="b"><feGaussianBlur stdDeviation="3"/></filter>
+      <rect x="5" y="5" width="90" height="40" fill="#2050c0" mask="url(#m)"/>
+      <g transform="translate(10 50)"><circle cx="40" cy="25" r="20" fill="#c03020" filter="url(#b)"/></g>
+    </svg>)svg");
+}
