@@ -23,6 +23,7 @@
 #include "svg/dom/SVGEvent.hpp"
 #include "svg/element/ElementDocument.hpp"
 #include "svg/element/ForeignObject.hpp"
+#include "svg/element/Grad.hpp"
 #include "svg/element/Image.hpp"
 #include "svg/element/Shapes.hpp"
 #include "svg/element/SvgGroup.hpp"
@@ -130,6 +131,14 @@ public:
     void loadUseByHref(element::Use& use, element::Use* previous);
     rt::Ref<element::Element> loadDesc(DOMElement& dom);
     void loadGradient(DOMElement& dom, int type, bool resolveHref = false);
+    // The gradients loaded since the last call read again with the gradients their references
+    // name, which may stand later in the document; a reference to nothing, or a chain that comes
+    // back to itself, fails with its id.
+    void resolveGradientReferences();
+    // The element of the node named a paint server not known when it was read: it is read again
+    // once the document is (readPaintsAgainNow), as the server may stand later.
+    void readPaintsAgain(DOMElement& dom);
+    void readPaintsAgainNow();
     void loadPattern(DOMElement& dom, bool resolveHref = false);
 
     // Change tracking (SVGChanges*.cpp).
@@ -155,6 +164,10 @@ private:
     rt::Ref<SVGWindow> makeWindow();
 
     size_t copiedElements_ = 0;
+    // Gradients loaded with a reference not yet followed, and the id each names.
+    std::vector<std::pair<rt::Ref<element::Grad>, rt::String>> pendingGradients_;
+    std::vector<rt::Ref<DOMElement>> paintsToReadAgain_;
+    bool readingPaintsAgain_ = false;
     rt::Ref<rt::Function> onChange_;
     rt::Ref<rt::Function> onAdded_;
 };

@@ -39,7 +39,9 @@ T* castOld(Element* old) {
 template <class T>
 rt::Ref<T> makeAndLoad(SVGData& svg, DOMElement& dom) {
     auto e = rt::make<T>(svg, &dom);
+    const size_t missed = svg.getAttrReader().missingPaints();
     e->load();
+    if (svg.getAttrReader().missingPaints() != missed) svg.readPaintsAgain(dom);
     return e;
 }
 
