@@ -15,7 +15,7 @@ namespace {
 const std::vector<rt::String> kInherited = {"visibility", "fill", "fill-opacity", "stroke", "stroke-opacity",
                                             "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
                                             "fill-rule", "color", "font-size", "stroke-dasharray",
-                                            "stroke-dashoffset", "clip-rule", "marker-start", "marker-mid", "marker-end"};
+                                            "stroke-dashoffset", "clip-rule", "marker-start", "marker-mid", "marker-end", "paint-order"};
 const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path", "mask", "filter", "vector-effect"};
 
 int convertStyle(const AttributeReader& reader, const char* key, const AttributeReader::StyleMap& styles,

@@ -33,6 +33,7 @@
 #include "svg/render/Conditions.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/LineMerge.hpp"
+#include "svg/render/PaintOrder.hpp"
 #include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
 #include "svg/TextNumbers.hpp"
@@ -459,6 +460,22 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     if (!passes(domId(path))) return;
     if (!path.hasOutline()) return;
     if (scriptWalk() && !iterateSpriteVisible(target, path, false)) return;
+    const render::PaintOrder order = render::paintOrderOf(path.styles);
+    if (order.markersFirst) drawMarkers(target, path);
+    // A stroke painted first lies under the fill: the outline goes twice, each with one paint.
+    const bool twice = order.strokeFirst && !target.geometryOnly() && path.fill.kind != FillType::FillNone &&
+                       path.hasStrokePaint();
+    if (twice) {
+        paintPath(target, path, false, true);
+        paintPath(target, path, true, false);
+    } else {
+        paintPath(target, path, true, true);
+    }
+    if (!order.markersFirst) drawMarkers(target, path);
+    if (scriptWalk()) iterateEvents(target, path);
+}
+
+void SVGRenderer::paintPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke) {
     Affine m = combined(path);
     std::optional<nme::geom::Box> rect;
     if (mScaleRect) rect = static_cast<const nme::geom::Box&>(*mScaleRect);
@@ -468,7 +485,7 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
         path.drawOutline(target, context, 1);
         const double alpha = drawnAlpha(path.alpha);
         const FillType& fill = path.fill;
-        switch (fill.kind) {
+        switch (withFill ? fill.kind : FillType::FillNone) {
             case FillType::FillGrad:
                 if (auto paint = fill.gradient ? placeGradient(*fill.gradient, render::shapeBounds(path), m, path.fill_alpha * alpha) : std::nullopt) {
                     if (paint->gradient) target.beginGradientFill(*paint->gradient);
@@ -482,8 +499,8 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
                 break;
             case FillType::FillNone: break;
         }
-        if (path.fill.kind != FillType::FillNone) target.fillRule(path.fill_rule == "evenodd");
-        if (path.hasStrokePaint()) {
+        if (withFill && path.fill.kind != FillType::FillNone) target.fillRule(path.fill_rule == "evenodd");
+        if (withStroke && path.hasStrokePaint()) {
             gfx::LineStyle style;
             // A non-scaling stroke keeps its width through the element's transforms; the caller's
             // placement of the drawing still scales it.
@@ -531,8 +548,6 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     }
     target.endLineStyle();
     target.endFill();
-    drawMarkers(target, path);
-    if (scriptWalk()) iterateEvents(target, path);
 }
 
 double SVGRenderer::solidDashes(std::vector<double>& dashes) {
@@ -614,6 +629,8 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
         if (run.y) penY = *run.y;
         penX += run.dx;
         penY += run.dy;
+        // A shifted baseline moves the run alone, not the pen.
+        const double baselineY = penY - run.baselineShift;
         auto field = rt::make<nme::TextField>();
         field->set_wordWrap(false);
         field->set_autoSize(rt::String("left"));
@@ -625,7 +642,7 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
         double mark = field->get_textWidth();
         field->set_text(run.text);
         double width = run.text.empty() ? 0 : std::max(field->get_textWidth(), withMark - mark);
-        placed.push_back({field, penX, penY, width, &run});
+        placed.push_back({field, penX, baselineY, width, &run});
         penX += width;
     }
     anchorChunk(placed.size());
@@ -633,8 +650,20 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
 }
 
 double SVGRenderer::fieldTop(const Text& text, nme::TextField& field, double y) {
-    if (text.alignment_baseline == "text-before-edge") return y;
-    return y - (field.get_textHeight() - field.getLineMetrics(0)->descent);
+    // The text's own alignment-baseline, else the dominant-baseline it has or inherits.
+    rt::String baseline = trimmed(text.alignment_baseline);
+    if (baseline.empty() || baseline == "auto" || baseline == "baseline") baseline = trimmed(text.dominant_baseline);
+    if (baseline == "text-before-edge" || baseline == "text-top") return y;
+    if (baseline == "text-after-edge" || baseline == "text-bottom" || baseline == "ideographic") return y - field.get_textHeight();
+    const auto metrics = field.getLineMetrics(0);
+    const double ascent = metrics->ascent, descent = metrics->descent;
+    // How far below y the alphabetic baseline lies for the baseline asked for.
+    double below = 0;
+    if (baseline == "central") below = (ascent - descent) / 2;
+    else if (baseline == "middle") below = kHalfXHeight * ascent;
+    else if (baseline == "hanging") below = 0.8 * ascent;
+    else if (baseline == "mathematical") below = 0.5 * ascent;
+    return y + below - (field.get_textHeight() - descent);
 }
 
 void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
@@ -685,8 +714,12 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField
         image.alpha = opacity;
         target.renderImage(image);
     };
+    // paint-order may lay the stroke under the fill, the usual outlined text.
+    const bool strokeFirst = render::paintOrderOf(text.styles).strokeFirst;
+    auto stroke = [&] { draw(render::textStrokeBand(*bitmap, halfStroke, *text.stroke_colour), strokeAlpha); };
+    if (strokeAlpha > 0 && strokeFirst) stroke();
     if (alpha > 0) draw(bitmap, alpha);
-    if (strokeAlpha > 0) draw(render::textStrokeBand(*bitmap, halfStroke, *text.stroke_colour), strokeAlpha);
+    if (strokeAlpha > 0 && !strokeFirst) stroke();
 }
 
 void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {

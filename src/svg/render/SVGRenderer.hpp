@@ -129,6 +129,8 @@ public:
     void iteratePath(gfx::Gfx& target, PathBase& path);
     void iterateText(gfx::Gfx& target, Text& text);
     void iterateImage(gfx::Gfx& target, Image& image);
+    // The path's outline with its fill, its stroke or both.
+    void paintPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke);
 
     // The line thickness of a stroke width under the combined matrix m: the width scaled by the
     // matrix's area factor sqrt(|a*d - b*c|), so the identity keeps it.
@@ -203,8 +205,12 @@ protected:
         const element::TextRun* run;
     };
     std::vector<PlacedRun> placeTextRuns(Text& text);
-    // Where the top of a run's lines lies for its baseline at y.
+    // Where the top of a run's lines lies for its baseline at y: the alphabetic baseline, or
+    // the one the text's alignment-baseline or dominant-baseline names.
     static double fieldTop(const Text& text, nme::TextField& field, double y);
+    // Half the height of small letters, of the font's ascent: where "middle" lies above the
+    // alphabetic baseline (the faces in use have x heights near 0.59 of their ascents).
+    static constexpr double kHalfXHeight = 0.295;
     // A text element as a bitmap of a kit TextField, placed by its anchor and baseline.
     void drawTextImage(gfx::Gfx& target, Text& text);
     // The outlines of a text element's glyphs, where drawTextImage draws them, mapped by `m`
