@@ -87,6 +87,18 @@ public:
     // The folder that relative image references are read from; null: the working folder.
     rt::String baseFolder;
 
+    // Images that are SVG documents, loaded as documents of their own: the files being read
+    // (outermost first) and how many were read, shared by a document and those it shows.
+    struct ImageDocuments : rt::Object {
+        std::vector<std::string> reading;
+        size_t loaded = 0;
+    };
+    // Documents shown as images inside each other: past this depth the innermost is refused, as
+    // is a file showing itself; past this many in all, further ones are.
+    static constexpr size_t kMaxImageDocumentNesting = 8;
+    static constexpr size_t kMaxImageDocuments = 256;
+    rt::Ref<ImageDocuments> mImageDocuments;
+
     // Makes the focus manager of a new document; set by the unit that defines the focus
     // manager. Left empty, documents have none.
     static std::function<rt::Ref<rt::Object>(SVGData&)>& focusManagerMaker();
@@ -124,6 +136,12 @@ public:
     // Resources (SVGResources*.cpp).
     rt::Ref<element::Image> loadImage(DOMElement& dom);
     void loadImageByHref();
+    // Whether the image's reference is an SVG document (a .svg file, or data of type
+    // image/svg+xml); loadDocumentImage reads it as the image's document.
+    static bool isDocumentImage(const rt::String& href);
+    void loadDocumentImage(DOMElement& node, element::Image& img);
+    // The document image at the front of the queue is read (or failed): the next one.
+    void documentImageDone(element::Image* img, bool loaded);
     void loadScript(DOMElement& dom);
     rt::Ref<element::Element> loadDefs(DOMElement& dom);
     void saveSymbol(DOMElement& dom);

@@ -129,6 +129,7 @@ void SVGRenderer::walkRoot(gfx::Gfx& target) {
     mNamedNodes.clear();
     mMarkersLeft = kMaxMarkersPerWalk;
     mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
+    if (!mNestedWalk) mDocumentImagesLeft = kMaxDocumentImagesPerWalk;
     if (!mRoot) return;
     // Keep the root alive through the walk: script handlers may change the document.
     rt::Ref<NodeElement> root = mRoot->element;
@@ -722,38 +723,48 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField
     if (strokeAlpha > 0 && !strokeFirst) stroke();
 }
 
+SVGRenderer::ImageFit SVGRenderer::fitImage(const Image& image, double contentWidth, double contentHeight) {
+    // Fitted into the element's box as its preserveAspectRatio says (centred, whole, by
+    // default); "none" stretches it.
+    ImageFit fit{image.width / contentWidth, image.height / contentHeight, 0, 0, false};
+    const rt::Xml* node = image.xml();
+    std::string aspect = node && node->exists("preserveAspectRatio")
+                             ? trimmed(node->get("preserveAspectRatio")).toLowerCase().str()
+                             : std::string("xmidymid meet");
+    if (aspect.rfind("none", 0) == 0) return fit;
+    fit.slice = aspect.find("slice") != std::string::npos;
+    // meet shows the whole picture; slice covers the box and is cut to it.
+    const double k = fit.slice ? std::max(fit.kx, fit.ky) : std::min(fit.kx, fit.ky);
+    auto place = [&](const char* mid, const char* max, double room) {
+        return aspect.find(mid) != std::string::npos ? room / 2 : aspect.find(max) != std::string::npos ? room : 0;
+    };
+    fit.ox = place("xmid", "xmax", image.width - contentWidth * k);
+    fit.oy = place("ymid", "ymax", image.height - contentHeight * k);
+    fit.kx = fit.ky = k;
+    return fit;
+}
+
 void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
     if (!passes(domId(image))) return;
     if (scriptWalk()) {
         if (!iterateSpriteVisible(target, image, false)) return;
-        if (!image.bitmapData) {
+        if (!image.bitmapData && !image.document) {
             clearSpriteGraphics(target);
             return;
         }
+    }
+    if (auto* document = dynamic_cast<SVGData*>(image.document.get())) {
+        drawDocumentImage(target, image, *document);
+        if (scriptWalk()) iterateEvents(target, image);
+        return;
     }
     rt::Ref<nme::BitmapData> bitmap = image.bitmapData;
     if (bitmap && bitmap->get_width() > 0 && bitmap->get_height() > 0) {
         Affine m = combined(image);
         double sx = m.a * getContentScaleX(), sy = m.d * getContentScaleY();
-        // Fitted into the element's box as its preserveAspectRatio says (centred, whole, by
-        // default); "none" stretches it.
-        double bw = bitmap->get_width(), bh = bitmap->get_height();
-        double kx = image.width / bw, ky = image.height / bh, ox = 0, oy = 0;
-        const rt::Xml* node = image.xml();
-        std::string aspect = node && node->exists("preserveAspectRatio")
-                                 ? trimmed(node->get("preserveAspectRatio")).toLowerCase().str()
-                                 : std::string("xmidymid meet");
-        const bool slice = aspect.find("slice") != std::string::npos && aspect.rfind("none", 0) != 0;
-        if (aspect.rfind("none", 0) != 0) {
-            // meet shows the whole picture; slice covers the box and is cut to it.
-            double k = slice ? std::max(kx, ky) : std::min(kx, ky);
-            auto place = [&](const char* mid, const char* max, double room) {
-                return aspect.find(mid) != std::string::npos ? room / 2 : aspect.find(max) != std::string::npos ? room : 0;
-            };
-            ox = place("xmid", "xmax", image.width - bw * k);
-            oy = place("ymid", "ymax", image.height - bh * k);
-            kx = ky = k;
-        }
+        const ImageFit fit = fitImage(image, bitmap->get_width(), bitmap->get_height());
+        const double kx = fit.kx, ky = fit.ky, ox = fit.ox, oy = fit.oy;
+        const bool slice = fit.slice;
         const bool cut = slice && !mLayersOff && (target.drawsLayers() || target.takesClips());
         if (cut) {
             // The element's box where the picture's pixels land, as the placement below maps them.

@@ -129,6 +129,18 @@ public:
     void iteratePath(gfx::Gfx& target, PathBase& path);
     void iterateText(gfx::Gfx& target, Text& text);
     void iterateImage(gfx::Gfx& target, Image& image);
+    // How a picture of the given size sits in an image element's box: scaled by kx, ky and
+    // moved by ox, oy inside it; `slice` when it covers the box and is cut to it.
+    struct ImageFit {
+        double kx, ky, ox, oy;
+        bool slice;
+    };
+    static ImageFit fitImage(const Image& image, double contentWidth, double contentHeight);
+    // An image's SVG document drawn in its box, cut to it: a walk of its own renderer into
+    // the target; defined in SVGRendererDocumentImage.cpp.
+    void drawDocumentImage(gfx::Gfx& target, Image& image, SVGData& document);
+    // The whole document drawn into the target of another walk, mapped there by `matrix`.
+    void drawInto(gfx::Gfx& target, const nme::geom::Affine& matrix);
     // The path's outline with its fill, its stroke or both.
     void paintPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke);
 
@@ -333,6 +345,11 @@ protected:
     // Markers whose content holds marked paths multiply: a walk draws at most so many.
     static constexpr size_t kMaxMarkersPerWalk = 100000;
     size_t mMarkersLeft = kMaxMarkersPerWalk;
+    // Documents drawn as images inside each other's walks multiply: one walk, with those inside
+    // it, draws at most so many.
+    static constexpr size_t kMaxDocumentImagesPerWalk = 2000;
+    size_t mDocumentImagesLeft = kMaxDocumentImagesPerWalk;
+    bool mNestedWalk = false;  // drawInto: the budget comes from the outer walk
 };
 
 }  // namespace kestrin::svg
