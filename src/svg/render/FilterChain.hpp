@@ -1,7 +1,7 @@
 #pragma once
 // A filter element's primitives, read from the document, and their run over the pixels of the
 // element they filter. The primitives design tools write are understood: blurs, offsets, floods,
-// composites, merges, blends, colour matrices and drop shadows; a chain with any other is
+// composites, merges, blends, colour matrices, component transfers and drop shadows; a chain with any other is
 // reported unsupported, and the element is then drawn unfiltered.
 #include <array>
 #include <string>
@@ -17,8 +17,17 @@ class AttributeReader;
 
 namespace kestrin::svg::render {
 
+// One channel's function of feComponentTransfer (feFuncR, G, B or A), on values of 0..1.
+struct ChannelTransfer {
+    enum class Type { Identity, Table, Discrete, Linear, Gamma };
+    Type type = Type::Identity;
+    std::vector<double> table;
+    double slope = 1, intercept = 0, amplitude = 1, exponent = 1, offset = 0;
+    double apply(double v) const;
+};
+
 struct FilterStep {
-    enum class Kind { Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow };
+    enum class Kind { Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer };
     Kind kind = Kind::Blur;
     // Inputs by result name, "SourceGraphic" or "SourceAlpha"; empty: the step before (the
     // source for the first).
@@ -31,6 +40,7 @@ struct FilterStep {
     std::string mode;                  // composite operator, blend mode
     std::array<double, 4> k{};         // arithmetic composite
     std::array<double, 20> matrix{};   // colour matrix, offsets in 0..1
+    std::array<ChannelTransfer, 4> transfer;  // component transfer: R, G, B, A
 };
 
 struct FilterChain {
@@ -38,10 +48,9 @@ struct FilterChain {
     bool linearRGB = true;             // color-interpolation-filters, linearRGB by default
     // The first primitive not understood (its tag); empty when every one is.
     std::string unsupported;
-    // How far the chain moves or spreads what it draws, in primitive units: the margin the
-    // source needs around the visible part.
-    double reachX() const;
-    double reachY() const;
+    // How far the chain moves or spreads what it draws along x and y, in primitive units: the
+    // margin the source needs around the visible part.
+    nme::geom::Vec2 reach() const;
 };
 
 // The primitives among the filter node's children, colours and properties read by `reader`.

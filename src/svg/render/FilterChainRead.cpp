@@ -61,22 +61,13 @@ std::array<double, 20> colorMatrix(const std::string& type, const std::vector<do
 
 }  // namespace
 
-double FilterChain::reachX() const {
-    double reach = 0;
+nme::geom::Vec2 FilterChain::reach() const {
+    nme::geom::Vec2 reach;
     for (const FilterStep& s : steps) {
-        if (s.kind == FilterStep::Kind::Blur) reach += 3 * std::abs(s.x);
-        if (s.kind == FilterStep::Kind::Offset) reach += std::abs(s.x);
-        if (s.kind == FilterStep::Kind::DropShadow) reach += std::abs(s.x) + 3 * std::abs(s.deviationX);
-    }
-    return reach;
-}
-
-double FilterChain::reachY() const {
-    double reach = 0;
-    for (const FilterStep& s : steps) {
-        if (s.kind == FilterStep::Kind::Blur) reach += 3 * std::abs(s.y);
-        if (s.kind == FilterStep::Kind::Offset) reach += std::abs(s.y);
-        if (s.kind == FilterStep::Kind::DropShadow) reach += std::abs(s.y) + 3 * std::abs(s.deviationY);
+        if (s.kind == FilterStep::Kind::Blur) reach = {reach.x + 3 * s.x, reach.y + 3 * s.y};
+        if (s.kind == FilterStep::Kind::Offset) reach = {reach.x + std::abs(s.x), reach.y + std::abs(s.y)};
+        if (s.kind == FilterStep::Kind::DropShadow)
+            reach = {reach.x + std::abs(s.x) + 3 * s.deviationX, reach.y + std::abs(s.y) + 3 * s.deviationY};
     }
     return reach;
 }
@@ -134,6 +125,28 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
             step.kind = FilterStep::Kind::ColorMatrix;
             const std::string type = node.exists("type") ? text(node, "type") : "matrix";
             step.matrix = colorMatrix(type, numberList(node.exists("values") ? node.get("values") : rt::String()));
+        } else if (tag == "feComponentTransfer") {
+            step.kind = FilterStep::Kind::ComponentTransfer;
+            for (const auto& f : node.children()) {
+                if (f->kind() != rt::Xml::Element) continue;
+                const std::string_view func = localName(f->get_nodeName().view());
+                static constexpr std::string_view kFuncs[] = {"feFuncR", "feFuncG", "feFuncB", "feFuncA"};
+                const auto at = std::find(std::begin(kFuncs), std::end(kFuncs), func);
+                if (at == std::end(kFuncs)) continue;
+                ChannelTransfer& t = step.transfer[size_t(at - std::begin(kFuncs))];
+                const std::string type = text(*f, "type");
+                t.table = numberList(f->exists("tableValues") ? f->get("tableValues") : rt::String());
+                t.type = type == "table" ? ChannelTransfer::Type::Table
+                         : type == "discrete" ? ChannelTransfer::Type::Discrete
+                         : type == "linear" ? ChannelTransfer::Type::Linear
+                         : type == "gamma" ? ChannelTransfer::Type::Gamma
+                                           : ChannelTransfer::Type::Identity;
+                t.slope = number(*f, "slope", 1);
+                t.intercept = number(*f, "intercept", 0);
+                t.amplitude = number(*f, "amplitude", 1);
+                t.exponent = number(*f, "exponent", 1);
+                t.offset = number(*f, "offset", 0);
+            }
         } else if (tag == "feDropShadow") {
             step.kind = FilterStep::Kind::DropShadow;
             step.x = number(node, "dx", 2);

@@ -150,6 +150,19 @@ Surface flooded(const Surface& like, uint32_t rgb, double opacity, bool linear) 
     return Surface(like.width, like.height, nme::premultiply(linear ? mapColor(straight, toLinear()) : straight));
 }
 
+void componentTransfer(Surface& s, const std::array<ChannelTransfer, 4>& transfer) {
+    // Each channel's function as a table of its 256 values.
+    std::array<std::array<uint8_t, 256>, 4> tables;
+    for (size_t c = 0; c < 4; ++c)
+        for (int i = 0; i < 256; ++i)
+            tables[c][size_t(i)] = uint8_t(std::lround(std::clamp(transfer[c].apply(i / 255.0), 0.0, 1.0) * 255));
+    for (uint32_t& p : s.pixels) {
+        const uint32_t straight = nme::unpremultiply(p);
+        p = nme::premultiply(uint32_t(tables[3][straight >> 24]) << 24 | uint32_t(tables[0][(straight >> 16) & 0xFF]) << 16 |
+                             uint32_t(tables[1][(straight >> 8) & 0xFF]) << 8 | tables[2][straight & 0xFF]);
+    }
+}
+
 void colorMatrix(Surface& s, const std::array<double, 20>& m) {
     std::array<double, 20> bytes = m;
     for (size_t row = 0; row < 4; ++row) bytes[row * 5 + 4] *= 255;  // offsets are of 0..1
@@ -157,6 +170,25 @@ void colorMatrix(Surface& s, const std::array<double, 20>& m) {
 }
 
 }  // namespace
+
+double ChannelTransfer::apply(double v) const {
+    const size_t n = table.size();
+    switch (type) {
+        case Type::Table: {
+            if (n == 0) return v;
+            if (n == 1) return table[0];
+            const double at = v * double(n - 1);
+            const size_t k = std::min(size_t(at), n - 2);
+            return table[k] + (at - double(k)) * (table[k + 1] - table[k]);
+        }
+        case Type::Discrete:
+            return n == 0 ? v : table[std::min(size_t(v * double(n)), n - 1)];
+        case Type::Linear: return slope * v + intercept;
+        case Type::Gamma: return amplitude * std::pow(v, exponent) + offset;
+        case Type::Identity: break;
+    }
+    return v;
+}
 
 Surface runFilterChain(const FilterChain& chain, const Surface& source, const nme::geom::Affine& toPixels) {
     Surface graphic = source;
@@ -193,6 +225,10 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const nm
             case FilterStep::Kind::ColorMatrix:
                 out = input(step.in);
                 colorMatrix(out, step.matrix);
+                break;
+            case FilterStep::Kind::ComponentTransfer:
+                out = input(step.in);
+                componentTransfer(out, step.transfer);
                 break;
             case FilterStep::Kind::DropShadow: {
                 const Surface object = input(step.in);

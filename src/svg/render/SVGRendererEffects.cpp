@@ -118,7 +118,8 @@ bool SVGRenderer::drawEffects(gfx::Gfx& target, DisplayElement& element, bool re
         // Pixels beyond the visible part count only as far as the filter moves or spreads them.
         double reachX = 0, reachY = 0;
         if (chain) {
-            const nme::geom::Vec2 rx = primitives.mapDelta(chain->reachX(), 0), ry = primitives.mapDelta(0, chain->reachY());
+            const nme::geom::Vec2 reach = chain->reach();
+            const nme::geom::Vec2 rx = primitives.mapDelta(reach.x, 0), ry = primitives.mapDelta(0, reach.y);
             reachX = std::min(std::abs(rx.x) + std::abs(ry.x), 512.0);
             reachY = std::min(std::abs(rx.y) + std::abs(ry.y), 512.0);
         }
