@@ -132,7 +132,14 @@ void gaussian(Surface& s, double deviationX, double deviationY) {
     nme::boxBlur(s, radius(deviationX), radius(deviationY), 3);
 }
 
-Surface shifted(const Surface& s, long dx, long dy) {
+// A move in pixels, whole, and no further than the surface is large.
+long wholePixels(double d, int size) {
+    if (!std::isfinite(d)) return 0;
+    return std::lround(std::clamp(d, -double(size), double(size)));
+}
+
+Surface shifted(const Surface& s, nme::geom::Vec2 d) {
+    const long dx = wholePixels(d.x, s.width), dy = wholePixels(d.y, s.height);
     Surface out(s.width, s.height);
     for (int y = 0; y < s.height; ++y) {
         const long from = y - dy;
@@ -211,8 +218,7 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const nm
                 gaussian(out, step.x * scaleX, step.y * scaleY);
                 break;
             case FilterStep::Kind::Offset: {
-                const nme::geom::Vec2 d = toPixels.mapDelta(step.x, step.y);
-                out = shifted(input(step.in), std::lround(d.x), std::lround(d.y));
+                out = shifted(input(step.in), toPixels.mapDelta(step.x, step.y));
                 break;
             }
             case FilterStep::Kind::Flood: out = flooded(source, step.color, step.opacity, chain.linearRGB); break;
@@ -234,8 +240,7 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const nm
                 const Surface object = input(step.in);
                 Surface shadow = composite(flooded(source, step.color, step.opacity, chain.linearRGB), object, "in");
                 gaussian(shadow, step.deviationX * scaleX, step.deviationY * scaleY);
-                const nme::geom::Vec2 d = toPixels.mapDelta(step.x, step.y);
-                out = combine(object, shifted(shadow, std::lround(d.x), std::lround(d.y)), over);
+                out = combine(object, shifted(shadow, toPixels.mapDelta(step.x, step.y)), over);
                 break;
             }
         }
