@@ -24,6 +24,7 @@
 #include "runtime/core/Containers.hpp"
 #include "runtime/regex/EReg.hpp"
 #include "runtime/text/Xml.hpp"
+#include "svg/render/FilterChain.hpp"
 
 namespace nme {
 class KeyboardEvent;
@@ -277,6 +278,14 @@ protected:
     // (none named, one not understood, a target that records), and the caller draws the
     // element as it is.
     bool drawEffects(gfx::Gfx& target, DisplayElement& element, bool recurse);
+    // The drawing, filtering, masking and laying on of drawEffects, for a mask or filter found
+    // to apply.
+    bool drawWithEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
+                         element::FilterElement* filter, const std::optional<render::FilterChain>& chain);
+    // In script mode, a container's: its children's sprites drawn and hidden, the container's
+    // own graphics holding its picture with the effects.
+    bool drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
+                           element::FilterElement* filter, const std::optional<render::FilterChain>& chain);
     // A new bitmap of w x h pixels of what `draw` draws, the walk's matrix `matrix` meanwhile.
     rt::Ref<nme::BitmapData> drawOffscreen(int w, int h, const nme::geom::Affine& matrix,
                                            const std::function<void(gfx::Gfx&)>& draw);

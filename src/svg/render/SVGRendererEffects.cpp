@@ -14,8 +14,10 @@
 #include "svg/gfx/GfxGraphics.hpp"
 #include "svg/gfx/GfxPath.hpp"
 #include "svg/render/FilterChain.hpp"
+#include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/RasterDraw.hpp"
 #include "svg/render/SVGRenderer.hpp"
+#include "svg/render/Visibility.hpp"
 
 namespace kestrin::svg {
 
@@ -36,11 +38,6 @@ void multiplyByMask(nme::Surface& content, const nme::Surface& mask, bool alphaO
         auto scaled = [&](int shift) { return uint32_t(std::lround(((p >> shift) & 0xFF) * cover)) << shift; };
         p = scaled(24) | scaled(16) | scaled(8) | scaled(0);
     }
-}
-
-bool isNone(const rt::String& value) {
-    const rt::String t = trimmed(value);
-    return t.empty() || t == "none";
 }
 
 }  // namespace
@@ -67,7 +64,7 @@ rt::Ref<nme::BitmapData> SVGRenderer::drawOffscreen(int w, int h, const Affine& 
 
 bool SVGRenderer::drawEffects(gfx::Gfx& target, DisplayElement& element, bool recurse) {
     const rt::String maskValue = styleText(element.styles, "mask"), filterValue = styleText(element.styles, "filter");
-    if (isNone(maskValue) && isNone(filterValue)) return false;
+    if (render::noEffect(maskValue) && render::noEffect(filterValue)) return false;
     auto* mask = dynamic_cast<element::Mask*>(elementNamed(maskValue));
     auto* filter = dynamic_cast<element::FilterElement*>(elementNamed(filterValue));
     std::optional<render::FilterChain> chain;
@@ -77,16 +74,45 @@ bool SVGRenderer::drawEffects(gfx::Gfx& target, DisplayElement& element, bool re
             traceOnce("SVG filter primitive " + chain->unsupported + " is not drawn: its elements draw unfiltered");
             filter = nullptr;
         }
-    } else if (!isNone(filterValue)) {
+    } else if (!render::noEffect(filterValue)) {
         filter = nullptr;
         traceOnce("SVG filter " + trimmed(filterValue).str() + " names no filter element: drawn unfiltered");
     }
     if (!mask && !filter) return false;
     if (mLayersOff || !dynamic_cast<gfx::GfxGraphics*>(&target)) return false;
-    if (scriptWalk() && isContainer(element)) {
-        traceOnce("SVG masks and filters on containers are not drawn in script mode");
+    if (scriptWalk() && isContainer(element)) return drawSpriteEffects(target, element, recurse, mask, filter, chain);
+    return drawWithEffects(target, element, recurse, mask, filter, chain);
+}
+
+bool SVGRenderer::drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
+                                    element::FilterElement* filter, const std::optional<render::FilterChain>& chain) {
+    auto* own = dynamic_cast<GfxScriptSprite*>(&target);
+    if (!own || element.get_dom() == mRoot.get()) {
+        traceOnce("SVG masks and filters on the root are not drawn in script mode");
         return false;
     }
+    // The children's sprites as ever, for input and for changes, but unseen: the container's
+    // own graphics show the picture a plain walk of it makes, masked and filtered.
+    drawElement(target, element, recurse);
+    ScriptSprite& sprite = *own->getSprite();
+    for (int i = 0; i < sprite.get_numChildren(); ++i)
+        if (auto* child = dynamic_cast<ScriptSprite*>(sprite.getChildAt(i).get())) child->setLayerAlpha(0);
+    rt::Ref<nme::Matrix> walk = mMatrix;
+    const std::optional<Box> visible = mVisible;
+    const bool plain = mPlainWalk;
+    mPlainWalk = true;
+    mVisible.reset();
+    // The plain walk places the content itself; the sprite's own placement is undone.
+    mMatrix = rt::make<nme::Matrix>(walkMatrix().followedBy(sprite.contentToParent().inverse()));
+    drawWithEffects(target, element, recurse, mask, filter, chain);
+    mMatrix = walk;
+    mVisible = visible;
+    mPlainWalk = plain;
+    return true;
+}
+
+bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
+                                  element::FilterElement* filter, const std::optional<render::FilterChain>& chain) {
     // Only a mask has content that may name it again.
     if (mask && std::find(mMasksDrawing.begin(), mMasksDrawing.end(), mask) != mMasksDrawing.end()) {
         traceOnce("SVG mask used inside its own content: that element is left out");
@@ -114,7 +140,7 @@ bool SVGRenderer::drawEffects(gfx::Gfx& target, DisplayElement& element, bool re
     const Affine primitives = filter && filter->primitiveBoxUnits && bounds
                                   ? Affine{bounds->width, 0, 0, bounds->height, 0, 0}.followedBy(user)
                                   : user;
-    if (mVisible) {
+    if (mVisible && !scriptWalk()) {
         // Pixels beyond the visible part count only as far as the filter moves or spreads them.
         double reachX = 0, reachY = 0;
         if (chain) {

@@ -65,13 +65,18 @@ DisplayEventElement* eventElement(const DOMElement* node) {
 
 double whole(double v) { return std::floor(v + 0.5); }
 
-// Whether the node is a clipPath, mask or filter element or lies inside one: what it changes is
-// drawn wherever an element names it.
-bool insideReferenced(DOMElement* node) {
+// Whether a change to the node shows beyond its own sprite: it is a clipPath, mask or filter
+// element or lies inside one (what it changes is drawn wherever an element names it), or it
+// lies inside a container drawn with a mask or filter (whose picture holds it).
+bool changesMore(DOMElement* node) {
     for (DOMElement* n = node; n; n = n->parentNode()) {
         NodeElement* e = n->element.get();
         if (dynamic_cast<element::ClipPath*>(e) || dynamic_cast<element::Mask*>(e) ||
             dynamic_cast<element::FilterElement*>(e))
+            return true;
+        auto* display = n != node ? dynamic_cast<element::DisplayElement*>(e) : nullptr;
+        if (display && (!render::noEffect(styleText(display->styles, "mask")) ||
+                        !render::noEffect(styleText(display->styles, "filter"))))
             return true;
     }
     return false;
@@ -166,9 +171,11 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     isScript = true;
     mPlainWalk = false;
     mNamedNodes.clear();
+    mVisible.reset();
+    mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
     auto& rootTarget = scriptSprite(*target);
     const int layers = openSpriteLayers(rootTarget, *root);
-    iterateSvgGroup(*target, *root, true);
+    if (!drawEffects(*target, *root, true)) iterateSvgGroup(*target, *root, true);
     closeSpriteLayers(rootTarget, *root, layers);
     mLayerOpacity = 1;
     minWidth = s->get_width();
@@ -346,7 +353,7 @@ void SVGRenderer::refreshDOM() {
     bool clipChanged = false;
     mSvg->reloadChangedDOMElements([self, &clipChanged](DisplayElement& changed, bool reloaded) {
         auto* node = changed.get_dom();
-        if (insideReferenced(node)) {
+        if (changesMore(node)) {
             clipChanged = true;  // what it clips is not known from here
             return;
         }

@@ -3,6 +3,7 @@
 // a clip redraws what it cuts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,20 +62,44 @@ TEST(ScriptModeClip, CorpusClipsAndOpacityLookAsThePlainRenderDoes) {
     }
 }
 
-// Markers are drawn with their path in its sprite.
-TEST(ScriptModeClip, CorpusMarkersLookAsThePlainRenderDoes) {
+// Every document of the corpus chapters, in script mode.
+void expectChaptersLookPlain(std::initializer_list<const char*> chapters, std::initializer_list<const char*> except = {}) {
     namespace fs = std::filesystem;
-    const fs::path markers = fs::path(KESTRIN_SOURCE_DIR) / "tests/svg/corpus/markers";
-    size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(markers)) {
-        if (entry.path().extension() != ".svg") continue;
-        SCOPED_TRACE(entry.path().string());
-        std::ifstream in(entry.path());
-        const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        expectLooksPlain("markers_" + entry.path().stem().string(), svg);
-        ++count;
+    for (const char* chapter : chapters) {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(fs::path(KESTRIN_SOURCE_DIR) / "tests/svg/corpus" / chapter)) {
+            if (entry.path().extension() != ".svg" ||
+                std::find(except.begin(), except.end(), entry.path().filename().string()) != except.end())
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            std::ifstream in(entry.path());
+            const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            expectLooksPlain(std::string(chapter) + "_" + entry.path().stem().string(), svg);
+            ++count;
+        }
+        EXPECT_GT(count, 5u) << chapter;
     }
-    EXPECT_GT(count, 5u);
+}
+
+// Markers are drawn with their path in its sprite.
+TEST(ScriptModeClip, CorpusMarkersLookAsThePlainRenderDoes) { expectChaptersLookPlain({"markers"}); }
+
+// A masked or filtered container's sprite shows its picture, its children's sprites unseen.
+TEST(ScriptModeClip, TheChildrenOfABlurredGroupTakeClicksAndAChangeRedrawsThePicture) {
+    const std::string svg = std::string(kHead) + R"svg(
+      <filter id="b"><feGaussianBlur stdDeviation="1"/></filter>
+      <g filter="url(#b)"><rect id="r" x="10" y="10" width="40" height="40" fill="#ff0000"
+        onclick="hits = (hits or '') .. 'rect;'; this:setAttribute('fill', '#0000ff')"/></g>
+    </svg>)svg";
+    std::string hits;
+    nme::Surface frame = clickedFrame("blurred_group_click", svg, {{30, 30}}, [&](ScriptDocument& d) { hits = d.global("hits"); });
+    EXPECT_EQ(hits, "rect;");
+    EXPECT_EQ(frame.at(30, 30) & 0xFFFFFF, 0x0000FFu);  // the picture drawn again, blue
+}
+
+// (The root's own filter is drawn in plain walks alone.)
+TEST(ScriptModeClip, CorpusMasksAndFiltersLookAsThePlainRenderDoes) {
+    expectChaptersLookPlain({"masks", "filters"}, {"root-filter.svg"});
 }
 
 TEST(ScriptModeClip, AFadedClippedGroupIsCutOnceAndFadedOnce) {
