@@ -87,10 +87,7 @@ bool SVGRenderer::drawEffects(gfx::Gfx& target, DisplayElement& element, bool re
 bool SVGRenderer::drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
                                     element::FilterElement* filter, const std::optional<render::FilterChain>& chain) {
     auto* own = dynamic_cast<GfxScriptSprite*>(&target);
-    if (!own || element.get_dom() == mRoot.get()) {
-        traceOnce("SVG masks and filters on the root are not drawn in script mode");
-        return false;
-    }
+    if (!own) return false;
     // The children's sprites as ever, for input and for changes, but unseen: the container's
     // own graphics show the picture a plain walk of it makes, masked and filtered.
     drawElement(target, element, recurse);

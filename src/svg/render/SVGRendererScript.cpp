@@ -163,6 +163,9 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     if (!dynamic_cast<GfxScriptSprite*>(target.get())) target = rt::make<GfxScriptSprite>(*root);
     auto s = scriptSprite(*target).getSprite();
     s->set_cacheAsBitmap(cacheAsBitmap);
+    // The root's own graphics hold only what this walk draws there (a mask's or filter's
+    // picture) and the fill below.
+    s->get_graphics()->clear();
     mMatrix = matrix ? matrix->clone() : rt::make<nme::Matrix>();
     mScaleRect = scaleRect;
     mFilter = filter;
@@ -182,7 +185,6 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     minHeight = s->get_height();
     // An invisible fill over the document's current size takes the mouse everywhere on it.
     auto g = s->get_graphics();
-    g->clear();
     g->beginFill(0, 0);
     g->drawRect(0, 0, mSvg->width, mSvg->height);
     g->endFill();

@@ -3,7 +3,6 @@
 // a clip redraws what it cuts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,14 +62,12 @@ TEST(ScriptModeClip, CorpusClipsAndOpacityLookAsThePlainRenderDoes) {
 }
 
 // Every document of the corpus chapters, in script mode.
-void expectChaptersLookPlain(std::initializer_list<const char*> chapters, std::initializer_list<const char*> except = {}) {
+void expectChaptersLookPlain(std::initializer_list<const char*> chapters) {
     namespace fs = std::filesystem;
     for (const char* chapter : chapters) {
         size_t count = 0;
         for (const auto& entry : fs::directory_iterator(fs::path(KESTRIN_SOURCE_DIR) / "tests/svg/corpus" / chapter)) {
-            if (entry.path().extension() != ".svg" ||
-                std::find(except.begin(), except.end(), entry.path().filename().string()) != except.end())
-                continue;
+            if (entry.path().extension() != ".svg") continue;
             SCOPED_TRACE(entry.path().string());
             std::ifstream in(entry.path());
             const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -97,10 +94,7 @@ TEST(ScriptModeClip, TheChildrenOfABlurredGroupTakeClicksAndAChangeRedrawsThePic
     EXPECT_EQ(frame.at(30, 30) & 0xFFFFFF, 0x0000FFu);  // the picture drawn again, blue
 }
 
-// (The root's own filter is drawn in plain walks alone.)
-TEST(ScriptModeClip, CorpusMasksAndFiltersLookAsThePlainRenderDoes) {
-    expectChaptersLookPlain({"masks", "filters"}, {"root-filter.svg"});
-}
+TEST(ScriptModeClip, CorpusMasksAndFiltersLookAsThePlainRenderDoes) { expectChaptersLookPlain({"masks", "filters"}); }
 
 TEST(ScriptModeClip, AFadedClippedGroupIsCutOnceAndFadedOnce) {
     expectLooksPlain("faded_clipped_group", std::string(kHead) + R"svg(
