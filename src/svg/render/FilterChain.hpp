@@ -1,7 +1,7 @@
 #pragma once
 // A filter element's primitives, read from the document, and their run over the pixels of the
 // element they filter. The primitives design tools write are understood: blurs, offsets, floods,
-// composites, merges, blends, colour matrices, component transfers and drop shadows; a chain with any other is
+// composites, merges, blends, colour matrices, component transfers, morphology and drop shadows; a chain with any other is
 // reported unsupported, and the element is then drawn unfiltered.
 #include <array>
 #include <string>
@@ -27,17 +27,18 @@ struct ChannelTransfer {
 };
 
 struct FilterStep {
-    enum class Kind { Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer };
+    enum class Kind { Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer, Morphology };
     Kind kind = Kind::Blur;
     // Inputs by result name, "SourceGraphic" or "SourceAlpha"; empty: the step before (the
     // source for the first).
     std::string in, in2, result;
     std::vector<std::string> merged;   // feMerge: its nodes' inputs, bottom first
-    double x = 0, y = 0;               // blur: standard deviations; offset, drop shadow: dx, dy
+    // blur: standard deviations; offset, drop shadow: dx, dy; morphology: radii
+    double x = 0, y = 0;
     double deviationX = 0, deviationY = 0;  // drop shadow's blur
     uint32_t color = 0;                // flood, drop shadow: straight RGB
     double opacity = 1;
-    std::string mode;                  // composite operator, blend mode
+    std::string mode;                  // composite operator, blend mode, morphology operator
     std::array<double, 4> k{};         // arithmetic composite
     std::array<double, 20> matrix{};   // colour matrix, offsets in 0..1
     std::array<ChannelTransfer, 4> transfer;  // component transfer: R, G, B, A

@@ -65,7 +65,8 @@ nme::geom::Vec2 FilterChain::reach() const {
     nme::geom::Vec2 reach;
     for (const FilterStep& s : steps) {
         if (s.kind == FilterStep::Kind::Blur) reach = {reach.x + 3 * s.x, reach.y + 3 * s.y};
-        if (s.kind == FilterStep::Kind::Offset) reach = {reach.x + std::abs(s.x), reach.y + std::abs(s.y)};
+        if (s.kind == FilterStep::Kind::Offset || s.kind == FilterStep::Kind::Morphology)
+            reach = {reach.x + std::abs(s.x), reach.y + std::abs(s.y)};
         if (s.kind == FilterStep::Kind::DropShadow)
             reach = {reach.x + std::abs(s.x) + 3 * s.deviationX, reach.y + std::abs(s.y) + 3 * s.deviationY};
     }
@@ -147,6 +148,12 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
                 t.exponent = number(*f, "exponent", 1);
                 t.offset = number(*f, "offset", 0);
             }
+        } else if (tag == "feMorphology") {
+            step.kind = FilterStep::Kind::Morphology;
+            step.mode = node.exists("operator") ? text(node, "operator") : "erode";
+            const std::vector<double> r = numberList(node.exists("radius") ? node.get("radius") : rt::String());
+            step.x = r.empty() ? 0 : r[0];
+            step.y = r.size() > 1 ? r[1] : step.x;
         } else if (tag == "feDropShadow") {
             step.kind = FilterStep::Kind::DropShadow;
             step.x = number(node, "dx", 2);

@@ -170,6 +170,31 @@ void componentTransfer(Surface& s, const std::array<ChannelTransfer, 4>& transfe
     }
 }
 
+// Each channel the largest (dilate) or smallest (erode) over a window of 2r+1 pixels per axis,
+// a row pass then a column pass; pixels beyond the edges count as transparent.
+void morphology(Surface& s, int rx, int ry, bool dilate) {
+    auto pass = [&](int r, bool rows) {
+        if (r <= 0) return;
+        const Surface in = s;
+        const int along = rows ? s.width : s.height, across = rows ? s.height : s.width;
+        for (int line = 0; line < across; ++line)
+            for (int i = 0; i < along; ++i) {
+                uint32_t best[4];
+                for (int c = 0; c < 4; ++c) best[c] = dilate ? 0 : 255;
+                for (int k = i - r; k <= i + r; ++k) {
+                    const uint32_t p = k < 0 || k >= along ? 0 : rows ? in.at(k, line) : in.at(line, k);
+                    for (int c = 0; c < 4; ++c) {
+                        const uint32_t v = (p >> (8 * c)) & 0xFF;
+                        best[c] = dilate ? std::max(best[c], v) : std::min(best[c], v);
+                    }
+                }
+                (rows ? s.at(i, line) : s.at(line, i)) = best[0] | best[1] << 8 | best[2] << 16 | best[3] << 24;
+            }
+    };
+    pass(rx, true);
+    pass(ry, false);
+}
+
 void colorMatrix(Surface& s, const std::array<double, 20>& m) {
     std::array<double, 20> bytes = m;
     for (size_t row = 0; row < 4; ++row) bytes[row * 5 + 4] *= 255;  // offsets are of 0..1
@@ -232,6 +257,15 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const nm
                 out = input(step.in);
                 colorMatrix(out, step.matrix);
                 break;
+            case FilterStep::Kind::Morphology: {
+                out = input(step.in);
+                // A radius of zero or less leaves the input as it is; the window is capped at
+                // 16 pixels a side, as its cost grows with its width at every pixel.
+                auto radius = [](double r) { return r > 0 && std::isfinite(r) ? int(std::min(std::lround(std::min(r, 1e6)), 16L)) : 0; };
+                if (step.x > 0 && step.y > 0)
+                    morphology(out, radius(step.x * scaleX), radius(step.y * scaleY), step.mode == "dilate");
+                break;
+            }
             case FilterStep::Kind::ComponentTransfer:
                 out = input(step.in);
                 componentTransfer(out, step.transfer);

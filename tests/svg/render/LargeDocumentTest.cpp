@@ -150,7 +150,8 @@ TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
         "<mask id='b'><g mask='url(#a)'><rect width='200' height='200' fill='white' filter='url(#f)'/></g></mask>"
         "<filter id='f'><feGaussianBlur stdDeviation='2'/></filter><use href='#a' mask='url(#a)'/><rect width='9' height='9' mask='url(#b)'/>",
         maskTree,
-        "<filter id='f'><feGaussianBlur stdDeviation='1e6'/><feOffset dx='1e9' dy='-1e300'/></filter><rect width='200' height='200' filter='url(#f)'/>",
+        "<filter id='f'><feGaussianBlur stdDeviation='1e6'/><feOffset dx='1e9' dy='-1e300'/><feMorphology operator='dilate' radius='1e9'/></filter>"
+        "<rect width='200' height='200' filter='url(#f)'/>",
         "<filter id='f' filterUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><feFlood flood-color='red'/>"
         "<feGaussianBlur stdDeviation='1e6 0'/></filter><rect width='10' height='10' filter='url(#f)'/>",
         "<mask id='m' maskUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><rect x='-1e9' y='-1e9' width='2e9' height='2e9' fill='white'/></mask>"
