@@ -47,7 +47,8 @@ TEST(Effects, RecordingTargetsGetTheElementUnmaskedAndUnfiltered) {
                                 "<rect x='50' width='40' height='40' fill='#00ff00' filter='url(#f)'/>";
     auto code = [](const std::string& content) {
         std::string joined;
-        for (const rt::Dynamic& line : SVGRenderer::toCode(rt::Xml::parse(rt::String(document(content))))->items())
+        const rt::Ref<rt::Array> commands = SVGRenderer::toCode(rt::Xml::parse(rt::String(document(content))));
+        for (const rt::Dynamic& line : commands->items())
             joined += rt::toString(line).str() + "\n";
         return joined;
     };
