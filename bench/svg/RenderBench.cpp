@@ -31,7 +31,7 @@ extern char** environ;
 
 namespace {
 
-const char* const kFiles[] = {"shapes", "paths", "gradients", "patterns", "text"};
+const char* const kFiles[] = {"shapes", "paths", "gradients", "patterns", "text", "effects"};
 
 std::string filePath(const std::string& name) { return std::string(KESTRIN_BENCH_SVG_DIR) + "/" + name + ".svg"; }
 

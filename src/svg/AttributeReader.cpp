@@ -110,6 +110,7 @@ FillType AttributeReader::getFillStyle(const rt::String& key, const StyleMap& st
     if (!paint.url.isNull()) {
         if (auto g = getGrad(paint.url)) return FillType::grad(g);
         if (auto p = getPattern(paint.url)) return FillType::bitmap(p);
+        ++mMissingPaints;
         // A paint server that is not there gives way to the colour written after it.
         if (paint.fallback == "none") return FillType::none();
         if (auto c = getColor(paint.fallback, std::nullopt)) return FillType::solid(*c);

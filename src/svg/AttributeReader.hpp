@@ -65,6 +65,9 @@ public:
     std::optional<int> getColorStyle(const rt::String& key, const StyleMap& styles, std::optional<int> def) const;
     std::optional<int> getStrokeStyle(const rt::String& key, const StyleMap& styles, std::optional<int> def) const;
     FillType getFillStyle(const rt::String& key, const StyleMap& styles, const FillType& def) const;
+    // How many paints named a paint server not (yet) known: one standing later in the document
+    // is found when the element is read again.
+    size_t missingPaints() const { return mMissingPaints; }
     rt::String getStyle(const rt::String& key, const StyleMap& styles, const rt::String& def) const;
     rt::Dynamic getStyleAndConvert(const rt::String& key, const StyleMap& styles, const rt::Dynamic& def,
                                    const rt::StringMap& conversion) const;
@@ -103,6 +106,7 @@ private:
     rt::Ref<rt::StringMap> mGrads = rt::make<rt::StringMap>();
     rt::Ref<rt::StringMap> mPatterns = rt::make<rt::StringMap>();
     StyleSheet mSheet;
+    mutable size_t mMissingPaints = 0;
 };
 
 // The value of a style as text: the empty text for an absent key or a null map.

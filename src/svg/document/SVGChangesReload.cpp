@@ -45,6 +45,8 @@ void SVGData::reloadChangedDOMElements(const ReloadCallback& callback) {
         mUsesNeedToLoad.erase(mUsesNeedToLoad.begin());
         if (use) loadUseByHref(*use, nullptr);
     }
+    resolveGradientReferences();
+    readPaintsAgainNow();
     if (mImagesNeedToLoad->length() > 0)
         loadImageByHref();
     else

@@ -23,6 +23,7 @@
 #include "svg/dom/SVGEvent.hpp"
 #include "svg/element/ElementDocument.hpp"
 #include "svg/element/ForeignObject.hpp"
+#include "svg/element/Grad.hpp"
 #include "svg/element/Image.hpp"
 #include "svg/element/Shapes.hpp"
 #include "svg/element/SvgGroup.hpp"
@@ -86,6 +87,18 @@ public:
     // The folder that relative image references are read from; null: the working folder.
     rt::String baseFolder;
 
+    // Images that are SVG documents, loaded as documents of their own: the files being read
+    // (outermost first) and how many were read, shared by a document and those it shows.
+    struct ImageDocuments : rt::Object {
+        std::vector<std::string> reading;
+        size_t loaded = 0;
+    };
+    // Documents shown as images inside each other: past this depth the innermost is refused, as
+    // is a file showing itself; past this many in all, further ones are.
+    static constexpr size_t kMaxImageDocumentNesting = 8;
+    static constexpr size_t kMaxImageDocuments = 256;
+    rt::Ref<ImageDocuments> mImageDocuments;
+
     // Makes the focus manager of a new document; set by the unit that defines the focus
     // manager. Left empty, documents have none.
     static std::function<rt::Ref<rt::Object>(SVGData&)>& focusManagerMaker();
@@ -123,6 +136,12 @@ public:
     // Resources (SVGResources*.cpp).
     rt::Ref<element::Image> loadImage(DOMElement& dom);
     void loadImageByHref();
+    // Whether the image's reference is an SVG document (a .svg file, or data of type
+    // image/svg+xml); loadDocumentImage reads it as the image's document.
+    static bool isDocumentImage(const rt::String& href);
+    void loadDocumentImage(DOMElement& node, element::Image& img);
+    // The document image at the front of the queue is read (or failed): the next one.
+    void documentImageDone(element::Image* img, bool loaded);
     void loadScript(DOMElement& dom);
     rt::Ref<element::Element> loadDefs(DOMElement& dom);
     void saveSymbol(DOMElement& dom);
@@ -130,6 +149,14 @@ public:
     void loadUseByHref(element::Use& use, element::Use* previous);
     rt::Ref<element::Element> loadDesc(DOMElement& dom);
     void loadGradient(DOMElement& dom, int type, bool resolveHref = false);
+    // The gradients loaded since the last call read again with the gradients their references
+    // name, which may stand later in the document; a reference to nothing, or a chain that comes
+    // back to itself, fails with its id.
+    void resolveGradientReferences();
+    // The element of the node named a paint server not known when it was read: it is read again
+    // once the document is (readPaintsAgainNow), as the server may stand later.
+    void readPaintsAgain(DOMElement& dom);
+    void readPaintsAgainNow();
     void loadPattern(DOMElement& dom, bool resolveHref = false);
 
     // Change tracking (SVGChanges*.cpp).
@@ -155,6 +182,10 @@ private:
     rt::Ref<SVGWindow> makeWindow();
 
     size_t copiedElements_ = 0;
+    // Gradients loaded with a reference not yet followed, and the id each names.
+    std::vector<std::pair<rt::Ref<element::Grad>, rt::String>> pendingGradients_;
+    std::vector<rt::Ref<DOMElement>> paintsToReadAgain_;
+    bool readingPaintsAgain_ = false;
     rt::Ref<rt::Function> onChange_;
     rt::Ref<rt::Function> onAdded_;
 };

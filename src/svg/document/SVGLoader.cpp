@@ -6,6 +6,8 @@
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
+#include "svg/element/FilterElement.hpp"
+#include "svg/element/Mask.hpp"
 #include "svg/element/ForeignObject.hpp"
 #include "svg/element/Marker.hpp"
 #include "svg/element/Group.hpp"
@@ -37,7 +39,9 @@ T* castOld(Element* old) {
 template <class T>
 rt::Ref<T> makeAndLoad(SVGData& svg, DOMElement& dom) {
     auto e = rt::make<T>(svg, &dom);
+    const size_t missed = svg.getAttrReader().missingPaints();
     e->load();
+    if (svg.getAttrReader().missingPaints() != missed) svg.readPaintsAgain(dom);
     return e;
 }
 
@@ -89,6 +93,15 @@ DOMElement* referredChild(const DOMElement* referred, const rt::String& refid, s
     for (size_t k = 0; k < referred->childCount(); ++k)
         if (sameId(referred->childAt(k))) return referred->childAt(k);
     return nullptr;
+}
+
+// A container drawn only where other elements refer to it (clip paths, masks, filters, markers):
+// its children load as a group's do.
+template <class T>
+void loadReferenced(SVGData& svg, DOMElement& dom, Element* oldElement, DOMElement* referred) {
+    auto* old = castOld<T>(oldElement);
+    auto made = rt::make<T>(svg, &dom);
+    svg.loadGroup(*made, old, referred, false);
 }
 
 // The tags whose element is made and loaded from the node alone.
@@ -145,13 +158,13 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
         auto group = rt::make<Group>(*this, &dom, nullptr);
         loadGroup(*group, old, referred, false);
     } else if (name == "clipPath") {
-        auto* old = castOld<ClipPath>(oldElement);
-        auto clip = rt::make<ClipPath>(*this, &dom);
-        loadGroup(*clip, old, referred, false);
+        loadReferenced<ClipPath>(*this, dom, oldElement, referred);
+    } else if (name == "mask") {
+        loadReferenced<Mask>(*this, dom, oldElement, referred);
+    } else if (name == "filter") {
+        loadReferenced<FilterElement>(*this, dom, oldElement, referred);
     } else if (name == "marker") {
-        auto* old = castOld<Marker>(oldElement);
-        auto marker = rt::make<Marker>(*this, &dom);
-        loadGroup(*marker, old, referred, false);
+        loadReferenced<Marker>(*this, dom, oldElement, referred);
     } else if (auto load = simpleLoaders().find(name); load != simpleLoaders().end()) {
         load->second(*this, dom);
     } else {

@@ -13,6 +13,7 @@
 #include "svg/document/SVGData.hpp"
 #include "runtime/text/StringTools.hpp"
 #include "svg/element/Image.hpp"
+#include "svg/document/ImageLoading.hpp"
 
 namespace kestrin::svg {
 
@@ -39,6 +40,8 @@ void removeFirst(rt::Array& list, const rt::Dynamic& value) {
         }
 }
 
+}  // namespace
+
 // The bytes of an inline reference: "base64" after the first character, then "," (white space
 // allowed before it and after it), then the Base64 text.
 rt::Ref<rt::Bytes> inlineBytes(const rt::String& href) {
@@ -50,8 +53,12 @@ rt::Ref<rt::Bytes> inlineBytes(const rt::String& href) {
     return rt::make<rt::Bytes>(rt::base64Decode(rt::StringTools::ltrim(rt::String(rest.view().substr(1))).view()));
 }
 
+namespace {
+
 // A finished load lets go of its loader and info: our listeners hold both.
 void letGoOfLoader(nme::LoaderInfo& info) { info.removeAllEvents(true, rt::Dynamic()); }
+
+}  // namespace
 
 // After each finished, failed or shared image: the next one, or "complete" after the last.
 void loadNextImage(SVGData& svg) {
@@ -60,6 +67,8 @@ void loadNextImage(SVGData& svg) {
     else
         svg.loadImageByHref();
 }
+
+namespace {
 
 void imageLoaded(SVGData& svg, nme::Event& event, DOMElement& node) {
     if (svg.mImagesNeedToLoad->length() == 0) return;
@@ -81,6 +90,8 @@ void imageLoaded(SVGData& svg, nme::Event& event, DOMElement& node) {
     loadNextImage(svg);
 }
 
+}  // namespace
+
 // A local reference must name a regular file: a device or a pipe would be read without end.
 void requireReadableFile(const rt::String& href) {
     std::string path(href.view());
@@ -100,8 +111,6 @@ rt::String resolvedIn(const rt::String& folder, const rt::String& href) {
         return href;
     return rt::String((std::filesystem::path(folder.str()) / std::string(h)).string());
 }
-
-}  // namespace
 
 rt::Ref<element::Image> SVGData::loadImage(DOMElement& dom) {
     rt::Ref<element::Image> previous;
@@ -124,8 +133,10 @@ rt::Ref<element::Image> SVGData::loadImage(DOMElement& dom) {
     if (previous) {
         if (!previous->isHrefModified) {
             img->bitmapData = previous->bitmapData;
+            img->document = previous->document;
             return img;
         }
+        previous->document = nullptr;
         if (previous->bitmapData) {
             previous->bitmapData->dispose();
             previous->bitmapData = nullptr;
@@ -139,7 +150,7 @@ rt::Ref<element::Image> SVGData::loadImage(DOMElement& dom) {
         if (otherNode && queued(*mImagesNeedToLoad, otherNode))
             mImagesNeedToLoad->push(rt::Dynamic(rt::Ref<DOMElement>(&dom)));
         else if (auto* other = imageOf(otherNode))
-            img->bitmapData = other->bitmapData;
+            img->bitmapData = other->bitmapData, img->document = other->document;
         return img;
     }
     mImages->set(key, rt::Dynamic(rt::Ref<DOMElement>(&dom)));
@@ -164,13 +175,18 @@ void SVGData::loadImageByHref() {
     const rt::String refid = node->xml->get("REFID");
     if (!refid.isNull()) {
         auto* stored = imageOf(mImages->get(refid).as<DOMElement>());
-        if (stored && stored->bitmapData) {
+        if (stored && (stored->bitmapData || stored->document)) {
             img->bitmapData = stored->bitmapData;
+            img->document = stored->document;
             mImagesNeedToLoad->shift();
             dispatchEvent(rt::make<SVGEvent>(IMAGE_READY_EVENT, rt::Dynamic(img), rt::Dynamic(img)));
             loadNextImage(*this);
             return;
         }
+    }
+    if (isDocumentImage(img->isString ? hrefOf(*node->xml) : img->href)) {
+        loadDocumentImage(*node, *img);
+        return;
     }
     auto loader = rt::make<nme::Loader>();
     rt::WeakRef<SVGData> weak(this);

@@ -1,6 +1,7 @@
 #include "svg/dom/DOMDocument.hpp"
 
 #include "runtime/core/Error.hpp"
+#include "runtime/text/XmlName.hpp"
 
 namespace kestrin::svg {
 
@@ -10,9 +11,6 @@ bool sameId(const rt::String& a, const rt::String& b) {
     if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
     return a.view() == b.view();
 }
-
-bool isNameStart(unsigned char c) { return c == '_' || c == ':' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c >= 0x80; }
-bool isNameChar(unsigned char c) { return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
@@ -35,10 +33,7 @@ rt::Ref<DOMElement> DOMDocument::getElementById(const rt::String& id) const {
 }
 
 rt::Ref<DOMElement> DOMDocument::createElement(const rt::String& name) {
-    auto v = name.view();
-    bool valid = !v.empty() && isNameStart((unsigned char)v[0]);
-    for (char c : v) valid = valid && isNameChar((unsigned char)c);
-    if (!valid) rt::throwError(rt::String("Invalid element name '" + name.str() + "'"));
+    if (!rt::isXmlName(name.view())) rt::throwError(rt::String("Invalid element name '" + name.str() + "'"));
     return rt::make<DOMElement>(nullptr, rt::Xml::createElement(name), true);
 }
 

@@ -1,6 +1,8 @@
 // Script registration of the svg, g, clipPath, use and foreignObject elements.
 #include "svg/element/ClipPath.hpp"
+#include "svg/element/FilterElement.hpp"
 #include "svg/element/Marker.hpp"
+#include "svg/element/Mask.hpp"
 #include "svg/element/ElementReflection.hpp"
 #include "svg/element/ForeignObject.hpp"
 #include "svg/element/SvgGroup.hpp"
@@ -52,6 +54,9 @@ RT_REGISTER(Marker, "format.svg.element.Marker", [](rt::ClassBuilder<Marker>& b)
 RT_REGISTER(ClipPath, "format.svg.element.ClipPath", [](rt::ClassBuilder<ClipPath>& b) {
     b.extends<Group>().field<&ClipPath::boundingBoxUnits>("boundingBoxUnits");
 });
+
+RT_REGISTER(Mask, "format.svg.element.Mask", [](rt::ClassBuilder<Mask>& b) { b.extends<Group>(); });
+RT_REGISTER(FilterElement, "format.svg.element.FilterElement", [](rt::ClassBuilder<FilterElement>& b) { b.extends<Group>(); });
 
 RT_REGISTER(Use, "format.svg.element.Use", [](rt::ClassBuilder<Use>& b) {
     b.extends<DisplayEventElement>();

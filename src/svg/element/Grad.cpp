@@ -92,6 +92,11 @@ const rt::Xml* Grad::sourceOf(const char* name, bool sameKind) const {
 void Grad::read(const AttributeReader& reader, const LengthSource& source, const Grad* base) {
     const rt::Xml* own = source.xml();
     if (!own) return;
+    // Read again once its references are followed: nothing of the first reading stays.
+    colors.clear();
+    alphas.clear();
+    ratios.clear();
+    gradMatrix->identity();
     // The element itself, then the gradients it references, nearest first: an attribute or a
     // stop list that this one leaves out comes from the nearest that has it.
     sources_.assign(1, rt::Ref<rt::Xml>(const_cast<rt::Xml*>(own)));

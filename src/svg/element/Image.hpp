@@ -15,6 +15,8 @@ public:
     bool isString = false;     // the "xlink:href" holds inline data
     double x = 0, y = 0, width = 0, height = 0;
     rt::Ref<nme::BitmapData> bitmapData;
+    // An SVG image's document (an SVGData), drawn in the box in place of a bitmap.
+    rt::Ref<rt::Object> document;
     bool isHrefModified = false;
 
     void load() override;

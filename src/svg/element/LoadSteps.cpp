@@ -13,7 +13,7 @@ const std::vector<rt::String>& containerInherited() {
                                                   "stroke-linecap", "stroke-linejoin", "fill-rule", "color",
                                                   "text-anchor", "stroke-dasharray", "stroke-dashoffset",
                                                   "clip-rule", "font-style", "marker-start",
-                                                  "marker-mid", "marker-end"};
+                                                  "marker-mid", "marker-end", "paint-order", "dominant-baseline"};
     return names;
 }
 

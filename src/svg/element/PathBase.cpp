@@ -15,8 +15,8 @@ namespace {
 const std::vector<rt::String> kInherited = {"visibility", "fill", "fill-opacity", "stroke", "stroke-opacity",
                                             "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
                                             "fill-rule", "color", "font-size", "stroke-dasharray",
-                                            "stroke-dashoffset", "clip-rule", "marker-start", "marker-mid", "marker-end"};
-const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path", "vector-effect"};
+                                            "stroke-dashoffset", "clip-rule", "marker-start", "marker-mid", "marker-end", "paint-order"};
+const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path", "mask", "filter", "vector-effect"};
 
 int convertStyle(const AttributeReader& reader, const char* key, const AttributeReader::StyleMap& styles,
                  std::initializer_list<std::pair<const char*, int>> names) {

@@ -71,8 +71,8 @@ void Text::load() {
     static const std::vector<rt::String> read = {
         "visibility", "fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width", "stroke-miterlimit",
         "font-family", "font-size", "font-weight", "font-style", "text-decoration", "letter-spacing", "kerning",
-        "text-anchor", "color"};
-    auto s = reader.getStyles(*node, parentStyles(), read, {"display", "opacity", "clip-path", "alignment-baseline"});
+        "text-anchor", "color", "paint-order", "dominant-baseline"};
+    auto s = reader.getStyles(*node, parentStyles(), read, {"display", "opacity", "clip-path", "mask", "filter", "alignment-baseline"});
     Config& config = svg->getConfig();
     int defaultColour = reader.getColor(config.defaultFontColor, 0).value_or(0);
     fill = reader.getFillStyle("fill", s, FillType::solid(defaultColour));
@@ -87,6 +87,7 @@ void Text::load() {
     kerning = reader.getFloatStyle("kerning", s, 0);
     text_anchor = reader.getStyle("text-anchor", s, "start");
     alignment_baseline = reader.getStyle("alignment-baseline", s, "auto");
+    dominant_baseline = reader.getStyle("dominant-baseline", s, "auto");
     styles = s;
     // Sizes in em, ex or percent are of the parent's size.
     if (double size = fontSize(); std::isfinite(size)) font_size = size;

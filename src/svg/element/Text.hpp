@@ -20,6 +20,7 @@ struct TextRun {
     std::vector<double> nextX, nextY, nextDx, nextDy;
     bool filled = true;          // false for fill "none" and "transparent"
     double alpha = 1;            // fill-opacity times opacity
+    double baselineShift = 0;    // the run's baseline raised by this much (baseline-shift of its spans)
 };
 
 class Text : public DisplayEventElement {
@@ -43,6 +44,7 @@ public:
     double letter_spacing = 0;
     rt::String text_anchor;
     rt::String alignment_baseline;
+    rt::String dominant_baseline;
     std::vector<TextRun> runs;  // what is drawn, in order
 
     void load() override;

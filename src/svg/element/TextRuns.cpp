@@ -138,8 +138,24 @@ bool preservesSpace(const rt::Xml& node) {
     return false;
 }
 
+// How far a span's baseline-shift raises its baseline, for its font size: "super" and "sub" by
+// 0.4 and 0.2 em as the fonts in use place them, lengths as they are, percentages of the size.
+double baselineShiftOf(const rt::String& text, double size) {
+    const rt::String t = trimmed(text);
+    if (t.empty() || t == "baseline") return 0;
+    if (t == "super") return 0.4 * size;
+    if (t == "sub") return -0.2 * size;
+    const double n = parseNumber(t);
+    if (!std::isfinite(n)) return 0;
+    const std::string_view v = t.view();
+    if (v.ends_with('%')) return n * size / 100;
+    if (v.ends_with("em")) return n * size;
+    if (v.ends_with("ex")) return n * size / 2;
+    return n;
+}
+
 void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const rt::Ref<rt::StringMap>& s,
-                 Pending& pending, bool top) {
+                 Pending& pending, bool top, double baselineShift) {
     std::vector<TextRun>& runs = text.runs;
     // The format every character run directly inside `node` is drawn with.
     double enclosing = runs.empty() ? text.font_size : runs.back().format->size.asFloat();
@@ -168,6 +184,7 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
             run.format = format;
             run.filled = fill.kind != FillType::FillNone;
             run.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
+            run.baselineShift = baselineShift;
             run.x = pending.x, run.y = pending.y, run.dx = pending.dx, run.dy = pending.dy;
             run.nextX = std::move(pending.nextX), run.nextY = std::move(pending.nextY);
             run.nextDx = std::move(pending.nextDx), run.nextDy = std::move(pending.nextDy);
@@ -175,10 +192,13 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
             runs.push_back(run);
             if (top && kind == rt::Xml::CData) break;  // a CDATA section ends the content
         } else if (kind == rt::Xml::Element) {
-            auto spanStyles = reader.getStyles(*child, s, kSpanRead, {"display", "opacity"});
+            auto spanStyles = reader.getStyles(*child, s, kSpanRead, {"display", "opacity", "baseline-shift"});
             if (trimmed(styleText(spanStyles, "display")) == "none") continue;
-            pending.take(*child, spanSize(styleText(spanStyles, "font-size"), size));
-            collectRuns(text, reader, *child, spanStyles, pending, false);
+            const double childSize = spanSize(styleText(spanStyles, "font-size"), size);
+            pending.take(*child, childSize);
+            // Shifts of spans inside spans add up.
+            collectRuns(text, reader, *child, spanStyles, pending, false,
+                        baselineShift + baselineShiftOf(styleText(spanStyles, "baseline-shift"), childSize));
         }
         // Comments and processing instructions hold nothing to draw.
     }
@@ -200,7 +220,7 @@ void Text::readRuns(AttributeReader& reader, const rt::Xml& node, const rt::Ref<
     // first run.
     pending.take(node, font_size);
     pending.x.reset(), pending.y.reset();
-    collectRuns(*this, reader, node, s, pending, true);
+    collectRuns(*this, reader, node, s, pending, true, 0);
     if (preservesSpace(node)) preserveWhiteSpace(runs);
     else collapseWhiteSpace(runs);
     placeCharacters(runs);

@@ -48,7 +48,7 @@ void Use::load() {
     AttributeReader* reader = placeInParent();
     if (!reader || !xml()) return;
     readLengths(*this, *reader, box());
-    styles = reader->getStyles(*xml(), parentStyles(), containerInherited(), {"display", "opacity", "clip-path"});
+    styles = reader->getStyles(*xml(), parentStyles(), containerInherited(), {"display", "opacity", "clip-path", "mask", "filter"});
 }
 
 void Use::setAttribute(const rt::String& name) {

@@ -11,10 +11,12 @@
 #include "lua/LuaJIT.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
+#include "svg/element/FilterElement.hpp"
 #include "svg/element/Grad.hpp"
 #include "svg/element/Group.hpp"
 #include "svg/element/Image.hpp"
 #include "svg/element/Marker.hpp"
+#include "svg/element/Mask.hpp"
 #include "svg/element/PathBase.hpp"
 #include "svg/element/SvgGroup.hpp"
 #include "svg/element/Text.hpp"
@@ -31,6 +33,7 @@
 #include "svg/render/Conditions.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/LineMerge.hpp"
+#include "svg/render/PaintOrder.hpp"
 #include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
 #include "svg/TextNumbers.hpp"
@@ -123,16 +126,20 @@ bool SVGRenderer::passes(const rt::String& id) {
 void SVGRenderer::walkRoot(gfx::Gfx& target) {
     mGroupPath = rt::makeArray();
     mLayerOpacity = 1;
-    mClipNodes.clear();
+    mNamedNodes.clear();
     mMarkersLeft = kMaxMarkersPerWalk;
+    mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
+    if (!mNestedWalk) mDocumentImagesLeft = kMaxDocumentImagesPerWalk;
     if (!mRoot) return;
     // Keep the root alive through the walk: script handlers may change the document.
     rt::Ref<NodeElement> root = mRoot->element;
     auto* svg = dynamic_cast<SvgGroup*>(root.get());
     if (!svg) return;
     // The root's own clip and opacity apply as any container's.
+    mVisible.reset();
+    if (!scriptWalk()) mVisible = walkMatrix().mapBox({0, 0, width, height});
     std::optional<int> layers = openLayers(target, *svg);
-    if (layers) iterateSvgGroup(target, *svg, true);
+    if (layers && !drawEffects(target, *svg, true)) iterateSvgGroup(target, *svg, true);
     for (int i = 0; i < layers.value_or(0); ++i) target.endLayer();
 }
 
@@ -327,26 +334,25 @@ bool SVGRenderer::drawClipped(gfx::Gfx& target, SvgGroup& svg, const Affine& out
     }
     if (w <= 0 || h <= 0 || w > nme::Graphics::kMaxRasterSide || h > nme::Graphics::kMaxRasterSide) return false;
 
-    auto shape = rt::make<nme::Shape>();
-    gfx::GfxGraphics offscreen(shape->get_graphics());
-    rt::Ref<nme::Matrix> walk = mMatrix;
-    mMatrix = rt::make<nme::Matrix>(walk->affine().followedBy(pixelToTarget.inverse()));
-    iterateChildren(offscreen, svg);
-    mMatrix = walk;
-    auto bitmap = rt::make<nme::BitmapData>(w, h, true, 0);
-    render::drawGraphics(*bitmap, *shape->get_graphics(), Affine{});
+    auto bitmap = drawOffscreen(w, h, walkMatrix().followedBy(pixelToTarget.inverse()),
+                                [&](gfx::Gfx& offscreen) { iterateChildren(offscreen, svg); });
+    layBitmap(target, bitmap, pixelToTarget, !straight);
+    return true;
+}
 
+void SVGRenderer::layBitmap(gfx::Gfx& target, const rt::Ref<nme::BitmapData>& bitmap, const Affine& pixelToTarget,
+                            bool smooth) {
     gfx::BitmapFill fill;
     fill.bitmapData = bitmap;
     fill.matrix = rt::make<nme::Matrix>(pixelToTarget);
     fill.repeat = false;
-    fill.smooth = !straight;
+    fill.smooth = smooth;
     target.beginBitmapFill(fill);
+    const double w = bitmap->get_width(), h = bitmap->get_height();
     nme::geom::Vec2 corners[4] = {pixelToTarget.map(0, 0), pixelToTarget.map(w, 0), pixelToTarget.map(w, h), pixelToTarget.map(0, h)};
     target.moveTo(corners[0].x, corners[0].y);
     for (int i = 1; i <= 4; ++i) target.lineTo(corners[i % 4].x, corners[i % 4].y);
     target.endFill();
-    return true;
 }
 
 Affine SVGRenderer::viewportShift(const SvgGroup& svg) const {
@@ -420,13 +426,15 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
 
 void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
     // Drawn only through what clips to them or marks with them.
-    if (dynamic_cast<element::ClipPath*>(&element) || dynamic_cast<element::Marker*>(&element)) return;
+    if (dynamic_cast<element::ClipPath*>(&element) || dynamic_cast<element::Marker*>(&element) ||
+        dynamic_cast<element::Mask*>(&element) || dynamic_cast<element::FilterElement*>(&element))
+        return;
     if (scriptWalk()) {
         rt::Ref<gfx::Gfx> own = scriptTarget(target, element);
         auto& sprite = static_cast<GfxScriptSprite&>(*own);
         const double opacity = mLayerOpacity;
         const int layers = openSpriteLayers(sprite, element);
-        drawElement(*own, element, recurse);
+        if (!drawEffects(*own, element, recurse)) drawElement(*own, element, recurse);
         closeSpriteLayers(sprite, element, layers);
         mLayerOpacity = opacity;
         return;
@@ -435,7 +443,7 @@ void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& elemen
     if (render::hiddenByStyle(element, !leaf)) return;
     const double opacity = mLayerOpacity;
     std::optional<int> layers = openLayers(target, element);
-    if (layers) drawElement(target, element, recurse);
+    if (layers && !drawEffects(target, element, recurse)) drawElement(target, element, recurse);
     for (int i = 0; i < layers.value_or(0); ++i) target.endLayer();
     mLayerOpacity = opacity;
 }
@@ -453,6 +461,22 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     if (!passes(domId(path))) return;
     if (!path.hasOutline()) return;
     if (scriptWalk() && !iterateSpriteVisible(target, path, false)) return;
+    const render::PaintOrder order = render::paintOrderOf(path.styles);
+    if (order.markersFirst) drawMarkers(target, path);
+    // A stroke painted first lies under the fill: the outline goes twice, each with one paint.
+    const bool twice = order.strokeFirst && !target.geometryOnly() && path.fill.kind != FillType::FillNone &&
+                       path.hasStrokePaint();
+    if (twice) {
+        paintPath(target, path, false, true);
+        paintPath(target, path, true, false);
+    } else {
+        paintPath(target, path, true, true);
+    }
+    if (!order.markersFirst) drawMarkers(target, path);
+    if (scriptWalk()) iterateEvents(target, path);
+}
+
+void SVGRenderer::paintPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke) {
     Affine m = combined(path);
     std::optional<nme::geom::Box> rect;
     if (mScaleRect) rect = static_cast<const nme::geom::Box&>(*mScaleRect);
@@ -462,7 +486,7 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
         path.drawOutline(target, context, 1);
         const double alpha = drawnAlpha(path.alpha);
         const FillType& fill = path.fill;
-        switch (fill.kind) {
+        switch (withFill ? fill.kind : FillType::FillNone) {
             case FillType::FillGrad:
                 if (auto paint = fill.gradient ? placeGradient(*fill.gradient, render::shapeBounds(path), m, path.fill_alpha * alpha) : std::nullopt) {
                     if (paint->gradient) target.beginGradientFill(*paint->gradient);
@@ -476,8 +500,8 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
                 break;
             case FillType::FillNone: break;
         }
-        if (path.fill.kind != FillType::FillNone) target.fillRule(path.fill_rule == "evenodd");
-        if (path.hasStrokePaint()) {
+        if (withFill && path.fill.kind != FillType::FillNone) target.fillRule(path.fill_rule == "evenodd");
+        if (withStroke && path.hasStrokePaint()) {
             gfx::LineStyle style;
             // A non-scaling stroke keeps its width through the element's transforms; the caller's
             // placement of the drawing still scales it.
@@ -525,8 +549,6 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     }
     target.endLineStyle();
     target.endFill();
-    drawMarkers(target, path);
-    if (scriptWalk()) iterateEvents(target, path);
 }
 
 double SVGRenderer::solidDashes(std::vector<double>& dashes) {
@@ -608,6 +630,8 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
         if (run.y) penY = *run.y;
         penX += run.dx;
         penY += run.dy;
+        // A shifted baseline moves the run alone, not the pen.
+        const double baselineY = penY - run.baselineShift;
         auto field = rt::make<nme::TextField>();
         field->set_wordWrap(false);
         field->set_autoSize(rt::String("left"));
@@ -619,7 +643,7 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
         double mark = field->get_textWidth();
         field->set_text(run.text);
         double width = run.text.empty() ? 0 : std::max(field->get_textWidth(), withMark - mark);
-        placed.push_back({field, penX, penY, width, &run});
+        placed.push_back({field, penX, baselineY, width, &run});
         penX += width;
     }
     anchorChunk(placed.size());
@@ -627,8 +651,20 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
 }
 
 double SVGRenderer::fieldTop(const Text& text, nme::TextField& field, double y) {
-    if (text.alignment_baseline == "text-before-edge") return y;
-    return y - (field.get_textHeight() - field.getLineMetrics(0)->descent);
+    // The text's own alignment-baseline, else the dominant-baseline it has or inherits.
+    rt::String baseline = trimmed(text.alignment_baseline);
+    if (baseline.empty() || baseline == "auto" || baseline == "baseline") baseline = trimmed(text.dominant_baseline);
+    if (baseline == "text-before-edge" || baseline == "text-top") return y;
+    if (baseline == "text-after-edge" || baseline == "text-bottom" || baseline == "ideographic") return y - field.get_textHeight();
+    const auto metrics = field.getLineMetrics(0);
+    const double ascent = metrics->ascent, descent = metrics->descent;
+    // How far below y the alphabetic baseline lies for the baseline asked for.
+    double below = 0;
+    if (baseline == "central") below = (ascent - descent) / 2;
+    else if (baseline == "middle") below = kHalfXHeight * ascent;
+    else if (baseline == "hanging") below = 0.8 * ascent;
+    else if (baseline == "mathematical") below = 0.5 * ascent;
+    return y + below - (field.get_textHeight() - descent);
 }
 
 void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
@@ -679,42 +715,56 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField
         image.alpha = opacity;
         target.renderImage(image);
     };
+    // paint-order may lay the stroke under the fill, the usual outlined text.
+    const bool strokeFirst = render::paintOrderOf(text.styles).strokeFirst;
+    auto stroke = [&] { draw(render::textStrokeBand(*bitmap, halfStroke, *text.stroke_colour), strokeAlpha); };
+    if (strokeAlpha > 0 && strokeFirst) stroke();
     if (alpha > 0) draw(bitmap, alpha);
-    if (strokeAlpha > 0) draw(render::textStrokeBand(*bitmap, halfStroke, *text.stroke_colour), strokeAlpha);
+    if (strokeAlpha > 0 && !strokeFirst) stroke();
+}
+
+SVGRenderer::ImageFit SVGRenderer::fitImage(const Image& image, double contentWidth, double contentHeight) {
+    // Fitted into the element's box as its preserveAspectRatio says (centred, whole, by
+    // default); "none" stretches it.
+    ImageFit fit{image.width / contentWidth, image.height / contentHeight, 0, 0, false};
+    const rt::Xml* node = image.xml();
+    std::string aspect = node && node->exists("preserveAspectRatio")
+                             ? trimmed(node->get("preserveAspectRatio")).toLowerCase().str()
+                             : std::string("xmidymid meet");
+    if (aspect.rfind("none", 0) == 0) return fit;
+    fit.slice = aspect.find("slice") != std::string::npos;
+    // meet shows the whole picture; slice covers the box and is cut to it.
+    const double k = fit.slice ? std::max(fit.kx, fit.ky) : std::min(fit.kx, fit.ky);
+    auto place = [&](const char* mid, const char* max, double room) {
+        return aspect.find(mid) != std::string::npos ? room / 2 : aspect.find(max) != std::string::npos ? room : 0;
+    };
+    fit.ox = place("xmid", "xmax", image.width - contentWidth * k);
+    fit.oy = place("ymid", "ymax", image.height - contentHeight * k);
+    fit.kx = fit.ky = k;
+    return fit;
 }
 
 void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
     if (!passes(domId(image))) return;
     if (scriptWalk()) {
         if (!iterateSpriteVisible(target, image, false)) return;
-        if (!image.bitmapData) {
+        if (!image.bitmapData && !image.document) {
             clearSpriteGraphics(target);
             return;
         }
+    }
+    if (auto* document = dynamic_cast<SVGData*>(image.document.get())) {
+        drawDocumentImage(target, image, *document);
+        if (scriptWalk()) iterateEvents(target, image);
+        return;
     }
     rt::Ref<nme::BitmapData> bitmap = image.bitmapData;
     if (bitmap && bitmap->get_width() > 0 && bitmap->get_height() > 0) {
         Affine m = combined(image);
         double sx = m.a * getContentScaleX(), sy = m.d * getContentScaleY();
-        // Fitted into the element's box as its preserveAspectRatio says (centred, whole, by
-        // default); "none" stretches it.
-        double bw = bitmap->get_width(), bh = bitmap->get_height();
-        double kx = image.width / bw, ky = image.height / bh, ox = 0, oy = 0;
-        const rt::Xml* node = image.xml();
-        std::string aspect = node && node->exists("preserveAspectRatio")
-                                 ? trimmed(node->get("preserveAspectRatio")).toLowerCase().str()
-                                 : std::string("xmidymid meet");
-        const bool slice = aspect.find("slice") != std::string::npos && aspect.rfind("none", 0) != 0;
-        if (aspect.rfind("none", 0) != 0) {
-            // meet shows the whole picture; slice covers the box and is cut to it.
-            double k = slice ? std::max(kx, ky) : std::min(kx, ky);
-            auto place = [&](const char* mid, const char* max, double room) {
-                return aspect.find(mid) != std::string::npos ? room / 2 : aspect.find(max) != std::string::npos ? room : 0;
-            };
-            ox = place("xmid", "xmax", image.width - bw * k);
-            oy = place("ymid", "ymax", image.height - bh * k);
-            kx = ky = k;
-        }
+        const ImageFit fit = fitImage(image, bitmap->get_width(), bitmap->get_height());
+        const double kx = fit.kx, ky = fit.ky, ox = fit.ox, oy = fit.oy;
+        const bool slice = fit.slice;
         const bool cut = slice && !mLayersOff && (target.drawsLayers() || target.takesClips());
         if (cut) {
             // The element's box where the picture's pixels land, as the placement below maps them.

@@ -9,6 +9,7 @@
 // reRenderScript relies on that.
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -23,6 +24,7 @@
 #include "runtime/core/Containers.hpp"
 #include "runtime/regex/EReg.hpp"
 #include "runtime/text/Xml.hpp"
+#include "svg/render/FilterChain.hpp"
 
 namespace nme {
 class KeyboardEvent;
@@ -34,11 +36,14 @@ namespace kestrin::svg {
 
 class DOMElement;
 class GfxScriptSprite;
+class NodeElement;
 class SVGData;
 
 namespace element {
 class ClipPath;
+class FilterElement;
 class Marker;
+class Mask;
 class DisplayElement;
 class DisplayEventElement;
 class Group;
@@ -125,12 +130,32 @@ public:
     void iteratePath(gfx::Gfx& target, PathBase& path);
     void iterateText(gfx::Gfx& target, Text& text);
     void iterateImage(gfx::Gfx& target, Image& image);
+    // How a picture of the given size sits in an image element's box: scaled by kx, ky and
+    // moved by ox, oy inside it; `slice` when it covers the box and is cut to it.
+    struct ImageFit {
+        double kx, ky, ox, oy;
+        bool slice;
+    };
+    static ImageFit fitImage(const Image& image, double contentWidth, double contentHeight);
+    // An image's SVG document drawn in its box, cut to it: a walk of its own renderer into
+    // the target; defined in SVGRendererDocumentImage.cpp.
+    void drawDocumentImage(gfx::Gfx& target, Image& image, SVGData& document);
+    // The whole document drawn into the target of another walk, mapped there by `matrix`.
+    void drawInto(gfx::Gfx& target, const nme::geom::Affine& matrix);
+    // The path's outline with its fill, its stroke or both.
+    void paintPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke);
 
     // The line thickness of a stroke width under the combined matrix m: the width scaled by the
     // matrix's area factor sqrt(|a*d - b*c|), so the identity keeps it.
     static double strokeThickness(double strokeWidth, const nme::geom::Affine& m);
     // Whether the map keeps shapes (a turn and one scale, mirrored or not): a round pen stays round.
     static bool keepsShape(const nme::geom::Affine& m);
+    // Elements whose children are drawn as elements of their own (in script mode, sprites of their own).
+    static bool isContainer(const DisplayElement& element);
+    // Where an element's user space lies in document coordinates: a nested svg's is its parent's
+    // (its viewport is placed in it), a use's its own moved by its x and y (as the content is),
+    // anyone else's its own matrix.
+    static nme::geom::Affine userMatrix(const DisplayElement& element);
 
     // Parse the XML into a new document with cubic conversion and no Lua engine, and walk it into
     // new drawing-call source text (its commands) or a new byte stream.
@@ -193,8 +218,12 @@ protected:
         const element::TextRun* run;
     };
     std::vector<PlacedRun> placeTextRuns(Text& text);
-    // Where the top of a run's lines lies for its baseline at y.
+    // Where the top of a run's lines lies for its baseline at y: the alphabetic baseline, or
+    // the one the text's alignment-baseline or dominant-baseline names.
     static double fieldTop(const Text& text, nme::TextField& field, double y);
+    // Half the height of small letters, of the font's ascent: where "middle" lies above the
+    // alphabetic baseline (the faces in use have x heights near 0.59 of their ascents).
+    static constexpr double kHalfXHeight = 0.295;
     // A text element as a bitmap of a kit TextField, placed by its anchor and baseline.
     void drawTextImage(gfx::Gfx& target, Text& text);
     // The outlines of a text element's glyphs, where drawTextImage draws them, mapped by `m`
@@ -239,6 +268,33 @@ protected:
     nme::geom::Affine combined(const DisplayElement& element) const;
     // The element drawn by its kind, without the layers iterateDisplayElement opens around it.
     void drawElement(gfx::Gfx& target, DisplayElement& element, bool recurse);
+    // A bitmap laid on the target where `pixelToTarget` maps its pixels.
+    static void layBitmap(gfx::Gfx& target, const rt::Ref<nme::BitmapData>& bitmap, const nme::geom::Affine& pixelToTarget,
+                          bool smooth);
+
+    // ---- masks and filters, defined in SVGRendererEffects.cpp ----
+    // On a display target: the element drawn into a bitmap of the part its filter region (and
+    // its mask's) covers, filtered, masked and laid on. False when no mask or filter applies
+    // (none named, one not understood, a target that records), and the caller draws the
+    // element as it is.
+    bool drawEffects(gfx::Gfx& target, DisplayElement& element, bool recurse);
+    // The drawing, filtering, masking and laying on of drawEffects, for a mask or filter found
+    // to apply.
+    bool drawWithEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
+                         element::FilterElement* filter, const std::optional<render::FilterChain>& chain);
+    // In script mode, a container's: its children's sprites drawn and hidden, the container's
+    // own graphics holding its picture with the effects.
+    bool drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
+                           element::FilterElement* filter, const std::optional<render::FilterChain>& chain);
+    // A new bitmap of w x h pixels of what `draw` draws, the walk's matrix `matrix` meanwhile.
+    rt::Ref<nme::BitmapData> drawOffscreen(int w, int h, const nme::geom::Affine& matrix,
+                                           const std::function<void(gfx::Gfx&)>& draw);
+    // The mask's drawing for the element on the pixels that `toPixels` maps its user space to
+    // (the element's user space mapped by `user`), multiplied into `content`.
+    void applyMask(nme::BitmapData& content, element::Mask& mask, const std::optional<nme::geom::Box>& bounds,
+                   const nme::geom::Affine& user, const nme::geom::Affine& toPixels);
+    // A message traced once for the renderer's life, however many elements cause it.
+    void traceOnce(const std::string& message);
 
     // ---- layers, defined in SVGRendererLayers.cpp ----
     // On a plain walk onto a target that composites: the element's clip path, and for a
@@ -265,6 +321,8 @@ protected:
     // The clipPath element that a clip-path value names; null for none, a missing or another
     // kind of element (which draws unclipped).
     element::ClipPath* clipPathNamed(const rt::String& value);
+    // The element object of the node a "url(#id)" value names; null for none or another text.
+    NodeElement* elementNamed(const rt::String& value);
     // The shapes of `clip` in target space for the element whose user space maps by `user`.
     std::vector<nme::ClipShape> clipShapes(element::ClipPath& clip, DisplayElement& element, const nme::geom::Affine& user);
     // The element's geometry bounds in its own user space.
@@ -277,14 +335,30 @@ protected:
     bool mPlainWalk = false;  // set by the plain entry points for the length of their walk
     double mLayerOpacity = 1;  // what the open opacity layers apply
     bool mLayersOff = false;   // while measuring or taking clip shapes
-    // The nodes clip-path values named in this walk, by id (null: none such), so each id is
-    // looked up once however many elements name it.
-    std::unordered_map<std::string, rt::Ref<DOMElement>> mClipNodes;
+    // The nodes clip-path, mask and filter values named in this walk, by id (null: none such),
+    // so each id is looked up once however many elements name it.
+    std::unordered_map<std::string, rt::Ref<DOMElement>> mNamedNodes;
+    // The part of the target space that shows, in a plain walk: effects need pixels no further
+    // (near it) than this. None in script mode.
+    std::optional<nme::geom::Box> mVisible;
+    // The masks being drawn, innermost last: one inside its own content is left out.
+    std::vector<const element::Mask*> mMasksDrawing;
+    static constexpr size_t kMaxMaskNesting = 8;
+    // Effects drawn inside the content of effects multiply: a walk draws at most so many pixels
+    // of them (a few seconds of work), the rest left out.
+    static constexpr int64_t kMaxEffectPixelsPerWalk = int64_t(64) << 20;
+    int64_t mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
+    std::set<std::string> mTraced;
     // The markers being drawn: one inside its own content is left out.
     std::vector<element::Marker*> mMarkersDrawing;
     // Markers whose content holds marked paths multiply: a walk draws at most so many.
     static constexpr size_t kMaxMarkersPerWalk = 100000;
     size_t mMarkersLeft = kMaxMarkersPerWalk;
+    // Documents drawn as images inside each other's walks multiply: one walk, with those inside
+    // it, draws at most so many.
+    static constexpr size_t kMaxDocumentImagesPerWalk = 2000;
+    size_t mDocumentImagesLeft = kMaxDocumentImagesPerWalk;
+    bool mNestedWalk = false;  // drawInto: the budget comes from the outer walk
 };
 
 }  // namespace kestrin::svg

@@ -29,12 +29,6 @@ namespace {
 // Clip paths clipped by clip paths in turn: a chain ends after this many (or at a repeat).
 constexpr size_t kMaxClipChain = 16;
 
-// Elements whose children are drawn as elements of their own (in script mode, sprites of their own).
-bool isContainer(const element::DisplayElement& e) {
-    return dynamic_cast<const element::Group*>(&e) || dynamic_cast<const element::SvgGroup*>(&e) ||
-           dynamic_cast<const element::Use*>(&e);
-}
-
 // Whether the element's opacity needs a layer of its own: a container's does, and so does a
 // shape's that is filled and stroked (the stroke covers the fill, it does not blend with it);
 // anything else is faded as it is drawn.
@@ -42,13 +36,17 @@ bool fadesAsOne(const element::DisplayElement& e) {
     if (auto* shape = dynamic_cast<const element::PathBase*>(&e))
         return shape->fill.kind != FillType::FillNone && shape->hasStrokePaint() &&
                shape->stroke_width > 0;
-    return isContainer(e);
+    return SVGRenderer::isContainer(e);
 }
 
-// Where an element's user space lies in document coordinates: a nested svg's is its parent's
-// (its viewport is placed in it), a use's its own moved by its x and y (as the content is),
-// anyone else's its own matrix.
-Affine userMatrix(const element::DisplayElement& e) {
+}  // namespace
+
+bool SVGRenderer::isContainer(const element::DisplayElement& e) {
+    return dynamic_cast<const element::Group*>(&e) || dynamic_cast<const element::SvgGroup*>(&e) ||
+           dynamic_cast<const element::Use*>(&e);
+}
+
+Affine SVGRenderer::userMatrix(const element::DisplayElement& e) {
     if (dynamic_cast<const element::SvgGroup*>(&e)) {
         const element::DisplayElement* parent = e.parentDisplay();
         return parent ? parent->matrixTransform->affine() : Affine{};
@@ -60,8 +58,6 @@ Affine userMatrix(const element::DisplayElement& e) {
     }
     return own;
 }
-
-}  // namespace
 
 Affine SVGRenderer::walkMatrix() const { return mMatrix ? mMatrix->affine() : Affine{}; }
 
@@ -157,14 +153,16 @@ void SVGRenderer::closeSpriteLayers(GfxScriptSprite& own, DisplayElement& elemen
     sprite.clipTo(layers ? *layers : std::vector<std::vector<nme::ClipShape>>{});
 }
 
-ClipPath* SVGRenderer::clipPathNamed(const rt::String& value) {
+ClipPath* SVGRenderer::clipPathNamed(const rt::String& value) { return dynamic_cast<ClipPath*>(elementNamed(value)); }
+
+NodeElement* SVGRenderer::elementNamed(const rt::String& value) {
     if (value.empty()) return nullptr;
     rt::String id = urlId(value);
     if (id.isNull() || !mSvg->mDocument) return nullptr;
-    auto [at, added] = mClipNodes.try_emplace(id.str());
+    auto [at, added] = mNamedNodes.try_emplace(id.str());
     if (added) at->second = mSvg->mDocument->getElementById(id);
     const rt::Ref<DOMElement>& node = at->second;
-    return node ? dynamic_cast<ClipPath*>(node->element.get()) : nullptr;
+    return node ? node->element.get() : nullptr;
 }
 
 std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayElement& element, const Affine& user) {

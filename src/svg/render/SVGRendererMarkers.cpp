@@ -24,7 +24,15 @@ element::Marker* SVGRenderer::markerNamed(const rt::String& value) const {
 }
 
 void SVGRenderer::drawMarkers(gfx::Gfx& target, PathBase& path) {
-    if (scriptWalk()) return;
+    // In script mode the markers are part of the path's drawing in its own sprite: their content
+    // is drawn there as a plain walk draws it, not as sprites of its own (one element may mark
+    // many vertices).
+    struct Plain {
+        bool& flag;
+        bool was;
+        ~Plain() { flag = was; }
+    } plain{mPlainWalk, mPlainWalk};
+    mPlainWalk = true;
     if (!dynamic_cast<element::Path*>(&path) && !dynamic_cast<element::Line*>(&path) &&
         !dynamic_cast<element::Polyline*>(&path))
         return;

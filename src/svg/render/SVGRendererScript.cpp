@@ -7,6 +7,8 @@
 #include "runtime/core/Error.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
+#include "svg/element/FilterElement.hpp"
+#include "svg/element/Mask.hpp"
 #include "svg/element/SvgGroup.hpp"
 #include "svg/render/FocusManager.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
@@ -63,10 +65,20 @@ DisplayEventElement* eventElement(const DOMElement* node) {
 
 double whole(double v) { return std::floor(v + 0.5); }
 
-// Whether the node is a clipPath element or lies inside one.
-bool insideClipPath(DOMElement* node) {
-    for (DOMElement* n = node; n; n = n->parentNode())
-        if (dynamic_cast<element::ClipPath*>(n->element.get())) return true;
+// Whether a change to the node shows beyond its own sprite: it is a clipPath, mask or filter
+// element or lies inside one (what it changes is drawn wherever an element names it), or it
+// lies inside a container drawn with a mask or filter (whose picture holds it).
+bool changesMore(DOMElement* node) {
+    for (DOMElement* n = node; n; n = n->parentNode()) {
+        NodeElement* e = n->element.get();
+        if (dynamic_cast<element::ClipPath*>(e) || dynamic_cast<element::Mask*>(e) ||
+            dynamic_cast<element::FilterElement*>(e))
+            return true;
+        auto* display = n != node ? dynamic_cast<element::DisplayElement*>(e) : nullptr;
+        if (display && (!render::noEffect(styleText(display->styles, "mask")) ||
+                        !render::noEffect(styleText(display->styles, "filter"))))
+            return true;
+    }
     return false;
 }
 
@@ -151,6 +163,9 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     if (!dynamic_cast<GfxScriptSprite*>(target.get())) target = rt::make<GfxScriptSprite>(*root);
     auto s = scriptSprite(*target).getSprite();
     s->set_cacheAsBitmap(cacheAsBitmap);
+    // The root's own graphics hold only what this walk draws there (a mask's or filter's
+    // picture) and the fill below.
+    s->get_graphics()->clear();
     mMatrix = matrix ? matrix->clone() : rt::make<nme::Matrix>();
     mScaleRect = scaleRect;
     mFilter = filter;
@@ -158,17 +173,18 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     mIgnoreDot = filter.isNull();
     isScript = true;
     mPlainWalk = false;
-    mClipNodes.clear();
+    mNamedNodes.clear();
+    mVisible.reset();
+    mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
     auto& rootTarget = scriptSprite(*target);
     const int layers = openSpriteLayers(rootTarget, *root);
-    iterateSvgGroup(*target, *root, true);
+    if (!drawEffects(*target, *root, true)) iterateSvgGroup(*target, *root, true);
     closeSpriteLayers(rootTarget, *root, layers);
     mLayerOpacity = 1;
     minWidth = s->get_width();
     minHeight = s->get_height();
     // An invisible fill over the document's current size takes the mouse everywhere on it.
     auto g = s->get_graphics();
-    g->clear();
     g->beginFill(0, 0);
     g->drawRect(0, 0, mSvg->width, mSvg->height);
     g->endFill();
@@ -335,11 +351,11 @@ void SVGRenderer::triggerKeyEvent(nme::KeyboardEvent& event, const rt::Dynamic& 
 void SVGRenderer::refreshDOM() {
     rt::Ref<SVGRenderer> self(this);
     // Ids may have moved: clip-path values are looked up afresh.
-    mClipNodes.clear();
+    mNamedNodes.clear();
     bool clipChanged = false;
     mSvg->reloadChangedDOMElements([self, &clipChanged](DisplayElement& changed, bool reloaded) {
         auto* node = changed.get_dom();
-        if (insideClipPath(node)) {
+        if (changesMore(node)) {
             clipChanged = true;  // what it clips is not known from here
             return;
         }

@@ -22,4 +22,9 @@ double opacityOf(const element::DisplayElement& e) {
     return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1;
 }
 
+bool noEffect(const rt::String& value) {
+    const rt::String t = trimmed(value);
+    return t.empty() || t == "none";
+}
+
 }  // namespace kestrin::svg::render

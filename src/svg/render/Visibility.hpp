@@ -10,5 +10,7 @@ bool hiddenByStyle(const element::DisplayElement& element, bool container);
 
 // The element's opacity, its ancestors' multiplied in, within 0..1 (1 when unreadable).
 double opacityOf(const element::DisplayElement& element);
+// Whether a mask or filter value names no effect: empty or "none".
+bool noEffect(const rt::String& value);
 
 }  // namespace kestrin::svg::render

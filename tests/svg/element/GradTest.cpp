@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "svg/element/Grad.hpp"
+#include "svg/element/PathBase.hpp"
 #include "svg/support/SvgFixture.hpp"
 
 namespace kestrin::svg::element {
@@ -178,11 +179,36 @@ TEST(Gradients, ReferenceChainsLendAcrossKindsAndEnd) {
     EXPECT_EQ(round->singleStop(), 1);  // radius 0 paints the last stop
 }
 
+TEST(Gradients, ReferencesAndPaintsReachGradientsLaterInTheDocument) {
+    // A shape before the gradients, and a chain that runs forward twice; defs last, as design
+    // tools write them.
+    Loaded doc("<svg width='100' height='100'><rect id='r' width='10' height='10' fill='url(#top)' stroke='url(#top)'/><defs>"
+               "<linearGradient id='top' xlink:href='#mid' x2='0' y2='1'/>"
+               "<linearGradient id='mid' xlink:href='#base' spreadMethod='repeat'/>"
+               "<linearGradient id='base'><stop offset='0' stop-color='#f00'/><stop offset='1' stop-color='#00f'/></linearGradient>"
+               "</defs></svg>");
+    auto top = rt::cast<Grad>(doc.svg->mAttrReader->getGrad("top"));
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->colors, (std::vector<int>{0xFF0000, 0x0000FF}));
+    EXPECT_EQ(top->spread, gfx::spread::REPEAT);
+    EXPECT_DOUBLE_EQ(top->y2, 1);
+    auto* rect = dynamic_cast<PathBase*>(doc.svg->mDocument->getElementById("r")->element.get());
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->fill.kind, FillType::FillGrad);
+    EXPECT_EQ(rect->fill.gradient.get(), top.get());
+    EXPECT_EQ(rect->stroke_gradient.get(), top.get());
+}
+
 TEST(Gradients, BadReferencesFailTheLoad) {
-    EXPECT_EQ(svgtest::thrownText([] { Loaded doc("<svg><linearGradient id='a' xlink:href='b'/></svg>"); }),
-              "xlink - unkown syntax : b");
-    EXPECT_EQ(svgtest::thrownText([] { Loaded doc("<svg><linearGradient id='a' xlink:href='#b'/></svg>"); }),
-              "Unknown xlink : #b");
+    const std::pair<const char*, const char*> cases[] = {
+        {"<svg><linearGradient id='a' xlink:href='b'/></svg>", "xlink - unkown syntax : b"},
+        {"<svg><linearGradient id='a' xlink:href='#b'/></svg>", "Unknown xlink : #b"},
+        {"<svg><linearGradient id='a' xlink:href='#a'/></svg>", "Gradients refer to each other in a cycle: #a"},
+        {"<svg><linearGradient id='a' xlink:href='#b'/><radialGradient id='b' xlink:href='#c'/>"
+         "<linearGradient id='c' xlink:href='#a'/></svg>",
+         "Gradients refer to each other in a cycle: #b"},
+    };
+    for (const auto& [text, error] : cases) EXPECT_EQ(svgtest::thrownText([&] { Loaded doc(text); }), error) << text;
 }
 
 }  // namespace

@@ -134,7 +134,29 @@ TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
         markers += "<marker id='m" + std::to_string(i) + "' overflow='visible'><path d='" + zigzag +
                    "' stroke='black' marker-mid='url(#m" + std::to_string((i + 1) % 8) + ")'/></marker>";
     markers += "<path d='" + zigzag + "' marker-mid='url(#m0)'/>";
+    // Masks whose content is masked by the next one, ten times over at each level.
+    std::string maskTree;
+    for (int i = 0; i < 12; ++i) {
+        maskTree += "<mask id='t" + std::to_string(i) + "'>";
+        for (int k = 0; k < 10; ++k)
+            maskTree += "<rect width='200' height='200' fill='white' mask='url(#t" + std::to_string(i + 1) + ")' filter='url(#b)'/>";
+        maskTree += "</mask>";
+    }
+    maskTree += "<filter id='b'><feGaussianBlur stdDeviation='3'/></filter><rect width='200' height='200' mask='url(#t0)'/>";
     const std::string cases[] = {
+        "<mask id='m'><rect width='200' height='200' fill='white' mask='url(#m)'/></mask><rect width='200' height='200' mask='url(#m)'/>",
+        "<mask id='m'><use href='#r'/></mask><rect id='r' width='200' height='200' fill='white' mask='url(#m)'/>",
+        "<mask id='a'><rect width='200' height='200' fill='white' mask='url(#b)'/></mask>"
+        "<mask id='b'><g mask='url(#a)'><rect width='200' height='200' fill='white' filter='url(#f)'/></g></mask>"
+        "<filter id='f'><feGaussianBlur stdDeviation='2'/></filter><use href='#a' mask='url(#a)'/><rect width='9' height='9' mask='url(#b)'/>",
+        maskTree,
+        "<filter id='f'><feGaussianBlur stdDeviation='1e6'/><feOffset dx='1e9' dy='-1e300'/><feMorphology operator='dilate' radius='1e9'/></filter>"
+        "<rect width='200' height='200' filter='url(#f)'/>",
+        "<filter id='f' filterUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><feFlood flood-color='red'/>"
+        "<feGaussianBlur stdDeviation='1e6 0'/></filter><rect width='10' height='10' filter='url(#f)'/>",
+        "<mask id='m' maskUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><rect x='-1e9' y='-1e9' width='2e9' height='2e9' fill='white'/></mask>"
+        "<rect width='1e9' height='1e9' mask='url(#m)' transform='scale(1e-3)'/>",
+
         "<linearGradient id='g'>" + stops + "</linearGradient><rect width='200' height='200' fill='url(#g)'/>",
         "<g id='a'><use href='#b'/></g><g id='b'><use href='#a'/></g><use id='c' href='#c'/>",
         "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'><rect width='5' height='5' fill='url(#q)'/></pattern>"

@@ -27,18 +27,16 @@ rt::Ref<kestrin::svg::ScriptSprite> spriteOf(ScriptDocument& d, const char* id) 
 
 constexpr const char* kHead = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">)svg";
 
-// The document shown in script mode looks as its plain render; the frame is cut to the
-// document's size.
+// The document shown in script mode looks as its plain render, where both show: the frame is
+// cut to the document's size, the document to the frame's.
 void expectLooksPlain(const std::string& name, const std::string& svg) {
     rt::Ref<nme::BitmapData> plain = kestrin::svg::test::renderOnWhite(svg);
-    const nme::Surface& expected = plain->surface();
-    ASSERT_LE(expected.width, 100);
-    ASSERT_LE(expected.height, 100);
     nme::Surface frame = clickedFrame("clip_" + name, svg, {});
     ASSERT_EQ(frame.width, 100);
-    nme::Surface shown(expected.width, expected.height);
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x) shown.at(x, y) = frame.at(x, y);
+    const int w = std::min(plain->surface().width, 100), h = std::min(plain->surface().height, frame.height);
+    nme::Surface shown(w, h), expected(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) shown.at(x, y) = frame.at(x, y), expected.at(x, y) = plain->surface().at(x, y);
     auto d = compareImages(shown, expected, Tolerance{});
     EXPECT_TRUE(d.within(Tolerance{})) << d.describe();
 }
@@ -62,6 +60,41 @@ TEST(ScriptModeClip, CorpusClipsAndOpacityLookAsThePlainRenderDoes) {
         expectLooksPlain("corpus_" + file.stem().string(), svg);
     }
 }
+
+// Every document of the corpus chapters, in script mode.
+void expectChaptersLookPlain(std::initializer_list<const char*> chapters) {
+    namespace fs = std::filesystem;
+    for (const char* chapter : chapters) {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(fs::path(KESTRIN_SOURCE_DIR) / "tests/svg/corpus" / chapter)) {
+            if (entry.path().extension() != ".svg") continue;
+            SCOPED_TRACE(entry.path().string());
+            std::ifstream in(entry.path());
+            const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            expectLooksPlain(std::string(chapter) + "_" + entry.path().stem().string(), svg);
+            ++count;
+        }
+        EXPECT_GT(count, 5u) << chapter;
+    }
+}
+
+// Markers are drawn with their path in its sprite.
+TEST(ScriptModeClip, CorpusMarkersLookAsThePlainRenderDoes) { expectChaptersLookPlain({"markers"}); }
+
+// A masked or filtered container's sprite shows its picture, its children's sprites unseen.
+TEST(ScriptModeClip, TheChildrenOfABlurredGroupTakeClicksAndAChangeRedrawsThePicture) {
+    const std::string svg = std::string(kHead) + R"svg(
+      <filter id="b"><feGaussianBlur stdDeviation="1"/></filter>
+      <g filter="url(#b)"><rect id="r" x="10" y="10" width="40" height="40" fill="#ff0000"
+        onclick="hits = (hits or '') .. 'rect;'; this:setAttribute('fill', '#0000ff')"/></g>
+    </svg>)svg";
+    std::string hits;
+    nme::Surface frame = clickedFrame("blurred_group_click", svg, {{30, 30}}, [&](ScriptDocument& d) { hits = d.global("hits"); });
+    EXPECT_EQ(hits, "rect;");
+    EXPECT_EQ(frame.at(30, 30) & 0xFFFFFF, 0x0000FFu);  // the picture drawn again, blue
+}
+
+TEST(ScriptModeClip, CorpusMasksAndFiltersLookAsThePlainRenderDoes) { expectChaptersLookPlain({"masks", "filters"}); }
 
 TEST(ScriptModeClip, AFadedClippedGroupIsCutOnceAndFadedOnce) {
     expectLooksPlain("faded_clipped_group", std::string(kHead) + R"svg(
@@ -164,3 +197,13 @@ TEST(ScriptModeClip, AHandlerThatChangesAClipRedrawsWhatItCuts) {
 }
 
 }  // namespace
+
+TEST(ScriptModeClip, MaskedAndFilteredShapesLookAsThePlainRenderDoes) {
+    expectLooksPlain("masked_filtered_shapes", std::string(kHead) + R"svg(
+      <linearGradient id="fade"><stop offset="0" stop-color="white"/><stop offset="1" stop-color="black"/></linearGradient>
+      <mask id="m" maskContentUnits="objectBoundingBox"><rect width="1" height="1" fill="url(#fade)"/></mask>
+      <filter id="b"><feGaussianBlur stdDeviation="3"/></filter>
+      <rect x="5" y="5" width="90" height="40" fill="#2050c0" mask="url(#m)"/>
+      <g transform="translate(10 50)"><circle cx="40" cy="25" r="20" fill="#c03020" filter="url(#b)"/></g>
+    </svg>)svg");
+}

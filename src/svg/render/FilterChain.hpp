@@ -1,0 +1,65 @@
+#pragma once
+// A filter element's primitives, read from the document, and their run over the pixels of the
+// element they filter. The primitives design tools write are understood: blurs, offsets, floods,
+// composites, merges, blends, colour matrices, component transfers, morphology and drop shadows; a chain with any other is
+// reported unsupported, and the element is then drawn unfiltered.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "kit/geom/GeomMath.hpp"
+#include "kit/raster/Surface.hpp"
+#include "runtime/text/Xml.hpp"
+
+namespace kestrin::svg {
+class AttributeReader;
+}
+
+namespace kestrin::svg::render {
+
+// One channel's function of feComponentTransfer (feFuncR, G, B or A), on values of 0..1.
+struct ChannelTransfer {
+    enum class Type { Identity, Table, Discrete, Linear, Gamma };
+    Type type = Type::Identity;
+    std::vector<double> table;
+    double slope = 1, intercept = 0, amplitude = 1, exponent = 1, offset = 0;
+    double apply(double v) const;
+};
+
+struct FilterStep {
+    enum class Kind { Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer, Morphology };
+    Kind kind = Kind::Blur;
+    // Inputs by result name, "SourceGraphic" or "SourceAlpha"; empty: the step before (the
+    // source for the first).
+    std::string in, in2, result;
+    std::vector<std::string> merged;   // feMerge: its nodes' inputs, bottom first
+    // blur: standard deviations; offset, drop shadow: dx, dy; morphology: radii
+    double x = 0, y = 0;
+    double deviationX = 0, deviationY = 0;  // drop shadow's blur
+    uint32_t color = 0;                // flood, drop shadow: straight RGB
+    double opacity = 1;
+    std::string mode;                  // composite operator, blend mode, morphology operator
+    std::array<double, 4> k{};         // arithmetic composite
+    std::array<double, 20> matrix{};   // colour matrix, offsets in 0..1
+    std::array<ChannelTransfer, 4> transfer;  // component transfer: R, G, B, A
+};
+
+struct FilterChain {
+    std::vector<FilterStep> steps;
+    bool linearRGB = true;             // color-interpolation-filters, linearRGB by default
+    // The first primitive not understood (its tag); empty when every one is.
+    std::string unsupported;
+    // How far the chain moves or spreads what it draws along x and y, in primitive units: the
+    // margin the source needs around the visible part.
+    nme::geom::Vec2 reach() const;
+};
+
+// The primitives among the filter node's children, colours and properties read by `reader`.
+FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader);
+
+// Runs the chain over `source` (premultiplied, the pixels of the filter region). `toPixels` maps
+// lengths in primitive units to pixels (its linear part alone counts). The result has the
+// source's size.
+nme::Surface runFilterChain(const FilterChain& chain, const nme::Surface& source, const nme::geom::Affine& toPixels);
+
+}  // namespace kestrin::svg::render

@@ -1,0 +1,173 @@
+// Reading a filter element's primitives from its children.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "svg/AttributeReader.hpp"
+#include "svg/TextNumbers.hpp"
+#include "svg/render/FilterChain.hpp"
+
+namespace kestrin::svg::render {
+
+namespace {
+
+std::string_view localName(std::string_view n) { return n.starts_with("svg:") ? n.substr(4) : n; }
+
+// Numbers parted by white space or commas; unreadable ones are left out.
+std::vector<double> numberList(const rt::String& text) {
+    std::vector<double> out;
+    const std::string t = text.str();
+    size_t at = 0;
+    while ((at = t.find_first_not_of(" \t\r\n,", at)) != std::string::npos) {
+        const size_t end = t.find_first_of(" \t\r\n,", at);
+        const double v = parseNumber(rt::String(t.substr(at, end - at)));
+        if (std::isfinite(v)) out.push_back(v);
+        at = end;
+    }
+    return out;
+}
+
+double number(const rt::Xml& node, const char* name, double fallback) {
+    if (!node.exists(name)) return fallback;
+    const double v = parseNumber(trimmed(node.get(name)));
+    return std::isfinite(v) ? v : fallback;
+}
+
+std::string text(const rt::Xml& node, const char* name) { return node.exists(name) ? trimmed(node.get(name)).str() : ""; }
+
+// The colour matrix a type and its values stand for, on straight RGBA with offsets in 0..1.
+std::array<double, 20> colorMatrix(const std::string& type, const std::vector<double>& values) {
+    std::array<double, 20> m{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    if (type == "saturate") {
+        const double s = values.empty() ? 1 : values[0];
+        m = {0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s, 0, 0,
+             0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s, 0, 0,
+             0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s, 0, 0,
+             0, 0, 0, 1, 0};
+    } else if (type == "hueRotate") {
+        const double turn = (values.empty() ? 0 : values[0]) * std::numbers::pi / 180;
+        const double c = std::cos(turn), s = std::sin(turn);
+        m = {0.213 + c * 0.787 - s * 0.213, 0.715 - c * 0.715 - s * 0.715, 0.072 - c * 0.072 + s * 0.928, 0, 0,
+             0.213 - c * 0.213 + s * 0.143, 0.715 + c * 0.285 + s * 0.140, 0.072 - c * 0.072 - s * 0.283, 0, 0,
+             0.213 - c * 0.213 - s * 0.787, 0.715 - c * 0.715 + s * 0.715, 0.072 + c * 0.928 + s * 0.072, 0, 0,
+             0, 0, 0, 1, 0};
+    } else if (type == "luminanceToAlpha") {
+        m = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.2125, 0.7154, 0.0721, 0, 0};
+    } else if (values.size() == 20) {  // "matrix"; a list of another length leaves the identity
+        std::copy(values.begin(), values.end(), m.begin());
+    }
+    return m;
+}
+
+}  // namespace
+
+nme::geom::Vec2 FilterChain::reach() const {
+    nme::geom::Vec2 reach;
+    for (const FilterStep& s : steps) {
+        if (s.kind == FilterStep::Kind::Blur) reach = {reach.x + 3 * s.x, reach.y + 3 * s.y};
+        if (s.kind == FilterStep::Kind::Offset || s.kind == FilterStep::Kind::Morphology)
+            reach = {reach.x + std::abs(s.x), reach.y + std::abs(s.y)};
+        if (s.kind == FilterStep::Kind::DropShadow)
+            reach = {reach.x + std::abs(s.x) + 3 * s.deviationX, reach.y + std::abs(s.y) + 3 * s.deviationY};
+    }
+    return reach;
+}
+
+FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader) {
+    static const std::vector<rt::String> kProperties = {"flood-color", "flood-opacity", "color-interpolation-filters"};
+    FilterChain chain;
+    auto own = reader.getStyles(filter, nullptr, kProperties, {});
+    const rt::String space = trimmed(styleText(own, "color-interpolation-filters"));
+    chain.linearRGB = space != "sRGB";
+    for (const auto& child : filter.children()) {
+        if (child->kind() != rt::Xml::Element) continue;
+        const rt::Xml& node = *child;
+        const std::string_view tag = localName(node.get_nodeName().view());
+        FilterStep step;
+        step.in = text(node, "in");
+        step.in2 = text(node, "in2");
+        step.result = text(node, "result");
+        auto styles = reader.getStyles(node, nullptr, kProperties, {});
+        auto flood = [&] {
+            const rt::String color = styleText(styles, "flood-color");
+            step.color = uint32_t(reader.getColor(color, 0).value_or(0)) & 0xFFFFFF;
+            step.opacity = std::clamp(reader.getFloatStyle("flood-opacity", styles, 1), 0.0, 1.0) *
+                           (color.empty() ? 1 : AttributeReader::colorAlpha(color));
+            if (!std::isfinite(step.opacity)) step.opacity = 1;
+        };
+        auto deviations = [&](double& x, double& y) {
+            const std::vector<double> d = numberList(node.exists("stdDeviation") ? node.get("stdDeviation") : rt::String());
+            x = d.empty() ? 0 : std::max(0.0, d[0]);
+            y = d.size() > 1 ? std::max(0.0, d[1]) : x;
+        };
+        if (tag == "feGaussianBlur") {
+            step.kind = FilterStep::Kind::Blur;
+            deviations(step.x, step.y);
+        } else if (tag == "feOffset") {
+            step.kind = FilterStep::Kind::Offset;
+            step.x = number(node, "dx", 0);
+            step.y = number(node, "dy", 0);
+        } else if (tag == "feFlood") {
+            step.kind = FilterStep::Kind::Flood;
+            flood();
+        } else if (tag == "feComposite") {
+            step.kind = FilterStep::Kind::Composite;
+            step.mode = node.exists("operator") ? text(node, "operator") : "over";
+            step.k = {number(node, "k1", 0), number(node, "k2", 0), number(node, "k3", 0), number(node, "k4", 0)};
+        } else if (tag == "feMerge") {
+            step.kind = FilterStep::Kind::Merge;
+            for (const auto& m : node.children())
+                if (m->kind() == rt::Xml::Element && localName(m->get_nodeName().view()) == "feMergeNode")
+                    step.merged.push_back(text(*m, "in"));
+        } else if (tag == "feBlend") {
+            step.kind = FilterStep::Kind::Blend;
+            step.mode = node.exists("mode") ? text(node, "mode") : "normal";
+        } else if (tag == "feColorMatrix") {
+            step.kind = FilterStep::Kind::ColorMatrix;
+            const std::string type = node.exists("type") ? text(node, "type") : "matrix";
+            step.matrix = colorMatrix(type, numberList(node.exists("values") ? node.get("values") : rt::String()));
+        } else if (tag == "feComponentTransfer") {
+            step.kind = FilterStep::Kind::ComponentTransfer;
+            for (const auto& f : node.children()) {
+                if (f->kind() != rt::Xml::Element) continue;
+                const std::string_view func = localName(f->get_nodeName().view());
+                static constexpr std::string_view kFuncs[] = {"feFuncR", "feFuncG", "feFuncB", "feFuncA"};
+                const auto at = std::find(std::begin(kFuncs), std::end(kFuncs), func);
+                if (at == std::end(kFuncs)) continue;
+                ChannelTransfer& t = step.transfer[size_t(at - std::begin(kFuncs))];
+                const std::string type = text(*f, "type");
+                t.table = numberList(f->exists("tableValues") ? f->get("tableValues") : rt::String());
+                t.type = type == "table" ? ChannelTransfer::Type::Table
+                         : type == "discrete" ? ChannelTransfer::Type::Discrete
+                         : type == "linear" ? ChannelTransfer::Type::Linear
+                         : type == "gamma" ? ChannelTransfer::Type::Gamma
+                                           : ChannelTransfer::Type::Identity;
+                t.slope = number(*f, "slope", 1);
+                t.intercept = number(*f, "intercept", 0);
+                t.amplitude = number(*f, "amplitude", 1);
+                t.exponent = number(*f, "exponent", 1);
+                t.offset = number(*f, "offset", 0);
+            }
+        } else if (tag == "feMorphology") {
+            step.kind = FilterStep::Kind::Morphology;
+            step.mode = node.exists("operator") ? text(node, "operator") : "erode";
+            const std::vector<double> r = numberList(node.exists("radius") ? node.get("radius") : rt::String());
+            step.x = r.empty() ? 0 : r[0];
+            step.y = r.size() > 1 ? r[1] : step.x;
+        } else if (tag == "feDropShadow") {
+            step.kind = FilterStep::Kind::DropShadow;
+            step.x = number(node, "dx", 2);
+            step.y = number(node, "dy", 2);
+            if (node.exists("stdDeviation")) deviations(step.deviationX, step.deviationY);
+            else step.deviationX = step.deviationY = 2;
+            flood();
+        } else {
+            if (chain.unsupported.empty()) chain.unsupported = std::string(tag);
+            continue;
+        }
+        chain.steps.push_back(std::move(step));
+    }
+    return chain;
+}
+
+}  // namespace kestrin::svg::render

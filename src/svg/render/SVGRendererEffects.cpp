@@ -1,0 +1,225 @@
+// Masks and filters: the element drawn into a bitmap of the part of the target they reach,
+// filtered, masked and laid on, on display targets. Recording targets get the element as it is.
+#include <algorithm>
+#include <cmath>
+
+#include "kit/display/Shape.hpp"
+#include "kit/raster/ImageCodec.hpp"
+#include "runtime/core/Trace.hpp"
+#include "svg/TextNumbers.hpp"
+#include "svg/document/SVGData.hpp"
+#include "svg/element/DisplayEventElement.hpp"
+#include "svg/element/FilterElement.hpp"
+#include "svg/element/Mask.hpp"
+#include "svg/gfx/GfxGraphics.hpp"
+#include "svg/gfx/GfxPath.hpp"
+#include "svg/render/FilterChain.hpp"
+#include "svg/render/GfxScriptSprite.hpp"
+#include "svg/render/RasterDraw.hpp"
+#include "svg/render/SVGRenderer.hpp"
+#include "svg/render/Visibility.hpp"
+
+namespace kestrin::svg {
+
+using nme::geom::Affine;
+using nme::geom::Box;
+
+namespace {
+
+// How much of what lies under the mask shows at each pixel: the mask's luminance (of its
+// premultiplied colour, so its opacity counts too) or its alpha alone.
+void multiplyByMask(nme::Surface& content, const nme::Surface& mask, bool alphaOnly) {
+    for (size_t i = 0; i < content.pixels.size(); ++i) {
+        const uint32_t m = mask.pixels[i];
+        const double cover = alphaOnly ? (m >> 24) / 255.0
+                                       : (0.2125 * ((m >> 16) & 0xFF) + 0.7154 * ((m >> 8) & 0xFF) + 0.0721 * (m & 0xFF)) / 255.0;
+        uint32_t& p = content.pixels[i];
+        if (cover >= 1 || !p) continue;
+        auto scaled = [&](int shift) { return uint32_t(std::lround(((p >> shift) & 0xFF) * cover)) << shift; };
+        p = scaled(24) | scaled(16) | scaled(8) | scaled(0);
+    }
+}
+
+}  // namespace
+
+void SVGRenderer::traceOnce(const std::string& message) {
+    if (mTraced.insert(message).second) RT_TRACE(rt::Dynamic(rt::String(message)));
+}
+
+rt::Ref<nme::BitmapData> SVGRenderer::drawOffscreen(int w, int h, const Affine& matrix,
+                                                   const std::function<void(gfx::Gfx&)>& draw) {
+    auto shape = rt::make<nme::Shape>();
+    gfx::GfxGraphics offscreen(shape->get_graphics());
+    rt::Ref<nme::Matrix> walk = mMatrix;
+    const std::optional<Box> visible = mVisible;
+    mMatrix = rt::make<nme::Matrix>(matrix);
+    if (mVisible) mVisible = Box{0, 0, double(w), double(h)};
+    draw(offscreen);
+    mMatrix = walk;
+    mVisible = visible;
+    auto bitmap = rt::make<nme::BitmapData>(w, h, true, 0);
+    render::drawGraphics(*bitmap, *shape->get_graphics(), Affine{});
+    return bitmap;
+}
+
+bool SVGRenderer::drawEffects(gfx::Gfx& target, DisplayElement& element, bool recurse) {
+    const rt::String maskValue = styleText(element.styles, "mask"), filterValue = styleText(element.styles, "filter");
+    if (render::noEffect(maskValue) && render::noEffect(filterValue)) return false;
+    auto* mask = dynamic_cast<element::Mask*>(elementNamed(maskValue));
+    auto* filter = dynamic_cast<element::FilterElement*>(elementNamed(filterValue));
+    std::optional<render::FilterChain> chain;
+    if (filter && filter->xml()) {
+        chain = render::readFilterChain(*filter->xml(), mSvg->getAttrReader());
+        if (!chain->unsupported.empty()) {
+            traceOnce("SVG filter primitive " + chain->unsupported + " is not drawn: its elements draw unfiltered");
+            filter = nullptr;
+        }
+    } else if (!render::noEffect(filterValue)) {
+        filter = nullptr;
+        traceOnce("SVG filter " + trimmed(filterValue).str() + " names no filter element: drawn unfiltered");
+    }
+    if (!mask && !filter) return false;
+    if (mLayersOff || !dynamic_cast<gfx::GfxGraphics*>(&target)) return false;
+    if (scriptWalk() && isContainer(element)) return drawSpriteEffects(target, element, recurse, mask, filter, chain);
+    return drawWithEffects(target, element, recurse, mask, filter, chain);
+}
+
+bool SVGRenderer::drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
+                                    element::FilterElement* filter, const std::optional<render::FilterChain>& chain) {
+    auto* own = dynamic_cast<GfxScriptSprite*>(&target);
+    if (!own) return false;
+    // The children's sprites as ever, for input and for changes, but unseen: the container's
+    // own graphics show the picture a plain walk of it makes, masked and filtered.
+    drawElement(target, element, recurse);
+    ScriptSprite& sprite = *own->getSprite();
+    for (int i = 0; i < sprite.get_numChildren(); ++i)
+        if (auto* child = dynamic_cast<ScriptSprite*>(sprite.getChildAt(i).get())) child->setLayerAlpha(0);
+    rt::Ref<nme::Matrix> walk = mMatrix;
+    const std::optional<Box> visible = mVisible;
+    const bool plain = mPlainWalk;
+    mPlainWalk = true;
+    mVisible.reset();
+    // The plain walk places the content itself; the sprite's own placement is undone.
+    mMatrix = rt::make<nme::Matrix>(walkMatrix().followedBy(sprite.contentToParent().inverse()));
+    drawWithEffects(target, element, recurse, mask, filter, chain);
+    mMatrix = walk;
+    mVisible = visible;
+    mPlainWalk = plain;
+    return true;
+}
+
+bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
+                                  element::FilterElement* filter, const std::optional<render::FilterChain>& chain) {
+    // Only a mask has content that may name it again.
+    if (mask && std::find(mMasksDrawing.begin(), mMasksDrawing.end(), mask) != mMasksDrawing.end()) {
+        traceOnce("SVG mask used inside its own content: that element is left out");
+        return true;
+    }
+    if (mask && mMasksDrawing.size() >= kMaxMaskNesting) {
+        traceOnce("SVG masks nested too deeply in masks: the innermost are left out");
+        return true;
+    }
+
+    const Affine user = userMatrix(element).followedBy(walkMatrix());
+    const bool needsBounds = (filter && (filter->region.boundingBoxUnits || filter->primitiveBoxUnits)) ||
+                             (mask && (mask->region.boundingBoxUnits || mask->contentBoxUnits));
+    const std::optional<Box> bounds = needsBounds ? userBounds(element) : std::nullopt;
+    // The part of the target the effects reach; a region in box units on an element of no
+    // box shows nothing.
+    std::optional<Box> area;
+    for (const element::EffectRegion* region : {filter ? &filter->region : nullptr, mask ? &mask->region : nullptr}) {
+        if (!region) continue;
+        std::optional<Box> box = region->in(bounds);
+        if (!box) return true;
+        const Box mapped = user.mapBox(*box);
+        area = area ? area->intersection(mapped) : mapped;
+    }
+    const Affine primitives = filter && filter->primitiveBoxUnits && bounds
+                                  ? Affine{bounds->width, 0, 0, bounds->height, 0, 0}.followedBy(user)
+                                  : user;
+    if (mVisible && !scriptWalk()) {
+        // Pixels beyond the visible part count only as far as the filter moves or spreads them.
+        double reachX = 0, reachY = 0;
+        if (chain) {
+            const nme::geom::Vec2 reach = chain->reach();
+            const nme::geom::Vec2 rx = primitives.mapDelta(reach.x, 0), ry = primitives.mapDelta(0, reach.y);
+            reachX = std::min(std::abs(rx.x) + std::abs(ry.x), 512.0);
+            reachY = std::min(std::abs(rx.y) + std::abs(ry.y), 512.0);
+        }
+        const Box near{mVisible->x - reachX, mVisible->y - reachY, mVisible->width + 2 * reachX, mVisible->height + 2 * reachY};
+        area = area->intersection(near);
+    }
+    if (area->isEmpty()) return true;
+    const double left = std::floor(area->x), top = std::floor(area->y);
+    const double w = std::ceil(area->right()) - left, h = std::ceil(area->bottom()) - top;
+    if (!nme::imageSizeAllowed(int64_t(w), int64_t(h))) {
+        traceOnce("SVG mask or filter region too large to draw: its element draws without it");
+        return false;
+    }
+    // The element's pixels, as many again for its mask and for each result of its filter.
+    const int64_t pixels = int64_t(w) * int64_t(h) * (1 + (mask ? 1 : 0) + (chain ? int64_t(chain->steps.size()) : 0));
+    if (pixels > mEffectPixelsLeft) {
+        traceOnce("SVG masks and filters draw too many pixels in one walk: the rest draw without them");
+        return false;
+    }
+    mEffectPixelsLeft -= pixels;
+    if (scriptWalk() && !iterateSpriteVisible(target, element, false)) return true;
+
+    if (mask) mMasksDrawing.push_back(mask);
+    const Affine toPixels{1, 0, 0, 1, -left, -top};
+    rt::Ref<nme::BitmapData> content;
+    {
+        // The element's own pixels; in script mode drawn as a plain walk would, into the bitmap.
+        const bool plain = mPlainWalk;
+        mPlainWalk = true;
+        content = drawOffscreen(int(w), int(h), walkMatrix().followedBy(toPixels),
+                                [&](gfx::Gfx& offscreen) { drawElement(offscreen, element, recurse); });
+        mPlainWalk = plain;
+    }
+    if (filter) content->surface() = render::runFilterChain(*chain, content->surface(), primitives);
+    if (mask) applyMask(*content, *mask, bounds, user, toPixels);
+    if (mask) mMasksDrawing.pop_back();
+    content->changed();
+    layBitmap(target, content, toPixels.inverse(), false);
+    if (auto* reacting = dynamic_cast<element::DisplayEventElement*>(&element); reacting && scriptWalk())
+        iterateEvents(target, *reacting);
+    return true;
+}
+
+void SVGRenderer::applyMask(nme::BitmapData& content, element::Mask& mask, const std::optional<Box>& bounds,
+                            const Affine& user, const Affine& toPixels) {
+    std::optional<Box> region = mask.region.in(bounds);
+    if (!region || (mask.contentBoxUnits && (!bounds || bounds->isEmpty()))) {
+        content.surface().fill(0);
+        return;
+    }
+    // The content's matrices hold what lies above the mask element; it takes the masked
+    // element's user space instead, or its box.
+    const DisplayElement* parent = mask.parentDisplay();
+    const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
+    const Affine units = mask.contentBoxUnits ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y} : Affine{};
+    const Affine toTarget = user.followedBy(toPixels);
+    const double opacity = mLayerOpacity;
+    const bool plain = mPlainWalk;
+    mLayerOpacity = 1;
+    mPlainWalk = true;
+    auto drawn = drawOffscreen(content.get_width(), content.get_height(), above.inverse().followedBy(units).followedBy(toTarget),
+                               [&](gfx::Gfx& offscreen) {
+                                   // Nothing shows outside the mask's region.
+                                   gfx::GfxPath box;
+                                   const nme::geom::Vec2 corners[4] = {
+                                       toTarget.map(region->x, region->y), toTarget.map(region->right(), region->y),
+                                       toTarget.map(region->right(), region->bottom()), toTarget.map(region->x, region->bottom())};
+                                   box.moveTo(corners[0].x, corners[0].y);
+                                   for (int i = 1; i < 4; ++i) box.lineTo(corners[i].x, corners[i].y);
+                                   box.closePath();
+                                   offscreen.beginLayer(1, {{std::move(box.path), nme::FillRule::NonZero}});
+                                   iterateChildren(offscreen, mask);
+                                   offscreen.endLayer();
+                               });
+    mLayerOpacity = opacity;
+    mPlainWalk = plain;
+    multiplyByMask(content.surface(), drawn->surface(), mask.alphaOnly);
+}
+
+}  // namespace kestrin::svg

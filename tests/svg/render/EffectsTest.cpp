@@ -1,0 +1,63 @@
+// Masks and filters past what the corpus shows: what is not understood draws the element as it
+// is (traced once), and targets that record get the element unmasked and unfiltered.
+#include <gtest/gtest.h>
+
+#include "RenderSupport.hpp"
+#include "runtime/core/Trace.hpp"
+
+namespace kestrin::svg::test {
+namespace {
+
+std::string document(const std::string& content) {
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='60'>" + content + "</svg>";
+}
+
+TEST(Effects, WhatIsNotUnderstoodDrawsTheElementAsItIsTracedOnce) {
+    struct Case {
+        const char* content;
+        const char* traced;  // a piece of the one message
+    };
+    const Case cases[] = {
+        {"<filter id='f'><feTurbulence baseFrequency='0.05'/><feGaussianBlur stdDeviation='3'/></filter>"
+         "<rect width='40' height='40' fill='#ff0000' filter='url(#f)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#f)'/>",
+         "feTurbulence"},
+        {"<rect width='40' height='40' fill='#ff0000' filter='url(#none)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#none)'/>",
+         "names no filter"},
+        {"<mask id='f'/><rect width='40' height='40' fill='#ff0000' filter='url(#f)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#f)'/>",
+         "names no filter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        std::vector<std::string> traced;
+        auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+        rt::Ref<nme::BitmapData> bitmap = renderOnWhite(document(c.content));
+        rt::setTrace(previous);
+        // Sharp edges at full colour: nothing of the filter applied.
+        for (int x : {1, 20, 39, 51, 89}) EXPECT_EQ(bitmap->getPixel32(x, 1) & 0xFFFFFF, 0xFF0000u) << x;
+        EXPECT_EQ(bitmap->getPixel32(45, 20) & 0xFFFFFF, 0xFFFFFFu);
+        ASSERT_EQ(traced.size(), 1u);
+        EXPECT_NE(traced[0].find(c.traced), std::string::npos) << traced[0];
+    }
+}
+
+TEST(Effects, RecordingTargetsGetTheElementUnmaskedAndUnfiltered) {
+    const std::string plain = "<rect width='40' height='40' fill='#ff0000'/><rect x='50' width='40' height='40' fill='#00ff00'/>";
+    const std::string effects = "<mask id='m'><rect width='10' height='10' fill='white'/></mask><filter id='f'><feOffset dx='30'/></filter>"
+                                "<rect width='40' height='40' fill='#ff0000' mask='url(#m)'/>"
+                                "<rect x='50' width='40' height='40' fill='#00ff00' filter='url(#f)'/>";
+    auto code = [](const std::string& content) {
+        std::string joined;
+        const rt::Ref<rt::Array> commands = SVGRenderer::toCode(rt::Xml::parse(rt::String(document(content))));
+        for (const rt::Dynamic& line : commands->items())
+            joined += rt::toString(line).str() + "\n";
+        return joined;
+    };
+    EXPECT_EQ(code(effects), code(plain));
+    rt::Ref<nme::Rectangle> extent = rt::make<SVGRenderer>(parseDocument(document(effects)))->getExtent();
+    ASSERT_TRUE(extent);
+    EXPECT_DOUBLE_EQ(extent->x, 0);
+    EXPECT_DOUBLE_EQ(extent->width, 90);
+}
+
+}  // namespace
+}  // namespace kestrin::svg::test
