@@ -86,18 +86,15 @@ T* handleOf(const rt::Dynamic& v) {
 }
 }  // namespace
 
-[[gnu::hot]] rt::Dynamic ConnectionHandle::request(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params) {
-    return runRequest(connection, sql, params);
+[[gnu::hot]] rt::Dynamic ConnectionHandle::request(const rt::Dynamic& connection, const rt::Dynamic& sql,
+                                                    const rt::Dynamic& params, bool& mayHaveRows) {
+    rt::Ref<ResultHandle> result = runRequest(connection, sql, params);
+    // Nobody else has the new result yet.
+    mayHaveRows = result->mayHaveRows();
+    return rt::Dynamic(std::move(result));
 }
 
 [[gnu::hot]] rt::Dynamic ConnectionHandle::nextRow(const rt::Dynamic& result) { return fetchRow(result); }
-
-[[gnu::hot]] bool ConnectionHandle::mayHaveRows(const rt::Dynamic& result) const {
-    // A re-entry for the layer, which asks under this lock unless its handle was replaced.
-    rt::SharedLock::Held held = lock_->hold();
-    const ResultHandle* r = handleOf<ResultHandle>(result);
-    return !r || r->connection_.get() != this || r->isReleased() || r->mayHaveRows();
-}
 
 // ---- result
 
