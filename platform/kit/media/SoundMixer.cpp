@@ -12,9 +12,16 @@ namespace nme {
 
 namespace {
 
+// A channel as the mixer lists it: by address, to take it out, and by a weak link, to reach it
+// while it lives (the last count of a channel may go at any time on any thread).
+struct Playing {
+    SoundChannel* channel;
+    rt::WeakRef<SoundChannel> link;
+};
+
 struct Mixer {
     std::mutex lock;  // leaf lock over the list
-    std::vector<SoundChannel*> playing;
+    std::vector<Playing> playing;
     rt::Ref<SoundTransform> master = rt::make<SoundTransform>();
 };
 
@@ -28,8 +35,8 @@ std::vector<rt::Ref<SoundChannel>> snapshot() {
     Mixer& m = mixer();
     std::lock_guard<std::mutex> g(m.lock);
     std::vector<rt::Ref<SoundChannel>> out;
-    for (SoundChannel* c : m.playing)
-        if (c->tryRetain()) out.push_back(rt::Ref<SoundChannel>::adopt(c));
+    for (const Playing& p : m.playing)
+        if (rt::Ref<SoundChannel> c = p.link.lock()) out.push_back(std::move(c));
     return out;
 }
 
@@ -53,13 +60,13 @@ void SoundMixer::stopAll() {
 void SoundMixer::addChannel(SoundChannel* channel) {
     Mixer& m = mixer();
     std::lock_guard<std::mutex> g(m.lock);
-    m.playing.push_back(channel);
+    m.playing.push_back(Playing{channel, rt::WeakRef<SoundChannel>(channel)});
 }
 
 void SoundMixer::removeChannel(SoundChannel* channel) {
     Mixer& m = mixer();
     std::lock_guard<std::mutex> g(m.lock);
-    m.playing.erase(std::remove(m.playing.begin(), m.playing.end(), channel), m.playing.end());
+    std::erase_if(m.playing, [channel](const Playing& p) { return p.channel == channel; });
 }
 
 rt::Ref<SoundTransform> SoundMixer::master() {

@@ -86,18 +86,15 @@ T* handleOf(const rt::Dynamic& v) {
 }
 }  // namespace
 
-[[gnu::hot]] rt::Dynamic ConnectionHandle::request(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params) {
-    return runRequest(connection, sql, params);
+[[gnu::hot]] rt::Dynamic ConnectionHandle::request(const rt::Dynamic& connection, const rt::Dynamic& sql,
+                                                    const rt::Dynamic& params, bool& mayHaveRows) {
+    rt::Ref<ResultHandle> result = runRequest(connection, sql, params);
+    // Nobody else has the new result yet.
+    mayHaveRows = result->mayHaveRows();
+    return rt::Dynamic(std::move(result));
 }
 
 [[gnu::hot]] rt::Dynamic ConnectionHandle::nextRow(const rt::Dynamic& result) { return fetchRow(result); }
-
-[[gnu::hot]] bool ConnectionHandle::mayHaveRows(const rt::Dynamic& result) const {
-    // A re-entry for the layer, which asks under this lock unless its handle was replaced.
-    rt::SharedLock::Held held = lock_->hold();
-    const ResultHandle* r = handleOf<ResultHandle>(result);
-    return !r || r->connection_.get() != this || r->isReleased() || r->mayHaveRows();
-}
 
 // ---- result
 
@@ -201,15 +198,18 @@ ResultHandle::~ResultHandle() {
     // One block for the row; its names are the statement's. A later column of a repeated name
     // wins, as with any record write.
     sqlite3_stmt* stmt = prepared_->stmt;
-    if (prepared_->shape->size() == size_t(fieldCount_)) {
-        // Each column looked up once; the row's short texts go into its block.
+    const int count = fieldCount_;
+    if (prepared_->shape->size() == size_t(count)) {
+        // Each column looked up once; the row's short texts go into its block. The columns are
+        // reached through a pointer of their own, which the row's writes cannot change.
         std::vector<Column>& columns = prepared_->columns;
-        columns.resize(size_t(fieldCount_));
+        if (columns.size() != size_t(count)) columns.resize(size_t(count));
+        Column* const column = columns.data();
         size_t textRoom = 0;
-        for (int i = 0; i < fieldCount_; ++i) textRoom += columns[size_t(i)].read(stmt, i);
+        for (int i = 0; i < count; ++i) textRoom += column[i].read(stmt, i);
         return rt::Dynamic(rt::Anon::withShapeAndTexts(
             prepared_->shape, textRoom,
-            [&columns](size_t i, rt::Anon::Texts& texts) { return columnValue(columns[i], texts); }, prepared_->spare));
+            [column](size_t i, rt::Anon::Texts& texts) { return columnValue(column[i], texts); }, prepared_->spare));
     }
     rt::Ref<rt::Anon> row = rt::Anon::withShape(prepared_->shape.shape());
     for (int i = 0; i < fieldCount_; ++i) row->valueAt(prepared_->fieldOf[size_t(i)]) = columnValue(stmt, i);

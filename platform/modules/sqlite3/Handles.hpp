@@ -56,9 +56,9 @@ public:
     // the same lock for its own lists, so a row step locks once.
     rt::SharedLock::Held lock() { return lock_->hold(); }
     const rt::Ref<rt::SharedLock>& sharedLock() const override { return lock_; }
-    rt::Dynamic request(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params) override;
+    rt::Dynamic request(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params,
+                        bool& mayHaveRows) override;
     rt::Dynamic nextRow(const rt::Dynamic& result) override;
-    bool mayHaveRows(const rt::Dynamic& result) const override;
     // Ends every result and BLOB still open on it, then the database itself.
     void close();
 
@@ -162,7 +162,7 @@ Locked<ResultHandle> liveResult(const rt::Dynamic& v);
 Locked<BlobHandle> openBlob(const rt::Dynamic& v);
 
 // The request and the row fetch, for their primitives and for the layer's direct calls alike.
-rt::Dynamic runRequest(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params);
+rt::Ref<ResultHandle> runRequest(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params);
 inline rt::Dynamic fetchRow(const rt::Dynamic& result) { return liveResult(result)->next(); }
 
 [[noreturn]] void fail(sqlite3* db);

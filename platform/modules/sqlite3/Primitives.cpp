@@ -79,7 +79,7 @@ BlobRange blobRange(const Dynamic& argList) {
 
 }  // namespace
 
-[[gnu::hot]] Dynamic sqlitemod::runRequest(const Dynamic& connectionHandle, const Dynamic& sqlText, const Dynamic& params) {
+[[gnu::hot]] rt::Ref<ResultHandle> sqlitemod::runRequest(const Dynamic& connectionHandle, const Dynamic& sqlText, const Dynamic& params) {
     Locked<ConnectionHandle> locked = openConnection(connectionHandle);
     ConnectionHandle& connection = locked.handle;
     // A text equal to an idle statement's was checked for NULs when that one was compiled.
@@ -89,7 +89,7 @@ BlobRange blobRange(const Dynamic& argList) {
     // Held by the value handed back alone, so a failing start frees it.
     rt::Ref<ResultHandle> result = rt::adoptNew(new (connection) ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared)));
     result->start(params);
-    return Dynamic(std::move(result));
+    return result;
 }
 
 RT_PRIMITIVE(sqlite_connect, 1) {
@@ -112,7 +112,7 @@ RT_PRIMITIVE(sqlite_close, 1) {
     return Dynamic();
 }
 
-RT_PRIMITIVE(sqlite_request, 3) { return runRequest(args[0], args[1], args[2]); }
+RT_PRIMITIVE(sqlite_request, 3) { return Dynamic(runRequest(args[0], args[1], args[2])); }
 
 RT_PRIMITIVE(sqlite_last_insert_id, 1) {
     return whole(sqlite3_last_insert_rowid(openConnection(args[0])->db()));

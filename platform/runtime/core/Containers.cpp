@@ -112,14 +112,6 @@ bool Anon::clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts)
     return true;
 }
 
-String Anon::Texts::text(const char* bytes, size_t length) {
-    const size_t room = TextHome::footprint(length);
-    if (size_t(end_ - next_) < room) return String(bytes, length);
-    String s = home_->place(next_, bytes, length);
-    next_ += room;
-    return s;
-}
-
 void Anon::operator delete(Anon* p, std::destroying_delete_t) {
     TextHome* home = p->home_;
     if (!home) {

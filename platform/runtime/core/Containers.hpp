@@ -123,7 +123,14 @@ public:
     // the sum of TextHome::footprint of the texts it will place.
     class Texts {
     public:
-        String text(const char* bytes, size_t length);
+        // Inline, as it runs for every short text of every row.
+        String text(const char* bytes, size_t length) {
+            const size_t room = TextHome::footprint(length);
+            if (size_t(end_ - next_) < room) return String(bytes, length);
+            String s = home_->place(next_, bytes, length);
+            next_ += room;
+            return s;
+        }
     private:
         friend class Anon;
         TextHome* home_ = nullptr;

@@ -40,8 +40,15 @@ public:
     Object& operator=(const Object&) noexcept { return *this; }
 
     void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    // The last count of an object without a weak link goes without an atomic subtraction: nobody
+    // else holds a count, and without a weak link nobody can take one (see tryRetain).
     void release() const noexcept {
-        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
+        if (soleHolder()) {
+            refs_.store(0, std::memory_order_relaxed);
+            destroy();
+        } else if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            destroy();
+        }
     }
     int refCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
     // Several counts at once, for a holder that hands them out one at a time (rt::ShapeHolds).
@@ -81,7 +88,6 @@ public:
     virtual bool hasOpenFields() const { return false; }
 
     detail::WeakBlock* weakBlock() const;
-    bool tryRetain() const noexcept;
 
 protected:
     // One more count, for its sole holder (see soleHolder) or its maker before anyone else can see
@@ -96,6 +102,11 @@ protected:
 private:
     template <class T>
     friend Ref<T> adoptNew(T* p) noexcept;
+    template <class T>
+    friend class WeakRef;
+    // One more count unless the last one is gone. Only a weak link may ask: the last release of an
+    // object without one is a plain store, which an attempt from a bare pointer would race with.
+    bool tryRetain() const noexcept;
     void destroy() const noexcept;
     mutable std::atomic<int> refs_{0};
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};

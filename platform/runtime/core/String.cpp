@@ -51,19 +51,6 @@ void String::freeBuffer(Buf* b) noexcept {
     reinterpret_cast<TextHome*>(reinterpret_cast<char*>(b) - b->home)->release();
 }
 
-String TextHome::place(void* at, const char* bytes, size_t length) {
-    holders_.store(holders_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    auto* b = static_cast<String::Buf*>(at);
-    new (&b->refs) std::atomic<int>(1);
-    b->home = uint32_t(static_cast<char*>(at) - reinterpret_cast<char*>(this));
-    b->length = length;
-    if (length) std::memcpy(b->bytes, bytes, length);
-    b->bytes[length] = 0;
-    String s;
-    s.buf_ = b;
-    return s;
-}
-
 void TextHome::release(int holders) noexcept {
     // Strings are placed only while the block is made, so when the count is what goes now,
     // nobody else can hold it any more: the block goes without an atomic subtraction.

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,8 +77,12 @@ private:
     };
     static Buf* allocate(size_t length);
     void retain() const noexcept { if (buf_) buf_->refs.fetch_add(1, std::memory_order_relaxed); }
+    // The last holder frees the buffer without an atomic subtraction: with the count at one,
+    // nobody else holds it or can take it.
     void release() noexcept {
-        if (buf_ && buf_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) freeBuffer(buf_);
+        if (buf_ && (buf_->refs.load(std::memory_order_acquire) == 1 ||
+                     buf_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1))
+            freeBuffer(buf_);
         buf_ = nullptr;
     }
     static void freeBuffer(Buf* b) noexcept;
@@ -92,8 +98,20 @@ class TextHome {
 public:
     // Counts its owner, and each string placed while the block is not shared yet.
     TextHome() : holders_(1) {}
-    // A string of `length` bytes at `at`, inside this block after this head.
-    String place(void* at, const char* bytes, size_t length);
+    // A string of `length` bytes at `at`, inside this block after this head. Inline: a row places
+    // its short texts one after another.
+    String place(void* at, const char* bytes, size_t length) {
+        holders_.store(holders_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        auto* b = static_cast<String::Buf*>(at);
+        new (&b->refs) std::atomic<int>(1);
+        b->home = uint32_t(static_cast<char*>(at) - reinterpret_cast<char*>(this));
+        b->length = length;
+        if (length) std::memcpy(b->bytes, bytes, length);
+        b->bytes[length] = 0;
+        String s;
+        s.buf_ = b;
+        return s;
+    }
     static size_t footprint(size_t length) { return (offsetof(String::Buf, bytes) + length + 1 + 7) & ~size_t(7); }
     // The owner or placed strings let go; the last one frees the block, which begins at `this`.
     void release(int holders = 1) noexcept;

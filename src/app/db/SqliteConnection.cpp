@@ -10,6 +10,7 @@
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/NativeRows.hpp"
+#include "runtime/core/ScriptConversion.hpp"
 #include "runtime/io/Bytes.hpp"
 
 namespace kestrin::db {
@@ -61,9 +62,10 @@ void reuse(rt::Dynamic& slot, const rt::String& s) {
             const rt::Dynamic args[] = {requestArgs_[0], requestArgs_[1], borrowed.value};
             return sqliteNative().request->call(rt::Args(args, 3));
         };
+        bool mayHaveRows = true;
         rt::Dynamic handle =
-            native_ ? native_->request(requestArgs_[0], requestArgs_[1], borrowed.value) : viaPrimitive();
-        return SqliteResultSet::open(*this, std::move(handle));
+            native_ ? native_->request(requestArgs_[0], requestArgs_[1], borrowed.value, mayHaveRows) : viaPrimitive();
+        return SqliteResultSet::open(*this, std::move(handle), mayHaveRows);
     } catch (const rt::Thrown& e) {
         if (!e.value().isString()) throw;
         rt::throwError(rt::String("Error while executing ") + sql + " (" + e.value().rawString() + ")");
@@ -103,12 +105,14 @@ void SqliteConnection::closeListed(rt::Ref<rt::Array> list) {
 
 void SqliteConnection::close() {
     ConnectionLock::Held held = lock_->hold();
+    if (closed_.isObject() && closed_.asObject() == c.asObject()) return;
     // What the last request kept for the next one is let go with the connection.
     for (rt::Dynamic& arg : requestArgs_) arg = rt::Dynamic();
     native_ = nullptr;
     closeListed<SqliteResultSet>(requests);
     closeListed<SqliteBlob>(blobs);
     (*sqliteNative().close)(c);
+    closed_ = c;
 }
 
 rt::String SqliteConnection::escape(const rt::String& s) {
@@ -176,8 +180,14 @@ RT_REGISTER(SqliteConnection, "SqliteConnection", [](rt::ClassBuilder<SqliteConn
         .property("requests", listOf<&SqliteConnection::requests>, setListOf<&SqliteConnection::requests>)
         .method<&SqliteConnection::close>("close")
         .method("request(sql: String, params: Array = nil): SqliteResultSet", 2, [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(self.request(rt::fromDynamic<rt::String>(rt::arg(a, 0)),
-                                            rt::fromDynamic<rt::Ref<rt::Array>>(rt::arg(a, 1))));
+            const rt::Dynamic& given = rt::arg(a, 1);
+            rt::Ref<rt::Array> params = rt::fromDynamic<rt::Ref<rt::Array>>(given);
+            // Anything else would bind no value at all, so each placeholder would read NULL.
+            if (!params && !given.isNull())
+                rt::throwConversionError(
+                    rt::ConversionSite{SqliteConnection::staticClass()->findMember("request"), nullptr, 1, a.size()},
+                    "an array or nil", given);
+            return rt::Dynamic(self.request(rt::fromDynamic<rt::String>(rt::arg(a, 0)), params));
         })
         .method<&SqliteConnection::escape>("escape(s)")
         .method<&SqliteConnection::quote>("quote(s)")

@@ -26,7 +26,8 @@ public:
     rt::Ref<rt::Array> requests;   // result sets not closed, oldest first
 
     rt::Ref<ResultSet> request(const rt::String& sql, const rt::Ref<rt::Array>& params = nullptr) override;
-    // Result sets first, then BLOBs, then the native connection. Subclasses call it first.
+    // Result sets first, then BLOBs, then the native connection. Subclasses call it first. A
+    // second close of the handle it ended does nothing; a request on it still fails.
     void close() override;
     rt::String escape(const rt::String& s) override;
     rt::String quote(const rt::String& s) override;
@@ -60,6 +61,7 @@ private:
     rt::Dynamic requestArgs_[2];  // connection handle and SQL text of the last request
     rt::NativeRows* native_ = nullptr;  // the handle in requestArgs_[0], when it takes direct calls
     bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep
+    rt::Dynamic closed_;    // the handle the last close ended
     SharedConnectionLock lock_;
 };
 

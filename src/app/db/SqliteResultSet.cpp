@@ -21,11 +21,10 @@ namespace kestrin::db {
     return maker.resultSlab_.take();
 }
 
-[[gnu::hot]] rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle) {
+[[gnu::hot]] rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle, bool mayHaveRows) {
     // A fetch that could only give null (a statement without rows, or done) is not made.
-    const bool fetch = !connection.native_ || connection.native_->mayHaveRows(handle);
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
-    auto* set = new (connection) SqliteResultSet(connection, std::move(handle), fetch);
+    auto* set = new (connection) SqliteResultSet(connection, std::move(handle), mayHaveRows);
     // Nobody else can reach it before the connection's lock is given back, so its counts (the
     // caller's and the list's) are set without atomic adds.
     set->retainUnshared();

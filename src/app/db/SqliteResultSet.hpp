@@ -15,9 +15,10 @@ class SqliteConnection;
 class SqliteResultSet : public ResultSet {
     RT_CLASS(SqliteResultSet)
 public:
-    // A result set on the module's handle, with its first row fetched, listed with the
-    // connection; the count handed back is the caller's. Called under the connection's lock.
-    static rt::Ref<ResultSet> open(SqliteConnection& connection, rt::Dynamic r);
+    // A result set on the module's handle, with its first row fetched unless the module said it
+    // has none, listed with the connection; the count handed back is the caller's. Called under
+    // the connection's lock.
+    static rt::Ref<ResultSet> open(SqliteConnection& connection, rt::Dynamic r, bool mayHaveRows);
 
     rt::Dynamic r;                  // the module's result handle
     RowQueue cache;  // rows fetched and not yet handed out, oldest first

@@ -135,11 +135,52 @@ TEST_F(SqliteLayer, ClosingTheConnectionEndsResultSetsAndBlobsFirst) {
     EXPECT_TRUE(blob->b.isNull());
     EXPECT_EQ(thrownText([&] { blob->size(); }), "BLOB field not open");
     EXPECT_NE(thrownText([&] { first->getResult(0); }), "<nothing thrown>");
-    // The ended handles are refused, never freed twice.
+    // The ended handles are refused, never freed twice; closing again is harmless, as with a
+    // socket or a file, and using the connection still fails.
     EXPECT_NE(thrownText([&] { second->close(); }), "<nothing thrown>");
-    EXPECT_NE(thrownText([&] { db->close(); }), "<nothing thrown>");
+    EXPECT_EQ(thrownText([&] { db->close(); }), "<nothing thrown>");
+    EXPECT_EQ(thrownText([&] { db->close(); }), "<nothing thrown>");
     EXPECT_EQ(thrownText([&] { db->request(String("SELECT 1")); }),
               "Error while executing SELECT 1 (Sqlite connection is closed)");
+    EXPECT_NE(thrownText([&] { db->lastInsertId(); }), "<nothing thrown>");
+}
+
+TEST_F(SqliteLayer, ClosingAgainAfterAFailedCloseStillTries) {
+    // A close that the module refuses ended nothing, so the next one goes to the module again.
+    Dynamic handle = db->c;
+    db->c = Dynamic(rt::makeArray());
+    EXPECT_EQ(thrownText([&] { db->close(); }), "Invalid sqlite connection handle");
+    EXPECT_EQ(thrownText([&] { db->close(); }), "Invalid sqlite connection handle");
+    db->c = handle;
+    EXPECT_EQ(thrownText([&] { db->close(); }), "<nothing thrown>");
+}
+
+TEST_F(SqliteLayer, ScriptParametersMustBeAnArrayOrNil) {
+    exec("CREATE TABLE t (a)");
+    const Dynamic conn(db);
+    auto request = [&](const Dynamic& params) {
+        const Dynamic args[] = {Dynamic(String("INSERT INTO t VALUES (?)")), params};
+        return thrownText([&] { rt::callMethod(conn, String("request"), rt::Args(args, 2)); });
+    };
+    // An array binds its values, an empty record (an empty script table) none, nil none.
+    EXPECT_EQ(request(Dynamic(rt::makeArray(7))), "<nothing thrown>");
+    EXPECT_EQ(request(Dynamic(rt::make<rt::Anon>())), "<nothing thrown>");
+    EXPECT_EQ(request(Dynamic()), "<nothing thrown>");
+    const struct {
+        Dynamic params;
+        const char* given;
+    } refused[] = {
+        {Dynamic(String("x")), "a string (\"x\")"},
+        {Dynamic(5), "a number (5)"},
+        {Dynamic(rt::makeAnon({{String("a"), Dynamic(1)}})), "a table"},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(request(c.params),
+                  std::string("TypeError: SqliteConnection.request: argument 2 must be an array or nil, got ") + c.given);
+    auto rows = db->request(String("SELECT count(*) AS n, count(a) AS set_ FROM t"));
+    const Dynamic counts = rows->next();
+    EXPECT_EQ(rt::getField(counts, String("n")).asInt(), 3);
+    EXPECT_EQ(rt::getField(counts, String("set_")).asInt(), 1);
 }
 
 TEST_F(SqliteLayer, AResultSetNoLongerListedEndsWithItsConnection) {

@@ -34,6 +34,34 @@ TEST(LuaSQLightTest, ConnectionsAreListedUntilClosed) {
     EXPECT_TRUE(failed);
 }
 
+TEST(LuaSQLightTest, ParametersComeAsASequenceOrNilAndAConnectionClosesOnce) {
+    apitest::TempProject folder;
+    apitest::SessionUnderTest under;
+    under.run(R"(
+        C = Lib.SQLight.Connection.new('db.sqlite')
+        C:request('CREATE TABLE t (a, b)')
+        C:request('INSERT INTO t VALUES (?, ?)', {7, 'seven'})
+        C:request('INSERT INTO t VALUES (?, ?)', {})
+        C:request('INSERT INTO t VALUES (?, ?)')
+        for _, params in ipairs({'x', {a = 1}}) do
+            Lib.Sys.trace(select(2, pcall(function() C:request('INSERT INTO t VALUES (?, ?)', params) end)))
+        end
+        local row = C:request('SELECT count(*) AS n, sum(a) AS s, max(b) AS b FROM t'):next()
+        Lib.Sys.trace(row.n .. ' ' .. row.s .. ' ' .. row.b)
+        C:close()
+        C:close()
+        Lib.Sys.trace(select(2, pcall(function() C:request('SELECT 1') end)))
+    )");
+    const std::string refused = "TypeError: SqliteConnection.request: argument 2 must be an array or nil, got ";
+    EXPECT_EQ(under.logged(), (std::vector<std::string>{
+                                  refused + "a string (\"x\")@0",
+                                  refused + "a table@0",
+                                  "3 7 seven@0",
+                                  "Error while executing SELECT 1 (Sqlite connection is closed)@0",
+                              }));
+    EXPECT_TRUE(under.session->snapshot(Resource::openedConnections).empty());
+}
+
 TEST(LuaSQLightTest, TheSessionsEndClosesWhatIsStillOpen) {
     apitest::TempProject folder;
     apitest::SessionUnderTest under;
