@@ -168,6 +168,7 @@ public:
     WeakRef(T* p) : block_(p ? p->weakBlock() : nullptr) { if (block_) block_->retain(); }
     WeakRef(const Ref<T>& r) : WeakRef(r.get()) {}
     WeakRef(const WeakRef& o) : block_(o.block_) { if (block_) block_->retain(); }
+    WeakRef(WeakRef&& o) noexcept : block_(o.block_) { o.block_ = nullptr; }
     WeakRef& operator=(WeakRef o) { std::swap(block_, o.block_); return *this; }
     ~WeakRef() { if (block_) block_->release(); }
 

@@ -113,9 +113,8 @@ void SVGData::loadDocumentImage(DOMElement& node, element::Image& img) {
         // Heard before the parse, which reports a document without images as complete at once;
         // the next image of this one waits until the parse is over.
         auto state = std::make_shared<int>(0);  // 0 parsing, 1 complete while parsing, 2 parsed
-        rt::WeakRef<SVGData> weak(this);
-        rt::WeakRef<element::Image> weakImage(&img);
-        document->addEventListener(rt::String("complete"), rt::Dynamic(rt::makeFunction(1, [state, weak, weakImage](rt::Args) {
+        document->addEventListener(rt::String("complete"), rt::Dynamic(rt::makeFunction(1, [state, weak = rt::WeakRef<SVGData>(this),
+                                                                                        weakImage = rt::WeakRef<element::Image>(&img)](rt::Args) {
             if (*state == 0) *state = 1;
             else if (auto self = weak.lock(); self && *state == 2) self->documentImageDone(weakImage.lock().get(), true);
             return rt::Dynamic();
