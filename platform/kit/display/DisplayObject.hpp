@@ -2,6 +2,7 @@
 // The base of everything on the display list: position and transform, colour transform,
 // visibility, masks and scroll rectangles, filters, bounds and hit tests, coordinate
 // conversion, and event dispatch along the parent chain (capture, target, bubble).
+#include <array>
 #include <optional>
 
 #include "kit/display/DisplayContent.hpp"
@@ -121,15 +122,33 @@ public:
     virtual void broadcast(const rt::String& type);
     // Called by containers when the object joins or leaves a stage.
     virtual void setStageLink(Stage* stage);
-    void setParentLink(DisplayObjectContainer* parent) { parent_ = parent; }
+    // Every change of a parent link goes through here (see DisplayObjectDispatch.cpp).
+    void setParentLink(DisplayObjectContainer* parent);
     int instanceId() const { return id_; }
     virtual bool isInteractive() const { return false; }
     virtual bool isContainer() const { return false; }
 
 protected:
     void applyMatrix();
+    void listeningBegan(const rt::String& type, bool capture) override;
 
 private:
+    // What a dispatch needs of the parent chain, remembered per object: the nearest ancestor
+    // that ever listened to a type in a phase, or the topmost one, so an event passes over the
+    // ancestors that cannot hear it. An entry holds while its epoch is the current one.
+    enum class Reach : uint8_t { Bubble, Capture, Top };
+    struct ChainLink {
+        rt::String type;
+        Reach reach = Reach::Top;
+        uint64_t epoch = 0;
+        DisplayObject* link = nullptr;
+    };
+    DisplayObject* nearestAncestor(Reach reach, const rt::String& type);
+    bool reaches(Reach reach, const rt::String& type) const;
+    ChainLink* chainLink(Reach reach, const rt::String& type);
+    void rememberLink(Reach reach, const rt::String& type, uint64_t epoch, DisplayObject* link);
+    bool hasChildren() const;
+
     DisplayObjectContainer* parent_ = nullptr;
     Stage* stage_ = nullptr;
     double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
@@ -145,6 +164,8 @@ private:
     std::optional<geom::Box> scrollRect_, scale9Grid_;
     rt::Ref<LoaderInfo> loaderInfo_;
     int id_;
+    std::array<ChainLink, 3> links_;
+    uint8_t nextLink_ = 0;
 };
 
 }  // namespace nme

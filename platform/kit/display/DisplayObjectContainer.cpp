@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/display/DisplayTreeWalk.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/KitError.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -12,11 +13,25 @@ namespace {
 
 // "addedToStage" and "removedFromStage" go to the object and every descendant, parents first.
 void sendStageEvent(DisplayObject& o, const rt::String& type) {
-    o.dispatchEvent(rt::make<Event>(type));
-    if (auto* c = dynamic_cast<DisplayObjectContainer*>(&o)) {
-        auto kids = c->children();
-        for (auto& k : kids) sendStageEvent(*k, type);
+    walkParentsFirst(o, [&](DisplayObject& each) { each.dispatchEvent(rt::make<Event>(type)); });
+}
+
+// The children of containers being destroyed, released one after another by the outermost
+// destructor, so a deep chain going away does not nest a destructor call per level.
+thread_local std::vector<rt::Ref<DisplayObject>>* orphans = nullptr;
+
+void releaseChildren(std::vector<rt::Ref<DisplayObject>>&& children) {
+    if (orphans) {
+        for (auto& c : children) orphans->push_back(std::move(c));
+        return;
     }
+    std::vector<rt::Ref<DisplayObject>> pending = std::move(children);
+    orphans = &pending;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        rt::Ref<DisplayObject> last = std::move(pending[i]);
+        last = nullptr;  // may append to `pending`
+    }
+    orphans = nullptr;
 }
 
 }  // namespace
@@ -26,6 +41,24 @@ DisplayObjectContainer::~DisplayObjectContainer() {
     for (auto& c : children_) {
         c->setParentLink(nullptr);
         if (c->stageOf()) c->setStageLink(nullptr);
+    }
+    releaseChildren(std::move(children_));
+}
+
+bool DisplayObjectContainer::isOrIsBelow(const DisplayObject& object) const {
+    if (&object == this) return true;
+    if (!object.isContainer()) return false;
+    // Up from here and down from the object by turns: the shorter of the two walks decides.
+    std::vector<std::pair<const DisplayObjectContainer*, size_t>> down{{static_cast<const DisplayObjectContainer*>(&object), 0}};
+    for (const DisplayObject* up = this;;) {
+        up = up->parentLink();
+        if (!up) return false;
+        if (up == &object) return true;
+        while (!down.empty() && down.back().second == down.back().first->children_.size()) down.pop_back();
+        if (down.empty()) return false;
+        const DisplayObject* o = down.back().first->children_[down.back().second++].get();
+        if (o == this) return true;
+        if (o->isContainer()) down.emplace_back(static_cast<const DisplayObjectContainer*>(o), 0);
     }
 }
 
@@ -42,9 +75,8 @@ rt::Ref<DisplayObject> DisplayObjectContainer::addChild(const rt::Ref<DisplayObj
 
 rt::Ref<DisplayObject> DisplayObjectContainer::addChildAt(const rt::Ref<DisplayObject>& child, int index) {
     if (!child) throwKitError("Error #2007: Parameter child must be non-null.", 2007, "nme.errors.TypeError");
-    for (DisplayObject* p = this; p; p = p->parentLink())
-        if (p == child.get())
-            throwKitError("Error #2024: An object cannot be added as a child of itself or one of its children "
+    if (isOrIsBelow(*child))
+        throwKitError("Error #2024: An object cannot be added as a child of itself or one of its children "
                           "(or children of children, etc.).", 2024, "nme.errors.ArgumentError");
     if (child->parentLink() == this) {
         checkIndex(index, children_.size() - 1);
@@ -185,15 +217,11 @@ DisplayObject* DisplayObjectContainer::findTarget(double x, double y) {
 }
 
 void DisplayObjectContainer::broadcast(const rt::String& type) {
-    DisplayObject::broadcast(type);
-    if (children_.empty()) return;
-    auto kids = children_;
-    for (auto& k : kids) k->broadcast(type);
+    walkParentsFirst(*this, [&](DisplayObject& o) { o.DisplayObject::broadcast(type); });
 }
 
 void DisplayObjectContainer::setStageLink(Stage* stage) {
-    DisplayObject::setStageLink(stage);
-    for (auto& c : children_) c->setStageLink(stage);
+    walkParentsFirst(*this, [&](DisplayObject& o) { o.DisplayObject::setStageLink(stage); });
 }
 
 RT_REGISTER(DisplayObjectContainer, "nme.display.DisplayObjectContainer", [](rt::ClassBuilder<DisplayObjectContainer>& b) {

@@ -39,6 +39,8 @@ public:
 
 private:
     void checkIndex(int index, size_t size) const;
+    // Whether this container is the object or lies below it (adding it here would make a loop).
+    bool isOrIsBelow(const DisplayObject& object) const;
     void detach(DisplayObject& child);
     std::vector<rt::Ref<DisplayObject>> children_;
 };
