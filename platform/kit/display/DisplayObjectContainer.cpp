@@ -1,8 +1,10 @@
 #include "kit/display/DisplayObjectContainer.hpp"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "kit/display/DisplayTreeWalk.hpp"
+#include "kit/display/Sprite.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/KitError.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -179,41 +181,117 @@ bool DisplayObjectContainer::contains(const rt::Ref<DisplayObject>& child) const
     return false;
 }
 
+// The walks below keep their own stacks, so a chain of any depth fits the C++ stack. They go
+// into the children of the kit's plain containers themselves and ask any other object its own
+// answer (a class of elsewhere may add to the container's).
+namespace {
+
+bool boundsAreTheContainers(const DisplayObject& o) {
+    const std::type_info& t = typeid(o);
+    return t == typeid(DisplayObjectContainer) || t == typeid(Sprite) || t == typeid(MovieClip) || t == typeid(Stage);
+}
+
+void uniteChild(geom::Box& b, const DisplayObject& child, geom::Box cb) {
+    if (cb.isEmpty()) return;
+    if (auto& s = child.scrollBox()) cb = cb.intersection(*s);
+    b = b.united(child.contentToParent().mapBox(cb));
+}
+
+}  // namespace
+
 geom::Box DisplayObjectContainer::localBounds() {
-    geom::Box b = contentBounds();
-    for (auto& c : children_) {
-        if (c->isMask()) continue;
-        geom::Box cb = c->localBounds();
-        if (cb.isEmpty()) continue;
-        if (auto& s = c->scrollBox()) cb = cb.intersection(*s);
-        b = b.united(c->contentToParent().mapBox(cb));
+    struct Level {
+        DisplayObjectContainer* container;
+        size_t next;
+        geom::Box bounds;
+    };
+    std::vector<Level> levels{{this, 0, contentBounds()}};
+    for (;;) {
+        Level& level = levels.back();
+        if (level.next < level.container->children_.size()) {
+            DisplayObject& child = *level.container->children_[level.next++];
+            if (child.isMask()) continue;
+            if (boundsAreTheContainers(child)) {
+                auto& inner = static_cast<DisplayObjectContainer&>(child);
+                levels.push_back({&inner, 0, inner.contentBounds()});
+            } else {
+                uniteChild(level.bounds, child, child.localBounds());
+            }
+            continue;
+        }
+        const Level done = level;
+        levels.pop_back();
+        if (levels.empty()) return done.bounds;
+        uniteChild(levels.back().bounds, *done.container, done.bounds);
     }
-    return b;
 }
 
 bool DisplayObjectContainer::hitsShape(double x, double y) {
-    if (contentHitTest(x, y)) return true;
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-        DisplayObject& c = **it;
-        if (!c.get_visible() || c.isMask() || !c.passesClip(x, y)) continue;
-        geom::Vec2 l = c.contentToParent().inverse().map(x, y);
-        if (c.hitsShape(l.x, l.y)) return true;
+    // Children are tried last first, each with all its descendants before the next.
+    struct Point {
+        DisplayObject* object;
+        double x, y;
+    };
+    std::vector<Point> pending{{this, x, y}};
+    while (!pending.empty()) {
+        const Point p = pending.back();
+        pending.pop_back();
+        if (p.object != this && !p.object->isContainer()) {
+            if (p.object->hitsShape(p.x, p.y)) return true;
+            continue;
+        }
+        if (p.object->contentHitTest(p.x, p.y)) return true;
+        if (!p.object->isContainer()) continue;
+        for (auto& c : static_cast<DisplayObjectContainer*>(p.object)->children_) {
+            if (!c->get_visible() || c->isMask() || !c->passesClip(p.x, p.y)) continue;
+            geom::Vec2 l = c->contentToParent().inverse().map(p.x, p.y);
+            pending.push_back({c.get(), l.x, l.y});
+        }
     }
     return false;
 }
 
 DisplayObject* DisplayObjectContainer::findTarget(double x, double y) {
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-        rt::Ref<DisplayObject> c = *it;
-        if (!c->get_visible() || c->isMask() || !c->passesClip(x, y)) continue;
-        geom::Vec2 l = c->contentToParent().inverse().map(x, y);
-        DisplayObject* hit = c->findTarget(l.x, l.y);
-        if (!hit) continue;
-        if (mouseChildren && hit->isInteractive()) return hit;
-        // A plain object's hit, or any hit below a container that keeps its children, is ours.
-        if (mouseEnabled) return this;
+    // One level per container being searched; `untried` counts its children not yet tried,
+    // from the last (the topmost) down.
+    struct Level {
+        DisplayObjectContainer* container;
+        double x, y;
+        size_t untried;
+    };
+    std::vector<Level> levels{{this, x, y, children_.size()}};
+    DisplayObject* hit = nullptr;
+    bool answered = false;  // `hit` is the answer of the level's latest child
+    for (;;) {
+        Level& level = levels.back();
+        DisplayObjectContainer& self = *level.container;
+        DisplayObject* result = nullptr;
+        bool done = false;
+        if (answered && hit) {
+            if (self.mouseChildren && hit->isInteractive()) result = hit, done = true;
+            // A plain object's hit, or any hit below a container that keeps its children, is ours.
+            else if (self.mouseEnabled) result = &self, done = true;
+        }
+        answered = false;
+        if (!done && level.untried > 0) {
+            DisplayObject& c = *self.children_[--level.untried];
+            if (!c.get_visible() || c.isMask() || !c.passesClip(level.x, level.y)) continue;
+            geom::Vec2 l = c.contentToParent().inverse().map(level.x, level.y);
+            if (c.isContainer() && static_cast<DisplayObjectContainer&>(c).picksAmongChildren()) {
+                auto& inner = static_cast<DisplayObjectContainer&>(c);
+                levels.push_back({&inner, l.x, l.y, inner.children_.size()});
+            } else {
+                hit = c.findTarget(l.x, l.y);
+                answered = true;
+            }
+            continue;
+        }
+        if (!done) result = self.mouseEnabled && self.contentHitTest(level.x, level.y) ? &self : nullptr;
+        levels.pop_back();
+        if (levels.empty()) return result;
+        hit = result;
+        answered = true;
     }
-    return mouseEnabled && contentHitTest(x, y) ? this : nullptr;
 }
 
 void DisplayObjectContainer::broadcast(const rt::String& type) {

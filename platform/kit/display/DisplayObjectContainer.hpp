@@ -33,6 +33,8 @@ public:
     geom::Box localBounds() override;
     bool hitsShape(double x, double y) override;
     DisplayObject* findTarget(double x, double y) override;
+    // Whether findTarget searches the children as a container does (a hit area may stand in).
+    virtual bool picksAmongChildren() const { return true; }
     void broadcast(const rt::String& type) override;
     void setStageLink(Stage* stage) override;
     bool isContainer() const override { return true; }

@@ -1,7 +1,6 @@
 #pragma once
-// Walks a display subtree parents first without recursing, so a chain of any depth fits the C++
-// stack. Each container's children are read after its own visit, as they stand then (a visit
-// may add or remove some), and that list is the one walked.
+// Walks of a display subtree, parents first and children in order, without recursing, so a
+// chain of any depth fits the C++ stack.
 #include <utility>
 #include <vector>
 
@@ -9,6 +8,8 @@
 
 namespace nme {
 
+// For walks that run handlers: each container's children are read after its own visit, as they
+// stand then (a visit may add or remove some), and that list is the one walked.
 template <class Visit>
 void walkParentsFirst(DisplayObject& root, Visit&& visit) {
     struct Level {
@@ -31,6 +32,31 @@ void walkParentsFirst(DisplayObject& root, Visit&& visit) {
         }
         rt::Ref<DisplayObject> child = std::move(top.children[top.next++]);
         enter(*child);  // may grow `levels`: `top` is not used after this
+    }
+}
+
+enum class TreeStep { Descend, Skip, Stop };
+
+// For walks that change no child list: the visit says whether to go into an object's children,
+// to pass over them, or to end the walk.
+template <class Visit>
+void forEachInTree(DisplayObject& root, Visit&& visit) {
+    using Children = std::vector<rt::Ref<DisplayObject>>;
+    std::vector<std::pair<const Children*, size_t>> levels;
+    auto enter = [&](DisplayObject& o) {
+        TreeStep step = visit(o);
+        if (step == TreeStep::Descend && o.isContainer())
+            levels.emplace_back(&static_cast<DisplayObjectContainer&>(o).children(), 0);
+        return step != TreeStep::Stop;
+    };
+    if (!enter(root)) return;
+    while (!levels.empty()) {
+        auto& [children, next] = levels.back();
+        if (next == children->size()) {
+            levels.pop_back();
+            continue;
+        }
+        if (!enter(*(*children)[next++])) return;
     }
 }
 
