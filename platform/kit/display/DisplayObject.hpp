@@ -133,19 +133,22 @@ protected:
     void listeningBegan(const rt::String& type, bool capture) override;
 
 private:
-    // What a dispatch needs of the parent chain, remembered per object: the nearest ancestor
-    // that ever listened to a type in a phase, or the topmost one, so an event passes over the
-    // ancestors that cannot hear it. An entry holds while its epoch is the current one.
-    enum class Reach : uint8_t { Bubble, Capture, Top };
-    struct ChainLink {
+    // What a dispatch needs of the parent chain, remembered per object: for a few types the
+    // nearest ancestors that ever listened to the type in each phase, and the topmost ancestor,
+    // so an event passes over the ancestors that cannot hear it. An answer holds while its
+    // epoch is the current one.
+    enum class Reach : uint8_t { Capture = 1, Bubble = 2, Top = 4 };
+    struct TypeLinks {
         rt::String type;
-        Reach reach = Reach::Top;
         uint64_t epoch = 0;
-        DisplayObject* link = nullptr;
+        uint64_t lastUse = 0;
+        DisplayObject* capture = nullptr;
+        DisplayObject* bubble = nullptr;
+        uint8_t known = 0;  // the Reach bits answered
     };
     DisplayObject* nearestAncestor(Reach reach, const rt::String& type);
     bool reaches(Reach reach, const rt::String& type) const;
-    ChainLink* chainLink(Reach reach, const rt::String& type);
+    bool knownLink(Reach reach, const rt::String& type, uint64_t epoch, DisplayObject*& link);
     void rememberLink(Reach reach, const rt::String& type, uint64_t epoch, DisplayObject* link);
     bool hasChildren() const;
 
@@ -164,8 +167,11 @@ private:
     std::optional<geom::Box> scrollRect_, scale9Grid_;
     rt::Ref<LoaderInfo> loaderInfo_;
     int id_;
-    std::array<ChainLink, 3> links_;
-    uint8_t nextLink_ = 0;
+    friend class ChildList;
+    mutable size_t childSlot_ = 0;  // where the parent's ChildList last saw this object
+    std::array<TypeLinks, 3> links_;
+    uint64_t topEpoch_ = 0;
+    DisplayObject* top_ = nullptr;
 };
 
 }  // namespace nme

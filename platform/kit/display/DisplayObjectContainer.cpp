@@ -44,7 +44,7 @@ DisplayObjectContainer::~DisplayObjectContainer() {
         c->setParentLink(nullptr);
         if (c->stageOf()) c->setStageLink(nullptr);
     }
-    releaseChildren(std::move(children_));
+    releaseChildren(children_.takeAll());
 }
 
 bool DisplayObjectContainer::isOrIsBelow(const DisplayObject& object) const {
@@ -87,7 +87,7 @@ rt::Ref<DisplayObject> DisplayObjectContainer::addChildAt(const rt::Ref<DisplayO
     }
     checkIndex(index, children_.size());
     if (DisplayObjectContainer* old = child->parentLink()) old->removeChild(child);
-    children_.insert(children_.begin() + index, child);
+    children_.insert(size_t(index), child);
     child->setParentLink(this);
     child->dispatchEvent(rt::make<Event>(rt::String("added"), true));
     if (Stage* s = stageOf(); s && child->parentLink() == this) {
@@ -104,10 +104,8 @@ void DisplayObjectContainer::detach(DisplayObject& child) {
         child.setStageLink(nullptr);
     }
     // A handler may have moved the child meanwhile; take it out only if it is still here.
-    auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == &child; });
-    if (it == children_.end()) return;
-    rt::Ref<DisplayObject> keep = *it;
-    children_.erase(it);
+    if (child.parentLink() != this) return;
+    rt::Ref<DisplayObject> keep = children_.erase(children_.indexOf(child));
     child.setParentLink(nullptr);
 }
 
@@ -116,14 +114,15 @@ rt::Ref<DisplayObject> DisplayObjectContainer::removeChild(const rt::Ref<Display
         throwKitError("Error #2025: The supplied DisplayObject must be a child of the caller.", 2025,
                       "nme.errors.ArgumentError");
     rt::Ref<DisplayObject> keep = child;
-    detach(*child);
-    return child;
+    detach(*keep);
+    return keep;
 }
 
 rt::Ref<DisplayObject> DisplayObjectContainer::removeChildAt(int index) {
     if (index < 0 || size_t(index) >= children_.size())
         throwKitError("Error #2006: The supplied index is out of bounds.", 2006, "nme.errors.RangeError");
-    return removeChild(children_[size_t(index)]);
+    rt::Ref<DisplayObject> child = children_[size_t(index)];  // not a reference into the list it leaves
+    return removeChild(child);
 }
 
 void DisplayObjectContainer::removeChildren(int beginIndex, int endIndex) {
@@ -149,8 +148,7 @@ rt::Ref<DisplayObject> DisplayObjectContainer::getChildByName(const rt::String& 
 }
 
 int DisplayObjectContainer::getChildIndex(const rt::Ref<DisplayObject>& child) const {
-    for (size_t i = 0; i < children_.size(); ++i)
-        if (children_[i] == child) return int(i);
+    if (child && child->parentLink() == this) return int(children_.indexOf(*child));
     throwKitError("Error #2025: The supplied DisplayObject must be a child of the caller.", 2025,
                   "nme.errors.ArgumentError");
 }
@@ -159,9 +157,7 @@ void DisplayObjectContainer::setChildIndex(const rt::Ref<DisplayObject>& child, 
     int from = getChildIndex(child);
     if (index < 0 || size_t(index) >= children_.size())
         throwKitError("Error #2006: The supplied index is out of bounds.", 2006, "nme.errors.RangeError");
-    rt::Ref<DisplayObject> keep = child;
-    children_.erase(children_.begin() + from);
-    children_.insert(children_.begin() + index, keep);
+    children_.move(size_t(from), size_t(index));
 }
 
 void DisplayObjectContainer::swapChildren(const rt::Ref<DisplayObject>& a, const rt::Ref<DisplayObject>& b) {
@@ -172,7 +168,7 @@ void DisplayObjectContainer::swapChildrenAt(int a, int b) {
     int n = int(children_.size());
     if (a < 0 || b < 0 || a >= n || b >= n)
         throwKitError("Error #2006: The supplied index is out of bounds.", 2006, "nme.errors.RangeError");
-    std::swap(children_[size_t(a)], children_[size_t(b)]);
+    children_.swap(size_t(a), size_t(b));
 }
 
 bool DisplayObjectContainer::contains(const rt::Ref<DisplayObject>& child) const {

@@ -1,6 +1,7 @@
 #pragma once
 // A display object with an ordered list of children: the later child draws on top and is hit
 // first. Adding and removing send "added", "removed", "addedToStage" and "removedFromStage".
+#include "kit/display/ChildList.hpp"
 #include "kit/display/InteractiveObject.hpp"
 
 namespace nme {
@@ -29,7 +30,7 @@ public:
     int get_numChildren() const { return int(children_.size()); }
 
     // ---- kit internals ----
-    const std::vector<rt::Ref<DisplayObject>>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     geom::Box localBounds() override;
     bool hitsShape(double x, double y) override;
     DisplayObject* findTarget(double x, double y) override;
@@ -44,7 +45,7 @@ private:
     // Whether this container is the object or lies below it (adding it here would make a loop).
     bool isOrIsBelow(const DisplayObject& object) const;
     void detach(DisplayObject& child);
-    std::vector<rt::Ref<DisplayObject>> children_;
+    ChildList children_;
 };
 
 }  // namespace nme

@@ -1,6 +1,6 @@
 // Event flow along the parent chain: capture from the top down, the target, then bubbling up.
 // Only ancestors that ever listened to the type in a phase can do anything in it, so a dispatch
-// walks those alone, found through links each object remembers (DisplayObject::ChainLink); a
+// walks those alone, found through links each object remembers (DisplayObject::TypeLinks); a
 // kit event sent to every object of a deep tree then costs what its listeners do, not the
 // depth. The walk is the one the whole chain gives: the chain is fixed when the dispatch
 // starts, listener lists are read as each ancestor's turn comes, and once a handler changes a
@@ -70,9 +70,12 @@ void DisplayObject::setParentLink(DisplayObjectContainer* parent) {
     const bool above = hasChildren();  // then this object is in the chains of others
     for (ActiveDispatch* d : activeDispatches)
         if (!d->whole && (above || d->target == this)) d->takeWhole();
-    if (above) structureEpoch.fetch_add(1, std::memory_order_relaxed);
-    else
+    if (above) {
+        structureEpoch.fetch_add(1, std::memory_order_relaxed);
+    } else {
         for (auto& l : links_) l.epoch = 0;
+        topEpoch_ = 0;
+    }
     parent_ = parent;
 }
 
@@ -88,16 +91,48 @@ bool DisplayObject::reaches(Reach reach, const rt::String& type) const {
     return everListened(type, reach == Reach::Capture);
 }
 
-DisplayObject::ChainLink* DisplayObject::chainLink(Reach reach, const rt::String& type) {
+namespace {
+thread_local uint64_t linkUses = 0;
+}  // namespace
+
+bool DisplayObject::knownLink(Reach reach, const rt::String& type, uint64_t epoch, DisplayObject*& link) {
+    if (reach == Reach::Top) {
+        if (topEpoch_ != epoch) return false;
+        link = top_;
+        return true;
+    }
     for (auto& l : links_)
-        if (l.reach == reach && l.epoch != 0 && (reach == Reach::Top || l.type == type)) return &l;
-    return nullptr;
+        if (l.epoch == epoch && (l.known & uint8_t(reach)) && l.type == type) {
+            l.lastUse = ++linkUses;
+            link = reach == Reach::Capture ? l.capture : l.bubble;
+            return true;
+        }
+    return false;
 }
 
 void DisplayObject::rememberLink(Reach reach, const rt::String& type, uint64_t epoch, DisplayObject* link) {
-    ChainLink* l = chainLink(reach, type);
-    if (!l) l = &links_[nextLink_++ % links_.size()];
-    *l = {type, reach, epoch, link};
+    if (reach == Reach::Top) {
+        top_ = link;
+        topEpoch_ = epoch;
+        return;
+    }
+    // The type's entry, else the one used longest ago.
+    TypeLinks* entry = &links_[0];
+    for (auto& l : links_) {
+        if (l.epoch != 0 && l.type == type) {
+            entry = &l;
+            break;
+        }
+        if (l.lastUse < entry->lastUse) entry = &l;
+    }
+    if (entry->epoch != epoch || !(entry->type == type)) {
+        if (!(entry->type == type)) entry->type = type;
+        entry->epoch = epoch;
+        entry->known = 0;
+    }
+    entry->known |= uint8_t(reach);
+    (reach == Reach::Capture ? entry->capture : entry->bubble) = link;
+    entry->lastUse = ++linkUses;
 }
 
 DisplayObject* DisplayObject::nearestAncestor(Reach reach, const rt::String& type) {
@@ -109,10 +144,7 @@ DisplayObject* DisplayObject::nearestAncestor(Reach reach, const rt::String& typ
     passed.clear();
     DisplayObject* found = nullptr;
     for (DisplayObject* o = this;;) {
-        if (ChainLink* l = o->chainLink(reach, type); l && l->epoch == epoch) {
-            found = l->link;
-            break;
-        }
+        if (o->knownLink(reach, type, epoch, found)) break;
         passed.push_back(o);
         DisplayObject* p = o->parent_;
         if (!p) break;

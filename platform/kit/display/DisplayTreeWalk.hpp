@@ -41,8 +41,7 @@ enum class TreeStep { Descend, Skip, Stop };
 // to pass over them, or to end the walk.
 template <class Visit>
 void forEachInTree(DisplayObject& root, Visit&& visit) {
-    using Children = std::vector<rt::Ref<DisplayObject>>;
-    std::vector<std::pair<const Children*, size_t>> levels;
+    std::vector<std::pair<const ChildList*, size_t>> levels;
     auto enter = [&](DisplayObject& o) {
         TreeStep step = visit(o);
         if (step == TreeStep::Descend && o.isContainer())
