@@ -205,26 +205,6 @@ bool DisplayObject::hitTestObject(const DisplayObject* other) {
     return a->intersects(*b);
 }
 
-void DisplayObject::dispatchEventHere(const rt::Ref<Event>& event, int phase) {
-    event->eventPhase = phase;
-    event->currentTarget = rt::Ref<rt::Object>(this);
-    dispatchToListeners(event);
-}
-
-bool DisplayObject::dispatchEvent(const rt::Ref<Event>& event) {
-    if (!event) return false;
-    event->target = rt::Ref<rt::Object>(this);
-    std::vector<rt::Ref<DisplayObject>> chain;  // parent first, the stage last
-    for (DisplayObject* p = parent_; p; p = p->parent_) chain.emplace_back(p);
-    for (auto it = chain.rbegin(); it != chain.rend() && !event->nmeGetIsCancelled(); ++it)
-        (*it)->dispatchEventHere(event, Event::CAPTURING_PHASE);
-    if (!event->nmeGetIsCancelled()) dispatchEventHere(event, Event::AT_TARGET);
-    if (event->bubbles)
-        for (auto it = chain.begin(); it != chain.end() && !event->nmeGetIsCancelled(); ++it)
-            (*it)->dispatchEventHere(event, Event::BUBBLING_PHASE);
-    return !event->isDefaultPrevented();
-}
-
 void DisplayObject::broadcast(const rt::String& type) {
     if (!willTrigger(type)) return;
     auto e = rt::make<Event>(type);

@@ -2,6 +2,7 @@
 // The base of everything on the display list: position and transform, colour transform,
 // visibility, masks and scroll rectangles, filters, bounds and hit tests, coordinate
 // conversion, and event dispatch along the parent chain (capture, target, bubble).
+#include <array>
 #include <optional>
 
 #include "kit/display/DisplayContent.hpp"
@@ -121,15 +122,36 @@ public:
     virtual void broadcast(const rt::String& type);
     // Called by containers when the object joins or leaves a stage.
     virtual void setStageLink(Stage* stage);
-    void setParentLink(DisplayObjectContainer* parent) { parent_ = parent; }
+    // Every change of a parent link goes through here (see DisplayObjectDispatch.cpp).
+    void setParentLink(DisplayObjectContainer* parent);
     int instanceId() const { return id_; }
     virtual bool isInteractive() const { return false; }
     virtual bool isContainer() const { return false; }
 
 protected:
     void applyMatrix();
+    void listeningBegan(const rt::String& type, bool capture) override;
 
 private:
+    // What a dispatch needs of the parent chain, remembered per object: for a few types the
+    // nearest ancestors that ever listened to the type in each phase, and the topmost ancestor,
+    // so an event passes over the ancestors that cannot hear it. An answer holds while its
+    // epoch is the current one.
+    enum class Reach : uint8_t { Capture = 1, Bubble = 2, Top = 4 };
+    struct TypeLinks {
+        rt::String type;
+        uint64_t epoch = 0;
+        uint64_t lastUse = 0;
+        DisplayObject* capture = nullptr;
+        DisplayObject* bubble = nullptr;
+        uint8_t known = 0;  // the Reach bits answered
+    };
+    DisplayObject* nearestAncestor(Reach reach, const rt::String& type);
+    bool reaches(Reach reach, const rt::String& type) const;
+    bool knownLink(Reach reach, const rt::String& type, uint64_t epoch, DisplayObject*& link);
+    void rememberLink(Reach reach, const rt::String& type, uint64_t epoch, DisplayObject* link);
+    bool hasChildren() const;
+
     DisplayObjectContainer* parent_ = nullptr;
     Stage* stage_ = nullptr;
     double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
@@ -145,6 +167,11 @@ private:
     std::optional<geom::Box> scrollRect_, scale9Grid_;
     rt::Ref<LoaderInfo> loaderInfo_;
     int id_;
+    friend class ChildList;
+    mutable size_t childSlot_ = 0;  // where the parent's ChildList last saw this object
+    std::array<TypeLinks, 3> links_;
+    uint64_t topEpoch_ = 0;
+    DisplayObject* top_ = nullptr;
 };
 
 }  // namespace nme

@@ -1,7 +1,10 @@
 #include "kit/display/DisplayObjectContainer.hpp"
 
 #include <algorithm>
+#include <typeinfo>
 
+#include "kit/display/DisplayTreeWalk.hpp"
+#include "kit/display/Sprite.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/KitError.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -12,11 +15,25 @@ namespace {
 
 // "addedToStage" and "removedFromStage" go to the object and every descendant, parents first.
 void sendStageEvent(DisplayObject& o, const rt::String& type) {
-    o.dispatchEvent(rt::make<Event>(type));
-    if (auto* c = dynamic_cast<DisplayObjectContainer*>(&o)) {
-        auto kids = c->children();
-        for (auto& k : kids) sendStageEvent(*k, type);
+    walkParentsFirst(o, [&](DisplayObject& each) { each.dispatchEvent(rt::make<Event>(type)); });
+}
+
+// The children of containers being destroyed, released one after another by the outermost
+// destructor, so a deep chain going away does not nest a destructor call per level.
+thread_local std::vector<rt::Ref<DisplayObject>>* orphans = nullptr;
+
+void releaseChildren(std::vector<rt::Ref<DisplayObject>>&& children) {
+    if (orphans) {
+        for (auto& c : children) orphans->push_back(std::move(c));
+        return;
     }
+    std::vector<rt::Ref<DisplayObject>> pending = std::move(children);
+    orphans = &pending;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        rt::Ref<DisplayObject> last = std::move(pending[i]);
+        last = nullptr;  // may append to `pending`
+    }
+    orphans = nullptr;
 }
 
 }  // namespace
@@ -26,6 +43,24 @@ DisplayObjectContainer::~DisplayObjectContainer() {
     for (auto& c : children_) {
         c->setParentLink(nullptr);
         if (c->stageOf()) c->setStageLink(nullptr);
+    }
+    releaseChildren(children_.takeAll());
+}
+
+bool DisplayObjectContainer::isOrIsBelow(const DisplayObject& object) const {
+    if (&object == this) return true;
+    if (!object.isContainer()) return false;
+    // Up from here and down from the object by turns: the shorter of the two walks decides.
+    std::vector<std::pair<const DisplayObjectContainer*, size_t>> down{{static_cast<const DisplayObjectContainer*>(&object), 0}};
+    for (const DisplayObject* up = this;;) {
+        up = up->parentLink();
+        if (!up) return false;
+        if (up == &object) return true;
+        while (!down.empty() && down.back().second == down.back().first->children_.size()) down.pop_back();
+        if (down.empty()) return false;
+        const DisplayObject* o = down.back().first->children_[down.back().second++].get();
+        if (o == this) return true;
+        if (o->isContainer()) down.emplace_back(static_cast<const DisplayObjectContainer*>(o), 0);
     }
 }
 
@@ -42,9 +77,8 @@ rt::Ref<DisplayObject> DisplayObjectContainer::addChild(const rt::Ref<DisplayObj
 
 rt::Ref<DisplayObject> DisplayObjectContainer::addChildAt(const rt::Ref<DisplayObject>& child, int index) {
     if (!child) throwKitError("Error #2007: Parameter child must be non-null.", 2007, "nme.errors.TypeError");
-    for (DisplayObject* p = this; p; p = p->parentLink())
-        if (p == child.get())
-            throwKitError("Error #2024: An object cannot be added as a child of itself or one of its children "
+    if (isOrIsBelow(*child))
+        throwKitError("Error #2024: An object cannot be added as a child of itself or one of its children "
                           "(or children of children, etc.).", 2024, "nme.errors.ArgumentError");
     if (child->parentLink() == this) {
         checkIndex(index, children_.size() - 1);
@@ -53,7 +87,7 @@ rt::Ref<DisplayObject> DisplayObjectContainer::addChildAt(const rt::Ref<DisplayO
     }
     checkIndex(index, children_.size());
     if (DisplayObjectContainer* old = child->parentLink()) old->removeChild(child);
-    children_.insert(children_.begin() + index, child);
+    children_.insert(size_t(index), child);
     child->setParentLink(this);
     child->dispatchEvent(rt::make<Event>(rt::String("added"), true));
     if (Stage* s = stageOf(); s && child->parentLink() == this) {
@@ -70,10 +104,8 @@ void DisplayObjectContainer::detach(DisplayObject& child) {
         child.setStageLink(nullptr);
     }
     // A handler may have moved the child meanwhile; take it out only if it is still here.
-    auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == &child; });
-    if (it == children_.end()) return;
-    rt::Ref<DisplayObject> keep = *it;
-    children_.erase(it);
+    if (child.parentLink() != this) return;
+    rt::Ref<DisplayObject> keep = children_.erase(children_.indexOf(child));
     child.setParentLink(nullptr);
 }
 
@@ -82,14 +114,15 @@ rt::Ref<DisplayObject> DisplayObjectContainer::removeChild(const rt::Ref<Display
         throwKitError("Error #2025: The supplied DisplayObject must be a child of the caller.", 2025,
                       "nme.errors.ArgumentError");
     rt::Ref<DisplayObject> keep = child;
-    detach(*child);
-    return child;
+    detach(*keep);
+    return keep;
 }
 
 rt::Ref<DisplayObject> DisplayObjectContainer::removeChildAt(int index) {
     if (index < 0 || size_t(index) >= children_.size())
         throwKitError("Error #2006: The supplied index is out of bounds.", 2006, "nme.errors.RangeError");
-    return removeChild(children_[size_t(index)]);
+    rt::Ref<DisplayObject> child = children_[size_t(index)];  // not a reference into the list it leaves
+    return removeChild(child);
 }
 
 void DisplayObjectContainer::removeChildren(int beginIndex, int endIndex) {
@@ -115,8 +148,7 @@ rt::Ref<DisplayObject> DisplayObjectContainer::getChildByName(const rt::String& 
 }
 
 int DisplayObjectContainer::getChildIndex(const rt::Ref<DisplayObject>& child) const {
-    for (size_t i = 0; i < children_.size(); ++i)
-        if (children_[i] == child) return int(i);
+    if (child && child->parentLink() == this) return int(children_.indexOf(*child));
     throwKitError("Error #2025: The supplied DisplayObject must be a child of the caller.", 2025,
                   "nme.errors.ArgumentError");
 }
@@ -125,9 +157,7 @@ void DisplayObjectContainer::setChildIndex(const rt::Ref<DisplayObject>& child, 
     int from = getChildIndex(child);
     if (index < 0 || size_t(index) >= children_.size())
         throwKitError("Error #2006: The supplied index is out of bounds.", 2006, "nme.errors.RangeError");
-    rt::Ref<DisplayObject> keep = child;
-    children_.erase(children_.begin() + from);
-    children_.insert(children_.begin() + index, keep);
+    children_.move(size_t(from), size_t(index));
 }
 
 void DisplayObjectContainer::swapChildren(const rt::Ref<DisplayObject>& a, const rt::Ref<DisplayObject>& b) {
@@ -138,7 +168,7 @@ void DisplayObjectContainer::swapChildrenAt(int a, int b) {
     int n = int(children_.size());
     if (a < 0 || b < 0 || a >= n || b >= n)
         throwKitError("Error #2006: The supplied index is out of bounds.", 2006, "nme.errors.RangeError");
-    std::swap(children_[size_t(a)], children_[size_t(b)]);
+    children_.swap(size_t(a), size_t(b));
 }
 
 bool DisplayObjectContainer::contains(const rt::Ref<DisplayObject>& child) const {
@@ -147,53 +177,125 @@ bool DisplayObjectContainer::contains(const rt::Ref<DisplayObject>& child) const
     return false;
 }
 
+// The walks below keep their own stacks, so a chain of any depth fits the C++ stack. They go
+// into the children of the kit's plain containers themselves and ask any other object its own
+// answer (a class of elsewhere may add to the container's).
+namespace {
+
+bool boundsAreTheContainers(const DisplayObject& o) {
+    const std::type_info& t = typeid(o);
+    return t == typeid(DisplayObjectContainer) || t == typeid(Sprite) || t == typeid(MovieClip) || t == typeid(Stage);
+}
+
+void uniteChild(geom::Box& b, const DisplayObject& child, geom::Box cb) {
+    if (cb.isEmpty()) return;
+    if (auto& s = child.scrollBox()) cb = cb.intersection(*s);
+    b = b.united(child.contentToParent().mapBox(cb));
+}
+
+}  // namespace
+
 geom::Box DisplayObjectContainer::localBounds() {
-    geom::Box b = contentBounds();
-    for (auto& c : children_) {
-        if (c->isMask()) continue;
-        geom::Box cb = c->localBounds();
-        if (cb.isEmpty()) continue;
-        if (auto& s = c->scrollBox()) cb = cb.intersection(*s);
-        b = b.united(c->contentToParent().mapBox(cb));
+    struct Level {
+        DisplayObjectContainer* container;
+        size_t next;
+        geom::Box bounds;
+    };
+    std::vector<Level> levels{{this, 0, contentBounds()}};
+    for (;;) {
+        Level& level = levels.back();
+        if (level.next < level.container->children_.size()) {
+            DisplayObject& child = *level.container->children_[level.next++];
+            if (child.isMask()) continue;
+            if (boundsAreTheContainers(child)) {
+                auto& inner = static_cast<DisplayObjectContainer&>(child);
+                levels.push_back({&inner, 0, inner.contentBounds()});
+            } else {
+                uniteChild(level.bounds, child, child.localBounds());
+            }
+            continue;
+        }
+        const Level done = level;
+        levels.pop_back();
+        if (levels.empty()) return done.bounds;
+        uniteChild(levels.back().bounds, *done.container, done.bounds);
     }
-    return b;
 }
 
 bool DisplayObjectContainer::hitsShape(double x, double y) {
-    if (contentHitTest(x, y)) return true;
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-        DisplayObject& c = **it;
-        if (!c.get_visible() || c.isMask() || !c.passesClip(x, y)) continue;
-        geom::Vec2 l = c.contentToParent().inverse().map(x, y);
-        if (c.hitsShape(l.x, l.y)) return true;
+    // Children are tried last first, each with all its descendants before the next.
+    struct Point {
+        DisplayObject* object;
+        double x, y;
+    };
+    std::vector<Point> pending{{this, x, y}};
+    while (!pending.empty()) {
+        const Point p = pending.back();
+        pending.pop_back();
+        if (p.object != this && !p.object->isContainer()) {
+            if (p.object->hitsShape(p.x, p.y)) return true;
+            continue;
+        }
+        if (p.object->contentHitTest(p.x, p.y)) return true;
+        if (!p.object->isContainer()) continue;
+        for (auto& c : static_cast<DisplayObjectContainer*>(p.object)->children_) {
+            if (!c->get_visible() || c->isMask() || !c->passesClip(p.x, p.y)) continue;
+            geom::Vec2 l = c->contentToParent().inverse().map(p.x, p.y);
+            pending.push_back({c.get(), l.x, l.y});
+        }
     }
     return false;
 }
 
 DisplayObject* DisplayObjectContainer::findTarget(double x, double y) {
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-        rt::Ref<DisplayObject> c = *it;
-        if (!c->get_visible() || c->isMask() || !c->passesClip(x, y)) continue;
-        geom::Vec2 l = c->contentToParent().inverse().map(x, y);
-        DisplayObject* hit = c->findTarget(l.x, l.y);
-        if (!hit) continue;
-        if (mouseChildren && hit->isInteractive()) return hit;
-        // A plain object's hit, or any hit below a container that keeps its children, is ours.
-        if (mouseEnabled) return this;
+    // One level per container being searched; `untried` counts its children not yet tried,
+    // from the last (the topmost) down.
+    struct Level {
+        DisplayObjectContainer* container;
+        double x, y;
+        size_t untried;
+    };
+    std::vector<Level> levels{{this, x, y, children_.size()}};
+    DisplayObject* hit = nullptr;
+    bool answered = false;  // `hit` is the answer of the level's latest child
+    for (;;) {
+        Level& level = levels.back();
+        DisplayObjectContainer& self = *level.container;
+        DisplayObject* result = nullptr;
+        bool done = false;
+        if (answered && hit) {
+            if (self.mouseChildren && hit->isInteractive()) result = hit, done = true;
+            // A plain object's hit, or any hit below a container that keeps its children, is ours.
+            else if (self.mouseEnabled) result = &self, done = true;
+        }
+        answered = false;
+        if (!done && level.untried > 0) {
+            DisplayObject& c = *self.children_[--level.untried];
+            if (!c.get_visible() || c.isMask() || !c.passesClip(level.x, level.y)) continue;
+            geom::Vec2 l = c.contentToParent().inverse().map(level.x, level.y);
+            if (c.isContainer() && static_cast<DisplayObjectContainer&>(c).picksAmongChildren()) {
+                auto& inner = static_cast<DisplayObjectContainer&>(c);
+                levels.push_back({&inner, l.x, l.y, inner.children_.size()});
+            } else {
+                hit = c.findTarget(l.x, l.y);
+                answered = true;
+            }
+            continue;
+        }
+        if (!done) result = self.mouseEnabled && self.contentHitTest(level.x, level.y) ? &self : nullptr;
+        levels.pop_back();
+        if (levels.empty()) return result;
+        hit = result;
+        answered = true;
     }
-    return mouseEnabled && contentHitTest(x, y) ? this : nullptr;
 }
 
 void DisplayObjectContainer::broadcast(const rt::String& type) {
-    DisplayObject::broadcast(type);
-    if (children_.empty()) return;
-    auto kids = children_;
-    for (auto& k : kids) k->broadcast(type);
+    walkParentsFirst(*this, [&](DisplayObject& o) { o.DisplayObject::broadcast(type); });
 }
 
 void DisplayObjectContainer::setStageLink(Stage* stage) {
-    DisplayObject::setStageLink(stage);
-    for (auto& c : children_) c->setStageLink(stage);
+    walkParentsFirst(*this, [&](DisplayObject& o) { o.DisplayObject::setStageLink(stage); });
 }
 
 RT_REGISTER(DisplayObjectContainer, "nme.display.DisplayObjectContainer", [](rt::ClassBuilder<DisplayObjectContainer>& b) {

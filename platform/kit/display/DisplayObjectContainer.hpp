@@ -1,6 +1,7 @@
 #pragma once
 // A display object with an ordered list of children: the later child draws on top and is hit
 // first. Adding and removing send "added", "removed", "addedToStage" and "removedFromStage".
+#include "kit/display/ChildList.hpp"
 #include "kit/display/InteractiveObject.hpp"
 
 namespace nme {
@@ -29,18 +30,22 @@ public:
     int get_numChildren() const { return int(children_.size()); }
 
     // ---- kit internals ----
-    const std::vector<rt::Ref<DisplayObject>>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     geom::Box localBounds() override;
     bool hitsShape(double x, double y) override;
     DisplayObject* findTarget(double x, double y) override;
+    // Whether findTarget searches the children as a container does (a hit area may stand in).
+    virtual bool picksAmongChildren() const { return true; }
     void broadcast(const rt::String& type) override;
     void setStageLink(Stage* stage) override;
     bool isContainer() const override { return true; }
 
 private:
     void checkIndex(int index, size_t size) const;
+    // Whether this container is the object or lies below it (adding it here would make a loop).
+    bool isOrIsBelow(const DisplayObject& object) const;
     void detach(DisplayObject& child);
-    std::vector<rt::Ref<DisplayObject>> children_;
+    ChildList children_;
 };
 
 }  // namespace nme

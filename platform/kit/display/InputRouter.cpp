@@ -1,7 +1,9 @@
 #include "kit/display/InputRouter.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "kit/display/DisplayTreeWalk.hpp"
 #include "kit/display/Sprite.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/KeyboardEvent.hpp"
@@ -18,19 +20,36 @@ const char* const kDownTypes[] = {"mouseDown", "middleMouseDown", "rightMouseDow
 const char* const kUpTypes[] = {"mouseUp", "middleMouseUp", "rightMouseUp"};
 const char* const kClickTypes[] = {"click", "middleClick", "rightClick"};
 
-// The chain from the object up to the stage, the object first.
-std::vector<rt::Ref<DisplayObject>> ancestry(DisplayObject* o) {
-    std::vector<rt::Ref<DisplayObject>> chain;
-    for (; o; o = o->parentLink()) chain.emplace_back(o);
+// The chain from the object up to the stage, the object first, each with its matrix to the
+// stage (worked out from the top down, so a deep chain costs its length once).
+struct Link {
+    rt::Ref<DisplayObject> object;
+    geom::Affine toStage;
+};
+std::vector<Link> ancestry(DisplayObject* o) {
+    std::vector<Link> chain;
+    for (; o; o = o->parentLink()) chain.push_back({rt::Ref<DisplayObject>(o), {}});
+    geom::Affine above;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) above = it->toStage = it->object->contentToParent().followedBy(above);
     return chain;
+}
+
+std::unordered_set<const DisplayObject*> membersOf(const std::vector<Link>& chain) {
+    std::unordered_set<const DisplayObject*> set;
+    for (auto& link : chain) set.insert(link.object.get());
+    return set;
 }
 
 }  // namespace
 
 void InputRouter::send(InteractiveObject* target, const char* type, bool bubbles, InteractiveObject* related,
                        const Modifiers& mods, int delta, int clickCount) {
-    if (!target) return;
-    geom::Vec2 local = target->concatenatedMatrix().inverse().map(stage_.mouseStageX(), stage_.mouseStageY());
+    if (target) sendWith(target->concatenatedMatrix(), target, type, bubbles, related, mods, delta, clickCount);
+}
+
+void InputRouter::sendWith(const geom::Affine& toStage, InteractiveObject* target, const char* type, bool bubbles,
+                           InteractiveObject* related, const Modifiers& mods, int delta, int clickCount) {
+    geom::Vec2 local = toStage.inverse().map(stage_.mouseStageX(), stage_.mouseStageY());
     auto e = rt::make<MouseEvent>(rt::String(type), bubbles, false, local.x, local.y, rt::Ref<EventDispatcher>(related),
                                   mods.ctrl, mods.alt, mods.shift, buttonDown_[Left], delta, mods.command, clickCount);
     e->stageX = stage_.mouseStageX();
@@ -45,23 +64,24 @@ void InputRouter::updateOver(InteractiveObject* target, const Modifiers& mods) {
     over_ = rt::WeakRef<InteractiveObject>(target);
     auto oldChain = ancestry(old.get());
     auto newChain = ancestry(target);
-    auto inChain = [](const std::vector<rt::Ref<DisplayObject>>& chain, DisplayObject* o) {
-        return std::any_of(chain.begin(), chain.end(), [o](auto& c) { return c.get() == o; });
-    };
     if (old) {
         send(old.get(), "mouseOut", true, target, mods);
-        for (auto& o : oldChain) {
-            if (inChain(newChain, o.get())) break;
-            if (auto* io = dynamic_cast<InteractiveObject*>(o.get())) send(io, "rollOut", false, target, mods);
+        const auto staying = membersOf(newChain);
+        for (auto& link : oldChain) {
+            if (staying.count(link.object.get())) break;
+            if (auto* io = dynamic_cast<InteractiveObject*>(link.object.get()))
+                sendWith(link.toStage, io, "rollOut", false, target, mods);
         }
     }
     if (target) {
-        std::vector<InteractiveObject*> entered;
-        for (auto& o : newChain) {
-            if (inChain(oldChain, o.get())) break;
-            if (auto* io = dynamic_cast<InteractiveObject*>(o.get())) entered.push_back(io);
+        const auto leaving = membersOf(oldChain);
+        std::vector<const Link*> entered;
+        for (auto& link : newChain) {
+            if (leaving.count(link.object.get())) break;
+            if (dynamic_cast<InteractiveObject*>(link.object.get())) entered.push_back(&link);
         }
-        for (auto it = entered.rbegin(); it != entered.rend(); ++it) send(*it, "rollOver", false, old.get(), mods);
+        for (auto it = entered.rbegin(); it != entered.rend(); ++it)
+            sendWith((*it)->toStage, static_cast<InteractiveObject*>((*it)->object.get()), "rollOver", false, old.get(), mods);
         send(target, "mouseOver", true, old.get(), mods);
     }
 }
@@ -137,11 +157,13 @@ void InputRouter::activate(bool active) {
 
 namespace {
 
-void collectTabbable(DisplayObject& o, std::vector<InteractiveObject*>& out) {
-    if (!o.get_visible()) return;
-    if (auto* io = dynamic_cast<InteractiveObject*>(&o); io && io->takesTabFocus()) out.push_back(io);
-    if (auto* c = dynamic_cast<DisplayObjectContainer*>(&o); c && c->tabChildren)
-        for (auto& child : c->children()) collectTabbable(*child, out);
+void collectTabbable(DisplayObject& root, std::vector<InteractiveObject*>& out) {
+    forEachInTree(root, [&](DisplayObject& o) {
+        if (!o.get_visible()) return TreeStep::Skip;
+        if (auto* io = dynamic_cast<InteractiveObject*>(&o); io && io->takesTabFocus()) out.push_back(io);
+        auto* c = dynamic_cast<DisplayObjectContainer*>(&o);
+        return c && !c->tabChildren ? TreeStep::Skip : TreeStep::Descend;
+    });
 }
 
 }  // namespace

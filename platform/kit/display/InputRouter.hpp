@@ -46,6 +46,9 @@ public:
 private:
     void send(InteractiveObject* target, const char* type, bool bubbles, InteractiveObject* related, const Modifiers& mods,
               int delta = 0, int clickCount = 0);
+    // The same with the target's matrix to the stage already known.
+    void sendWith(const geom::Affine& toStage, InteractiveObject* target, const char* type, bool bubbles,
+                  InteractiveObject* related, const Modifiers& mods, int delta = 0, int clickCount = 0);
     void updateOver(InteractiveObject* target, const Modifiers& mods);
     void moveDragged();
 

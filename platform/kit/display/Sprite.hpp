@@ -25,6 +25,7 @@ public:
     const ContentImage* contentImage(double sx, double sy) override { return content_.image(sx, sy); }
     GraphicsContent* tiledContent() override { return content_.hasTiles() ? &content_ : nullptr; }
     DisplayObject* findTarget(double x, double y) override;
+    bool picksAmongChildren() const override { return !hitArea || hitArea.get() == this; }
     bool takesTabFocus() const override { return tabEnabled || buttonMode; }
 
 private:

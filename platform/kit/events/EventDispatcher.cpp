@@ -77,10 +77,12 @@ void EventDispatcher::addEventListener(const rt::String& type, const rt::Dynamic
         if (session.isNull()) break;
         notifyAdded(session, *this, *entry);
     }
+    if (!everListened(type, useCapture)) listeningBegan(type, useCapture);
     {
         std::lock_guard<std::mutex> g(lock_);
         hasMap_ = true;
         map_[type].push_back(entry);
+        phases_[type] |= useCapture ? 1 : 2;
     }
     if (priority != 0) {
         std::lock_guard<std::mutex> g(lock_);
@@ -97,6 +99,13 @@ int EventDispatcher::sortEvents(const rt::Ref<Listener>& a, const rt::Ref<Listen
 }
 
 bool EventDispatcher::dispatchEvent(const rt::Ref<Event>& event) { return dispatchToListeners(event); }
+
+bool EventDispatcher::everListened(const rt::String& type, bool capture) const {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!hasMap_) return false;
+    auto it = phases_.find(type);
+    return it != phases_.end() && (it->second & (capture ? 1 : 2));
+}
 
 bool EventDispatcher::dispatchToListeners(const rt::Ref<Event>& event) {
     if (!event) return false;

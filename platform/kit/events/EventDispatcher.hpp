@@ -56,6 +56,10 @@ public:
 
     static int sortEvents(const rt::Ref<Listener>& a, const rt::Ref<Listener>& b);
 
+    // Whether a listener for the type was ever added in that phase (capture or not): once true,
+    // true for good, so callers may remember the answer until listeningBegan says otherwise.
+    bool everListened(const rt::String& type, bool capture) const;
+
     // The live sessions told of every added listener.
     static std::vector<rt::Dynamic> onInstanceAddedList();
     static void setOnInstanceAddedList(std::vector<rt::Dynamic> sessions);
@@ -65,6 +69,8 @@ public:
 protected:
     // The per-dispatcher walk over the type's listeners; no display-list phases.
     bool dispatchToListeners(const rt::Ref<Event>& event);
+    // Called, with no lock held, before the first listener for the type in that phase is listed.
+    virtual void listeningBegan(const rt::String&, bool) {}
 
 private:
     using List = std::vector<rt::Ref<Listener>>;
@@ -76,6 +82,7 @@ private:
     rt::Ref<rt::Object> target_;
     bool hasMap_ = false;
     std::unordered_map<rt::String, List, Hash> map_;
+    std::unordered_map<rt::String, uint8_t, Hash> phases_;  // bit 1: capture, bit 2: the others
     mutable std::mutex lock_;  // leaf lock: never held while a handler or hook runs
 };
 

@@ -5,44 +5,53 @@ namespace nme {
 
 void OwnedDispatchers::added(EventDispatcher& d) {
     std::lock_guard<std::mutex> g(lock_);
-    for (auto& r : records_)
-        if (r.dispatcher.get() == &d) {
-            ++r.counter;
-            return;
-        }
+    auto [it, fresh] = index_.try_emplace(&d, records_.size());
+    if (!fresh) {
+        ++records_[it->second].counter;
+        return;
+    }
     records_.push_back({rt::Ref<EventDispatcher>(&d), 1});
 }
 
 void OwnedDispatchers::removed(EventDispatcher& d) {
     rt::Ref<EventDispatcher> dropped;  // released after the lock: its end may run code
     std::lock_guard<std::mutex> g(lock_);
-    for (auto it = records_.begin(); it != records_.end(); ++it)
-        if (it->dispatcher.get() == &d) {
-            if (--it->counter <= 0) {
-                dropped = std::move(it->dispatcher);
-                records_.erase(it);
-            }
-            return;
+    auto it = index_.find(&d);
+    if (it == index_.end()) return;
+    Record& r = records_[it->second];
+    if (--r.counter > 0) return;
+    dropped = std::move(r.dispatcher);
+    index_.erase(it);
+    if (records_.size() > 2 * index_.size() + 16) closeGaps();
+}
+
+void OwnedDispatchers::closeGaps() {
+    size_t kept = 0;
+    for (auto& r : records_)
+        if (r.dispatcher) {
+            index_[r.dispatcher.get()] = kept;
+            records_[kept++] = std::move(r);
         }
+    records_.resize(kept);
 }
 
 int OwnedDispatchers::counter(const EventDispatcher& d) const {
     std::lock_guard<std::mutex> g(lock_);
-    for (auto& r : records_)
-        if (r.dispatcher.get() == &d) return r.counter;
-    return 0;
+    auto it = index_.find(&d);
+    return it == index_.end() ? 0 : records_[it->second].counter;
 }
 
 size_t OwnedDispatchers::size() const {
     std::lock_guard<std::mutex> g(lock_);
-    return records_.size();
+    return index_.size();
 }
 
 rt::Ref<rt::Array> OwnedDispatchers::records() const {
     auto out = rt::make<rt::Array>();
     std::lock_guard<std::mutex> g(lock_);
     for (auto& r : records_)
-        out->push(rt::Dynamic(rt::makeAnon({{"dispatcher", rt::Dynamic(r.dispatcher)}, {"counter", r.counter}})));
+        if (r.dispatcher)
+            out->push(rt::Dynamic(rt::makeAnon({{"dispatcher", rt::Dynamic(r.dispatcher)}, {"counter", r.counter}})));
     return out;
 }
 
@@ -55,6 +64,8 @@ void OwnedDispatchers::clearSession(const rt::Dynamic& session) {
             if (records_.empty()) return;
             d = std::move(records_.back().dispatcher);
             records_.pop_back();
+            if (!d) continue;
+            index_.erase(d.get());
         }
         d->removeAllEvents(true, session);
     }

@@ -3,8 +3,11 @@
 // dispatcher: raised when the session stamps a new listener, lowered when one goes away, the
 // record dropped at zero. Listeners are added and removed on several threads (a session's own,
 // the main thread, a page server's worker), so the records sit behind a leaf lock that is never
-// held while a hook or handler runs.
+// held while a hook or handler runs. A session may own listeners on many thousands of objects,
+// so the records are found through an index, and a dropped one leaves a gap that is closed up
+// once the gaps outnumber the records.
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/events/EventDispatcher.hpp"
@@ -28,11 +31,14 @@ public:
 
 private:
     struct Record {
-        rt::Ref<EventDispatcher> dispatcher;
+        rt::Ref<EventDispatcher> dispatcher;  // null for a dropped record
         int counter;
     };
+    void closeGaps();
+
     mutable std::mutex lock_;
-    std::vector<Record> records_;
+    std::vector<Record> records_;  // in the order of their first listener
+    std::unordered_map<const EventDispatcher*, size_t> index_;
 };
 
 }  // namespace nme

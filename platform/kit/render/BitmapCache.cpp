@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "kit/display/DisplayObjectContainer.hpp"
+#include "kit/display/DisplayTreeWalk.hpp"
 
 namespace nme {
 
@@ -27,8 +27,6 @@ struct Digest {
     }
 };
 
-void addChildren(Digest& d, DisplayObject& o);
-
 // A descendant: its place in the tree, its transform and everything it draws with.
 void addDescendant(Digest& d, DisplayObject& o) {
     d.add(uint64_t(o.instanceId()));
@@ -45,14 +43,15 @@ void addDescendant(Digest& d, DisplayObject& o) {
     d.add(o.scrollBox());
     d.add(o.scale9Box());
     d.add(o.contentVersion());
-    addChildren(d, o);
 }
 
-void addChildren(Digest& d, DisplayObject& o) {
-    if (!o.isContainer()) return;
-    const auto& children = static_cast<DisplayObjectContainer&>(o).children();
-    d.add(uint64_t(children.size()));
-    for (const auto& child : children) addDescendant(d, *child);
+// Every descendant, parents first, each container's child count before its children.
+void addChildren(Digest& d, DisplayObject& root) {
+    forEachInTree(root, [&](DisplayObject& o) {
+        if (&o != &root) addDescendant(d, o);
+        if (o.isContainer()) d.add(uint64_t(static_cast<DisplayObjectContainer&>(o).children().size()));
+        return TreeStep::Descend;
+    });
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuff
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     drawStage3DLayers(stage, view);
-    for (auto& child : stage.children()) renderObject(*child, view, geom::ColorXform{}, BlendState::Normal);
+    renderDescendants({&stage, 0, view, geom::ColorXform{}, BlendState::Normal, 0});
     batch_.flush();
     textures_.endFrame();
     bitmapCache_.endFrame();
@@ -133,30 +133,51 @@ Surface Renderer::readStage() {
     return readFramebuffer(target_.width, target_.height, target_.height);
 }
 
-void Renderer::renderObject(DisplayObject& o, const geom::Affine& parentMatrix, const geom::ColorXform& parentColor,
-                            BlendState inherited) {
-    if (!o.get_visible() || o.isMask()) return;
+std::optional<Renderer::Level> Renderer::renderObject(DisplayObject& o, const geom::Affine& parentMatrix,
+                                                     const geom::ColorXform& parentColor, BlendState inherited) {
+    if (!o.get_visible() || o.isMask()) return std::nullopt;
     geom::ColorXform c = parentColor.over(ownColor(o));
-    if (invisible(c)) return;
+    if (invisible(c)) return std::nullopt;
     const geom::Affine m = o.contentToParent().followedBy(parentMatrix);
     const rt::String& mode = o.blendModeName();
     const bool normal = mode == "normal";
     if (!o.filterList().empty() || (!normal && (mode == "layer" || needsDestinationRead(mode)))) {
         renderLayer(o, m, c, inherited);
-        return;
+        return std::nullopt;
     }
     BlendState blend = normal ? inherited : blendStateOf(mode);
     // Alpha and erase act on a layer below them; without one they draw as normal.
     if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0) blend = BlendState::Normal;
     int clips = pushClips(o, m);
-    if (!o.get_cacheAsBitmap() || !drawCached(o, m, c, blend)) renderInside(o, m, c, blend);
+    if (!o.get_cacheAsBitmap() || !drawCached(o, m, c, blend)) {
+        drawContent(o, m, c, blend);
+        if (o.isContainer() && !static_cast<DisplayObjectContainer&>(o).children().empty())
+            return Level{&static_cast<DisplayObjectContainer&>(o), 0, m, c, blend, clips};
+    }
     popClips(o, m, clips);
+    return std::nullopt;
 }
 
 void Renderer::renderInside(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend) {
     drawContent(o, m, c, blend);
-    if (!o.isContainer()) return;
-    for (auto& child : static_cast<DisplayObjectContainer&>(o).children()) renderObject(*child, m, c, blend);
+    if (o.isContainer()) renderDescendants({&static_cast<DisplayObjectContainer&>(o), 0, m, c, blend, 0});
+}
+
+void Renderer::renderDescendants(Level top) {
+    // Drawing changes no child list, so each level reads its container's as it goes.
+    std::vector<Level> levels{top};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const auto& children = level.container->children();
+        if (level.next < children.size()) {
+            DisplayObject& child = *children[level.next++];
+            if (auto inner = renderObject(child, level.m, level.c, level.blend)) levels.push_back(*inner);
+            continue;
+        }
+        // The clips of the walk's own root are its caller's.
+        if (levels.size() > 1) popClips(*level.container, level.m, level.clips);
+        levels.pop_back();
+    }
 }
 
 namespace {
@@ -257,10 +278,17 @@ void Renderer::stencilPass(bool push, const std::function<void()>& draw, float t
 }
 
 void Renderer::drawMaskShape(DisplayObject& o, const geom::Affine& m, BlendState blend) {
-    drawContent(o, m, geom::ColorXform{}, blend);
-    if (!o.isContainer()) return;
-    for (auto& child : static_cast<DisplayObjectContainer&>(o).children())
-        if (child->get_visible()) drawMaskShape(*child, child->contentToParent().followedBy(m), blend);
+    std::vector<std::pair<DisplayObject*, geom::Affine>> pending{{&o, m}};
+    while (!pending.empty()) {
+        auto [each, matrix] = pending.back();
+        pending.pop_back();
+        drawContent(*each, matrix, geom::ColorXform{}, blend);
+        if (!each->isContainer()) continue;
+        // Later children draw later: they go on the stack first-to-last reversed.
+        const auto& children = static_cast<DisplayObjectContainer&>(*each).children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if ((*it)->get_visible()) pending.emplace_back(it->get(), (*it)->contentToParent().followedBy(matrix));
+    }
 }
 
 namespace {

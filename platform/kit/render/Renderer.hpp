@@ -5,6 +5,7 @@
 // read the destination go through offscreen layers.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kit/display/GraphicsContent.hpp"
@@ -67,9 +68,23 @@ private:
         int layerDepth;
     };
     void beginTarget(const Target& t);
-    void renderObject(DisplayObject& o, const geom::Affine& parentMatrix, const geom::ColorXform& parentColor,
-                      BlendState inherited);
+    // A container whose children are being drawn, with what they inherit, and the clips its
+    // own drawing pushed (popped once they are done).
+    struct Level {
+        DisplayObjectContainer* container;
+        size_t next;
+        geom::Affine m;
+        geom::ColorXform c;
+        BlendState blend;
+        int clips;
+    };
+    // Draws one object under its parent's matrix, colour and blend; a container with children
+    // to draw comes back as the level to walk them in.
+    std::optional<Level> renderObject(DisplayObject& o, const geom::Affine& parentMatrix,
+                                      const geom::ColorXform& parentColor, BlendState inherited);
+    // The object's content and its descendants, walked with a stack of levels, not recursion.
     void renderInside(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
+    void renderDescendants(Level top);
     void drawContent(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
     // Vector runs as images, drawTiles commands as quads of the sheet's texture (TileDraw.cpp).
     void drawTiled(GraphicsContent& content, const geom::Affine& m, const geom::ColorXform& c, BlendState blend,

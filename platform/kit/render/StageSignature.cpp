@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "kit/display/DisplayTreeWalk.hpp"
 #include "kit/display/Stage3D.hpp"
 #include "kit/render/BitmapCache.hpp"
 #include "kit/render/Renderer.hpp"
@@ -10,30 +11,35 @@ namespace nme {
 
 namespace {
 
-bool showsAnything(DisplayObject& o) {
-    if (!o.get_visible()) return false;
-    if (o.tiledContent() || !o.contentBounds().isEmpty()) return true;
-    if (!o.isContainer()) return false;
-    for (auto& child : static_cast<DisplayObjectContainer&>(o).children())
-        if (showsAnything(*child)) return true;
-    return false;
+bool showsAnything(DisplayObject& root) {
+    bool shows = false;
+    forEachInTree(root, [&](DisplayObject& o) {
+        if (!o.get_visible()) return TreeStep::Skip;
+        shows = o.tiledContent() || !o.contentBounds().isEmpty();
+        return shows ? TreeStep::Stop : TreeStep::Descend;
+    });
+    return shows;
 }
 
 // What the display list's digest cannot see: filters are read at draw time from objects a script
 // may change in place (so a stage with filters is drawn every frame), and a mask off the
 // display list draws with its own content and place.
-bool addUnseen(DisplayObject& o, uint64_t& h) {
-    if (!o.get_visible()) return false;
-    if (!o.filterList().empty()) return true;
-    if (DisplayObject* mask = o.maskLink(); mask && !mask->stageOf()) {
-        const geom::Affine m = mask->concatenatedMatrix();
-        h = h * 0x100000001b3ull ^ mask->contentVersion();
-        for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) h = h * 0x100000001b3ull ^ std::bit_cast<uint64_t>(v);
-    }
-    if (o.isContainer())
-        for (auto& child : static_cast<DisplayObjectContainer&>(o).children())
-            if (addUnseen(*child, h)) return true;
-    return false;
+bool addUnseen(DisplayObject& root, uint64_t& h) {
+    bool filtered = false;
+    forEachInTree(root, [&](DisplayObject& o) {
+        if (!o.get_visible()) return TreeStep::Skip;
+        if (!o.filterList().empty()) {
+            filtered = true;
+            return TreeStep::Stop;
+        }
+        if (DisplayObject* mask = o.maskLink(); mask && !mask->stageOf()) {
+            const geom::Affine m = mask->concatenatedMatrix();
+            h = h * 0x100000001b3ull ^ mask->contentVersion();
+            for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) h = h * 0x100000001b3ull ^ std::bit_cast<uint64_t>(v);
+        }
+        return TreeStep::Descend;
+    });
+    return filtered;
 }
 
 template <class F>

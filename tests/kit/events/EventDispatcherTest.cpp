@@ -280,6 +280,29 @@ TEST(OwnedDispatchers, CountsFollowListenersAndClearingRemovesThem) {
     EXPECT_EQ(s.owned.size(), 0u);
 }
 
+TEST(OwnedDispatchers, RecordsKeepTheirOrderThroughManyDrops) {
+    OwnedDispatchers owned;
+    std::vector<rt::Ref<EventDispatcher>> ds;
+    for (int i = 0; i < 100; ++i) ds.push_back(rt::make<EventDispatcher>());
+    for (auto& d : ds) owned.added(*d);
+    owned.added(*ds[99]);
+    for (int i = 0; i < 99; ++i)
+        if (i % 10 != 0) owned.removed(*ds[size_t(i)]);  // enough gaps to close them up
+    owned.removed(*ds[99]);
+    owned.added(*ds[1]);  // dropped before: listed again, last
+    ASSERT_EQ(owned.size(), 12u);
+    auto records = owned.records();
+    std::vector<EventDispatcher*> order;
+    for (auto& r : records->items()) order.push_back(rt::getField(r, rt::String("dispatcher")).as<EventDispatcher>());
+    std::vector<EventDispatcher*> expected;
+    for (int i = 0; i < 99; i += 10) expected.push_back(ds[size_t(i)].get());
+    expected.push_back(ds[99].get());
+    expected.push_back(ds[1].get());
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(owned.counter(*ds[99]), 1);
+    EXPECT_EQ(owned.counter(*ds[5]), 0);
+}
+
 TEST(OwnedDispatchers, AddsAndRemovesFromTwoThreadsKeepTheCounts) {
     OwnedDispatchers owned;
     auto d = rt::make<EventDispatcher>();
