@@ -28,8 +28,9 @@ TEST(LuaJITErrors, HostErrorUnderExecuteGivesNullAndReachesTheHandler) {
     TestVm t;
     t.vm->setVars(rt::makeAnon({{"fail", thrower("host failure")}}));
     EXPECT_TRUE(t.run("fail() return 1").isNull());
-    EXPECT_EQ(t.errors.messages(), std::vector<std::string>{"host failure"});
-    // Lua code may catch it like any Lua error.
+    // at the script line that made the call, as Lua's own error("...") reads
+    EXPECT_EQ(t.errors.messages(), std::vector<std::string>{"test:1: host failure"});
+    // Lua code may catch it like any Lua error; called by pcall itself, no script line called it.
     EXPECT_TRUE(rt::equals(t.run("local ok, e = pcall(fail) return e"), "host failure"));
     EXPECT_EQ(t.errors.messages().size(), 1u);
 }
