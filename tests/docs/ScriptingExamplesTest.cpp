@@ -52,6 +52,7 @@ TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
         {"transactions", "kept\n"},
         {"threads", "the worker says 5050\n"},
         {"away3d", "1\t30\n"},
+        {"svg", "right\tcircle\tgreen\n100\t50\t400\n"},
     });
 }
 
