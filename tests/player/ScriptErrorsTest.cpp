@@ -103,6 +103,11 @@ TEST(ScriptErrors, HostErrorsNameTheCallingLineOnce) {
          1,
          "/Main.lua:3: " + missing + "\nstack traceback:\n\t/Main.lua:3: in function </Main.lua:2>\n"
          "\t/Main.lua:5: in main chunk\n"},
+        // reported from the main loop, as frames are
+        {"timer",
+         {{"Main.lua", sprite + "local t = Lib.Media.Utils.Timer.new(10, 1)\nt:addEventListener('timer', function()\n"
+                                "  s.graphics:drawRect(0)\nend)\nt:start()\n"}},
+         1, "/Main.lua:4: " + missing + "\nstack traceback:\n\t/Main.lua:4: in function </Main.lua:3>\n"},
         {"thread",
          {{"Main.lua", "Lib.Sys.VM.Thread.create('/worker.lua')\nLib.Sys.sleep(0.3)\n"},
           {"worker.lua", "local x = 1\nLib.Sys.IO.File._.getContent('/nonexistent/x')\n"}},

@@ -6,20 +6,21 @@
 // given another.
 #include <lua.hpp>
 
-#include "runtime/core/String.hpp"
+#include "runtime/core/Dynamic.hpp"
 
 namespace luajit {
 
-// `text` with the position of the script line that called the C function running on L. The
-// stop's own message, and an error on its way back from the host, keep their text.
-rt::String positionedHostError(lua_State* L, const rt::String& text);
+// The text of `value`, a caught host error, with the position of the script line that called
+// the C function running on L. The stop's own message keeps its text, and an error on its way
+// back from the host (the very value that went out) the message it had.
+rt::String positionedHostError(lua_State* L, const rt::Dynamic& value, const rt::String& text);
 
-// `message`, a Lua error, goes out to the host on the calling thread as a value whose text is
+// `message`, a Lua error, goes out to the host on the calling thread as `value`, whose text is
 // `hostText` (the message itself, or the host's own error without the position). `outermost`:
 // it leaves the VM for a host that reports it (see reportedMessage).
-void noteErrorLeaving(const rt::String& hostText, const rt::String& message, bool outermost);
+void noteErrorLeaving(const rt::Dynamic& value, const rt::String& hostText, const rt::String& message, bool outermost);
 
-// A new call from the host on this thread: errors that went out before it come back no more.
+// The thread's outermost entry ends: errors that went out before come back no more.
 void forgetErrorsLeft();
 
 // What the error handler is given for a Lua error with `message`: the positioned message when

@@ -14,7 +14,7 @@ rt::String rememberCurrentHostError(lua_State* L) {
     } catch (...) {
         text = rt::String("unknown error");
     }
-    const rt::String message = positionedHostError(L, text);
+    const rt::String message = positionedHostError(L, value, text);
     LuaVm::of(L).rememberHostError(value, text, message);
     return message;
 }

@@ -318,12 +318,12 @@ LuaVm::Entry::Entry(LuaVm& vm) : vm_(&vm), runner_(&vm.enter()), held_(&vm) {
     L_ = runner_->L;
     base_ = lua_gettop(L_);
     runner_->hostErrorPending = false;
-    // A new call from the host: what earlier ones let out says nothing about this one's errors.
-    if (nestedEntries == 1) forgetErrorsLeft();
     vm.drainReleasedRefs(L_);
 }
 
 LuaVm::Entry::~Entry() {
+    // The thread leaves the last VM it was in: no host call is left for an error to come back to.
+    if (nestedEntries == 1) forgetErrorsLeft();
     lua_settop(L_, base_);
     vm_->leave(*runner_);
 }
@@ -346,15 +346,16 @@ bool LuaVm::handleFailure(std::optional<Entry>& entry, Failure failure) {
     // The host gets the value it threw, and the message Lua saw stays noted for when it comes
     // back (an outer host call, or the host's report through "error").
     if (fromHost) {
-        noteErrorLeaving(runner.hostErrorText, message, runner.entries == 1);
+        noteErrorLeaving(hostError, runner.hostErrorText, message, runner.entries == 1);
         rt::throwValue(hostError);
     }
     // A callback of a host call that this VM's own script made: the error goes on to that
     // script, where a pcall can take it, as a host error of the call it made, with the position
     // it has. The traceback stays noted for the raise out there.
     if (failure == Failure::toCaller && runner.entries > 1) {
-        noteErrorLeaving(message, message, false);
-        rt::throwValue(rt::Dynamic(message));
+        const rt::Dynamic value(message);
+        noteErrorLeaving(value, message, message, false);
+        rt::throwValue(value);
     }
     const rt::String reported = reportedMessage(message);
     rt::String traceback;
