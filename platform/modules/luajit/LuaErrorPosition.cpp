@@ -62,7 +62,9 @@ void noteErrorLeaving(const rt::Dynamic& value, const rt::String& hostText, cons
     if (outermost && hostText != message) toReport = {hostText, message};
 }
 
-void forgetErrorsLeft() { passingThrough = {}; }
+void forgetErrorsLeft() {
+    if (!passingThrough.message.isNull()) passingThrough = {};
+}
 
 rt::String reportedMessage(const rt::String& message) {
     if (toReport.message.isNull() || message != toReport.hostText) return message;
