@@ -205,7 +205,8 @@ require = function(name)
     end
     local chunk, message = load(text, "@" .. name)
     if not chunk then
-        error(message, 2)
+        -- A syntax error names the module's own line already.
+        error(message, 0)
     end
     local result = chunk()
     if result == nil or result == false then

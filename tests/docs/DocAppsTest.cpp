@@ -1,6 +1,7 @@
 // The apps under docs/apps, written from the reference and docs/scripting.md alone: each plays
 // headless and prints what shows that it works (a score, picture colours, a scene, a report,
-// pages served, a worker's answer).
+// pages served, a worker's answer, a camera moved by a drag, shapes clicked, a conversation over
+// TLS, a log's matches).
 #include <gtest/gtest.h>
 
 #include "docs/PlayBundle.hpp"
@@ -15,6 +16,17 @@ TEST(DocApps, EachAppPlaysAndShowsItWorks) {
         {"tool", "2 items\ttotal 6.5\tzip entries 1\n"},
         {"site", "listed 2\tcount 2\tescaped true\tcss 50 bytes\n"},
         {"progress", "17984 primes\tupdates 10\tbar 300\n"},
+        {"orbit", "pan 60 tilt 29 distance 700\ncamera at 441 556 -467\n"},
+        {"svgview",
+         "shapes.svg: 200x100 shown at 4.00 times\nclicked sun (circle), now #e03030\n"
+         "clicked house (rect), now #30a040\nclicked roof (path), now #3060e0\n"},
+        // the other side is a second player, started by the first
+        {"chat",
+         "waiting for the other side\nconnected to 127.0.0.1\nme: hello over TLS\nme: how are you?\n"
+         "them: hi, server\nthem: bye\nthe other side left\n"},
+        {"logscan",
+         "Server log | errors: 2 (database, disk) | slow requests: 2 (812, 650) | logins: 3 (ann, bob, ann)\n"
+         "saved report.txt and report.json, 92 bytes of text\n"},
     });
 }
 

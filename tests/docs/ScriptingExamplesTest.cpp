@@ -27,12 +27,12 @@ TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
         {"first_app", "started: The arrow keys move the square\n"},
         {"modules", "hello, reader\ntrue\n"},
         {"mistakes",
-         "nme.display.Graphics has no member 'beginFil'\n"
-         "nme.display.Sprite has no field 'widht'\n"
-         "nme.display.Sprite.numChildren is read-only\n"
-         "TypeError: nme.display.Graphics.beginFill: argument 1 must be a number, got a string (\"red\")\n"
-         "TypeError: addEventListener: the listener must be a function, got a string (\"click\")\n"
-         "TypeError: start: argument 2 must be a number, got a string (\"127.0.0.1\")\n"
+         "/main.lua:4: nme.display.Graphics has no member 'beginFil'\n"
+         "/main.lua:5: nme.display.Sprite has no field 'widht'\n"
+         "/main.lua:6: nme.display.Sprite.numChildren is read-only\n"
+         "/main.lua:7: TypeError: nme.display.Graphics.beginFill: argument 1 must be a number, got a string (\"red\")\n"
+         "/main.lua:8: TypeError: addEventListener: the listener must be a function, got a string (\"click\")\n"
+         "/main.lua:9: TypeError: start: argument 2 must be a number, got a string (\"127.0.0.1\")\n"
          "/main.lua:10: module 'lib/util.lua' not found: a project module is named from \"/\" (\"/lib/util.lua\")\n"},
         {"display", "1\t100\t60\n"},
         {"images", "40\t30\tff0000 ffffff\n"},
@@ -52,6 +52,7 @@ TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
         {"transactions", "kept\n"},
         {"threads", "the worker says 5050\n"},
         {"away3d", "1\t30\n"},
+        {"svg", "right\tcircle\tgreen\n100\t50\t400\n"},
     });
 }
 

@@ -28,10 +28,41 @@ TEST(LuaJITErrors, HostErrorUnderExecuteGivesNullAndReachesTheHandler) {
     TestVm t;
     t.vm->setVars(rt::makeAnon({{"fail", thrower("host failure")}}));
     EXPECT_TRUE(t.run("fail() return 1").isNull());
-    EXPECT_EQ(t.errors.messages(), std::vector<std::string>{"host failure"});
-    // Lua code may catch it like any Lua error.
+    // at the script line that made the call, as Lua's own error("...") reads
+    EXPECT_EQ(t.errors.messages(), std::vector<std::string>{"test:1: host failure"});
+    // Lua code may catch it like any Lua error; called by pcall itself, no script line called it.
     EXPECT_TRUE(rt::equals(t.run("local ok, e = pcall(fail) return e"), "host failure"));
     EXPECT_EQ(t.errors.messages().size(), 1u);
+}
+
+// A host error names the line that made the host call; one that failed a callback keeps the
+// callback's line through the host call that ran it, and a later error of the same text that a
+// host swallowed meanwhile does not borrow it.
+TEST(LuaJITErrors, HostErrorsNameTheirCallingLineOnce) {
+    TestVm t;
+    auto failFresh = fn(0, [](rt::Args) -> rt::Dynamic { rt::throwError(rt::String("host ") + "failure"); });
+    auto callBack = fn(1, [](rt::Args a) { return rt::callFunction(rt::arg(a, 0), rt::Args()); });
+    auto swallow = fn(1, [](rt::Args a) {
+        try {
+            rt::callFunction(rt::arg(a, 0), rt::Args());
+        } catch (...) {
+        }
+        return rt::Dynamic();
+    });
+    t.vm->setVars(rt::makeAnon({{"fail", failFresh}, {"callBack", callBack}, {"swallow", swallow}}));
+    const std::pair<const char*, const char*> cases[] = {
+        {"local ok, e = pcall(function() fail() end) return e", "test:1: host failure"},
+        {"local ok, e = pcall(fail) return e", "host failure"},  // pcall called it: no script line did
+        {"local ok, e = pcall(function()\n callBack(function()\n fail() end) end) return e", "test:3: host failure"},
+        {"local ok, e = pcall(function()\n callBack(function()\n error('lua') end) end) return e", "test:3: lua"},
+        {"local ok, e = pcall(function()\n callBack(function()\n callBack(function()\n fail() end) end) end) return e",
+         "test:4: host failure"},
+        {"swallow(function() fail() end)\nlocal ok, e = pcall(function()\n fail() end) return e", "test:3: host failure"},
+    };
+    for (const auto& [chunk, message] : cases) EXPECT_EQ(rt::toString(t.run(chunk)).str(), message) << chunk;
+    // uncaught, through a callback: the handler gets the callback's line once
+    EXPECT_TRUE(t.run("callBack(function()\n fail() end)").isNull());
+    EXPECT_EQ(t.errors.messages(), std::vector<std::string>{"test:2: host failure"});
 }
 
 TEST(LuaJITErrors, CallPassesTheOriginalHostErrorValue) {

@@ -431,11 +431,11 @@ TEST_F(LuaValueBridgeTest, MisusedMembersAreNamedWithTheirClass) {
     auto binding = rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())}, {"new", rt::Dynamic(construct)}});
     t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}, {"Probe", rt::Dynamic(binding)}}));
     const std::pair<const char*, const char*> cases[] = {
-        {"return p.cuont", "lua.test.Probe has no member 'cuont'"},
-        {"p:ad(1, 2)", "lua.test.Probe has no member 'ad'"},
-        {"p.id = 1", "lua.test.Probe.id is read-only"},
-        {"p.add = 1", "lua.test.Probe.add is a method"},
-        {"p.nothing = 1", "lua.test.Probe has no field 'nothing'"},
+        {"return p.cuont", "test:1: lua.test.Probe has no member 'cuont'"},
+        {"p:ad(1, 2)", "test:1: lua.test.Probe has no member 'ad'"},
+        {"p.id = 1", "test:1: lua.test.Probe.id is read-only"},
+        {"p.add = 1", "test:1: lua.test.Probe.add is a method"},
+        {"p.nothing = 1", "test:1: lua.test.Probe has no field 'nothing'"},
     };
     for (const auto& [chunk, message] : cases)
         EXPECT_TRUE(rt::equals(t.run(std::string("local ok, e = pcall(function() ") + chunk + " end) return e"), message))

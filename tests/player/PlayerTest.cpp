@@ -24,10 +24,11 @@ TEST(Player, LuaFixtures) {
          "[print @/Main.lua]:1: 1\tnil\tx\n[print @/Main.lua]:2: \n[print @/Main.lua]:3: nil\n"
          "[print @/Main.lua]:4: 1.5\ttrue\ta\tb\n"},
         // "/" modules load once, nothing returned is stored as true, other names go to the
-        // library, and a syntax error names the place of the require call
+        // library, and a syntax error names the module's line once (an uncaught one's traceback
+        // names the require call)
         {"require_modules", 0,
          "[print @/Main.lua]:3: true\tcounter\t1\n[print @/Main.lua]:4: true\ttrue\n[print @/Main.lua]:5: true\n"
-         "[print @/Main.lua]:10: false\t/Main.lua:7: /lib/broken.lua:1: unexpected symbol near '='\n"},
+         "[print @/Main.lua]:10: false\t/lib/broken.lua:1: unexpected symbol near '='\n"},
         {"exit_code", 3, "[print @/Main.lua]:1: exiting\n"},
         // the second run has fresh globals, the first run's listener is gone, and the text
         // run again is the one read at start-up

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "PlayerRun.hpp"
+#include "support/NetTestSupport.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct ScriptCase {
     const char* name;
     std::map<std::string, std::string> files;
     int status;
-    const char* out;
+    std::string out;
 };
 
 void expectCases(const std::vector<ScriptCase>& cases, long frames = 5, const std::string& env = "") {
@@ -36,11 +37,11 @@ TEST(ScriptErrors, UncaughtErrorsShowWhereTheyHappened) {
         {"host_call",
          {{"Main.lua", "local stage = Lib.Media.Display.stage\nlocal function add(v)\n  stage:addChild(v)\nend\nadd('hello')\n"}},
          1,
-         "TypeError: nme.display.DisplayObjectContainer.addChild: argument 1 must be a nme.display.DisplayObject or nil,"
+         "/Main.lua:3: TypeError: nme.display.DisplayObjectContainer.addChild: argument 1 must be a nme.display.DisplayObject or nil,"
          " got a string (\"hello\")\nstack traceback:\n\t/Main.lua:3: in function 'add'\n\t/Main.lua:5: in main chunk\n"},
         // the kit's own error for a nil child keeps its text
         {"nil_child", {{"Main.lua", "Lib.Media.Display.stage:addChild(nil)\n"}}, 1,
-         "TypeError: Error #2007: Parameter child must be non-null.\nstack traceback:\n\t/Main.lua:1: in main chunk\n"},
+         "/Main.lua:1: TypeError: Error #2007: Parameter child must be non-null.\nstack traceback:\n\t/Main.lua:1: in main chunk\n"},
         {"lua_error", {{"Main.lua", "local function f()\n  error('boom')\nend\nf()\n"}}, 1,
          "/Main.lua:2: boom\nstack traceback:\n\t/Main.lua:2: in function 'f'\n\t/Main.lua:4: in main chunk\n"},
         // a listener's failure, on a later frame
@@ -48,7 +49,7 @@ TEST(ScriptErrors, UncaughtErrorsShowWhereTheyHappened) {
          {{"Main.lua", "local s = Lib.Media.Display.Sprite.new()\nLib.Media.Display.stage:addEventListener('enterFrame', function()\n"
                        "  s.graphics:drawRect(0, 0)\nend)\n"}},
          1,
-         "TypeError: nme.display.Graphics.drawRect: argument 3 is missing (4 expected)\nstack traceback:\n"
+         "/Main.lua:3: TypeError: nme.display.Graphics.drawRect: argument 3 is missing (4 expected)\nstack traceback:\n"
          "\t/Main.lua:3: in function </Main.lua:2>\n"},
         // at most six frames, innermost first
         {"deep",
@@ -63,11 +64,79 @@ TEST(ScriptErrors, UncaughtErrorsShowWhereTheyHappened) {
          1,
          "[print @/lib/m.lua]:1: loading\n/lib/m.lua:3: attempt to index local 't' (a nil value)\nstack traceback:\n"
          "\t/lib/m.lua:3: in main chunk\n\t/Main.lua:1: in main chunk\n"},
-        // caught errors are the script's business: the message alone, nothing printed
+        // caught errors are the script's business: the message and its line, nothing printed
         {"caught", {{"Main.lua", "print(pcall(function() Lib.Media.Display.stage:getChildAt('zero') end))\n"}}, 0,
-         "[print @/Main.lua]:1: false\tTypeError: nme.display.DisplayObjectContainer.getChildAt: argument 1 must be a "
+         "[print @/Main.lua]:1: false\t/Main.lua:1: TypeError: nme.display.DisplayObjectContainer.getChildAt: argument 1 must be a "
          "number, got a string (\"zero\")\n"},
     });
+}
+
+// A host error reads as Lua's own error("..."): the line of the script that called, once, however
+// many host calls and callbacks it passed through; no line when no script called (pcall itself).
+TEST(ScriptErrors, HostErrorsNameTheCallingLineOnce) {
+    const std::string missing = "TypeError: nme.display.Graphics.drawRect: argument 2 is missing (4 expected)";
+    const std::string sprite = "local s = Lib.Media.Display.Sprite.new()\n";
+    expectCases({
+        {"caught", {{"Main.lua", sprite + "print(pcall(function() s.graphics:drawRect(0) end))\n"}}, 0,
+         "[print @/Main.lua]:2: false\t/Main.lua:2: " + missing + "\n"},
+        {"called_by_pcall", {{"Main.lua", "print(pcall(Lib.Sys.Json._.parse, '[1,'))\n"}}, 0,
+         "[print @/Main.lua]:1: false\tInvalid JSON: unexpected end of text at line 1, column 4\n"},
+        {"uncaught", {{"Main.lua", sprite + "\ns.graphics:drawRect(0)\n"}}, 1,
+         "/Main.lua:3: " + missing + "\nstack traceback:\n\t/Main.lua:3: in main chunk\n"},
+        // a callback's own line, not the line of the host call that ran it
+        {"in_callback",
+         {{"Main.lua", sprite + "local re = Lib.Sys.EReg.new('b', 'g')\nprint(pcall(function()\n  re:map('abc', function()\n"
+                                "    s.graphics:drawRect(0)\n  end)\nend))\n"}},
+         0, "[print @/Main.lua]:3: false\t/Main.lua:5: " + missing + "\n"},
+        {"host_in_callback_in_host",
+         {{"Main.lua", sprite + "local re = Lib.Sys.EReg.new('b', 'g')\nre:map('abc', function()\n"
+                                "  re:map('b', function() s.widht = 1 end)\nend)\n"}},
+         1,
+         "/Main.lua:4: nme.display.Sprite has no field 'widht'\nstack traceback:\n\t/Main.lua:4: in function </Main.lua:4>\n"
+         "\t/Main.lua:4: in function </Main.lua:3>\n\t/Main.lua:3: in main chunk\n"},
+        {"lua_error_in_callback",
+         {{"Main.lua", "local re = Lib.Sys.EReg.new('b', 'g')\nprint(pcall(re.map, re, 'abc', function() error('inner') end))\n"}},
+         0, "[print @/Main.lua]:2: false\t/Main.lua:2: inner\n"},
+        {"listener",
+         {{"Main.lua", sprite + "s:addEventListener('ping', function()\n  s.graphics:drawRect(0)\nend)\n"
+                                "s:dispatchEvent(Lib.Media.Events.Event.new('ping'))\n"}},
+         1,
+         "/Main.lua:3: " + missing + "\nstack traceback:\n\t/Main.lua:3: in function </Main.lua:2>\n"
+         "\t/Main.lua:5: in main chunk\n"},
+        // reported from the main loop, as frames are
+        {"timer",
+         {{"Main.lua", sprite + "local t = Lib.Media.Utils.Timer.new(10, 1)\nt:addEventListener('timer', function()\n"
+                                "  s.graphics:drawRect(0)\nend)\nt:start()\n"}},
+         1, "/Main.lua:4: " + missing + "\nstack traceback:\n\t/Main.lua:4: in function </Main.lua:3>\n"},
+        {"thread",
+         {{"Main.lua", "Lib.Sys.VM.Thread.create('/worker.lua')\nLib.Sys.sleep(0.3)\n"},
+          {"worker.lua", "local x = 1\nLib.Sys.IO.File._.getContent('/nonexistent/x')\n"}},
+         1,
+         "/worker.lua:2: Could not read file /nonexistent/x: No such file or directory\nstack traceback:\n"
+         "\t/worker.lua:2: in main chunk\n"},
+        // a module's syntax error names the module's line alone, its require in the traceback
+        {"module_syntax", {{"Main.lua", "local x = 1\nrequire('/lib/bad.lua')\n"}, {"lib/bad.lua", "local y = 1\nlocal = 2\n"}}, 1,
+         "/lib/bad.lua:2: '<name>' expected near '='\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},
+    });
+}
+
+// A page's error is logged with the page's line, and the client's 500 answer carries that
+// message without the traceback.
+TEST(ScriptErrors, PageErrorsNameThePageLine) {
+    const std::string port = std::to_string(nettest::freePort());
+    fs::path bundle = scriptBundle(
+        "page", {{"Main.lua", "Lib.WebServer.start('127.0.0.1', " + port + ", 'assets/project/site', nil)\n"
+                              "while not Lib.WebServer.isStarted('127.0.0.1', " + port + ") do Lib.Sys.sleep(0.01) end\n"
+                              "local curl = io.popen('curl -s http://127.0.0.1:" + port + "/page.lua')\n"
+                              "print(curl:read('*a'))\ncurl:close()\nLib.Media.System.exit(0)\n"},
+                 {"site/page.lua", "local x = 1\nLib.Sys.IO.File._.getContent('/nonexistent/x')\n"}});
+    Outcome o = playHeadless(bundle, 200);
+    fs::remove_all(bundle);
+    EXPECT_EQ(o.status, 0);
+    const std::string message = "page.lua:2: Could not read file /nonexistent/x: No such file or directory";
+    EXPECT_EQ(o.out.rfind(message + "\nstack traceback:\n\tpage.lua:2: in main chunk\n", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("Status: Lua exception\r\nMessage: " + message), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("Message: " + message + "\nstack"), std::string::npos) << o.out;
 }
 
 // One rule for what scripts pass: no sensible reading as the parameter's type is a TypeError,
@@ -94,15 +163,15 @@ try("defaults", function() Lib.Media.Utils.Timer.new(nil); s.graphics:beginFill(
 print(s.x, s.y, s.scaleX, s.alpha, D.stage:getChildAt(0) == s)
 )";
     expectCases({{"conversions", {{"Main.lua", script}}, 0,
-                  "[print @/Main.lua]:6: x\tTypeError: nme.display.DisplayObject.x: the value must be a number, got a string (\"abc\")\n"
-                  "[print @/Main.lua]:6: alpha\tTypeError: nme.display.DisplayObject.alpha: the value must be a number, got nil\n"
-                  "[print @/Main.lua]:6: timer\tTypeError: Utils.Timer: argument 1 must be a number, got a string (\"abc\")\n"
-                  "[print @/Main.lua]:6: fill\tTypeError: nme.display.Graphics.beginFill: argument 1 must be a number, got a string (\"red\")\n"
-                  "[print @/Main.lua]:6: rect\tTypeError: nme.display.Graphics.drawRect: argument 1 is missing (4 expected)\n"
-                  "[print @/Main.lua]:6: index\tTypeError: nme.display.DisplayObjectContainer.getChildAt: argument 1 is missing (1 expected)\n"
-                  "[print @/Main.lua]:6: listen\tTypeError: addEventListener: the event type must be a string, got nil\n"
-                  "[print @/Main.lua]:6: child\tTypeError: nme.display.DisplayObjectContainer.addChild: argument 1 must be a nme.display.DisplayObject or nil, got a table\n"
-                  "[print @/Main.lua]:6: str\tTypeError: charAt: argument 2 must be a number, got a table\n"
+                  "[print @/Main.lua]:6: x\t/Main.lua:8: TypeError: nme.display.DisplayObject.x: the value must be a number, got a string (\"abc\")\n"
+                  "[print @/Main.lua]:6: alpha\t/Main.lua:9: TypeError: nme.display.DisplayObject.alpha: the value must be a number, got nil\n"
+                  "[print @/Main.lua]:6: timer\t/Main.lua:10: TypeError: Utils.Timer: argument 1 must be a number, got a string (\"abc\")\n"
+                  "[print @/Main.lua]:6: fill\t/Main.lua:11: TypeError: nme.display.Graphics.beginFill: argument 1 must be a number, got a string (\"red\")\n"
+                  "[print @/Main.lua]:6: rect\t/Main.lua:12: TypeError: nme.display.Graphics.drawRect: argument 1 is missing (4 expected)\n"
+                  "[print @/Main.lua]:6: index\t/Main.lua:13: TypeError: nme.display.DisplayObjectContainer.getChildAt: argument 1 is missing (1 expected)\n"
+                  "[print @/Main.lua]:6: listen\t/Main.lua:14: TypeError: addEventListener: the event type must be a string, got nil\n"
+                  "[print @/Main.lua]:6: child\t/Main.lua:15: TypeError: nme.display.DisplayObjectContainer.addChild: argument 1 must be a nme.display.DisplayObject or nil, got a table\n"
+                  "[print @/Main.lua]:6: str\t/Main.lua:16: TypeError: charAt: argument 2 must be a number, got a table\n"
                   "[print @/Main.lua]:6: numbers\tok\n"
                   "[print @/Main.lua]:6: defaults\tok\n"
                   "[print @/Main.lua]:19: 12.5\t7\t1\t1\ttrue\n"}});
@@ -114,20 +183,20 @@ TEST(ScriptErrors, SlipsAreNamedWhereTheyHappen) {
         {"misspelt_method",
          {{"Main.lua", "local s = Lib.Media.Display.Sprite.new()\ns.graphics:beginFil(0xff0000)\n"}},
          1,
-         "nme.display.Graphics has no member 'beginFil'\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},
+         "/Main.lua:2: nme.display.Graphics has no member 'beginFil'\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},
         {"misspelt_field", {{"Main.lua", "local s = Lib.Media.Display.Sprite.new()\n\ns.widht = 10\n"}}, 1,
-         "nme.display.Sprite has no field 'widht'\nstack traceback:\n\t/Main.lua:3: in main chunk\n"},
+         "/Main.lua:3: nme.display.Sprite has no field 'widht'\nstack traceback:\n\t/Main.lua:3: in main chunk\n"},
         {"swapped_listener",
          {{"Main.lua", "Lib.Media.Display.stage:addEventListener(function() end, 'enterFrame')\n"}},
          1,
-         "TypeError: addEventListener: the listener must be a function, got a string (\"enterFrame\")\n"
+         "/Main.lua:1: TypeError: addEventListener: the listener must be a function, got a string (\"enterFrame\")\n"
          "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
         // the kit's byte array where the file functions take Bytes
         {"wrong_buffer", {{"Main.lua", "Lib.Sys.IO.File._.saveBytes('x.bin', Lib.Media.Utils.ByteArray.new())\n"}}, 1,
-         "TypeError: sys.io.File.saveBytes: argument 2 must be a Bytes, got a nme.utils.ByteArray\n"
+         "/Main.lua:1: TypeError: sys.io.File.saveBytes: argument 2 must be a Bytes, got a nme.utils.ByteArray\n"
          "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
         {"thread_without_slash", {{"Main.lua", "Lib.Sys.VM.Thread.create('worker.lua')\n"}, {"worker.lua", ""}}, 1,
-         "thread script 'worker.lua' not found: a project path starts with \"/\" (\"/worker.lua\")\n"
+         "/Main.lua:1: thread script 'worker.lua' not found: a project path starts with \"/\" (\"/worker.lua\")\n"
          "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
     });
 }

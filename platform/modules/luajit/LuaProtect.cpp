@@ -1,5 +1,6 @@
 #include "LuaProtect.hpp"
 
+#include "LuaErrorPosition.hpp"
 #include "LuaVm.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -13,8 +14,9 @@ rt::String rememberCurrentHostError(lua_State* L) {
     } catch (...) {
         text = rt::String("unknown error");
     }
-    LuaVm::of(L).rememberHostError(value, text);
-    return text;
+    const rt::String message = positionedHostError(L, value, text);
+    LuaVm::of(L).rememberHostError(value, text, message);
+    return message;
 }
 
 }  // namespace luajit

@@ -16,7 +16,8 @@
 
 namespace luajit {
 
-// Inside a catch: remembers the current host error in L's VM and returns its text.
+// Inside a catch: remembers the current host error in L's VM and returns its text, with the
+// position of the script line that made the host call (see LuaErrorPosition).
 rt::String rememberCurrentHostError(lua_State* L);
 
 // The same inside a call from the host, whose entry checked the stop already.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "LuaErrorPosition.hpp"
 #include "LuaExtensionModules.hpp"
 #include "LuaHeapPool.hpp"
 #include "LuaRegistry.hpp"
@@ -111,10 +112,11 @@ void LuaVm::closeLua(lua_State* L) {
     closingVm = outer;
 }
 
-void LuaVm::rememberHostError(const rt::Dynamic& value, const rt::String& message) {
+void LuaVm::rememberHostError(const rt::Dynamic& value, const rt::String& text, const rt::String& message) {
     Runner* runner = currentRunner();
     if (!runner) return;  // a finalizer while the state closes: nobody waits for it
     runner->hostErrorPending = true;
+    runner->hostErrorText = text;
     runner->hostError = value;
     runner->hostErrorMessage = message;
 }
@@ -320,6 +322,8 @@ LuaVm::Entry::Entry(LuaVm& vm) : vm_(&vm), runner_(&vm.enter()), held_(&vm) {
 }
 
 LuaVm::Entry::~Entry() {
+    // The thread leaves the last VM it was in: no host call is left for an error to come back to.
+    if (nestedEntries == 1) forgetErrorsLeft();
     lua_settop(L_, base_);
     vm_->leave(*runner_);
 }
@@ -339,20 +343,30 @@ bool LuaVm::handleFailure(std::optional<Entry>& entry, Failure failure) {
     const bool fromHost = runner.hostErrorPending && message == runner.hostErrorMessage;
     rt::Dynamic hostError = std::move(runner.hostError);
     runner.hostErrorPending = false;
-    if (fromHost) rt::throwValue(hostError);
+    // The host gets the value it threw, and the message Lua saw stays noted for when it comes
+    // back (an outer host call, or the host's report through "error").
+    if (fromHost) {
+        noteErrorLeaving(hostError, runner.hostErrorText, message, runner.entries == 1);
+        rt::throwValue(hostError);
+    }
     // A callback of a host call that this VM's own script made: the error goes on to that
-    // script, where a pcall can take it, as a host error of the call it made. The traceback
-    // stays noted for the raise out there.
-    if (failure == Failure::toCaller && runner.entries > 1) rt::throwValue(rt::Dynamic(message));
+    // script, where a pcall can take it, as a host error of the call it made, with the position
+    // it has. The traceback stays noted for the raise out there.
+    if (failure == Failure::toCaller && runner.entries > 1) {
+        const rt::Dynamic value(message);
+        noteErrorLeaving(value, message, message, false);
+        rt::throwValue(value);
+    }
+    const rt::String reported = reportedMessage(message);
     rt::String traceback;
-    if (runner.tracebackMessage == message) traceback = runner.traceback;
+    if (runner.tracebackMessage == reported) traceback = runner.traceback;
     runner.traceback = runner.tracebackMessage = rt::String();
     rt::Ref<rt::Function> handler = errorHandler_.ref<rt::Function>();
     entry.reset();
-    if (!handler) rt::throwError(message);
+    if (!handler) rt::throwError(reported);
     // The handler may take the session manager's lock, which comes before any VM lock.
     rt::BlockingRegion outside;
-    (*handler)(message, traceback.isNull() ? rt::Dynamic() : rt::Dynamic(traceback));
+    (*handler)(reported, traceback.isNull() ? rt::Dynamic() : rt::Dynamic(traceback));
     return false;
 }
 

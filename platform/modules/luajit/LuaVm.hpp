@@ -40,9 +40,10 @@ public:
     // The function that turns a Lua function reference into a host function (may be null).
     const rt::Dynamic& hostCallback() const { return hostCallback_; }
 
-    // A host error that is being raised as a Lua error on the calling thread; when its
-    // outermost protected call fails with the same message, the caller gets the original value.
-    void rememberHostError(const rt::Dynamic& value, const rt::String& message);
+    // A host error that is being raised as a Lua error on the calling thread: its value, the
+    // value's text, and the message raised (the text with the script's position). When its
+    // outermost protected call fails with that message, the caller gets the original value.
+    void rememberHostError(const rt::Dynamic& value, const rt::String& text, const rt::String& message);
     // The Lua frames of the error with `message` being raised on the calling thread; the error
     // handler gets them beside the message, also when the error first went out to the host as a
     // host error and came back through "error".
@@ -108,7 +109,7 @@ private:
         int entries = 0;
         bool hostErrorPending = false;
         rt::Dynamic hostError;
-        rt::String hostErrorMessage;
+        rt::String hostErrorText, hostErrorMessage;
         rt::String traceback, tracebackMessage;
     };
 

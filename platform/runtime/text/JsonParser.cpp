@@ -27,8 +27,17 @@ public:
     }
 
 private:
+    // Where a reader of the text finds it: line and column from 1, the column in bytes.
     [[noreturn]] void fail(const std::string& what) const {
-        throwError(String("Invalid JSON: " + what + " at position " + std::to_string(p_ - begin_)));
+        size_t line = 1;
+        const char* lineStart = begin_;
+        for (const char* c = begin_; c < p_; ++c)
+            if (*c == '\n') {
+                ++line;
+                lineStart = c + 1;
+            }
+        throwError(String("Invalid JSON: " + what + " at line " + std::to_string(line) + ", column " +
+                          std::to_string(p_ - lineStart + 1)));
     }
 
     std::string describe() const {

@@ -70,6 +70,9 @@ rt::Ref<rt::Anon> net(LuaSession& session) {
 rt::Ref<rt::Anon> ssl(LuaSession& session) {
     auto t = api::record();
     t->set("Socket", api::binding(api::classObject(LuaSSLSocket::staticClass()), trackedSocket<LuaSSLSocket>(session)));
+    // What setCA and setCertificate take: a TLS server has no other way to its certificate.
+    t->set("Certificate", classOnly("sys.ssl.Certificate"));
+    t->set("Key", classOnly("sys.ssl.Key"));
     return t;
 }
 

@@ -52,12 +52,12 @@ TEST(LuaSQLightTest, ParametersComeAsASequenceOrNilAndAConnectionClosesOnce) {
         C:close()
         Lib.Sys.trace(select(2, pcall(function() C:request('SELECT 1') end)))
     )");
-    const std::string refused = "TypeError: SqliteConnection.request: argument 2 must be an array or nil, got ";
+    const std::string refused = "test:8: TypeError: SqliteConnection.request: argument 2 must be an array or nil, got ";
     EXPECT_EQ(under.logged(), (std::vector<std::string>{
                                   refused + "a string (\"x\")@0",
                                   refused + "a table@0",
                                   "3 7 seven@0",
-                                  "Error while executing SELECT 1 (Sqlite connection is closed)@0",
+                                  "test:14: Error while executing SELECT 1 (Sqlite connection is closed)@0",
                               }));
     EXPECT_TRUE(under.session->snapshot(Resource::openedConnections).empty());
 }

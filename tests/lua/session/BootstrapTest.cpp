@@ -38,12 +38,14 @@ TEST_F(BootstrapTest, RequireOfOtherNamesGoesToTheLibraryRequire) {
     EXPECT_EQ(project.reads("string"), 0);
 }
 
-TEST_F(BootstrapTest, SyntaxErrorOfAModuleNamesThePlaceOfTheRequire) {
+// The module's own line, once, as the first position a reader or an editor takes; the
+// traceback of an uncaught one names the require.
+TEST_F(BootstrapTest, SyntaxErrorOfAModuleNamesTheModulesLine) {
     project.files["/bad.lua"] = "return {";
     run("local x = 1\nlocal ok, e = pcall(function() require('/bad.lua') end)\nprint(e)");
     auto out = log.at(0);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].rfind("[print @test.lua]:3: test.lua:2: /bad.lua:1: unexpected symbol", 0), 0u) << out[0];
+    EXPECT_EQ(out[0].rfind("[print @test.lua]:3: /bad.lua:1: unexpected symbol", 0), 0u) << out[0];
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ TEST_F(SessionLifecycle, TablesAreBuiltOnFirstUseAndTheirErrorsReachTheScript) {
     run("print('before')\nlocal t = Lib.WebView.isSupported\nprint('never')", "second.lua");
     kestrin::lua::registerApiTable("WebView", {});
     EXPECT_EQ(log.at(0), (std::vector<std::string>{"[print @test.lua]:1: true\tfalse\tnil", "[print @second.lua]:1: before"}));
-    // the failing table's builder is the host's own: the traceback starts at the script's line
-    EXPECT_EQ(log.at(1), (std::vector<std::string>{"table failed", "stack traceback:\n\tsecond.lua:2: in main chunk"}));
+    // the failing table's builder is the host's own: the error and its traceback name the script's line
+    EXPECT_EQ(log.at(1), (std::vector<std::string>{"second.lua:2: table failed", "stack traceback:\n\tsecond.lua:2: in main chunk"}));
 }
 
 TEST_F(SessionLifecycle, MakeDuringDisposeGivesNullAndRegistersNothing) {

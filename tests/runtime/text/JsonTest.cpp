@@ -107,21 +107,22 @@ TEST(Json, NegativeZeroKeepsItsSign) {
     EXPECT_EQ(roundTrip("[-0.0,0]"), String("[-0.0,0]"));
 }
 
-TEST(Json, ReportsMalformedTextWithItsPosition) {
+TEST(Json, ReportsMalformedTextWithItsLineAndColumn) {
     struct Case { const char* text; const char* message; };
     const Case cases[] = {
-        {"", "unexpected end of text at position 0"},
-        {"{\"a\":1,}", "expected a field name but found '}' at position 7"},
-        {"[1 2]", "expected ',' or ']' but found '2' at position 3"},
-        {"{\"a\" 1}", "expected ':' but found '1' at position 5"},
-        {"tru", "unexpected 't' at position 0"},
+        {"", "unexpected end of text at line 1, column 1"},
+        {"{\"a\":1,}", "expected a field name but found '}' at line 1, column 8"},
+        {"[1 2]", "expected ',' or ']' but found '2' at line 1, column 4"},
+        {"{\"a\" 1}", "expected ':' but found '1' at line 1, column 6"},
+        {"tru", "unexpected 't' at line 1, column 1"},
         {"01", "leading zero"},
         {"1.", "expected a digit after '.'"},
         {"\"abc", "unclosed string"},
         {"\"a\nb\"", "control character in a string"},
         {"\"\\x\"", "invalid escape"},
         {"\"\\u12G4\"", "invalid \\u escape"},
-        {"[1] x", "unexpected 'x' after the value at position 4"},
+        {"[1] x", "unexpected 'x' after the value at line 1, column 5"},
+        {"{\"a\": 1,\n \"b\": }", "unexpected '}' at line 2, column 7"},  // a later line, counted from its start
         {"NaN", "unexpected 'N'"},
     };
     for (const auto& c : cases) {
