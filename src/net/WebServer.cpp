@@ -65,6 +65,7 @@ WebServer::WebServer(String host, int port, String r, Dynamic manager)
         auto client = rt::make<WebServerClient>(socket, root, luaManger);
         client->onProcessRequestComplete = onProcessRequestComplete;
         client->pages = pages;
+        client->pageTexts = pageTexts;
         client->pageTimeLimit = get_pageTimeLimit();
         return Dynamic(client);
     };

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "net/BaseWebServer.hpp"
+#include "net/PageTexts.hpp"
 #include "net/PageWatch.hpp"
 
 namespace kestrin::net {
@@ -30,6 +31,8 @@ public:
     void set_pageTimeLimit(double seconds) { pageTimeLimit_.store(seconds, std::memory_order_relaxed); }
     // The page running on the worker; stopping the server stops it.
     const std::shared_ptr<PageWatch> pages = std::make_shared<PageWatch>();
+    // The texts of the pages served so far, by their files' identity.
+    const std::shared_ptr<PageTexts> pageTexts = std::make_shared<PageTexts>();
 
     // Logs "Starting webserver: host:port:root", then serves until shut down.
     void start() override;

@@ -15,6 +15,7 @@
 
 #include "app/project/ProjectHelper.hpp"
 #include "net/AccessLog.hpp"
+#include "net/PageTexts.hpp"
 #include "net/ServedFile.hpp"
 #include "net/WebServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -58,6 +59,9 @@ bool endsWithLua(std::string_view path) {
     for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
     return tail == ".lua";
 }
+
+// A page is read only when its text is not kept already.
+ServedFile::Open opening(std::string_view path) { return endsWithLua(path) ? ServedFile::Open::looking : ServedFile::Open::reading; }
 
 std::string localTime(std::time_t t, const char* pattern) {
     std::tm tm{};
@@ -207,7 +211,7 @@ void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) 
         return;
     }
     servingRoot_ = realBase;
-    ServedFile file(realBase, realBase + decoded);
+    ServedFile file(realBase, realBase + decoded, opening(decoded));
     if (file.kind() == ServedFile::Kind::regular) serve(file, decoded);
     else if (file.kind() == ServedFile::Kind::directory) answerFolder(file.path(), realBase, r->url);
     else if (file.kind() == ServedFile::Kind::failed) rt::throwError(String("Can't open file: " + file.path()));
@@ -217,7 +221,7 @@ void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) 
 void WebServerClient::answerFolder(const std::string& folder, const std::string& realBase, const String& url) {
     const String index = findIndexFile(String(folder));
     if (!index.isNull()) {
-        ServedFile file(realBase, index.str());
+        ServedFile file(realBase, index.str(), opening(index.view()));
         if (file.kind() == ServedFile::Kind::regular) {
             serve(file, index.view());
             return;
@@ -243,21 +247,32 @@ void WebServerClient::watchPage(std::function<void()> stop) {
     watching_ = true;
 }
 
-void WebServerClient::runPage(ServedFile& file) {
-    // The page as it was when opened: its size then is what is read.
+rt::String WebServerClient::pageText(ServedFile& file) {
+    if (pageTexts)
+        if (String kept = pageTexts->find(file.path(), file.status()); !kept.isNull()) return kept;
+    FileCloser reading{file.openForReading()};
+    if (reading.fd < 0) rt::throwError(String("Can't open page: " + file.path()));
+    // The page as it was when looked at: its size then is what is read.
     std::string text(size_t(file.status().st_size), '\0');
     size_t got = 0;
-    for (ssize_t n; got < text.size() && (n = ::read(file.fd(), text.data() + got, text.size() - got)) != 0;) {
+    for (ssize_t n; got < text.size() && (n = ::read(reading.fd, text.data() + got, text.size() - got)) != 0;) {
         if (n < 0) rt::throwError(String("Can't read page: " + file.path()));
         got += size_t(n);
     }
     text.resize(got);
+    String page(text);
+    if (pageTexts && got == size_t(file.status().st_size)) pageTexts->keep(file.path(), file.status(), page);
+    return page;
+}
+
+void WebServerClient::runPage(ServedFile& file) {
+    const String text = pageText(file);
     PageRunner runner;
     {
         std::lock_guard<std::mutex> g(runnerLock);
         runner = pageRunner();
     }
-    const bool ran = runner && runner(*this, luaManager, request->url, String(text));
+    const bool ran = runner && runner(*this, luaManager, request->url, text);
     PageWatch::Outcome outcome = PageWatch::Outcome::finished;
     if (watching_) {
         outcome = pages->end();

@@ -13,6 +13,7 @@ struct stat;
 
 namespace kestrin::net {
 
+class PageTexts;
 class ServedFile;
 
 class WebServerClient : public BaseWebServerClient {
@@ -33,6 +34,7 @@ public:
     rt::Dynamic luaManager;
     std::shared_ptr<PageWatch> pages;  // the server's, shared by its connections
     double pageTimeLimit = 0;          // seconds; 0: none
+    std::shared_ptr<PageTexts> pageTexts;  // the server's, shared by its connections; none: pages are read each time
 
     // Called by the page runner once the page's session exists: `stop` ends that session from
     // another thread when the page runs too long or the server stops.
@@ -67,6 +69,8 @@ private:
     // The opened file `name`: run as a page or sent.
     void serve(ServedFile& file, std::string_view name);
     void runPage(ServedFile& file);
+    // The page's text, kept or read from its file.
+    rt::String pageText(ServedFile& file);
     // Sends the open regular file, which the call closes.
     void sendOpenFile(int fd, const struct stat& status, const std::string& path);
     void notFound();
