@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "net/ConnectionOutput.hpp"
 #include "net/ThreadSocketServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -97,7 +99,13 @@ void BaseWebServerClient::setHeader(const String& name, const String& value) {
 }
 
 void BaseWebServerClient::writeString(const String& text) {
-    bufferOutput->writeString(text.isNull() ? String("null") : text);
+    const String written = text.isNull() ? String("null") : text;
+    if (maxBufferedBytes > 0 && double(bufferOutput->length()) + double(written.length()) > maxBufferedBytes) {
+        char most[32];
+        std::snprintf(most, sizeof most, "%.0f", maxBufferedBytes);
+        rt::throwError(String("The response would pass its limit of " + std::string(most) + " bytes"));
+    }
+    bufferOutput->writeString(written);
 }
 
 void BaseWebServerClient::setRedirect(const String& url) {

@@ -243,8 +243,15 @@ void WebServerClient::notFound() {
 
 void WebServerClient::watchPage(std::function<void()> stop) {
     if (!pages) return;
-    pages->begin(pageTimeLimit, std::move(stop));
+    pages->begin(pageTimeLimit, std::move(stop), this);
     watching_ = true;
+    // peerLeft sets the flag before it looks for this page: one of the two sees the other.
+    if (left_.load()) pages->abandon(this);
+}
+
+void WebServerClient::peerLeft() {
+    left_.store(true);
+    if (pages) pages->abandon(this);
 }
 
 rt::String WebServerClient::pageText(ServedFile& file) {
@@ -266,6 +273,11 @@ rt::String WebServerClient::pageText(ServedFile& file) {
 }
 
 void WebServerClient::runPage(ServedFile& file) {
+    if (left_.load()) {
+        setError(503, String("Service Unavailable"), String("The client has left"));
+        finalize();  // goes nowhere; the request is still logged
+        return;
+    }
     const String text = pageText(file);
     PageRunner runner;
     {
@@ -283,7 +295,12 @@ void WebServerClient::runPage(ServedFile& file) {
     if (outcome == PageWatch::Outcome::timedOut) {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", pageTimeLimit);
-        setError(503, String("Service Unavailable"), String("The page ran past its time limit of " + std::string(limit) + " s"));
+        const std::string why = "The page ran past its time limit of " + std::string(limit) + " s";
+        WebServer::error(String(why + ": " + request->url.str()));
+        setError(503, String("Service Unavailable"), String(why));
+    } else if (outcome == PageWatch::Outcome::abandoned) {
+        WebServer::error(String("The client left before its page ended: " + request->url.str()));
+        setError(503, String("Service Unavailable"), String("The client has left"));
     } else if (outcome == PageWatch::Outcome::stopped) {
         setError(503, String("Service Unavailable"), String("The server is stopping"));
     } else if (!ran) {

@@ -2,6 +2,7 @@
 // One connection of the Lua page server: maps each request's path to a file below the server's
 // root and answers with the file, a directory's index file or listing, the error page, or, for
 // ".lua" files, the page's own response from a web session.
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,9 @@ public:
     // Called by the page runner once the page's session exists: `stop` ends that session from
     // another thread when the page runs too long or the server stops.
     void watchPage(std::function<void()> stop);
+    // From the connection's socket thread: the peer has gone while a request of it waits or runs.
+    // The page running for it is stopped, and its later pages do not run.
+    void peerLeft();
 
     void processRequest(const rt::Ref<HTTPRequest>& request, const rt::String& root) override;
     // A file below the root that is no page is answered on the thread that read its request.
@@ -79,6 +83,7 @@ private:
     rt::Dynamic listingEntry(const std::string& full, const std::string& name, const std::string& link);
 
     bool watching_ = false;     // a page of this connection is in the server's PageWatch
+    std::atomic<bool> left_{false};
     std::string servingRoot_;   // the canonical root of the request being answered
 };
 
