@@ -64,8 +64,15 @@ void BaseWebServerClient::processRequest(const rt::Ref<HTTPRequest>& r, const St
 }
 
 rt::Ref<rt::StringMap> BaseWebServerClient::createResponseHeaders() {
+    // Formatted once a second on each thread, not once a response.
+    thread_local std::time_t second = -1;
+    thread_local String date;
+    if (const std::time_t now = std::time(nullptr); now != second) {
+        date = httpDate(now);
+        second = now;
+    }
     auto headers = rt::make<rt::StringMap>();
-    headers->set(String("Date"), rt::Dynamic(httpDate(std::time(nullptr))));
+    headers->set(String("Date"), rt::Dynamic(date));
     return headers;
 }
 
