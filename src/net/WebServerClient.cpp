@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kFileChunk = 16 * 1024;  // files up to this size are read and sent with their head
+constexpr off_t kMostPageBytes = 64 << 20;  // the longest page file that runs
 
 struct FileCloser {
     int fd;
@@ -257,6 +258,8 @@ void WebServerClient::peerLeft() {
 rt::String WebServerClient::pageText(ServedFile& file) {
     if (pageTexts)
         if (String kept = pageTexts->find(file.path(), file.status()); !kept.isNull()) return kept;
+    // No script is this long; a file that is (a sparse one, say) is never taken into memory.
+    if (file.status().st_size > kMostPageBytes) rt::throwError(String("Page too large to run: " + file.path()));
     FileCloser reading{file.openForReading()};
     if (reading.fd < 0) rt::throwError(String("Can't open page: " + file.path()));
     // The page as it was when looked at: its size then is what is read.

@@ -148,7 +148,7 @@ TEST(WebServer, PagesRunThroughTheSessionRunner) {
     WebServerClient::setPageRunner({});
 }
 
-TEST(WebServer, APageEditedOnDiskRunsItsNewTextOnTheNextRequest) {
+TEST(WebServer, APageRunsWhatItsFileHoldsNowAndNoFilePast64MB) {
     Site site;
     WebServerClient::setPageRunner([](WebServerClient& client, const Dynamic&, const String&, const String& text) {
         client.writeString(text);
@@ -167,6 +167,8 @@ TEST(WebServer, APageEditedOnDiskRunsItsNewTextOnTheNextRequest) {
     EXPECT_EQ(site.get("/page.lua"), "-- d page 200");
     fs::remove(page);
     EXPECT_EQ(Site::code(site.get("/page.lua")), 404);
+    std::ofstream(page, std::ios::binary).seekp((100 << 20) - 1) << 'z';  // sparse: takes no room
+    EXPECT_EQ(Site::code(site.get("/page.lua")), 500) << "a page file past 64 MB is never read";
     WebServerClient::setPageRunner({});
 }
 
