@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "net/ConnectionOutput.hpp"
 #include "net/ThreadSocketServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -62,8 +64,15 @@ void BaseWebServerClient::processRequest(const rt::Ref<HTTPRequest>& r, const St
 }
 
 rt::Ref<rt::StringMap> BaseWebServerClient::createResponseHeaders() {
+    // Formatted once a second on each thread, not once a response.
+    thread_local std::time_t second = -1;
+    thread_local String date;
+    if (const std::time_t now = std::time(nullptr); now != second) {
+        date = httpDate(now);
+        second = now;
+    }
     auto headers = rt::make<rt::StringMap>();
-    headers->set(String("Date"), rt::Dynamic(httpDate(std::time(nullptr))));
+    headers->set(String("Date"), rt::Dynamic(date));
     return headers;
 }
 
@@ -97,7 +106,13 @@ void BaseWebServerClient::setHeader(const String& name, const String& value) {
 }
 
 void BaseWebServerClient::writeString(const String& text) {
-    bufferOutput->writeString(text.isNull() ? String("null") : text);
+    const String written = text.isNull() ? String("null") : text;
+    if (maxBufferedBytes > 0 && double(bufferOutput->length()) + double(written.length()) > maxBufferedBytes) {
+        char most[32];
+        std::snprintf(most, sizeof most, "%.0f", maxBufferedBytes);
+        rt::throwError(String("The response would pass its limit of " + std::string(most) + " bytes"));
+    }
+    bufferOutput->writeString(written);
 }
 
 void BaseWebServerClient::setRedirect(const String& url) {

@@ -20,6 +20,9 @@ public:
     // How long a write to a connection no server watches waits for room.
     static constexpr double kWriteTimeoutSeconds = 10;
 
+    // The most body a response buffers before it is sent (0: no bound); a write past it fails.
+    static constexpr double kDefaultMaxBufferedBytes = 64 << 20;
+
     explicit BaseWebServerClient(rt::Ref<rt::Socket> socket);
 
     rt::Ref<rt::StringMap> mime;
@@ -29,6 +32,7 @@ public:
     ResponseCode responseCode;
     rt::Ref<rt::StringMap> responseHeaders;
     rt::Ref<HTTPRequest> request;
+    double maxBufferedBytes = kDefaultMaxBufferedBytes;
 
     rt::Ref<HTTPRequest> readRequest(const rt::Ref<rt::Bytes>& buf, int pos, int len);
     // Starts a new response (200 "OK", fresh headers, empty body) for the request.

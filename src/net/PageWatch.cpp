@@ -11,13 +11,14 @@ PageWatch::~PageWatch() {
     if (watcher_.joinable()) watcher_.join();
 }
 
-void PageWatch::begin(double limitSeconds, std::function<void()> stop) {
+void PageWatch::begin(double limitSeconds, std::function<void()> stop, const void* owner) {
     std::function<void()> stopNow;
     bool wake = false;
     {
         std::lock_guard<std::mutex> g(lock_);
         running_ = true;
         runner_ = std::this_thread::get_id();
+        owner_ = owner;
         outcome_ = Outcome::finished;
         limited_ = limitSeconds > 0;
         if (limited_)
@@ -40,6 +41,7 @@ PageWatch::Outcome PageWatch::end() {
     std::function<void()> done;  // released outside the lock: it may hold the session
     std::lock_guard<std::mutex> g(lock_);
     running_ = false;
+    owner_ = nullptr;
     done = std::move(stop_);
     stop_ = nullptr;
     return outcome_;
@@ -58,6 +60,18 @@ void PageWatch::stopAll() {
     }
     changed_.notify_all();
     if (stop) stop();
+}
+
+void PageWatch::abandon(const void* owner) {
+    std::function<void()> stop;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_ || !stop_ || !owner || owner_ != owner) return;
+        outcome_ = Outcome::abandoned;
+        stop = std::move(stop_);
+        stop_ = nullptr;
+    }
+    stop();
 }
 
 void PageWatch::watch() {

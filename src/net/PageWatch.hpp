@@ -12,21 +12,23 @@ namespace kestrin::net {
 
 class PageWatch {
 public:
-    enum class Outcome { finished, timedOut, stopped };
+    enum class Outcome { finished, timedOut, stopped, abandoned };
 
     PageWatch() = default;
     ~PageWatch();
     PageWatch(const PageWatch&) = delete;
     PageWatch& operator=(const PageWatch&) = delete;
 
-    // A page is about to run for at most `limitSeconds` (0: no limit); `stop` ends its session
-    // from any thread and returns at once.
-    void begin(double limitSeconds, std::function<void()> stop);
+    // A page is about to run for `owner` (its connection) for at most `limitSeconds` (0: no
+    // limit); `stop` ends its session from any thread and returns at once.
+    void begin(double limitSeconds, std::function<void()> stop, const void* owner = nullptr);
     // The page has returned: how it ended.
     Outcome end();
     // Stops the running page and every later one; the server is going. A page that stops its own
     // server is left to finish.
     void stopAll();
+    // Stops the running page when it runs for `owner`, whose peer has left.
+    void abandon(const void* owner);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -37,6 +39,7 @@ private:
     std::function<void()> stop_;  // the running page's, until it ends or is stopped
     bool running_ = false;
     std::thread::id runner_;  // the thread running the page
+    const void* owner_ = nullptr;
     bool limited_ = false;
     Clock::time_point deadline_;
     Clock::time_point wakeAt_ = Clock::time_point::max();  // when the watcher looks again by itself

@@ -29,7 +29,7 @@ bool isBelow(const std::string& path, const std::string& root) {
 
 }  // namespace
 
-ServedFile::ServedFile(const std::string& root, std::string path) : path_(std::move(path)) {
+ServedFile::ServedFile(const std::string& root, std::string path, Open open) : path_(std::move(path)) {
     int fd = openWithoutLinks(path_, kLookFlags);
     if (fd < 0 && errno == ELOOP) {
         // A link on the way: where it really leads decides.
@@ -43,7 +43,7 @@ ServedFile::ServedFile(const std::string& root, std::string path) : path_(std::m
         fd = openWithoutLinks(path_, kLookFlags);  // a link swapped in since is refused too
     }
     if (fd >= 0) {
-        take(fd);
+        take(fd, open);
         return;
     }
     // Nothing there is a 404; anything else (no permission, say) is the server's failure.
@@ -89,13 +89,14 @@ int ServedFile::reopenForReading(int pathFd) const {
     return fd;
 }
 
-void ServedFile::take(int fd) {
+void ServedFile::take(int fd, Open open) {
     fd_ = fd;
     if (::fstat(fd_, &status_) != 0) kind_ = Kind::failed;
     else if (S_ISREG(status_.st_mode)) kind_ = Kind::regular;
     else if (S_ISDIR(status_.st_mode)) kind_ = Kind::directory;
     else kind_ = Kind::other;
     if (kind_ == Kind::directory) return;  // listed by its path
+    if (kind_ == Kind::regular && open == Open::looking) return;
     if (kind_ == Kind::regular) {
         const int reading = reopenForReading(fd_);
         const int why = errno;  // before close() can change it

@@ -21,8 +21,12 @@ public:
         failed,     // could not be opened or examined (no permission, say): the server's failure
     };
 
+    // Whether a regular file is opened for reading at once, or only looked at (its status and a
+    // descriptor that reads nothing) until `openForReading`.
+    enum class Open { reading, looking };
+
     // `root` is canonical and ends in "/"; `path` starts with it and no ".." in it climbs out.
-    ServedFile(const std::string& root, std::string path);
+    ServedFile(const std::string& root, std::string path, Open open = Open::reading);
     ~ServedFile();
     ServedFile(const ServedFile&) = delete;
     ServedFile& operator=(const ServedFile&) = delete;
@@ -33,12 +37,15 @@ public:
     const std::string& path() const { return path_; }
     // Hands the descriptor over; the caller closes it.
     int release();
+    // A regular file only looked at: a reading descriptor of it, which the caller closes (-1 with
+    // errno set when it cannot be had).
+    int openForReading() const { return reopenForReading(fd_); }
 
 private:
     static int openWithoutLinks(const std::string& path, int flags);
     // A reading descriptor of what `pathFd` names, which was found to be a regular file.
     int reopenForReading(int pathFd) const;
-    void take(int fd);
+    void take(int fd, Open open);
 
     Kind kind_ = Kind::missing;
     int fd_ = -1;

@@ -592,6 +592,7 @@ void ThreadSocketServer::readClientData(SocketThreadRecord& record, const Ref<So
         if (rt::io::isEof(t.value()) && (c->inFlight.load() > 0 || c->output->pending())) {
             c->peerDone = true;
             markIncomplete(record, *c, std::nullopt);
+            if (c->inFlight.load() > 0 && clientLeft) clientLeft(c->client);
             return;
         }
         throw;
@@ -696,6 +697,7 @@ void ThreadSocketServer::dropConnection(SocketThreadRecord& record, size_t index
     if (infos) {
         markIncomplete(record, *infos, std::nullopt);
         infos->output->discard();
+        if (infos->inFlight.load() > 0 && clientLeft) clientLeft(infos->client);
     }
     if (!queueDisconnect) return;
     Dynamic client = infos ? infos->client : Dynamic();

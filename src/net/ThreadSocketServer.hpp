@@ -61,6 +61,9 @@ public:
     // Replaceable behaviour; each runs on the thread named.
     std::function<rt::Dynamic(const rt::Ref<rt::Socket>&)> clientConnected;  // the accepting thread
     std::function<void(const rt::Dynamic& client)> clientDisconnected;       // worker; socket thread at stop
+    // Socket thread: the peer ended or broke its connection while messages of it were with the
+    // worker, which may stop working for it. Never throws.
+    std::function<void(const rt::Dynamic& client)> clientLeft;
     // Socket thread: the message at the start of buf[pos, pos + len), or nothing while incomplete.
     std::function<std::optional<ClientMessageResult>(const rt::Dynamic& client, rt::Bytes& buf, int pos, int len)>
         readClientMessage;

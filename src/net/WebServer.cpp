@@ -65,8 +65,13 @@ WebServer::WebServer(String host, int port, String r, Dynamic manager)
         auto client = rt::make<WebServerClient>(socket, root, luaManger);
         client->onProcessRequestComplete = onProcessRequestComplete;
         client->pages = pages;
+        client->pageTexts = pageTexts;
         client->pageTimeLimit = get_pageTimeLimit();
+        client->maxBufferedBytes = get_maxPageBytes();
         return Dynamic(client);
+    };
+    clientLeft = [](const Dynamic& client) {
+        if (auto* c = client.as<WebServerClient>()) c->peerLeft();
     };
 }
 
@@ -175,6 +180,7 @@ RT_REGISTER(WebServer, "WebServer", [](rt::ClassBuilder<WebServer>& b) {
         .field<&WebServer::luaManger>("luaManger")
         .field<&WebServer::onProcessRequestComplete>("onProcessRequestComplete")
         .property<&WebServer::get_pageTimeLimit, &WebServer::set_pageTimeLimit>("pageTimeLimit")
+        .property<&WebServer::get_maxPageBytes, &WebServer::set_maxPageBytes>("maxPageBytes")
         .constant("name", Dynamic(WebServer::name))
         .staticMethod<&WebServer::run>("run(host, port, root, manager, onProcessRequestComplete)")
         .staticMethod<static_cast<bool (*)(const String&, const Dynamic&)>(&WebServer::isStarted)>("isStarted")

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "net/BaseWebServer.hpp"
+#include "net/BaseWebServerClient.hpp"
+#include "net/PageTexts.hpp"
 #include "net/PageWatch.hpp"
 
 namespace kestrin::net {
@@ -28,8 +30,13 @@ public:
     static constexpr double kDefaultPageTimeLimit = 60;
     double get_pageTimeLimit() const { return pageTimeLimit_.load(std::memory_order_relaxed); }
     void set_pageTimeLimit(double seconds) { pageTimeLimit_.store(seconds, std::memory_order_relaxed); }
+    // The most a page may write (0: no bound); a write past it fails the page, which answers 500.
+    double get_maxPageBytes() const { return maxPageBytes_.load(std::memory_order_relaxed); }
+    void set_maxPageBytes(double bytes) { maxPageBytes_.store(bytes, std::memory_order_relaxed); }
     // The page running on the worker; stopping the server stops it.
     const std::shared_ptr<PageWatch> pages = std::make_shared<PageWatch>();
+    // The texts of the pages served so far, by their files' identity.
+    const std::shared_ptr<PageTexts> pageTexts = std::make_shared<PageTexts>();
 
     // Logs "Starting webserver: host:port:root", then serves until shut down.
     void start() override;
@@ -56,6 +63,7 @@ public:
 
 private:
     std::atomic<double> pageTimeLimit_{kDefaultPageTimeLimit};
+    std::atomic<double> maxPageBytes_{BaseWebServerClient::kDefaultMaxBufferedBytes};
 };
 
 }  // namespace kestrin::net

@@ -15,6 +15,7 @@
 
 #include "app/project/ProjectHelper.hpp"
 #include "net/AccessLog.hpp"
+#include "net/PageTexts.hpp"
 #include "net/ServedFile.hpp"
 #include "net/WebServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kFileChunk = 16 * 1024;  // files up to this size are read and sent with their head
+constexpr off_t kMostPageBytes = 64 << 20;  // the longest page file that runs
 
 struct FileCloser {
     int fd;
@@ -58,6 +60,9 @@ bool endsWithLua(std::string_view path) {
     for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
     return tail == ".lua";
 }
+
+// A page is read only when its text is not kept already.
+ServedFile::Open opening(std::string_view path) { return endsWithLua(path) ? ServedFile::Open::looking : ServedFile::Open::reading; }
 
 std::string localTime(std::time_t t, const char* pattern) {
     std::tm tm{};
@@ -207,7 +212,7 @@ void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) 
         return;
     }
     servingRoot_ = realBase;
-    ServedFile file(realBase, realBase + decoded);
+    ServedFile file(realBase, realBase + decoded, opening(decoded));
     if (file.kind() == ServedFile::Kind::regular) serve(file, decoded);
     else if (file.kind() == ServedFile::Kind::directory) answerFolder(file.path(), realBase, r->url);
     else if (file.kind() == ServedFile::Kind::failed) rt::throwError(String("Can't open file: " + file.path()));
@@ -217,7 +222,7 @@ void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) 
 void WebServerClient::answerFolder(const std::string& folder, const std::string& realBase, const String& url) {
     const String index = findIndexFile(String(folder));
     if (!index.isNull()) {
-        ServedFile file(realBase, index.str());
+        ServedFile file(realBase, index.str(), opening(index.view()));
         if (file.kind() == ServedFile::Kind::regular) {
             serve(file, index.view());
             return;
@@ -239,25 +244,50 @@ void WebServerClient::notFound() {
 
 void WebServerClient::watchPage(std::function<void()> stop) {
     if (!pages) return;
-    pages->begin(pageTimeLimit, std::move(stop));
+    pages->begin(pageTimeLimit, std::move(stop), this);
     watching_ = true;
+    // peerLeft sets the flag before it looks for this page: one of the two sees the other.
+    if (left_.load()) pages->abandon(this);
 }
 
-void WebServerClient::runPage(ServedFile& file) {
-    // The page as it was when opened: its size then is what is read.
+void WebServerClient::peerLeft() {
+    left_.store(true);
+    if (pages) pages->abandon(this);
+}
+
+rt::String WebServerClient::pageText(ServedFile& file) {
+    if (pageTexts)
+        if (String kept = pageTexts->find(file.path(), file.status()); !kept.isNull()) return kept;
+    // No script is this long; a file that is (a sparse one, say) is never taken into memory.
+    if (file.status().st_size > kMostPageBytes) rt::throwError(String("Page too large to run: " + file.path()));
+    FileCloser reading{file.openForReading()};
+    if (reading.fd < 0) rt::throwError(String("Can't open page: " + file.path()));
+    // The page as it was when looked at: its size then is what is read.
     std::string text(size_t(file.status().st_size), '\0');
     size_t got = 0;
-    for (ssize_t n; got < text.size() && (n = ::read(file.fd(), text.data() + got, text.size() - got)) != 0;) {
+    for (ssize_t n; got < text.size() && (n = ::read(reading.fd, text.data() + got, text.size() - got)) != 0;) {
         if (n < 0) rt::throwError(String("Can't read page: " + file.path()));
         got += size_t(n);
     }
     text.resize(got);
+    String page(text);
+    if (pageTexts && got == size_t(file.status().st_size)) pageTexts->keep(file.path(), file.status(), page);
+    return page;
+}
+
+void WebServerClient::runPage(ServedFile& file) {
+    if (left_.load()) {
+        setError(503, String("Service Unavailable"), String("The client has left"));
+        finalize();  // goes nowhere; the request is still logged
+        return;
+    }
+    const String text = pageText(file);
     PageRunner runner;
     {
         std::lock_guard<std::mutex> g(runnerLock);
         runner = pageRunner();
     }
-    const bool ran = runner && runner(*this, luaManager, request->url, String(text));
+    const bool ran = runner && runner(*this, luaManager, request->url, text);
     PageWatch::Outcome outcome = PageWatch::Outcome::finished;
     if (watching_) {
         outcome = pages->end();
@@ -268,7 +298,12 @@ void WebServerClient::runPage(ServedFile& file) {
     if (outcome == PageWatch::Outcome::timedOut) {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", pageTimeLimit);
-        setError(503, String("Service Unavailable"), String("The page ran past its time limit of " + std::string(limit) + " s"));
+        const std::string why = "The page ran past its time limit of " + std::string(limit) + " s";
+        WebServer::error(String(why + ": " + request->url.str()));
+        setError(503, String("Service Unavailable"), String(why));
+    } else if (outcome == PageWatch::Outcome::abandoned) {
+        WebServer::error(String("The client left before its page ended: " + request->url.str()));
+        setError(503, String("Service Unavailable"), String("The client has left"));
     } else if (outcome == PageWatch::Outcome::stopped) {
         setError(503, String("Service Unavailable"), String("The server is stopping"));
     } else if (!ran) {

@@ -2,6 +2,7 @@
 // One connection of the Lua page server: maps each request's path to a file below the server's
 // root and answers with the file, a directory's index file or listing, the error page, or, for
 // ".lua" files, the page's own response from a web session.
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,7 @@ struct stat;
 
 namespace kestrin::net {
 
+class PageTexts;
 class ServedFile;
 
 class WebServerClient : public BaseWebServerClient {
@@ -33,10 +35,14 @@ public:
     rt::Dynamic luaManager;
     std::shared_ptr<PageWatch> pages;  // the server's, shared by its connections
     double pageTimeLimit = 0;          // seconds; 0: none
+    std::shared_ptr<PageTexts> pageTexts;  // the server's, shared by its connections; none: pages are read each time
 
     // Called by the page runner once the page's session exists: `stop` ends that session from
     // another thread when the page runs too long or the server stops.
     void watchPage(std::function<void()> stop);
+    // From the connection's socket thread: the peer has gone while a request of it waits or runs.
+    // The page running for it is stopped, and its later pages do not run.
+    void peerLeft();
 
     void processRequest(const rt::Ref<HTTPRequest>& request, const rt::String& root) override;
     // A file below the root that is no page is answered on the thread that read its request.
@@ -67,6 +73,8 @@ private:
     // The opened file `name`: run as a page or sent.
     void serve(ServedFile& file, std::string_view name);
     void runPage(ServedFile& file);
+    // The page's text, kept or read from its file.
+    rt::String pageText(ServedFile& file);
     // Sends the open regular file, which the call closes.
     void sendOpenFile(int fd, const struct stat& status, const std::string& path);
     void notFound();
@@ -75,6 +83,7 @@ private:
     rt::Dynamic listingEntry(const std::string& full, const std::string& name, const std::string& link);
 
     bool watching_ = false;     // a page of this connection is in the server's PageWatch
+    std::atomic<bool> left_{false};
     std::string servingRoot_;   // the canonical root of the request being answered
 };
 

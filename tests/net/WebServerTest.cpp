@@ -148,6 +148,30 @@ TEST(WebServer, PagesRunThroughTheSessionRunner) {
     WebServerClient::setPageRunner({});
 }
 
+TEST(WebServer, APageRunsWhatItsFileHoldsNowAndNoFilePast64MB) {
+    Site site;
+    WebServerClient::setPageRunner([](WebServerClient& client, const Dynamic&, const String&, const String& text) {
+        client.writeString(text);
+        return true;
+    });
+    const fs::path page = site.dir / "root" / "page.lua";
+    EXPECT_EQ(site.get("/page.lua"), "-- a page 200");
+    writeFile(page, "-- b page");  // the same size, within the same clock tick
+    EXPECT_EQ(site.get("/page.lua"), "-- b page 200");
+    std::this_thread::sleep_for(1100ms);  // settled: its text is kept now
+    EXPECT_EQ(site.get("/page.lua"), "-- b page 200");
+    writeFile(page, "-- c page");
+    EXPECT_EQ(site.get("/page.lua"), "-- c page 200");
+    writeFile(site.dir / "next.lua", "-- d page");
+    fs::rename(site.dir / "next.lua", page);  // another file in its place
+    EXPECT_EQ(site.get("/page.lua"), "-- d page 200");
+    fs::remove(page);
+    EXPECT_EQ(Site::code(site.get("/page.lua")), 404);
+    std::ofstream(page, std::ios::binary).seekp((100 << 20) - 1) << 'z';  // sparse: takes no room
+    EXPECT_EQ(Site::code(site.get("/page.lua")), 500) << "a page file past 64 MB is never read";
+    WebServerClient::setPageRunner({});
+}
+
 TEST(WebServer, OneServerPerAddress) {
     Site site;
     auto started = std::chrono::steady_clock::now();

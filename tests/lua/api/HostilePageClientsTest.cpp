@@ -1,0 +1,169 @@
+// Clients that try to tie up the page server through its ".lua" pages: one that leaves while its
+// page runs, one that never reads a page writing without end, a thousand holding page requests
+// open, and one declaring a body of 10 GB. Each costs the server a bounded amount, and the next
+// client is served.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ApiTestSupport.hpp"
+#include "TempProject.hpp"
+#include "lua/LuaManager.hpp"
+#include "net/WebServer.hpp"
+#include "support/NetTestSupport.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+void sendAll(int fd, const std::string& bytes) { (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+// What arrives on `fd` until the peer closes or `within` passes.
+std::string readAll(int fd, std::chrono::milliseconds within) {
+    std::string got;
+    const auto end = Clock::now() + within;
+    char buf[65536];
+    while (Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+        if (::poll(&p, 1, std::max(left, 1)) <= 0) break;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    return got;
+}
+
+// The whole answer to a GET of `path` that closes its connection, read for at most 3 s.
+std::string get(int port, const std::string& path) {
+    const int fd = connectTo(port);
+    if (fd < 0) return "(no connection)";
+    sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string got = readAll(fd, 3000ms);
+    ::close(fd);
+    return got;
+}
+
+size_t webSessions() {
+    std::lock_guard<rt::Mutex> held(kestrin::lua::LuaManager::lock());
+    return kestrin::lua::LuaManager::luaWebSessions()->length();
+}
+
+long peakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+class HostilePageClients : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.write("site/fine.lua", "Lib.Web.Response.writeString('fine')");
+        folder.write("site/spin.lua", "while true do end");
+        folder.write("site/sleep.lua", "Lib.Sys.sleep(30)");
+        folder.write("site/endless.lua", "local mb = string.rep('x', 1048576) for i = 1, 1024 do Lib.Web.Response.writeString(mb) end");
+        port = nettest::freePort();
+        under.run("Lib.WebServer.start('127.0.0.1', " + std::to_string(port) + ", '" + folder.path("site") + "')");
+        for (int i = 0; i < 1000 && !(server() && server()->boundPort()); ++i) std::this_thread::sleep_for(2ms);
+        ASSERT_TRUE(server() && server()->boundPort());
+    }
+    void TearDown() override { kestrin::net::WebServer::stop("127.0.0.1", port); }
+    rt::Ref<kestrin::net::WebServer> server() { return kestrin::net::WebServer::getServer(rt::String("127.0.0.1"), port); }
+    bool sessionsEndWithin(std::chrono::milliseconds within) {
+        for (const auto end = Clock::now() + within; webSessions() > 0 && Clock::now() < end;) std::this_thread::sleep_for(5ms);
+        return webSessions() == 0;
+    }
+
+    apitest::TempProject folder;
+    apitest::SessionUnderTest under;
+    int port = 0;
+};
+
+}  // namespace
+
+TEST_F(HostilePageClients, AClientThatLeavesStopsItsPageAndItsSessionEnds) {
+    for (const char* page : {"/spin.lua", "/sleep.lua"}) {
+        const int fd = connectTo(port);
+        ASSERT_GE(fd, 0);
+        sendAll(fd, std::string("GET ") + page + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        std::this_thread::sleep_for(300ms);  // the page runs now
+        ASSERT_EQ(webSessions(), 1u) << page;
+        ::close(fd);
+        EXPECT_TRUE(sessionsEndWithin(2s)) << page << ": its session ends with its client";
+        const auto asked = Clock::now();
+        EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos) << page;
+        EXPECT_LT(Clock::now() - asked, 2s) << page;
+    }
+}
+
+TEST_F(HostilePageClients, APageWritingWithoutEndToAClientThatDoesNotReadFailsAtItsLimit) {
+    const long peakBefore = peakResidentKb();
+    const int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    sendAll(fd, "GET /endless.lua HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::this_thread::sleep_for(1s);  // not reading meanwhile
+    const std::string got = readAll(fd, 3000ms);
+    ::close(fd);
+    EXPECT_EQ(got.rfind("HTTP/1.1 500", 0), 0u) << got.substr(0, 200);
+    EXPECT_NE(got.find("limit of 67108864 bytes"), std::string::npos) << got.substr(0, 400);
+    // The page meant 1 GB; the server held at most its limit (and a copy of it while sending).
+    EXPECT_LT(peakResidentKb() - peakBefore, 400 * 1024);
+    EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos);
+}
+
+TEST_F(HostilePageClients, AThousandClientsHoldingPageRequestsOpenDelayNobody) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max < 2500) GTEST_SKIP() << "the descriptor limit is below 2500";
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    // Half leave their request's head unfinished; half ask for a page and never read the answer.
+    std::vector<int> held;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = connectTo(port);
+        ASSERT_GE(fd, 0) << i;
+        sendAll(fd, i % 2 ? "GET /fine.lua HTTP/1.1\r\nHost: x\r\n" : "GET /fine.lua HTTP/1.1\r\nHost: x\r\n\r\n");
+        held.push_back(fd);
+    }
+    const auto asked = Clock::now();
+    EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos);
+    EXPECT_LT(Clock::now() - asked, 3s);
+    for (int fd : held) ::close(fd);
+    EXPECT_TRUE(sessionsEndWithin(3s));
+}
+
+TEST_F(HostilePageClients, ADeclaredBodyOfTenGigabytesIsRefusedAtOnce) {
+    const int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    const auto asked = Clock::now();
+    sendAll(fd, "POST /fine.lua HTTP/1.1\r\nHost: x\r\nContent-Length: 10737418240\r\n\r\nsome of it");
+    const std::string got = readAll(fd, 3000ms);  // ends when the server closes
+    ::close(fd);
+    EXPECT_EQ(got.rfind("HTTP/1.1 413", 0), 0u) << got;
+    EXPECT_LT(Clock::now() - asked, 2s);
+    EXPECT_EQ(webSessions(), 0u) << "no page ran for it";
+}
