@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 
 #include "LuaProtect.hpp"
 #include "LuaRegistry.hpp"
@@ -53,15 +54,19 @@ private:
     rt::Ref<rt::AnonShape> shape_;
 };
 
-// The fields behind the table at `index` while it is not filled, else none; makes a
-// LazyRecord's record on the first call unless it is made field by field (which may throw).
-Fields sourceOf(lua_State* L, int index) {
-    pushRegistryEntry(L, registry::lazySources);
+// The metamethods hold the table of sources (registry::lazySources) as their first upvalue, so
+// a read finds its source with one look-up.
+const int kSources = lua_upvalueindex(1);
+
+// The fields behind the table at `index` while it is not filled, else none, looked up in the
+// table of sources at `sources`; makes a LazyRecord's record on the first call unless it is
+// made field by field (which may throw).
+Fields sourceOf(lua_State* L, int index, int sources) {
     lua_pushvalue(L, index);
-    lua_rawget(L, -2);
+    lua_rawget(L, sources);
     // The address as a number (see pushLazyTable); nil, 0, once the table is filled.
     auto* source = reinterpret_cast<rt::Object*>(uintptr_t(lua_tonumber(L, -1)));
-    lua_pop(L, 2);
+    lua_pop(L, 1);
     if (!source) return Fields();
     // Only the two kinds pushLazyTable takes are kept.
     if (typeid(*source) == typeid(rt::LazyRecord)) {
@@ -85,7 +90,7 @@ void pushField(lua_State* L, LuaVm& vm, const rt::Dynamic& value) {
 // names its record lacks.
 int lazyIndexEntry(lua_State* L) {
     int n = guarded(L, [&](LuaVm& vm) {
-        const Fields record = lua_istable(L, 1) ? sourceOf(L, 1) : Fields();
+        const Fields record = lua_istable(L, 1) ? sourceOf(L, 1, kSources) : Fields();
         if (!record || lua_type(L, 2) != LUA_TSTRING) {
             lua_pushnil(L);
             return 1;
@@ -138,7 +143,7 @@ int lazyNextEntry(lua_State* L) {
     int n = guarded(L, [&](LuaVm& vm) {
         luaL_checktype(L, 1, LUA_TTABLE);
         lua_settop(L, 2);
-        const Fields record = sourceOf(L, 1);
+        const Fields record = sourceOf(L, 1, kSources);
         if (!record) return lua_next(L, 1) ? 2 : (lua_pushnil(L), 1);
         size_t from = 0;
         if (!lua_isnil(L, 2)) {
@@ -177,9 +182,34 @@ int lazyNextEntry(lua_State* L) {
     return n < 0 ? lua_error(L) : n;
 }
 
+// Makes every field of the lazy table at `index` whose source is in the table at `sources`.
+void fillFrom(lua_State* L, LuaVm& vm, int index, int sources) {
+    const Fields record = sourceOf(L, index, sources);
+    if (!record) return;
+    luaL_checkstack(L, 6, "lazy table");
+    // Fields the script set itself stay as they are.
+    for (size_t i = 0; i < record.size(); ++i) {
+        const rt::String& name = record.nameAt(i);
+        lua_pushlstring(L, name.data(), name.length());
+        lua_rawget(L, index);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (present) continue;
+        lua_pushlstring(L, name.data(), name.length());
+        pushField(L, vm, record.valueAt(i));
+        lua_rawset(L, index);
+    }
+    lua_pushvalue(L, index);
+    lua_pushnil(L);
+    lua_rawset(L, sources);
+    if (record.binding()) pushRegistryEntry(L, registry::bindingMeta);
+    else lua_pushnil(L);
+    lua_setmetatable(L, index);
+}
+
 int fillEntry(lua_State* L) {
     int n = guarded(L, [&](LuaVm& vm) {
-        if (lua_istable(L, 1)) fillLazyTable(L, vm, 1);
+        if (lua_istable(L, 1)) fillFrom(L, vm, 1, kSources);
         return 0;
     });
     return n < 0 ? lua_error(L) : n;
@@ -207,29 +237,9 @@ void fillLazyTable(lua_State* L, LuaVm& vm, int index) {
     const bool lazy = lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
     if (!lazy) return;
-    const Fields record = sourceOf(L, index);
-    if (!record) return;
-    luaL_checkstack(L, 6, "lazy table");
-    // Fields the script set itself stay as they are.
-    for (size_t i = 0; i < record.size(); ++i) {
-        const rt::String& name = record.nameAt(i);
-        lua_pushlstring(L, name.data(), name.length());
-        lua_rawget(L, index);
-        const bool present = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (present) continue;
-        lua_pushlstring(L, name.data(), name.length());
-        pushField(L, vm, record.valueAt(i));
-        lua_rawset(L, index);
-    }
     pushRegistryEntry(L, registry::lazySources);
-    lua_pushvalue(L, index);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
+    fillFrom(L, vm, index, lua_gettop(L));
     lua_pop(L, 1);
-    if (record.binding()) pushRegistryEntry(L, registry::bindingMeta);
-    else lua_pushnil(L);
-    lua_setmetatable(L, index);
 }
 
 void openLazyTables(lua_State* L) {
@@ -240,16 +250,17 @@ void openLazyTables(lua_State* L) {
     lua_pushliteral(L, "k");
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
-    setRegistryEntry(L, registry::lazySources);
+    const int sources = lua_gettop(L);
 
     lua_createtable(L, 0, 3);
-    lua_pushcfunction(L, lazyIndexEntry);
-    lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, lazyNextEntry);
-    lua_setfield(L, -2, "__next");
-    lua_pushcfunction(L, fillEntry);
-    lua_setfield(L, -2, "__fill");
+    const std::pair<const char*, lua_CFunction> entries[] = {{"__index", lazyIndexEntry}, {"__next", lazyNextEntry}, {"__fill", fillEntry}};
+    for (const auto& [name, entry] : entries) {
+        lua_pushvalue(L, sources);
+        lua_pushcclosure(L, entry, 1);
+        lua_setfield(L, -2, name);
+    }
     setRegistryEntry(L, registry::lazyMeta);
+    setRegistryEntry(L, registry::lazySources);
 }
 
 }  // namespace luajit
