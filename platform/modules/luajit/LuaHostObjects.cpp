@@ -405,11 +405,17 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls, bool finalized) {
     }
     lua_pop(L, 1);
 
+    // Copied by a walk, whose keys are the strings already made.
     pushRegistryEntry(L, sharedMetamethods);
-    for (const char* name : {"__tostring", "__eq", "__gc"}) {
-        if (!finalized && std::string_view(name) == "__gc") continue;
-        lua_getfield(L, -1, name);
-        lua_setfield(L, meta, name);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (!finalized && lua_tocfunction(L, -1) == collectEntry) {
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, meta);
     }
     lua_pop(L, 1);
 

@@ -54,9 +54,14 @@ private:
     rt::Ref<rt::AnonShape> shape_;
 };
 
-// The metamethods hold the table of sources (registry::lazySources) as their first upvalue, so
-// a read finds its source with one look-up.
-const int kSources = lua_upvalueindex(1);
+// Where the metatable of lazy tables and the table of their sources (registry::lazyMeta,
+// registry::lazySources) are, 0 for the registry: the metamethods hold them as upvalues, so that
+// a read finds its source and makes the lazy tables below it without going through the registry.
+struct Places {
+    int meta;
+    int sources;
+};
+constexpr Places kUpvalues{lua_upvalueindex(2), lua_upvalueindex(1)}, kRegistry{0, 0};
 
 // The fields behind the table at `index` while it is not filled, else none, looked up in the
 // table of sources at `sources`; makes a LazyRecord's record on the first call unless it is
@@ -77,12 +82,28 @@ Fields sourceOf(lua_State* L, int index, int sources) {
     return Fields(rt::Ref<rt::Anon>(static_cast<rt::Anon*>(source)));
 }
 
+// The lazy table of `source`; `places` are absolute indices, upvalues or 0.
+void pushNewLazyTable(lua_State* L, LuaVm& vm, rt::Object* source, Places places) {
+    luaL_checkstack(L, 4, "lazy table");
+    vm.keepUntilClose(source);
+    lua_newtable(L);
+    if (places.meta) lua_pushvalue(L, places.meta);
+    else pushRegistryEntry(L, registry::lazyMeta);
+    lua_setmetatable(L, -2);
+    if (places.sources) lua_pushvalue(L, places.sources);
+    else pushRegistryEntry(L, registry::lazySources);
+    lua_pushvalue(L, -2);
+    pushAddressKey(L, source);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 // A record inside a lazy record (a namespace, a class binding) is read lazily too, so a binding
 // costs its class object and constructor only once a script reads them; everything else is
 // pushed whole.
-void pushField(lua_State* L, LuaVm& vm, const rt::Dynamic& value) {
+void pushField(lua_State* L, LuaVm& vm, const rt::Dynamic& value, Places places) {
     if (rt::Object* object = value.asObject(); object && typeid(*object) == typeid(rt::Anon))
-        return pushLazyTable(L, vm, object);
+        return pushNewLazyTable(L, vm, object, places);
     pushValue(L, vm, value);
 }
 
@@ -90,7 +111,7 @@ void pushField(lua_State* L, LuaVm& vm, const rt::Dynamic& value) {
 // names its record lacks.
 int lazyIndexEntry(lua_State* L) {
     int n = guarded(L, [&](LuaVm& vm) {
-        const Fields record = lua_istable(L, 1) ? sourceOf(L, 1, kSources) : Fields();
+        const Fields record = lua_istable(L, 1) ? sourceOf(L, 1, kUpvalues.sources) : Fields();
         if (!record || lua_type(L, 2) != LUA_TSTRING) {
             lua_pushnil(L);
             return 1;
@@ -108,7 +129,7 @@ int lazyIndexEntry(lua_State* L) {
             lua_gettable(L, -2);
             return 1;
         }
-        pushField(L, vm, value);
+        pushField(L, vm, value, kUpvalues);
         lua_pushvalue(L, 2);
         lua_pushvalue(L, -2);
         lua_rawset(L, 1);
@@ -143,7 +164,7 @@ int lazyNextEntry(lua_State* L) {
     int n = guarded(L, [&](LuaVm& vm) {
         luaL_checktype(L, 1, LUA_TTABLE);
         lua_settop(L, 2);
-        const Fields record = sourceOf(L, 1, kSources);
+        const Fields record = sourceOf(L, 1, kUpvalues.sources);
         if (!record) return lua_next(L, 1) ? 2 : (lua_pushnil(L), 1);
         size_t from = 0;
         if (!lua_isnil(L, 2)) {
@@ -160,7 +181,7 @@ int lazyNextEntry(lua_State* L) {
             lua_rawget(L, 1);
             if (lua_isnil(L, -1)) {
                 lua_pop(L, 1);
-                pushField(L, vm, record.valueAt(i));
+                pushField(L, vm, record.valueAt(i), kUpvalues);
                 if (lua_isnil(L, -1)) {  // a null field is no field
                     lua_pop(L, 2);
                     continue;
@@ -182,9 +203,9 @@ int lazyNextEntry(lua_State* L) {
     return n < 0 ? lua_error(L) : n;
 }
 
-// Makes every field of the lazy table at `index` whose source is in the table at `sources`.
-void fillFrom(lua_State* L, LuaVm& vm, int index, int sources) {
-    const Fields record = sourceOf(L, index, sources);
+// Makes every field of the lazy table at `index`.
+void fillFrom(lua_State* L, LuaVm& vm, int index, Places places) {
+    const Fields record = sourceOf(L, index, places.sources);
     if (!record) return;
     luaL_checkstack(L, 6, "lazy table");
     // Fields the script set itself stay as they are.
@@ -196,12 +217,12 @@ void fillFrom(lua_State* L, LuaVm& vm, int index, int sources) {
         lua_pop(L, 1);
         if (present) continue;
         lua_pushlstring(L, name.data(), name.length());
-        pushField(L, vm, record.valueAt(i));
+        pushField(L, vm, record.valueAt(i), places);
         lua_rawset(L, index);
     }
     lua_pushvalue(L, index);
     lua_pushnil(L);
-    lua_rawset(L, sources);
+    lua_rawset(L, places.sources);
     if (record.binding()) pushRegistryEntry(L, registry::bindingMeta);
     else lua_pushnil(L);
     lua_setmetatable(L, index);
@@ -209,7 +230,7 @@ void fillFrom(lua_State* L, LuaVm& vm, int index, int sources) {
 
 int fillEntry(lua_State* L) {
     int n = guarded(L, [&](LuaVm& vm) {
-        if (lua_istable(L, 1)) fillFrom(L, vm, 1, kSources);
+        if (lua_istable(L, 1)) fillFrom(L, vm, 1, kUpvalues);
         return 0;
     });
     return n < 0 ? lua_error(L) : n;
@@ -217,28 +238,20 @@ int fillEntry(lua_State* L) {
 
 }  // namespace
 
-void pushLazyTable(lua_State* L, LuaVm& vm, rt::Object* source) {
-    luaL_checkstack(L, 6, "lazy table");
-    vm.keepUntilClose(source);
-    lua_newtable(L);
-    pushRegistryEntry(L, registry::lazyMeta);
-    lua_setmetatable(L, -2);
-    pushRegistryEntry(L, registry::lazySources);
-    lua_pushvalue(L, -2);
-    pushAddressKey(L, source);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-}
+void pushLazyTable(lua_State* L, LuaVm& vm, rt::Object* source) { pushNewLazyTable(L, vm, source, kRegistry); }
 
 void fillLazyTable(lua_State* L, LuaVm& vm, int index) {
     if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
     if (!lua_getmetatable(L, index)) return;
     pushRegistryEntry(L, registry::lazyMeta);
     const bool lazy = lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
-    if (!lazy) return;
-    pushRegistryEntry(L, registry::lazySources);
-    fillFrom(L, vm, index, lua_gettop(L));
+    lua_remove(L, -2);
+    if (lazy) {
+        pushRegistryEntry(L, registry::lazySources);
+        const int top = lua_gettop(L);
+        fillFrom(L, vm, index, {top - 1, top});
+        lua_pop(L, 1);
+    }
     lua_pop(L, 1);
 }
 
@@ -253,11 +266,13 @@ void openLazyTables(lua_State* L) {
     const int sources = lua_gettop(L);
 
     lua_createtable(L, 0, 3);
+    const int meta = lua_gettop(L);
     const std::pair<const char*, lua_CFunction> entries[] = {{"__index", lazyIndexEntry}, {"__next", lazyNextEntry}, {"__fill", fillEntry}};
     for (const auto& [name, entry] : entries) {
         lua_pushvalue(L, sources);
-        lua_pushcclosure(L, entry, 1);
-        lua_setfield(L, -2, name);
+        lua_pushvalue(L, meta);
+        lua_pushcclosure(L, entry, 2);
+        lua_setfield(L, meta, name);
     }
     setRegistryEntry(L, registry::lazyMeta);
     setRegistryEntry(L, registry::lazySources);
