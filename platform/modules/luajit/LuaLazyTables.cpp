@@ -18,12 +18,13 @@ namespace luajit {
 namespace {
 
 // What a lazy table reads its fields from: its record, or the names of a LazyRecord that makes
-// its fields one at a time (so a walk's first step makes one field of a session's table).
+// its fields one at a time (so a walk's first step makes one field of a session's table). The
+// VM keeps the sources of its lazy tables until it closes, and a LazyRecord its record once made.
 class Fields {
 public:
     Fields() = default;
-    explicit Fields(rt::Ref<rt::Anon> record) : record_(std::move(record)) {}
-    Fields(rt::Ref<rt::LazyRecord> lazy, rt::Ref<rt::AnonShape> shape) : lazy_(std::move(lazy)), shape_(std::move(shape)) {}
+    explicit Fields(const rt::Anon* record) : record_(record) {}
+    Fields(const rt::LazyRecord* lazy, rt::Ref<rt::AnonShape> shape) : lazy_(lazy), shape_(std::move(shape)) {}
 
     explicit operator bool() const { return record_ || shape_; }
     size_t size() const { return record_ ? record_->size() : shape_->size(); }
@@ -49,8 +50,8 @@ public:
     }
 
 private:
-    rt::Ref<rt::Anon> record_;
-    rt::Ref<rt::LazyRecord> lazy_;
+    const rt::Anon* record_ = nullptr;
+    const rt::LazyRecord* lazy_ = nullptr;
     rt::Ref<rt::AnonShape> shape_;
 };
 
@@ -76,10 +77,10 @@ Fields sourceOf(lua_State* L, int index, int sources) {
     // Only the two kinds pushLazyTable takes are kept.
     if (typeid(*source) == typeid(rt::LazyRecord)) {
         auto* lazy = static_cast<rt::LazyRecord*>(source);
-        if (rt::Ref<rt::AnonShape> shape = lazy->pendingShape()) return Fields(rt::Ref<rt::LazyRecord>(lazy), std::move(shape));
-        return Fields(lazy->record());
+        if (rt::Ref<rt::AnonShape> shape = lazy->pendingShape()) return Fields(lazy, std::move(shape));
+        return Fields(lazy->record().get());
     }
-    return Fields(rt::Ref<rt::Anon>(static_cast<rt::Anon*>(source)));
+    return Fields(static_cast<rt::Anon*>(source));
 }
 
 // The lazy table of `source`; `places` are absolute indices, upvalues or 0.
