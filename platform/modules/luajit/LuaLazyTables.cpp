@@ -183,14 +183,15 @@ int lazyNextEntry(lua_State* L) {
             if (lua_isnil(L, -1)) {
                 lua_pop(L, 1);
                 pushField(L, vm, record.valueAt(i), kUpvalues);
-                if (lua_isnil(L, -1)) {  // a null field is no field
+                const int type = lua_type(L, -1);
+                if (type == LUA_TNIL) {  // a null field is no field
                     lua_pop(L, 2);
                     continue;
                 }
                 // Only a table must be kept to stay the field's one table; any other value comes
                 // back the same when made again (host objects and functions are found by their
                 // address), so a walk leaves the table as small as it was.
-                if (lua_istable(L, -1)) {
+                if (type == LUA_TTABLE) {
                     lua_pushvalue(L, -2);
                     lua_pushvalue(L, -2);
                     lua_rawset(L, 1);
