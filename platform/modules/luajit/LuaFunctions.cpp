@@ -98,7 +98,6 @@ void pushFunction(lua_State* L, LuaVm& vm, rt::Function* function) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref->ref());
         return;
     }
-    if (pushIdentity(L, function)) return;
     luaL_checkstack(L, 4, "host function");
     auto* box = static_cast<FunctionBox*>(lua_newuserdata(L, sizeof(FunctionBox)));
     box->self = box;

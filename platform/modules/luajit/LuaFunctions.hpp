@@ -32,6 +32,7 @@ private:
 // whose identity is one), or null.
 const LuaFunctionRef* referenceOf(const rt::Dynamic& value);
 
+// A host function that has no closure in this VM yet (the caller looked it up: pushIdentity).
 void pushFunction(lua_State* L, LuaVm& vm, rt::Function* function);
 // The host function behind one of our closures, or null.
 rt::Function* hostFunctionAt(lua_State* L, int index);

@@ -39,15 +39,12 @@ HostBox* boxAt(lua_State* L, int index) {
 const char sharedMetamethods = 0;
 
 // The class's member table (name -> light userdata of the Member) is the first upvalue of
-// __index and __newindex, and the environment of every object of the class until the object
-// binds a method. Then the object gets an environment of its own, holding its bound methods,
-// whose metatable (second upvalue of __index, made when the class's first object binds one)
-// falls back to the member table. So one lookup finds a bound method or the member: in the
-// member table while the object has bound nothing, in its environment after.
+// __index and __newindex. An object that binds a method gets an environment of its own, holding
+// its bound methods, whose metatable (second upvalue of __index, made when the class's first
+// object binds one) falls back to the member table. So one lookup finds a bound method or the
+// member: in the member table while the object has bound nothing, in its environment after
+// (until then its environment is whatever the userdata was made with, and never read).
 constexpr int kMembers = 1, kObjectEnvMeta = 2;
-
-// Key of the member table in the class's metatable.
-const char membersKey = 0;
 
 // What a bound method calls, read from its first upvalue on every call: one full userdata, which
 // costs less to read than light ones. The second upvalue, the object's userdata, keeps the box
@@ -136,15 +133,15 @@ void pushObjectEnvMeta(lua_State* L) {
 // Pushes `member` bound to the object at slot 1 and keeps it under the key at slot 2, so
 // repeated calls allocate nothing.
 void bindMethod(lua_State* L, const rt::Member* member) {
-    lua_getfenv(L, 1);
-    if (lua_rawequal(L, -1, lua_upvalueindex(kMembers))) {
-        lua_pop(L, 1);
+    if (!boxAt(L, 1)->boundMethods) {
         lua_newtable(L);
         pushObjectEnvMeta(L);
         lua_setmetatable(L, -2);
         lua_pushvalue(L, -1);
         lua_setfenv(L, 1);
         boxAt(L, 1)->boundMethods = true;
+    } else {
+        lua_getfenv(L, 1);
     }
     auto* binding = static_cast<Binding*>(lua_newuserdata(L, sizeof(Binding)));
     *binding = {binding, boxAt(L, 1), member};
@@ -366,8 +363,8 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls, bool finalized) {
     }
     lua_pop(L, 1);
     const int classes = lua_gettop(L);
-    // Sized for what it gets below: the member table, __metatable, __index, __newindex, __len
-    // and the shared metamethods.
+    // Sized for what it gets below: __metatable, __index, __newindex, __len and the shared
+    // metamethods.
     lua_createtable(L, 0, 8);
     const int meta = lua_gettop(L);
     // getmetatable gives scripts the class's name (Lib.Reflect.members takes it), never the table.
@@ -382,9 +379,6 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls, bool finalized) {
         lua_pushlightuserdata(L, const_cast<rt::Member*>(m));
         lua_rawset(L, table);
     }
-    pushKey(L, membersKey);
-    lua_pushvalue(L, table);
-    lua_rawset(L, meta);
     const rt::Member* get = arrayAccess(cls, "__get");
     const rt::Member* set = arrayAccess(cls, "__set");
     lua_pushvalue(L, table);
@@ -411,11 +405,17 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls, bool finalized) {
     }
     lua_pop(L, 1);
 
+    // Copied by a walk, whose keys are the strings already made.
     pushRegistryEntry(L, sharedMetamethods);
-    for (const char* name : {"__tostring", "__eq", "__gc"}) {
-        if (!finalized && std::string_view(name) == "__gc") continue;
-        lua_getfield(L, -1, name);
-        lua_setfield(L, meta, name);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (!finalized && lua_tocfunction(L, -1) == collectEntry) {
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, meta);
     }
     lua_pop(L, 1);
 
@@ -438,9 +438,6 @@ void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
     box->vm = &vm;
     box->boundMethods = false;
     pushClassMetatable(L, object->getClass(), counted);
-    pushKey(L, membersKey);
-    lua_rawget(L, -2);
-    lua_setfenv(L, -3);
     lua_setmetatable(L, -2);
     box->object = object;  // counted from here: __gc lets go even if what follows fails
     if (counted) object->retain();

@@ -59,8 +59,11 @@ rt::Ref<rt::Function> responseFunction(const rt::WeakRef<LuaSession>& owner, int
 rt::Ref<rt::Anon> LuaWeb::getDeclaration(LuaSession& session) {
     auto* client = session.webClient.as<net::WebServerClient>();
     if (!client) {
-        static const auto unanswered = rt::make<rt::AnonShape>(std::vector<rt::String>{rt::String("Request"), rt::String("Response")});
-        return rt::Anon::withShape(unanswered, [](size_t) { return rt::Dynamic(); });
+        // Nothing of the session in it: one record, never written, for every such session.
+        static const rt::Ref<rt::Anon> unanswered = rt::Anon::withShape(
+            rt::make<rt::AnonShape>(std::vector<rt::String>{rt::String("Request"), rt::String("Response")}),
+            [](size_t) { return rt::Dynamic(); });
+        return unanswered;
     }
     auto t = api::record();
     rt::WeakRef<LuaSession> owner(&session);

@@ -153,10 +153,14 @@ TEST_F(LuaWebTest, StartIsStartedAndStop) {
     EXPECT_FALSE(kestrin::net::WebServer::isStarted("127.0.0.1", port));
 }
 
-TEST(LuaWebOutsidePages, RequestAndResponseAreNil) {
+TEST(LuaWebOutsidePages, RequestAndResponseAreNilAndWhatAScriptSetsStaysInItsSession) {
     apitest::SessionUnderTest under;
-    under.run("Lib.Sys.trace(tostring(Lib.Web.Request) .. tostring(Lib.Web.Response) .. type(Lib.Sys.VM.Thread))");
+    under.run("Lib.Sys.trace(tostring(Lib.Web.Request) .. tostring(Lib.Web.Response) .. type(Lib.Sys.VM.Thread))\n"
+              "Lib.Web.Request = 'set' Lib.Web.extra = 1");
+    apitest::SessionUnderTest next;
+    next.run("for _ in pairs(Lib.Web) do end Lib.Sys.trace(tostring(Lib.Web.Request) .. tostring(Lib.Web.extra))");
     EXPECT_EQ(under.logged(), (std::vector<std::string>{"nilniltable@0"}));
+    EXPECT_EQ(next.logged(), (std::vector<std::string>{"nilnil@0"}));
 }
 
 }  // namespace
