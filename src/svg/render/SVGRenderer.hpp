@@ -24,6 +24,7 @@
 #include "runtime/core/Containers.hpp"
 #include "runtime/regex/EReg.hpp"
 #include "runtime/text/Xml.hpp"
+#include "svg/render/EffectPicture.hpp"
 #include "svg/render/FilterChain.hpp"
 
 namespace nme {
@@ -57,6 +58,7 @@ class Use;
 
 namespace gfx {
 class Gfx;
+class GfxGraphics;
 class BitmapFill;
 class GfxBytes;
 class Gradient;
@@ -286,13 +288,20 @@ protected:
     // own graphics holding its picture with the effects.
     bool drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
                            element::FilterElement* filter, const std::optional<render::FilterChain>& chain);
+    // The vector commands of what `draw` draws, the walk's matrix `matrix` meanwhile and the
+    // part that shows (in a plain walk) `visible`.
+    rt::Ref<nme::Graphics> recordOffscreen(const nme::geom::Affine& matrix, const std::optional<nme::geom::Box>& visible,
+                                           const std::function<void(gfx::Gfx&)>& draw);
     // A new bitmap of w x h pixels of what `draw` draws, the walk's matrix `matrix` meanwhile.
     rt::Ref<nme::BitmapData> drawOffscreen(int w, int h, const nme::geom::Affine& matrix,
                                            const std::function<void(gfx::Gfx&)>& draw);
-    // The mask's drawing for the element on the pixels that `toPixels` maps its user space to
-    // (the element's user space mapped by `user`), multiplied into `content`.
-    void applyMask(nme::BitmapData& content, element::Mask& mask, const std::optional<nme::geom::Box>& bounds,
-                   const nme::geom::Affine& user, const nme::geom::Affine& toPixels);
+    // The mask's drawing, cut to its region, for the element whose user space maps to the
+    // target by `user`, in target coordinates; what shows of it lies in `area`.
+    rt::Ref<nme::Graphics> recordMask(element::Mask& mask, const std::optional<nme::geom::Box>& bounds,
+                                      const nme::geom::Affine& user, const nme::geom::Box& area);
+    // A picture laid on the target where `pixelToTarget` maps its image.
+    static void layPicture(gfx::GfxGraphics& target, const rt::Ref<render::EffectPicture>& picture,
+                           const nme::geom::Affine& pixelToTarget);
     // A message traced once for the renderer's life, however many elements cause it.
     void traceOnce(const std::string& message);
 
@@ -348,6 +357,9 @@ protected:
     // of them (a few seconds of work), the rest left out.
     static constexpr int64_t kMaxEffectPixelsPerWalk = int64_t(64) << 20;
     int64_t mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
+    // What the walk's effect pictures may draw when laid at a finer resolution than the walk's.
+    static constexpr int64_t kMaxEffectPixelsAtDevice = 16 * kMaxEffectPixelsPerWalk;
+    std::shared_ptr<render::EffectPixelBudget> mEffectBudget;
     std::set<std::string> mTraced;
     // The markers being drawn: one inside its own content is left out.
     std::vector<element::Marker*> mMarkersDrawing;

@@ -13,6 +13,7 @@
 #include "svg/element/Mask.hpp"
 #include "svg/gfx/GfxGraphics.hpp"
 #include "svg/gfx/GfxPath.hpp"
+#include "svg/render/EffectPicture.hpp"
 #include "svg/render/FilterChain.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/RasterDraw.hpp"
@@ -24,41 +25,29 @@ namespace kestrin::svg {
 using nme::geom::Affine;
 using nme::geom::Box;
 
-namespace {
-
-// How much of what lies under the mask shows at each pixel: the mask's luminance (of its
-// premultiplied colour, so its opacity counts too) or its alpha alone.
-void multiplyByMask(nme::Surface& content, const nme::Surface& mask, bool alphaOnly) {
-    for (size_t i = 0; i < content.pixels.size(); ++i) {
-        const uint32_t m = mask.pixels[i];
-        const double cover = alphaOnly ? (m >> 24) / 255.0
-                                       : (0.2125 * ((m >> 16) & 0xFF) + 0.7154 * ((m >> 8) & 0xFF) + 0.0721 * (m & 0xFF)) / 255.0;
-        uint32_t& p = content.pixels[i];
-        if (cover >= 1 || !p) continue;
-        auto scaled = [&](int shift) { return uint32_t(std::lround(((p >> shift) & 0xFF) * cover)) << shift; };
-        p = scaled(24) | scaled(16) | scaled(8) | scaled(0);
-    }
-}
-
-}  // namespace
-
 void SVGRenderer::traceOnce(const std::string& message) {
     if (mTraced.insert(message).second) RT_TRACE(rt::Dynamic(rt::String(message)));
 }
 
-rt::Ref<nme::BitmapData> SVGRenderer::drawOffscreen(int w, int h, const Affine& matrix,
-                                                   const std::function<void(gfx::Gfx&)>& draw) {
-    auto shape = rt::make<nme::Shape>();
-    gfx::GfxGraphics offscreen(shape->get_graphics());
+rt::Ref<nme::Graphics> SVGRenderer::recordOffscreen(const Affine& matrix, const std::optional<Box>& visible,
+                                                    const std::function<void(gfx::Gfx&)>& draw) {
+    auto graphics = rt::make<nme::Graphics>();
+    gfx::GfxGraphics offscreen(graphics);
     rt::Ref<nme::Matrix> walk = mMatrix;
-    const std::optional<Box> visible = mVisible;
+    const std::optional<Box> shown = mVisible;
     mMatrix = rt::make<nme::Matrix>(matrix);
-    if (mVisible) mVisible = Box{0, 0, double(w), double(h)};
+    if (mVisible) mVisible = visible;
     draw(offscreen);
     mMatrix = walk;
-    mVisible = visible;
+    mVisible = shown;
+    return graphics;
+}
+
+rt::Ref<nme::BitmapData> SVGRenderer::drawOffscreen(int w, int h, const Affine& matrix,
+                                                   const std::function<void(gfx::Gfx&)>& draw) {
+    rt::Ref<nme::Graphics> drawn = recordOffscreen(matrix, Box{0, 0, double(w), double(h)}, draw);
     auto bitmap = rt::make<nme::BitmapData>(w, h, true, 0);
-    render::drawGraphics(*bitmap, *shape->get_graphics(), Affine{});
+    render::drawGraphics(*bitmap, *drawn, Affine{});
     return bitmap;
 }
 
@@ -166,60 +155,74 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     if (scriptWalk() && !iterateSpriteVisible(target, element, false)) return true;
 
     if (mask) mMasksDrawing.push_back(mask);
-    const Affine toPixels{1, 0, 0, 1, -left, -top};
-    rt::Ref<nme::BitmapData> content;
+    render::EffectPicture::Parts parts;
+    parts.area = Box{left, top, w, h};
     {
-        // The element's own pixels; in script mode drawn as a plain walk would, into the bitmap.
+        // The element's own drawing; in script mode drawn as a plain walk would.
         const bool plain = mPlainWalk;
         mPlainWalk = true;
-        content = drawOffscreen(int(w), int(h), walkMatrix().followedBy(toPixels),
-                                [&](gfx::Gfx& offscreen) { drawElement(offscreen, element, recurse); });
+        parts.content = recordOffscreen(walkMatrix(), parts.area, [&](gfx::Gfx& offscreen) { drawElement(offscreen, element, recurse); });
         mPlainWalk = plain;
     }
-    if (filter) content->surface() = render::runFilterChain(*chain, content->surface(), primitives);
-    if (mask) applyMask(*content, *mask, bounds, user, toPixels);
-    if (mask) mMasksDrawing.pop_back();
-    content->changed();
-    layBitmap(target, content, toPixels.inverse(), false);
+    if (filter) {
+        parts.chain = chain;
+        parts.primitives = primitives;
+    }
+    if (mask) {
+        parts.mask = recordMask(*mask, bounds, user, parts.area);
+        parts.maskAlphaOnly = mask->alphaOnly;
+        mMasksDrawing.pop_back();
+    }
+    parts.budget = mEffectBudget;
+    auto picture = rt::make<render::EffectPicture>(std::move(parts));
+    layPicture(static_cast<gfx::GfxGraphics&>(target), picture, Affine{1, 0, 0, 1, left, top});
     if (auto* reacting = dynamic_cast<element::DisplayEventElement*>(&element); reacting && scriptWalk())
         iterateEvents(target, *reacting);
     return true;
 }
 
-void SVGRenderer::applyMask(nme::BitmapData& content, element::Mask& mask, const std::optional<Box>& bounds,
-                            const Affine& user, const Affine& toPixels) {
+rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::optional<Box>& bounds, const Affine& user,
+                                               const Box& area) {
     std::optional<Box> region = mask.region.in(bounds);
-    if (!region || (mask.contentBoxUnits && (!bounds || bounds->isEmpty()))) {
-        content.surface().fill(0);
-        return;
-    }
+    if (!region || (mask.contentBoxUnits && (!bounds || bounds->isEmpty()))) return rt::make<nme::Graphics>();  // hides all
     // The content's matrices hold what lies above the mask element; it takes the masked
     // element's user space instead, or its box.
     const DisplayElement* parent = mask.parentDisplay();
     const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
     const Affine units = mask.contentBoxUnits ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y} : Affine{};
-    const Affine toTarget = user.followedBy(toPixels);
     const double opacity = mLayerOpacity;
     const bool plain = mPlainWalk;
     mLayerOpacity = 1;
     mPlainWalk = true;
-    auto drawn = drawOffscreen(content.get_width(), content.get_height(), above.inverse().followedBy(units).followedBy(toTarget),
-                               [&](gfx::Gfx& offscreen) {
-                                   // Nothing shows outside the mask's region.
-                                   gfx::GfxPath box;
-                                   const nme::geom::Vec2 corners[4] = {
-                                       toTarget.map(region->x, region->y), toTarget.map(region->right(), region->y),
-                                       toTarget.map(region->right(), region->bottom()), toTarget.map(region->x, region->bottom())};
-                                   box.moveTo(corners[0].x, corners[0].y);
-                                   for (int i = 1; i < 4; ++i) box.lineTo(corners[i].x, corners[i].y);
-                                   box.closePath();
-                                   offscreen.beginLayer(1, {{std::move(box.path), nme::FillRule::NonZero}});
-                                   iterateChildren(offscreen, mask);
-                                   offscreen.endLayer();
-                               });
+    auto drawn = recordOffscreen(above.inverse().followedBy(units).followedBy(user), area, [&](gfx::Gfx& offscreen) {
+        // Nothing shows outside the mask's region.
+        gfx::GfxPath box;
+        const nme::geom::Vec2 corners[4] = {user.map(region->x, region->y), user.map(region->right(), region->y),
+                                            user.map(region->right(), region->bottom()),
+                                            user.map(region->x, region->bottom())};
+        box.moveTo(corners[0].x, corners[0].y);
+        for (int i = 1; i < 4; ++i) box.lineTo(corners[i].x, corners[i].y);
+        box.closePath();
+        offscreen.beginLayer(1, {{std::move(box.path), nme::FillRule::NonZero}});
+        iterateChildren(offscreen, mask);
+        offscreen.endLayer();
+    });
     mLayerOpacity = opacity;
     mPlainWalk = plain;
-    multiplyByMask(content.surface(), drawn->surface(), mask.alphaOnly);
+    return drawn;
+}
+
+void SVGRenderer::layPicture(gfx::GfxGraphics& target, const rt::Ref<render::EffectPicture>& picture,
+                             const Affine& pixelToTarget) {
+    const rt::Dynamic args[] = {rt::Dynamic(picture), rt::Dynamic(rt::make<nme::Matrix>(pixelToTarget)),
+                                rt::Dynamic(false), rt::Dynamic(false)};
+    target.graphics->beginBitmapFill(rt::Args(args));
+    const double w = picture->width(), h = picture->height();
+    const nme::geom::Vec2 corners[4] = {pixelToTarget.map(0, 0), pixelToTarget.map(w, 0), pixelToTarget.map(w, h),
+                                        pixelToTarget.map(0, h)};
+    target.moveTo(corners[0].x, corners[0].y);
+    for (int i = 1; i <= 4; ++i) target.lineTo(corners[i % 4].x, corners[i % 4].y);
+    target.endFill();
 }
 
 }  // namespace kestrin::svg

@@ -59,5 +59,21 @@ TEST(Effects, RecordingTargetsGetTheElementUnmaskedAndUnfiltered) {
     EXPECT_DOUBLE_EQ(extent->width, 90);
 }
 
+
+TEST(Effects, ADrawingScaledAfterItsWalkShowsItsEffectsAtTheScaleItLandsAt) {
+    // Edges a quarter of a unit in: sharp at four times the size, where a walk-sized bitmap
+    // stretched would smear them over four pixels.
+    const std::string content = "<mask id='m'><rect x='10.25' width='30' height='60' fill='white'/></mask>"
+                                "<filter id='f' x='0' y='0' width='2' height='1'><feOffset dx='20.25'/></filter>"
+                                "<rect width='40' height='20' fill='#ff0000' mask='url(#m)'/>"
+                                "<rect x='50' y='30' width='10' height='20' fill='#0000ff' filter='url(#f)'/>";
+    rt::Ref<nme::BitmapData> bitmap = renderOnWhite(document(content), 4);
+    ASSERT_EQ(bitmap->get_width(), 400);
+    EXPECT_EQ(bitmap->getPixel32(40, 40) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(bitmap->getPixel32(41, 40) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(bitmap->getPixel32(280, 160) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(bitmap->getPixel32(281, 160) & 0xFFFFFF, 0x0000FFu);
+}
+
 }  // namespace
 }  // namespace kestrin::svg::test
