@@ -1,14 +1,16 @@
 #pragma once
 // A filter element's primitives, read from the document, and their run over the pixels of the
 // element they filter. The primitives design tools write are understood: blurs, offsets, floods,
-// composites, merges, blends, colour matrices, component transfers, morphology and drop shadows; a chain with any other is
-// reported unsupported, and the element is then drawn unfiltered.
+// composites, merges, blends, colour matrices, component transfers, morphology, drop shadows,
+// turbulence, displacement maps and convolution matrices; a chain with any other (or one in
+// error) is reported unsupported, and the element is then drawn unfiltered.
 #include <array>
 #include <string>
 #include <vector>
 
 #include "kit/geom/GeomMath.hpp"
 #include "kit/raster/Surface.hpp"
+#include "svg/render/FilterPrimitives.hpp"
 #include "runtime/text/Xml.hpp"
 
 namespace kestrin::svg {
@@ -27,7 +29,10 @@ struct ChannelTransfer {
 };
 
 struct FilterStep {
-    enum class Kind { Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer, Morphology };
+    enum class Kind {
+        Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer, Morphology,
+        Turbulence, DisplacementMap, ConvolveMatrix
+    };
     Kind kind = Kind::Blur;
     // Inputs by result name, "SourceGraphic" or "SourceAlpha"; empty: the step before (the
     // source for the first).
@@ -42,12 +47,15 @@ struct FilterStep {
     std::array<double, 4> k{};         // arithmetic composite
     std::array<double, 20> matrix{};   // colour matrix, offsets in 0..1
     std::array<ChannelTransfer, 4> transfer;  // component transfer: R, G, B, A
+    Turbulence turbulence;
+    Displacement displacement;
+    Convolution convolution;
 };
 
 struct FilterChain {
     std::vector<FilterStep> steps;
     bool linearRGB = true;             // color-interpolation-filters, linearRGB by default
-    // The first primitive not understood (its tag); empty when every one is.
+    // The first primitive not understood or in error (its tag, and why); empty when every one is.
     std::string unsupported;
     // How far the chain moves or spreads what it draws along x and y, in primitive units: the
     // margin the source needs around the visible part.

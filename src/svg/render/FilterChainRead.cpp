@@ -59,6 +59,61 @@ std::array<double, 20> colorMatrix(const std::string& type, const std::vector<do
     return m;
 }
 
+Turbulence readTurbulence(const rt::Xml& node) {
+    Turbulence t;
+    const std::vector<double> f = numberList(node.exists("baseFrequency") ? node.get("baseFrequency") : rt::String());
+    t.baseX = f.empty() ? 0 : f[0];
+    t.baseY = f.size() > 1 ? f[1] : t.baseX;
+    // A whole number of octaves; past a dozen they add nothing that shows.
+    t.octaves = int(std::clamp(number(node, "numOctaves", 1), -1.0, 1e6));
+    t.seed = std::round(number(node, "seed", 0));
+    t.stitch = text(node, "stitchTiles") == "stitch";
+    t.fractal = text(node, "type") == "fractalNoise";
+    return t;
+}
+
+int channelSelector(const std::string& name) {
+    return name == "R" ? 0 : name == "G" ? 1 : name == "B" ? 2 : 3;
+}
+
+// The kernel and its placing; `error` says what makes the primitive unusable.
+Convolution readConvolution(const rt::Xml& node, std::string& error) {
+    // A kernel this large a side costs too much at every pixel.
+    constexpr double kMaxOrder = 32;
+    Convolution c;
+    const std::vector<double> order = numberList(node.exists("order") ? node.get("order") : rt::String("3"));
+    const double ox = order.empty() ? 3 : order[0], oy = order.size() > 1 ? order[1] : ox;
+    if (!(ox >= 1 && oy >= 1) || ox != std::floor(ox) || oy != std::floor(oy)) {
+        error = "its order is not a whole number of at least 1";
+        return c;
+    }
+    if (ox > kMaxOrder || oy > kMaxOrder) {
+        error = "its order is over 32";
+        return c;
+    }
+    c.orderX = int(ox), c.orderY = int(oy);
+    c.kernel = numberList(node.exists("kernelMatrix") ? node.get("kernelMatrix") : rt::String());
+    if (c.kernel.size() != size_t(c.orderX) * size_t(c.orderY)) {
+        error = "its kernelMatrix does not hold order x order numbers";
+        return c;
+    }
+    double sum = 0;
+    for (double k : c.kernel) sum += k;
+    c.divisor = number(node, "divisor", sum);
+    if (c.divisor == 0) c.divisor = 1;
+    c.bias = number(node, "bias", 0);
+    c.targetX = int(std::clamp(number(node, "targetX", c.orderX / 2), -1.0, kMaxOrder));
+    c.targetY = int(std::clamp(number(node, "targetY", c.orderY / 2), -1.0, kMaxOrder));
+    if (c.targetX < 0 || c.targetX >= c.orderX || c.targetY < 0 || c.targetY >= c.orderY) {
+        error = "its target lies outside its kernel";
+        return c;
+    }
+    const std::string edge = text(node, "edgeMode");
+    c.edge = edge == "wrap" ? Convolution::Edge::Wrap : edge == "none" ? Convolution::Edge::None : Convolution::Edge::Duplicate;
+    c.preserveAlpha = text(node, "preserveAlpha") == "true";
+    return c;
+}
+
 }  // namespace
 
 nme::geom::Vec2 FilterChain::reach() const {
@@ -67,6 +122,10 @@ nme::geom::Vec2 FilterChain::reach() const {
         if (s.kind == FilterStep::Kind::Blur) reach = {reach.x + 3 * s.x, reach.y + 3 * s.y};
         if (s.kind == FilterStep::Kind::Offset || s.kind == FilterStep::Kind::Morphology)
             reach = {reach.x + std::abs(s.x), reach.y + std::abs(s.y)};
+        if (s.kind == FilterStep::Kind::DisplacementMap)
+            reach = {reach.x + std::abs(s.displacement.scale) / 2, reach.y + std::abs(s.displacement.scale) / 2};
+        if (s.kind == FilterStep::Kind::ConvolveMatrix)
+            reach = {reach.x + s.convolution.orderX, reach.y + s.convolution.orderY};
         if (s.kind == FilterStep::Kind::DropShadow)
             reach = {reach.x + std::abs(s.x) + 3 * s.deviationX, reach.y + std::abs(s.y) + 3 * s.deviationY};
     }
@@ -161,6 +220,22 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
             if (node.exists("stdDeviation")) deviations(step.deviationX, step.deviationY);
             else step.deviationX = step.deviationY = 2;
             flood();
+        } else if (tag == "feTurbulence") {
+            step.kind = FilterStep::Kind::Turbulence;
+            step.turbulence = readTurbulence(node);
+        } else if (tag == "feDisplacementMap") {
+            step.kind = FilterStep::Kind::DisplacementMap;
+            step.displacement.scale = number(node, "scale", 0);
+            step.displacement.xChannel = channelSelector(text(node, "xChannelSelector"));
+            step.displacement.yChannel = channelSelector(text(node, "yChannelSelector"));
+        } else if (tag == "feConvolveMatrix") {
+            step.kind = FilterStep::Kind::ConvolveMatrix;
+            std::string error;
+            step.convolution = readConvolution(node, error);
+            if (!error.empty()) {
+                if (chain.unsupported.empty()) chain.unsupported = std::string(tag) + " (" + error + ")";
+                continue;
+            }
         } else {
             if (chain.unsupported.empty()) chain.unsupported = std::string(tag);
             continue;

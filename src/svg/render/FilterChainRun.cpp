@@ -270,6 +270,17 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const nm
                 out = input(step.in);
                 componentTransfer(out, step.transfer);
                 break;
+            case FilterStep::Kind::Turbulence: {
+                // The noise lies in the filter's user space, over the whole region.
+                const nme::geom::Affine pixelsToUser = toPixels.inverse();
+                out = turbulence(step.turbulence, source.width, source.height, pixelsToUser,
+                                 pixelsToUser.mapBox({0, 0, double(source.width), double(source.height)}));
+                break;
+            }
+            case FilterStep::Kind::DisplacementMap:
+                out = displaced(input(step.in), input(step.in2), step.displacement, scaleX, scaleY);
+                break;
+            case FilterStep::Kind::ConvolveMatrix: out = convolved(input(step.in), step.convolution); break;
             case FilterStep::Kind::DropShadow: {
                 const Surface object = input(step.in);
                 Surface shadow = composite(flooded(source, step.color, step.opacity, chain.linearRGB), object, "in");

@@ -18,9 +18,9 @@ TEST(Effects, WhatIsNotUnderstoodDrawsTheElementAsItIsTracedOnce) {
         const char* traced;  // a piece of the one message
     };
     const Case cases[] = {
-        {"<filter id='f'><feTurbulence baseFrequency='0.05'/><feGaussianBlur stdDeviation='3'/></filter>"
+        {"<filter id='f'><feImage href='#r'/><feGaussianBlur stdDeviation='3'/></filter>"
          "<rect width='40' height='40' fill='#ff0000' filter='url(#f)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#f)'/>",
-         "feTurbulence"},
+         "feImage"},
         {"<rect width='40' height='40' fill='#ff0000' filter='url(#none)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#none)'/>",
          "names no filter"},
         {"<mask id='f'/><rect width='40' height='40' fill='#ff0000' filter='url(#f)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#f)'/>",
@@ -64,7 +64,7 @@ TEST(Effects, ADrawingScaledAfterItsWalkShowsItsEffectsAtTheScaleItLandsAt) {
     // Edges a quarter of a unit in: sharp at four times the size, where a walk-sized bitmap
     // stretched would smear them over four pixels.
     const std::string content = "<mask id='m'><rect x='10.25' width='30' height='60' fill='white'/></mask>"
-                                "<filter id='f' x='0' y='0' width='2' height='1'><feOffset dx='20.25'/></filter>"
+                                "<filter id='f' x='0' y='0' width='4' height='1'><feOffset dx='20.25'/></filter>"
                                 "<rect width='40' height='20' fill='#ff0000' mask='url(#m)'/>"
                                 "<rect x='50' y='30' width='10' height='20' fill='#0000ff' filter='url(#f)'/>";
     rt::Ref<nme::BitmapData> bitmap = renderOnWhite(document(content), 4);
@@ -73,6 +73,53 @@ TEST(Effects, ADrawingScaledAfterItsWalkShowsItsEffectsAtTheScaleItLandsAt) {
     EXPECT_EQ(bitmap->getPixel32(41, 40) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(bitmap->getPixel32(280, 160) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(bitmap->getPixel32(281, 160) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(Effects, HostilePrimitivesDrawBoundedOrAreRefusedWithAReason) {
+    struct Case {
+        std::string filter;
+        const char* traced;  // null: drawn, nothing traced
+    };
+    std::string hugeKernel;
+    for (int i = 0; i < 1000000; ++i) hugeKernel += "1 ";
+    const Case cases[] = {
+        {"<feTurbulence baseFrequency='0.05' numOctaves='1000000'/>", nullptr},
+        {"<feTurbulence baseFrequency='0'/>", nullptr},
+        {"<feTurbulence baseFrequency='-0.5'/>", nullptr},
+        {"<feTurbulence baseFrequency='1e300 NaN' numOctaves='4' stitchTiles='stitch' seed='-1e300'/>", nullptr},
+        {"<feTurbulence baseFrequency='0.1' result='t'/><feDisplacementMap in='SourceGraphic' in2='t' scale='1e9'/>", nullptr},
+        {"<feConvolveMatrix order='0' kernelMatrix=''/>", "order is not a whole number"},
+        {"<feConvolveMatrix order='1000' kernelMatrix='" + hugeKernel + "'/>", "order is over 32"},
+        {"<feConvolveMatrix order='3' kernelMatrix='1 2 3'/>", "does not hold order x order"},
+        {"<feConvolveMatrix kernelMatrix='1 1 1 1 1 1 1 1 1' targetX='7'/>", "target lies outside"},
+        {"<feConvolveMatrix kernelMatrix='0 0 0 0 1 0 0 0 0' divisor='0' bias='NaN'/>", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter.substr(0, 120));
+        std::vector<std::string> traced;
+        auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+        rt::Ref<nme::BitmapData> bitmap =
+            renderOnWhite(document("<filter id='f'>" + c.filter + "</filter><rect width='40' height='40' fill='#ff0000' filter='url(#f)'/>"));
+        rt::setTrace(previous);
+        if (!c.traced) {
+            EXPECT_TRUE(traced.empty()) << traced.front();
+            continue;
+        }
+        ASSERT_EQ(traced.size(), 1u);
+        EXPECT_NE(traced[0].find(c.traced), std::string::npos) << traced[0];
+        EXPECT_EQ(bitmap->getPixel32(20, 20) & 0xFFFFFF, 0xFF0000u);  // refused: drawn unfiltered
+    }
+}
+
+TEST(Effects, ConvolutionWeighsTheKernelTurnedHalfRound) {
+    // A kernel that takes the pixel to the left of each (once turned): the edge moves right.
+    const std::string content = "<filter id='f' x='0' y='0' width='1' height='1' color-interpolation-filters='sRGB'>"
+                                "<feConvolveMatrix order='3 1' kernelMatrix='0 0 1' edgeMode='none'/></filter>"
+                                "<rect x='10' width='20' height='20' fill='#0000ff' filter='url(#f)'/>";
+    rt::Ref<nme::BitmapData> bitmap = renderOnWhite(document(content));
+    EXPECT_EQ(bitmap->getPixel32(10, 10) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(bitmap->getPixel32(11, 10) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(bitmap->getPixel32(29, 10) & 0xFFFFFF, 0x0000FFu);
 }
 
 }  // namespace
