@@ -5,6 +5,7 @@
 // turbulence, displacement maps and convolution matrices; a chain with any other (or one in
 // error) is reported unsupported, and the element is then drawn unfiltered.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,14 @@ struct FilterChain {
     // margin the source needs around the visible part.
     nme::geom::Vec2 reach() const;
 };
+
+// The colour matrix a feColorMatrix type and its values stand for, on straight RGBA with offsets
+// in 0..1.
+std::array<double, 20> colorMatrix(const std::string& type, const std::vector<double>& values);
+
+// The chain a filter property's list of filter functions (blur(), drop-shadow(), grayscale(),
+// ...) stands for; nullopt, with `error` saying why, when the list is not one.
+std::optional<FilterChain> readFilterFunctions(const rt::String& value, const AttributeReader& reader, std::string& error);
 
 // The primitives among the filter node's children, colours and properties read by `reader`.
 FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader);

@@ -35,30 +35,6 @@ double number(const rt::Xml& node, const char* name, double fallback) {
 
 std::string text(const rt::Xml& node, const char* name) { return node.exists(name) ? trimmed(node.get(name)).str() : ""; }
 
-// The colour matrix a type and its values stand for, on straight RGBA with offsets in 0..1.
-std::array<double, 20> colorMatrix(const std::string& type, const std::vector<double>& values) {
-    std::array<double, 20> m{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
-    if (type == "saturate") {
-        const double s = values.empty() ? 1 : values[0];
-        m = {0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s, 0, 0,
-             0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s, 0, 0,
-             0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s, 0, 0,
-             0, 0, 0, 1, 0};
-    } else if (type == "hueRotate") {
-        const double turn = (values.empty() ? 0 : values[0]) * std::numbers::pi / 180;
-        const double c = std::cos(turn), s = std::sin(turn);
-        m = {0.213 + c * 0.787 - s * 0.213, 0.715 - c * 0.715 - s * 0.715, 0.072 - c * 0.072 + s * 0.928, 0, 0,
-             0.213 - c * 0.213 + s * 0.143, 0.715 + c * 0.285 + s * 0.140, 0.072 - c * 0.072 - s * 0.283, 0, 0,
-             0.213 - c * 0.213 - s * 0.787, 0.715 - c * 0.715 + s * 0.715, 0.072 + c * 0.928 + s * 0.072, 0, 0,
-             0, 0, 0, 1, 0};
-    } else if (type == "luminanceToAlpha") {
-        m = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.2125, 0.7154, 0.0721, 0, 0};
-    } else if (values.size() == 20) {  // "matrix"; a list of another length leaves the identity
-        std::copy(values.begin(), values.end(), m.begin());
-    }
-    return m;
-}
-
 Turbulence readTurbulence(const rt::Xml& node) {
     Turbulence t;
     const std::vector<double> f = numberList(node.exists("baseFrequency") ? node.get("baseFrequency") : rt::String());
@@ -115,6 +91,29 @@ Convolution readConvolution(const rt::Xml& node, std::string& error) {
 }
 
 }  // namespace
+
+std::array<double, 20> colorMatrix(const std::string& type, const std::vector<double>& values) {
+    std::array<double, 20> m{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    if (type == "saturate") {
+        const double s = values.empty() ? 1 : values[0];
+        m = {0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s, 0, 0,
+             0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s, 0, 0,
+             0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s, 0, 0,
+             0, 0, 0, 1, 0};
+    } else if (type == "hueRotate") {
+        const double turn = (values.empty() ? 0 : values[0]) * std::numbers::pi / 180;
+        const double c = std::cos(turn), s = std::sin(turn);
+        m = {0.213 + c * 0.787 - s * 0.213, 0.715 - c * 0.715 - s * 0.715, 0.072 - c * 0.072 + s * 0.928, 0, 0,
+             0.213 - c * 0.213 + s * 0.143, 0.715 + c * 0.285 + s * 0.140, 0.072 - c * 0.072 - s * 0.283, 0, 0,
+             0.213 - c * 0.213 - s * 0.787, 0.715 - c * 0.715 + s * 0.715, 0.072 + c * 0.928 + s * 0.072, 0, 0,
+             0, 0, 0, 1, 0};
+    } else if (type == "luminanceToAlpha") {
+        m = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.2125, 0.7154, 0.0721, 0, 0};
+    } else if (values.size() == 20) {  // "matrix"; a list of another length leaves the identity
+        std::copy(values.begin(), values.end(), m.begin());
+    }
+    return m;
+}
 
 nme::geom::Vec2 FilterChain::reach() const {
     nme::geom::Vec2 reach;

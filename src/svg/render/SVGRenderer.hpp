@@ -24,6 +24,7 @@
 #include "runtime/core/Containers.hpp"
 #include "runtime/regex/EReg.hpp"
 #include "runtime/text/Xml.hpp"
+#include "svg/element/EffectRegion.hpp"
 #include "svg/render/EffectPicture.hpp"
 #include "svg/render/FilterChain.hpp"
 
@@ -280,14 +281,23 @@ protected:
     // (none named, one not understood, a target that records), and the caller draws the
     // element as it is.
     bool drawEffects(gfx::Gfx& target, DisplayElement& element, bool recurse);
+    // A filter that applies: its region, the units of its primitives and the primitives.
+    struct AppliedFilter {
+        element::EffectRegion region;
+        bool primitiveBoxUnits = false;
+        render::FilterChain chain;
+    };
+    // The filter a filter value names (a filter element) or lists (filter functions); nullopt,
+    // traced once, when it names none or holds what is not understood.
+    std::optional<AppliedFilter> appliedFilter(const rt::String& value);
     // The drawing, filtering, masking and laying on of drawEffects, for a mask or filter found
     // to apply.
     bool drawWithEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
-                         element::FilterElement* filter, const std::optional<render::FilterChain>& chain);
+                         const std::optional<AppliedFilter>& filter);
     // In script mode, a container's: its children's sprites drawn and hidden, the container's
     // own graphics holding its picture with the effects.
     bool drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
-                           element::FilterElement* filter, const std::optional<render::FilterChain>& chain);
+                           const std::optional<AppliedFilter>& filter);
     // The vector commands of what `draw` draws, the walk's matrix `matrix` meanwhile and the
     // part that shows (in a plain walk) `visible`.
     rt::Ref<nme::Graphics> recordOffscreen(const nme::geom::Affine& matrix, const std::optional<nme::geom::Box>& visible,

@@ -6,6 +6,7 @@
 #include "kit/display/Shape.hpp"
 #include "kit/raster/ImageCodec.hpp"
 #include "runtime/core/Trace.hpp"
+#include "svg/Href.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/DisplayEventElement.hpp"
@@ -55,26 +56,44 @@ bool SVGRenderer::drawEffects(gfx::Gfx& target, DisplayElement& element, bool re
     const rt::String maskValue = styleText(element.styles, "mask"), filterValue = styleText(element.styles, "filter");
     if (render::noEffect(maskValue) && render::noEffect(filterValue)) return false;
     auto* mask = dynamic_cast<element::Mask*>(elementNamed(maskValue));
-    auto* filter = dynamic_cast<element::FilterElement*>(elementNamed(filterValue));
-    std::optional<render::FilterChain> chain;
-    if (filter && filter->xml()) {
-        chain = render::readFilterChain(*filter->xml(), mSvg->getAttrReader());
-        if (!chain->unsupported.empty()) {
-            traceOnce("SVG filter primitive " + chain->unsupported + " is not drawn: its elements draw unfiltered");
-            filter = nullptr;
-        }
-    } else if (!render::noEffect(filterValue)) {
-        filter = nullptr;
-        traceOnce("SVG filter " + trimmed(filterValue).str() + " names no filter element: drawn unfiltered");
-    }
+    const std::optional<AppliedFilter> filter = appliedFilter(filterValue);
     if (!mask && !filter) return false;
     if (mLayersOff || !dynamic_cast<gfx::GfxGraphics*>(&target)) return false;
-    if (scriptWalk() && isContainer(element)) return drawSpriteEffects(target, element, recurse, mask, filter, chain);
-    return drawWithEffects(target, element, recurse, mask, filter, chain);
+    if (scriptWalk() && isContainer(element)) return drawSpriteEffects(target, element, recurse, mask, filter);
+    return drawWithEffects(target, element, recurse, mask, filter);
+}
+
+std::optional<SVGRenderer::AppliedFilter> SVGRenderer::appliedFilter(const rt::String& value) {
+    if (render::noEffect(value)) return std::nullopt;
+    AppliedFilter applied;
+    if (urlId(value).isNull()) {
+        // Filter functions: their region is the default one, about the element's box.
+        std::string error;
+        std::optional<render::FilterChain> chain = render::readFilterFunctions(value, mSvg->getAttrReader(), error);
+        if (!chain) {
+            traceOnce("SVG filter " + trimmed(value).str() + " is not drawn (" + error + "): drawn unfiltered");
+            return std::nullopt;
+        }
+        applied.chain = std::move(*chain);
+        return applied;
+    }
+    auto* filter = dynamic_cast<element::FilterElement*>(elementNamed(value));
+    if (!filter || !filter->xml()) {
+        traceOnce("SVG filter " + trimmed(value).str() + " names no filter element: drawn unfiltered");
+        return std::nullopt;
+    }
+    applied.chain = render::readFilterChain(*filter->xml(), mSvg->getAttrReader());
+    if (!applied.chain.unsupported.empty()) {
+        traceOnce("SVG filter primitive " + applied.chain.unsupported + " is not drawn: its elements draw unfiltered");
+        return std::nullopt;
+    }
+    applied.region = filter->region;
+    applied.primitiveBoxUnits = filter->primitiveBoxUnits;
+    return applied;
 }
 
 bool SVGRenderer::drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
-                                    element::FilterElement* filter, const std::optional<render::FilterChain>& chain) {
+                                    const std::optional<AppliedFilter>& filter) {
     auto* own = dynamic_cast<GfxScriptSprite*>(&target);
     if (!own) return false;
     // The children's sprites as ever, for input and for changes, but unseen: the container's
@@ -90,7 +109,7 @@ bool SVGRenderer::drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, b
     mVisible.reset();
     // The plain walk places the content itself; the sprite's own placement is undone.
     mMatrix = rt::make<nme::Matrix>(walkMatrix().followedBy(sprite.contentToParent().inverse()));
-    drawWithEffects(target, element, recurse, mask, filter, chain);
+    drawWithEffects(target, element, recurse, mask, filter);
     mMatrix = walk;
     mVisible = visible;
     mPlainWalk = plain;
@@ -98,7 +117,7 @@ bool SVGRenderer::drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, b
 }
 
 bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
-                                  element::FilterElement* filter, const std::optional<render::FilterChain>& chain) {
+                                  const std::optional<AppliedFilter>& filter) {
     // Only a mask has content that may name it again.
     if (mask && std::find(mMasksDrawing.begin(), mMasksDrawing.end(), mask) != mMasksDrawing.end()) {
         traceOnce("SVG mask used inside its own content: that element is left out");
@@ -116,7 +135,8 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     // The part of the target the effects reach; a region in box units on an element of no
     // box shows nothing.
     std::optional<Box> area;
-    for (const element::EffectRegion* region : {filter ? &filter->region : nullptr, mask ? &mask->region : nullptr}) {
+    const element::EffectRegion* regions[] = {filter ? &filter->region : nullptr, mask ? &mask->region : nullptr};
+    for (const element::EffectRegion* region : regions) {
         if (!region) continue;
         std::optional<Box> box = region->in(bounds);
         if (!box) return true;
@@ -129,8 +149,8 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     if (mVisible && !scriptWalk()) {
         // Pixels beyond the visible part count only as far as the filter moves or spreads them.
         double reachX = 0, reachY = 0;
-        if (chain) {
-            const nme::geom::Vec2 reach = chain->reach();
+        if (filter) {
+            const nme::geom::Vec2 reach = filter->chain.reach();
             const nme::geom::Vec2 rx = primitives.mapDelta(reach.x, 0), ry = primitives.mapDelta(0, reach.y);
             reachX = std::min(std::abs(rx.x) + std::abs(ry.x), 512.0);
             reachY = std::min(std::abs(rx.y) + std::abs(ry.y), 512.0);
@@ -146,7 +166,7 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
         return false;
     }
     // The element's pixels, as many again for its mask and for each result of its filter.
-    const int64_t pixels = int64_t(w) * int64_t(h) * (1 + (mask ? 1 : 0) + (chain ? int64_t(chain->steps.size()) : 0));
+    const int64_t pixels = int64_t(w) * int64_t(h) * (1 + (mask ? 1 : 0) + (filter ? int64_t(filter->chain.steps.size()) : 0));
     if (pixels > mEffectPixelsLeft) {
         traceOnce("SVG masks and filters draw too many pixels in one walk: the rest draw without them");
         return false;
@@ -165,7 +185,7 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
         mPlainWalk = plain;
     }
     if (filter) {
-        parts.chain = chain;
+        parts.chain = filter->chain;
         parts.primitives = primitives;
     }
     if (mask) {

@@ -25,6 +25,14 @@ TEST(Effects, WhatIsNotUnderstoodDrawsTheElementAsItIsTracedOnce) {
          "names no filter"},
         {"<mask id='f'/><rect width='40' height='40' fill='#ff0000' filter='url(#f)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#f)'/>",
          "names no filter"},
+        {"<rect width='40' height='40' fill='#ff0000' style='filter: blur(-2px)'/><rect x='50' width='40' height='40' fill='#ff0000' style='filter: blur(-2px)'/>",
+         "blur(): its radius is not a length"},
+        {"<rect width='40' height='40' fill='#ff0000' style='filter: swirl(3)'/><rect x='50' width='40' height='40' fill='#ff0000' style='filter: swirl(3)'/>",
+         "no filter function swirl()"},
+        {"<rect width='40' height='40' fill='#ff0000' filter='grayscale(1'/><rect x='50' width='40' height='40' fill='#ff0000' filter='grayscale(1'/>",
+         "not a list of filter functions"},
+        {"<rect width='40' height='40' fill='#ff0000' filter='drop-shadow(2px)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='drop-shadow(2px)'/>",
+         "drop-shadow(): it needs an x and y offset"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
