@@ -2,7 +2,7 @@
 // A filter element's primitives, read from the document, and their run over the pixels of the
 // element they filter. The primitives design tools write are understood: blurs, offsets, floods,
 // composites, merges, blends, colour matrices, component transfers, morphology, drop shadows,
-// turbulence, displacement maps and convolution matrices; a chain with any other (or one in
+// turbulence, displacement maps, convolution matrices and lighting; a chain with any other (or one in
 // error) is reported unsupported, and the element is then drawn unfiltered.
 #include <array>
 #include <optional>
@@ -32,7 +32,7 @@ struct ChannelTransfer {
 struct FilterStep {
     enum class Kind {
         Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer, Morphology,
-        Turbulence, DisplacementMap, ConvolveMatrix
+        Turbulence, DisplacementMap, ConvolveMatrix, Lighting
     };
     Kind kind = Kind::Blur;
     // Inputs by result name, "SourceGraphic" or "SourceAlpha"; empty: the step before (the
@@ -51,6 +51,7 @@ struct FilterStep {
     Turbulence turbulence;
     Displacement displacement;
     Convolution convolution;
+    render::Lighting lighting;
 };
 
 struct FilterChain {

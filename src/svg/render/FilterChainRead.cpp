@@ -90,6 +90,36 @@ Convolution readConvolution(const rt::Xml& node, std::string& error) {
     return c;
 }
 
+// The primitive's constants and its light, its first light child (none: a distant light
+// straight along the surface, which lights nothing).
+Lighting readLighting(const rt::Xml& node, bool specular) {
+    Lighting l;
+    l.specular = specular;
+    l.surfaceScale = number(node, "surfaceScale", 1);
+    l.constant = std::max(0.0, number(node, specular ? "specularConstant" : "diffuseConstant", 1));
+    l.exponent = std::clamp(number(node, "specularExponent", 1), 1.0, 128.0);
+    for (const auto& child : node.children()) {
+        if (child->kind() != rt::Xml::Element) continue;
+        const rt::Xml& light = *child;
+        const std::string_view tag = localName(light.get_nodeName().view());
+        if (tag == "feDistantLight") {
+            l.source = Lighting::Source::Distant;
+            l.azimuth = number(light, "azimuth", 0);
+            l.elevation = number(light, "elevation", 0);
+        } else if (tag == "fePointLight" || tag == "feSpotLight") {
+            l.source = tag == "fePointLight" ? Lighting::Source::Point : Lighting::Source::Spot;
+            l.x = number(light, "x", 0), l.y = number(light, "y", 0), l.z = number(light, "z", 0);
+            l.atX = number(light, "pointsAtX", 0), l.atY = number(light, "pointsAtY", 0), l.atZ = number(light, "pointsAtZ", 0);
+            l.spotExponent = number(light, "specularExponent", 1);
+            if (light.exists("limitingConeAngle")) l.coneAngle = std::abs(number(light, "limitingConeAngle", 180));
+        } else {
+            continue;
+        }
+        break;
+    }
+    return l;
+}
+
 }  // namespace
 
 std::array<double, 20> colorMatrix(const std::string& type, const std::vector<double>& values) {
@@ -132,7 +162,8 @@ nme::geom::Vec2 FilterChain::reach() const {
 }
 
 FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader) {
-    static const std::vector<rt::String> kProperties = {"flood-color", "flood-opacity", "color-interpolation-filters"};
+    static const std::vector<rt::String> kProperties = {"flood-color", "flood-opacity", "lighting-color",
+                                                               "color-interpolation-filters"};
     FilterChain chain;
     auto own = reader.getStyles(filter, nullptr, kProperties, {});
     const rt::String space = trimmed(styleText(own, "color-interpolation-filters"));
@@ -235,6 +266,11 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
                 if (chain.unsupported.empty()) chain.unsupported = std::string(tag) + " (" + error + ")";
                 continue;
             }
+        } else if (tag == "feDiffuseLighting" || tag == "feSpecularLighting") {
+            step.kind = FilterStep::Kind::Lighting;
+            step.lighting = readLighting(node, tag == "feSpecularLighting");
+            const rt::String color = styleText(styles, "lighting-color");
+            step.lighting.color = color.empty() ? 0xFFFFFF : uint32_t(reader.getColor(color, 0xFFFFFF).value_or(0xFFFFFF)) & 0xFFFFFF;
         } else {
             if (chain.unsupported.empty()) chain.unsupported = std::string(tag);
             continue;

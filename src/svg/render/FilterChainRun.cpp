@@ -281,6 +281,12 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const nm
                 out = displaced(input(step.in), input(step.in2), step.displacement, scaleX, scaleY);
                 break;
             case FilterStep::Kind::ConvolveMatrix: out = convolved(input(step.in), step.convolution); break;
+            case FilterStep::Kind::Lighting: {
+                Lighting lighting = step.lighting;
+                if (chain.linearRGB) lighting.color = mapColor(lighting.color, toLinear()) & 0xFFFFFF;
+                out = lit(input(step.in), lighting, toPixels);
+                break;
+            }
             case FilterStep::Kind::DropShadow: {
                 const Surface object = input(step.in);
                 Surface shadow = composite(flooded(source, step.color, step.opacity, chain.linearRGB), object, "in");

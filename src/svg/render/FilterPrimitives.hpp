@@ -1,6 +1,6 @@
 #pragma once
 // The filter primitives that make or move pixels by more than a colour function: noise,
-// displacement and convolution, with what each reads from its element.
+// displacement, convolution and lighting, with what each reads from its element.
 #include <string>
 #include <vector>
 
@@ -30,6 +30,21 @@ struct Convolution {
     enum class Edge { Duplicate, Wrap, None } edge = Edge::Duplicate;
     bool preserveAlpha = false;
 };
+
+struct Lighting {
+    bool specular = false;        // feSpecularLighting, else feDiffuseLighting
+    double surfaceScale = 1, constant = 1, exponent = 1;  // the primitive's constant and exponent
+    uint32_t color = 0xFFFFFF;    // lighting-color, straight sRGB as read
+    enum class Source { Distant, Point, Spot } source = Source::Distant;
+    double azimuth = 0, elevation = 0;  // distant, in degrees
+    double x = 0, y = 0, z = 0;         // point and spot, in primitive units
+    double atX = 0, atY = 0, atZ = 0;   // spot: where it points
+    double spotExponent = 1;
+    double coneAngle = 180;             // spot: degrees off its axis that it reaches; 180 is no cone
+};
+
+// The surface the input's alpha makes, lit: `toPixels` places the light's position in pixels.
+nme::Surface lit(const nme::Surface& in, const Lighting& l, const nme::geom::Affine& toPixels);
 
 // The noise over a w x h grid whose pixels `pixelsToUser` maps to user space, stitched (if
 // asked) over `tile` in user space: straight colour in the filter's colour space, premultiplied.

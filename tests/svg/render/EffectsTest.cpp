@@ -101,6 +101,11 @@ TEST(Effects, HostilePrimitivesDrawBoundedOrAreRefusedWithAReason) {
         {"<feConvolveMatrix order='3' kernelMatrix='1 2 3'/>", "does not hold order x order"},
         {"<feConvolveMatrix kernelMatrix='1 1 1 1 1 1 1 1 1' targetX='7'/>", "target lies outside"},
         {"<feConvolveMatrix kernelMatrix='0 0 0 0 1 0 0 0 0' divisor='0' bias='NaN'/>", nullptr},
+        {"<feDiffuseLighting surfaceScale='1e308'><fePointLight x='NaN' y='1e308' z='1e308'/></feDiffuseLighting>", nullptr},
+        {"<feSpecularLighting specularExponent='1e9'><feSpotLight z='-1e308' limitingConeAngle='NaN' specularExponent='-1e9'/>"
+         "</feSpecularLighting>",
+         nullptr},
+        {"<feDiffuseLighting><feDistantLight azimuth='1e400' elevation='-1e300'/></feDiffuseLighting>", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter.substr(0, 120));
