@@ -276,8 +276,8 @@ protected:
                           bool smooth);
 
     // ---- masks and filters, defined in SVGRendererEffects.cpp ----
-    // On a display target: the element drawn into a bitmap of the part its filter region (and
-    // its mask's) covers, filtered, masked and laid on. False when no mask or filter applies
+    // On a display target: the element recorded for the part its filter region (and its mask's)
+    // covers and laid on as a picture that is filtered and masked where it lands. False when no mask or filter applies
     // (none named, one not understood, a target that records), and the caller draws the
     // element as it is.
     bool drawEffects(gfx::Gfx& target, DisplayElement& element, bool recurse);

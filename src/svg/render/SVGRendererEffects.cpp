@@ -1,5 +1,6 @@
-// Masks and filters: the element drawn into a bitmap of the part of the target they reach,
-// filtered, masked and laid on, on display targets. Recording targets get the element as it is.
+// Masks and filters: the element and its mask recorded for the part of the target they reach and
+// laid on display targets as a picture that is filtered and masked at the resolution it lands
+// at. Recording targets get the element as it is.
 #include <algorithm>
 #include <cmath>
 
