@@ -2,13 +2,14 @@
 // A filter element's primitives, read from the document, and their run over the pixels of the
 // element they filter. The primitives design tools write are understood: blurs, offsets, floods,
 // composites, merges, blends, colour matrices, component transfers, morphology, drop shadows,
-// turbulence, displacement maps, convolution matrices and lighting; a chain with any other (or one in
+// turbulence, displacement maps, convolution matrices, lighting and images of elements; a chain with any other (or one in
 // error) is reported unsupported, and the element is then drawn unfiltered.
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/display/Graphics.hpp"
 #include "kit/geom/GeomMath.hpp"
 #include "kit/raster/Surface.hpp"
 #include "svg/render/FilterPrimitives.hpp"
@@ -32,7 +33,7 @@ struct ChannelTransfer {
 struct FilterStep {
     enum class Kind {
         Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer, Morphology,
-        Turbulence, DisplacementMap, ConvolveMatrix, Lighting
+        Turbulence, DisplacementMap, ConvolveMatrix, Lighting, Image
     };
     Kind kind = Kind::Blur;
     // Inputs by result name, "SourceGraphic" or "SourceAlpha"; empty: the step before (the
@@ -52,6 +53,10 @@ struct FilterStep {
     Displacement displacement;
     Convolution convolution;
     render::Lighting lighting;
+    // feImage: the element it refers to ("#id"), and that element's drawing in target
+    // coordinates, recorded by the walk (null: nothing to draw).
+    std::string href;
+    rt::Ref<nme::Graphics> image;
 };
 
 struct FilterChain {
@@ -76,8 +81,9 @@ std::optional<FilterChain> readFilterFunctions(const rt::String& value, const At
 FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader);
 
 // Runs the chain over `source` (premultiplied, the pixels of the filter region). `toPixels` maps
-// lengths in primitive units to pixels (its linear part alone counts). The result has the
-// source's size.
-nme::Surface runFilterChain(const FilterChain& chain, const nme::Surface& source, const nme::geom::Affine& toPixels);
+// primitive units to pixels, `targetToPixels` the target's coordinates (where images of elements
+// are recorded). The result has the source's size.
+nme::Surface runFilterChain(const FilterChain& chain, const nme::Surface& source, const nme::geom::Affine& toPixels,
+                            const nme::geom::Affine& targetToPixels);
 
 }  // namespace kestrin::svg::render

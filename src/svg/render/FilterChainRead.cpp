@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "svg/AttributeReader.hpp"
+#include "svg/Href.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/render/FilterChain.hpp"
 
@@ -264,6 +265,14 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
             step.convolution = readConvolution(node, error);
             if (!error.empty()) {
                 if (chain.unsupported.empty()) chain.unsupported = std::string(tag) + " (" + error + ")";
+                continue;
+            }
+        } else if (tag == "feImage") {
+            // Elements of this document; an image file is not drawn.
+            step.kind = FilterStep::Kind::Image;
+            step.href = trimmed(hrefOf(node)).str();
+            if (!step.href.starts_with('#')) {
+                if (chain.unsupported.empty()) chain.unsupported = std::string(tag) + " (only elements of the document are drawn)";
                 continue;
             }
         } else if (tag == "feDiffuseLighting" || tag == "feSpecularLighting") {

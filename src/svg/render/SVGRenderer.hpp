@@ -286,7 +286,11 @@ protected:
         element::EffectRegion region;
         bool primitiveBoxUnits = false;
         render::FilterChain chain;
+        const element::FilterElement* element = nullptr;  // none for filter functions
     };
+    // The drawings of the elements the chain's feImage steps name, in the target coordinates of
+    // an element whose user space maps to the target by `user`.
+    void recordFilterImages(AppliedFilter& filter, const nme::geom::Affine& user, const nme::geom::Box& area);
     // The filter a filter value names (a filter element) or lists (filter functions); nullopt,
     // traced once, when it names none or holds what is not understood.
     std::optional<AppliedFilter> appliedFilter(const rt::String& value);
@@ -363,6 +367,8 @@ protected:
     // The masks being drawn, innermost last: one inside its own content is left out.
     std::vector<const element::Mask*> mMasksDrawing;
     static constexpr size_t kMaxMaskNesting = 8;
+    // The filters whose images of elements are being drawn: one met again inside them is left out.
+    std::vector<const element::FilterElement*> mFiltersDrawing;
     // Effects drawn inside the content of effects multiply: a walk draws at most so many pixels
     // of them (a few seconds of work), the rest left out.
     static constexpr int64_t kMaxEffectPixelsPerWalk = int64_t(64) << 20;

@@ -90,6 +90,7 @@ std::optional<SVGRenderer::AppliedFilter> SVGRenderer::appliedFilter(const rt::S
     }
     applied.region = filter->region;
     applied.primitiveBoxUnits = filter->primitiveBoxUnits;
+    applied.element = filter;
     return applied;
 }
 
@@ -186,7 +187,9 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
         mPlainWalk = plain;
     }
     if (filter) {
-        parts.chain = filter->chain;
+        AppliedFilter withImages = *filter;
+        recordFilterImages(withImages, user, parts.area);
+        parts.chain = std::move(withImages.chain);
         parts.primitives = primitives;
     }
     if (mask) {
@@ -231,6 +234,32 @@ rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::o
     mLayerOpacity = opacity;
     mPlainWalk = plain;
     return drawn;
+}
+
+void SVGRenderer::recordFilterImages(AppliedFilter& filter, const Affine& user, const Box& area) {
+    for (render::FilterStep& step : filter.chain.steps) {
+        if (step.kind != render::FilterStep::Kind::Image) continue;
+        auto* shown = dynamic_cast<DisplayElement*>(elementNamed(rt::String("url(" + step.href + ")")));
+        if (!shown) continue;  // nothing of that id: a transparent image
+        if (std::find(mFiltersDrawing.begin(), mFiltersDrawing.end(), filter.element) != mFiltersDrawing.end() ||
+            mFiltersDrawing.size() >= kMaxMaskNesting) {
+            traceOnce("SVG feImage shows an element drawn with its own filter: that image is left out");
+            continue;
+        }
+        // Drawn as a use of it would be, in the filtered element's user space.
+        const DisplayElement* parent = shown->parentDisplay();
+        const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
+        const double opacity = mLayerOpacity;
+        const bool plain = mPlainWalk;
+        mLayerOpacity = 1;
+        mPlainWalk = true;
+        mFiltersDrawing.push_back(filter.element);
+        step.image = recordOffscreen(above.inverse().followedBy(user), area,
+                                     [&](gfx::Gfx& offscreen) { iterateDisplayElement(offscreen, *shown, true); });
+        mFiltersDrawing.pop_back();
+        mLayerOpacity = opacity;
+        mPlainWalk = plain;
+    }
 }
 
 void SVGRenderer::layPicture(gfx::GfxGraphics& target, const rt::Ref<render::EffectPicture>& picture,

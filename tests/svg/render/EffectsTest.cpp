@@ -18,7 +18,7 @@ TEST(Effects, WhatIsNotUnderstoodDrawsTheElementAsItIsTracedOnce) {
         const char* traced;  // a piece of the one message
     };
     const Case cases[] = {
-        {"<filter id='f'><feImage href='#r'/><feGaussianBlur stdDeviation='3'/></filter>"
+        {"<filter id='f'><feImage href='picture.png'/><feGaussianBlur stdDeviation='3'/></filter>"
          "<rect width='40' height='40' fill='#ff0000' filter='url(#f)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#f)'/>",
          "feImage"},
         {"<rect width='40' height='40' fill='#ff0000' filter='url(#none)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#none)'/>",
@@ -133,6 +133,22 @@ TEST(Effects, ConvolutionWeighsTheKernelTurnedHalfRound) {
     EXPECT_EQ(bitmap->getPixel32(10, 10) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(bitmap->getPixel32(11, 10) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(bitmap->getPixel32(29, 10) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(Effects, AnImageOfAnElementDrawnWithItsOwnFilterIsLeftOutTracedOnce) {
+    // The group shows itself through its filter, and its child again through the same filter.
+    const std::string content = "<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='60'>"
+                                "<feImage href='#g'/></filter>"
+                                "<g id='g' filter='url(#f)'><rect width='40' height='40' fill='#ff0000' filter='url(#f)'/></g>"
+                                "<rect x='50' width='40' height='40' fill='#0000ff' filter='url(#f)'/>";
+    std::vector<std::string> traced;
+    auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+    rt::Ref<nme::BitmapData> bitmap = renderOnWhite(document(content));
+    rt::setTrace(previous);
+    ASSERT_EQ(traced.size(), 1u);
+    EXPECT_NE(traced[0].find("its own filter"), std::string::npos) << traced[0];
+    // The blue rectangle's filter shows the group in its place.
+    EXPECT_EQ(bitmap->getPixel32(70, 20) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace
