@@ -51,7 +51,7 @@ bool same(const Box& p, const Box& q) { return p.x == q.x && p.y == q.y && p.wid
 EffectPicture::EffectPicture(Parts parts) : parts_(std::move(parts)) {}
 
 int64_t EffectPicture::layersPerPixel() const {
-    return 1 + (parts_.mask ? 1 : 0) + (parts_.chain ? int64_t(parts_.chain->steps.size()) : 0);
+    return 1 + (parts_.mask ? 1 : 0) + (parts_.chain ? parts_.chain->costPerPixel() : 0);
 }
 
 Surface EffectPicture::draw(const Affine& targetToPixels, int w, int h) const {

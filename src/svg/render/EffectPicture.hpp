@@ -42,7 +42,7 @@ public:
     const nme::Surface* imageSurfaceAt(const nme::geom::Affine& imageToDevice, const nme::geom::Box& deviceClip,
                                        nme::geom::Affine& pixelsToImage) const override;
 
-    // What one pixel of a picture costs to draw: the element's, the mask's and each filter result's.
+    // What one pixel of a picture costs to draw: the element's, the mask's and the filter's.
     int64_t layersPerPixel() const;
 
 private:

@@ -67,6 +67,9 @@ struct FilterChain {
     // How far the chain moves or spreads what it draws along x and y, in primitive units: the
     // margin the source needs around the visible part.
     nme::geom::Vec2 reach() const;
+    // What drawing one pixel of the chain costs, in pixels of a plain result: most steps cost
+    // one, wide kernels and noise octaves more.
+    int64_t costPerPixel() const;
 };
 
 // The colour matrix a feColorMatrix type and its values stand for, on straight RGBA with offsets

@@ -162,6 +162,20 @@ nme::geom::Vec2 FilterChain::reach() const {
     return reach;
 }
 
+int64_t FilterChain::costPerPixel() const {
+    int64_t cost = 0;
+    for (const FilterStep& s : steps) {
+        switch (s.kind) {
+            case FilterStep::Kind::ConvolveMatrix: cost += 1 + s.convolution.orderX * s.convolution.orderY / 8; break;
+            case FilterStep::Kind::Turbulence: cost += 1 + std::clamp(s.turbulence.octaves, 1, 12) * 4; break;
+            case FilterStep::Kind::Morphology: cost += 8; break;
+            case FilterStep::Kind::Lighting: cost += 4; break;
+            default: cost += 1;
+        }
+    }
+    return cost;
+}
+
 FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader) {
     static const std::vector<rt::String> kProperties = {"flood-color", "flood-opacity", "lighting-color",
                                                                "color-interpolation-filters"};

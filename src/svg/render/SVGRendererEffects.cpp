@@ -167,8 +167,9 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
         traceOnce("SVG mask or filter region too large to draw: its element draws without it");
         return false;
     }
-    // The element's pixels, as many again for its mask and for each result of its filter.
-    const int64_t pixels = int64_t(w) * int64_t(h) * (1 + (mask ? 1 : 0) + (filter ? int64_t(filter->chain.steps.size()) : 0));
+    // The element's pixels, as many again for its mask and for each result of its filter (more
+    // for the costly ones).
+    const int64_t pixels = int64_t(w) * int64_t(h) * (1 + (mask ? 1 : 0) + (filter ? filter->chain.costPerPixel() : 0));
     if (pixels > mEffectPixelsLeft) {
         traceOnce("SVG masks and filters draw too many pixels in one walk: the rest draw without them");
         return false;
