@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "runtime/core/Trace.hpp"
-#include "svg/PatternMatch.hpp"
 #include "svg/AttributeReader.hpp"
 #include "svg/TextNumbers.hpp"
 
@@ -41,16 +40,28 @@ std::vector<double> bracketNumbers(const std::string& t) {
     return numbers;
 }
 
-// rotate(angle [cx cy]), skewX(angle), skewY(angle) and translate(x): the steps the patterns
-// above leave out. False when the text is none of them.
-bool applyAngleStep(nme::geom::Affine& matrix, const std::string& t) {
+// One step "name(numbers)" of a list applied to the matrix; false when the text is none of the
+// steps, or its numbers are not as many as the step takes.
+bool applyStep(nme::geom::Affine& matrix, const std::string& t) {
     const size_t open = t.find('(');
     if (open == std::string::npos) return false;
-    const std::string name = t.substr(0, open);
+    // Steps may be parted by commas as well as white space.
+    const size_t start = t.find_first_not_of(", \t\r\n");
+    const std::string name = t.substr(start, t.find_last_not_of(" \t\r\n", open - 1) + 1 - start);
     const std::vector<double> n = bracketNumbers(t);
     const double radians = n.empty() ? 0 : n[0] * M_PI / 180;
+    if (name == "translate" && (n.size() == 1 || n.size() == 2)) {
+        translate(matrix, n[0], n.size() == 2 ? n[1] : 0);
+        return true;
+    }
+    if (name == "scale" && (n.size() == 1 || n.size() == 2)) {
+        scale(matrix, n[0], n.size() == 2 ? n[1] : n[0]);
+        return true;
+    }
     nme::geom::Affine step;
-    if (name == "rotate" && (n.size() == 1 || n.size() == 3)) {
+    if (name == "matrix" && n.size() == 6) {
+        step = {n[0], n[1], n[2], n[3], n[4], n[5]};
+    } else if (name == "rotate" && (n.size() == 1 || n.size() == 3)) {
         const double cx = n.size() == 3 ? n[1] : 0, cy = n.size() == 3 ? n[2] : 0;
         const double cos = std::cos(radians), sin = std::sin(radians);
         step = {cos, sin, -sin, cos, cx - cos * cx + sin * cy, cy - sin * cx - cos * cy};
@@ -58,8 +69,6 @@ bool applyAngleStep(nme::geom::Affine& matrix, const std::string& t) {
         step = {1, 0, std::tan(radians), 1, 0, 0};
     } else if (name == "skewY" && n.size() == 1) {
         step = {1, std::tan(radians), 0, 1, 0, 0};
-    } else if (name == "translate" && n.size() == 1) {
-        step = {1, 0, 0, 1, n[0], 0};
     } else {
         return false;
     }
@@ -70,29 +79,12 @@ bool applyAngleStep(nme::geom::Affine& matrix, const std::string& t) {
 }  // namespace
 
 void AttributeReader::applyTransform(nme::geom::Affine& matrix, const rt::String& text) const {
-    static const rt::Ref<rt::EReg> translateMatch = rt::make<rt::EReg>("translate\\((.*)[, ](.*)\\)", "");
-    static const rt::Ref<rt::EReg> scaleMatch = rt::make<rt::EReg>("scale\\((.[^,]*)([, ](.*))?\\)", "");
-    static const rt::Ref<rt::EReg> matrixMatch =
-        rt::make<rt::EReg>("matrix\\((.*?)[, ]+(.*?)[, ]+(.*?)[, ]+(.*?)[, ]+(.*?)[, ]+(.*?)\\)", "");
+    // Read by hand rather than by pattern: a transform is read for every element and gradient.
     for (const rt::String& piece : text.split(")")) {
         rt::String t = trimmed(piece);
         if (t.empty()) continue;
         t += ")";
-        if (matchesWithinLimits(*translateMatch, t)) {
-            translate(matrix, parseNumber(translateMatch->matched(1)), parseNumber(translateMatch->matched(2)));
-        } else if (matchesWithinLimits(*scaleMatch, t)) {
-            // Two numbers may be parted by white space alone: scale(2 3).
-            std::vector<double> n = bracketNumbers(t.str().substr(t.view().find("scale(")));
-            double sx = n.empty() ? parseNumber(scaleMatch->matched(1)) : n[0];
-            scale(matrix, sx, n.size() > 1 ? n[1] : sx);
-        } else if (matchesWithinLimits(*matrixMatch, t)) {
-            nme::geom::Affine step{parseNumber(matrixMatch->matched(1)), parseNumber(matrixMatch->matched(2)),
-                             parseNumber(matrixMatch->matched(3)), parseNumber(matrixMatch->matched(4)),
-                             parseNumber(matrixMatch->matched(5)), parseNumber(matrixMatch->matched(6))};
-            matrix = step.followedBy(matrix);
-        } else if (!applyAngleStep(matrix, t.str())) {
-            RT_TRACE(rt::Dynamic(rt::String("Warning, unknown transform:") + t));
-        }
+        if (!applyStep(matrix, t.str())) RT_TRACE(rt::Dynamic(rt::String("Warning, unknown transform:") + t));
     }
 }
 

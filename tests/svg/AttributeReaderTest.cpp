@@ -198,6 +198,8 @@ TEST_F(AttributeReaderTest, Transforms) {
         {"translate(5,0) rotate(90)", id, {0, 1, -1, 0, 5, 0}},
         {"skewX(45)", id, {1, 0, 1, 1, 0, 0}},
         {"skewY(45)", id, {1, 1, 0, 1, 0, 0}},
+        {"translate(10,20), scale(2)", id, {2, 0, 0, 2, 10, 20}},
+        {"rotate (90)\n,matrix( 1 0 0 1 5 6 )", id, {0, 1, -1, 0, -6, 5}},
         // Under an earlier rotation the steps act in the rotated frame.
         {"translate(10,0)", rot90, {0, 1, -1, 0, 0, 10}},
         {"scale(2,3)", rot90, {0, 2, -3, 0, 0, 0}},

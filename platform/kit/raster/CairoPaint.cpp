@@ -88,6 +88,32 @@ cairo_pattern_t* createImagePattern(const ImageSource& image, const Affine& imag
     return p;
 }
 
+// The image as it lands on the device behind `cr`: a source drawn at that resolution gives
+// pixels of its own, placed in the image by its answer.
+static cairo_pattern_t* createPlacedImagePattern(cairo_t* cr, const ImageSource& image, const BitmapPaint& paint) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const Affine userToDevice{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const geom::Box deviceClip = userToDevice.mapBox({x1, y1, x2 - x1, y2 - y1});
+    Affine pixelsToImage;
+    const Surface* pixels = image.imageSurfaceAt(paint.matrix.followedBy(userToDevice), deviceClip, pixelsToImage);
+    if (!pixels) return createImagePattern(image, paint.matrix, paint.repeat, paint.smooth);
+    if (pixels->empty()) return nullptr;
+    cairo_surface_t* s = const_cast<Surface*>(pixels)->createCairoSurface();
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+    cairo_surface_destroy(s);
+    // Drawn pixels end where they end: nothing repeats or spreads beyond them.
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+    cairo_pattern_set_filter(p, paint.smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    if (!setPatternMatrix(p, pixelsToImage.followedBy(paint.matrix))) {
+        cairo_pattern_destroy(p);
+        return nullptr;
+    }
+    return p;
+}
+
 void setCairoSource(cairo_t* cr, const Paint& paint, double extraAlpha) {
     switch (paint.kind) {
         case Paint::Kind::None: cairo_set_source_rgba(cr, 0, 0, 0, 0); return;
@@ -103,8 +129,7 @@ void setCairoSource(cairo_t* cr, const Paint& paint, double extraAlpha) {
             return;
         }
         case Paint::Kind::Bitmap: {
-            cairo_pattern_t* p = paint.bitmap.source ? createImagePattern(*paint.bitmap.source, paint.bitmap.matrix,
-                                                                          paint.bitmap.repeat, paint.bitmap.smooth)
+            cairo_pattern_t* p = paint.bitmap.source ? createPlacedImagePattern(cr, *paint.bitmap.source, paint.bitmap)
                                                      : nullptr;
             if (!p) return cairo_set_source_rgba(cr, 0, 0, 0, 0);
             cairo_set_source(cr, p);

@@ -1,14 +1,18 @@
 #pragma once
 // A filter element's primitives, read from the document, and their run over the pixels of the
 // element they filter. The primitives design tools write are understood: blurs, offsets, floods,
-// composites, merges, blends, colour matrices, component transfers, morphology and drop shadows; a chain with any other is
-// reported unsupported, and the element is then drawn unfiltered.
+// composites, merges, blends, colour matrices, component transfers, morphology, drop shadows,
+// turbulence, displacement maps, convolution matrices, lighting and images of elements; a chain with any other (or one in
+// error) is reported unsupported, and the element is then drawn unfiltered.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/display/Graphics.hpp"
 #include "kit/geom/GeomMath.hpp"
 #include "kit/raster/Surface.hpp"
+#include "svg/render/FilterPrimitives.hpp"
 #include "runtime/text/Xml.hpp"
 
 namespace kestrin::svg {
@@ -27,7 +31,10 @@ struct ChannelTransfer {
 };
 
 struct FilterStep {
-    enum class Kind { Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer, Morphology };
+    enum class Kind {
+        Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer, Morphology,
+        Turbulence, DisplacementMap, ConvolveMatrix, Lighting, Image
+    };
     Kind kind = Kind::Blur;
     // Inputs by result name, "SourceGraphic" or "SourceAlpha"; empty: the step before (the
     // source for the first).
@@ -42,24 +49,44 @@ struct FilterStep {
     std::array<double, 4> k{};         // arithmetic composite
     std::array<double, 20> matrix{};   // colour matrix, offsets in 0..1
     std::array<ChannelTransfer, 4> transfer;  // component transfer: R, G, B, A
+    Turbulence turbulence;
+    Displacement displacement;
+    Convolution convolution;
+    render::Lighting lighting;
+    // feImage: the element it refers to ("#id"), and that element's drawing in target
+    // coordinates, recorded by the walk (null: nothing to draw).
+    std::string href;
+    rt::Ref<nme::Graphics> image;
 };
 
 struct FilterChain {
     std::vector<FilterStep> steps;
     bool linearRGB = true;             // color-interpolation-filters, linearRGB by default
-    // The first primitive not understood (its tag); empty when every one is.
+    // The first primitive not understood or in error (its tag, and why); empty when every one is.
     std::string unsupported;
     // How far the chain moves or spreads what it draws along x and y, in primitive units: the
     // margin the source needs around the visible part.
     nme::geom::Vec2 reach() const;
+    // What drawing one pixel of the chain costs, in pixels of a plain result: most steps cost
+    // one, wide kernels and noise octaves more.
+    int64_t costPerPixel() const;
 };
+
+// The colour matrix a feColorMatrix type and its values stand for, on straight RGBA with offsets
+// in 0..1.
+std::array<double, 20> colorMatrix(const std::string& type, const std::vector<double>& values);
+
+// The chain a filter property's list of filter functions (blur(), drop-shadow(), grayscale(),
+// ...) stands for; nullopt, with `error` saying why, when the list is not one.
+std::optional<FilterChain> readFilterFunctions(const rt::String& value, const AttributeReader& reader, std::string& error);
 
 // The primitives among the filter node's children, colours and properties read by `reader`.
 FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader);
 
 // Runs the chain over `source` (premultiplied, the pixels of the filter region). `toPixels` maps
-// lengths in primitive units to pixels (its linear part alone counts). The result has the
-// source's size.
-nme::Surface runFilterChain(const FilterChain& chain, const nme::Surface& source, const nme::geom::Affine& toPixels);
+// primitive units to pixels, `targetToPixels` the target's coordinates (where images of elements
+// are recorded). The result has the source's size.
+nme::Surface runFilterChain(const FilterChain& chain, const nme::Surface& source, const nme::geom::Affine& toPixels,
+                            const nme::geom::Affine& targetToPixels);
 
 }  // namespace kestrin::svg::render

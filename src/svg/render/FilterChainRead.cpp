@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "svg/AttributeReader.hpp"
+#include "svg/Href.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/render/FilterChain.hpp"
 
@@ -35,7 +36,93 @@ double number(const rt::Xml& node, const char* name, double fallback) {
 
 std::string text(const rt::Xml& node, const char* name) { return node.exists(name) ? trimmed(node.get(name)).str() : ""; }
 
-// The colour matrix a type and its values stand for, on straight RGBA with offsets in 0..1.
+Turbulence readTurbulence(const rt::Xml& node) {
+    Turbulence t;
+    const std::vector<double> f = numberList(node.exists("baseFrequency") ? node.get("baseFrequency") : rt::String());
+    t.baseX = f.empty() ? 0 : f[0];
+    t.baseY = f.size() > 1 ? f[1] : t.baseX;
+    // A whole number of octaves; past a dozen they add nothing that shows.
+    t.octaves = int(std::clamp(number(node, "numOctaves", 1), -1.0, 1e6));
+    t.seed = std::round(number(node, "seed", 0));
+    t.stitch = text(node, "stitchTiles") == "stitch";
+    t.fractal = text(node, "type") == "fractalNoise";
+    return t;
+}
+
+int channelSelector(const std::string& name) {
+    return name == "R" ? 0 : name == "G" ? 1 : name == "B" ? 2 : 3;
+}
+
+// The kernel and its placing; `error` says what makes the primitive unusable.
+Convolution readConvolution(const rt::Xml& node, std::string& error) {
+    // A kernel this large a side costs too much at every pixel.
+    constexpr double kMaxOrder = 32;
+    Convolution c;
+    const std::vector<double> order = numberList(node.exists("order") ? node.get("order") : rt::String("3"));
+    const double ox = order.empty() ? 3 : order[0], oy = order.size() > 1 ? order[1] : ox;
+    if (!(ox >= 1 && oy >= 1) || ox != std::floor(ox) || oy != std::floor(oy)) {
+        error = "its order is not a whole number of at least 1";
+        return c;
+    }
+    if (ox > kMaxOrder || oy > kMaxOrder) {
+        error = "its order is over 32";
+        return c;
+    }
+    c.orderX = int(ox), c.orderY = int(oy);
+    c.kernel = numberList(node.exists("kernelMatrix") ? node.get("kernelMatrix") : rt::String());
+    if (c.kernel.size() != size_t(c.orderX) * size_t(c.orderY)) {
+        error = "its kernelMatrix does not hold order x order numbers";
+        return c;
+    }
+    double sum = 0;
+    for (double k : c.kernel) sum += k;
+    c.divisor = number(node, "divisor", sum);
+    if (c.divisor == 0) c.divisor = 1;
+    c.bias = number(node, "bias", 0);
+    c.targetX = int(std::clamp(number(node, "targetX", c.orderX / 2), -1.0, kMaxOrder));
+    c.targetY = int(std::clamp(number(node, "targetY", c.orderY / 2), -1.0, kMaxOrder));
+    if (c.targetX < 0 || c.targetX >= c.orderX || c.targetY < 0 || c.targetY >= c.orderY) {
+        error = "its target lies outside its kernel";
+        return c;
+    }
+    const std::string edge = text(node, "edgeMode");
+    c.edge = edge == "wrap" ? Convolution::Edge::Wrap : edge == "none" ? Convolution::Edge::None : Convolution::Edge::Duplicate;
+    c.preserveAlpha = text(node, "preserveAlpha") == "true";
+    return c;
+}
+
+// The primitive's constants and its light, its first light child (none: a distant light
+// straight along the surface, which lights nothing).
+Lighting readLighting(const rt::Xml& node, bool specular) {
+    Lighting l;
+    l.specular = specular;
+    l.surfaceScale = number(node, "surfaceScale", 1);
+    l.constant = std::max(0.0, number(node, specular ? "specularConstant" : "diffuseConstant", 1));
+    l.exponent = std::clamp(number(node, "specularExponent", 1), 1.0, 128.0);
+    for (const auto& child : node.children()) {
+        if (child->kind() != rt::Xml::Element) continue;
+        const rt::Xml& light = *child;
+        const std::string_view tag = localName(light.get_nodeName().view());
+        if (tag == "feDistantLight") {
+            l.source = Lighting::Source::Distant;
+            l.azimuth = number(light, "azimuth", 0);
+            l.elevation = number(light, "elevation", 0);
+        } else if (tag == "fePointLight" || tag == "feSpotLight") {
+            l.source = tag == "fePointLight" ? Lighting::Source::Point : Lighting::Source::Spot;
+            l.x = number(light, "x", 0), l.y = number(light, "y", 0), l.z = number(light, "z", 0);
+            l.atX = number(light, "pointsAtX", 0), l.atY = number(light, "pointsAtY", 0), l.atZ = number(light, "pointsAtZ", 0);
+            l.spotExponent = number(light, "specularExponent", 1);
+            if (light.exists("limitingConeAngle")) l.coneAngle = std::abs(number(light, "limitingConeAngle", 180));
+        } else {
+            continue;
+        }
+        break;
+    }
+    return l;
+}
+
+}  // namespace
+
 std::array<double, 20> colorMatrix(const std::string& type, const std::vector<double>& values) {
     std::array<double, 20> m{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
     if (type == "saturate") {
@@ -59,22 +146,39 @@ std::array<double, 20> colorMatrix(const std::string& type, const std::vector<do
     return m;
 }
 
-}  // namespace
-
 nme::geom::Vec2 FilterChain::reach() const {
     nme::geom::Vec2 reach;
     for (const FilterStep& s : steps) {
         if (s.kind == FilterStep::Kind::Blur) reach = {reach.x + 3 * s.x, reach.y + 3 * s.y};
         if (s.kind == FilterStep::Kind::Offset || s.kind == FilterStep::Kind::Morphology)
             reach = {reach.x + std::abs(s.x), reach.y + std::abs(s.y)};
+        if (s.kind == FilterStep::Kind::DisplacementMap)
+            reach = {reach.x + std::abs(s.displacement.scale) / 2, reach.y + std::abs(s.displacement.scale) / 2};
+        if (s.kind == FilterStep::Kind::ConvolveMatrix)
+            reach = {reach.x + s.convolution.orderX, reach.y + s.convolution.orderY};
         if (s.kind == FilterStep::Kind::DropShadow)
             reach = {reach.x + std::abs(s.x) + 3 * s.deviationX, reach.y + std::abs(s.y) + 3 * s.deviationY};
     }
     return reach;
 }
 
+int64_t FilterChain::costPerPixel() const {
+    int64_t cost = 0;
+    for (const FilterStep& s : steps) {
+        switch (s.kind) {
+            case FilterStep::Kind::ConvolveMatrix: cost += 1 + s.convolution.orderX * s.convolution.orderY / 8; break;
+            case FilterStep::Kind::Turbulence: cost += 1 + std::clamp(s.turbulence.octaves, 1, 12) * 4; break;
+            case FilterStep::Kind::Morphology: cost += 8; break;
+            case FilterStep::Kind::Lighting: cost += 4; break;
+            default: cost += 1;
+        }
+    }
+    return cost;
+}
+
 FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader) {
-    static const std::vector<rt::String> kProperties = {"flood-color", "flood-opacity", "color-interpolation-filters"};
+    static const std::vector<rt::String> kProperties = {"flood-color", "flood-opacity", "lighting-color",
+                                                               "color-interpolation-filters"};
     FilterChain chain;
     auto own = reader.getStyles(filter, nullptr, kProperties, {});
     const rt::String space = trimmed(styleText(own, "color-interpolation-filters"));
@@ -161,6 +265,35 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
             if (node.exists("stdDeviation")) deviations(step.deviationX, step.deviationY);
             else step.deviationX = step.deviationY = 2;
             flood();
+        } else if (tag == "feTurbulence") {
+            step.kind = FilterStep::Kind::Turbulence;
+            step.turbulence = readTurbulence(node);
+        } else if (tag == "feDisplacementMap") {
+            step.kind = FilterStep::Kind::DisplacementMap;
+            step.displacement.scale = number(node, "scale", 0);
+            step.displacement.xChannel = channelSelector(text(node, "xChannelSelector"));
+            step.displacement.yChannel = channelSelector(text(node, "yChannelSelector"));
+        } else if (tag == "feConvolveMatrix") {
+            step.kind = FilterStep::Kind::ConvolveMatrix;
+            std::string error;
+            step.convolution = readConvolution(node, error);
+            if (!error.empty()) {
+                if (chain.unsupported.empty()) chain.unsupported = std::string(tag) + " (" + error + ")";
+                continue;
+            }
+        } else if (tag == "feImage") {
+            // Elements of this document; an image file is not drawn.
+            step.kind = FilterStep::Kind::Image;
+            step.href = trimmed(hrefOf(node)).str();
+            if (!step.href.starts_with('#')) {
+                if (chain.unsupported.empty()) chain.unsupported = std::string(tag) + " (only elements of the document are drawn)";
+                continue;
+            }
+        } else if (tag == "feDiffuseLighting" || tag == "feSpecularLighting") {
+            step.kind = FilterStep::Kind::Lighting;
+            step.lighting = readLighting(node, tag == "feSpecularLighting");
+            const rt::String color = styleText(styles, "lighting-color");
+            step.lighting.color = color.empty() ? 0xFFFFFF : uint32_t(reader.getColor(color, 0xFFFFFF).value_or(0xFFFFFF)) & 0xFFFFFF;
         } else {
             if (chain.unsupported.empty()) chain.unsupported = std::string(tag);
             continue;

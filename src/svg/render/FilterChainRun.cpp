@@ -6,6 +6,7 @@
 
 #include "kit/filters/FilterKernels.hpp"
 #include "svg/render/FilterChain.hpp"
+#include "svg/render/RasterDraw.hpp"
 
 namespace kestrin::svg::render {
 
@@ -222,7 +223,8 @@ double ChannelTransfer::apply(double v) const {
     return v;
 }
 
-Surface runFilterChain(const FilterChain& chain, const Surface& source, const nme::geom::Affine& toPixels) {
+Surface runFilterChain(const FilterChain& chain, const Surface& source, const nme::geom::Affine& toPixels,
+                       const nme::geom::Affine& targetToPixels) {
     Surface graphic = source;
     if (chain.linearRGB) convert(graphic, toLinear());
     std::map<std::string, Surface> results;
@@ -270,6 +272,30 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const nm
                 out = input(step.in);
                 componentTransfer(out, step.transfer);
                 break;
+            case FilterStep::Kind::Turbulence: {
+                // The noise lies in the filter's user space, over the whole region.
+                const nme::geom::Affine pixelsToUser = toPixels.inverse();
+                out = turbulence(step.turbulence, source.width, source.height, pixelsToUser,
+                                 pixelsToUser.mapBox({0, 0, double(source.width), double(source.height)}));
+                break;
+            }
+            case FilterStep::Kind::DisplacementMap:
+                out = displaced(input(step.in), input(step.in2), step.displacement, scaleX, scaleY);
+                break;
+            case FilterStep::Kind::ConvolveMatrix: out = convolved(input(step.in), step.convolution); break;
+            case FilterStep::Kind::Image:
+                out = Surface(source.width, source.height);
+                if (step.image) {
+                    drawGraphics(out, *step.image, targetToPixels);
+                    if (chain.linearRGB) convert(out, toLinear());
+                }
+                break;
+            case FilterStep::Kind::Lighting: {
+                Lighting lighting = step.lighting;
+                if (chain.linearRGB) lighting.color = mapColor(lighting.color, toLinear()) & 0xFFFFFF;
+                out = lit(input(step.in), lighting, toPixels);
+                break;
+            }
             case FilterStep::Kind::DropShadow: {
                 const Surface object = input(step.in);
                 Surface shadow = composite(flooded(source, step.color, step.opacity, chain.linearRGB), object, "in");

@@ -24,16 +24,20 @@ double scaleOf(double p, double q) { return std::sqrt(p * p + q * q); }
 }  // namespace
 
 void drawGraphics(nme::BitmapData& target, const nme::Graphics& graphics, const nme::geom::Affine& matrix) {
-    if (target.surface().empty() || graphics.scene().empty() || !usable(matrix)) return;
+    drawGraphics(target.surface(), graphics, matrix);
+    target.changed();
+}
+
+void drawGraphics(nme::Surface& target, const nme::Graphics& graphics, const nme::geom::Affine& matrix) {
+    if (target.empty() || graphics.scene().empty() || !usable(matrix)) return;
     {
-        nme::CairoCanvas canvas(target.surface());
+        nme::CairoCanvas canvas(target);
         // Edges are covered on a 4x4 grid a pixel instead of Cairo's default finer one: about
         // half the rasterising work of a path, and within a level or two of the finer cover.
         cairo_set_antialias(canvas.cr(), CAIRO_ANTIALIAS_FAST);
         setMatrix(canvas.cr(), matrix);
         graphics.scene().render(canvas.cr(), scaleOf(matrix.a, matrix.b), scaleOf(matrix.c, matrix.d));
     }
-    target.changed();
 }
 
 void drawContent(nme::BitmapData& target, nme::DisplayObject& object, const nme::geom::Affine& matrix,

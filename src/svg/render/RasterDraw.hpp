@@ -10,6 +10,8 @@ namespace kestrin::svg::render {
 
 // The vector commands of `graphics`, mapped into the bitmap by `matrix`.
 void drawGraphics(nme::BitmapData& target, const nme::Graphics& graphics, const nme::geom::Affine& matrix);
+// The same into bare pixels.
+void drawGraphics(nme::Surface& target, const nme::Graphics& graphics, const nme::geom::Affine& matrix);
 
 // The object's own content (text of a TextField, graphics of a Shape; not its children), rasterised
 // at the matrix's scale and placed by the matrix.

@@ -129,6 +129,7 @@ void SVGRenderer::walkRoot(gfx::Gfx& target) {
     mNamedNodes.clear();
     mMarkersLeft = kMaxMarkersPerWalk;
     mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
+    mEffectBudget = std::make_shared<render::EffectPixelBudget>(render::EffectPixelBudget{kMaxEffectPixelsAtDevice});
     if (!mNestedWalk) mDocumentImagesLeft = kMaxDocumentImagesPerWalk;
     if (!mRoot) return;
     // Keep the root alive through the walk: script handlers may change the document.

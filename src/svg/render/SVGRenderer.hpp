@@ -24,6 +24,8 @@
 #include "runtime/core/Containers.hpp"
 #include "runtime/regex/EReg.hpp"
 #include "runtime/text/Xml.hpp"
+#include "svg/element/EffectRegion.hpp"
+#include "svg/render/EffectPicture.hpp"
 #include "svg/render/FilterChain.hpp"
 
 namespace nme {
@@ -57,6 +59,7 @@ class Use;
 
 namespace gfx {
 class Gfx;
+class GfxGraphics;
 class BitmapFill;
 class GfxBytes;
 class Gradient;
@@ -273,26 +276,46 @@ protected:
                           bool smooth);
 
     // ---- masks and filters, defined in SVGRendererEffects.cpp ----
-    // On a display target: the element drawn into a bitmap of the part its filter region (and
-    // its mask's) covers, filtered, masked and laid on. False when no mask or filter applies
+    // On a display target: the element recorded for the part its filter region (and its mask's)
+    // covers and laid on as a picture that is filtered and masked where it lands. False when no mask or filter applies
     // (none named, one not understood, a target that records), and the caller draws the
     // element as it is.
     bool drawEffects(gfx::Gfx& target, DisplayElement& element, bool recurse);
+    // A filter that applies: its region, the units of its primitives and the primitives.
+    struct AppliedFilter {
+        element::EffectRegion region;
+        bool primitiveBoxUnits = false;
+        render::FilterChain chain;
+        const element::FilterElement* element = nullptr;  // none for filter functions
+    };
+    // The drawings of the elements the chain's feImage steps name, in the target coordinates of
+    // an element whose user space maps to the target by `user`.
+    void recordFilterImages(AppliedFilter& filter, const nme::geom::Affine& user, const nme::geom::Box& area);
+    // The filter a filter value names (a filter element) or lists (filter functions); nullopt,
+    // traced once, when it names none or holds what is not understood.
+    std::optional<AppliedFilter> appliedFilter(const rt::String& value);
     // The drawing, filtering, masking and laying on of drawEffects, for a mask or filter found
     // to apply.
     bool drawWithEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
-                         element::FilterElement* filter, const std::optional<render::FilterChain>& chain);
+                         const std::optional<AppliedFilter>& filter);
     // In script mode, a container's: its children's sprites drawn and hidden, the container's
     // own graphics holding its picture with the effects.
     bool drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
-                           element::FilterElement* filter, const std::optional<render::FilterChain>& chain);
+                           const std::optional<AppliedFilter>& filter);
+    // The vector commands of what `draw` draws, the walk's matrix `matrix` meanwhile and the
+    // part that shows (in a plain walk) `visible`.
+    rt::Ref<nme::Graphics> recordOffscreen(const nme::geom::Affine& matrix, const std::optional<nme::geom::Box>& visible,
+                                           const std::function<void(gfx::Gfx&)>& draw);
     // A new bitmap of w x h pixels of what `draw` draws, the walk's matrix `matrix` meanwhile.
     rt::Ref<nme::BitmapData> drawOffscreen(int w, int h, const nme::geom::Affine& matrix,
                                            const std::function<void(gfx::Gfx&)>& draw);
-    // The mask's drawing for the element on the pixels that `toPixels` maps its user space to
-    // (the element's user space mapped by `user`), multiplied into `content`.
-    void applyMask(nme::BitmapData& content, element::Mask& mask, const std::optional<nme::geom::Box>& bounds,
-                   const nme::geom::Affine& user, const nme::geom::Affine& toPixels);
+    // The mask's drawing, cut to its region, for the element whose user space maps to the
+    // target by `user`, in target coordinates; what shows of it lies in `area`.
+    rt::Ref<nme::Graphics> recordMask(element::Mask& mask, const std::optional<nme::geom::Box>& bounds,
+                                      const nme::geom::Affine& user, const nme::geom::Box& area);
+    // A picture laid on the target where `pixelToTarget` maps its image.
+    static void layPicture(gfx::GfxGraphics& target, const rt::Ref<render::EffectPicture>& picture,
+                           const nme::geom::Affine& pixelToTarget);
     // A message traced once for the renderer's life, however many elements cause it.
     void traceOnce(const std::string& message);
 
@@ -344,10 +367,15 @@ protected:
     // The masks being drawn, innermost last: one inside its own content is left out.
     std::vector<const element::Mask*> mMasksDrawing;
     static constexpr size_t kMaxMaskNesting = 8;
+    // The filters whose images of elements are being drawn: one met again inside them is left out.
+    std::vector<const element::FilterElement*> mFiltersDrawing;
     // Effects drawn inside the content of effects multiply: a walk draws at most so many pixels
     // of them (a few seconds of work), the rest left out.
     static constexpr int64_t kMaxEffectPixelsPerWalk = int64_t(64) << 20;
     int64_t mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
+    // What the walk's effect pictures may draw when laid at a finer resolution than the walk's.
+    static constexpr int64_t kMaxEffectPixelsAtDevice = 16 * kMaxEffectPixelsPerWalk;
+    std::shared_ptr<render::EffectPixelBudget> mEffectBudget;
     std::set<std::string> mTraced;
     // The markers being drawn: one inside its own content is left out.
     std::vector<element::Marker*> mMarkersDrawing;

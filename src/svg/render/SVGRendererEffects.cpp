@@ -1,11 +1,13 @@
-// Masks and filters: the element drawn into a bitmap of the part of the target they reach,
-// filtered, masked and laid on, on display targets. Recording targets get the element as it is.
+// Masks and filters: the element and its mask recorded for the part of the target they reach and
+// laid on display targets as a picture that is filtered and masked at the resolution it lands
+// at. Recording targets get the element as it is.
 #include <algorithm>
 #include <cmath>
 
 #include "kit/display/Shape.hpp"
 #include "kit/raster/ImageCodec.hpp"
 #include "runtime/core/Trace.hpp"
+#include "svg/Href.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/DisplayEventElement.hpp"
@@ -13,6 +15,7 @@
 #include "svg/element/Mask.hpp"
 #include "svg/gfx/GfxGraphics.hpp"
 #include "svg/gfx/GfxPath.hpp"
+#include "svg/render/EffectPicture.hpp"
 #include "svg/render/FilterChain.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/RasterDraw.hpp"
@@ -24,41 +27,29 @@ namespace kestrin::svg {
 using nme::geom::Affine;
 using nme::geom::Box;
 
-namespace {
-
-// How much of what lies under the mask shows at each pixel: the mask's luminance (of its
-// premultiplied colour, so its opacity counts too) or its alpha alone.
-void multiplyByMask(nme::Surface& content, const nme::Surface& mask, bool alphaOnly) {
-    for (size_t i = 0; i < content.pixels.size(); ++i) {
-        const uint32_t m = mask.pixels[i];
-        const double cover = alphaOnly ? (m >> 24) / 255.0
-                                       : (0.2125 * ((m >> 16) & 0xFF) + 0.7154 * ((m >> 8) & 0xFF) + 0.0721 * (m & 0xFF)) / 255.0;
-        uint32_t& p = content.pixels[i];
-        if (cover >= 1 || !p) continue;
-        auto scaled = [&](int shift) { return uint32_t(std::lround(((p >> shift) & 0xFF) * cover)) << shift; };
-        p = scaled(24) | scaled(16) | scaled(8) | scaled(0);
-    }
-}
-
-}  // namespace
-
 void SVGRenderer::traceOnce(const std::string& message) {
     if (mTraced.insert(message).second) RT_TRACE(rt::Dynamic(rt::String(message)));
 }
 
-rt::Ref<nme::BitmapData> SVGRenderer::drawOffscreen(int w, int h, const Affine& matrix,
-                                                   const std::function<void(gfx::Gfx&)>& draw) {
-    auto shape = rt::make<nme::Shape>();
-    gfx::GfxGraphics offscreen(shape->get_graphics());
+rt::Ref<nme::Graphics> SVGRenderer::recordOffscreen(const Affine& matrix, const std::optional<Box>& visible,
+                                                    const std::function<void(gfx::Gfx&)>& draw) {
+    auto graphics = rt::make<nme::Graphics>();
+    gfx::GfxGraphics offscreen(graphics);
     rt::Ref<nme::Matrix> walk = mMatrix;
-    const std::optional<Box> visible = mVisible;
+    const std::optional<Box> shown = mVisible;
     mMatrix = rt::make<nme::Matrix>(matrix);
-    if (mVisible) mVisible = Box{0, 0, double(w), double(h)};
+    if (mVisible) mVisible = visible;
     draw(offscreen);
     mMatrix = walk;
-    mVisible = visible;
+    mVisible = shown;
+    return graphics;
+}
+
+rt::Ref<nme::BitmapData> SVGRenderer::drawOffscreen(int w, int h, const Affine& matrix,
+                                                   const std::function<void(gfx::Gfx&)>& draw) {
+    rt::Ref<nme::Graphics> drawn = recordOffscreen(matrix, Box{0, 0, double(w), double(h)}, draw);
     auto bitmap = rt::make<nme::BitmapData>(w, h, true, 0);
-    render::drawGraphics(*bitmap, *shape->get_graphics(), Affine{});
+    render::drawGraphics(*bitmap, *drawn, Affine{});
     return bitmap;
 }
 
@@ -66,26 +57,45 @@ bool SVGRenderer::drawEffects(gfx::Gfx& target, DisplayElement& element, bool re
     const rt::String maskValue = styleText(element.styles, "mask"), filterValue = styleText(element.styles, "filter");
     if (render::noEffect(maskValue) && render::noEffect(filterValue)) return false;
     auto* mask = dynamic_cast<element::Mask*>(elementNamed(maskValue));
-    auto* filter = dynamic_cast<element::FilterElement*>(elementNamed(filterValue));
-    std::optional<render::FilterChain> chain;
-    if (filter && filter->xml()) {
-        chain = render::readFilterChain(*filter->xml(), mSvg->getAttrReader());
-        if (!chain->unsupported.empty()) {
-            traceOnce("SVG filter primitive " + chain->unsupported + " is not drawn: its elements draw unfiltered");
-            filter = nullptr;
-        }
-    } else if (!render::noEffect(filterValue)) {
-        filter = nullptr;
-        traceOnce("SVG filter " + trimmed(filterValue).str() + " names no filter element: drawn unfiltered");
-    }
+    const std::optional<AppliedFilter> filter = appliedFilter(filterValue);
     if (!mask && !filter) return false;
     if (mLayersOff || !dynamic_cast<gfx::GfxGraphics*>(&target)) return false;
-    if (scriptWalk() && isContainer(element)) return drawSpriteEffects(target, element, recurse, mask, filter, chain);
-    return drawWithEffects(target, element, recurse, mask, filter, chain);
+    if (scriptWalk() && isContainer(element)) return drawSpriteEffects(target, element, recurse, mask, filter);
+    return drawWithEffects(target, element, recurse, mask, filter);
+}
+
+std::optional<SVGRenderer::AppliedFilter> SVGRenderer::appliedFilter(const rt::String& value) {
+    if (render::noEffect(value)) return std::nullopt;
+    AppliedFilter applied;
+    if (urlId(value).isNull()) {
+        // Filter functions: their region is the default one, about the element's box.
+        std::string error;
+        std::optional<render::FilterChain> chain = render::readFilterFunctions(value, mSvg->getAttrReader(), error);
+        if (!chain) {
+            traceOnce("SVG filter " + trimmed(value).str() + " is not drawn (" + error + "): drawn unfiltered");
+            return std::nullopt;
+        }
+        applied.chain = std::move(*chain);
+        return applied;
+    }
+    auto* filter = dynamic_cast<element::FilterElement*>(elementNamed(value));
+    if (!filter || !filter->xml()) {
+        traceOnce("SVG filter " + trimmed(value).str() + " names no filter element: drawn unfiltered");
+        return std::nullopt;
+    }
+    applied.chain = render::readFilterChain(*filter->xml(), mSvg->getAttrReader());
+    if (!applied.chain.unsupported.empty()) {
+        traceOnce("SVG filter primitive " + applied.chain.unsupported + " is not drawn: its elements draw unfiltered");
+        return std::nullopt;
+    }
+    applied.region = filter->region;
+    applied.primitiveBoxUnits = filter->primitiveBoxUnits;
+    applied.element = filter;
+    return applied;
 }
 
 bool SVGRenderer::drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
-                                    element::FilterElement* filter, const std::optional<render::FilterChain>& chain) {
+                                    const std::optional<AppliedFilter>& filter) {
     auto* own = dynamic_cast<GfxScriptSprite*>(&target);
     if (!own) return false;
     // The children's sprites as ever, for input and for changes, but unseen: the container's
@@ -101,7 +111,7 @@ bool SVGRenderer::drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, b
     mVisible.reset();
     // The plain walk places the content itself; the sprite's own placement is undone.
     mMatrix = rt::make<nme::Matrix>(walkMatrix().followedBy(sprite.contentToParent().inverse()));
-    drawWithEffects(target, element, recurse, mask, filter, chain);
+    drawWithEffects(target, element, recurse, mask, filter);
     mMatrix = walk;
     mVisible = visible;
     mPlainWalk = plain;
@@ -109,7 +119,7 @@ bool SVGRenderer::drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, b
 }
 
 bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
-                                  element::FilterElement* filter, const std::optional<render::FilterChain>& chain) {
+                                  const std::optional<AppliedFilter>& filter) {
     // Only a mask has content that may name it again.
     if (mask && std::find(mMasksDrawing.begin(), mMasksDrawing.end(), mask) != mMasksDrawing.end()) {
         traceOnce("SVG mask used inside its own content: that element is left out");
@@ -127,7 +137,8 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     // The part of the target the effects reach; a region in box units on an element of no
     // box shows nothing.
     std::optional<Box> area;
-    for (const element::EffectRegion* region : {filter ? &filter->region : nullptr, mask ? &mask->region : nullptr}) {
+    const element::EffectRegion* regions[] = {filter ? &filter->region : nullptr, mask ? &mask->region : nullptr};
+    for (const element::EffectRegion* region : regions) {
         if (!region) continue;
         std::optional<Box> box = region->in(bounds);
         if (!box) return true;
@@ -140,8 +151,8 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     if (mVisible && !scriptWalk()) {
         // Pixels beyond the visible part count only as far as the filter moves or spreads them.
         double reachX = 0, reachY = 0;
-        if (chain) {
-            const nme::geom::Vec2 reach = chain->reach();
+        if (filter) {
+            const nme::geom::Vec2 reach = filter->chain.reach();
             const nme::geom::Vec2 rx = primitives.mapDelta(reach.x, 0), ry = primitives.mapDelta(0, reach.y);
             reachX = std::min(std::abs(rx.x) + std::abs(ry.x), 512.0);
             reachY = std::min(std::abs(rx.y) + std::abs(ry.y), 512.0);
@@ -156,8 +167,9 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
         traceOnce("SVG mask or filter region too large to draw: its element draws without it");
         return false;
     }
-    // The element's pixels, as many again for its mask and for each result of its filter.
-    const int64_t pixels = int64_t(w) * int64_t(h) * (1 + (mask ? 1 : 0) + (chain ? int64_t(chain->steps.size()) : 0));
+    // The element's pixels, as many again for its mask and for each result of its filter (more
+    // for the costly ones).
+    const int64_t pixels = int64_t(w) * int64_t(h) * (1 + (mask ? 1 : 0) + (filter ? filter->chain.costPerPixel() : 0));
     if (pixels > mEffectPixelsLeft) {
         traceOnce("SVG masks and filters draw too many pixels in one walk: the rest draw without them");
         return false;
@@ -166,60 +178,102 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     if (scriptWalk() && !iterateSpriteVisible(target, element, false)) return true;
 
     if (mask) mMasksDrawing.push_back(mask);
-    const Affine toPixels{1, 0, 0, 1, -left, -top};
-    rt::Ref<nme::BitmapData> content;
+    render::EffectPicture::Parts parts;
+    parts.area = Box{left, top, w, h};
     {
-        // The element's own pixels; in script mode drawn as a plain walk would, into the bitmap.
+        // The element's own drawing; in script mode drawn as a plain walk would.
         const bool plain = mPlainWalk;
         mPlainWalk = true;
-        content = drawOffscreen(int(w), int(h), walkMatrix().followedBy(toPixels),
-                                [&](gfx::Gfx& offscreen) { drawElement(offscreen, element, recurse); });
+        parts.content = recordOffscreen(walkMatrix(), parts.area, [&](gfx::Gfx& offscreen) { drawElement(offscreen, element, recurse); });
         mPlainWalk = plain;
     }
-    if (filter) content->surface() = render::runFilterChain(*chain, content->surface(), primitives);
-    if (mask) applyMask(*content, *mask, bounds, user, toPixels);
-    if (mask) mMasksDrawing.pop_back();
-    content->changed();
-    layBitmap(target, content, toPixels.inverse(), false);
+    if (filter) {
+        AppliedFilter withImages = *filter;
+        recordFilterImages(withImages, user, parts.area);
+        parts.chain = std::move(withImages.chain);
+        parts.primitives = primitives;
+    }
+    if (mask) {
+        parts.mask = recordMask(*mask, bounds, user, parts.area);
+        parts.maskAlphaOnly = mask->alphaOnly;
+        mMasksDrawing.pop_back();
+    }
+    parts.budget = mEffectBudget;
+    auto picture = rt::make<render::EffectPicture>(std::move(parts));
+    layPicture(static_cast<gfx::GfxGraphics&>(target), picture, Affine{1, 0, 0, 1, left, top});
     if (auto* reacting = dynamic_cast<element::DisplayEventElement*>(&element); reacting && scriptWalk())
         iterateEvents(target, *reacting);
     return true;
 }
 
-void SVGRenderer::applyMask(nme::BitmapData& content, element::Mask& mask, const std::optional<Box>& bounds,
-                            const Affine& user, const Affine& toPixels) {
+rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::optional<Box>& bounds, const Affine& user,
+                                               const Box& area) {
     std::optional<Box> region = mask.region.in(bounds);
-    if (!region || (mask.contentBoxUnits && (!bounds || bounds->isEmpty()))) {
-        content.surface().fill(0);
-        return;
-    }
+    if (!region || (mask.contentBoxUnits && (!bounds || bounds->isEmpty()))) return rt::make<nme::Graphics>();  // hides all
     // The content's matrices hold what lies above the mask element; it takes the masked
     // element's user space instead, or its box.
     const DisplayElement* parent = mask.parentDisplay();
     const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
     const Affine units = mask.contentBoxUnits ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y} : Affine{};
-    const Affine toTarget = user.followedBy(toPixels);
     const double opacity = mLayerOpacity;
     const bool plain = mPlainWalk;
     mLayerOpacity = 1;
     mPlainWalk = true;
-    auto drawn = drawOffscreen(content.get_width(), content.get_height(), above.inverse().followedBy(units).followedBy(toTarget),
-                               [&](gfx::Gfx& offscreen) {
-                                   // Nothing shows outside the mask's region.
-                                   gfx::GfxPath box;
-                                   const nme::geom::Vec2 corners[4] = {
-                                       toTarget.map(region->x, region->y), toTarget.map(region->right(), region->y),
-                                       toTarget.map(region->right(), region->bottom()), toTarget.map(region->x, region->bottom())};
-                                   box.moveTo(corners[0].x, corners[0].y);
-                                   for (int i = 1; i < 4; ++i) box.lineTo(corners[i].x, corners[i].y);
-                                   box.closePath();
-                                   offscreen.beginLayer(1, {{std::move(box.path), nme::FillRule::NonZero}});
-                                   iterateChildren(offscreen, mask);
-                                   offscreen.endLayer();
-                               });
+    auto drawn = recordOffscreen(above.inverse().followedBy(units).followedBy(user), area, [&](gfx::Gfx& offscreen) {
+        // Nothing shows outside the mask's region.
+        gfx::GfxPath box;
+        const nme::geom::Vec2 corners[4] = {user.map(region->x, region->y), user.map(region->right(), region->y),
+                                            user.map(region->right(), region->bottom()),
+                                            user.map(region->x, region->bottom())};
+        box.moveTo(corners[0].x, corners[0].y);
+        for (int i = 1; i < 4; ++i) box.lineTo(corners[i].x, corners[i].y);
+        box.closePath();
+        offscreen.beginLayer(1, {{std::move(box.path), nme::FillRule::NonZero}});
+        iterateChildren(offscreen, mask);
+        offscreen.endLayer();
+    });
     mLayerOpacity = opacity;
     mPlainWalk = plain;
-    multiplyByMask(content.surface(), drawn->surface(), mask.alphaOnly);
+    return drawn;
+}
+
+void SVGRenderer::recordFilterImages(AppliedFilter& filter, const Affine& user, const Box& area) {
+    for (render::FilterStep& step : filter.chain.steps) {
+        if (step.kind != render::FilterStep::Kind::Image) continue;
+        auto* shown = dynamic_cast<DisplayElement*>(elementNamed(rt::String("url(" + step.href + ")")));
+        if (!shown) continue;  // nothing of that id: a transparent image
+        if (std::find(mFiltersDrawing.begin(), mFiltersDrawing.end(), filter.element) != mFiltersDrawing.end() ||
+            mFiltersDrawing.size() >= kMaxMaskNesting) {
+            traceOnce("SVG feImage shows an element drawn with its own filter: that image is left out");
+            continue;
+        }
+        // Drawn as a use of it would be, in the filtered element's user space.
+        const DisplayElement* parent = shown->parentDisplay();
+        const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
+        const double opacity = mLayerOpacity;
+        const bool plain = mPlainWalk;
+        mLayerOpacity = 1;
+        mPlainWalk = true;
+        mFiltersDrawing.push_back(filter.element);
+        step.image = recordOffscreen(above.inverse().followedBy(user), area,
+                                     [&](gfx::Gfx& offscreen) { iterateDisplayElement(offscreen, *shown, true); });
+        mFiltersDrawing.pop_back();
+        mLayerOpacity = opacity;
+        mPlainWalk = plain;
+    }
+}
+
+void SVGRenderer::layPicture(gfx::GfxGraphics& target, const rt::Ref<render::EffectPicture>& picture,
+                             const Affine& pixelToTarget) {
+    const rt::Dynamic args[] = {rt::Dynamic(picture), rt::Dynamic(rt::make<nme::Matrix>(pixelToTarget)),
+                                rt::Dynamic(false), rt::Dynamic(false)};
+    target.graphics->beginBitmapFill(rt::Args(args));
+    const double w = picture->width(), h = picture->height();
+    const nme::geom::Vec2 corners[4] = {pixelToTarget.map(0, 0), pixelToTarget.map(w, 0), pixelToTarget.map(w, h),
+                                        pixelToTarget.map(0, h)};
+    target.moveTo(corners[0].x, corners[0].y);
+    for (int i = 1; i <= 4; ++i) target.lineTo(corners[i % 4].x, corners[i % 4].y);
+    target.endFill();
 }
 
 }  // namespace kestrin::svg

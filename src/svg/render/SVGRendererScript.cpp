@@ -176,6 +176,7 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     mNamedNodes.clear();
     mVisible.reset();
     mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
+    mEffectBudget = std::make_shared<render::EffectPixelBudget>(render::EffectPixelBudget{kMaxEffectPixelsAtDevice});
     auto& rootTarget = scriptSprite(*target);
     const int layers = openSpriteLayers(rootTarget, *root);
     if (!drawEffects(*target, *root, true)) iterateSvgGroup(*target, *root, true);

@@ -1,11 +1,13 @@
 // The rendering corpus: every <chapter>/<name>.svg rendered as svg2png renders it (the
-// document's size, on white) and held against <name>.png beside it. A file named in
-// known-differences.txt is reported, not failed.
+// document's size, on white) and held against <name>.png beside it, and at k times that size
+// against each <name>@<k>x.png there is. A file named in known-differences.txt is reported, not
+// failed.
 //
-//   corpus_check <chapter folder>          one test per document of that folder
-//   corpus_check --render <in.svg> <out.png>   writes this library's render of one document
+//   corpus_check <chapter folder>          one test per document and scale of that folder
+//   corpus_check --render <in.svg> <out.png> [scale]   writes this library's render of one document
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -45,7 +47,7 @@ std::map<std::string, std::string> knownDifferences(const fs::path& list) {
     return known;
 }
 
-rt::Ref<nme::BitmapData> renderFile(const fs::path& svg) {
+rt::Ref<nme::BitmapData> renderFile(const fs::path& svg, double scale) {
     // Relative references in a document resolve from its own folder.
     fs::path previous = fs::current_path();
     fs::current_path(svg.parent_path());
@@ -53,17 +55,18 @@ rt::Ref<nme::BitmapData> renderFile(const fs::path& svg) {
         fs::path to;
         ~Restore() { fs::current_path(to); }
     } restore{previous};
-    return test::renderOnWhite(readText(svg));
+    return test::renderOnWhite(readText(svg), scale);
 }
 
 std::string thrownText(const rt::Thrown& e) { return rt::toString(e.value()).str(); }
 
 class CorpusFile : public ::testing::Test {
 public:
-    CorpusFile(fs::path svg, std::string knownReason) : svg_(std::move(svg)), knownReason_(std::move(knownReason)) {}
+    CorpusFile(fs::path svg, fs::path png, double scale, std::string knownReason)
+        : svg_(std::move(svg)), png_(std::move(png)), scale_(scale), knownReason_(std::move(knownReason)) {}
 
     void TestBody() override {
-        fs::path png = fs::path(svg_).replace_extension(".png");
+        const fs::path& png = png_;
         std::vector<uint8_t> bytes = readFileBytes(png.string());
         ASSERT_FALSE(bytes.empty()) << "no reference " << png << " (make one with tools/svg-reference)";
         nme::Surface reference;
@@ -73,7 +76,7 @@ public:
         std::string verdict;
         bool fits = false;
         try {
-            rt::Ref<nme::BitmapData> actual = renderFile(svg_);
+            rt::Ref<nme::BitmapData> actual = renderFile(svg_, scale_);
             Difference d = compareImages(actual->surface(), reference);
             fits = d.within(Tolerance{});
             verdict = d.describe();
@@ -82,7 +85,7 @@ public:
             verdict = "render failed: " + thrownText(e);
         }
         if (!knownReason_.empty()) {
-            if (fits) std::cout << "[ KNOWN    ] " << svg_.filename().string() << " matches now; take it off the list\n";
+            if (fits) std::cout << "[ KNOWN    ] " << png_.filename().string() << " matches now; take it off the list\n";
             GTEST_SKIP() << "known difference (" << knownReason_ << "): " << verdict;
         }
         EXPECT_TRUE(fits) << svg_.string() << ": " << verdict;
@@ -91,15 +94,15 @@ public:
 private:
     // A failing render is written beside the build's other outputs, to look at.
     void keepActual(const nme::Surface& surface) const {
-        fs::path out = fs::path(KESTRIN_CORPUS_OUT) / svg_.parent_path().filename() / svg_.filename();
-        out.replace_extension(".png");
+        fs::path out = fs::path(KESTRIN_CORPUS_OUT) / svg_.parent_path().filename() / png_.filename();
         fs::create_directories(out.parent_path());
         std::vector<uint8_t> png = nme::encodePng(surface);
         std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         std::cout << "[ ACTUAL   ] " << out.string() << "\n";
     }
 
-    fs::path svg_;
+    fs::path svg_, png_;
+    double scale_;
     std::string knownReason_;
 };
 
@@ -113,14 +116,23 @@ void registerChapter(const fs::path& folder) {
     for (const fs::path& svg : files) {
         auto it = known.find(chapter + "/" + svg.filename().string());
         std::string reason = it == known.end() ? "" : it->second;
-        ::testing::RegisterTest(chapter.c_str(), svg.stem().string().c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                                [svg, reason]() -> ::testing::Test* { return new CorpusFile(svg, reason); });
+        auto add = [&](const fs::path& png, double scale) {
+            ::testing::RegisterTest(chapter.c_str(), png.stem().string().c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                                    [svg, png, scale, reason]() -> ::testing::Test* {
+                                        return new CorpusFile(svg, png, scale, reason);
+                                    });
+        };
+        add(fs::path(svg).replace_extension(".png"), 1);
+        for (int k = 2; k <= 8; ++k) {
+            fs::path scaled = svg.parent_path() / (svg.stem().string() + "@" + std::to_string(k) + "x.png");
+            if (fs::exists(scaled)) add(scaled, k);
+        }
     }
 }
 
-int renderOne(const fs::path& in, const fs::path& out) {
+int renderOne(const fs::path& in, const fs::path& out, double scale) {
     try {
-        rt::Ref<nme::BitmapData> bitmap = renderFile(fs::absolute(in));
+        rt::Ref<nme::BitmapData> bitmap = renderFile(fs::absolute(in), scale);
         std::vector<uint8_t> png = nme::encodePng(bitmap->surface());
         std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         return 0;
@@ -136,9 +148,16 @@ int renderOne(const fs::path& in, const fs::path& out) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     using namespace kestrin::svg::corpus;
-    if (argc == 4 && std::string(argv[1]) == "--render") return renderOne(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--render") {
+        const double scale = argc == 5 ? std::atof(argv[4]) : 1;
+        if (!(scale > 0 && scale <= 64)) {
+            std::cerr << "the scale is not a number from 0 to 64: " << argv[4] << "\n";
+            return 2;
+        }
+        return renderOne(argv[2], argv[3], scale);
+    }
     if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " <chapter folder> | --render <in.svg> <out.png>\n";
+        std::cerr << "usage: " << argv[0] << " <chapter folder> | --render <in.svg> <out.png> [scale]\n";
         return 2;
     }
     registerChapter(fs::absolute(argv[1]));

@@ -29,15 +29,16 @@ inline rt::Ref<SVGData> parseDocument(const std::string& text, bool convertCubic
     return data;
 }
 
-// What svg2png writes: format.SVG drawn into a white bitmap of the document's size.
-inline rt::Ref<nme::BitmapData> renderOnWhite(const std::string& text) {
+// What svg2png writes: format.SVG drawn into a white bitmap of the document's size, or of
+// `scale` times it (the drawing made once and scaled, as svg2png's SVG_SCALE does).
+inline rt::Ref<nme::BitmapData> renderOnWhite(const std::string& text, double scale = 1) {
     auto svg = rt::make<SVG>(rt::String(text));
     svg->awaitImages();
     auto shape = rt::make<nme::Shape>();
     svg->render(shape->get_graphics());
-    auto bitmap = rt::make<nme::BitmapData>(int(std::ceil(svg->data->width)), int(std::ceil(svg->data->height)), false,
-                                            0xFFFFFFFFu);
-    render::drawGraphics(*bitmap, *shape->get_graphics(), {});
+    auto bitmap = rt::make<nme::BitmapData>(int(std::ceil(svg->data->width * scale)),
+                                            int(std::ceil(svg->data->height * scale)), false, 0xFFFFFFFFu);
+    render::drawGraphics(*bitmap, *shape->get_graphics(), {scale, 0, 0, scale, 0, 0});
     return bitmap;
 }
 

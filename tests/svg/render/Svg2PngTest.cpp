@@ -25,9 +25,10 @@ struct Outcome {
     std::string out;
 };
 
-// `from`: the folder the player is started in (the test's own when empty).
-Outcome svg2png(const fs::path& in, const fs::path& out, const fs::path& from = {}) {
-    std::string command = (from.empty() ? "" : "cd '" + from.string() + "' && ") + "KESTRIN_HEADLESS=1 SVG_IN='" +
+// `from`: the folder the player is started in (the test's own when empty); `scale`: SVG_SCALE.
+Outcome svg2png(const fs::path& in, const fs::path& out, const fs::path& from = {}, const std::string& scale = {}) {
+    std::string command = (from.empty() ? "" : "cd '" + from.string() + "' && ") +
+                          (scale.empty() ? "" : "SVG_SCALE='" + scale + "' ") + "KESTRIN_HEADLESS=1 SVG_IN='" +
                           in.string() + "' SVG_OUT='" + out.string() + "' '" +
                           (fs::path(KESTRIN_BIN_DIR) / "kestrin").string() + "' '" +
                           (fs::path(KESTRIN_SOURCE_DIR) / "examples/svg2png").string() + "' 2>&1";
@@ -60,6 +61,31 @@ TEST(Svg2Png, WritesTheDocumentAtItsSizeOnWhite) {
     // Its own reference: svg2png draws through BitmapData.draw, whose edges are covered on
     // Cairo's finer grid, not the plain renders' fast one.
     EXPECT_TRUE(matchesReference(png, "svg2png_shapes", 16));
+}
+
+TEST(Svg2Png, AScaleDrawsTheDocumentThatManyTimesItsSize) {
+    fs::path in = scratch("scaled.svg"), out = scratch("scaled.png");
+    std::ofstream(in) << "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='20'>"
+                         "<rect x='10.5' width='5' height='20' fill='#ff0000'/></svg>";
+    Outcome run = svg2png(in, out, {}, "4");
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<uint8_t> bytes = readFileBytes(out.string());
+    nme::Surface png;
+    std::string error;
+    ASSERT_TRUE(nme::decodeImage(bytes.data(), bytes.size(), png, error)) << error;
+    EXPECT_EQ(png.width, 120);
+    EXPECT_EQ(png.height, 80);
+    EXPECT_EQ(png.at(41, 40), 0xffffffffu);
+    EXPECT_EQ(png.at(42, 40), 0xffff0000u);  // a half unit is two whole pixels
+    for (const char* bad : {"0", "-2", "many", "1000"}) {
+        fs::remove(out);
+        run = svg2png(in, out, {}, bad);
+        EXPECT_EQ(run.status, 1) << bad;
+        EXPECT_NE(run.out.find("SVG_SCALE"), std::string::npos) << run.out;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    fs::remove(in);
+    fs::remove(out);
 }
 
 TEST(Svg2Png, ADocumentThatCannotLoadExitsWithOne) {

@@ -1,8 +1,9 @@
 -- svg2png: renders the SVG file named by SVG_IN into a PNG file named by SVG_OUT, at the
--- document's size on white. Exits 0 when the PNG is written; prints the error and exits 1
--- otherwise.
+-- document's size on white, or SVG_SCALE times that size (the document drawn once and its
+-- drawing scaled, as a script scales a sprite). Exits 0 when the PNG is written; prints the error
+-- and exits 1 otherwise.
 --
---   KESTRIN_HEADLESS=1 SVG_IN=in.svg SVG_OUT=out.png kestrin examples/svg2png
+--   KESTRIN_HEADLESS=1 SVG_IN=in.svg SVG_OUT=out.png [SVG_SCALE=2] kestrin examples/svg2png
 --
 -- Relative SVG_IN and SVG_OUT name files in the folder the player was started from; relative
 -- image references in the document, files beside the document.
@@ -15,12 +16,14 @@ local function classes()
             svg = function(text, folder) return Lib.SVG.new(text, folder) end,
             bitmap = function(w, h) return display.BitmapData.new(w, h, false, 0xFFFFFFFF) end,
             shape = function() return display.Shape.new() end,
+            scale = function(k) return Lib.Media.Geom.Matrix.new(k, 0, 0, k, 0, 0) end,
         }
     end
     return {
         svg = function(text, folder) return kit.new("format.SVG", text, folder) end,
         bitmap = function(w, h) return kit.new("nme.display.BitmapData", w, h, false, 0xFFFFFFFF) end,
         shape = function() return kit.new("nme.display.Shape") end,
+        scale = function(k) return kit.new("nme.geom.Matrix", k, 0, 0, k, 0, 0) end,
     }
 end
 
@@ -87,12 +90,14 @@ local function convert()
     text = nil
     collectAll()
     svg:awaitImages(10)  -- images decode through the main thread's queue
-    local width, height = math.ceil(svg.data.width), math.ceil(svg.data.height)
+    local scale = tonumber(os.getenv("SVG_SCALE") or "1")
+    if not (scale and scale > 0 and scale <= 64) then error("SVG_SCALE is not a scale from 0 to 64", 0) end
+    local width, height = math.ceil(svg.data.width * scale), math.ceil(svg.data.height * scale)
     if not (width >= 1 and height >= 1) then error("the document has no size (" .. width .. " x " .. height .. ")", 0) end
     local shape = make.shape()
     svg:render(shape.graphics)
     local bitmap = make.bitmap(width, height)
-    bitmap:draw(shape)
+    bitmap:draw(shape, scale ~= 1 and make.scale(scale) or nil)
     writeFile(output, bitmap:encode("png"):asString())
 end
 
