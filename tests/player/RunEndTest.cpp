@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -83,8 +84,8 @@ TEST(RunEnd, ExitAndRestartEndTheRunCleanly) {
 }
 
 // Threads blocked in stdio reads (standard input, a pipe to a child process): the reads end with
-// the run, but closing the pipe waits for its child, which reads on; the process still ends
-// right after the bounded wait for script threads (5 s).
+// the run, and so does closing the pipe (its child is ended), well inside the bounded wait for
+// script threads (5 s).
 TEST(RunEnd, ThreadsBlockedInStdioDoNotHoldTheProcess) {
     Ending e = play("exit_while_reading", 30, false);
     EXPECT_FALSE(e.killedAtLimit);
@@ -159,11 +160,12 @@ TEST(RunEnd, FirstSignalEndsARunawayScript) {
         }
 }
 
-// A run that does not end after the first signal (a thread waiting for a child process holds
-// the wait for script threads) ends 3 s later, or at once on a second signal.
+// A run that does not end after the first signal (a thread waiting in a native call holds the
+// wait for script threads) ends 3 s later, or at once on a second signal.
 TEST(RunEnd, ARunThatDoesNotEndIsEndedAtOnce) {
     for (bool second : {false, true}) {
         Played played{{}, freshCopy("blocked_reader")};
+        ASSERT_EQ(::mkfifo((played.bundle / "silent.fifo").c_str(), 0600), 0);
         PlayerProcess player(player_test::kPlayer, played.bundle, headless(false));
         ASSERT_TRUE(player.waitForOutput("reading", 20));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the read
