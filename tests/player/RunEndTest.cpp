@@ -66,8 +66,9 @@ TEST(RunEnd, ExitAndRestartEndTheRunCleanly) {
         {"exit_from_thread", 3, ""},
         {"exit_from_thread", 3, ""},
         {"exit_from_thread", 3, ""},
-        // the pause between shutting sockets down and closing them is no script sleep: nothing
-        // is printed, and the font, the sockets and the database are gone in the second run
+        // the wait for the sockets' users between shutting them down and closing them is no
+        // script wait: nothing is printed, and the font, the sockets and the database are gone
+        // in the second run
         {"restart_with_socket", 4,
          "[print @/Main.lua]:27: first run\ttrue\n[print @/Main.lua]:32: second run\tfalse\tfiles left open: 0\n"},
         // no timer that a thread started while its run ended ticks into a later run
@@ -122,6 +123,17 @@ std::string ask(int port, const std::string& request, double seconds) {
     }
     ::close(fd);
     return answer;
+}
+
+// A thread waiting to accept on the run's listening socket lets go of it when the run ends, and
+// the socket is closed before the next run starts: that run binds the same port.
+TEST(RunEnd, ARestartReleasesAListenersPortAtOnce) {
+    const int port = freePort();
+    Ending e = play("restart_with_listener", 30, false, {"KESTRIN_TEST_PORT=" + std::to_string(port)});
+    EXPECT_FALSE(e.killedAtLimit);
+    EXPECT_EQ(e.status, 4);
+    EXPECT_EQ(e.out, "[print @/Main.lua]:9: port free\ttrue\n");
+    EXPECT_EQ(e.err, "");
 }
 
 TEST(RunEnd, APageCutShortByTheEndOfTheRunAnswers503) {
