@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "LuaChildProcesses.hpp"
@@ -33,9 +34,15 @@ void waitForInputOf(lua_State* L, std::FILE* f) {
     if (stopped) raiseStop(L);
 }
 
-// A stream on a descriptor whose reads may wait for a writer (a pipe to a child reads through
-// its own stop-aware stream and has none).
-bool mayWait(std::FILE* f) { return f && fileno(f) >= 0 && rt::io::mayWaitForAWriter(fileno(f)); }
+// True when a line read of `f` is made here: its buffer holds a whole line (no wait, no system
+// call), or its descriptor's reads may wait for a writer. A pipe to a child reads through its
+// own stop-aware stream, which has no descriptor.
+bool linesReadHere(std::FILE* f) {
+    if (!f || fileno(f) < 0) return false;
+    if (rt::io::hasBufferedInput(f) && std::memchr(f->_IO_read_ptr, '\n', size_t(f->_IO_read_end - f->_IO_read_ptr)))
+        return true;
+    return rt::io::mayWaitForAWriter(fileno(f));
+}
 
 // True when every format at [first, last] reads a line ("l", "L", "*l", ...); none reads one.
 bool onlyLineFormats(lua_State* L, int first, int last) {
@@ -51,21 +58,28 @@ bool onlyLineFormats(lua_State* L, int first, int last) {
 // One line of `f` into `line`, the newline kept when `keep`; false at the end with nothing read
 // (or on an error: ferror). Each refill of the stream's buffer is waited for first, so a line
 // that comes in pieces waits as its first byte does; the stream's lock is never held in a wait.
+// What the buffer holds is taken in one piece, as getc would take it byte by byte.
 bool readLineWaiting(std::FILE* f, std::string& line, bool keep) {
     for (;;) {
         if (!rt::io::hasBufferedInput(f)) rt::io::waitReadable(fileno(f));
-        int c;
         flockfile(f);
-        do {
-            c = getc_unlocked(f);
-            if (c != EOF) line.push_back(char(c));
-        } while (c != EOF && c != '\n' && rt::io::hasBufferedInput(f));
+        const int c = getc_unlocked(f);  // refills an empty buffer
+        bool ended = c == EOF || c == '\n';
+        if (c != EOF) line.push_back(char(c));
+        if (!ended) {
+            char* from = f->_IO_read_ptr;
+            char* newline = static_cast<char*>(std::memchr(from, '\n', size_t(f->_IO_read_end - from)));
+            char* to = newline ? newline + 1 : f->_IO_read_end;
+            line.append(from, size_t(to - from));
+            f->_IO_read_ptr = to;
+            ended = newline != nullptr;
+        }
         funlockfile(f);
-        if (c == '\n') {
+        if (c == EOF) return !line.empty();
+        if (ended) {
             if (!keep) line.pop_back();
             return true;
         }
-        if (c == EOF) return !line.empty();
     }
 }
 
@@ -85,7 +99,8 @@ int readLines(lua_State* L, std::FILE* f, int first, int last) {
         }
         bool stopped = false;
         {
-            std::string line;
+            thread_local std::string line;  // kept, so that a line costs no allocation
+            line.clear();
             try {
                 ok = readLineWaiting(f, line, keep);
             } catch (...) {
@@ -120,7 +135,7 @@ int ioReadEntry(lua_State* L) {
     lua_call(L, 0, 1);
     std::FILE* f = fileOf(L, -1);
     lua_settop(L, top);
-    if (mayWait(f) && onlyLineFormats(L, 1, top)) {
+    if (onlyLineFormats(L, 1, top) && linesReadHere(f)) {
         const int results = readLines(L, f, 1, top);
         if (results < 0) raiseStop(L);
         return results;
@@ -130,7 +145,7 @@ int ioReadEntry(lua_State* L) {
 
 int fileReadEntry(lua_State* L) {
     std::FILE* f = fileOf(L, 1);
-    if (mayWait(f) && onlyLineFormats(L, 2, lua_gettop(L))) {
+    if (onlyLineFormats(L, 2, lua_gettop(L)) && linesReadHere(f)) {
         const int results = readLines(L, f, 2, lua_gettop(L));
         if (results < 0) raiseStop(L);
         return results;
@@ -165,7 +180,7 @@ int linesStep(lua_State* L) {
     else lua_pushnil(L);
     int formats = 0;
     while (lua_getupvalue(L, 1, 2 + formats)) ++formats;
-    if (mayWait(f) && onlyLineFormats(L, 3, 2 + formats)) {
+    if (onlyLineFormats(L, 3, 2 + formats) && linesReadHere(f)) {
         const int results = readLines(L, f, 3, 2 + formats);
         if (results < 0) raiseStop(L);
         if (results > 0 && !lua_isnil(L, -results)) return results;
