@@ -3,7 +3,6 @@
 // leaving it behind, as a zombie or a descriptor.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "lua/LuaJIT.hpp"
+#include "runtime/io/IoTestSupport.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Function.hpp"
 
@@ -27,15 +27,8 @@ int openDescriptors() {
     return n;
 }
 
-class PipeVm : public ::testing::Test {
+class PipeVm : public iotest::TempDir {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kestrin-pipes-lua-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     // Runs `chunk` in a fresh VM with `dir` set; stops the VM `stopAfterMs` in (< 0: never).
     std::string run(const std::string& chunk, int stopAfterMs = -1) {
         auto errors = makeArray();
@@ -57,8 +50,6 @@ protected:
         if (stopper.joinable()) stopper.join();
         return errors->length() ? "error: " + toString(errors->get(0)).str() : toString(result).str();
     }
-
-    std::string dir_;
 };
 
 struct ReadCase {
