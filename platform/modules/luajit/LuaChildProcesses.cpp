@@ -89,6 +89,10 @@ int popenEntry(lua_State* L) {
     lua_call(L, 1, 1);
     std::FILE** slot = fileSlotOf(L, -1);
     if (!slot || !*slot) return luaL_fileresult(L, 0, command);
+    // Its own stream goes before the child starts, which would inherit its descriptor; the handle
+    // reads as closed until it holds ours.
+    std::fclose(*slot);
+    *slot = nullptr;
     if (!validMode(mode)) {
         errno = EINVAL;
         return luaL_fileresult(L, 0, command);
@@ -107,7 +111,6 @@ int popenEntry(lua_State* L) {
         errno = failure;
     }
     if (!stream) return luaL_fileresult(L, 0, command);
-    std::fclose(*slot);
     *slot = stream;
     return 1;
 }
