@@ -1,7 +1,6 @@
 // The end of one session: its script-thread children first, then its listeners and VM, and
 // everything its script opened, each resource on its own so one failure leaks nothing else.
 #include <chrono>
-#include <thread>
 
 #include "kit/media/Sound.hpp"
 #include "kit/text/Font.hpp"
@@ -10,12 +9,15 @@
 #include "lua/LuaManager.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "runtime/net/Socket.hpp"
 
 namespace kestrin::lua {
 
 namespace {
 
 using Guard = std::lock_guard<rt::Mutex>;
+
+constexpr int kSocketsLetGoWithinMs = 500;
 
 void traceFailure(const rt::String& prefix) {
     RT_TRACE(rt::Dynamic(prefix + rt::describeCurrentException()));
@@ -77,9 +79,15 @@ void closeSockets(LuaSession& session) {
             call(socket, "shutdown", rt::Args(both));
             shutDown = true;
         });
-    // A plain pause, not the scripts' sleep: a session may be ended from inside its own VM,
-    // already stopped here, and a stop-aware sleep would end this step with its error.
-    if (shutDown) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The shutdown woke the threads that still wait on the sockets: once they let go, the close
+    // releases each descriptor (and a listener's port) at once, where it would otherwise fall
+    // to the last of them. A plain wait, not a stop-aware one: a session may be ended from inside
+    // its own VM, already stopped here. One that never lets go has the close left to it.
+    if (shutDown) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSocketsLetGoWithinMs);
+        for (const rt::Dynamic& socket : sockets)
+            if (auto* s = socket.as<rt::Socket>()) s->descriptor().waitUnused(deadline);
+    }
     for (rt::Dynamic socket; !(socket = takeLast(session.sockets)).isNull();) {
         guarded("", [&] {
             if (!isClosed(socket)) call(socket, "close");

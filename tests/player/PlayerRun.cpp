@@ -26,6 +26,7 @@ fs::path scratch(const std::string& what) {
 
 const fs::path kPlayer = fs::path(KESTRIN_BIN_DIR) / "kestrin";
 const fs::path kFixtures = fs::path(KESTRIN_TEST_DIR) / "fixtures";
+const fs::path kSilentResolver = fs::path(KESTRIN_BIN_DIR) / "test_preloads" / "libsilent_resolver.so";
 
 Outcome play(const fs::path& player, const fs::path& bundle, const std::string& env) {
     fs::path err = scratch("player_err");

@@ -15,6 +15,8 @@ struct Outcome {
 
 extern const fs::path kPlayer;
 extern const fs::path kFixtures;
+// Preloaded, it makes the look-up of any name under ".silent" wait for ever.
+extern const fs::path kSilentResolver;
 
 // Runs `player` on `bundle` with `env` (shell assignments) before it.
 Outcome play(const fs::path& player, const fs::path& bundle, const std::string& env = "");

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -65,8 +66,9 @@ TEST(RunEnd, ExitAndRestartEndTheRunCleanly) {
         {"exit_from_thread", 3, ""},
         {"exit_from_thread", 3, ""},
         {"exit_from_thread", 3, ""},
-        // the pause between shutting sockets down and closing them is no script sleep: nothing
-        // is printed, and the font, the sockets and the database are gone in the second run
+        // the wait for the sockets' users between shutting them down and closing them is no
+        // script wait: nothing is printed, and the font, the sockets and the database are gone
+        // in the second run
         {"restart_with_socket", 4,
          "[print @/Main.lua]:27: first run\ttrue\n[print @/Main.lua]:32: second run\tfalse\tfiles left open: 0\n"},
         // no timer that a thread started while its run ended ticks into a later run
@@ -83,8 +85,8 @@ TEST(RunEnd, ExitAndRestartEndTheRunCleanly) {
 }
 
 // Threads blocked in stdio reads (standard input, a pipe to a child process): the reads end with
-// the run, but closing the pipe waits for its child, which reads on; the process still ends
-// right after the bounded wait for script threads (5 s).
+// the run, and so does closing the pipe (its child is ended), well inside the bounded wait for
+// script threads (5 s).
 TEST(RunEnd, ThreadsBlockedInStdioDoNotHoldTheProcess) {
     Ending e = play("exit_while_reading", 30, false);
     EXPECT_FALSE(e.killedAtLimit);
@@ -123,6 +125,17 @@ std::string ask(int port, const std::string& request, double seconds) {
     return answer;
 }
 
+// A thread waiting to accept on the run's listening socket lets go of it when the run ends, and
+// the socket is closed before the next run starts: that run binds the same port.
+TEST(RunEnd, ARestartReleasesAListenersPortAtOnce) {
+    const int port = freePort();
+    Ending e = play("restart_with_listener", 30, false, {"KESTRIN_TEST_PORT=" + std::to_string(port)});
+    EXPECT_FALSE(e.killedAtLimit);
+    EXPECT_EQ(e.status, 4);
+    EXPECT_EQ(e.out, "[print @/Main.lua]:9: port free\ttrue\n");
+    EXPECT_EQ(e.err, "");
+}
+
 TEST(RunEnd, APageCutShortByTheEndOfTheRunAnswers503) {
     const int port = freePort();
     Played played{{}, freshCopy("page_during_exit")};
@@ -159,11 +172,12 @@ TEST(RunEnd, FirstSignalEndsARunawayScript) {
         }
 }
 
-// A run that does not end after the first signal (a thread waiting for a child process holds
-// the wait for script threads) ends 3 s later, or at once on a second signal.
+// A run that does not end after the first signal (a thread waiting in a native call holds the
+// wait for script threads) ends 3 s later, or at once on a second signal.
 TEST(RunEnd, ARunThatDoesNotEndIsEndedAtOnce) {
     for (bool second : {false, true}) {
         Played played{{}, freshCopy("blocked_reader")};
+        ASSERT_EQ(::mkfifo((played.bundle / "silent.fifo").c_str(), 0600), 0);
         PlayerProcess player(player_test::kPlayer, played.bundle, headless(false));
         ASSERT_TRUE(player.waitForOutput("reading", 20));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the read

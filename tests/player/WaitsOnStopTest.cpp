@@ -1,13 +1,17 @@
 // Every blocking call a script can make ends with the run: an exit or restart called on a script
 // thread, or a signal, cuts the wait short on the main script and on a script thread alike, and
 // the run ends through its own teardown, long before the signals' forced end (3 s). Standard
-// input is a pipe the test keeps open and silent.
+// input is a pipe the test keeps open and silent; the name service never answers names under
+// ".silent" (a preloaded look-up), and child processes never end. A restart's second run finds
+// no child process and no descriptor left of the first.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +28,19 @@ namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
+// The address sanitizer refuses to start behind a preloaded library unless told to.
+const char* preloadAllowedUnderAsan() {
+#if defined(__SANITIZE_ADDRESS__)
+    static const std::string options = [] {
+        const char* given = std::getenv("ASAN_OPTIONS");
+        return std::string("ASAN_OPTIONS=") + (given ? given : "") + ":verify_asan_link_order=0";
+    }();
+    return options.c_str();
+#else
+    return nullptr;
+#endif
+}
+
 struct StopCase {
     const char* on;    // "main" or "thread"
     const char* stop;  // "exit", "restart", or "" for SIGTERM
@@ -32,18 +49,24 @@ struct StopCase {
 
 TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
     if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
-    const char* waits[] = {"sleep", "message", "accept", "read", "select", "http", "tls", "stdin", "stdinLines", "fifo", "fifoContent"};
+    const char* waits[] = {"sleep",          "message",         "accept", "read",          "select",     "http",
+                           "tls",            "stdin",           "stdinLines", "fifo",      "fifoContent",
+                           "fifoLinePieces", "fifoLinesPieces", "lookup", "connectByName", "httpByName",
+                           "popenClose",     "popenRead",       "execute"};
+    const std::set<std::string> restartedToo = {"sleep", "select", "popenClose", "popenRead", "execute"};
+    const std::string silentNameService = std::string("LD_PRELOAD=") + player_test::kSilentResolver.string();
     const StopCase stops[] = {
         {"main", "exit", 5}, {"main", "", 128 + SIGTERM}, {"thread", "exit", 5}, {"main", "restart", 4}};
     for (const char* wait : waits)
         for (const StopCase& c : stops) {
-            // Restarts take the same path as exits: two waits stand for the rest.
-            if (std::string(c.stop) == "restart" && std::string(wait) != "sleep" && std::string(wait) != "select") continue;
+            // Restarts take the same path as exits: a few waits stand for the rest.
+            if (std::string(c.stop) == "restart" && !restartedToo.count(wait)) continue;
             const std::string what = std::string(wait) + " on " + c.on + ", " + (*c.stop ? c.stop : "SIGTERM");
             const fs::path bundle = player_test::freshCopy(player_test::kFixtures / "waits_on_stop");
             ASSERT_EQ(::mkfifo((bundle / "silent.fifo").c_str(), 0600), 0);
             std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", std::string("WAIT=") + wait,
-                                            std::string("WAIT_ON=") + c.on};
+                                            std::string("WAIT_ON=") + c.on, silentNameService};
+            if (const char* asan = preloadAllowedUnderAsan()) env.push_back(asan);
             if (*c.stop) env.push_back(std::string("STOP=") + c.stop);
             PlayerProcess player(player_test::kPlayer, bundle, env);
             ASSERT_TRUE(player.waitForOutput(*c.stop ? "stopping" : "waiting", 20)) << what;
@@ -62,7 +85,11 @@ TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
             EXPECT_EQ(e.out.find("Call after termination"), std::string::npos) << what << ": " << e.out;
             EXPECT_EQ(e.out.find("traceback"), std::string::npos) << what << ": " << e.out;
             if (std::string(c.stop) == "restart") {
-                EXPECT_NE(e.out.find("second run"), std::string::npos) << what;
+                // A thread's own wake-up for socket waits stays with it (the main thread's, from "select").
+                const bool child = std::string(wait).rfind("popen", 0) == 0 || std::string(wait) == "execute";
+                EXPECT_NE(e.out.find(child ? "second run\tchild left: false\tdescriptors left: 0\n" : "second run"),
+                          std::string::npos)
+                    << what << ": " << e.out;
             }
             EXPECT_EQ(e.err, "") << what;
         }

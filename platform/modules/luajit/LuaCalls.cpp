@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LuaChildProcesses.hpp"
 #include "LuaChunkLoading.hpp"
 #include "LuaDebugGuard.hpp"
 #include "LuaExtensionModules.hpp"
@@ -49,6 +50,9 @@ void guardLibrary(lua_State* L, lua_CFunction open, int table) {
         guardStringBuffer(L);
     } else if (open == luaopen_io) {
         stopAwareInputReads(L, table);
+        stopAwarePipes(L, table);
+    } else if (open == luaopen_os) {
+        stopAwareExecute(L, table);
     } else if (open == luaopen_debug) {
         keepStopHookThroughSethook(L, table);
         guardDebugLibrary(L, table);

@@ -24,11 +24,12 @@ inline bool mayWaitForAWriter(int fd) {
     return fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-// Returns once `fd` is readable (a byte, the end, an error); throws the stop error when a VM the
-// thread holds is stopped meanwhile. The VMs are let go of while it waits (another thread may
-// need one to end the run), and the stop is looked for every `pollMs`.
-inline void waitReadable(int fd, int pollMs = 100) {
-    pollfd p{fd, POLLIN, 0};
+// Returns once `fd` is ready for `events` (POLLIN: a byte, the end, an error; POLLOUT: room);
+// throws the stop error when a VM the thread holds is stopped meanwhile. The VMs are let go of
+// while it waits (another thread may need one to end the run), and the stop is looked for every
+// `pollMs`.
+inline void waitReady(int fd, short events, int pollMs = 100) {
+    pollfd p{fd, events, 0};
     if (::poll(&p, 1, 0) != 0) return;  // ready now: nothing to let go of
     std::mutex lock;
     std::condition_variable woken;
@@ -39,6 +40,8 @@ inline void waitReadable(int fd, int pollMs = 100) {
         if (n > 0 || (n < 0 && errno != EINTR)) return;
     }
 }
+
+inline void waitReadable(int fd) { waitReady(fd, POLLIN); }
 
 // For a stream whose descriptor others may share (standard input): waits until a read of `f`
 // finds its first byte without waiting.

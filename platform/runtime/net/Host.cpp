@@ -1,43 +1,32 @@
 #include "runtime/net/Host.hpp"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <string>
 
-#include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/net/NameLookup.hpp"
 
 namespace rt {
 
-namespace {
-bool resolveIPv4(const String& name, in_addr& out) {
-    if (name.isNull() || name.empty() || name.view().find('\0') != std::string_view::npos) return false;
-    if (inet_pton(AF_INET, name.c_str(), &out) == 1) return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc;
-    {
-        BlockingRegion region;  // name service lookups can take seconds
-        rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
-    }
-    if (rc != 0 || !found) return false;
-    out = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return true;
+std::optional<uint32_t> Host::resolve(const String& name, int timeoutMs) {
+    if (name.isNull() || name.empty() || name.view().find('\0') != std::string_view::npos) return std::nullopt;
+    in_addr address{};
+    if (inet_pton(AF_INET, name.c_str(), &address) == 1) return address.s_addr;
+    if (std::optional<in_addr> found = net::lookUpIPv4(std::string(name.view()), timeoutMs)) return found->s_addr;
+    return std::nullopt;
 }
-}  // namespace
 
 Host::Host(const String& name) : host(name) {
-    in_addr addr{};
-    if (!resolveIPv4(name, addr)) throwError(String("Unknown host: ") + (name.isNull() ? String("null") : name));
-    ip = int(addr.s_addr);
+    const std::optional<uint32_t> address = resolve(name);
+    if (!address) throwError(String("Unknown host: ") + (name.isNull() ? String("null") : name));
+    ip = int(*address);
 }
 
 Ref<Host> Host::fromAddress(uint32_t networkOrderAddress) {
@@ -56,17 +45,11 @@ String Host::toString() const {
 }
 
 String Host::reverse() const {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = address();
-    char name[NI_MAXHOST];
-    int rc;
-    {
-        BlockingRegion region;
-        rc = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0, NI_NAMEREQD);
-    }
-    if (rc != 0) throwError(String("Unknown address: ") + toString());
-    return String(name);
+    in_addr addr{};
+    addr.s_addr = address();
+    const std::optional<std::string> name = net::lookUpName(addr);
+    if (!name) throwError(String("Unknown address: ") + toString());
+    return String(*name);
 }
 
 String Host::localhost() {

@@ -3,6 +3,7 @@
 // address bytes in network order as laid out in memory, read as a native Int (127.0.0.1 is
 // 0x0100007F on this little-endian machine).
 #include <cstdint>
+#include <optional>
 
 #include "runtime/core/Object.hpp"
 
@@ -15,6 +16,10 @@ public:
     // that fails.
     explicit Host(const String& name);
     static Ref<Host> fromAddress(uint32_t networkOrderAddress);
+    // The network-order address of a dotted address or a name (see runtime/net/NameLookup: the
+    // wait ends with the stop of a VM the caller holds); nothing when unknown or after
+    // `timeoutMs` (< 0: no limit).
+    static std::optional<uint32_t> resolve(const String& name, int timeoutMs = -1);
 
     String host;  // the name as given
     int ip = 0;

@@ -24,8 +24,9 @@ struct Target {
     bool resolved = false;
 };
 
-// A Host as is, or a name resolved now.
-Target resolveTarget(const Dynamic& host) {
+// A Host as is, or a name resolved now, within `timeoutMs`. The stop of a VM the caller holds
+// goes on out.
+Target resolveTarget(const Dynamic& host, int timeoutMs) {
     Target t;
     if (Host* h = host.as<Host>()) {
         t.name = h->host;
@@ -35,11 +36,9 @@ Target resolveTarget(const Dynamic& host) {
     }
     t.name = toString(host);
     if (!host.isString()) return t;
-    try {
-        Host resolved(host.rawString());
-        t.address = resolved.address();
+    if (std::optional<uint32_t> address = Host::resolve(host.rawString(), timeoutMs)) {
+        t.address = *address;
         t.resolved = true;
-    } catch (const Thrown&) {
     }
     return t;
 }
@@ -91,7 +90,7 @@ void Socket::connect(const Dynamic& host, int port) { connectStream(host, port);
 
 void Socket::connectStream(const Dynamic& host, int port) {
     requireOpen();
-    Target target = resolveTarget(host);
+    Target target = resolveTarget(host, timeoutMillis());
     const bool wasInUse = inUse_;
     auto fail = [&]() {
         // A socket made only for this connection is of no further use; do not leak it.
@@ -120,7 +119,7 @@ void Socket::releaseConnection() {
 
 void Socket::bind(const Dynamic& host, int port) {
     requireOpen();
-    Target target = resolveTarget(host);
+    Target target = resolveTarget(host, -1);
     if (!target.resolved || !validPort(port) || descriptor_.open() != 0) throwError(String("Bind failed"));
     net::SocketDescriptor::Use held = descriptor_.use();
     if (!held) throwError(String("Bind failed"));

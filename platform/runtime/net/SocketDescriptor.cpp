@@ -77,6 +77,11 @@ void SocketDescriptor::shutdown(bool read, bool write) {
     ::shutdown(held.fd(), read && write ? SHUT_RDWR : read ? SHUT_RD : SHUT_WR);
 }
 
+bool SocketDescriptor::waitUnused(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> g(lock_);
+    return unused_.wait_until(g, deadline, [this] { return users_ == 0; });
+}
+
 void SocketDescriptor::closeNowLocked() {
     if (fd_ >= 0) ::close(fd_);
     if (wakeFd_ >= 0) ::close(wakeFd_);
@@ -93,7 +98,9 @@ SocketDescriptor::Use SocketDescriptor::use() {
 
 void SocketDescriptor::releaseUse() {
     std::lock_guard<std::mutex> g(lock_);
-    if (--users_ == 0 && closing_) closeNowLocked();
+    if (--users_ > 0) return;
+    if (closing_) closeNowLocked();
+    unused_.notify_all();
 }
 
 SocketDescriptor::Use& SocketDescriptor::Use::operator=(Use&& other) noexcept {

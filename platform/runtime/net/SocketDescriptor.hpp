@@ -3,6 +3,8 @@
 // non-blocking; blocking behaviour and time limits are made with poll() here, so a thread that
 // waits on it can be woken by close() from another thread, and the number is never closed (and
 // so never reused) while some thread still works with it.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 
@@ -32,6 +34,9 @@ public:
     void close();
     // Failures (not connected, already shut down) are ignored.
     void shutdown(bool read, bool write);
+    // Waits until no thread works with the descriptor (a shutdown has woken them), at most until
+    // `deadline`; true when none does. A plain wait: it does not end with a stop.
+    bool waitUnused(std::chrono::steady_clock::time_point deadline);
 
     // Keeps the descriptor number valid while it lives; fd() is -1 when nothing is open.
     class Use {
@@ -69,6 +74,7 @@ private:
     void takeStopWake(int wakeFd);
 
     std::mutex lock_;
+    std::condition_variable unused_;  // the last user let go
     int fd_ = -1;
     int wakeFd_ = -1;
     int users_ = 0;

@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "HeldNameService.hpp"
 #include "support/ThrownText.hpp"
 #include "runtime/core/Blocking.hpp"
+#include "runtime/net/Host.hpp"
 #include "runtime/net/Poll.hpp"
 #include "runtime/net/Socket.hpp"
 #include "runtime/thread/Deque.hpp"
@@ -140,6 +142,9 @@ struct Waits {
                  near->input->readByte();
              },
              [far] { far->write(String("x")); }, none},
+            // a name service that answers only when told (late, after a stop)
+            {"Host look-up", [] { held_names::hold(); }, [] { make<Host>(String("vm.held")); },
+             [] { held_names::answer(); }, [] { held_names::answer(); }},
         };
     }
     std::vector<BlockingCase> cases;

@@ -1,0 +1,37 @@
+#pragma once
+// The io library's file handles as the bridge reaches them: the handle's payload begins with its
+// FILE* (null once closed).
+#include <lua.hpp>
+
+#include <cstdio>
+
+namespace luajit {
+
+// The library's payload of a handle.
+struct FileHandle {
+    std::FILE* stream;
+    unsigned type;  // its kind, and 4 for one that io.lines(name) opened and closes at the end
+};
+
+// The FILE* slot of the io library's handle at `index`; null for any other value.
+inline std::FILE** fileSlotOf(lua_State* L, int index) {
+    if (!lua_isuserdata(L, index) || !lua_getmetatable(L, index)) return nullptr;
+    lua_getfield(L, LUA_REGISTRYINDEX, LUA_FILEHANDLE);
+    const bool isFile = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return isFile ? &static_cast<FileHandle*>(lua_touserdata(L, index))->stream : nullptr;
+}
+
+// True for a handle that io.lines(name) opened: its loop closes it at the end.
+inline bool closesAfterLines(lua_State* L, int index) {
+    std::FILE** slot = fileSlotOf(L, index);
+    return slot && (reinterpret_cast<FileHandle*>(slot)->type & 4u) != 0;
+}
+
+// The stream of the handle at `index`; null for a closed handle and any other value.
+inline std::FILE* fileOf(lua_State* L, int index) {
+    std::FILE** slot = fileSlotOf(L, index);
+    return slot ? *slot : nullptr;
+}
+
+}  // namespace luajit

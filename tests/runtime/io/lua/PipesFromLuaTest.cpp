@@ -1,0 +1,112 @@
+// The io library's pipes and commands (io.popen, os.execute) and its line reads of a FIFO: what
+// a script gets is the library's, and a stop ends the waits for a child that never ends without
+// leaving it behind, as a zombie or a descriptor.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "lua/LuaJIT.hpp"
+#include "runtime/io/IoTestSupport.hpp"
+#include "runtime/core/Containers.hpp"
+#include "runtime/core/Function.hpp"
+
+using kestrin::LuaJIT;
+using namespace rt;
+
+namespace {
+
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+class PipeVm : public iotest::TempDir {
+protected:
+    // Runs `chunk` in a fresh VM with `dir` set; stops the VM `stopAfterMs` in (< 0: never).
+    std::string run(const std::string& chunk, int stopAfterMs = -1) {
+        auto errors = makeArray();
+        auto vm = make<LuaJIT>(makeFunction(1, [errors](Args a) {
+            errors->push(arg(a, 0));
+            return Dynamic();
+        }));
+        vm->loadLibs(makeArray({"base", "string", "table", "io", "os"}));
+        auto globals = make<Anon>();
+        globals->set("dir", String(dir_));
+        vm->setVars(globals);
+        std::thread stopper;
+        if (stopAfterMs >= 0)
+            stopper = std::thread([vm, stopAfterMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
+                vm->interrupt();
+            });
+        const Dynamic result = vm->execute(String(chunk.c_str()), String("pipes"));
+        if (stopper.joinable()) stopper.join();
+        return errors->length() ? "error: " + toString(errors->get(0)).str() : toString(result).str();
+    }
+};
+
+struct ReadCase {
+    const char* chunk;
+    const char* expected;
+};
+
+TEST_F(PipeVm, ScriptsGetWhatTheLibraryGives) {
+    const ReadCase cases[] = {
+        {"return tostring(io.popen('exit 3'):close())", "true"},
+        {"local p = io.popen('echo hi') return p:read('a') .. tostring(p:read('a')) .. tostring(p:read('l'))", "hi\nnil"},
+        {"return os.execute('exit 3')", "768"},
+        {"return os.execute()", "1"},
+        {"return table.concat({tostring(io.popen('true', 'x'))}, ' ')", "nil"},
+        {"local _, e, n = io.popen('true', 'x') return e .. ' ' .. n", "true: Invalid argument 22"},
+        {"local t = {} for l in io.popen([[printf 'a\\nb\\n\\nc']]):lines() do t[#t + 1] = '[' .. l .. ']' end return table.concat(t)",
+         "[a][b][][c]"},
+        {"local p = io.popen([[printf 'x y\\n12 rest']]) local a, b, c = p:read('l', 'n', 'a') return a .. '|' .. b .. '|' .. c",
+         "x y|12| rest"},
+        {"local p = io.popen('cat > ' .. dir .. '/fed', 'w') p:write('fed ', 42) p:close()"
+         " local f = io.open(dir .. '/fed') local s = f:read('a') f:close() return s",
+         "fed 42"},
+        {"return io.type(io.popen('true')) .. tostring(io.popen('kill -9 $$'):close())", "filetrue"},
+        // a FIFO is read by the bridge's own line reads
+        {"os.execute('mkfifo ' .. dir .. '/lines') os.execute([[printf 'one\\ntwo\\n\\nthree\\nlast' > ]] .. dir .. '/lines &')"
+         " local f = io.open(dir .. '/lines') local a, b, c = f:read('l', '*L', 'l') local t = {a, b, c}"
+         " for l in f:lines() do t[#t + 1] = l end t[#t + 1] = tostring(f:read('l')) f:close() return table.concat(t, '|')",
+         "one|two\n||three|last|nil"},
+        {"os.execute('mkfifo ' .. dir .. '/end') os.execute([[printf 'a\\nb' > ]] .. dir .. '/end &')"
+         " local t = {} for l in io.lines(dir .. '/end') do t[#t + 1] = l end return table.concat(t, '|')",
+         "a|b"},
+    };
+    for (const ReadCase& c : cases) EXPECT_EQ(run(c.chunk), c.expected) << c.chunk;
+}
+
+// A stop ends each wait for a child that never ends: the child is ended and reaped (this process
+// is its parent, so a zombie would still answer a signal), and no descriptor stays open.
+TEST_F(PipeVm, AStopEndsTheWaitsForAChildAndLeavesNothingBehind) {
+    const char* waits[] = {
+        "io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600'):close()",
+        "io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600'):read('a')",
+        "io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600'):lines()()",
+        "local p = io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600', 'w') while true do p:write(('x'):rep(65536)) end",
+        "os.execute('echo $$ > ' .. dir .. '/pid; exec sleep 3600')",
+        // left open, for the collector at the state's close
+        "child = io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600') while true do end",
+    };
+    for (const char* wait : waits) {
+        const int before = openDescriptors();
+        EXPECT_EQ(run(wait, 300), "error: Lua VM stopped") << wait;
+        pid_t child = 0;
+        std::ifstream(dir_ + "/pid") >> child;
+        ASSERT_GT(child, 0) << wait;
+        EXPECT_NE(::kill(child, 0), 0) << wait;
+        EXPECT_EQ(openDescriptors(), before) << wait;
+        std::filesystem::remove(dir_ + "/pid");
+    }
+}
+
+}  // namespace
