@@ -45,13 +45,20 @@ bool endsWithin(pid_t pid, int pidFd, int ms) {
     }
 }
 
+// A group of its own is a background group: a command reading or setting the terminal the
+// player runs in the foreground of would be stopped (SIGTTIN, SIGTTOU).
+bool holdsTerminal() {
+    const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+    return foreground >= 0 && foreground == ::getpgrp();
+}
+
 struct Spawn {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
-    Spawn() {
+    explicit Spawn(bool ownGroup) {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
-        // Its own group; the signals the player holds back or ignores are the child's to have.
+        // The signals the player holds back or ignores are the child's to have.
         sigset_t none, defaults;
         sigemptyset(&none);
         sigemptyset(&defaults);
@@ -59,7 +66,8 @@ struct Spawn {
         posix_spawnattr_setpgroup(&attributes, 0);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setflags(&attributes,
+                                 (ownGroup ? POSIX_SPAWN_SETPGROUP : 0) | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
     ~Spawn() {
         posix_spawn_file_actions_destroy(&actions);
@@ -74,7 +82,8 @@ bool ChildProcess::start(const char* command, Pipe pipe, int& ourEnd) {
     int ends[2] = {-1, -1};
     if (pipe != Pipe::None && ::pipe2(ends, O_CLOEXEC) != 0) return false;
     const int childEnd = pipe == Pipe::FromChild ? ends[1] : ends[0];
-    Spawn spawn;
+    ownGroup_ = !holdsTerminal();
+    Spawn spawn(ownGroup_);
     if (pipe != Pipe::None) posix_spawn_file_actions_adddup2(&spawn.actions, childEnd, pipe == Pipe::FromChild ? 1 : 0);
     char sh[] = "sh", dashC[] = "-c";
     char* argv[] = {sh, dashC, const_cast<char*>(command), nullptr};
@@ -117,13 +126,15 @@ int ChildProcess::wait(const LuaVm* owner, bool& stopped) {
 }
 
 void ChildProcess::end() {
-    ::kill(-pid_, SIGTERM);
+    // Without a group of its own only the shell itself is ended: the group is the player's.
+    const pid_t target = ownGroup_ ? -pid_ : pid_;
+    ::kill(target, SIGTERM);
     const int pidFd = processFd(pid_);
     endsWithin(pid_, pidFd, kTermGraceMs);
     if (pidFd >= 0) ::close(pidFd);
     // Before the reap, while the unreaped child keeps its number (and so its group's) taken:
     // whatever the shell started and is left in the group goes too.
-    ::kill(-pid_, SIGKILL);
+    ::kill(target, SIGKILL);
     reap();
 }
 

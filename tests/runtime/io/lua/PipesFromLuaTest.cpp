@@ -2,7 +2,10 @@
 // a script gets is the library's, and a stop ends the waits for a child that never ends without
 // leaving it behind, as a zombie or a descriptor.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -107,6 +110,33 @@ TEST_F(PipeVm, AStopEndsTheWaitsForAChildAndLeavesNothingBehind) {
         EXPECT_EQ(openDescriptors(), before) << wait;
         std::filesystem::remove(dir_ + "/pid");
     }
+}
+
+// A command run from a player that holds its terminal reads and sets that terminal: it is not
+// put in a background group, where reading it would stop it (SIGTTIN) for ever.
+TEST_F(PipeVm, ACommandReadsTheTerminalThePlayerHolds) {
+    int terminal = -1;
+    const pid_t player = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(player, 0);
+    if (player == 0) {
+        const std::string got = run("os.execute('stty -echo; head -c 3 /dev/tty > ' .. dir .. '/got')"
+                                    " local f = io.open(dir .. '/got') local s = f:read('a') f:close() return s");
+        ::_exit(got == "xyz" ? 0 : 1);
+    }
+    ASSERT_EQ(::write(terminal, "xyz\n", 4), 4);
+    int status = -1;
+    for (int waited = 0; waited < 10000 && ::waitpid(player, &status, WNOHANG) == 0; waited += 20) {
+        char drain[256];
+        pollfd p{terminal, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0 && ::read(terminal, drain, sizeof drain) < 0) ::usleep(20 * 1000);
+    }
+    if (status == -1) {
+        ::kill(player, SIGKILL);
+        ::waitpid(player, &status, 0);
+        ADD_FAILURE() << "the command was stopped by the terminal";
+    }
+    ::close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
