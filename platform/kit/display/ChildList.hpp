@@ -122,6 +122,7 @@ private:
     std::vector<std::unique_ptr<ChildBlock>> blocks_;
     std::vector<size_t> counts_;  // Fenwick tree of the blocks' lengths, from 1
     size_t size_ = 0;
+    // Built by the first search, a read; kept by every change after it.
     mutable bool named_ = false;
     mutable std::unordered_map<rt::String, Named, rt::StringHash, rt::StringEq> byName_;
 };
