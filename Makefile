@@ -3,7 +3,7 @@
 # make libref: rewrite docs/lib-reference.md from the Lib tables of a headless run.
 # make asan: the whole suite with the address, undefined-behaviour and leak sanitizers (build/asan).
 # make tsan: the thread sanitizer on the tests of threads, sessions, sockets, the page server,
-#   SQLite, the Lua VMs and their tables, the kit loop and the player binary (build/tsan).
+#   SQLite, the Lua VMs and their tables, the kit loop, sounds and the player binary (build/tsan).
 BUILD_DIR ?= build/release
 BUNDLE ?= examples/hello
 JOBS ?= $(shell nproc)
@@ -37,11 +37,16 @@ SUPPRESS := $(CURDIR)/tools/sanitizers
 SANITIZER_JOBS ?= 3
 # Extra ctest arguments, e.g. SANITIZER_TESTS='-R HeadlessRun' to rerun a few.
 SANITIZER_TESTS ?=
-ASAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
+# intercept_tls_get_addr=0: this compiler's runtime guesses the bounds of a dynamic TLS block from
+# the 16 bytes before it whenever the block starts 16 bytes into a page, and those bytes are its
+# own heap header; the leak check then scans a nonsense range and crashes at exit (the GL
+# driver's blocks land there by heap layout alone). The loader's allocations, TLS blocks among
+# them, stay roots of the leak check without it.
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:intercept_tls_get_addr=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(SUPPRESS)/lsan.supp
 TSAN_ENV := TSAN_OPTIONS=suppressions=$(SUPPRESS)/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1
 TSAN_TESTS := test_runtime_core test_runtime_thread test_runtime_net test_net test_lua test_lua_threads test_lua_session \
-	test_app_db test_kit_app test_lua_api test_player
+	test_app_db test_kit_app test_kit_media test_lua_api test_player
 
 asan: deps
 	@cmake --preset asan >/dev/null

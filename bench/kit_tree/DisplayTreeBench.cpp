@@ -8,10 +8,13 @@
 //  - Wide*: one sprite with many children: addChildAt(0), getChildIndex, swapChildren, contains,
 //    removeChildAt(0), addChild and getChildByName, once per child.
 //  - WideMoves*: setChildIndex of every child to the top, in the order they were added at the
-//    bottom, which reverses the list: each move shifts the children it passes, so this row
-//    grows with the width.
+//    bottom, which reverses the list.
+//  - WideReverse*: the list reversed the other way, its last child moved to index 0, 1, 2 ...
+//  - WideNames*: every child named, then getChildByName of each name and of a missing one.
 // CPU time is what counts (the machine may be shared).
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "kit/display/InputRouter.hpp"
 #include "kit/display/Sprite.hpp"
@@ -114,6 +117,30 @@ void wideMoves(int width, const std::vector<rt::Ref<Sprite>>& kids) {
     parent->removeChildren();
 }
 
+void wideReverse(int width, const std::vector<rt::Ref<Sprite>>& kids) {
+    auto parent = rt::make<Sprite>();
+    for (int i = 0; i < width; ++i) parent->addChild(kids[size_t(i)]);
+    for (int i = 0; i < width; ++i) parent->setChildIndex(parent->getChildAt(width - 1), i);
+    if (parent->getChildAt(0) != kids[size_t(width - 1)]) std::abort();
+    parent->removeChildren();
+}
+
+void wideNames(int width, const std::vector<rt::Ref<Sprite>>& kids) {
+    auto parent = rt::make<Sprite>();
+    std::vector<rt::String> names;
+    for (int i = 0; i < width; ++i) {
+        names.emplace_back("item" + std::to_string(i));
+        kids[size_t(i)]->set_name(names.back());
+        parent->addChild(kids[size_t(i)]);
+    }
+    const rt::String missing("none");
+    for (int i = 0; i < width; ++i) {
+        if (parent->getChildByName(names[size_t(i)]) != kids[size_t(i)]) std::abort();
+        benchmark::DoNotOptimize(parent->getChildByName(missing));
+    }
+    parent->removeChildren();
+}
+
 template <int Width, void (*Work)(int, const std::vector<rt::Ref<Sprite>>&)>
 void wideRows(benchmark::State& state) {
     const auto kids = sprites(Width);
@@ -124,6 +151,10 @@ void Wide_small(benchmark::State& state) { wideRows<1000, wideList>(state); }
 void Wide_big(benchmark::State& state) { wideRows<kOps, wideList>(state); }
 void WideMoves_small(benchmark::State& state) { wideRows<1000, wideMoves>(state); }
 void WideMoves_big(benchmark::State& state) { wideRows<kOps, wideMoves>(state); }
+void WideReverse_small(benchmark::State& state) { wideRows<1000, wideReverse>(state); }
+void WideReverse_big(benchmark::State& state) { wideRows<kOps, wideReverse>(state); }
+void WideNames_small(benchmark::State& state) { wideRows<1000, wideNames>(state); }
+void WideNames_big(benchmark::State& state) { wideRows<kOps, wideNames>(state); }
 
 }  // namespace
 
@@ -135,4 +166,8 @@ BENCHMARK(Wide_small)->Unit(benchmark::kMillisecond);
 BENCHMARK(Wide_big)->Unit(benchmark::kMillisecond);
 BENCHMARK(WideMoves_small)->Unit(benchmark::kMillisecond);
 BENCHMARK(WideMoves_big)->Unit(benchmark::kMillisecond);
+BENCHMARK(WideReverse_small)->Unit(benchmark::kMillisecond);
+BENCHMARK(WideReverse_big)->Unit(benchmark::kMillisecond);
+BENCHMARK(WideNames_small)->Unit(benchmark::kMillisecond);
+BENCHMARK(WideNames_big)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, "small"); }

@@ -1,95 +1,260 @@
 #include "kit/display/ChildList.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "kit/display/DisplayObject.hpp"
 
 namespace nme {
 
-void ChildList::place(size_t slot, Item item) {
-    item->childSlot_ = slot;
-    slots_[slot] = std::move(item);
+namespace {
+
+// A full block splits in two halves; neighbours that fit in half a block join.
+constexpr size_t kBlock = 128;
+
+}  // namespace
+
+ChildList::const_iterator::const_iterator(BlockPtr block, BlockPtr last)
+    : block_(block), last_(last), item_(block != last ? (*block)->items.data() : nullptr) {}
+
+ChildList::const_iterator& ChildList::const_iterator::operator++() {
+    if (++item_ == (*block_)->items.data() + (*block_)->items.size()) {
+        ++block_;
+        item_ = block_ != last_ ? (*block_)->items.data() : nullptr;
+    }
+    return *this;
 }
 
-void ChildList::recentre(size_t capacity) {
-    std::vector<Item> grown(capacity);
-    const size_t n = size(), first = (capacity - n) / 2;
-    for (size_t i = 0; i < n; ++i) {
-        grown[first + i] = std::move(slots_[begin_ + i]);
-        grown[first + i]->childSlot_ = first + i;
+ChildList::const_iterator& ChildList::const_iterator::operator--() {
+    if (block_ == last_ || item_ == (*block_)->items.data()) {
+        --block_;
+        item_ = (*block_)->items.data() + (*block_)->items.size();
     }
-    slots_ = std::move(grown);
-    begin_ = first;
-    end_ = first + n;
+    --item_;
+    return *this;
+}
+
+ChildList::Place ChildList::locate(size_t index) const {
+    if (blocks_.size() == 1) return {0, index};
+    size_t block = 0;
+    for (size_t step = std::bit_floor(blocks_.size()); step; step >>= 1)
+        if (block + step <= blocks_.size() && counts_[block + step] <= index) {
+            block += step;
+            index -= counts_[block];
+        }
+    return {block, index};
+}
+
+size_t ChildList::blockStart(size_t block) const {
+    size_t start = 0;
+    for (size_t k = block; k > 0; k &= k - 1) start += counts_[k];
+    return start;
+}
+
+void ChildList::addToCount(size_t block, bool grew) {
+    for (size_t k = block + 1; k < counts_.size(); k += k & (~k + 1)) grew ? ++counts_[k] : --counts_[k];
+}
+
+void ChildList::reindexBlocks() {
+    counts_.assign(blocks_.size() + 1, 0);
+    for (size_t k = 1; k <= blocks_.size(); ++k) {
+        blocks_[k - 1]->at = k - 1;
+        counts_[k] += blocks_[k - 1]->items.size();
+        if (size_t up = k + (k & (~k + 1)); up < counts_.size()) counts_[up] += counts_[k];
+    }
+}
+
+const ChildList::Item& ChildList::operator[](size_t i) const {
+    const Place p = locate(i);
+    return blocks_[p.block]->items[p.offset];
+}
+
+void ChildList::putIn(size_t index, Item item) {
+    if (blocks_.empty()) {
+        blocks_.push_back(std::make_unique<ChildBlock>());
+        reindexBlocks();
+    }
+    const Place p = index == size_ ? Place{blocks_.size() - 1, blocks_.back()->items.size()} : locate(index);
+    ChildBlock& block = *blocks_[p.block];
+    item->childBlock_ = &block;
+    item->childSlot_ = p.offset;
+    block.items.insert(block.items.begin() + long(p.offset), std::move(item));
+    ++size_;
+    addToCount(p.block, true);
+    splitIfFull(p.block);
+}
+
+ChildList::Item ChildList::takeOut(size_t index) {
+    const Place p = locate(index);
+    auto& items = blocks_[p.block]->items;
+    Item out = std::move(items[p.offset]);
+    items.erase(items.begin() + long(p.offset));
+    out->childBlock_ = nullptr;
+    --size_;
+    addToCount(p.block, false);
+    dropOrMerge(p.block);
+    return out;
+}
+
+void ChildList::splitIfFull(size_t block) {
+    auto& items = blocks_[block]->items;
+    if (items.size() <= kBlock) return;
+    auto upper = std::make_unique<ChildBlock>();
+    const size_t half = items.size() / 2;
+    upper->items.assign(std::make_move_iterator(items.begin() + long(half)), std::make_move_iterator(items.end()));
+    items.resize(half);
+    for (size_t i = 0; i < upper->items.size(); ++i) {
+        upper->items[i]->childBlock_ = upper.get();
+        upper->items[i]->childSlot_ = i;
+    }
+    blocks_.insert(blocks_.begin() + long(block) + 1, std::move(upper));
+    reindexBlocks();
+}
+
+void ChildList::dropOrMerge(size_t block) {
+    if (blocks_[block]->items.empty()) {
+        blocks_.erase(blocks_.begin() + long(block));
+        reindexBlocks();
+        return;
+    }
+    auto fits = [&](size_t a) { return blocks_[a]->items.size() + blocks_[a + 1]->items.size() <= kBlock / 2; };
+    size_t into;
+    if (block + 1 < blocks_.size() && fits(block)) into = block;
+    else if (block > 0 && fits(block - 1)) into = block - 1;
+    else return;
+    ChildBlock& kept = *blocks_[into];
+    for (auto& item : blocks_[into + 1]->items) {
+        item->childBlock_ = &kept;
+        item->childSlot_ = kept.items.size();
+        kept.items.push_back(std::move(item));
+    }
+    blocks_.erase(blocks_.begin() + long(into) + 1);
+    reindexBlocks();
 }
 
 void ChildList::insert(size_t index, Item item) {
-    const size_t n = size();
-    const bool towardFront = index < n - index;
-    // The cheaper side has no room: make room on both sides, which lasts for the next n/2.
-    if (towardFront ? begin_ == 0 : end_ == slots_.size()) recentre(std::max<size_t>(8, 2 * (n + 1) + 2));
-    auto at = slots_.begin() + long(begin_ + index);
-    if (towardFront) {
-        std::move(slots_.begin() + long(begin_), at, slots_.begin() + long(begin_) - 1);
-        --begin_;
-        place(begin_ + index, std::move(item));
-    } else {
-        std::move_backward(at, slots_.begin() + long(end_), slots_.begin() + long(end_) + 1);
-        ++end_;
-        place(begin_ + index, std::move(item));
-    }
+    DisplayObject& child = *item;
+    putIn(index, std::move(item));
+    if (named_) indexName(child, child.get_name());
 }
 
 ChildList::Item ChildList::erase(size_t index) {
-    const size_t n = size();
-    auto at = slots_.begin() + long(begin_ + index);
-    Item out = std::move(*at);
-    if (index < n - 1 - index) {
-        std::move_backward(slots_.begin() + long(begin_), at, at + 1);
-        ++begin_;
-    } else {
-        std::move(at + 1, slots_.begin() + long(end_), at);
-        --end_;
+    if (named_) unindexName(*(*this)[index], (*this)[index]->get_name());
+    Item out = takeOut(index);
+    if (named_ && size_ < kNamedFrom / 2) {
+        byName_.clear();
+        named_ = false;
     }
     return out;
 }
 
-size_t ChildList::slotOf(const DisplayObject& child) const {
-    const size_t hint = std::clamp(child.childSlot_, begin_, end_ - 1);
-    // Outward from where the child was put: it moved as far as it is from there.
-    for (size_t d = 0; hint >= begin_ + d || hint + d < end_; ++d) {
-        if (hint + d < end_ && slots_[hint + d].get() == &child) return hint + d;
-        if (hint >= begin_ + d && slots_[hint - d].get() == &child) return hint - d;
-    }
-    return end_;  // not here: the caller's promise was broken
-}
-
 size_t ChildList::indexOf(const DisplayObject& child) const {
-    const size_t slot = slotOf(child);
-    child.childSlot_ = slot;
-    return slot - begin_;
+    const ChildBlock* block = child.childBlock_;
+    if (!block || block->at >= blocks_.size() || blocks_[block->at].get() != block) return size_;  // not here
+    const auto& items = block->items;
+    const size_t n = items.size(), hint = std::min(child.childSlot_, n - 1);
+    // Outward from where the child was put: it moved as far as it is from there.
+    for (size_t d = 0; hint >= d || hint + d < n; ++d) {
+        size_t at = n;
+        if (hint + d < n && items[hint + d].get() == &child) at = hint + d;
+        else if (hint >= d && items[hint - d].get() == &child) at = hint - d;
+        if (at == n) continue;
+        child.childSlot_ = at;
+        return blockStart(block->at) + at;
+    }
+    return size_;
 }
 
 void ChildList::swap(size_t a, size_t b) {
-    std::swap(slots_[begin_ + a], slots_[begin_ + b]);
-    slots_[begin_ + a]->childSlot_ = begin_ + a;
-    slots_[begin_ + b]->childSlot_ = begin_ + b;
+    if (a == b) return;
+    const Place pa = locate(a), pb = locate(b);
+    Item& x = blocks_[pa.block]->items[pa.offset];
+    Item& y = blocks_[pb.block]->items[pb.offset];
+    if (named_) {
+        unindexName(*x, x->get_name());
+        unindexName(*y, y->get_name());
+    }
+    std::swap(x, y);
+    x->childBlock_ = blocks_[pa.block].get();
+    x->childSlot_ = pa.offset;
+    y->childBlock_ = blocks_[pb.block].get();
+    y->childSlot_ = pb.offset;
+    if (named_) {
+        indexName(*x, x->get_name());
+        indexName(*y, y->get_name());
+    }
 }
 
 void ChildList::move(size_t from, size_t to) {
-    auto first = slots_.begin() + long(begin_);
-    if (from < to) std::rotate(first + long(from), first + long(from) + 1, first + long(to) + 1);
-    else std::rotate(first + long(to), first + long(from), first + long(from) + 1);
-    slots_[begin_ + to]->childSlot_ = begin_ + to;
+    if (from == to) return;
+    DisplayObject& child = *(*this)[from];
+    if (named_) unindexName(child, child.get_name());
+    putIn(to, takeOut(from));
+    if (named_) indexName(child, child.get_name());
 }
 
 std::vector<ChildList::Item> ChildList::takeAll() {
-    std::vector<Item> all(std::make_move_iterator(slots_.begin() + long(begin_)),
-                          std::make_move_iterator(slots_.begin() + long(end_)));
-    slots_.clear();
-    begin_ = end_ = 0;
+    std::vector<Item> all;
+    all.reserve(size_);
+    for (auto& block : blocks_)
+        for (auto& item : block->items) {
+            item->childBlock_ = nullptr;
+            all.push_back(std::move(item));
+        }
+    blocks_.clear();
+    counts_.clear();
+    size_ = 0;
+    byName_.clear();
+    named_ = false;
     return all;
+}
+
+bool ChildList::InOrder::operator()(const DisplayObject* a, const DisplayObject* b) const {
+    return list->indexOf(*a) < list->indexOf(*b);
+}
+
+void ChildList::indexName(DisplayObject& child, const rt::String& name) const {
+    Named& same = byName_[name];
+    if (!same.only && !same.many) {
+        same.only = &child;
+        return;
+    }
+    if (!same.many) {
+        same.many = std::make_unique<std::set<DisplayObject*, InOrder>>(InOrder{this});
+        same.many->insert(std::exchange(same.only, nullptr));
+    }
+    same.many->insert(same.many->end(), &child);  // right at once when indexing in list order
+}
+
+void ChildList::unindexName(DisplayObject& child, const rt::String& name) {
+    auto it = byName_.find(name);
+    if (it == byName_.end()) return;
+    Named& same = it->second;
+    if (same.many) same.many->erase(&child);
+    if (same.only == &child || (same.many && same.many->empty())) byName_.erase(it);
+}
+
+void ChildList::indexAllNames() const {
+    named_ = true;
+    for (const Item& c : *this) indexName(*c, c->get_name());
+}
+
+DisplayObject* ChildList::firstNamed(const rt::String& name) const {
+    if (!named_ && size_ >= kNamedFrom) indexAllNames();
+    if (!named_) {
+        for (const Item& c : *this)
+            if (c->get_name() == name) return c.get();
+        return nullptr;
+    }
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second.first();
+}
+
+void ChildList::renamed(DisplayObject& child, const rt::String& before) {
+    if (!named_) return;
+    unindexName(child, before);
+    indexName(child, child.get_name());
 }
 
 }  // namespace nme

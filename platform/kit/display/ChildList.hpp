@@ -1,31 +1,78 @@
 #pragma once
-// The children of a container in drawing order, in one array with room at both ends: adding or
-// removing at either end costs the same whatever the length, and a change inside moves the
-// shorter side. Every child remembers the slot it was put in; a change inside moves others
-// without telling them, and a search for a moved child starts from where it was, so it costs
-// about as far as the child moved.
+// The children of a container in drawing order. They sit in blocks of at most kBlock, whose
+// lengths a Fenwick tree sums, so reaching a child by index, finding a child's index, and
+// adding, removing or moving a child anywhere each cost about a block's length plus log n,
+// however long the list. Every child remembers its block and where in it it was put (a change
+// in the block moves it by at most the block's length). A list of many children searched by
+// name keeps them by name from then on, each name's children in list order, so the first of a
+// name is found at once.
 #include <iterator>
+#include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/core/Object.hpp"
+#include "runtime/core/String.hpp"
 
 namespace nme {
 
 class DisplayObject;
 
+struct ChildBlock {
+    std::vector<rt::Ref<DisplayObject>> items;
+    size_t at = 0;  // its place among the list's blocks
+};
+
 class ChildList {
 public:
     using Item = rt::Ref<DisplayObject>;
-    using const_iterator = const Item*;
-    using const_reverse_iterator = std::reverse_iterator<const Item*>;
 
-    size_t size() const { return end_ - begin_; }
-    bool empty() const { return end_ == begin_; }
-    const Item* begin() const { return slots_.data() + begin_; }
-    const Item* end() const { return slots_.data() + end_; }
+    class const_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Item;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Item*;
+        using reference = const Item&;
+
+        const_iterator() = default;
+        reference operator*() const { return *item_; }
+        pointer operator->() const { return item_; }
+        const_iterator& operator++();
+        const_iterator& operator--();
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        const_iterator operator--(int) {
+            const_iterator was = *this;
+            --*this;
+            return was;
+        }
+        bool operator==(const const_iterator& o) const { return block_ == o.block_ && item_ == o.item_; }
+
+    private:
+        friend class ChildList;
+        using BlockPtr = const std::unique_ptr<ChildBlock>*;
+        const_iterator(BlockPtr block, BlockPtr last);
+        BlockPtr block_ = nullptr, last_ = nullptr;
+        const Item* item_ = nullptr;  // null at the end
+    };
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    ChildList() = default;
+    ChildList(const ChildList&) = delete;  // the name index points back at its list
+    ChildList& operator=(const ChildList&) = delete;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const_iterator begin() const { return {blocks_.data(), blocks_.data() + blocks_.size()}; }
+    const_iterator end() const { return {blocks_.data() + blocks_.size(), blocks_.data() + blocks_.size()}; }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
-    const Item& operator[](size_t i) const { return slots_[begin_ + i]; }
+    const Item& operator[](size_t i) const;
 
     void insert(size_t index, Item item);
     Item erase(size_t index);
@@ -36,14 +83,48 @@ public:
     void move(size_t from, size_t to);
     // Empties the list, handing over its children in order.
     std::vector<Item> takeAll();
+    // The first child in order with this name, or null.
+    DisplayObject* firstNamed(const rt::String& name) const;
+    // A child of this list has a new name; `before` is the one it had.
+    void renamed(DisplayObject& child, const rt::String& before);
 
 private:
-    void place(size_t slot, Item item);
-    size_t slotOf(const DisplayObject& child) const;
-    void recentre(size_t capacity);
+    // Where an index lies: its block and its place in that block.
+    struct Place {
+        size_t block, offset;
+    };
+    Place locate(size_t index) const;
+    size_t blockStart(size_t block) const;
+    void addToCount(size_t block, bool grew);
+    void reindexBlocks();
+    void putIn(size_t index, Item item);
+    Item takeOut(size_t index);
+    void splitIfFull(size_t block);
+    void dropOrMerge(size_t block);
 
-    std::vector<Item> slots_;
-    size_t begin_ = 0, end_ = 0;
+    // A list of fewer children is read for a name; from this many on the first search builds
+    // an index of the names, kept until the list is under half as long again.
+    static constexpr size_t kNamedFrom = 64;
+    struct InOrder {
+        const ChildList* list;
+        bool operator()(const DisplayObject* a, const DisplayObject* b) const;
+    };
+    // The children of one name: most names have one, the others keep theirs in list order.
+    struct Named {
+        DisplayObject* only = nullptr;
+        std::unique_ptr<std::set<DisplayObject*, InOrder>> many;
+        DisplayObject* first() const { return only ? only : *many->begin(); }
+    };
+    void indexName(DisplayObject& child, const rt::String& name) const;
+    void unindexName(DisplayObject& child, const rt::String& name);
+    void indexAllNames() const;
+
+    std::vector<std::unique_ptr<ChildBlock>> blocks_;
+    std::vector<size_t> counts_;  // Fenwick tree of the blocks' lengths, from 1
+    size_t size_ = 0;
+    // Built by the first search, a read; kept by every change after it.
+    mutable bool named_ = false;
+    mutable std::unordered_map<rt::String, Named, rt::StringHash, rt::StringEq> byName_;
 };
 
 }  // namespace nme

@@ -49,6 +49,12 @@ void DisplayObject::set_rotation(double v) {
 void DisplayObject::set_alpha(double v) { alpha_ = std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0); }
 void DisplayObject::set_visible(bool v) { visible_ = v; }
 // The enumeration value (text "MULTIPLY") and the conventional text ("multiply") both arrive here.
+void DisplayObject::set_name(const rt::String& v) {
+    const rt::String before = name_;
+    name_ = v;
+    if (parent_ && !(before == v)) parent_->childRenamed(*this, before);
+}
+
 void DisplayObject::set_blendMode(const rt::String& v) { blendMode_ = v.isNull() ? rt::String("normal") : v.toLowerCase(); }
 
 void DisplayObject::setLocalMatrix(const geom::Affine& m) {

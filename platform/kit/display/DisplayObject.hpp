@@ -15,6 +15,7 @@
 
 namespace nme {
 
+struct ChildBlock;
 class DisplayObjectContainer;
 class Stage;
 class Transform;
@@ -45,7 +46,7 @@ public:
     bool get_visible() const { return visible_; }
     void set_visible(bool v);
     const rt::String& get_name() const { return name_; }
-    void set_name(const rt::String& v) { name_ = v; }
+    void set_name(const rt::String& v);
     const rt::String& get_blendMode() const { return blendMode_; }
     // The same name without a copy, for the renderer's walk.
     const rt::String& blendModeName() const { return blendMode_; }
@@ -168,7 +169,8 @@ private:
     rt::Ref<LoaderInfo> loaderInfo_;
     int id_;
     friend class ChildList;
-    mutable size_t childSlot_ = 0;  // where the parent's ChildList last saw this object
+    ChildBlock* childBlock_ = nullptr;  // the block of the parent's ChildList holding this object
+    mutable size_t childSlot_ = 0;      // where in that block it was last seen
     std::array<TypeLinks, 3> links_;
     uint64_t topEpoch_ = 0;
     DisplayObject* top_ = nullptr;

@@ -130,7 +130,8 @@ void DisplayObjectContainer::removeChildren(int beginIndex, int endIndex) {
     int last = std::min(endIndex, int(children_.size()) - 1);
     if (beginIndex < 0 || beginIndex > last)
         throwKitError("Error #2006: The supplied index is out of bounds.", 2006, "nme.errors.RangeError");
-    std::vector<rt::Ref<DisplayObject>> gone(children_.begin() + beginIndex, children_.begin() + last + 1);
+    std::vector<rt::Ref<DisplayObject>> gone;
+    for (int i = beginIndex; i <= last; ++i) gone.push_back(children_[size_t(i)]);
     for (auto& c : gone)
         if (c->parentLink() == this) detach(*c);
 }
@@ -142,9 +143,7 @@ rt::Ref<DisplayObject> DisplayObjectContainer::getChildAt(int index) const {
 }
 
 rt::Ref<DisplayObject> DisplayObjectContainer::getChildByName(const rt::String& name) const {
-    for (auto& c : children_)
-        if (c->get_name() == name) return c;
-    return nullptr;
+    return rt::Ref<DisplayObject>(children_.firstNamed(name));
 }
 
 int DisplayObjectContainer::getChildIndex(const rt::Ref<DisplayObject>& child) const {

@@ -29,7 +29,7 @@ rt::Ref<SoundChannel> SoundChannel::start(const std::shared_ptr<SoundData>& data
     ch->channel_ = audio::play(ch->chunk_, extra, [keep] { keep->finished(); });
     if (ch->channel_ < 0) return nullptr;
     ch->began_ = std::chrono::steady_clock::now();
-    SoundMixer::addChannel(ch.get());
+    SoundMixer::addChannel(ch.get());  // from here other threads reach it
     ch->applyGains();
     return ch;
 }
@@ -40,6 +40,11 @@ SoundChannel::~SoundChannel() {
 }
 
 double SoundChannel::get_position() const {
+    std::lock_guard<std::mutex> held(state_);
+    return positionHeld();
+}
+
+double SoundChannel::positionHeld() const {
     if (channel_ < 0 || stopped_) return stoppedAt_;
     double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began_).count();
     double span = data_->lengthMs - startTime_;
@@ -49,36 +54,63 @@ double SoundChannel::get_position() const {
 
 // The mixer measures the samples before its gains; the peaks scripts see are after them.
 double SoundChannel::get_leftPeak() const {
+    std::lock_guard<std::mutex> held(state_);
     return channel_ < 0 || stopped_ ? 0 : audio::peak(channel_, false) * transform_->leftGain() * SoundMixer::master()->leftGain();
 }
 double SoundChannel::get_rightPeak() const {
+    std::lock_guard<std::mutex> held(state_);
     return channel_ < 0 || stopped_ ? 0 : audio::peak(channel_, true) * transform_->rightGain() * SoundMixer::master()->rightGain();
 }
 
+rt::Ref<SoundTransform> SoundChannel::get_soundTransform() const {
+    std::lock_guard<std::mutex> held(state_);
+    return transform_->clone();
+}
+
 void SoundChannel::set_soundTransform(const rt::Ref<SoundTransform>& transform) {
-    transform_ = transform ? transform->clone() : rt::make<SoundTransform>();
-    applyGains();
+    rt::Ref<SoundTransform> own = transform ? transform->clone() : rt::make<SoundTransform>();
+    std::lock_guard<std::mutex> held(state_);
+    transform_ = std::move(own);
+    applyGainsHeld();
+}
+
+bool SoundChannel::playing() const {
+    std::lock_guard<std::mutex> held(state_);
+    return channel_ >= 0;
 }
 
 void SoundChannel::applyGains() {
+    std::lock_guard<std::mutex> held(state_);
+    applyGainsHeld();
+}
+
+void SoundChannel::applyGainsHeld() {
     if (channel_ < 0) return;
+    // The master is read here, under the channel's lock, so the last change of it is the one
+    // the channel keeps whichever thread made it.
     auto m = SoundMixer::master();
     audio::setGains(channel_, transform_->leftGain() * m->leftGain(), transform_->rightGain() * m->rightGain());
 }
 
 void SoundChannel::stop() {
+    std::lock_guard<std::mutex> held(state_);
     if (channel_ < 0 || stopped_) return;
-    stoppedAt_ = get_position();
+    stoppedAt_ = positionHeld();
     stopped_ = true;
-    audio::halt(channel_);  // the mixer still reports the end; finished() then stays silent
+    audio::halt(channel_);  // the mixer still reports the end, on the main thread; finished() then stays silent
 }
 
 void SoundChannel::finished() {
-    if (channel_ < 0) return;
-    if (!stopped_) stoppedAt_ = data_->lengthMs;
-    channel_ = -1;
+    bool complete;
+    {
+        std::lock_guard<std::mutex> held(state_);
+        if (channel_ < 0) return;
+        complete = !stopped_;
+        if (complete) stoppedAt_ = data_->lengthMs;
+        channel_ = -1;
+    }
     SoundMixer::removeChannel(this);
-    if (!stopped_) dispatchEvent(rt::make<Event>(rt::String("soundComplete")));
+    if (complete) dispatchEvent(rt::make<Event>(rt::String("soundComplete")));
 }
 
 RT_REGISTER(SoundChannel, "nme.media.SoundChannel", [](rt::ClassBuilder<SoundChannel>& b) {

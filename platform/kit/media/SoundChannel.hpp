@@ -1,8 +1,10 @@
 #pragma once
 // nme.media.SoundChannel: one playing instance of a Sound. It sends "soundComplete" from the
-// main thread when the sound ends by itself, never when stop() ended it.
+// main thread when the sound ends by itself, never when stop() ended it. The main thread starts,
+// reads and ends channels; stop() and applyGains() also come from any thread through the mixer.
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "kit/events/EventDispatcher.hpp"
 #include "kit/media/SoundTransform.hpp"
@@ -24,24 +26,33 @@ public:
     double get_position() const;
     double get_leftPeak() const;
     double get_rightPeak() const;
-    rt::Ref<SoundTransform> get_soundTransform() const { return transform_->clone(); }
+    rt::Ref<SoundTransform> get_soundTransform() const;
     void set_soundTransform(const rt::Ref<SoundTransform>& transform);
     void stop();
-    bool playing() const { return channel_ >= 0; }
+    bool playing() const;
     // Re-applies the gains after a change of the master volume.
     void applyGains();
 
 private:
     SoundChannel() = default;
     void finished();
+    double positionHeld() const;
+    void applyGainsHeld();
 
+    // Set before the channel is shared, then only read.
     std::shared_ptr<SoundData> data_;
     Mix_Chunk* chunk_ = nullptr;  // the part played from startTime on; shares data_'s samples
-    int channel_ = -1;
-    bool stopped_ = false;
-    double startTime_ = 0, stoppedAt_ = 0;
+    double startTime_ = 0;
     bool looping_ = false;
     std::chrono::steady_clock::time_point began_;
+
+    // Guards what follows. It is held across the mixer call on the channel number, so a number
+    // that ended, and that another sound may take next, is never acted on. The audio thread
+    // never takes it: it only measures peaks and queues the end to the main thread.
+    mutable std::mutex state_;
+    int channel_ = -1;
+    bool stopped_ = false;
+    double stoppedAt_ = 0;
     rt::Ref<SoundTransform> transform_ = rt::make<SoundTransform>();
 };
 

@@ -1,9 +1,12 @@
 // Big and deep display lists: event flow that passes over ancestors without listeners must be
 // the flow of the whole chain, handlers that change the chain or its listeners on the way
 // included; a chain of 100,000 levels is built, walked in every way and torn down on the C++
-// stack; a long child list keeps its order and indices through changes at both ends.
+// stack; a long child list keeps its order and indices through changes at both ends, and
+// matches a plain list through changes anywhere, names shared and changed included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "kit/display/InputRouter.hpp"
@@ -193,6 +196,95 @@ TEST(DeepTree, ALongChildListKeepsOrderAndIndicesThroughChangesAtBothEnds) {
     while (parent->get_numChildren() > 0) parent->removeChildAt(parent->get_numChildren() - 1);
     parent->addChild(first);
     EXPECT_EQ(parent->getChildIndex(first), 0);
+}
+
+TEST(DeepTree, ALongChildListMatchesAPlainListThroughChangesAnywhere) {
+    // Long enough for many blocks and the name index; few names, so many children share one.
+    const rt::String names[] = {rt::String("a"), rt::String("b"), rt::String("c"), rt::String(""), rt::String()};
+    std::mt19937 random(7);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    auto parent = rt::make<Sprite>();
+    std::vector<rt::Ref<DisplayObject>> model;
+    auto check = [&](const char* step, size_t round) {
+        SCOPED_TRACE(std::string(step) + " in round " + std::to_string(round));
+        ASSERT_EQ(size_t(parent->get_numChildren()), model.size());
+        size_t i = 0;
+        for (auto& c : parent->children()) ASSERT_EQ(c, model[i++]);
+        for (i = 0; i < model.size(); i += 1 + pick(40)) {
+            ASSERT_EQ(parent->getChildAt(int(i)), model[i]);
+            ASSERT_EQ(parent->getChildIndex(model[i]), int(i));
+        }
+        for (const rt::String& name : names) {
+            auto first = std::find_if(model.begin(), model.end(), [&](auto& c) { return c->get_name() == name; });
+            ASSERT_EQ(parent->getChildByName(name), first == model.end() ? nullptr : *first) << name.str();
+        }
+    };
+    for (size_t round = 0; round < 8000; ++round) {
+        // Grows to a few hundred, then shrinks under the size that keeps the name index, twice.
+        const bool growing = (round / 2000) % 2 == 0;
+        const size_t n = model.size();
+        switch (pick(8)) {
+        case 0: case 1: case 2:
+            if (growing || n == 0) {
+                auto s = named(pick(3) ? "" : "x");
+                if (pick(2)) s->set_name(names[pick(std::size(names))]);
+                const size_t at = pick(n + 1);
+                parent->addChildAt(s, int(at));
+                model.insert(model.begin() + long(at), s);
+                check("add", round);
+            } else {
+                const size_t at = pick(n);
+                EXPECT_EQ(parent->removeChildAt(int(at)), model[at]);
+                model.erase(model.begin() + long(at));
+                check("remove", round);
+            }
+            break;
+        case 3:
+            if (n > 0) {
+                const size_t from = pick(n), to = pick(n);
+                auto c = model[from];
+                parent->setChildIndex(c, int(to));
+                model.erase(model.begin() + long(from));
+                model.insert(model.begin() + long(to), c);
+                check("move", round);
+            }
+            break;
+        case 4:
+            if (n > 0) {
+                const size_t a = pick(n), b = pick(n);
+                parent->swapChildrenAt(int(a), int(b));
+                std::swap(model[a], model[b]);
+                check("swap", round);
+            }
+            break;
+        case 5:
+            if (n > 0) {
+                model[pick(n)]->set_name(names[pick(std::size(names))]);
+                check("rename", round);
+            }
+            break;
+        case 6:
+            if (n > 0) {  // addChild of a child already here moves it to the top
+                const size_t at = pick(n);
+                auto c = model[at];
+                parent->addChild(c);
+                model.erase(model.begin() + long(at));
+                model.push_back(c);
+                check("re-add", round);
+            }
+            break;
+        default:
+            if (n > 0 && !growing) {  // a child taken away by another parent
+                const size_t at = pick(n);
+                auto other = rt::make<Sprite>();
+                other->addChild(model[at]);
+                EXPECT_EQ(model[at]->parentLink(), other.get());
+                model.erase(model.begin() + long(at));
+                check("reparent", round);
+            }
+            break;
+        }
+    }
 }
 
 }  // namespace
