@@ -42,11 +42,10 @@ public:
         // The row in the slot comes right after the new one.
         rt::Dynamic first = takeReady();
         if (!first.isNull()) pushFrontOfRest(std::move(first));
-        if (row.isObject()) ready_.store(row.takeObject().detach(), std::memory_order_relaxed);
-        else pushFrontOfRest(std::move(row));
+        putFirst(std::move(row));
     }
-    // The row, into a queue that is empty.
-    [[gnu::always_inline]] void pushIntoEmpty(rt::Dynamic&& row) {
+    // The row in front, while the slot is empty (the hot path: a look ahead into an empty queue).
+    [[gnu::always_inline]] void putFirst(rt::Dynamic&& row) {
         if (row.isObject()) ready_.store(row.takeObject().detach(), std::memory_order_relaxed);
         else pushFrontOfRest(std::move(row));
     }

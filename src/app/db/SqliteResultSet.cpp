@@ -63,7 +63,7 @@ int SqliteResultSet::get_length() {
     if (!cache.empty()) return true;
     rt::Dynamic row = fetch();
     if (row.isNull()) return false;
-    cache.pushIntoEmpty(std::move(row));
+    cache.putFirst(std::move(row));
     return true;
 }
 

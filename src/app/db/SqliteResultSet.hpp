@@ -54,7 +54,7 @@ private:
     static void* operator new(size_t size, SqliteConnection& maker);
     static void operator delete(void* slot, SqliteConnection&) noexcept { rt::freeSlabSlot(slot); }
     static void operator delete(void* slot) noexcept { rt::freeSlabSlot(slot); }
-    // The next row straight from the module, or null; the hot paths' own copy of doNext.
+    // What doNext gives, inline on the hot paths.
     [[gnu::always_inline]] rt::Dynamic fetch() {
         rt::NativeRows* native = owner().native;
         return native ? native->nextRow(r) : fetchByPrimitive();
