@@ -82,9 +82,26 @@ Ref<Anon> Anon::shapedBlock(Ref<AnonShape> shape, size_t textRoom, Texts& texts)
     return adoptNew(record);
 }
 
+inline bool Anon::reuseBlock(char* textsBegin, Texts& texts) noexcept {
+    valueSlots_ = 0;
+    if (!home_) return true;
+    home_->keepOwnerOnly();
+    texts.home_ = home_;
+    texts.next_ = textsBegin;
+    texts.end_ = textsBegin + textRoom_;
+    return true;
+}
+
 bool Anon::clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts) noexcept {
     // Checked first: what other holders did to the record happens before it is true.
     if (!soleHolder() || shape_.get() != shape || textRoom > textRoom_) return false;
+    char* const textsBegin = reinterpret_cast<char*>(values_ + shape_->size());
+    // Values as the fill left them are numbers, nulls and texts placed in the block: once the
+    // placed texts are known to be held by the record alone, nothing needs letting go one by one.
+    if (!written_ && !ownPayloads_) {
+        if (home_ && !home_->onlyPlacedHeld(textsBegin, placedTexts_)) return false;
+        return reuseBlock(textsBegin, texts);
+    }
     int placed = 0;
     bool ownTexts = false;
     for (size_t i = 0; i < valueSlots_; ++i) {
@@ -103,14 +120,9 @@ bool Anon::clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts)
             Dynamic& v = values_[i];
             if (v.isString() && !(home_ && home_->soleHolderOf(v.rawString()))) v.~Dynamic();
         }
-    valueSlots_ = 0;
-    if (!home_) return true;
-    home_->keepOwnerOnly();
-    texts.home_ = home_;
-    texts.next_ = reinterpret_cast<char*>(values_ + shape_->size());
-    texts.end_ = texts.next_ + textRoom_;
-    return true;
+    return reuseBlock(textsBegin, texts);
 }
+
 
 void Anon::operator delete(Anon* p, std::destroying_delete_t) {
     TextHome* home = p->home_;

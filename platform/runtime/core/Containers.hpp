@@ -129,6 +129,7 @@ public:
             if (size_t(end_ - next_) < room) return String(bytes, length);
             String s = home_->place(next_, bytes, length);
             next_ += room;
+            ++placed_;
             return s;
         }
     private:
@@ -136,6 +137,7 @@ public:
         TextHome* home_ = nullptr;
         char* next_ = nullptr;
         char* end_ = nullptr;
+        uint32_t placed_ = 0;
     };
     template <class Value>
     static Ref<Anon> withShapeAndTexts(ShapeHolds& shape, size_t textRoom, Value&& value) {
@@ -177,7 +179,10 @@ public:
     // Field i in the order of the fields.
     const String& nameAt(size_t i) const { return shape_ ? shape_->name(i) : fields_[i].first; }
     const Dynamic& valueAt(size_t i) const { return shape_ ? values_[i] : fields_[i].second; }
-    Dynamic& valueAt(size_t i) { return shape_ ? values_[i] : fields_[i].second; }
+    Dynamic& valueAt(size_t i) {
+        written_ = true;
+        return shape_ ? values_[i] : fields_[i].second;
+    }
 
     Dynamic getField(const String& name, bool property) const override { return get(name); }
     void setField(const String& name, const Dynamic& value, bool property) override { set(name, value); }
@@ -197,15 +202,24 @@ private:
     template <class Value>
     void fill(Texts& texts, Value& value) {
         const size_t size = shape_->size();
+        // Until it is through, a refill reads every value back (a value that throws stops it).
+        ownPayloads_ = true;
+        size_t payloads = 0;
         for (size_t i = 0; i < size; ++i) {
-            new (&values_[i]) Dynamic(value(i, texts));
+            const Dynamic* v = new (&values_[i]) Dynamic(value(i, texts));
+            payloads += v->type_ >= Dynamic::Type::String;
             valueSlots_ = i + 1;
         }
+        placedTexts_ = texts.placed_;
+        ownPayloads_ = payloads != texts.placed_;
+        written_ = false;
     }
     // When the holder of the only count may fill the block again with a record of `shape` whose
     // texts take `textRoom`: drops the values, points `texts` at the block's text room and says
     // yes. Else it leaves the record as it is.
     bool clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts) noexcept;
+    // The values already let go: the block's text room from `textsBegin` on is the fill's again.
+    bool reuseBlock(char* textsBegin, Texts& texts) noexcept;
     using Index = std::unordered_map<String, size_t, StringHash, StringEq>;
     std::vector<std::pair<String, Dynamic>> fields_;
     // Made only once a record grows past a handful of fields.
@@ -215,6 +229,12 @@ private:
     size_t valueSlots_ = 0;
     TextHome* home_ = nullptr;   // the head of the block when the record holds texts in it
     size_t textRoom_ = 0;        // the room for texts after the values, when there is a home
+    // What a refill needs to know without reading the values back: the texts the fill placed in
+    // the block, whether it put texts of their own or objects there too, and whether a value may
+    // have been written since (every write goes through the writable valueAt).
+    uint32_t placedTexts_ = 0;
+    bool ownPayloads_ = true;
+    bool written_ = false;
 };
 
 inline AnonFields::Field AnonFields::Iterator::operator*() const { return {record_->nameAt(i_), record_->valueAt(i_)}; }

@@ -123,6 +123,18 @@ public:
     }
     // Whether exactly `holders` hold it (the owner and the strings placed here that are alive).
     bool heldBy(int holders) const noexcept { return holders_.load(std::memory_order_acquire) == holders; }
+    // Whether the `placed` strings placed one after another from `first` are all alive, each with
+    // its one holder, and nothing else holds the block but its owner. Reads the strings' heads
+    // alone, not the values that hold them.
+    bool onlyPlacedHeld(const char* first, uint32_t placed) const noexcept {
+        if (!heldBy(int(placed) + 1)) return false;
+        for (uint32_t i = 0; i < placed; ++i) {
+            auto* b = reinterpret_cast<const String::Buf*>(first);
+            if (b->refs.load(std::memory_order_acquire) != 1) return false;
+            first += footprint(b->length);
+        }
+        return true;
+    }
     // Its owner, the only holder left, places strings anew.
     void keepOwnerOnly() noexcept { holders_.store(1, std::memory_order_relaxed); }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The rows a result set fetched and has not handed out: taken from the front, put back at the
 // front, added at the back. The row that a look ahead put back waits in a slot of its own, which
-// a reader takes without the connection's lock (`takeReady`), so reading row by row takes that
-// lock once a row; the rows behind it are kept only once there are any (most result sets never
-// queue one, and live as long as their connection), and taking a row moves an index instead of
-// shifting the rest. Everything but `takeReady` and `hasReady` runs under the lock.
+// a reader may see without the connection's lock (`hasReady`), so asking again whether a row
+// comes takes no lock; the rows behind it are kept only once there are any (most result sets
+// never queue one, and live as long as their connection), and taking a row moves an index instead
+// of shifting the rest. Everything but `hasReady` runs under the lock, so the slot is taken with
+// a plain load and store: under a lock biased to its thread that takes no locked instruction.
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -20,14 +21,15 @@ public:
     RowQueue& operator=(const RowQueue&) = delete;
     ~RowQueue() { clear(); }
 
-    // The first row when it waits in its slot, taken at once; else null. Safe without the lock:
-    // the slot is filled only under it, and taking is one exchange.
+    // The first row when it waits in its slot, taken out; else null.
     rt::Dynamic takeReady() {
-        // An empty slot is seen without an exchange.
-        if (!hasReady()) return rt::Dynamic();
-        return rt::Dynamic(rt::Ref<rt::Object>::adopt(ready_.exchange(nullptr, std::memory_order_acq_rel)));
+        rt::Object* first = ready_.load(std::memory_order_relaxed);
+        if (!first) return rt::Dynamic();
+        ready_.store(nullptr, std::memory_order_relaxed);
+        return rt::Dynamic(rt::Ref<rt::Object>::adopt(first));
     }
-    bool hasReady() const { return ready_.load(std::memory_order_acquire) != nullptr; }
+    // Safe without the lock: whether a row waits in the slot, as it was a moment ago.
+    bool hasReady() const { return ready_.load(std::memory_order_relaxed) != nullptr; }
 
     bool empty() const { return !hasReady() && restEmpty(); }
     size_t size() const { return (hasReady() ? 1 : 0) + (rest_ ? rest_->rows.size() - rest_->head : 0); }
@@ -40,11 +42,14 @@ public:
         // The row in the slot comes right after the new one.
         rt::Dynamic first = takeReady();
         if (!first.isNull()) pushFrontOfRest(std::move(first));
-        if (row.isObject()) ready_.store(row.takeObject().detach(), std::memory_order_release);
+        putFirst(std::move(row));
+    }
+    // The row in front, while the slot is empty (the hot path: a look ahead into an empty queue).
+    [[gnu::always_inline]] void putFirst(rt::Dynamic&& row) {
+        if (row.isObject()) ready_.store(row.takeObject().detach(), std::memory_order_relaxed);
         else pushFrontOfRest(std::move(row));
     }
-    // False when empty, which it may be even after `empty()` said otherwise: a reader without
-    // the lock may have taken the slot's row in between.
+    // False when empty.
     bool popFront(rt::Dynamic& row) {
         row = takeReady();
         if (!row.isNull()) return true;
@@ -56,15 +61,12 @@ public:
         }
         return true;
     }
-    // Lets f see every row in order. The slot's row is taken out meanwhile, so that no reader
-    // frees it while f looks at it; readers find the slot empty and wait for the lock.
+    // Lets f see every row in order.
     template <class F>
     void forEach(F&& f) {
-        rt::Dynamic first = takeReady();
-        if (!first.isNull()) f(first);
+        if (rt::Object* first = ready_.load(std::memory_order_relaxed)) f(rt::Dynamic(first));
         if (rest_)
             for (size_t i = rest_->head; i < rest_->rows.size(); ++i) f(rest_->rows[i]);
-        if (!first.isNull()) ready_.store(first.takeObject().detach(), std::memory_order_release);
     }
 
 private:

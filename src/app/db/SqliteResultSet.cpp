@@ -61,25 +61,23 @@ int SqliteResultSet::get_length() {
     if (cache.hasReady()) return true;
     ConnectionLock::Held held = hold();
     if (!cache.empty()) return true;
-    rt::Dynamic row = doNext();
+    rt::Dynamic row = fetch();
     if (row.isNull()) return false;
-    cache.pushFront(std::move(row));
+    cache.putFirst(std::move(row));
     return true;
 }
 
 [[gnu::hot]] rt::Dynamic SqliteResultSet::next() {
-    // The row that hasNext fetched is taken without the lock.
-    rt::Dynamic row = cache.takeReady();
-    if (!row.isNull()) return row;
     ConnectionLock::Held held = hold();
-    if (cache.popFront(row)) return row;
-    return doNext();
+    // One value throughout, so that the row goes back without a move.
+    rt::Dynamic row = cache.takeReady();
+    if (row.isNull() && !cache.popFront(row)) row = fetch();
+    return row;
 }
 
-[[gnu::hot]] rt::Dynamic SqliteResultSet::doNext() {
-    rt::NativeRows* native = owner().native;
-    return native ? native->nextRow(r) : callWith(*sqliteNative().resultNext, r);
-}
+rt::Dynamic SqliteResultSet::doNext() { return fetch(); }
+
+rt::Dynamic SqliteResultSet::fetchByPrimitive() { return callWith(*sqliteNative().resultNext, r); }
 
 rt::Ref<rt::List> SqliteResultSet::results() {
     ConnectionLock::Held held = hold();

@@ -6,6 +6,7 @@
 #include "app/db/ResultOwner.hpp"
 #include "app/db/ResultSet.hpp"
 #include "app/db/RowQueue.hpp"
+#include "runtime/core/NativeRows.hpp"
 #include "runtime/core/Slab.hpp"
 
 namespace kestrin::db {
@@ -53,6 +54,12 @@ private:
     static void* operator new(size_t size, SqliteConnection& maker);
     static void operator delete(void* slot, SqliteConnection&) noexcept { rt::freeSlabSlot(slot); }
     static void operator delete(void* slot) noexcept { rt::freeSlabSlot(slot); }
+    // What doNext gives, inline on the hot paths.
+    [[gnu::always_inline]] rt::Dynamic fetch() {
+        rt::NativeRows* native = owner().native;
+        return native ? native->nextRow(r) : fetchByPrimitive();
+    }
+    rt::Dynamic fetchByPrimitive();
     // Held by the block it is made in, so that making it adds to no count; never replaced, so
     // that its lock is reached without the lock.
     const ResultOwner& owner() const { return *static_cast<const ResultOwner*>(rt::Slab::sharedOf(this)); }

@@ -122,7 +122,8 @@ TEST_F(RowRecord, TextsOutliveTheirRow) {
 }
 
 // A row that its reader let go lends its block to the next one; whatever a reader still holds of
-// an earlier row, on this thread or another, keeps its values.
+// an earlier row, on this thread or another, keeps its values. Rows with short texts alone and rows
+// with a long one too are told reusable in different ways, so both are read.
 TEST_F(RowRecord, WhatAReaderKeptOfARowStaysAsItWas) {
     db->request(String("CREATE TABLE t (n INTEGER, s TEXT, l TEXT)"));
     db->startTransaction();
@@ -137,42 +138,53 @@ TEST_F(RowRecord, WhatAReaderKeptOfARowStaysAsItWas) {
         Dynamic row, text;
         rt::WeakRef<rt::Object> weak;
     };
-    std::vector<Kept> kept;
-    std::vector<Dynamic> toOtherThread;
-    auto rs = db->request(String("SELECT n, s, l FROM t"));
-    for (int i = 0; rs->hasNext(); ++i) {
-        Dynamic row = rs->next();
-        switch (i % 6) {
-        case 0: kept.push_back({i, Dynamic(), rt::getField(row, String("s")), {}}); break;
-        case 1: kept.push_back({i, row, Dynamic(), {}}); break;
-        case 2: kept.push_back({i, Dynamic(), Dynamic(), rt::WeakRef<rt::Object>(row.asObject())}); break;
-        case 3: rt::setField(row, String("s"), Dynamic(rt::makeArray({Dynamic(i)}))); break;
-        case 4: toOtherThread.push_back(row); break;
-        default: break;  // let go at once
+    for (const bool withLong : {true, false}) {
+        SCOPED_TRACE(withLong ? "with a long text" : "short texts alone");
+        std::vector<Kept> kept;
+        std::vector<Dynamic> toOtherThread;
+        auto rs = db->request(String(withLong ? "SELECT n, s, l FROM t" : "SELECT n, s FROM t"));
+        for (int i = 0; rs->hasNext(); ++i) {
+            Dynamic row = rs->next();
+            switch (i % 7) {
+            case 0: kept.push_back({i, Dynamic(), rt::getField(row, String("s")), {}}); break;
+            case 1: kept.push_back({i, row, Dynamic(), {}}); break;
+            case 2: kept.push_back({i, Dynamic(), Dynamic(), rt::WeakRef<rt::Object>(row.asObject())}); break;
+            case 3: rt::setField(row, String("s"), Dynamic(rt::makeArray({Dynamic(i)}))); break;
+            case 4: toOtherThread.push_back(row); break;
+            // A text of its own written over a placed one, and a text kept after its row was written.
+            case 5:
+                rt::setField(row, String("n"), Dynamic(String(std::string(80, 'x'))));
+                kept.push_back({i, Dynamic(), rt::getField(row, String("s")), {}});
+                break;
+            default: break;  // let go at once
+            }
+            if (toOtherThread.size() == 3) {
+                std::thread reader([rows = std::move(toOtherThread)] {
+                    for (const Dynamic& r : rows)
+                        EXPECT_TRUE(rt::toString(rt::getField(r, String("s"))).view().starts_with("text "));
+                });
+                reader.join();
+                toOtherThread.clear();
+            }
         }
-        if (toOtherThread.size() == 3) {
-            std::thread reader([rows = std::move(toOtherThread)] {
-                for (const Dynamic& r : rows) EXPECT_TRUE(rt::toString(rt::getField(r, String("s"))).view().starts_with("text "));
-            });
-            reader.join();
-            toOtherThread.clear();
-        }
-    }
-    rs->close();
-    ASSERT_EQ(kept.size(), 30u);
-    for (const Kept& k : kept) {
-        const std::string text = "text " + std::to_string(k.n) + std::string(size_t(k.n % 7), '+');
-        if (!k.text.isNull()) {
-            EXPECT_EQ(k.text.rawString().view(), text);
-        }
-        if (!k.row.isNull()) {
-            EXPECT_EQ(rt::getField(k.row, String("n")).asInt(), k.n);
-            EXPECT_EQ(rt::toString(rt::getField(k.row, String("s"))).str(), text);
-            EXPECT_EQ(rt::toString(rt::getField(k.row, String("l"))).str(), longText + std::to_string(k.n));
-        }
-        // A row still reachable through a weak link is not filled again.
-        if (rt::Ref<rt::Object> row = k.weak.lock()) {
-            EXPECT_EQ(rt::getField(Dynamic(row), String("n")).asInt(), k.n);
+        rs->close();
+        ASSERT_EQ(kept.size(), 35u);
+        for (const Kept& k : kept) {
+            const std::string text = "text " + std::to_string(k.n) + std::string(size_t(k.n % 7), '+');
+            if (!k.text.isNull()) {
+                EXPECT_EQ(k.text.rawString().view(), text);
+            }
+            if (!k.row.isNull()) {
+                EXPECT_EQ(rt::getField(k.row, String("n")).asInt(), k.n);
+                EXPECT_EQ(rt::toString(rt::getField(k.row, String("s"))).str(), text);
+                if (withLong) {
+                    EXPECT_EQ(rt::toString(rt::getField(k.row, String("l"))).str(), longText + std::to_string(k.n));
+                }
+            }
+            // A row still reachable through a weak link is not filled again.
+            if (rt::Ref<rt::Object> row = k.weak.lock()) {
+                EXPECT_EQ(rt::getField(Dynamic(row), String("n")).asInt(), k.n);
+            }
         }
     }
     // Once its rows are done, the statement holds none of them.
