@@ -3,6 +3,8 @@
 // which the creating session lists the socket while it is open. The hooks run on the thread that
 // connects, binds or closes; an error a hook throws reaches that caller after the operation.
 #include <atomic>
+#include <mutex>
+#include <utility>
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/net/Socket.hpp"
@@ -17,6 +19,20 @@ public:
     std::atomic<bool> closed{true};
     rt::Dynamic onConnectSocket;  // "__onConnectSocket": function(socket)
     rt::Dynamic onCloseSocket;    // "__onCloseSocket": function(socket)
+
+    // The session drops the hooks at its end while another thread may be closing the socket:
+    // a hook is read and replaced under a lock, and runs from a count of its own.
+    rt::Dynamic hook(const rt::Dynamic& which) const {
+        std::lock_guard<std::mutex> g(hooksLock_);
+        return which;
+    }
+    void setHook(rt::Dynamic& which, const rt::Dynamic& value) {
+        rt::Dynamic old;
+        {
+            std::lock_guard<std::mutex> g(hooksLock_);
+            old = std::exchange(which, value);
+        }
+    }
 
     void connect(const rt::Dynamic& host, int port) override {
         Base::connect(host, port);
@@ -34,14 +50,17 @@ public:
     }
 
 private:
+    mutable std::mutex hooksLock_;
+
     void opened() {
         closed = false;
         notify(onConnectSocket);
     }
-    void notify(const rt::Dynamic& hook) {
-        if (hook.isNull()) return;
+    void notify(const rt::Dynamic& which) {
+        const rt::Dynamic run = hook(which);
+        if (run.isNull()) return;
         const rt::Dynamic self(static_cast<rt::Object*>(this));
-        rt::callFunction(hook, rt::Args(&self, 1));
+        rt::callFunction(run, rt::Args(&self, 1));
     }
 };
 
@@ -52,8 +71,10 @@ void describeTrackedSocket(rt::ClassBuilder<T>& b) {
     b.template staticMethod<&rt::Socket::select>("select(read, write, others, timeout)")
         .property("_closed", [](T& self) { return rt::Dynamic(self.closed.load()); },
                [](T& self, const rt::Dynamic& v) { self.closed = v.asBool(); })
-        .template field<&T::onConnectSocket>("__onConnectSocket")
-        .template field<&T::onCloseSocket>("__onCloseSocket");
+        .property("__onConnectSocket", [](T& self) { return self.hook(self.onConnectSocket); },
+                  [](T& self, const rt::Dynamic& v) { self.setHook(self.onConnectSocket, v); })
+        .property("__onCloseSocket", [](T& self) { return self.hook(self.onCloseSocket); },
+                  [](T& self, const rt::Dynamic& v) { self.setHook(self.onCloseSocket, v); });
 }
 
 }  // namespace kestrin::lua
