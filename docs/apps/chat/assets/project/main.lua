@@ -1,5 +1,6 @@
 -- A chat over TLS between two runs of the player: one serves (ROLE=server, the default), the
--- other connects (ROLE=client). Type a line and press Enter to send it.
+-- other connects (ROLE=client). Type a line and press Enter to send it. Both read the server's
+-- certificate (and the server its key) from the folder in CHAT_KEYS: cert.pem and key.pem.
 local SSL, Socket = Lib.Sys.SSL, Lib.Sys.SSL.Socket
 local Text, Events, Keyboard = Lib.Media.Text, Lib.Media.Events, Lib.Media.UI.Keyboard
 local stage = Lib.Media.Display.stage
@@ -22,19 +23,29 @@ local function show(line)
   print(line)
 end
 
--- cert.pem and key.pem: a self-signed certificate for "localhost", made by openssl.
-local cert = SSL.Certificate.loadFile("assets/project/cert.pem")
+-- The key is a secret: it comes from a folder the user names, never from the app's own files.
+-- Without CHAT_KEYS the server makes a self-signed pair for "localhost" in a new folder of its
+-- own (what a test needs), and tells its client where.
+local keys, madeKeys = os.getenv("CHAT_KEYS"), false
+if not keys and role == "server" then
+  keys, madeKeys = io.popen("mktemp -d"):read("l"), true
+  os.execute("openssl req -x509 -newkey rsa:2048 -nodes -keyout " .. keys .. "/key.pem -out " .. keys
+    .. "/cert.pem -days 1 -subj /CN=localhost -addext subjectAltName=DNS:localhost 2>/dev/null")
+end
+assert(keys, "set CHAT_KEYS to the folder of the server's cert.pem")
+local cert = SSL.Certificate.loadFile(keys .. "/cert.pem")
 local peer
 if role == "server" then
   local listener = Socket.new()
-  listener:setCertificate(cert, SSL.Key.loadFile("assets/project/key.pem", false, nil))
+  listener:setCertificate(cert, SSL.Key.loadFile(keys .. "/key.pem", false, nil))
   listener:bind("127.0.0.1", port)
   listener:listen(1)
   listener:setTimeout(10)  -- accept gives up after 10 s instead of waiting for ever
   show("waiting for the other side")
   if headless then
     -- Nobody to chat with: start the other side, headless too, from the same player.
-    os.execute("ROLE=client PORT=" .. port .. " \"$(readlink /proc/$PPID/exe)\" . >/dev/null 2>&1 &")
+    os.execute("ROLE=client PORT=" .. port .. " CHAT_KEYS=" .. keys
+      .. " \"$(readlink /proc/$PPID/exe)\" . >/dev/null 2>&1 &")
   end
   peer = listener:accept()  -- waits for the other side; the TLS handshake comes with its first read
 else
@@ -65,6 +76,7 @@ local function readIncoming()
   if not ok then
     show("the other side left")
     peer:close()
+    if madeKeys then os.execute("rm -r " .. keys) end
     stage:removeEventListener(Events.Event.ENTER_FRAME, readIncoming)
     if headless then Lib.Media.System.exit(0) end
     return
