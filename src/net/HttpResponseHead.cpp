@@ -1,5 +1,6 @@
 #include "net/HttpResponseHead.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -39,9 +40,13 @@ HttpResponseHead HttpResponseHead::parse(std::string_view head) {
     rt::Dynamic status;
     if (firstBlank != std::string_view::npos) {
         std::string_view word = statusLine.substr(firstBlank + 1);
-        status = rt::Std::parseInt(String(word.substr(0, word.find(' '))));
+        word = word.substr(0, word.find(' '));
+        // A status is three digits; a longer number would wrap in the integer read and pass as
+        // another status (2^32 + 200 as 200).
+        if (std::min(word.find_first_not_of("0123456789"), word.size()) > 3) word = {};
+        status = rt::Std::parseInt(String(word));
     }
-    if (status.isNull() || status.asInt() == 0) rt::throwError(String("Response status error"));
+    if (status.isNull() || status.asInt() <= 0 || status.asInt() > 999) rt::throwError(String("Response status error"));
     h.status = status.asInt();
     h.headers = rt::make<rt::StringMap>();
     for (size_t start = lineEnd + 2; lineEnd != std::string_view::npos && start < head.size();) {
