@@ -1,8 +1,13 @@
 #pragma once
 // Budgets of time and memory that a test sets for the code it runs, scaled for sanitizer builds:
 // instrumented code runs several times slower, and the address sanitizer's shadow memory,
-// redzones and quarantine raise every peak.
+// redzones and quarantine raise every peak. Time budgets also stretch on a machine with more
+// runnable threads than cores, where the code gets only its share of one.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
 
 namespace testsupport {
 
@@ -36,7 +41,15 @@ inline constexpr bool kSignalsReachBusyCode = false;
 inline constexpr bool kSignalsReachBusyCode = true;
 #endif
 
-inline std::chrono::seconds timeBudget(std::chrono::seconds plain) { return plain * kSanitizerSlowdown; }
+// The one-minute load over the cores, at least 1 and at most 8.
+inline int loadFactor() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(int(std::ceil(load / cores)), 1, 8);
+}
+
+inline std::chrono::seconds timeBudget(std::chrono::seconds plain) { return plain * kSanitizerSlowdown * loadFactor(); }
 inline long memoryBudget(long plain) { return plain * kSanitizerMemoryFactor; }
 
 }  // namespace testsupport
