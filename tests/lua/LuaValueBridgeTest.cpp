@@ -302,6 +302,24 @@ TEST_F(LuaValueBridgeTest, ATextReplacedByAFinalizerDuringItsReadArrivesWhole) {
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
+// A text read again pushes the string Lua made for it before; one written since, by the host
+// or by the script, arrives as written, also when its buffer could take the place of one let go,
+// and objects never see each other's texts.
+TEST_F(LuaValueBridgeTest, TextMembersReadAgainArriveAsLastWritten) {
+    auto a = rt::make<Probe>(1), b = rt::make<Probe>(2);
+    t.vm->setVars(rt::makeAnon({{"a", a}, {"b", b}}));
+    for (int i = 0; i < 500; ++i) {
+        a->tag = rt::String("a" + std::to_string(i));
+        b->set_label(rt::String("b" + std::to_string(i % 7)));
+        const std::string expected = "a" + std::to_string(i) + " b" + std::to_string(i % 7);
+        ASSERT_TRUE(rt::equals(t.run("return a.tag .. ' ' .. b.label .. (a.tag == a.tag and '' or '!')"), expected)) << i;
+    }
+    EXPECT_TRUE(rt::equals(t.run("a.tag = 'x' .. 1 local first = a.tag b.tag = first a.tag = 'y' .. 1 "
+                                 "return first .. a.tag .. b.tag"),
+                           "x1y1x1"));
+    EXPECT_TRUE(t.errors.messages().empty());
+}
+
 // A lazy record reaches Lua as a table made field by field: its maker runs on the first read,
 // namespaces inside it are lazy too, `__fill` makes the rest, and the host reads it whole.
 TEST_F(LuaValueBridgeTest, LazyRecordsAreMadeFieldByFieldAndReadWhole) {

@@ -187,15 +187,17 @@ int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
     return 1;
 }
 
-// A text member's value, handed over by its reader. A push can first run a collection step
-// whose finalizers run scripts, and one of them may replace a text the object lent: the push
-// holds that text itself.
-void pushText(void* state, const rt::String& text, bool lent) {
-    auto* L = static_cast<lua_State*>(state);
-    if (text.isNull()) return lua_pushnil(L);
-    if (!lent) return lua_pushlstring(L, text.data(), text.length());
-    const rt::String held = text;
-    lua_pushlstring(L, held.data(), held.length());
+// A text member's value, handed over by its reader, pushed through the VM's text cache: lent
+// or a getter's copy, the same text read again is the same buffer.
+struct TextPush {
+    lua_State* L;
+    LuaVm& vm;
+};
+
+void pushText(void* context, const rt::String& text, bool) {
+    auto* to = static_cast<TextPush*>(context);
+    if (text.isNull()) return lua_pushnil(to->L);
+    to->vm.texts().push(to->L, text);
 }
 
 int indexEntry(lua_State* L) {
@@ -219,7 +221,8 @@ int indexEntry(lua_State* L) {
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (!member) return indexFallback(L, vm, box->object);
         if (member->readText) {
-            member->readText(*member, box->object, pushText, L);
+            TextPush to{L, vm};
+            member->readText(*member, box->object, pushText, &to);
             return 1;
         }
         pushValue(L, vm, member->get ? member->get(*member, box->object) : rt::Dynamic());

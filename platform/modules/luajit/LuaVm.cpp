@@ -187,6 +187,7 @@ void LuaVm::closeState() {
     coroutines_.clear();
     main_ = Runner();
     closeLua(L);  // runs the finalizers of the host objects it still holds
+    texts_.clear();
     // These may hold what holds this VM (the owner's callbacks); let go of them last.
     rt::Dynamic callback = std::move(hostCallback_), handler = std::move(errorHandler_), eq = std::move(equality_);
     std::vector<rt::Ref<rt::Object>> kept = std::move(kept_);

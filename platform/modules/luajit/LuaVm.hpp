@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "LuaTextCache.hpp"
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/Function.hpp"
 
@@ -52,6 +53,9 @@ public:
     // Keeps `object` alive until the state closes (the sources of lazy tables: no finalizer per
     // table). Under the VM's lock.
     void keepUntilClose(rt::Object* object) { kept_.emplace_back(object); }
+
+    // The Lua strings of the texts read last. Under the VM's lock.
+    LuaTextCache& texts() { return texts_; }
 
     // True for the first chunk the VM runs only (the host's bootstrap may be a binary one).
     // Under the VM's lock.
@@ -151,6 +155,7 @@ private:
     std::atomic<uint64_t> lastFunctionId_{0};
     std::vector<rt::Ref<rt::Object>> kept_;  // under lock_
     bool firstChunk_ = true;                  // under lock_
+    LuaTextCache texts_;                      // under lock_
 };
 
 // The text a Lua error value stands for, read without running Lua code.
