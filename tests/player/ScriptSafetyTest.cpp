@@ -82,7 +82,7 @@ TEST(ScriptSafety, ExhaustedMemoryIsAnError) {
                      {{"Main.lua", "local ok, e = pcall(function() local t = {} for i = 1, 1e9 do t[i] = {i} end end)\n"
                                    "collectgarbage()\nprint(e)\nprint('alive')\n"}},
                      "not enough memory"}},
-                   "ulimit -v 3000000;");
+                   "ulimit -v 1000000;");
 }
 
 }  // namespace
