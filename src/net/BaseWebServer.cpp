@@ -42,11 +42,18 @@ struct Framing {
     size_t contentLength = 0;
 };
 
-Framing framingOf(std::string_view head) {
+Framing framingOf(std::string_view head, int mostHeaders) {
     Framing f;
     std::optional<std::string_view> length;
     bool transferEncoding = false;
+    int lines = 0;
     for (size_t start = head.find('\n'); start != std::string_view::npos && start + 1 < head.size();) {
+        // Each header costs a map entry and, for a page, a table field: a head of thousands is
+        // refused before any of that is made.
+        if (mostHeaders > 0 && ++lines > mostHeaders + 1) {  // the last line is the empty one
+            f.refuse = 431;
+            return f;
+        }
         size_t end = head.find('\n', start + 1);
         std::string_view line = head.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
         start = end;
@@ -117,7 +124,7 @@ std::optional<ClientMessageResult> BaseWebServer::cutRequest(const Dynamic& clie
         if (len >= maxBufferSize) return refuse(len, 431);
         return std::nullopt;
     }
-    const Framing framing = framingOf(bytes.substr(0, head));
+    const Framing framing = framingOf(bytes.substr(0, head), maxHeaderCount);
     if (framing.refuse) return refuse(len, framing.refuse);
     const size_t body = framing.contentLength;
     if (body > size_t(maxBufferSize) - head) return refuse(len, 413);  // could never be buffered
@@ -163,7 +170,9 @@ bool BaseWebServer::answerAtOnce(const Dynamic& client, const Dynamic& msg) {
 }
 
 RT_REGISTER(BaseWebServer, "BaseWebServer", [](rt::ClassBuilder<BaseWebServer>& b) {
-    b.extends<ThreadSocketServer>().constructor<String, int>("host, port");
+    b.extends<ThreadSocketServer>()
+        .constructor<String, int>("host, port")
+        .field<&BaseWebServer::maxHeaderCount>("maxHeaderCount");
 });
 
 }  // namespace kestrin::net

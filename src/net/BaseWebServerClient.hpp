@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "net/HTTPRequest.hpp"
-#include "runtime/io/BytesOutput.hpp"
+#include "net/ResponseBody.hpp"
 #include "runtime/net/Socket.hpp"
 
 namespace kestrin::net {
@@ -28,7 +28,7 @@ public:
     rt::Ref<rt::StringMap> mime;
     rt::Ref<rt::Socket> socket;
     rt::Ref<rt::Output> output;
-    rt::Ref<rt::BytesOutput> bufferOutput;
+    rt::Ref<ResponseBody> bufferOutput;
     ResponseCode responseCode;
     rt::Ref<rt::StringMap> responseHeaders;
     rt::Ref<HTTPRequest> request;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,9 @@ size_t webSessions() {
     return kestrin::lua::LuaManager::luaWebSessions()->length();
 }
 
+// Starts the peak over from what the process holds now.
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 long peakResidentKb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -86,6 +90,7 @@ protected:
         folder.write("site/spin.lua", "while true do end");
         folder.write("site/sleep.lua", "Lib.Sys.sleep(30)");
         folder.write("site/endless.lua", "local mb = string.rep('x', 1048576) for i = 1, 1024 do Lib.Web.Response.writeString(mb) end");
+        folder.write("site/most.lua", "local mb = string.rep('x', 1048576) for i = 1, 64 do Lib.Web.Response.writeString(mb) end");
         port = nettest::freePort();
         under.run("Lib.WebServer.start('127.0.0.1', " + std::to_string(port) + ", '" + folder.path("site") + "')");
         for (int i = 0; i < 1000 && !(server() && server()->boundPort()); ++i) std::this_thread::sleep_for(2ms);
@@ -133,6 +138,26 @@ TEST_F(HostilePageClients, APageWritingWithoutEndToAClientThatDoesNotReadFailsAt
     // The page meant 1 GB; the server held at most its limit (and a copy of it while sending).
     EXPECT_LT(peakResidentKb() - peakBefore, 400 * 1024);
     EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos);
+}
+
+TEST_F(HostilePageClients, APageAsLargeAsAllowedIsHeldOnceForAClientThatDoesNotRead) {
+    resetPeakResident();
+    const long peakBefore = peakResidentKb();
+    const int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    sendAll(fd, "GET /most.lua HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sessionsEndWithin(10s)) << "the page has run; its answer waits for the client";
+    const long held = peakResidentKb() - peakBefore;
+    std::cout << "peak while a 64 MB page waits for its client: " << held / 1024 << " MB more\n";
+    EXPECT_LT(held, 100 * 1024) << "the page's 64 MB are held once, not copied to be sent";
+    const std::string got = readAll(fd, 5000ms);
+    ::close(fd);
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
+    EXPECT_NE(got.find("Content-Length: 67108864\r\n"), std::string::npos);
+    const size_t body = got.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(got.size() - body - 4, size_t(64) << 20) << "all of it arrives";
 }
 
 TEST_F(HostilePageClients, AThousandClientsHoldingPageRequestsOpenDelayNobody) {
