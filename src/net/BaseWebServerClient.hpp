@@ -33,6 +33,12 @@ public:
     rt::Ref<rt::StringMap> responseHeaders;
     rt::Ref<HTTPRequest> request;
     double maxBufferedBytes = kDefaultMaxBufferedBytes;
+    // The framing's memory of the request still arriving at the front of the connection's
+    // buffer: how much of it holds no end of head, and its whole length once the head is in.
+    struct Arriving {
+        size_t scanned = 0;
+        size_t whole = 0;
+    } arriving;
 
     rt::Ref<HTTPRequest> readRequest(const rt::Ref<rt::Bytes>& buf, int pos, int len);
     // Starts a new response (200 "OK", fresh headers, empty body) for the request.

@@ -801,6 +801,8 @@ void ThreadSocketServer::dropConnection(SocketThreadRecord& record, size_t index
     ClientInfos* infos = infosOf(socket);
     if (infos) {
         markIncomplete(record, *infos, std::nullopt);
+        infos->bufpos = 0;
+        infos->shrinkEmptyBuffer();  // its room is free now, not once the worker lets the client go
         infos->output->discard();
         if (infos->inFlight.load() > 0 && clientLeft) clientLeft(infos->client);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -73,8 +75,14 @@ size_t webSessions() {
     return kestrin::lua::LuaManager::luaWebSessions()->length();
 }
 
-// Starts the peak over from what the process holds now.
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Starts the peak over from what the process holds now. The allocator is told to keep what is
+// freed rather than hand it back, which the peak would not see, so the peak is that of the
+// bytes held at once.
+void resetPeakResident() {
+    ::mallopt(M_MMAP_MAX, 0);
+    ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 long peakResidentKb() {
     std::ifstream status("/proc/self/status");
@@ -151,13 +159,36 @@ TEST_F(HostilePageClients, APageAsLargeAsAllowedIsHeldOnceForAClientThatDoesNotR
     const long held = peakResidentKb() - peakBefore;
     std::cout << "peak while a 64 MB page waits for its client: " << held / 1024 << " MB more\n";
     EXPECT_LT(held, 100 * 1024) << "the page's 64 MB are held once, not copied to be sent";
-    const std::string got = readAll(fd, 5000ms);
+    const std::string got = readAll(fd, 20000ms);  // ends with the answer
     ::close(fd);
     EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
     EXPECT_NE(got.find("Content-Length: 67108864\r\n"), std::string::npos);
     const size_t body = got.find("\r\n\r\n");
     ASSERT_NE(body, std::string::npos);
     EXPECT_EQ(got.size() - body - 4, size_t(64) << 20) << "all of it arrives";
+}
+
+TEST_F(HostilePageClients, PipelinedPagesToAClientThatDoesNotReadStopOnceAPagesWorthWaits) {
+    resetPeakResident();
+    const long peakBefore = peakResidentKb();
+    const int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += "GET /most.lua HTTP/1.1\r\nHost: x\r\n" + std::string(i == 7 ? "Connection: close\r\n" : "") + "\r\n";
+    sendAll(fd, eight);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sessionsEndWithin(20s));
+    for (int i = 0; i < 200 && webSessions() == 0; ++i) std::this_thread::sleep_for(5ms);  // a later page may start
+    ASSERT_TRUE(sessionsEndWithin(20s));
+    const long held = peakResidentKb() - peakBefore;
+    std::cout << "peak while eight pipelined 64 MB pages wait for their client: " << held / 1024 << " MB more\n";
+    EXPECT_LT(held, 200 * 1024) << "no page is made while a page's worth waits unsent";
+    EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos) << "others are served meanwhile";
+    const std::string got = readAll(fd, 20000ms);  // ends with the last answer
+    ::close(fd);
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
+    EXPECT_NE(got.find("HTTP/1.1 503"), std::string::npos) << "the later ones are refused";
+    EXPECT_NE(got.find("Earlier answers wait for the client"), std::string::npos);
 }
 
 TEST_F(HostilePageClients, AThousandClientsHoldingPageRequestsOpenDelayNobody) {
