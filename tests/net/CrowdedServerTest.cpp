@@ -150,6 +150,7 @@ TEST(CrowdedServer, InputPastWhatAllBuffersMayHoldIsRefusedAndItsRoomComesBack) 
     EXPECT_EQ(nettest::probe(site.port, "/small.txt", 1).status, 200) << "a small request needs no more room";
     nettest::sendAll(first, "\r\n\r\n");
     EXPECT_EQ(nettest::readAnswer(first, 2).status, 200) << "the one that fitted is served";
+    std::this_thread::sleep_for(100ms);  // its thread lets the room go just after answering
     const int third = nettest::connectLoopback(site.port);  // the first's room is free again
     nettest::sendAll(third, bigHead + "\r\n\r\n");
     EXPECT_EQ(nettest::readAnswer(third, 2).status, 200);

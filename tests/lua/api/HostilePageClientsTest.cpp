@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <climits>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -75,21 +75,42 @@ size_t webSessions() {
     return kestrin::lua::LuaManager::luaWebSessions()->length();
 }
 
-// Starts the peak over from what the process holds now. The allocator is told to keep what is
-// freed rather than hand it back, which the peak would not see, so the peak is that of the
-// bytes held at once.
-void resetPeakResident() {
-    ::mallopt(M_MMAP_MAX, 0);
-    ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 long peakResidentKb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return 0;
 }
+
+// The most the process holds at once while it lives, sampled every millisecond: the kernel's own
+// peak is not kept up to date when memory goes back through the allocator's trimming.
+class PeakSampler {
+public:
+    PeakSampler() : start_(residentKb()), thread_([this] {
+        while (!done_) {
+            peak_ = std::max(peak_.load(), residentKb());
+            std::this_thread::sleep_for(1ms);
+        }
+    }) {}
+    ~PeakSampler() { stop(); }
+    long stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        return peak_ - start_;  // KB more than at the start
+    }
+
+private:
+    static long residentKb() {
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    }
+    const long start_;
+    std::atomic<long> peak_{0};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 class HostilePageClients : public ::testing::Test {
 protected:
@@ -149,14 +170,13 @@ TEST_F(HostilePageClients, APageWritingWithoutEndToAClientThatDoesNotReadFailsAt
 }
 
 TEST_F(HostilePageClients, APageAsLargeAsAllowedIsHeldOnceForAClientThatDoesNotRead) {
-    resetPeakResident();
-    const long peakBefore = peakResidentKb();
+    PeakSampler peak;
     const int fd = connectTo(port);
     ASSERT_GE(fd, 0);
     sendAll(fd, "GET /most.lua HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(sessionsEndWithin(10s)) << "the page has run; its answer waits for the client";
-    const long held = peakResidentKb() - peakBefore;
+    const long held = peak.stop();
     std::cout << "peak while a 64 MB page waits for its client: " << held / 1024 << " MB more\n";
     EXPECT_LT(held, 100 * 1024) << "the page's 64 MB are held once, not copied to be sent";
     const std::string got = readAll(fd, 20000ms);  // ends with the answer
@@ -169,8 +189,7 @@ TEST_F(HostilePageClients, APageAsLargeAsAllowedIsHeldOnceForAClientThatDoesNotR
 }
 
 TEST_F(HostilePageClients, PipelinedPagesToAClientThatDoesNotReadStopOnceAPagesWorthWaits) {
-    resetPeakResident();
-    const long peakBefore = peakResidentKb();
+    PeakSampler peak;
     const int fd = connectTo(port);
     ASSERT_GE(fd, 0);
     std::string eight;
@@ -180,7 +199,7 @@ TEST_F(HostilePageClients, PipelinedPagesToAClientThatDoesNotReadStopOnceAPagesW
     ASSERT_TRUE(sessionsEndWithin(20s));
     for (int i = 0; i < 200 && webSessions() == 0; ++i) std::this_thread::sleep_for(5ms);  // a later page may start
     ASSERT_TRUE(sessionsEndWithin(20s));
-    const long held = peakResidentKb() - peakBefore;
+    const long held = peak.stop();
     std::cout << "peak while eight pipelined 64 MB pages wait for their client: " << held / 1024 << " MB more\n";
     EXPECT_LT(held, 200 * 1024) << "no page is made while a page's worth waits unsent";
     EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos) << "others are served meanwhile";
