@@ -13,9 +13,10 @@ using rt::String;
 
 namespace {
 
-// Length of the header block including its empty line, or 0 while it is incomplete.
-size_t headLength(std::string_view bytes) {
-    for (size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', lf + 1)) {
+// Length of the header block including its empty line, or 0 while it is incomplete. The first
+// `scanned` bytes are known to hold no end of it.
+size_t headLength(std::string_view bytes, size_t scanned) {
+    for (size_t lf = bytes.find('\n', scanned > 2 ? scanned - 2 : 0); lf != std::string_view::npos; lf = bytes.find('\n', lf + 1)) {
         size_t next = lf + 1;
         if (next < bytes.size() && bytes[next] == '\n') return next + 1;
         if (next + 1 < bytes.size() && bytes[next] == '\r' && bytes[next + 1] == '\n') return next + 2;
@@ -42,11 +43,18 @@ struct Framing {
     size_t contentLength = 0;
 };
 
-Framing framingOf(std::string_view head) {
+Framing framingOf(std::string_view head, int mostHeaders) {
     Framing f;
     std::optional<std::string_view> length;
     bool transferEncoding = false;
+    int lines = 0;
     for (size_t start = head.find('\n'); start != std::string_view::npos && start + 1 < head.size();) {
+        // Each header costs a map entry and, for a page, a table field: a head of thousands is
+        // refused before any of that is made.
+        if (mostHeaders > 0 && ++lines > mostHeaders + 1) {  // the last line is the empty one
+            f.refuse = 431;
+            return f;
+        }
         size_t end = head.find('\n', start + 1);
         std::string_view line = head.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
         start = end;
@@ -111,20 +119,29 @@ BaseWebServer::BaseWebServer(String host, int port) : ThreadSocketServer(std::mo
 
 std::optional<ClientMessageResult> BaseWebServer::cutRequest(const Dynamic& client, rt::Bytes& buf, int pos, int len) {
     std::string_view bytes(reinterpret_cast<const char*>(buf.data()) + pos, size_t(len));
-    const size_t head = headLength(bytes);
+    auto* c = client.as<BaseWebServerClient>();
+    // What was learnt of the request at the front of the buffer while it arrived, so a request
+    // sent a byte at a time costs each byte once, not the whole request again.
+    BaseWebServerClient::Arriving* arriving = c && pos == 0 ? &c->arriving : nullptr;
+    if (arriving && arriving->whole > bytes.size()) return std::nullopt;  // its body is still due
+    const size_t head = headLength(bytes, arriving ? arriving->scanned : 0);
     if (head == 0) {
         // A full buffer can take no more: answer rather than drop the connection unanswered.
         if (len >= maxBufferSize) return refuse(len, 431);
+        if (arriving) arriving->scanned = bytes.size();
         return std::nullopt;
     }
-    const Framing framing = framingOf(bytes.substr(0, head));
+    const Framing framing = framingOf(bytes.substr(0, head), maxHeaderCount);
     if (framing.refuse) return refuse(len, framing.refuse);
     const size_t body = framing.contentLength;
     if (body > size_t(maxBufferSize) - head) return refuse(len, 413);  // could never be buffered
-    if (bytes.size() < head + body) return std::nullopt;
+    if (bytes.size() < head + body) {
+        if (arriving) arriving->whole = head + body;
+        return std::nullopt;
+    }
     const int total = int(head + body);
-    auto* c = client.as<BaseWebServerClient>();
     if (!c) return ClientMessageResult{total, Dynamic()};
+    c->arriving = {};
     try {
         rt::Ref<rt::Bytes> whole = rt::make<rt::Bytes>(buf.data() + pos, size_t(total));
         return ClientMessageResult{total, Dynamic(c->readRequest(whole, 0, total))};
@@ -163,7 +180,9 @@ bool BaseWebServer::answerAtOnce(const Dynamic& client, const Dynamic& msg) {
 }
 
 RT_REGISTER(BaseWebServer, "BaseWebServer", [](rt::ClassBuilder<BaseWebServer>& b) {
-    b.extends<ThreadSocketServer>().constructor<String, int>("host, port");
+    b.extends<ThreadSocketServer>()
+        .constructor<String, int>("host, port")
+        .field<&BaseWebServer::maxHeaderCount>("maxHeaderCount");
 });
 
 }  // namespace kestrin::net

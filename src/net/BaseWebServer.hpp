@@ -24,6 +24,8 @@ class BaseWebServer : public ThreadSocketServer {
 public:
     BaseWebServer(rt::String host, int port);
 
+    int maxHeaderCount = 100;  // header lines a request may have; more answer 431 (0: no bound)
+
     // The framing: nothing until a whole request is buffered.
     std::optional<ClientMessageResult> cutRequest(const rt::Dynamic& client, rt::Bytes& buf, int pos, int len);
     void dispatch(const rt::Dynamic& client, const rt::Dynamic& msg);

@@ -60,7 +60,7 @@ void BaseWebServerClient::processRequest(const rt::Ref<HTTPRequest>& r, const St
     started_ = false;
     responseCode = {200, String("OK")};
     responseHeaders = createResponseHeaders();
-    bufferOutput = rt::make<rt::BytesOutput>();
+    bufferOutput = rt::make<ResponseBody>();
 }
 
 rt::Ref<rt::StringMap> BaseWebServerClient::createResponseHeaders() {
@@ -126,7 +126,7 @@ void BaseWebServerClient::setError(int code, const String& text, const String& m
     responseCode = {code, text};
     responseHeaders = createResponseHeaders();
     responseHeaders->set(String("Content-Type"), rt::Dynamic("text/plain"));
-    bufferOutput = rt::make<rt::BytesOutput>();
+    bufferOutput = rt::make<ResponseBody>();
     std::string body = "Error: " + std::to_string(code) + "\r\nStatus: " + textOrNull(rt::Dynamic(text)) + "\r\n";
     if (!message.isNull()) body += "Message: " + message.str();
     bufferOutput->writeData(body.data(), body.size());
@@ -178,12 +178,19 @@ void BaseWebServerClient::send(std::string_view headText, const uint8_t* body, s
 }
 
 void BaseWebServerClient::finalize() {
-    if (!bufferOutput) bufferOutput = rt::make<rt::BytesOutput>();
+    if (!bufferOutput) bufferOutput = rt::make<ResponseBody>();
     if (!responseHeaders) responseHeaders = createResponseHeaders();
-    rt::Ref<rt::Bytes> body = bufferOutput->takeBytes();
+    responseHeaders->set(String("Content-Length"), rt::Dynamic(String(std::to_string(bufferOutput->length()))));
+    std::vector<std::string> body = bufferOutput->takePieces();
     bufferOutput->close();
-    responseHeaders->set(String("Content-Length"), rt::Dynamic(String(std::to_string(body->length()))));
-    send(head(), body->data(), body->size());
+    started_ = true;
+    if (auto* queue = dynamic_cast<ConnectionOutput*>(output.get())) {
+        queue->writePieces(head(), std::move(body));  // handed over, not copied
+        return;
+    }
+    const std::string headText = head();
+    output->writeData(headText.data(), headText.size());
+    for (const std::string& piece : body) output->writeData(piece.data(), piece.size());
 }
 
 void BaseWebServerClient::sendData(const String& text) {

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "net/HTTPRequest.hpp"
-#include "runtime/io/BytesOutput.hpp"
+#include "net/ResponseBody.hpp"
 #include "runtime/net/Socket.hpp"
 
 namespace kestrin::net {
@@ -28,11 +28,17 @@ public:
     rt::Ref<rt::StringMap> mime;
     rt::Ref<rt::Socket> socket;
     rt::Ref<rt::Output> output;
-    rt::Ref<rt::BytesOutput> bufferOutput;
+    rt::Ref<ResponseBody> bufferOutput;
     ResponseCode responseCode;
     rt::Ref<rt::StringMap> responseHeaders;
     rt::Ref<HTTPRequest> request;
     double maxBufferedBytes = kDefaultMaxBufferedBytes;
+    // The framing's memory of the request still arriving at the front of the connection's
+    // buffer: how much of it holds no end of head, and its whole length once the head is in.
+    struct Arriving {
+        size_t scanned = 0;
+        size_t whole = 0;
+    } arriving;
 
     rt::Ref<HTTPRequest> readRequest(const rt::Ref<rt::Bytes>& buf, int pos, int len);
     // Starts a new response (200 "OK", fresh headers, empty body) for the request.

@@ -50,37 +50,71 @@ void ConnectionOutput::writeData(const void* data, size_t length) {
 
 void ConnectionOutput::writeParts(std::string_view first, std::string_view second) {
     if (first.empty() && second.empty()) return;
+    std::string_view parts[2] = {first, second};
     {
         std::lock_guard<std::mutex> g(lock_);
         // Nothing queued ahead: what the peer takes at once goes from here, uncopied.
-        if (!failed_.load() && queue_.empty() && !sendDirectLocked(first, second)) return;
+        if (!failed_.load() && queue_.empty() && !sendDirectLocked(parts)) return;
     }
     Piece p;
-    p.bytes.reserve(first.size() + second.size());
-    p.bytes.append(first).append(second);
+    p.bytes.reserve(parts[0].size() + parts[1].size());
+    p.bytes.append(parts[0]).append(parts[1]);
     append(std::move(p));
 }
 
-bool ConnectionOutput::sendDirectLocked(std::string_view& first, std::string_view& second) {
+void ConnectionOutput::writePieces(std::string_view head, std::vector<std::string> pieces) {
+    std::vector<std::string_view> parts;
+    parts.reserve(pieces.size() + 1);
+    parts.push_back(head);
+    parts.insert(parts.end(), pieces.begin(), pieces.end());
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!failed_.load() && queue_.empty() && !sendDirectLocked(parts)) return;
+    }
+    // The rest is queued as it is: the head's rest copied (it is small), each piece moved.
+    std::vector<Piece> rest;
+    rest.reserve(parts.size());
+    if (!parts[0].empty()) {
+        rest.emplace_back();
+        rest.back().bytes.assign(parts[0]);
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (parts[i + 1].empty()) continue;
+        rest.emplace_back();
+        rest.back().at = pieces[i].size() - parts[i + 1].size();
+        rest.back().bytes = std::move(pieces[i]);
+    }
+    append(std::move(rest));
+}
+
+bool ConnectionOutput::sendDirectLocked(std::span<std::string_view> parts) {
     auto held = socket_->descriptor().use();
     if (!held) return true;  // append finds out
-    while (!first.empty() || !second.empty()) {
-        iovec parts[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
+    constexpr size_t kMostParts = 64;  // one call's share of a body in many pieces
+    size_t next = 0;
+    while (true) {
+        while (next < parts.size() && parts[next].empty()) ++next;
+        if (next == parts.size()) return false;
+        iovec vector[kMostParts];
+        size_t count = 0;
+        for (size_t i = next; i < parts.size() && count < kMostParts; ++i)
+            if (!parts[i].empty()) vector[count++] = {const_cast<char*>(parts[i].data()), parts[i].size()};
         msghdr message{};
-        message.msg_iov = first.empty() ? parts + 1 : parts;
-        message.msg_iovlen = first.empty() ? 1 : 2;
+        message.msg_iov = vector;
+        message.msg_iovlen = count;
         const ssize_t n = ::sendmsg(held.fd(), &message, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
             return true;  // blocked, or failed: the queue's own send sees which
         }
         lastProgress_ = Clock::now();
-        size_t taken = size_t(n);
-        const size_t fromFirst = std::min(taken, first.size());
-        first.remove_prefix(fromFirst);
-        second.remove_prefix(taken - fromFirst);
+        for (size_t taken = size_t(n); taken > 0; ++next) {
+            const size_t fromThis = std::min(taken, parts[next].size());
+            parts[next].remove_prefix(fromThis);
+            taken -= fromThis;
+            if (!parts[next].empty()) break;
+        }
     }
-    return false;
 }
 
 void ConnectionOutput::writeFile(int fd, size_t offset, size_t length, std::string_view before) {
@@ -97,6 +131,13 @@ void ConnectionOutput::writeFile(int fd, size_t offset, size_t length, std::stri
 }
 
 void ConnectionOutput::append(Piece piece) {
+    std::vector<Piece> one;
+    one.push_back(std::move(piece));
+    append(std::move(one));
+}
+
+void ConnectionOutput::append(std::vector<Piece> pieces) {
+    if (pieces.empty()) return;
     std::function<void()> wake;
     Flush result;
     {
@@ -106,8 +147,10 @@ void ConnectionOutput::append(Piece piece) {
             return;
         }
         const bool wasEmpty = queue_.empty();
-        if (piece.fd < 0) queuedBytes_ += piece.bytes.size();
-        queue_.push_back(std::move(piece));
+        for (Piece& piece : pieces) {
+            if (piece.fd < 0) queuedBytes_ += piece.bytes.size() - piece.at;
+            queue_.push_back(std::move(piece));
+        }
         if (!wasEmpty) return;  // the socket thread is already on it
         lastProgress_ = Clock::now();
         // Most answers fit in the send buffer: try at once, without waiting.

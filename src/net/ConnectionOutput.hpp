@@ -8,7 +8,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "runtime/io/Stream.hpp"
 #include "runtime/net/Socket.hpp"
@@ -30,6 +32,8 @@ public:
     void writeData(const void* data, size_t length) override;
     // `first` then `second`, in one system call when the peer has room.
     void writeParts(std::string_view first, std::string_view second);
+    // `head` then the pieces; what the peer does not take at once is queued without a copy.
+    void writePieces(std::string_view head, std::vector<std::string> pieces);
 
     // Queues `length` bytes of `fd` from `offset`, after `before` (a head that goes out in the same
     // segment); the queue owns the descriptor from now on.
@@ -68,8 +72,10 @@ private:
         Piece& operator=(Piece&&) = delete;
     };
     void append(Piece piece);
-    // Sends the parts straight from the caller while the peer takes them; true when some is left.
-    bool sendDirectLocked(std::string_view& first, std::string_view& second);
+    void append(std::vector<Piece> pieces);
+    // Sends the parts straight from the caller while the peer takes them, dropping what went
+    // from the front of each; true when some is left.
+    bool sendDirectLocked(std::span<std::string_view> parts);
     // Sends from the front of the queue until the peer takes no more; the lock is held.
     Flush flushLocked();
     void failLocked();

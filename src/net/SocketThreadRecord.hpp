@@ -8,12 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "net/ConnectionOutput.hpp"
+#include "net/SharedAllowance.hpp"
 #include "net/ThreadPollSet.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/Bytes.hpp"
@@ -83,6 +85,9 @@ struct SocketThreadRecord {
     std::deque<std::pair<rt::Ref<rt::Socket>, Clock::time_point>> lingering;
     std::atomic<int> count{0};            // connections given to this thread and not yet removed
     std::atomic<int> incompleteHeads{0};  // of them, those with part of a message buffered
+    // When the one silent longest of those with nothing buffered, queued or waiting last spoke, as
+    // of the last poll pass; the largest value without one.
+    std::atomic<Clock::rep> oldestIdle{std::numeric_limits<Clock::rep>::max()};
     std::mutex inboxLock;
     std::vector<Message> inbox;
 };
@@ -92,8 +97,32 @@ constexpr size_t kMostLingering = 256;  // refused connections one thread drains
 // The state of one connection, kept in its socket's `custom` field.
 class ClientInfos : public rt::Object {
 public:
-    ClientInfos(SocketThreadRecord* thread, int size, rt::Ref<ConnectionOutput> output)
-        : thread(thread), buf(rt::make<rt::Bytes>(size_t(size))), output(std::move(output)) {}
+    // `buffers`: what all connections' read buffers may hold past their first `size` bytes.
+    ClientInfos(SocketThreadRecord* thread, int size, rt::Ref<ConnectionOutput> output, std::shared_ptr<SharedAllowance> buffers)
+        : thread(thread), buf(rt::make<rt::Bytes>(size_t(size))), output(std::move(output)), firstSize_(size),
+          buffers_(std::move(buffers)) {}
+    ~ClientInfos() override {
+        if (buffers_) buffers_->giveBack(drawn_);
+    }
+    // A read buffer of `size` bytes keeping what the current one holds; false when the server's
+    // buffers may not grow by that much.
+    bool growBuffer(int size) {
+        const size_t more = size_t(size - buf->length());
+        if (buffers_ && !buffers_->draw(more)) return false;
+        drawn_ += more;
+        auto grown = rt::make<rt::Bytes>(size_t(size));
+        grown->blit(0, *buf, 0, bufpos);
+        buf = grown;
+        return true;
+    }
+    // Back to the first buffer once the grown one holds nothing.
+    void shrinkEmptyBuffer() {
+        if (bufpos > 0 || buf->length() <= firstSize_) return;
+        buf = rt::make<rt::Bytes>(size_t(firstSize_));
+        if (buffers_) buffers_->giveBack(drawn_);
+        drawn_ = 0;
+    }
+
     SocketThreadRecord* thread;
     int bufpos = 0;
     rt::Ref<rt::Bytes> buf;
@@ -106,6 +135,11 @@ public:
     bool inputClosed = false;                      // after a last message: input is read and dropped
     std::atomic<bool> peerDone{false};             // the peer sent its end; answers still go out
     std::optional<Clock::time_point> lingerUntil;  // our side is shut: dropped at the peer's end or then
+
+private:
+    const int firstSize_;
+    const std::shared_ptr<SharedAllowance> buffers_;
+    size_t drawn_ = 0;  // of buffers_, for buf past its first size
 };
 
 inline ClientInfos* infosOf(const rt::Ref<rt::Socket>& socket) { return socket ? socket->custom.as<ClientInfos>() : nullptr; }

@@ -1,8 +1,10 @@
 #include "net/ThreadSocketServer.hpp"
 
 #include "net/ConnectionOutput.hpp"
+#include "net/DescriptorReserve.hpp"
 #include "net/LogBatch.hpp"
 #include "net/SocketThreadRecord.hpp"
+#include "net/WorkerBacklog.hpp"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,9 +14,11 @@
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
@@ -169,6 +173,7 @@ void ThreadSocketServer::start() {
                                   "] message: [" + why.str() + "]"));
     }
     init();
+    perThreadWithin_ = connectionsPerThreadWithin();
     bool stopAsked = false;
     {
         std::lock_guard<std::mutex> g(sockLock_);
@@ -176,6 +181,9 @@ void ThreadSocketServer::start() {
         std::swap(stopAsked, stopAsked_);
     }
     if (stopAsked) shutdown();
+    DescriptorReserve reserve;
+    long refusedForDescriptors = 0;  // in the current run of accepts failing for want of them
+    bool failing = false;            // the accepts fail: reported once a run
     while (!terminating_.load()) {
         Ref<Socket> accepted;
         try {
@@ -183,10 +191,22 @@ void ThreadSocketServer::start() {
         } catch (...) {
             if (terminating_.load()) break;
             Caught c = caught();
-            logError(c.error, c.stack);
+            if (reserve.exhausted()) {
+                auto held = listener->descriptor().use();
+                if (held && reserve.refuseOne(held.fd(), refusal)) {
+                    if (refusedForDescriptors++ == 0 && errorOutput)
+                        errorOutput("Out of descriptors: new connections are refused until some close\n");
+                    continue;
+                }
+            }
+            if (!std::exchange(failing, true)) logError(c.error, c.stack);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a failing accept must not spin
             continue;
         }
+        failing = false;
+        if (refusedForDescriptors > 0 && errorOutput)
+            errorOutput("Descriptors free again: " + std::to_string(std::exchange(refusedForDescriptors, 0)) +
+                        " connections were refused meanwhile\n");
         if (terminating_.load()) {
             accepted->close();
             break;
@@ -220,8 +240,22 @@ void ThreadSocketServer::raiseDescriptorLimit() {
     }
 }
 
+int ThreadSocketServer::connectionsPerThreadWithin() const {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || nthreads <= 0) return INT_MAX;
+    long open = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++open;
+    // Kept for the files being sent, the pages' own files and databases, and whatever else runs.
+    const long spare = std::max<long>(64, long(limit.rlim_cur / 8));
+    const long room = long(std::min<rlim_t>(limit.rlim_cur, INT_MAX)) - open - spare;
+    return int(std::max<long>(1, room / nthreads));
+}
+
 void ThreadSocketServer::init() {
     Ref<ThreadSocketServer> self(this);
+    backlog_ = std::make_shared<WorkerBacklog>(maxQueuedMessages, maxQueuedBytes, errorOutput);
+    inputBuffers_ = std::make_shared<SharedAllowance>(maxBufferedInput);
     threadsLive_.store(true);
     workerRunning_.store(true);
     rt::Thread::start([self] { self->runWorker(); });
@@ -258,7 +292,7 @@ void ThreadSocketServer::addClient(const Ref<Socket>& socket) {
     SocketThreadRecord* taker = nullptr;
     for (size_t i = 0; i < n && !taker; ++i) {
         SocketThreadRecord& record = *threads_[(first + i) % n];
-        if (record.count.load() < maxSockPerThread) taker = &record;
+        if (record.count.load() < std::min(maxSockPerThread, perThreadWithin_)) taker = &record;
     }
     // Full: the thread with the most incomplete messages makes room by dropping its oldest.
     bool evicting = false;
@@ -269,6 +303,10 @@ void ThreadSocketServer::addClient(const Ref<Socket>& socket) {
                 most = record->incompleteHeads.load();
                 taker = record.get();
             }
+        // Else one silent long enough gives way.
+        const auto longSilent = (Clock::now() - seconds(crowdedIdleTimeout)).time_since_epoch().count();
+        for (size_t i = 0; i < n && !taker; ++i)
+            if (threads_[i]->oldestIdle.load() <= longSilent) taker = threads_[i].get();
         evicting = taker != nullptr;
     }
     if (!taker) {
@@ -281,7 +319,7 @@ void ThreadSocketServer::addClient(const Ref<Socket>& socket) {
     output->attach([wake] {
         if (auto w = wake.lock()) w->ring();
     });
-    auto infos = rt::make<ClientInfos>(taker, initialBufferSize, output);
+    auto infos = rt::make<ClientInfos>(taker, initialBufferSize, output, inputBuffers_);
     socket->custom = Dynamic(infos);  // the client finds its send queue there
     try {
         infos->client = clientConnected(socket);
@@ -458,7 +496,7 @@ void ThreadSocketServer::takeInbox(SocketThreadRecord& record, bool woken, bool&
             return;
         case Kind::addEvicting:
             record.socks.push_back(m.s);
-            if (!evictIncompleteHead(record)) {
+            if (!evictIncompleteHead(record) && !evictLongIdle(record)) {
                 // Nothing to make room with after all: the newcomer is answered and let go.
                 if (!refusal.empty()) m.s->descriptor().send(refusal.data(), refusal.size(), false, 0);
                 m.s->shutdown(true, true);
@@ -495,6 +533,24 @@ bool ThreadSocketServer::evictIncompleteHead(SocketThreadRecord& record) {
     return true;
 }
 
+bool ThreadSocketServer::evictLongIdle(SocketThreadRecord& record) {
+    const auto longSilent = Clock::now() - seconds(crowdedIdleTimeout);
+    size_t oldest = record.socks.size();
+    Clock::time_point since = Clock::time_point::max();
+    for (size_t i = 0; i + 1 < record.socks.size(); ++i) {  // the newcomer is last
+        ClientInfos* c = infosOf(record.socks[i]);
+        if (!c || c->headStart || c->bufpos > 0 || c->inFlight.load() > 0 || c->output->pending() || c->lingerUntil) continue;
+        if (c->lastActive <= longSilent && c->lastActive < since) {
+            since = c->lastActive;
+            oldest = i;
+        }
+    }
+    if (oldest == record.socks.size()) return false;
+    record.socks[oldest]->shutdown(true, true);
+    dropConnection(record, oldest, true);
+    return true;
+}
+
 namespace {
 
 void markIncomplete(SocketThreadRecord& record, ClientInfos& c, std::optional<Clock::time_point> since) {
@@ -507,10 +563,13 @@ void markIncomplete(SocketThreadRecord& record, ClientInfos& c, std::optional<Cl
 
 void ThreadSocketServer::checkDeadlines(SocketThreadRecord& record) {
     const auto now = Clock::now();
+    Clock::time_point oldestIdle = Clock::time_point::max();
     for (size_t i = record.socks.size(); i-- > 0;) {
         const Ref<Socket> s = record.socks[i];
         ClientInfos* c = infosOf(s);
         if (!c) continue;
+        if (!c->headStart && c->bufpos == 0 && c->inFlight.load() == 0 && !c->output->pending() && !c->lingerUntil)
+            oldestIdle = std::min(oldestIdle, c->lastActive);
         ConnectionOutput& out = *c->output;
         if (out.failed()) {
             dropConnection(record, i, true);
@@ -558,6 +617,7 @@ void ThreadSocketServer::checkDeadlines(SocketThreadRecord& record) {
             dropConnection(record, i, true);
         }
     }
+    record.oldestIdle.store(oldestIdle.time_since_epoch().count());
 }
 
 void ThreadSocketServer::readClientData(SocketThreadRecord& record, const Ref<Socket>& socket) {
@@ -578,9 +638,10 @@ void ThreadSocketServer::readClientData(SocketThreadRecord& record, const Ref<So
             if (c->buf->length() >= maxBufferSize) rt::throwError(rt::String("Max buffer size reached"));
             size = maxBufferSize;
         }
-        auto grown = rt::make<rt::Bytes>(size_t(size));
-        grown->blit(0, *c->buf, 0, c->bufpos);
-        c->buf = grown;
+        if (!c->growBuffer(size)) {
+            turnAway(record, *c);  // the server holds all the input it may
+            return;
+        }
         free = size - c->bufpos;
     }
     int n;
@@ -611,44 +672,76 @@ void ThreadSocketServer::cutMessages(SocketThreadRecord& record, const Ref<Socke
     }
     int taken = 0;
     bool last = false;
+    bool refused = false;
     Dynamic client = c->client;
     Ref<ClientInfos> keep(c);
     std::weak_ptr<ThreadWake> wake = record.wake;
+    std::shared_ptr<WorkerBacklog> backlog = backlog_;
     auto handler = clientMessage;
     const auto& atOnce = clientMessageAtOnce;
     const int most = maxInFlight;
     c->bufpos = takeMessages(
         client, *c->buf, c->bufpos,
-        [&](const Dynamic& msg) {
+        [&](const Dynamic& msg, int bytes) {
             ++taken;
-            if (atOnce && c->inFlight.load() == 0 && handledAtOnce(atOnce, client, msg)) return;
+            if (atOnce && c->inFlight.load() == 0 && handledAtOnce(atOnce, client, msg)) return true;
+            if (!backlog->admit(size_t(bytes))) {
+                refused = true;
+                return false;
+            }
             c->inFlight.fetch_add(1);
-            work([handler, client, msg, keep, wake, most] {
+            work([handler, client, msg, keep, wake, most, backlog, bytes] {
                 struct Handled {  // also when the handler throws
                     ClientInfos& c;
                     const std::weak_ptr<ThreadWake>& wake;
                     int most;
+                    WorkerBacklog& backlog;
+                    int bytes;
                     ~Handled() {
+                        backlog.release(size_t(bytes));
                         // Its thread may read again, or let go of a peer that has left.
                         const int before = c.inFlight.fetch_sub(1);
                         if (before == most || (before == 1 && c.peerDone.load()))
                             if (auto w = wake.lock()) w->ring();
                     }
-                } handled{*keep, wake, most};
+                } handled{*keep, wake, most, *backlog, bytes};
                 if (handler) handler(client, msg);
             });
+            return true;
         },
         room, &last);
+    if (refused) {
+        turnAway(record, *c);
+        return;
+    }
     if (last) {
         c->inputClosed = true;
         c->bufpos = 0;
         c->uncut = false;
+        c->shrinkEmptyBuffer();
         markIncomplete(record, *c, std::nullopt);
         return;
     }
     c->uncut = taken == room && c->bufpos > 0;
+    c->shrinkEmptyBuffer();
     if (c->bufpos == 0 || c->uncut) markIncomplete(record, *c, std::nullopt);
     else if (!c->headStart || (fresh && taken > 0)) markIncomplete(record, *c, Clock::now());
+}
+
+void ThreadSocketServer::turnAway(SocketThreadRecord& record, ClientInfos& c) {
+    c.inputClosed = true;
+    c.bufpos = 0;
+    c.uncut = false;
+    c.shrinkEmptyBuffer();
+    markIncomplete(record, c, std::nullopt);
+    Ref<ConnectionOutput> out = c.output;
+    auto answer = [out, text = refusal] {
+        if (!text.empty()) ignoringFailure([&] { out->writeData(text.data(), text.size()); });
+        out->closeWhenSent();
+    };
+    // Its earlier messages are answered first: the refusal queues behind them.
+    if (c.inFlight.load() == 0) answer();
+    else work(answer);
 }
 
 bool ThreadSocketServer::handledAtOnce(const std::function<bool(const Dynamic&, const Dynamic&)>& handler,
@@ -664,6 +757,18 @@ bool ThreadSocketServer::handledAtOnce(const std::function<bool(const Dynamic&, 
 
 int ThreadSocketServer::takeMessages(const Dynamic& client, rt::Bytes& buf, int len,
                                      const std::function<void(const Dynamic& msg)>& deliver, int most, bool* last) {
+    return takeMessages(
+        client, buf, len,
+        [&](const Dynamic& msg, int) {
+            deliver(msg);
+            return true;
+        },
+        most, last);
+}
+
+int ThreadSocketServer::takeMessages(const Dynamic& client, rt::Bytes& buf, int len,
+                                     const std::function<bool(const Dynamic& msg, int bytes)>& deliver, int most,
+                                     bool* last) {
     int pos = 0;
     for (int taken = 0; taken < most && len >= messageHeaderSize && len > 0; ++taken) {
         std::optional<ClientMessageResult> r = readClientMessage(client, buf, pos, len);
@@ -671,7 +776,7 @@ int ThreadSocketServer::takeMessages(const Dynamic& client, rt::Bytes& buf, int 
         const int used = std::clamp(r->len, 1, len);
         pos += used;
         len -= used;
-        deliver(r->msg);
+        if (!deliver(r->msg, used)) break;
         if (r->last) {
             if (last) *last = true;
             break;
@@ -696,6 +801,8 @@ void ThreadSocketServer::dropConnection(SocketThreadRecord& record, size_t index
     ClientInfos* infos = infosOf(socket);
     if (infos) {
         markIncomplete(record, *infos, std::nullopt);
+        infos->bufpos = 0;
+        infos->shrinkEmptyBuffer();  // its room is free now, not once the worker lets the client go
         infos->output->discard();
         if (infos->inFlight.load() > 0 && clientLeft) clientLeft(infos->client);
     }
@@ -813,6 +920,10 @@ RT_REGISTER(ThreadSocketServer, "ThreadSocketServer", [](rt::ClassBuilder<Thread
         .field<&ThreadSocketServer::maxBufferSize>("maxBufferSize")
         .field<&ThreadSocketServer::messageHeaderSize>("messageHeaderSize")
         .field<&ThreadSocketServer::maxSockPerThread>("maxSockPerThread")
+        .field<&ThreadSocketServer::maxQueuedMessages>("maxQueuedMessages")
+        .field<&ThreadSocketServer::maxQueuedBytes>("maxQueuedBytes")
+        .field<&ThreadSocketServer::maxBufferedInput>("maxBufferedInput")
+        .field<&ThreadSocketServer::crowdedIdleTimeout>("crowdedIdleTimeout")
         .method<&ThreadSocketServer::start>("start")
         .method<&ThreadSocketServer::shutdown>("shutdown")
         .method<&ThreadSocketServer::stopClient>("stopClient(socket)")

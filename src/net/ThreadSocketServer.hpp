@@ -30,6 +30,9 @@ struct ClientMessageResult {
 class ConnectionOutput;
 
 class WorkerQueue;
+class WorkerBacklog;
+class SharedAllowance;
+class ClientInfos;
 struct SocketThreadRecord;
 
 class ThreadSocketServer : public rt::Object {
@@ -53,8 +56,18 @@ public:
     double headTimeout = 10;        // seconds a message may take to arrive, from its first byte
     double writeTimeout = 10;       // seconds a peer may take no byte of what is queued for it
     double lingerTimeout = 2;       // seconds a closing connection's input is still drained
+    // Seconds a silent connection keeps its place once the server is full: a newcomer takes the
+    // place of one silent longer.
+    double crowdedIdleTimeout = 5;
     int maxInFlight = 8;            // messages of one connection handed to the worker and not yet handled
-    // Written to a connection refused because the server is full, before it is closed.
+    // All connections together: past either bound a message is refused (the refusal is written
+    // and the connection closed) instead of waiting for the worker.
+    int maxQueuedMessages = 4096;
+    int maxQueuedBytes = 64 << 20;
+    // Bytes all connections' read buffers hold past their first `initialBufferSize`; a connection
+    // whose buffer would pass it is refused.
+    int maxBufferedInput = 64 << 20;
+    // Written to a connection refused because the server is full or busy, before it is closed.
     std::string refusal;
     std::function<void(const std::string&)> errorOutput;  // standard error by default
 
@@ -97,6 +110,9 @@ public:
     int takeMessages(const rt::Dynamic& client, rt::Bytes& buf, int len,
                      const std::function<void(const rt::Dynamic& msg)>& deliver, int most = INT_MAX,
                      bool* last = nullptr);
+    // The same, `deliver` also given the bytes the message took; it returns false to take no more.
+    int takeMessages(const rt::Dynamic& client, rt::Bytes& buf, int len,
+                     const std::function<bool(const rt::Dynamic& msg, int bytes)>& deliver, int most, bool* last);
 
     bool isTerminating() const { return terminating_.load(); }
     bool isListening() const;
@@ -122,11 +138,17 @@ private:
     bool loopThread(SocketThreadRecord& record);
     void readClientData(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket);
     void cutMessages(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket, bool fresh);
+    // Reads no more of the connection and answers it with the refusal, after what the worker
+    // still has of it.
+    void turnAway(SocketThreadRecord& record, ClientInfos& c);
     bool handledAtOnce(const std::function<bool(const rt::Dynamic&, const rt::Dynamic&)>& handler,
                        const rt::Dynamic& client, const rt::Dynamic& msg);
     void checkDeadlines(SocketThreadRecord& record);
     void takeInbox(SocketThreadRecord& record, bool woken, bool& stop);
     bool evictIncompleteHead(SocketThreadRecord& record);
+    bool evictLongIdle(SocketThreadRecord& record);
+    // Connections one socket thread may hold within the descriptors the process has.
+    int connectionsPerThreadWithin() const;
     void dropConnection(SocketThreadRecord& record, size_t index, bool queueDisconnect);
     void endLingering(SocketThreadRecord& record, size_t index);
     void stopThread(SocketThreadRecord& record);
@@ -136,6 +158,8 @@ private:
     bool onWorker() const;
 
     std::shared_ptr<WorkerQueue> jobs_;
+    std::shared_ptr<WorkerBacklog> backlog_;         // made by each start, from the settings
+    std::shared_ptr<SharedAllowance> inputBuffers_;  // the same
     std::mutex threadsLock_;  // the accepting thread hands connections out, the worker stops the threads
     std::vector<std::shared_ptr<SocketThreadRecord>> threads_;
     bool threadsStopping_ = false;  // their stop is sent: no connection is handed to them any more
@@ -147,6 +171,7 @@ private:
     std::atomic<bool> workerRunning_{false};
     std::condition_variable workerDone_;
     int threadsDestroyed_ = 0;
+    int perThreadWithin_ = INT_MAX;  // connectionsPerThreadWithin, as of the start
 };
 
 }  // namespace kestrin::net

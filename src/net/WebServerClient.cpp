@@ -15,6 +15,7 @@
 
 #include "app/project/ProjectHelper.hpp"
 #include "net/AccessLog.hpp"
+#include "net/ConnectionOutput.hpp"
 #include "net/PageTexts.hpp"
 #include "net/ServedFile.hpp"
 #include "net/WebServer.hpp"
@@ -279,6 +280,15 @@ void WebServerClient::runPage(ServedFile& file) {
     if (left_.load()) {
         setError(503, String("Service Unavailable"), String("The client has left"));
         finalize();  // goes nowhere; the request is still logged
+        return;
+    }
+    // A client that sent more requests but takes none of the answers gets no more pages made for
+    // it while a page's worth waits unsent.
+    auto* queue = dynamic_cast<ConnectionOutput*>(output.get());
+    if (queue && maxBufferedBytes > 0 && double(queue->queuedBytes()) >= maxBufferedBytes) {
+        setError(503, String("Service Unavailable"), String("Earlier answers wait for the client"));
+        setHeader(String("Retry-After"), String("1"));
+        finalize();
         return;
     }
     const String text = pageText(file);

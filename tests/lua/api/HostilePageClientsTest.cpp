@@ -11,8 +11,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +82,36 @@ long peakResidentKb() {
     return 0;
 }
 
+// The most the process holds at once while it lives, sampled every millisecond: the kernel's own
+// peak is not kept up to date when memory goes back through the allocator's trimming.
+class PeakSampler {
+public:
+    PeakSampler() : start_(residentKb()), thread_([this] {
+        while (!done_) {
+            peak_ = std::max(peak_.load(), residentKb());
+            std::this_thread::sleep_for(1ms);
+        }
+    }) {}
+    ~PeakSampler() { stop(); }
+    long stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        return peak_ - start_;  // KB more than at the start
+    }
+
+private:
+    static long residentKb() {
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    }
+    const long start_;
+    std::atomic<long> peak_{0};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
 class HostilePageClients : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,6 +119,7 @@ protected:
         folder.write("site/spin.lua", "while true do end");
         folder.write("site/sleep.lua", "Lib.Sys.sleep(30)");
         folder.write("site/endless.lua", "local mb = string.rep('x', 1048576) for i = 1, 1024 do Lib.Web.Response.writeString(mb) end");
+        folder.write("site/most.lua", "local mb = string.rep('x', 1048576) for i = 1, 64 do Lib.Web.Response.writeString(mb) end");
         port = nettest::freePort();
         under.run("Lib.WebServer.start('127.0.0.1', " + std::to_string(port) + ", '" + folder.path("site") + "')");
         for (int i = 0; i < 1000 && !(server() && server()->boundPort()); ++i) std::this_thread::sleep_for(2ms);
@@ -133,6 +167,47 @@ TEST_F(HostilePageClients, APageWritingWithoutEndToAClientThatDoesNotReadFailsAt
     // The page meant 1 GB; the server held at most its limit (and a copy of it while sending).
     EXPECT_LT(peakResidentKb() - peakBefore, 400 * 1024);
     EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos);
+}
+
+TEST_F(HostilePageClients, APageAsLargeAsAllowedIsHeldOnceForAClientThatDoesNotRead) {
+    PeakSampler peak;
+    const int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    sendAll(fd, "GET /most.lua HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sessionsEndWithin(10s)) << "the page has run; its answer waits for the client";
+    const long held = peak.stop();
+    std::cout << "peak while a 64 MB page waits for its client: " << held / 1024 << " MB more\n";
+    EXPECT_LT(held, 100 * 1024) << "the page's 64 MB are held once, not copied to be sent";
+    const std::string got = readAll(fd, 20000ms);  // ends with the answer
+    ::close(fd);
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
+    EXPECT_NE(got.find("Content-Length: 67108864\r\n"), std::string::npos);
+    const size_t body = got.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(got.size() - body - 4, size_t(64) << 20) << "all of it arrives";
+}
+
+TEST_F(HostilePageClients, PipelinedPagesToAClientThatDoesNotReadStopOnceAPagesWorthWaits) {
+    PeakSampler peak;
+    const int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += "GET /most.lua HTTP/1.1\r\nHost: x\r\n" + std::string(i == 7 ? "Connection: close\r\n" : "") + "\r\n";
+    sendAll(fd, eight);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sessionsEndWithin(20s));
+    for (int i = 0; i < 200 && webSessions() == 0; ++i) std::this_thread::sleep_for(5ms);  // a later page may start
+    ASSERT_TRUE(sessionsEndWithin(20s));
+    const long held = peak.stop();
+    std::cout << "peak while eight pipelined 64 MB pages wait for their client: " << held / 1024 << " MB more\n";
+    EXPECT_LT(held, 200 * 1024) << "no page is made while a page's worth waits unsent";
+    EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos) << "others are served meanwhile";
+    const std::string got = readAll(fd, 20000ms);  // ends with the last answer
+    ::close(fd);
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
+    EXPECT_NE(got.find("HTTP/1.1 503"), std::string::npos) << "the later ones are refused";
+    EXPECT_NE(got.find("Earlier answers wait for the client"), std::string::npos);
 }
 
 TEST_F(HostilePageClients, AThousandClientsHoldingPageRequestsOpenDelayNobody) {
