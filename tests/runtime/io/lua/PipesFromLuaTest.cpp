@@ -92,9 +92,9 @@ TEST_F(PipeVm, ScriptsGetWhatTheLibraryGives) {
         {"os.execute('mkfifo ' .. dir .. '/in') os.execute([[printf 'x\\ny' > ]] .. dir .. '/in &')"
          " io.input(dir .. '/in') local a, b = io.read('l'), io.read('a') io.input():close() return a .. '|' .. b",
          "x|y"},
-        {"os.execute('mkfifo ' .. dir .. '/out') local p = io.popen('cat ' .. dir .. '/out')"
+        {"os.execute('mkfifo ' .. dir .. '/out ' .. dir .. '/out2') local p = io.popen('cat ' .. dir .. '/out ' .. dir .. '/out2')"
          " local w = io.open(dir .. '/out', 'w') w:write('sent ', 7) w:close()"
-         " io.output(dir .. '/out') io.write('again') io.close() return p:read('a')",
+         " io.output(dir .. '/out2') io.write('again') io.close() return p:read('a')",
          "sent 7again"},
         {"os.execute('mkfifo ' .. dir .. '/both') local f = io.open(dir .. '/both', 'r+') f:write('to self\\n') f:flush()"
          " local _, e, n = f:seek('set', 0) return f:read('l') .. '|' .. e .. ' ' .. n",
