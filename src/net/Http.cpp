@@ -183,12 +183,24 @@ Ref<rt::Socket> Http::get_socket() {
 
 void Http::cancel() {
     Ref<rt::Socket> s;
+    bool ours = false;
     {
         std::lock_guard<std::mutex> g(socketLock_);
         if (!exchangeRunning_) return;  // a finished exchange's descriptor is not ours any more
         s = socket_;
+        ours = socketIsOurs_;
     }
-    if (s) s->shutdown(true, true);
+    // A caller's socket may connect again after this exchange.
+    if (s && ours) s->abandonConnection();
+    else if (s) s->shutdown(true, true);
+}
+
+void Http::abandon() {
+    {
+        std::lock_guard<std::mutex> g(socketLock_);
+        abandoned_ = true;
+    }
+    cancel();
 }
 
 void Http::report(const String& message) {
@@ -241,11 +253,15 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
     x.verb = verb;
     x.output = output;
     x.sock = sock ? sock : (target->secure ? Ref<rt::Socket>(rt::make<rt::SslSocket>()) : rt::make<rt::Socket>());
+    bool abandoned = false;
     {
         std::lock_guard<std::mutex> g(socketLock_);
         socket_ = x.sock;
+        socketIsOurs_ = !sock;
         exchangeRunning_ = true;
+        abandoned = abandoned_;
     }
+    if (abandoned) x.sock->abandonConnection();
     x.keepAtMost = output && output == collecting_ && maxResponseBytes > 0 ? maxResponseBytes : -1;
     x.transferEnd = Exchange::after(transferTimeout);
     x.applyDeadline();

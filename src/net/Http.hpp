@@ -61,8 +61,12 @@ public:
     // One exchange whose body goes to `output`; failures go to onError.
     void customRequest(bool post, const rt::Ref<rt::Output>& output, const rt::Ref<rt::Socket>& sock,
                        const rt::String& method);
-    // Shuts the running exchange's connection down; does nothing between exchanges.
+    // Gives the running exchange's connection up (a connect or name look-up under way too); does
+    // nothing between exchanges.
     void cancel();
+    // For an owner done with this client (a loader's close): cancels the running exchange, and
+    // every later one as it starts.
+    void abandon();
     rt::Ref<rt::Socket> get_socket();
 
     // Fetches `url` with a GET and returns the body's text; a failure is thrown as its message.
@@ -75,6 +79,8 @@ private:
     void readResponse(Exchange& x);
 
     std::mutex socketLock_;  // `socket` is read by cancel() on another thread
+    bool abandoned_ = false;     // under socketLock_
+    bool socketIsOurs_ = false;  // under socketLock_: made for the running exchange
     rt::Ref<rt::Socket> socket_;
     bool exchangeRunning_ = false;
     // During request(): the bytes received so far and whether a failure was reported.

@@ -312,7 +312,7 @@ void URLLoader::close() {
             }
     }
     // A worker waiting on a silent server would see the message only when its read gave up.
-    if (running && http) http->cancel();
+    if (running && http) http->abandon();
 }
 
 void URLLoader::closeAll() {

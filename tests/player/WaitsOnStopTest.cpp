@@ -49,11 +49,17 @@ struct StopCase {
 
 TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
     if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
-    const char* waits[] = {"sleep",          "message",         "accept", "read",          "select",     "http",
-                           "tls",            "stdin",           "stdinLines", "fifo",      "fifoContent",
-                           "fifoLinePieces", "fifoLinesPieces", "lookup", "connectByName", "httpByName",
-                           "popenClose",     "popenRead",       "execute"};
-    const std::set<std::string> restartedToo = {"sleep", "select", "popenClose", "popenRead", "execute"};
+    const char* waits[] = {"sleep",           "message",         "accept",          "read",
+                           "select",          "http",            "tls",             "stdin",
+                           "stdinLines",      "stdinNumber",     "stdinCount",      "stdinAll",
+                           "fifo",            "fifoContent",     "fifoLinePieces",  "fifoLinesPieces",
+                           "fifoOpen",        "fifoOpenToWrite", "fifoLinesByName", "fifoAsInput",
+                           "fifoAsOutput",    "fifoNumber",      "fifoCount",       "fifoAll",
+                           "fifoNumberPieces", "fifoCountPieces", "fifoAllPieces",  "fifoWriteFull",
+                           "lookup",          "connectByName",   "httpByName",      "popenClose",
+                           "popenRead",       "execute"};
+    const std::set<std::string> restartedToo = {"sleep", "select", "fifoOpen", "fifoOpenToWrite", "popenClose",
+                                                "popenRead", "execute"};
     const std::string silentNameService = std::string("LD_PRELOAD=") + player_test::kSilentResolver.string();
     const StopCase stops[] = {
         {"main", "exit", 5}, {"main", "", 128 + SIGTERM}, {"thread", "exit", 5}, {"main", "restart", 4}};
@@ -93,6 +99,31 @@ TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
             }
             EXPECT_EQ(e.err, "") << what;
         }
+}
+
+// A loader gives its name look-up up when it is closed and when its run ends: the load ends within
+// a few frames, not at the look-up's time limit (10 s), and a signal ends the run as quickly.
+TEST(WaitsOnStop, ALoadLookingUpANameEndsWithItsLoaderOrItsRun) {
+    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
+    const std::string silentNameService = std::string("LD_PRELOAD=") + player_test::kSilentResolver.string();
+    for (const std::string end : {"close", "restart", "signal"}) {
+        const fs::path bundle = player_test::freshCopy(player_test::kFixtures / "loader_lookup");
+        std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", "END=" + end, silentNameService};
+        if (const char* asan = preloadAllowedUnderAsan()) env.push_back(asan);
+        PlayerProcess player(player_test::kPlayer, bundle, env);
+        ASSERT_TRUE(player.waitForOutput("ending", 20)) << end;
+        const double ending = now();
+        if (end == "signal") player.signal(SIGTERM);
+        else EXPECT_TRUE(player.waitForOutput("load ended", 15)) << end;
+        const double loadEnded = now() - ending;
+        Ending e = player.wait(10);
+        const double ended = now() - ending;
+        fs::remove_all(bundle.parent_path());
+        EXPECT_FALSE(e.killedAtLimit) << end;
+        EXPECT_EQ(e.status, end == "signal" ? 128 + SIGTERM : 7) << end;
+        EXPECT_LT(end == "signal" ? ended : loadEnded, 1.0) << end;
+        EXPECT_EQ(e.err, "") << end;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "LuaChildProcesses.hpp"
+#include "LuaFifoOpens.hpp"
 #include "LuaChunkLoading.hpp"
 #include "LuaDebugGuard.hpp"
 #include "LuaExtensionModules.hpp"
@@ -51,6 +52,7 @@ void guardLibrary(lua_State* L, lua_CFunction open, int table) {
     } else if (open == luaopen_io) {
         stopAwareInputReads(L, table);
         stopAwarePipes(L, table);
+        stopAwareFifoOpens(L, table);
     } else if (open == luaopen_os) {
         stopAwareExecute(L, table);
     } else if (open == luaopen_debug) {

@@ -1,6 +1,5 @@
 #include "LuaChildProcesses.hpp"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,15 +10,13 @@
 #include "LuaFileHandles.hpp"
 #include "LuaLibraryWraps.hpp"
 #include "LuaVm.hpp"
-#include "runtime/io/InputWait.hpp"
+#include "WaitingDescriptor.hpp"
 
 namespace luajit {
 
 namespace {
 
 LibraryFunction ioClose, fileClose, osExecute;
-// The library's io.open: a handle it makes carries the library's file metatable.
-constexpr char kOpenKey[] = "kestrin.io.open";
 
 // The stream of a pipe to a child: our end of the pipe (non-blocking) and the child.
 struct PipeEnd {
@@ -28,38 +25,12 @@ struct PipeEnd {
     const LuaVm* owner = nullptr;
 };
 
-// False once a stop ended the wait.
-bool waited(int fd, short events) {
-    try {
-        rt::io::waitReady(fd, events);
-        return true;
-    } catch (...) {
-        pipeWaitStopped() = true;
-        return false;
-    }
-}
-
 // A stop reads as the end: the library's reads then end as at the end of the pipe (the lines
 // loop too), and the wrapper raises the stop.
-ssize_t pipeRead(void* cookie, char* into, size_t size) {
-    const int fd = static_cast<PipeEnd*>(cookie)->fd;
-    for (;;) {
-        const ssize_t n = ::read(fd, into, size);
-        if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return n;
-        if (errno == EAGAIN && !waited(fd, POLLIN)) return 0;
-    }
-}
+ssize_t pipeRead(void* cookie, char* into, size_t size) { return readWaiting(static_cast<PipeEnd*>(cookie)->fd, into, size); }
 
 ssize_t pipeWrite(void* cookie, const char* from, size_t size) {
-    const int fd = static_cast<PipeEnd*>(cookie)->fd;
-    for (;;) {
-        const ssize_t n = ::write(fd, from, size);
-        if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return n;
-        if (errno == EAGAIN && !waited(fd, POLLOUT)) {
-            errno = ECANCELED;
-            return -1;
-        }
-    }
+    return writeWaiting(static_cast<PipeEnd*>(cookie)->fd, from, size);
 }
 
 // The child sees the end of its input (or a broken pipe) first, then is waited for.
@@ -84,15 +55,9 @@ bool validMode(const char* mode) {
 int popenEntry(lua_State* L) {
     const char* command = luaL_checkstring(L, 1);
     const char* mode = luaL_optstring(L, 2, "r");
-    lua_getfield(L, LUA_REGISTRYINDEX, kOpenKey);
-    lua_pushliteral(L, "/dev/null");
-    lua_call(L, 1, 1);
-    std::FILE** slot = fileSlotOf(L, -1);
-    if (!slot || !*slot) return luaL_fileresult(L, 0, command);
-    // Its own stream goes before the child starts, which would inherit its descriptor; the handle
-    // reads as closed until it holds ours.
-    std::fclose(*slot);
-    *slot = nullptr;
+    // Made before the child starts, which would inherit a descriptor the handle held.
+    std::FILE** slot = pushClosedFileHandle(L);
+    if (!slot) return luaL_fileresult(L, 0, command);
     if (!validMode(mode)) {
         errno = EINVAL;
         return luaL_fileresult(L, 0, command);
@@ -153,12 +118,7 @@ void raiseIfPipeWaitStopped(lua_State* L) {
 }
 
 void stopAwarePipes(lua_State* L, int ioTable) {
-    lua_getfield(L, ioTable, "open");
-    if (!lua_iscfunction(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_setfield(L, LUA_REGISTRYINDEX, kOpenKey);
+    if (!keepLibraryOpen(L, ioTable)) return;
     lua_pushcfunction(L, popenEntry);
     lua_setfield(L, ioTable, "popen");
     ioClose.replaceIn(L, ioTable, "close", closeEntry<ioClose>);

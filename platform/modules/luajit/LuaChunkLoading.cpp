@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LuaFifoOpens.hpp"
 #include "LuaLibraryWraps.hpp"
 
 namespace luajit {
@@ -47,13 +48,25 @@ int loadText(lua_State* L) {
 // loadfile(name, mode, env).
 int loadfileEntry(lua_State* L) {
     textMode(L, 2);
-    return loadfile.call(L);
+    const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+    if (!isFifo(name)) return loadfile.call(L);
+    lua_settop(L, 3);
+    if (loadFileWaiting(L, name, lua_tostring(L, 2)) != 0) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (lua_istable(L, 3)) {
+        lua_pushvalue(L, 3);
+        lua_setfenv(L, -2);
+    }
+    return 1;
 }
 
 int dofileEntry(lua_State* L) {
     const char* name = luaL_optstring(L, 1, nullptr);
     lua_settop(L, 1);
-    if (luaL_loadfilex(L, name, "t") != 0) return lua_error(L);
+    if (loadFileWaiting(L, name, "t") != 0) return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
 }
@@ -71,7 +84,7 @@ int luaFileSearcher(lua_State* L) {
     if (lua_isnil(L, -2)) return 1;  // where it looked
     const char* file = lua_tostring(L, -2);  // the script may have replaced searchpath
     if (!file) return luaL_error(L, "package.searchpath gave no file name for module '%s'", name);
-    if (luaL_loadfilex(L, file, "t") != 0)
+    if (loadFileWaiting(L, file, "t") != 0)
         return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, file, lua_tostring(L, -1));
     return 1;
 }

@@ -7,6 +7,13 @@
 
 namespace luajit {
 
+// Keeps the library's io.open (given its table), which `pushClosedFileHandle` needs; false when
+// the table has none.
+bool keepLibraryOpen(lua_State* L, int ioTable);
+// Pushes a new handle of the library's, closed until the bridge puts a stream of its own in the
+// slot it returns; null (and nothing pushed) when none could be made.
+std::FILE** pushClosedFileHandle(lua_State* L);
+
 // The library's payload of a handle.
 struct FileHandle {
     std::FILE* stream;

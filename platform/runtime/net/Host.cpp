@@ -15,11 +15,11 @@
 
 namespace rt {
 
-std::optional<uint32_t> Host::resolve(const String& name, int timeoutMs) {
+std::optional<uint32_t> Host::resolve(const String& name, int timeoutMs, net::LookupCancel* cancel) {
     if (name.isNull() || name.empty() || name.view().find('\0') != std::string_view::npos) return std::nullopt;
     in_addr address{};
     if (inet_pton(AF_INET, name.c_str(), &address) == 1) return address.s_addr;
-    if (std::optional<in_addr> found = net::lookUpIPv4(std::string(name.view()), timeoutMs)) return found->s_addr;
+    if (std::optional<in_addr> found = net::lookUpIPv4(std::string(name.view()), timeoutMs, cancel)) return found->s_addr;
     return std::nullopt;
 }
 

@@ -9,6 +9,10 @@
 
 namespace rt {
 
+namespace net {
+class LookupCancel;
+}
+
 class Host : public Object {
     RT_CLASS(Host)
 public:
@@ -17,9 +21,9 @@ public:
     explicit Host(const String& name);
     static Ref<Host> fromAddress(uint32_t networkOrderAddress);
     // The network-order address of a dotted address or a name (see runtime/net/NameLookup: the
-    // wait ends with the stop of a VM the caller holds); nothing when unknown or after
-    // `timeoutMs` (< 0: no limit).
-    static std::optional<uint32_t> resolve(const String& name, int timeoutMs = -1);
+    // wait ends with the stop of a VM the caller holds); nothing when unknown, after `timeoutMs`
+    // (< 0: no limit) or once `cancel` is cancelled.
+    static std::optional<uint32_t> resolve(const String& name, int timeoutMs = -1, net::LookupCancel* cancel = nullptr);
 
     String host;  // the name as given
     int ip = 0;

@@ -87,17 +87,58 @@ LookupThreads& lookupThreads() {
     return *threads;
 }
 
-// Runs `work` on a look-up thread and waits for it; false when the time limit passed first.
-// Throws the stop error when a VM the caller holds is stopped meanwhile.
-bool runLookup(std::function<void()> work, int timeoutMs) {
+}  // namespace
+
+// Registers a look-up's wait with its owner's cancel for as long as it waits.
+class CancellableWait {
+public:
+    CancellableWait(LookupCancel* cancel, std::mutex& lock, std::condition_variable& answered)
+        : cancel_(cancel), waiter_(lock, answered) {
+        if (!cancel_) return;
+        std::lock_guard<std::mutex> g(cancel_->lock_);
+        if (cancel_->cancelled_) waiter_.wake();
+        else cancel_->waiting_ = &waiter_;
+    }
+    ~CancellableWait() {
+        if (!cancel_) return;
+        std::lock_guard<std::mutex> g(cancel_->lock_);
+        if (cancel_->waiting_ == &waiter_) cancel_->waiting_ = nullptr;
+    }
+    CancellableWait(const CancellableWait&) = delete;
+    CancellableWait& operator=(const CancellableWait&) = delete;
+    bool cancelled() const { return waiter_.stopped(); }
+
+private:
+    LookupCancel* cancel_;
+    StopWaiter waiter_;
+};
+
+void LookupCancel::cancel() {
+    std::lock_guard<std::mutex> g(lock_);
+    cancelled_ = true;
+    if (waiting_) waiting_->wake();
+}
+
+bool LookupCancel::cancelled() {
+    std::lock_guard<std::mutex> g(lock_);
+    return cancelled_;
+}
+
+namespace {
+
+// Runs `work` on a look-up thread and waits for it; false when the time limit passed first or
+// `cancel` ended the wait. Throws the stop error when a VM the caller holds is stopped meanwhile.
+bool runLookup(std::function<void()> work, int timeoutMs, LookupCancel* cancel = nullptr) {
     auto lookup = std::make_shared<Lookup>();
     lookup->work = std::move(work);
     BlockingRegion region(lookup->lock, lookup->answered);
+    CancellableWait cancellable(cancel, lookup->lock, lookup->answered);
+    if (cancellable.cancelled()) return false;
     lookupThreads().add(lookup);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     {
         std::unique_lock<std::mutex> g(lookup->lock);
-        auto over = [&] { return lookup->done || region.stopped(); };
+        auto over = [&] { return lookup->done || region.stopped() || cancellable.cancelled(); };
         const bool ended = timeoutMs < 0 ? (lookup->answered.wait(g, over), true)
                                          : lookup->answered.wait_until(g, deadline, over);
         if (lookup->done) return true;
@@ -110,7 +151,7 @@ bool runLookup(std::function<void()> work, int timeoutMs) {
 
 }  // namespace
 
-std::optional<in_addr> lookUpIPv4(const std::string& name, int timeoutMs) {
+std::optional<in_addr> lookUpIPv4(const std::string& name, int timeoutMs, LookupCancel* cancel) {
     // The answer outlives this call when the caller leaves before it comes.
     auto answer = std::make_shared<std::optional<in_addr>>();
     const bool answered = runLookup(
@@ -123,7 +164,7 @@ std::optional<in_addr> lookUpIPv4(const std::string& name, int timeoutMs) {
             if (found) *answer = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
             freeaddrinfo(found);
         },
-        timeoutMs);
+        timeoutMs, cancel);
     return answered ? *answer : std::nullopt;
 }
 

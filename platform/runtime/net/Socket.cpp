@@ -26,7 +26,7 @@ struct Target {
 
 // A Host as is, or a name resolved now, within `timeoutMs`. The stop of a VM the caller holds
 // goes on out.
-Target resolveTarget(const Dynamic& host, int timeoutMs) {
+Target resolveTarget(const Dynamic& host, int timeoutMs, net::LookupCancel* cancel = nullptr) {
     Target t;
     if (Host* h = host.as<Host>()) {
         t.name = h->host;
@@ -36,7 +36,7 @@ Target resolveTarget(const Dynamic& host, int timeoutMs) {
     }
     t.name = toString(host);
     if (!host.isString()) return t;
-    if (std::optional<uint32_t> address = Host::resolve(host.rawString(), timeoutMs)) {
+    if (std::optional<uint32_t> address = Host::resolve(host.rawString(), timeoutMs, cancel)) {
         t.address = *address;
         t.resolved = true;
     }
@@ -90,7 +90,7 @@ void Socket::connect(const Dynamic& host, int port) { connectStream(host, port);
 
 void Socket::connectStream(const Dynamic& host, int port) {
     requireOpen();
-    Target target = resolveTarget(host, timeoutMillis());
+    Target target = resolveTarget(host, timeoutMillis(), &lookUps_);
     const bool wasInUse = inUse_;
     auto fail = [&]() {
         // A socket made only for this connection is of no further use; do not leak it.
@@ -99,11 +99,13 @@ void Socket::connectStream(const Dynamic& host, int port) {
     };
     if (!target.resolved || !validPort(port) || descriptor_.open() != 0) fail();
     net::SocketDescriptor::Use held = descriptor_.use();
-    if (!held) fail();
+    if (!held || abandoned_) fail();
     applyOptions(held.fd());
     sockaddr_in sa = socketAddress(target.address, port);
     if (::connect(held.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) fail();
+        // An abandon that came before the connect began found nothing to shut down.
+        if (abandoned_) fail();
         if (descriptor_.wait(held, POLLOUT, timeoutMillis()) != net::SocketDescriptor::Wait::Ready) fail();
         int err = 0;
         socklen_t len = sizeof err;
@@ -192,7 +194,14 @@ int Socket::send(const uint8_t* buffer, int length) {
 
 void Socket::close() {
     closed_ = true;
+    lookUps_.cancel();
     descriptor_.close();
+}
+
+void Socket::abandonConnection() {
+    abandoned_ = true;
+    lookUps_.cancel();
+    descriptor_.shutdown(true, true);
 }
 
 void Socket::shutdown(bool read, bool write) { descriptor_.shutdown(read, write); }

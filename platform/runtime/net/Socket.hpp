@@ -12,6 +12,7 @@
 
 #include "runtime/core/Containers.hpp"
 #include "runtime/io/Stream.hpp"
+#include "runtime/net/NameLookup.hpp"
 #include "runtime/net/SocketDescriptor.hpp"
 
 namespace rt {
@@ -42,9 +43,14 @@ public:
     // Everything up to the end of the connection.
     String read();
     void write(const String& content);
-    // Releases the descriptor, waking any thread blocked on it; repeating is harmless.
+    // Releases the descriptor, waking any thread blocked on it (in a name look-up too); repeating
+    // is harmless.
     virtual void close();
     void shutdown(bool read, bool write);
+    // For a user done with the connection, from any thread: a connect under way (its name
+    // look-up too) and every later one fail, and the connection is shut down both ways. The
+    // socket stays open for its user to close.
+    void abandonConnection();
     // Seconds; zero or negative removes the limit.
     void setTimeout(double seconds);
     // A moment past which no wait of this socket goes on, whatever setTimeout says: for callers
@@ -97,6 +103,8 @@ private:
     std::atomic<bool> blocking_{true};
     std::atomic<bool> fastSend_{false};
     std::atomic<bool> inUse_{false};  // bound, listening or connected
+    std::atomic<bool> abandoned_{false};
+    net::LookupCancel lookUps_;
     std::atomic<int> timeoutMs_{-1};
     std::atomic<int64_t> deadline_{INT64_MAX};  // steady clock ticks
 };

@@ -219,6 +219,30 @@ TEST(BlockingWaits, EndWithTheStopErrorWhenAHeldVmStops) {
     }
 }
 
+// A connect to a name the service holds ends when another thread closes its socket or gives its
+// connection up, while the look-up waits or before it starts.
+TEST(BlockingWaits, AConnectLookingUpANameEndsWhenItsSocketIsGivenUp) {
+    for (bool closes : {true, false})
+        for (bool before : {false, true}) {
+            const std::string what = std::string(closes ? "close" : "abandonConnection") + (before ? " before" : " while waiting");
+            held_names::hold();
+            auto socket = make<Socket>();
+            auto giveUp = [&] { closes ? socket->close() : socket->abandonConnection(); };
+            if (before) giveUp();
+            std::thread other([&] {
+                if (before) return;
+                EXPECT_TRUE(held_names::waitForWaiting(1, std::chrono::seconds(10))) << what;
+                giveUp();
+            });
+            // Without a time limit: a look-up left waiting holds the test until it is answered.
+            const std::string error = thrownText([&] { socket->connect(Dynamic(String("given-up.held")), 80); });
+            other.join();
+            held_names::answer();
+            EXPECT_TRUE(held_names::waitForWaiting(0, std::chrono::seconds(10))) << what;  // none left for the next hold
+            EXPECT_NE(error, "<nothing thrown>") << what;
+        }
+}
+
 // Two threads, each holding one VM and waiting for the other's, as calls from each VM into the
 // other do: neither keeps what it holds while it waits, and taking both back never deadlocks.
 TEST(BlockingWaits, WaitingForAnotherVmNeverDeadlocks) {

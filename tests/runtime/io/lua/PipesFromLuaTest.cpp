@@ -84,6 +84,25 @@ TEST_F(PipeVm, ScriptsGetWhatTheLibraryGives) {
         {"os.execute('mkfifo ' .. dir .. '/end') os.execute([[printf 'a\\nb' > ]] .. dir .. '/end &')"
          " local t = {} for l in io.lines(dir .. '/end') do t[#t + 1] = l end return table.concat(t, '|')",
          "a|b"},
+        // every read form of a FIFO, and a FIFO as the default input and output
+        {"os.execute('mkfifo ' .. dir .. '/forms') os.execute([[printf '12 abc\\ndefgh' > ]] .. dir .. '/forms &')"
+         " local f = io.open(dir .. '/forms') local n, s, l, a = f:read('n', 3, 'l', 'a')"
+         " return n .. '|' .. s .. '|' .. l .. '|' .. a .. '|' .. tostring(f:read(1)) .. io.type(f) .. tostring(f:close())",
+         "12| ab|c|defgh|nilfiletrue"},
+        {"os.execute('mkfifo ' .. dir .. '/in') os.execute([[printf 'x\\ny' > ]] .. dir .. '/in &')"
+         " io.input(dir .. '/in') local a, b = io.read('l'), io.read('a') io.input():close() return a .. '|' .. b",
+         "x|y"},
+        {"os.execute('mkfifo ' .. dir .. '/out ' .. dir .. '/out2') local p = io.popen('cat ' .. dir .. '/out ' .. dir .. '/out2')"
+         " local w = io.open(dir .. '/out', 'w') w:write('sent ', 7) w:close()"
+         " io.output(dir .. '/out2') io.write('again') io.close() return p:read('a')",
+         "sent 7again"},
+        {"os.execute('mkfifo ' .. dir .. '/both') local f = io.open(dir .. '/both', 'r+') f:write('to self\\n') f:flush()"
+         " local _, e, n = f:seek('set', 0) return f:read('l') .. '|' .. e .. ' ' .. n",
+         "to self|Illegal seek 29"},
+        {"os.execute('mkfifo ' .. dir .. '/chunk') os.execute([[printf 'return 40 + 2' > ]] .. dir .. '/chunk &')"
+         " local a = dofile(dir .. '/chunk') os.execute([[printf 'return x' > ]] .. dir .. '/chunk &')"
+         " return a .. '|' .. loadfile(dir .. '/chunk', 't', {x = 'env'})()",
+         "42|env"},
     };
     for (const ReadCase& c : cases) EXPECT_EQ(run(c.chunk), c.expected) << c.chunk;
 }
@@ -109,6 +128,44 @@ TEST_F(PipeVm, AStopEndsTheWaitsForAChildAndLeavesNothingBehind) {
         EXPECT_NE(::kill(child, 0), 0) << wait;
         EXPECT_EQ(openDescriptors(), before) << wait;
         std::filesystem::remove(dir_ + "/pid");
+    }
+}
+
+int threadsNow() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// A FIFO whose other end never comes, or never reads or writes: a stop ends each open, read,
+// write and chunk load, and leaves neither a descriptor nor the thread that waited for the open.
+TEST_F(PipeVm, AStopEndsTheWaitsOfAFifo) {
+    ASSERT_EQ(::mkfifo((dir_ + "/silent").c_str(), 0600), 0);
+    const std::string writer = "local w = io.open(dir .. '/silent', 'r+') local f = io.open(dir .. '/silent')";
+    const std::string waits[] = {
+        "io.open(dir .. '/silent')",
+        "io.open(dir .. '/silent', 'w')",
+        "for l in io.lines(dir .. '/silent') do end",
+        "io.input(dir .. '/silent')",
+        "io.output(dir .. '/silent')",
+        writer + " f:read('n')",
+        writer + " f:read(5)",
+        writer + " f:read('a')",
+        writer + " f:read('l')",
+        writer + " w:write('12') w:flush() f:read('n')",
+        writer + " w:write('ab') w:flush() f:read('a')",
+        writer + " w:write('ab') w:flush() f:lines()()",
+        writer + " while true do w:write(('x'):rep(65536)) end",
+        "dofile(dir .. '/silent')",
+        writer + " w:write('return 1') w:flush() loadfile(dir .. '/silent')",
+    };
+    run("return 1");  // the library's first use may keep what it made
+    const int descriptors = openDescriptors(), threads = threadsNow();
+    for (const std::string& wait : waits) {
+        EXPECT_EQ(run(wait, 300), "error: Lua VM stopped") << wait;
+        EXPECT_EQ(openDescriptors(), descriptors) << wait;
+        for (int i = 0; i < 100 && threadsNow() > threads; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(threadsNow(), threads) << wait;
     }
 }
 
