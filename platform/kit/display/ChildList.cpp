@@ -10,8 +10,8 @@ namespace nme {
 
 namespace {
 
-// A block over full splits in two halves, but a child added at an end of the list to a full
-// block there starts another; neighbours that fit in half a block join.
+// A block over full splits in two halves (appending to a full last one starts another);
+// neighbours that fit in half a block join.
 constexpr size_t kBlock = 128;
 
 }  // namespace
@@ -101,16 +101,9 @@ ChildList::const_iterator ChildList::at(size_t i) const {
 }
 
 void ChildList::putIn(size_t index, Item item) {
-    // Adding at either end of a full block there starts another rather than splitting it.
+    // Appending to a full last block starts another rather than splitting it.
     if (index == size_ && (blocks_.empty() || blocks_.back()->items.size() >= kBlock)) pushBlock();
-    const bool front = index == 0 && index < size_;
-    if (front && blocks_.front()->items.size() >= kBlock) {
-        blocks_.insert(blocks_.begin(), std::make_unique<ChildBlock>());
-        reindexBlocks();
-    }
-    const Place p = index == size_ ? Place{blocks_.size() - 1, blocks_.back()->items.size()}
-                    : front        ? Place{0, 0}
-                                   : locate(index);
+    const Place p = index == size_ ? Place{blocks_.size() - 1, blocks_.back()->items.size()} : locate(index);
     ChildBlock& block = *blocks_[p.block];
     item->childBlock_ = &block;
     item->childSlot_ = p.offset;
