@@ -10,7 +10,8 @@ namespace nme {
 
 namespace {
 
-// A full block splits in two halves; neighbours that fit in half a block join.
+// A block over full splits in two halves (appending to a full last one starts another);
+// neighbours that fit in half a block join.
 constexpr size_t kBlock = 128;
 
 }  // namespace
@@ -36,20 +37,28 @@ ChildList::const_iterator& ChildList::const_iterator::operator--() {
 }
 
 ChildList::Place ChildList::locate(size_t index) const {
-    if (blocks_.size() == 1) return {0, index};
+    if (blocks_.size() == 1 || index < blocks_.front()->items.size()) return {0, index};
+    if (const size_t last = lastStart(); index >= last) return {blocks_.size() - 1, index - last};
+    // Only the tree's blocks are left: the answer is below the last.
+    const size_t tree = blocks_.size() - 1;
     size_t block = 0;
-    for (size_t step = std::bit_floor(blocks_.size()); step; step >>= 1)
-        if (block + step <= blocks_.size() && counts_[block + step] <= index) {
+    for (size_t step = std::bit_floor(tree); step; step >>= 1)
+        if (block + step <= tree && counts_[block + step] <= index) {
             block += step;
             index -= counts_[block];
         }
     return {block, index};
 }
 
-size_t ChildList::blockStart(size_t block) const {
+size_t ChildList::treePrefix(size_t blocks) const {
     size_t start = 0;
-    for (size_t k = block; k > 0; k &= k - 1) start += counts_[k];
+    for (size_t k = blocks; k > 0; k &= k - 1) start += counts_[k];
     return start;
+}
+
+size_t ChildList::blockStart(size_t block) const {
+    if (block == 0) return 0;
+    return block + 1 == blocks_.size() ? lastStart() : treePrefix(block);
 }
 
 void ChildList::addToCount(size_t block, bool grew) {
@@ -57,12 +66,27 @@ void ChildList::addToCount(size_t block, bool grew) {
 }
 
 void ChildList::reindexBlocks() {
-    counts_.assign(blocks_.size() + 1, 0);
+    counts_.assign(blocks_.size(), 0);
     for (size_t k = 1; k <= blocks_.size(); ++k) {
         blocks_[k - 1]->at = k - 1;
+        if (k == blocks_.size()) break;
         counts_[k] += blocks_[k - 1]->items.size();
         if (size_t up = k + (k & (~k + 1)); up < counts_.size()) counts_[up] += counts_[k];
     }
+}
+
+void ChildList::pushBlock() {
+    // The last block joins the tree: its entry sums the blocks it covers, all before it.
+    if (const size_t k = blocks_.size(); k > 0) counts_.push_back(size_ - treePrefix(k - (k & (~k + 1))));
+    else counts_.assign(1, 0);
+    blocks_.push_back(std::make_unique<ChildBlock>());
+    blocks_.back()->at = blocks_.size() - 1;
+}
+
+void ChildList::popBlock() {
+    // The block before the last leaves the tree; no entry below its own covers it.
+    blocks_.pop_back();
+    counts_.pop_back();
 }
 
 const ChildList::Item& ChildList::operator[](size_t i) const {
@@ -70,11 +94,15 @@ const ChildList::Item& ChildList::operator[](size_t i) const {
     return blocks_[p.block]->items[p.offset];
 }
 
+ChildList::const_iterator ChildList::at(size_t i) const {
+    if (i == size_) return end();
+    const Place p = locate(i);
+    return {blocks_.data() + p.block, blocks_.data() + blocks_.size(), p.offset};
+}
+
 void ChildList::putIn(size_t index, Item item) {
-    if (blocks_.empty()) {
-        blocks_.push_back(std::make_unique<ChildBlock>());
-        reindexBlocks();
-    }
+    // Appending to a full last block starts another rather than splitting it.
+    if (index == size_ && (blocks_.empty() || blocks_.back()->items.size() >= kBlock)) pushBlock();
     const Place p = index == size_ ? Place{blocks_.size() - 1, blocks_.back()->items.size()} : locate(index);
     ChildBlock& block = *blocks_[p.block];
     item->childBlock_ = &block;
@@ -113,14 +141,15 @@ void ChildList::splitIfFull(size_t block) {
 }
 
 void ChildList::dropOrMerge(size_t block) {
+    const size_t last = blocks_.size() - 1;
     if (blocks_[block]->items.empty()) {
+        if (block == last) return popBlock();
         blocks_.erase(blocks_.begin() + long(block));
-        reindexBlocks();
-        return;
+        return reindexBlocks();
     }
     auto fits = [&](size_t a) { return blocks_[a]->items.size() + blocks_[a + 1]->items.size() <= kBlock / 2; };
     size_t into;
-    if (block + 1 < blocks_.size() && fits(block)) into = block;
+    if (block < last && fits(block)) into = block;
     else if (block > 0 && fits(block - 1)) into = block - 1;
     else return;
     ChildBlock& kept = *blocks_[into];
@@ -129,24 +158,23 @@ void ChildList::dropOrMerge(size_t block) {
         item->childSlot_ = kept.items.size();
         kept.items.push_back(std::move(item));
     }
+    if (into + 1 == last) {
+        // The kept block is now the last: it leaves the tree with the length it had there.
+        blocks_[last]->items.clear();
+        return popBlock();
+    }
     blocks_.erase(blocks_.begin() + long(into) + 1);
     reindexBlocks();
 }
 
 void ChildList::insert(size_t index, Item item) {
-    DisplayObject& child = *item;
+    changed();
     putIn(index, std::move(item));
-    if (named_) indexName(child, child.get_name());
 }
 
 ChildList::Item ChildList::erase(size_t index) {
-    if (named_) unindexName(*(*this)[index], (*this)[index]->get_name());
-    Item out = takeOut(index);
-    if (named_ && size_ < kNamedFrom / 2) {
-        byName_.clear();
-        named_ = false;
-    }
-    return out;
+    changed();
+    return takeOut(index);
 }
 
 size_t ChildList::indexOf(const DisplayObject& child) const {
@@ -171,27 +199,18 @@ void ChildList::swap(size_t a, size_t b) {
     const Place pa = locate(a), pb = locate(b);
     Item& x = blocks_[pa.block]->items[pa.offset];
     Item& y = blocks_[pb.block]->items[pb.offset];
-    if (named_) {
-        unindexName(*x, x->get_name());
-        unindexName(*y, y->get_name());
-    }
+    changed();
     std::swap(x, y);
     x->childBlock_ = blocks_[pa.block].get();
     x->childSlot_ = pa.offset;
     y->childBlock_ = blocks_[pb.block].get();
     y->childSlot_ = pb.offset;
-    if (named_) {
-        indexName(*x, x->get_name());
-        indexName(*y, y->get_name());
-    }
 }
 
 void ChildList::move(size_t from, size_t to) {
     if (from == to) return;
-    DisplayObject& child = *(*this)[from];
-    if (named_) unindexName(child, child.get_name());
+    changed();
     putIn(to, takeOut(from));
-    if (named_) indexName(child, child.get_name());
 }
 
 std::vector<ChildList::Item> ChildList::takeAll() {
@@ -205,56 +224,27 @@ std::vector<ChildList::Item> ChildList::takeAll() {
     blocks_.clear();
     counts_.clear();
     size_ = 0;
-    byName_.clear();
-    named_ = false;
+    changed();
     return all;
 }
 
-bool ChildList::InOrder::operator()(const DisplayObject* a, const DisplayObject* b) const {
-    return list->indexOf(*a) < list->indexOf(*b);
-}
-
-void ChildList::indexName(DisplayObject& child, const rt::String& name) const {
-    Named& same = byName_[name];
-    if (!same.only && !same.many) {
-        same.only = &child;
-        return;
-    }
-    if (!same.many) {
-        same.many = std::make_unique<std::set<DisplayObject*, InOrder>>(InOrder{this});
-        same.many->insert(std::exchange(same.only, nullptr));
-    }
-    same.many->insert(same.many->end(), &child);  // right at once when indexing in list order
-}
-
-void ChildList::unindexName(DisplayObject& child, const rt::String& name) {
-    auto it = byName_.find(name);
-    if (it == byName_.end()) return;
-    Named& same = it->second;
-    if (same.many) same.many->erase(&child);
-    if (same.only == &child || (same.many && same.many->empty())) byName_.erase(it);
-}
-
 void ChildList::indexAllNames() const {
+    for (const Item& c : *this) firstByName_.try_emplace(c->get_name(), c.get());
     named_ = true;
-    for (const Item& c : *this) indexName(*c, c->get_name());
 }
 
 DisplayObject* ChildList::firstNamed(const rt::String& name) const {
-    if (!named_ && size_ >= kNamedFrom) indexAllNames();
+    // One search after a change reads the list: a list that changes between searches never
+    // pays for an index it drops at once.
+    if (!named_ && asked_ && size_ >= kNamedFrom) indexAllNames();
+    asked_ = true;
     if (!named_) {
         for (const Item& c : *this)
             if (c->get_name() == name) return c.get();
         return nullptr;
     }
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second.first();
-}
-
-void ChildList::renamed(DisplayObject& child, const rt::String& before) {
-    if (!named_) return;
-    unindexName(child, before);
-    indexName(child, child.get_name());
+    auto it = firstByName_.find(name);
+    return it == firstByName_.end() ? nullptr : it->second;
 }
 
 }  // namespace nme

@@ -2,13 +2,13 @@
 // The children of a container in drawing order. They sit in blocks of at most kBlock, whose
 // lengths a Fenwick tree sums, so reaching a child by index, finding a child's index, and
 // adding, removing or moving a child anywhere each cost about a block's length plus log n,
-// however long the list. Every child remembers its block and where in it it was put (a change
-// in the block moves it by at most the block's length). A list of many children searched by
-// name keeps them by name from then on, each name's children in list order, so the first of a
-// name is found at once.
+// however long the list. The last block stays out of the tree (its start is the size less its
+// length) and the first starts at 0, so the ends cost what a plain array's do, and a list of
+// one block does no tree work at all. Every child remembers its block and where in it it was
+// put (a change in the block moves it by at most the block's length). A long list searched by
+// name twice with no change between keeps the first child of each name until its next change.
 #include <iterator>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -57,13 +57,14 @@ public:
         friend class ChildList;
         using BlockPtr = const std::unique_ptr<ChildBlock>*;
         const_iterator(BlockPtr block, BlockPtr last);
+        const_iterator(BlockPtr block, BlockPtr last, size_t offset) : block_(block), last_(last), item_((*block)->items.data() + offset) {}
         BlockPtr block_ = nullptr, last_ = nullptr;
         const Item* item_ = nullptr;  // null at the end
     };
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
     ChildList() = default;
-    ChildList(const ChildList&) = delete;  // the name index points back at its list
+    ChildList(const ChildList&) = delete;  // its children point back at its blocks
     ChildList& operator=(const ChildList&) = delete;
 
     size_t size() const { return size_; }
@@ -73,6 +74,8 @@ public:
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
     const Item& operator[](size_t i) const;
+    // Where the child at an index is, to read on in order from there.
+    const_iterator at(size_t i) const;
 
     void insert(size_t index, Item item);
     Item erase(size_t index);
@@ -85,8 +88,8 @@ public:
     std::vector<Item> takeAll();
     // The first child in order with this name, or null.
     DisplayObject* firstNamed(const rt::String& name) const;
-    // A child of this list has a new name; `before` is the one it had.
-    void renamed(DisplayObject& child, const rt::String& before);
+    // A child of this list has a new name.
+    void renamed() { changed(); }
 
 private:
     // Where an index lies: its block and its place in that block.
@@ -102,29 +105,27 @@ private:
     void splitIfFull(size_t block);
     void dropOrMerge(size_t block);
 
-    // A list of fewer children is read for a name; from this many on the first search builds
-    // an index of the names, kept until the list is under half as long again.
+    size_t lastStart() const { return size_ - blocks_.back()->items.size(); }
+    size_t treePrefix(size_t blocks) const;
+    void pushBlock();
+    void popBlock();
+    void changed() {
+        if (named_) firstByName_.clear();
+        named_ = asked_ = false;
+    }
+
+    // A shorter list is read for a name; from this many on the second search in a row builds
+    // an index, good until the list changes.
     static constexpr size_t kNamedFrom = 64;
-    struct InOrder {
-        const ChildList* list;
-        bool operator()(const DisplayObject* a, const DisplayObject* b) const;
-    };
-    // The children of one name: most names have one, the others keep theirs in list order.
-    struct Named {
-        DisplayObject* only = nullptr;
-        std::unique_ptr<std::set<DisplayObject*, InOrder>> many;
-        DisplayObject* first() const { return only ? only : *many->begin(); }
-    };
-    void indexName(DisplayObject& child, const rt::String& name) const;
-    void unindexName(DisplayObject& child, const rt::String& name);
     void indexAllNames() const;
 
     std::vector<std::unique_ptr<ChildBlock>> blocks_;
-    std::vector<size_t> counts_;  // Fenwick tree of the blocks' lengths, from 1
+    // Fenwick tree of the lengths of the blocks but the last, from 1 (as long as blocks_).
+    std::vector<size_t> counts_;
     size_t size_ = 0;
-    // Built by the first search, a read; kept by every change after it.
-    mutable bool named_ = false;
-    mutable std::unordered_map<rt::String, Named, rt::StringHash, rt::StringEq> byName_;
+    mutable bool asked_ = false;  // searched by name since the last change
+    mutable bool named_ = false;  // firstByName_ holds the list as it stands
+    mutable std::unordered_map<rt::String, DisplayObject*, rt::StringHash, rt::StringEq> firstByName_;
 };
 
 }  // namespace nme

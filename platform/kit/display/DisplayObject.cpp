@@ -50,9 +50,9 @@ void DisplayObject::set_alpha(double v) { alpha_ = std::isnan(v) ? 0 : std::clam
 void DisplayObject::set_visible(bool v) { visible_ = v; }
 // The enumeration value (text "MULTIPLY") and the conventional text ("multiply") both arrive here.
 void DisplayObject::set_name(const rt::String& v) {
-    const rt::String before = name_;
+    if (name_ == v) return;
     name_ = v;
-    if (parent_ && !(before == v)) parent_->childRenamed(*this, before);
+    if (parent_) parent_->childRenamed();
 }
 
 void DisplayObject::set_blendMode(const rt::String& v) { blendMode_ = v.isNull() ? rt::String("normal") : v.toLowerCase(); }

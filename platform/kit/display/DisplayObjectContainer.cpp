@@ -51,16 +51,22 @@ bool DisplayObjectContainer::isOrIsBelow(const DisplayObject& object) const {
     if (&object == this) return true;
     if (!object.isContainer()) return false;
     // Up from here and down from the object by turns: the shorter of the two walks decides.
-    std::vector<std::pair<const DisplayObjectContainer*, size_t>> down{{static_cast<const DisplayObjectContainer*>(&object), 0}};
+    // Each level down: where it is in a container's children, and their end.
+    std::vector<std::pair<ChildList::const_iterator, ChildList::const_iterator>> down;
+    auto descend = [&down](const DisplayObject& o) {
+        const ChildList& children = static_cast<const DisplayObjectContainer&>(o).children_;
+        down.emplace_back(children.begin(), children.end());
+    };
+    descend(object);
     for (const DisplayObject* up = this;;) {
         up = up->parentLink();
         if (!up) return false;
         if (up == &object) return true;
-        while (!down.empty() && down.back().second == down.back().first->children_.size()) down.pop_back();
+        while (!down.empty() && down.back().first == down.back().second) down.pop_back();
         if (down.empty()) return false;
-        const DisplayObject* o = down.back().first->children_[down.back().second++].get();
+        const DisplayObject* o = (down.back().first++)->get();
         if (o == this) return true;
-        if (o->isContainer()) down.emplace_back(static_cast<const DisplayObjectContainer*>(o), 0);
+        if (o->isContainer()) descend(*o);
     }
 }
 
@@ -131,7 +137,9 @@ void DisplayObjectContainer::removeChildren(int beginIndex, int endIndex) {
     if (beginIndex < 0 || beginIndex > last)
         throwKitError("Error #2006: The supplied index is out of bounds.", 2006, "nme.errors.RangeError");
     std::vector<rt::Ref<DisplayObject>> gone;
-    for (int i = beginIndex; i <= last; ++i) gone.push_back(children_[size_t(i)]);
+    gone.reserve(size_t(last - beginIndex + 1));
+    auto from = children_.at(size_t(beginIndex));
+    for (int i = beginIndex; i <= last; ++i) gone.push_back(*from++);
     for (auto& c : gone)
         if (c->parentLink() == this) detach(*c);
 }
@@ -197,18 +205,18 @@ void uniteChild(geom::Box& b, const DisplayObject& child, geom::Box cb) {
 geom::Box DisplayObjectContainer::localBounds() {
     struct Level {
         DisplayObjectContainer* container;
-        size_t next;
+        ChildList::const_iterator next;
         geom::Box bounds;
     };
-    std::vector<Level> levels{{this, 0, contentBounds()}};
+    std::vector<Level> levels{{this, children_.begin(), contentBounds()}};
     for (;;) {
         Level& level = levels.back();
-        if (level.next < level.container->children_.size()) {
-            DisplayObject& child = *level.container->children_[level.next++];
+        if (level.next != level.container->children_.end()) {
+            DisplayObject& child = **level.next++;
             if (child.isMask()) continue;
             if (boundsAreTheContainers(child)) {
                 auto& inner = static_cast<DisplayObjectContainer&>(child);
-                levels.push_back({&inner, 0, inner.contentBounds()});
+                levels.push_back({&inner, inner.children_.begin(), inner.contentBounds()});
             } else {
                 uniteChild(level.bounds, child, child.localBounds());
             }
@@ -247,14 +255,14 @@ bool DisplayObjectContainer::hitsShape(double x, double y) {
 }
 
 DisplayObject* DisplayObjectContainer::findTarget(double x, double y) {
-    // One level per container being searched; `untried` counts its children not yet tried,
-    // from the last (the topmost) down.
+    // One level per container being searched; its children before `untried` are not yet
+    // tried, from the last (the topmost) down.
     struct Level {
         DisplayObjectContainer* container;
         double x, y;
-        size_t untried;
+        ChildList::const_iterator untried;
     };
-    std::vector<Level> levels{{this, x, y, children_.size()}};
+    std::vector<Level> levels{{this, x, y, children_.end()}};
     DisplayObject* hit = nullptr;
     bool answered = false;  // `hit` is the answer of the level's latest child
     for (;;) {
@@ -268,13 +276,13 @@ DisplayObject* DisplayObjectContainer::findTarget(double x, double y) {
             else if (self.mouseEnabled) result = &self, done = true;
         }
         answered = false;
-        if (!done && level.untried > 0) {
-            DisplayObject& c = *self.children_[--level.untried];
+        if (!done && level.untried != self.children_.begin()) {
+            DisplayObject& c = **--level.untried;
             if (!c.get_visible() || c.isMask() || !c.passesClip(level.x, level.y)) continue;
             geom::Vec2 l = c.contentToParent().inverse().map(level.x, level.y);
             if (c.isContainer() && static_cast<DisplayObjectContainer&>(c).picksAmongChildren()) {
                 auto& inner = static_cast<DisplayObjectContainer&>(c);
-                levels.push_back({&inner, l.x, l.y, inner.children_.size()});
+                levels.push_back({&inner, l.x, l.y, inner.children_.end()});
             } else {
                 hit = c.findTarget(l.x, l.y);
                 answered = true;

@@ -32,7 +32,7 @@ public:
     // ---- kit internals ----
     const ChildList& children() const { return children_; }
     // Keeps the list's names current when a child is renamed.
-    void childRenamed(DisplayObject& child, const rt::String& before) { children_.renamed(child, before); }
+    void childRenamed() { children_.renamed(); }
     geom::Box localBounds() override;
     bool hitsShape(double x, double y) override;
     DisplayObject* findTarget(double x, double y) override;

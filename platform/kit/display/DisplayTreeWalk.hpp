@@ -41,21 +41,24 @@ enum class TreeStep { Descend, Skip, Stop };
 // to pass over them, or to end the walk.
 template <class Visit>
 void forEachInTree(DisplayObject& root, Visit&& visit) {
-    std::vector<std::pair<const ChildList*, size_t>> levels;
+    // Each level: where it is in its container's children, and their end.
+    std::vector<std::pair<ChildList::const_iterator, ChildList::const_iterator>> levels;
     auto enter = [&](DisplayObject& o) {
         TreeStep step = visit(o);
-        if (step == TreeStep::Descend && o.isContainer())
-            levels.emplace_back(&static_cast<DisplayObjectContainer&>(o).children(), 0);
+        if (step == TreeStep::Descend && o.isContainer()) {
+            const ChildList& children = static_cast<DisplayObjectContainer&>(o).children();
+            levels.emplace_back(children.begin(), children.end());
+        }
         return step != TreeStep::Stop;
     };
     if (!enter(root)) return;
     while (!levels.empty()) {
-        auto& [children, next] = levels.back();
-        if (next == children->size()) {
+        auto& [next, end] = levels.back();
+        if (next == end) {
             levels.pop_back();
             continue;
         }
-        if (!enter(*(*children)[next++])) return;
+        if (!enter(**next++)) return;
     }
 }
 

@@ -97,7 +97,7 @@ void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuff
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     drawStage3DLayers(stage, view);
-    renderDescendants({&stage, 0, view, geom::ColorXform{}, BlendState::Normal, 0});
+    renderDescendants({&stage, stage.children().begin(), view, geom::ColorXform{}, BlendState::Normal, 0});
     batch_.flush();
     textures_.endFrame();
     bitmapCache_.endFrame();
@@ -151,8 +151,10 @@ std::optional<Renderer::Level> Renderer::renderObject(DisplayObject& o, const ge
     int clips = pushClips(o, m);
     if (!o.get_cacheAsBitmap() || !drawCached(o, m, c, blend)) {
         drawContent(o, m, c, blend);
-        if (o.isContainer() && !static_cast<DisplayObjectContainer&>(o).children().empty())
-            return Level{&static_cast<DisplayObjectContainer&>(o), 0, m, c, blend, clips};
+        if (o.isContainer() && !static_cast<DisplayObjectContainer&>(o).children().empty()) {
+            auto& inner = static_cast<DisplayObjectContainer&>(o);
+            return Level{&inner, inner.children().begin(), m, c, blend, clips};
+        }
     }
     popClips(o, m, clips);
     return std::nullopt;
@@ -160,17 +162,18 @@ std::optional<Renderer::Level> Renderer::renderObject(DisplayObject& o, const ge
 
 void Renderer::renderInside(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend) {
     drawContent(o, m, c, blend);
-    if (o.isContainer()) renderDescendants({&static_cast<DisplayObjectContainer&>(o), 0, m, c, blend, 0});
+    if (!o.isContainer()) return;
+    auto& container = static_cast<DisplayObjectContainer&>(o);
+    renderDescendants({&container, container.children().begin(), m, c, blend, 0});
 }
 
 void Renderer::renderDescendants(Level top) {
-    // Drawing changes no child list, so each level reads its container's as it goes.
+    // Drawing changes no child list, so each level keeps its place in its container's.
     std::vector<Level> levels{top};
     while (!levels.empty()) {
         Level& level = levels.back();
-        const auto& children = level.container->children();
-        if (level.next < children.size()) {
-            DisplayObject& child = *children[level.next++];
+        if (level.next != level.container->children().end()) {
+            DisplayObject& child = **level.next++;
             if (auto inner = renderObject(child, level.m, level.c, level.blend)) levels.push_back(*inner);
             continue;
         }

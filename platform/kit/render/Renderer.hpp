@@ -72,7 +72,7 @@ private:
     // own drawing pushed (popped once they are done).
     struct Level {
         DisplayObjectContainer* container;
-        size_t next;
+        ChildList::const_iterator next;
         geom::Affine m;
         geom::ColorXform c;
         BlendState blend;

@@ -208,8 +208,27 @@ TEST(DeepTree, ALongChildListMatchesAPlainListThroughChangesAnywhere) {
     auto check = [&](const char* step, size_t round) {
         SCOPED_TRACE(std::string(step) + " in round " + std::to_string(round));
         ASSERT_EQ(size_t(parent->get_numChildren()), model.size());
+        const ChildList& children = parent->children();
         size_t i = 0;
-        for (auto& c : parent->children()) ASSERT_EQ(c, model[i++]);
+        for (auto& c : children) {
+            ASSERT_EQ(c, model[i++]);
+        }
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            ASSERT_EQ(*it, model[--i]);
+        }
+        if (!model.empty()) {  // read on from anywhere, and back
+            const size_t from = pick(model.size());
+            auto it = children.at(from);
+            for (i = from; i < model.size() && i < from + 200; ++i) {
+                ASSERT_EQ(*it++, model[i]);
+            }
+            if (i == model.size()) {
+                EXPECT_TRUE(it == children.end());
+            }
+            for (; i > from; --i) {
+                ASSERT_EQ(*--it, model[i - 1]);
+            }
+        }
         for (i = 0; i < model.size(); i += 1 + pick(40)) {
             ASSERT_EQ(parent->getChildAt(int(i)), model[i]);
             ASSERT_EQ(parent->getChildIndex(model[i]), int(i));
@@ -223,7 +242,7 @@ TEST(DeepTree, ALongChildListMatchesAPlainListThroughChangesAnywhere) {
         // Grows to a few hundred, then shrinks under the size that keeps the name index, twice.
         const bool growing = (round / 2000) % 2 == 0;
         const size_t n = model.size();
-        switch (pick(8)) {
+        switch (pick(10)) {
         case 0: case 1: case 2:
             if (growing || n == 0) {
                 auto s = named(pick(3) ? "" : "x");
@@ -273,7 +292,23 @@ TEST(DeepTree, ALongChildListMatchesAPlainListThroughChangesAnywhere) {
                 check("re-add", round);
             }
             break;
-        default:
+        case 8: case 9: {  // at either end, as a plain array is used
+            const size_t at = pick(2) ? 0 : n;
+            if (growing || n == 0) {
+                auto s = named(pick(3) ? "" : "x");
+                if (at == n) parent->addChild(s);
+                else parent->addChildAt(s, 0);
+                model.insert(model.begin() + long(at), s);
+                check("add at an end", round);
+            } else {
+                const size_t from = at == n ? n - 1 : 0;
+                EXPECT_EQ(parent->removeChildAt(int(from)), model[from]);
+                model.erase(model.begin() + long(from));
+                check("remove at an end", round);
+            }
+            break;
+        }
+        case 7:
             if (n > 0 && !growing) {  // a child taken away by another parent
                 const size_t at = pick(n);
                 auto other = rt::make<Sprite>();
