@@ -1,8 +1,13 @@
 // Text costs side by side: drawing a laid-out paragraph from the glyph cache against
 // rasterising every glyph afresh (the baseline without a cache), and laying out a paragraph.
+// A large text laid out, wrapped and not, beside shaping it alone (the floor layout cannot go
+// under); a line appended to a long log laid out again from its last paragraph beside a whole
+// layout of it.
 #include <benchmark/benchmark.h>
 
+#include "kit/text/FontRegistry.hpp"
 #include "kit/text/GlyphCache.hpp"
+#include "kit/text/Shaper.hpp"
 #include "kit/text/TextRaster.hpp"
 
 using namespace nme;
@@ -37,8 +42,58 @@ void BM_DrawRasterisingEveryGlyph(benchmark::State& state) {
             benchmark::DoNotOptimize(g.face.face->rasterise(g.glyph, g.size, 0, false, false));
 }
 
+std::u32string repeated(std::u32string_view piece, int64_t times) {
+    std::u32string out;
+    for (int64_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// `string.rep("word ", n)` in one field: arg 0 the words, arg 1 word wrap at 300 pixels.
+void BM_LayoutLargeText(benchmark::State& state) {
+    const std::u32string text = repeated(U"word ", state.range(0));
+    const std::vector<FormatSpan> spans{{0, text.size(), CharFormat{}}};
+    for (auto _ : state) benchmark::DoNotOptimize(TextLayout::build({text, &spans, CharFormat{}, 300, state.range(1) != 0}));
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_ShapeLargeTextAlone(benchmark::State& state) {
+    const std::u32string text = repeated(U"word ", state.range(0));
+    FaceRef face = FontRegistry::instance().resolve("_sans", false, false);
+    for (auto _ : state) benchmark::DoNotOptimize(shape({text, 0, text.size(), face.face.get(), 12, false, true}));
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+// A log of arg lines, wrapped, with one more line appended on every round.
+const std::u32string kLogLine = U"12:00:00 request served in 12 ms from the cache of the second node\n";
+
+void BM_AppendLineLayOutAll(benchmark::State& state) {
+    std::u32string text = repeated(kLogLine, state.range(0));
+    for (auto _ : state) {
+        text += kLogLine;
+        const std::vector<FormatSpan> spans{{0, text.size(), CharFormat{}}};
+        benchmark::DoNotOptimize(TextLayout::build({text, &spans, CharFormat{}, 300, true}));
+    }
+}
+
+void BM_AppendLineLayOutLastParagraph(benchmark::State& state) {
+    std::u32string text = repeated(kLogLine, state.range(0));
+    std::vector<FormatSpan> spans{{0, text.size(), CharFormat{}}};
+    TextLayout layout = TextLayout::build({text, &spans, CharFormat{}, 300, true});
+    for (auto _ : state) {
+        const size_t from = text.size();
+        text += kLogLine;
+        spans[0].end = text.size();
+        TextLayout::update(layout, {text, &spans, CharFormat{}, 300, true}, from);
+        benchmark::DoNotOptimize(layout.textHeight);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_LayoutLargeText)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeLargeTextAlone)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendLineLayOutAll)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendLineLayOutLastParagraph)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutParagraph);
 BENCHMARK(BM_DrawFromGlyphCache);
 BENCHMARK(BM_DrawRasterisingEveryGlyph);

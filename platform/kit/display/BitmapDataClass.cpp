@@ -1,5 +1,8 @@
 // Script registration of BitmapData.
 #include "kit/display/BitmapData.hpp"
+
+#include <cmath>
+
 #include "kit/filters/BitmapFilter.hpp"
 #include "kit/geom/ArgDefaults.hpp"
 #include "kit/geom/ColorTransform.hpp"
@@ -16,9 +19,16 @@ static uint32_t argbArg(rt::Args a, size_t i, uint32_t dflt) {
     return v.isNull() ? dflt : uint32_t(v.asInt());
 }
 
+// A side that is no number at all (NaN) is refused like a negative one, not truncated to 0.
+static int sideArg(rt::Args a, size_t i) {
+    const double v = numberArg(a, i, 0);
+    if (std::isnan(v)) rt::throwError(rt::String("Invalid BitmapData size: a side is NaN"));
+    return intArg(a, i, 0);
+}
+
 RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData>& b) {
     b.constructor("width: Int = 0, height: Int = 0, transparent: Bool = true, fillColor: Int = 0xFFFFFFFF", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<BitmapData>(intArg(a, 0, 0), intArg(a, 1, 0), boolArg(a, 2, true),
+         return rt::Dynamic(rt::make<BitmapData>(sideArg(a, 0), sideArg(a, 1), boolArg(a, 2, true),
                                                  argbArg(a, 3, 0xFFFFFFFFu)));
      })
      .constant("PNG", "png")

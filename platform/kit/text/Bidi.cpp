@@ -2,12 +2,19 @@
 
 #include <fribidi.h>
 
+#include <algorithm>
+
 namespace nme::text {
 
 std::vector<DirectionRun> directionRuns(std::u32string_view text) {
     std::vector<DirectionRun> runs;
     const FriBidiStrIndex n = FriBidiStrIndex(text.size());
     if (n <= 0) return runs;
+    // Below U+0590 there is no right-to-left character and no direction control: one run.
+    if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x0590; })) {
+        runs.push_back({0, text.size(), false, 0});
+        return runs;
+    }
     static_assert(sizeof(FriBidiChar) == sizeof(char32_t));
     const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
     std::vector<FriBidiCharType> types(text.size());

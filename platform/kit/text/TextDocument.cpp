@@ -26,6 +26,7 @@ std::string toUtf8(std::u32string_view chars) {
 }
 
 void TextDocument::assign(std::u32string text, const CharFormat& format) {
+    changedFrom_ = 0;
     text_ = std::move(text);
     spans_.clear();
     if (!text_.empty()) spans_.push_back({0, text_.size(), format});
@@ -33,6 +34,7 @@ void TextDocument::assign(std::u32string text, const CharFormat& format) {
 }
 
 void TextDocument::assign(std::u32string text, std::vector<FormatSpan> spans) {
+    changedFrom_ = 0;
     text_ = std::move(text);
     spans_ = std::move(spans);
     normalise();
@@ -48,6 +50,7 @@ void TextDocument::replace(size_t begin, size_t end, std::u32string_view insert,
                            const CharFormat& fallback) {
     begin = std::min(begin, text_.size());
     end = std::clamp(end, begin, text_.size());
+    changedFrom_ = std::min(changedFrom_, begin);
     const CharFormat inserted = format ? *format : formatAt(begin > 0 ? begin - 1 : 0, fallback);
     std::vector<FormatSpan> out;
     const size_t delta = insert.size();
@@ -76,6 +79,7 @@ void TextDocument::applyFormat(const TextFormat& format, size_t begin, size_t en
         while (pBegin > 0 && text_[pBegin - 1] != U'\n' && text_[pBegin - 1] != U'\r') --pBegin;
         while (pEnd < text_.size() && text_[pEnd - 1] != U'\n' && text_[pEnd - 1] != U'\r') ++pEnd;
     }
+    changedFrom_ = std::min(changedFrom_, pBegin);
     TextFormat paragraphOnly;
     paragraphOnly.align = format.align;
     paragraphOnly.leftMargin = format.leftMargin;

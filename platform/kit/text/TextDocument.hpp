@@ -28,11 +28,15 @@ public:
     // Applies the set fields of `format` to [begin, end); paragraph fields to whole paragraphs.
     void applyFormat(const TextFormat& format, size_t begin, size_t end);
     const CharFormat& formatAt(size_t index, const CharFormat& fallback) const;
+    // The first character whose text or format changed since the last settled(); npos for none.
+    size_t changedFrom() const { return changedFrom_; }
+    void settled() { changedFrom_ = std::u32string::npos; }
 
 private:
     void normalise();
     std::u32string text_;
     std::vector<FormatSpan> spans_;
+    size_t changedFrom_ = 0;
 };
 
 // UTF-8 <-> characters, bad bytes read as U+FFFD.

@@ -48,6 +48,11 @@ void TextField::changed(bool textChanged) {
     if (autoSize_ != "none") layout();
 }
 
+void TextField::reflowed() {
+    reflowAll_ = true;
+    changed(false);
+}
+
 // ---- content ----
 
 rt::String TextField::get_text() { return str(doc_.text()); }
@@ -84,7 +89,7 @@ void TextField::set_defaultTextFormat(const rt::Ref<TextFormat>& v) {
     if (!v) return;
     v->applyTo(defaultFormat_);
     defaultFormat_.sanitise();
-    if (doc_.length() == 0) changed(false);  // the empty line's height follows the format
+    if (doc_.length() == 0) reflowed();  // the empty line's height follows the format
 }
 
 void TextField::setTextFormat(const rt::Ref<TextFormat>& format, int beginIndex, int endIndex) {
@@ -136,18 +141,18 @@ void TextField::set_height(double v) { setBoxSide(boxHeight_, v, get_scaleY()); 
 void TextField::setBoxSide(double& side, double v, double scale) {
     if (scale == 0 || !(v >= 0)) return;
     side = std::min(v / std::abs(scale), kMaxBoxSide);
-    changed(false);
+    reflowed();
 }
 
 void TextField::set_autoSize(const rt::String& v) {
     const rt::String n = v.isNull() ? rt::String("none") : v.toLowerCase();
     autoSize_ = (n == "left" || n == "right" || n == "center") ? n : rt::String("none");
-    changed(false);
+    reflowed();
 }
 
 void TextField::set_wordWrap(bool v) {
     wordWrap_ = v;
-    changed(false);
+    reflowed();
 }
 
 void TextField::set_type(const rt::String& v) {
@@ -188,7 +193,7 @@ void TextField::set_restrict(const rt::String& v) {
 void TextField::set_displayAsPassword(bool v) {
     password_ = v;
     editor_.concealed = v;
-    changed(false);
+    reflowed();
 }
 
 void TextField::setSelection(int beginIndex, int endIndex) {
@@ -209,8 +214,12 @@ std::u32string TextField::displayText() const {
 const text::TextLayout& TextField::layout() {
     if (!layoutStale_) return layout_;
     const std::u32string shown = displayText();
-    layout_ = text::TextLayout::build({shown, &doc_.spans(), defaultFormat_, boxWidth_, wordWrap_});
-    layoutStale_ = false;
+    const text::LayoutInput input{shown, &doc_.spans(), defaultFormat_, boxWidth_, wordWrap_};
+    // An edit leaves the paragraphs before it as they were.
+    if (reflowAll_) layout_ = text::TextLayout::build(input);
+    else text::TextLayout::update(layout_, input, std::min(doc_.changedFrom(), shown.size()));
+    doc_.settled();
+    reflowAll_ = layoutStale_ = false;
     applyAutoSize();
     return layout_;
 }

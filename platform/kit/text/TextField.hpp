@@ -120,6 +120,7 @@ public:
 
 private:
     void changed(bool textChanged);  // layout and picture are stale
+    void reflowed();  // the box or what is shown changed: every line is stale
     void touched();  // only the picture is stale
     void applyAutoSize();
     void replaceRange(size_t begin, size_t end, const rt::String& value, const text::CharFormat* format);
@@ -139,6 +140,7 @@ private:
     text::TextEditor editor_;
     text::TextLayout layout_;
     bool layoutStale_ = true;
+    bool reflowAll_ = true;  // else only the paragraphs from the document's first change on
     double boxWidth_ = 100, boxHeight_ = 100;
     rt::String autoSize_ = rt::String("none");
     bool wordWrap_ = false;

@@ -23,7 +23,10 @@ struct Item {
     bool rightToLeft;
     int level;
     std::vector<ShapedGlyph> glyphs;  // clusters absolute
+    bool monotone = true;  // clusters rise (or, right to left, fall) along the glyphs
 };
+
+constexpr uint32_t kNoItem = UINT32_MAX;
 
 struct Metrics {
     double ascent, descent;
@@ -40,25 +43,48 @@ public:
     explicit Builder(const LayoutInput& in) : in_(in) {}
 
     TextLayout run() {
+        out_.chars.assign(in_.text.size(), CharBox{kGutter, kGutter, 0, 0});
+        layOut(0, kGutter);
+        return std::move(out_);
+    }
+
+    // Keeps `kept` up to the start of paragraph `mark` and lays out the rest of the text anew.
+    void resume(TextLayout& kept, size_t mark) {
+        out_ = std::move(kept);
+        const ParagraphMark at = out_.paragraphs[mark];
+        const double top = out_.lines[at.firstLine].y;
+        out_.paragraphs.resize(mark);
+        out_.lines.resize(at.firstLine);
+        out_.glyphs.resize(at.firstGlyph);
+        out_.underlines.resize(at.firstUnderline);
+        out_.chars.resize(at.begin);
+        out_.chars.resize(in_.text.size(), CharBox{kGutter, kGutter, 0, 0});
+        if (in_.spans && !in_.spans->empty()) {
+            auto span = std::partition_point(in_.spans->begin(), in_.spans->end(),
+                                             [&](const FormatSpan& s) { return s.end <= at.begin; });
+            span_ = std::min(size_t(span - in_.spans->begin()), in_.spans->size() - 1);
+        }
+        layOut(at.begin, top);
+        kept = std::move(out_);
+    }
+
+private:
+    void layOut(size_t p, double y) {
         const size_t n = in_.text.size();
-        out_.chars.assign(n, CharBox{kGutter, kGutter, 0, 0});
-        size_t p = 0;
-        double y = kGutter;
-        do {
+        if (n == 0) y = paragraph(0, 0, 0, y);  // the empty text's one line
+        while (p < n) {
             size_t e = p;
             while (e < n && !isBreak(in_.text[e])) ++e;
             size_t next = e;
             if (next < n) next += (in_.text[next] == U'\r' && next + 1 < n && in_.text[next + 1] == U'\n') ? 2 : 1;
             y = paragraph(p, e, next, y);
             p = next;
-        } while (p < n);
+        }
         // A text ending in a newline has an empty last line, where the caret goes.
         if (n > 0 && isBreak(in_.text[n - 1])) y = paragraph(n, n, n, y);
         finish();
-        return std::move(out_);
     }
 
-private:
     const CharFormat& formatAt(size_t i) {
         const auto* spans = in_.spans;
         if (!spans || spans->empty()) return in_.defaultFormat;
@@ -74,7 +100,18 @@ private:
     // Lays out the paragraph [begin, end) whose line break runs to `next`; returns the next top.
     double paragraph(size_t begin, size_t end, size_t next, double top) {
         const CharFormat& para = begin < in_.text.size() ? formatAt(begin) : (begin > 0 ? formatAt(begin - 1) : in_.defaultFormat);
+        out_.paragraphs.push_back({begin, out_.lines.size(), out_.glyphs.size(), out_.underlines.size()});
         std::vector<Item> items = itemise(begin, end);
+        // Which item's glyphs start a cluster at each character, for combining marks.
+        std::vector<uint32_t> headItem(end - begin, kNoItem);
+        size_t glyphCount = 0;
+        for (size_t k = 0; k < items.size(); ++k) {
+            for (const ShapedGlyph& g : items[k].glyphs) headItem[g.cluster - begin] = uint32_t(k);
+            glyphCount += items[k].glyphs.size();
+        }
+        // Room for the paragraph's glyphs at once, growing by halves so many paragraphs stay linear.
+        if (out_.glyphs.capacity() < out_.glyphs.size() + glyphCount)
+            out_.glyphs.reserve(std::max(out_.glyphs.size() + glyphCount, out_.glyphs.capacity() * 3 / 2));
         // Logical advance of every character.
         std::vector<double> advance(end - begin, 0.0);
         for (const Item& item : items)
@@ -105,7 +142,7 @@ private:
             double x0 = left + (first ? para.indent : 0);
             size_t lineEnd = in_.wordWrap ? breakLine(lineStart, end, begin, advance, std::max(0.0, right - x0)) : end;
             bool lastOfParagraph = lineEnd >= end;
-            top = placeLine(items, para, lineStart, lastOfParagraph ? next : lineEnd, lineEnd, advance, begin, x0, right,
+            top = placeLine(items, headItem, para, lineStart, lastOfParagraph ? next : lineEnd, lineEnd, advance, begin, x0, right,
                             top, lastOfParagraph);
             if (first && para.bullet) placeBullet(para, out_.lines.back(), x0 - bulletRoom + para.size * 0.4);
             lineStart = lineEnd;
@@ -147,6 +184,9 @@ private:
                 if (itemFace)
                     item.glyphs = shape({para, i - begin, j - begin, itemFace.face.get(), f.size, run.rightToLeft, f.kerning});
                 for (ShapedGlyph& g : item.glyphs) g.cluster += begin;
+                for (size_t k = 1; k < item.glyphs.size() && item.monotone; ++k)
+                    item.monotone = run.rightToLeft ? item.glyphs[k].cluster <= item.glyphs[k - 1].cluster
+                                                    : item.glyphs[k].cluster >= item.glyphs[k - 1].cluster;
                 items.push_back(std::move(item));
                 i = j;
             }
@@ -175,14 +215,19 @@ private:
     }
 
     // Places the characters [start, contentEnd) of a line whose characters run to `lineEnd`.
-    double placeLine(const std::vector<Item>& items, const CharFormat& para, size_t start, size_t lineEnd,
+    double placeLine(const std::vector<Item>& items, const std::vector<uint32_t>& headItem, const CharFormat& para, size_t start, size_t lineEnd,
                      size_t contentEnd, const std::vector<double>& advance, size_t base, double x0, double right,
                      double top, bool lastOfParagraph) {
+        // Items are in logical order and cover the paragraph: the line's are one stretch of them.
+        const auto first = std::partition_point(items.begin(), items.end(), [&](const Item& item) { return item.end <= start; });
+        auto last = first;
+        while (last != items.end() && last->begin < contentEnd) ++last;
+
         // Vertical metrics: the largest of the line's items, or of the paragraph format.
         Metrics m{0, 0};
         bool any = false;
-        for (const Item& item : items) {
-            if (item.end <= start || item.begin >= contentEnd) continue;
+        for (auto it = first; it != last; ++it) {
+            const Item& item = *it;
             Metrics im = metricsOf(item.face, item.format->size);
             m.ascent = std::max(m.ascent, im.ascent);
             m.descent = std::max(m.descent, im.descent);
@@ -219,8 +264,7 @@ private:
         // at that level or higher reversed.
         std::vector<const Item*> order;
         int highest = 0;
-        for (const Item& item : items)
-            if (item.end > start && item.begin < contentEnd) order.push_back(&item), highest = std::max(highest, item.level);
+        for (auto it = first; it != last; ++it) order.push_back(&*it), highest = std::max(highest, it->level);
         for (int level = highest; level >= 1; --level)
             for (size_t i = 0; i < order.size();) {
                 if (order[i]->level < level) {
@@ -237,7 +281,9 @@ private:
         for (const Item* item : order) {
             const CharFormat& f = *item->format;
             double runStart = pen;
-            for (size_t gi = 0; gi < item->glyphs.size(); ++gi) {
+            const uint32_t itemIndex = uint32_t(item - items.data());
+            const auto [from, to] = glyphsWithin(*item, start, contentEnd);
+            for (size_t gi = from; gi < to; ++gi) {
                 const ShapedGlyph& g = item->glyphs[gi];
                 if (g.cluster < start || g.cluster >= contentEnd) continue;
                 const bool head = gi == 0 || item->glyphs[gi - 1].cluster != g.cluster;
@@ -247,7 +293,7 @@ private:
                     out_.chars[g.cluster] = {pen, top, w, m.ascent + m.descent};
                     // Further characters of the cluster (combining marks) share its right edge.
                     size_t c = g.cluster + 1;
-                    while (c < contentEnd && advance[c - base] == 0 && !isSpace(in_.text[c]) && !clusterHead(*item, c)) {
+                    while (c < contentEnd && advance[c - base] == 0 && !isSpace(in_.text[c]) && headItem[c - base] != itemIndex) {
                         out_.chars[c] = {pen + w, top, 0, m.ascent + m.descent};
                         ++c;
                     }
@@ -291,10 +337,17 @@ private:
         out_.glyphs.push_back({face, uint32_t(glyph), x, line.y + line.ascent, para.size, para.color, line.begin});
     }
 
-    static bool clusterHead(const Item& item, size_t c) {
-        for (const ShapedGlyph& g : item.glyphs)
-            if (g.cluster == c) return true;
-        return false;
+    // The glyphs of `item` whose clusters may lie in [start, end): all of them unless the
+    // clusters are in order, as the shaper gives them.
+    static std::pair<size_t, size_t> glyphsWithin(const Item& item, size_t start, size_t end) {
+        const auto& g = item.glyphs;
+        if (!item.monotone) return {0, g.size()};
+        auto before = [&](size_t edge) {
+            return size_t(std::partition_point(g.begin(), g.end(), [&](const ShapedGlyph& x) {
+                              return item.rightToLeft ? x.cluster >= edge : x.cluster < edge;
+                          }) - g.begin());
+        };
+        return item.rightToLeft ? std::pair{before(end), before(start)} : std::pair{before(start), before(end)};
     }
 
     void finish() {
@@ -317,9 +370,25 @@ private:
 
 TextLayout TextLayout::build(const LayoutInput& input) { return Builder(input).run(); }
 
+void TextLayout::update(TextLayout& layout, const LayoutInput& input, size_t changedFrom) {
+    const auto& marks = layout.paragraphs;
+    changedFrom = std::min(changedFrom, input.text.size());
+    size_t mark = size_t(std::partition_point(marks.begin(), marks.end(),
+                                              [&](const ParagraphMark& m) { return m.begin <= changedFrom; }) -
+                         marks.begin());
+    // From the paragraph holding the change; one ended by "\r" may take a "\n" into its break.
+    if (mark > 0) --mark;
+    while (mark > 0 && input.text[marks[mark].begin - 1] == U'\r') --mark;
+    if (mark == 0) {
+        layout = build(input);
+        return;
+    }
+    Builder(input).resume(layout, mark);
+}
+
 int TextLayout::lineOf(size_t index) const {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (index < lines[i].end) return int(i);
+    const auto line = std::partition_point(lines.begin(), lines.end(), [&](const LineInfo& l) { return l.end <= index; });
+    if (line != lines.end()) return int(line - lines.begin());
     return lines.empty() ? 0 : int(lines.size() - 1);
 }
 

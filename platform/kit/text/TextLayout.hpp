@@ -41,6 +41,12 @@ struct LineInfo {
     double height() const { return ascent + descent + leading; }
 };
 
+// Where a paragraph's share of the layout starts, so a later paragraph can be laid out again.
+struct ParagraphMark {
+    size_t begin;  // first character
+    size_t firstLine, firstGlyph, firstUnderline;
+};
+
 struct CharBox {
     double x, y, width, height;
 };
@@ -56,11 +62,16 @@ struct LayoutInput {
 class TextLayout {
 public:
     static TextLayout build(const LayoutInput& input);
+    // Lays `input` out again where it differs from what `layout` was built from only at
+    // `changedFrom` and after (text and formats; box and wrapping the same): the paragraphs
+    // before the one holding `changedFrom` are kept, the rest is laid out anew.
+    static void update(TextLayout& layout, const LayoutInput& input, size_t changedFrom);
 
     std::vector<LineInfo> lines;  // at least one
     std::vector<PlacedGlyph> glyphs;
     std::vector<Underline> underlines;
     std::vector<CharBox> chars;  // one per character, in logical order
+    std::vector<ParagraphMark> paragraphs;
     double textWidth = 0;
     double textHeight = 0;
 

@@ -1,6 +1,7 @@
 // BitmapData pixel operations, drawing, encoding and the version the renderer watches.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "kit/display/BitmapData.hpp"
@@ -55,6 +56,10 @@ TEST(BitmapData, ConstructionAndPixelAccess) {
     EXPECT_TRUE(made->get_transparent());
     EXPECT_EQ(made->getPixel32(9, 9), 0xFFFFFFFFu);
     EXPECT_NE(thrownText([] { BitmapData(-1, 4); }).find("Invalid BitmapData size"), std::string::npos);
+    const double nan = std::nan("");
+    for (auto sides : {std::vector<rt::Dynamic>{nan, 10}, std::vector<rt::Dynamic>{10, nan}})
+        EXPECT_NE(thrownText([&] { rt::Class::resolve("nme.display.BitmapData")->construct(sides); }).find("Invalid BitmapData size"),
+                  std::string::npos);
 }
 
 TEST(BitmapData, VersionMovesWithEveryChangeAndWaitsForUnlock) {
