@@ -32,9 +32,9 @@ rt::Ref<nme::Event> repoint(LuaSession& session, const rt::Ref<nme::Event>& even
     const rt::Object* real = stage.get();
     rt::Ref<nme::Event> e = event;
     if (auto* mouse = dynamic_cast<nme::MouseEvent*>(event.get()); mouse && mouse->relatedObject.get() == real) {
-        e = rt::make<nme::MouseEvent>(mouse->type, mouse->bubbles, mouse->cancelable, mouse->localX, mouse->localY,
-                                      proxy, mouse->ctrlKey, mouse->altKey, mouse->shiftKey, mouse->buttonDown,
-                                      mouse->delta, mouse->commandKey, mouse->clickCount);
+        // A copy keeps where the pointer was on the stage.
+        e = mouse->clone();
+        static_cast<nme::MouseEvent*>(e.get())->relatedObject = proxy;
         e->target = event->target;
         e->currentTarget = event->currentTarget;
     } else if (auto* focus = dynamic_cast<nme::FocusEvent*>(event.get()); focus && focus->relatedObject.get() == real) {

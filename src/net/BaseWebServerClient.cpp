@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "net/ConnectionOutput.hpp"
+#include "net/HeaderText.hpp"
 #include "net/ThreadSocketServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
@@ -23,17 +24,6 @@ rt::Ref<rt::StringMap> mimeTable() {
     auto map = rt::make<rt::StringMap>();
     for (const auto& [ext, type] : rows) map->set(String(ext), rt::Dynamic(type));
     return map;
-}
-
-bool isTokenChar(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(char(c)) != std::string_view::npos;
-}
-
-bool hasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
-
-void requireHeaderValue(const String& value) {
-    if (!value.isNull() && hasLineBreakOrNul(value.view())) rt::throwError(String("Invalid header"));
 }
 
 std::string textOrNull(const rt::Dynamic& v) { return v.isNull() ? "null" : rt::toString(v).str(); }
@@ -98,11 +88,9 @@ String BaseWebServerClient::getFileContentType(const String& path) const {
 }
 
 void BaseWebServerClient::setHeader(const String& name, const String& value) {
-    if (name.isNull() || name.empty()) rt::throwError(String("Invalid header"));
-    for (unsigned char c : name.view())
-        if (!isTokenChar(c)) rt::throwError(String("Invalid header"));
-    requireHeaderValue(value);
-    responseHeaders->set(name, value.isNull() ? rt::Dynamic() : rt::Dynamic(value));
+    requireHeaderName(name);
+    requireHeaderValue(name, value);
+    responseHeaders->set(name, rt::Dynamic(value));
 }
 
 void BaseWebServerClient::writeString(const String& text) {
@@ -116,9 +104,9 @@ void BaseWebServerClient::writeString(const String& text) {
 }
 
 void BaseWebServerClient::setRedirect(const String& url) {
-    requireHeaderValue(url);
+    requireHeaderValue(String("Location"), url);
     responseCode = {301, String("Moved Permanently")};
-    responseHeaders->set(String("Location"), url.isNull() ? rt::Dynamic() : rt::Dynamic(url));
+    responseHeaders->set(String("Location"), rt::Dynamic(url));
 }
 
 void BaseWebServerClient::setError(int code, const String& text, const String& message) {

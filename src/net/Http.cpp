@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "net/ChunkDecoder.hpp"
+#include "net/HeaderText.hpp"
 #include "net/HttpResponseHead.hpp"
 #include "net/HttpUrl.hpp"
 #include "runtime/core/Blocking.hpp"
@@ -50,8 +51,6 @@ void setEntry(Ref<rt::List>& list, const char* key, const String& k, const Strin
 }
 
 std::string text(const Dynamic& v) { return v.isNull() ? "null" : rt::toString(v).str(); }
-
-bool hasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
 // A form field name or file name inside a quoted multipart header.
 std::string quotedPart(const Dynamic& v) {
@@ -145,10 +144,14 @@ struct Http::Exchange {
 Http::Http(String url, String method) : method(std::move(method)), url(std::move(url)) {}
 
 Ref<Http> Http::setHeader(const String& header, const String& value) {
+    requireHeaderName(header);
+    requireHeaderValue(header, value);
     setEntry(headers, "header", header, value);
     return Ref<Http>(this);
 }
 Ref<Http> Http::addHeader(const String& header, const String& value) {
+    requireHeaderName(header);
+    requireHeaderValue(header, value);
     headers->push(Dynamic(entry("header", header, value)));
     return Ref<Http>(this);
 }
@@ -241,12 +244,17 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
         report(String("Invalid URL"));
         return;
     }
-    for (const Dynamic& h : headers->items()) {
-        std::string name = text(field(h, "header")), value = text(field(h, "value"));
-        if (name.empty() || hasLineBreakOrNul(name) || hasLineBreakOrNul(value) || name.find(':') != std::string::npos) {
-            report(String("Invalid header"));
-            return;
+    // A list given to `headers` whole passed no check on the way in.
+    try {
+        for (const Dynamic& h : headers->items()) {
+            const Dynamic name = field(h, "header"), value = field(h, "value");
+            const String nameText = name.isNull() ? String() : rt::toString(name);
+            requireHeaderName(nameText);
+            requireHeaderValue(nameText, value.isNull() ? String() : rt::toString(value));
         }
+    } catch (const rt::Thrown&) {
+        report(rt::describeCurrentException());
+        return;
     }
     Exchange x;
     x.post = post;

@@ -118,8 +118,12 @@ void RunView::clearRunMode(int code, bool restart, bool withConsole) {
             [self, code, restart, withConsole] { self->clearRunMode(code, restart, withConsole); }))
         return;
     if (!luaSprite) return;
-    // The teardown takes frames; a headless frame budget that runs out during it keeps the code.
-    if (!restart) nme::Lib::chooseExitStatus(code);
+    // The teardown takes frames; a headless frame budget that runs out during it keeps the code,
+    // and the snapshot shows the stage as the run left it.
+    if (!restart) {
+        nme::Lib::chooseExitStatus(code);
+        if (nme::MainLoop* loop = nme::MainLoop::current()) loop->keepSnapshot();
+    }
     if (auto s = stage()) {
         s->set_color(kBackgroundColor);
         s->set_frameRate(60);

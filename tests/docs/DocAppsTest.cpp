@@ -1,7 +1,7 @@
 // The apps under docs/apps, written from the reference and docs/scripting.md alone: each plays
 // headless and prints what shows that it works (a score, picture colours, a scene, a report,
 // pages served, a worker's answer, a camera moved by a drag, shapes clicked, a conversation over
-// TLS, a log's matches).
+// TLS, a log's matches, a ledger booked by threads, a form filled in).
 #include <gtest/gtest.h>
 
 #include "docs/PlayBundle.hpp"
@@ -27,6 +27,8 @@ TEST(DocApps, EachAppPlaysAndShowsItWorks) {
         {"logscan",
          "Server log | errors: 2 (database, disk) | slow requests: 2 (812, 650) | logins: 3 (ann, bob, ann)\n"
          "saved report.txt and report.json, 92 bytes of text\n"},
+        {"ledger", "ann: 2 items, 6.25\nbob: 3 items, 5.70\ncy: 4 items, 11.20\n"},
+        {"signup", "focus on email, framed 3080e0\nsigned up ann <ann@example.org>\nchime 400 ms\n"},
     });
 }
 

@@ -149,9 +149,15 @@ TEST(HttpClient, ErrorsStatusAndProgress) {
     }
     for (const char* url : {"", "/nohost", "http://h/a\r\nX: 1"})
         EXPECT_EQ(fetch(rt::make<Http>(String(url))).errors, std::vector<std::string>{"Invalid URL"}) << url;
+    // addHeader refuses such a header at once; a list given to `headers` whole is checked at the request.
     auto injected = rt::make<Http>(String("http://127.0.0.1:1/"));
-    injected->addHeader(String("X"), String("a\r\nEvil: 1"));
-    EXPECT_EQ(fetch(injected).errors, std::vector<std::string>{"Invalid header"});
+    EXPECT_THROW(injected->addHeader(String("X"), String("a\r\nEvil: 1")), rt::Thrown);
+    auto entry = rt::make<rt::Anon>();
+    entry->set(String("header"), Dynamic(String("X")));
+    entry->set(String("value"), Dynamic(String("a\r\nEvil: 1")));
+    injected->headers = rt::make<rt::List>();
+    injected->headers->push(Dynamic(entry));
+    EXPECT_EQ(fetch(injected).errors, std::vector<std::string>{"Invalid header: the value of X holds a line break or NUL"});
     auto refused = rt::make<Http>(String("http://127.0.0.1:" + std::to_string(nettest::freePort()) + "/"));
     Outcome r = fetch(refused);
     ASSERT_EQ(r.errors.size(), 1u);

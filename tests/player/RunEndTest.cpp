@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "kit/app/SnapshotFile.hpp"
 #include "player/PlayerProcess.hpp"
 #include "player/PlayerRun.hpp"
 #include "support/SanitizerBudget.hpp"
@@ -81,6 +82,38 @@ TEST(RunEnd, ExitAndRestartEndTheRunCleanly) {
         EXPECT_EQ(e.status, c.status) << c.bundle;
         EXPECT_EQ(e.out, c.out) << c.bundle;
         EXPECT_EQ(e.err, "") << c.bundle;
+    }
+}
+
+// A run that ends itself tears its stage down over the frames after: the snapshot shows the stage
+// as the script left it, a square moved on the frame that called exit, or drawn by a start
+// script that exited at once.
+TEST(RunEnd, TheSnapshotOfARunThatEndsItselfShowsWhatItDrew) {
+    const std::string square = "local stage = Lib.Media.Display.stage\nlocal s = Lib.Media.Display.Sprite.new()\n"
+                               "s.graphics:beginFill(0xff0000, 1)\ns.graphics:drawRect(0, 0, 20, 20)\nstage:addChild(s)\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        int redX, clearX;
+    };
+    const Case cases[] = {
+        {"on_a_frame",
+         square + "local frames = 0\nstage:addEventListener('enterFrame', function()\n  frames = frames + 1\n"
+                  "  if frames == 3 then s.x = 40 Lib.Media.System.exit(0) end\nend)\n",
+         45, 5},
+        {"in_the_start_script", square + "Lib.Media.System.exit(0)\n", 5, 45},
+    };
+    for (const Case& c : cases) {
+        const fs::path bundle = player_test::scriptBundle(c.name, {{"Main.lua", c.script}});
+        const fs::path shot = fs::temp_directory_path() / (std::string("snapshot_") + c.name + "_" + std::to_string(::getpid()) + ".png");
+        player_test::Outcome o = player_test::playHeadless(bundle, 100, "KESTRIN_SNAPSHOT=" + shot.string());
+        fs::remove_all(bundle);
+        EXPECT_EQ(o.status, 0) << c.name << o.out << o.err;
+        nme::Surface image = nme::test::readSnapshot(shot.string());
+        fs::remove(shot);
+        ASSERT_GT(image.width, 45) << c.name;
+        EXPECT_EQ(image.at(c.redX, 5), 0xffff0000u) << c.name;
+        EXPECT_NE(image.at(c.clearX, 5), 0xffff0000u) << c.name;
     }
 }
 

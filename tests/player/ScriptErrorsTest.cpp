@@ -114,6 +114,12 @@ TEST(ScriptErrors, HostErrorsNameTheCallingLineOnce) {
          1,
          "/worker.lua:2: Could not read file /nonexistent/x: No such file or directory\nstack traceback:\n"
          "\t/worker.lua:2: in main chunk\n"},
+        // a finalizer of the script's that reads an object the same collection let go
+        {"released_in_finalizer",
+         {{"Main.lua", "do\n  local p, s = newproxy(true), Lib.Media.Display.Sprite.new()\n"
+                       "  getmetatable(p).__gc = function() print(pcall(function() return s.x end)) end\nend\n"
+                       "collectgarbage()\nLib.Media.System.exit(0)\n"}},
+         0, "[print @/Main.lua]:3: false\t/Main.lua:3: Host object released\n"},
         // a module's syntax error names the module's line alone, its require in the traceback
         {"module_syntax", {{"Main.lua", "local x = 1\nrequire('/lib/bad.lua')\n"}, {"lib/bad.lua", "local y = 1\nlocal = 2\n"}}, 1,
          "/lib/bad.lua:2: '<name>' expected near '='\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},

@@ -194,17 +194,26 @@ void MainLoop::run() {
     if (!options_.snapshot.empty()) writeSnapshot();
 }
 
-void MainLoop::writeSnapshot() {
-    // Drawn once more: after a swap the window's back buffer holds nothing defined.
+std::optional<Surface> MainLoop::drawSnapshot() {
     Renderer* renderer = Renderer::current();
     if (!renderer) {
         snapshotFailed_ = true;
         rt::trace(rt::Dynamic(rt::String("cannot write the snapshot " + options_.snapshot + ": no OpenGL context")));
-        return;
+        return std::nullopt;
     }
     renderer->renderStage(stage_, stage_.windowWidth(), stage_.windowHeight(), window_.framebuffer(), stage_.viewMatrix());
-    Surface pixels = renderer->readStage();
-    auto png = encodePng(pixels, false);
+    return renderer->readStage();
+}
+
+void MainLoop::keepSnapshot() {
+    if (options_.snapshot.empty() || keptSnapshot_) return;
+    keptSnapshot_ = drawSnapshot();
+}
+
+void MainLoop::writeSnapshot() {
+    std::optional<Surface> pixels = keptSnapshot_ ? std::move(keptSnapshot_) : drawSnapshot();
+    if (!pixels) return;
+    auto png = encodePng(*pixels, false);
     std::ofstream out(options_.snapshot, std::ios::binary);
     out.write(reinterpret_cast<const char*>(png.data()), long(png.size()));
     out.close();

@@ -6,6 +6,7 @@
 // rate (or, on the virtual clock, time advances by exactly one frame period).
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "kit/app/RunOptions.hpp"
 #include "kit/app/Window.hpp"
@@ -64,12 +65,18 @@ public:
 
     void setDisplayState(const rt::String& state) override;
     void frameRateChanged(double) override {}
+    // A run that ends itself tears its stage down over the frames that follow: the snapshot is
+    // taken now, of the stage as the application left it, and written when the loop ends.
+    void keepSnapshot();
 
 private:
     void handle(const SDL_Event& e);
     void quit();
     void pollStep();
     void writeSnapshot();
+    // The stage drawn once more (after a swap the window's back buffer holds nothing defined);
+    // nothing without an OpenGL context, which is traced.
+    std::optional<Surface> drawSnapshot();
     // Draws the frame unless it would show what is on screen (FrameDrawing.cpp); true when drawn.
     bool drawFrame();
     // Waits up to `ms` for an event; true with one in `e`.
@@ -89,6 +96,7 @@ private:
     int exitCode_ = 0;
     bool statusChosen_ = false;
     bool snapshotFailed_ = false;
+    std::optional<Surface> keptSnapshot_;
     bool handCursor_ = false;
 };
 

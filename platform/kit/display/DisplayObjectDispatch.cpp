@@ -10,6 +10,7 @@
 
 #include "kit/display/DisplayObject.hpp"
 #include "kit/display/DisplayObjectContainer.hpp"
+#include "kit/events/MouseEvent.hpp"
 
 namespace nme {
 
@@ -167,6 +168,11 @@ void DisplayObject::dispatchEventHere(const rt::Ref<Event>& event, int phase) {
 bool DisplayObject::dispatchEvent(const rt::Ref<Event>& event) {
     if (!event) return false;
     event->target = rt::Ref<rt::Object>(this);
+    if (auto* mouse = dynamic_cast<MouseEvent*>(event.get()); mouse && !mouse->stagePlaced) {
+        const geom::Vec2 onStage = concatenatedMatrix().map(mouse->localX, mouse->localY);
+        mouse->stageX = onStage.x;
+        mouse->stageY = onStage.y;
+    }
     ActiveDispatch d{this, event->type, {}};
     Registered registered(d);
     // The topmost ancestor holds the chain, and is where an uncancelled bubbling ends.

@@ -54,6 +54,7 @@ void InputRouter::sendWith(const geom::Affine& toStage, InteractiveObject* targe
                                   mods.ctrl, mods.alt, mods.shift, buttonDown_[Left], delta, mods.command, clickCount);
     e->stageX = stage_.mouseStageX();
     e->stageY = stage_.mouseStageY();
+    e->stagePlaced = true;
     rt::Ref<InteractiveObject> keep(target);
     stage_.guard([&] { target->dispatchEvent(e); });
 }

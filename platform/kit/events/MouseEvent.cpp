@@ -12,6 +12,7 @@ rt::Ref<Event> MouseEvent::clone() const {
     auto e = rt::make<MouseEvent>(type, bubbles, cancelable, localX, localY, relatedObject, ctrlKey, altKey, shiftKey, buttonDown, delta, commandKey, clickCount);
     e->stageX = stageX;
     e->stageY = stageY;
+    e->stagePlaced = stagePlaced;
     return e;
 }
 

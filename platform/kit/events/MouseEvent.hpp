@@ -21,6 +21,9 @@ public:
     int clickCount;
     double stageX = 0;
     double stageY = 0;
+    // Set where the stage position is known (the kit's own input); an event made by a script
+    // takes it from localX and localY and its target's place when dispatched.
+    bool stagePlaced = false;
 
     rt::Ref<Event> clone() const override;
     rt::String toString() const override;

@@ -57,6 +57,12 @@ rt::String positionedHostError(lua_State* L, const rt::Dynamic& value, const rt:
     return where.empty() ? text : rt::String(where + text.str());
 }
 
+int raiseWithPosition(lua_State* L, const char* message) {
+    const std::string where = callerPosition(L);
+    lua_pushfstring(L, "%s%s", where.c_str(), message);
+    return lua_error(L);
+}
+
 void noteErrorLeaving(const rt::Dynamic& value, const rt::String& hostText, const rt::String& message, bool outermost) {
     passingThrough = {value, message};
     if (outermost && hostText != message) toReport = {hostText, message};

@@ -15,6 +15,10 @@ namespace luajit {
 // back from the host (the very value that went out) the message it had.
 rt::String positionedHostError(lua_State* L, const rt::Dynamic& value, const rt::String& text);
 
+// Raises `message`, an error of the bridge itself (a host object or function that is not what
+// the call needs), with the position of the script line that called, as host errors get it.
+int raiseWithPosition(lua_State* L, const char* message);
+
 // `message`, a Lua error, goes out to the host on the calling thread as `value`, whose text is
 // `hostText` (the message itself, or the host's own error without the position). `outermost`:
 // it leaves the VM for a host that reports it (see reportedMessage).

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "LuaCalls.hpp"
+#include "LuaErrorPosition.hpp"
 #include "LuaProtect.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaValues.hpp"
@@ -53,10 +54,7 @@ int collectFunctionBox(lua_State* L) {
 
 int hostFunctionEntry(lua_State* L) {
     FunctionBox* box = functionBoxOf(L, lua_upvalueindex(1));
-    if (!box) {
-        lua_pushliteral(L, "Host function expected");
-        return lua_error(L);
-    }
+    if (!box) return raiseWithPosition(L, "Host function expected");
     const int first = calledOnLibTable(L) ? 2 : 1;
     int n = guarded(L, [&](LuaVm& vm) {
         rt::Ref<rt::Function> function(box->function);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "LuaErrorPosition.hpp"
 #include "LuaProtect.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaValues.hpp"
@@ -62,16 +63,17 @@ const Binding* bindingOf(lua_State* L) {
     return binding && binding->self == binding ? binding : nullptr;
 }
 
-int raise(lua_State* L, const char* message) {
-    lua_pushstring(L, message);
-    return lua_error(L);
-}
+int raise(lua_State* L, const char* message) { return raiseWithPosition(L, message); }
 
 // The first argument's box when it holds a live object.
 HostBox* selfBox(lua_State* L) {
     HostBox* box = boxAt(L, 1);
     return box && box->object ? box : nullptr;
 }
+
+// For a first argument that selfBox refused: a finalizer of the script's can still reach an object
+// that the same collection let go.
+int raiseNoSelf(lua_State* L) { return raise(L, boxAt(L, 1) ? "Host object released" : "Host object expected"); }
 
 // Leaves the look-up on the stack.
 const rt::Member* memberNamedBy(lua_State* L, int keyIndex) {
@@ -202,7 +204,7 @@ void pushText(void* context, const rt::String& text, bool) {
 
 int indexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
-    if (!box) return raise(L, "Host object expected");
+    if (!box) return raiseNoSelf(L);
     if (box->boundMethods) {
         // lua_gettable follows the environment's metatable to the member table.
         lua_getfenv(L, 1);
@@ -251,7 +253,7 @@ int arrayEntry(lua_State* L, int memberUpvalue, lua_CFunction byName, Body body)
     lua_Number index;
     if (!integralKey(L, index)) return byName(L);
     HostBox* box = selfBox(L);
-    if (!box) return raise(L, "Host object expected");
+    if (!box) return raiseNoSelf(L);
     auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(memberUpvalue)));
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         const rt::Dynamic key = index >= INT32_MIN && index <= INT32_MAX ? rt::Dynamic(int(index)) : rt::Dynamic(index);
@@ -279,7 +281,7 @@ int arrayNewIndexEntry(lua_State* L) {
 // #object for a class with array access: its `length`.
 int lengthEntry(lua_State* L) {
     HostBox* box = selfBox(L);
-    if (!box) return raise(L, "Host object expected");
+    if (!box) return raiseNoSelf(L);
     auto* length = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(1)));
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         pushValue(L, vm, length->get(*length, box->object));
@@ -297,7 +299,7 @@ const rt::Member* arrayAccess(const rt::Class* cls, const char* name) {
 
 int newIndexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
-    if (!box) return raise(L, "Host object expected");
+    if (!box) return raiseNoSelf(L);
     const rt::Member* member = memberNamedBy(L, 2);
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (member && member->writable()) {
@@ -326,7 +328,7 @@ int newIndexEntry(lua_State* L) {
 
 int toStringEntry(lua_State* L) {
     rt::Object* object = hostObjectAt(L, 1);
-    if (!object) return raise(L, "Host object expected");
+    if (!object) return raiseNoSelf(L);
     int n = guarded(L, [&](LuaVm&) {
         rt::String text = object->toString();
         lua_pushlstring(L, text.data(), text.length());

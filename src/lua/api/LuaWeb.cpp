@@ -75,8 +75,7 @@ rt::Ref<rt::Anon> LuaWeb::getDeclaration(LuaSession& session) {
                       c.writeString(p.text(0));
                   }));
     response->set("addHeader", responseFunction(owner, 2, "(name: String, value: String)", [](net::BaseWebServerClient& c, const Params& p) {
-                      // A header needs a name.
-                      if (!p.text(0).isNull()) c.setHeader(p.text(0), p.text(1));
+                      c.setHeader(p.text(0), p.text(1));
                   }));
     t->set("Request", request(*client));
     t->set("Response", response);

@@ -54,6 +54,34 @@ TEST(DisplayList, CaptureTargetBubbleOrderOnThreeDeepTree) {
     EXPECT_EQ(log.text, "a:click:1 b:click:1 ");
 }
 
+// A mouse event made by hand is where its local point lies on the stage, through every transform
+// above its target, whichever object it is sent to; the kit's own keep the pointer's place.
+TEST(DisplayList, AHandMadeMouseEventTakesItsStagePointFromItsTarget) {
+    auto stage = rt::make<Stage>(400, 400);
+    auto outer = box("outer", 100, 50, 100, 100), inner = box("inner", 10, 20, 10, 10);
+    outer->set_scaleX(2);
+    stage->addChild(outer);
+    outer->addChild(inner);
+    std::string seen;
+    for (DisplayObject* o : {static_cast<DisplayObject*>(outer.get()), static_cast<DisplayObject*>(inner.get())})
+        listen(*o, rt::String("click"), [&seen](Event& e) {
+            auto& m = static_cast<MouseEvent&>(e);
+            seen += std::to_string(int(m.stageX)) + "," + std::to_string(int(m.stageY)) + " ";
+        });
+    auto click = rt::make<MouseEvent>(rt::String("click"), false, false, 5, 6);
+    inner->dispatchEvent(click);
+    outer->dispatchEvent(click);
+    stage->dispatchEvent(click);
+    EXPECT_EQ(seen, "130,76 110,56 ");
+    EXPECT_EQ(click->stageX, 5);
+
+    seen.clear();
+    auto& in = stage->input();
+    in.mouseButton(InputRouter::Left, true, 125, 75);
+    in.mouseButton(InputRouter::Left, false, 125, 75);
+    EXPECT_EQ(seen, "125,75 125,75 ");  // the inner box, then the outer one as it bubbles
+}
+
 TEST(DisplayList, AddedAndStageEventsAndReparenting) {
     auto stage = rt::make<Stage>(100, 100);
     auto parent = box("p", 0, 0, 10, 10), child = box("c", 0, 0, 10, 10), grand = box("g", 0, 0, 5, 5);

@@ -105,6 +105,48 @@ TEST_F(LuaWebTest, PagesReadTheRequestAndWriteTheResponse) {
     EXPECT_NE(post.find("POST:1:2"), std::string::npos) << post;
 }
 
+// Nothing a script gives as a header's name or value, or as a redirect's URL, may end the line it
+// goes on: nil, a line break, a name that is no token are refused, on the page's answer as on the
+// client's request; the page still answers with what it wrote.
+TEST_F(LuaWebTest, HeadersThatWouldBreakTheirLineAreRefused) {
+    folder.write("site/headers.lua", R"(
+        local R = Lib.Web.Response
+        local http = Lib.Sys.Net.Http.new('http://127.0.0.1:1/')
+        local function try(label, f, ...)
+          local ok, e = pcall(f, ...)
+          R.writeString(label .. ' ' .. (ok and 'ok' or e) .. '\n')
+        end
+        for _, side in ipairs({{'page', R.addHeader}, {'client', http.addHeader}, {'client set', http.setHeader}}) do
+          local name, add = side[1], side[2]
+          try(name .. ' nil name', add, nil, 'v')
+          try(name .. ' nil value', add, 'X-A', nil)
+          try(name .. ' CRLF in value', add, 'X-A', 'a\r\nSet-Cookie: s=1')
+          try(name .. ' LF in name', add, 'X-A\nX-B', 'v')
+          try(name .. ' colon in name', add, 'X-A: b', 'v')
+          try(name .. ' number value', add, 'X-N', 5)
+        end
+        try('redirect nil', R.redirect, nil)
+        try('redirect CRLF', R.redirect, '/a\r\nX-C: 1')
+    )");
+    start();
+    const std::string got = ask(port, "GET /headers.lua HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string expected;
+    for (const char* side : {"page", "client", "client set"}) {
+        const std::string s = side;
+        expected += s + " nil name Invalid header: the name is nil\n" + s + " nil value Invalid header: the value of X-A is nil\n" +
+                    s + " CRLF in value Invalid header: the value of X-A holds a line break or NUL\n" + s +
+                    " LF in name Invalid header name: only letters, digits and !#$%&'*+-.^_`|~ may be used\n" + s +
+                    " colon in name Invalid header name: only letters, digits and !#$%&'*+-.^_`|~ may be used\n" + s +
+                    " number value ok\n";
+    }
+    expected += "redirect nil Invalid header: the value of Location is nil\n"
+                "redirect CRLF Invalid header: the value of Location holds a line break or NUL\n";
+    EXPECT_NE(got.find("200 OK"), std::string::npos) << got;
+    EXPECT_NE(got.find("\r\n\r\n" + expected), std::string::npos) << got;
+    EXPECT_EQ(got.find("Set-Cookie"), std::string::npos) << got;
+    EXPECT_NE(got.find("X-N: 5"), std::string::npos) << got;
+}
+
 TEST_F(LuaWebTest, EveryPageGetsAnUnusedSessionForItsOwnRequest) {
     start();
     // Pages one after another on the one worker: none sees what an earlier one left.
