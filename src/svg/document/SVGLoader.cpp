@@ -3,6 +3,7 @@
 
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "svg/NestingLevel.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
@@ -187,8 +188,10 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
 void SVGData::loadChildElements(Element& element, Element* oldElement, DOMElement* referred, bool useContent) {
     rt::Ref<DOMElement> dom(element.get_dom());
     if (!dom || !dom->xml) return;
-    // Loading recurses once per level; a deeper tree is refused before the stack runs out.
-    if (dom->_level >= kMaxNesting) rt::throwError("SVG elements nested too deeply");
+    // Loading recurses once per level, also through use copies and reloads of deep nodes; a
+    // deeper tree is refused before the stack runs out.
+    if (dom->_level >= kMaxNesting || loadNesting_ >= kMaxNesting) rt::throwError("SVG elements nested too deeply");
+    const NestingLevel nested(loadNesting_);
     // Loading may change the XML (entity values, scripts); walk the children as they were.
     std::vector<rt::Ref<rt::Xml>> xmlChildren;
     for (const auto& c : dom->xml->children())
@@ -236,11 +239,7 @@ SvgGroup& SVGData::loadSvgGroup(SvgGroup& svg, SvgGroup* oldElement, DOMElement*
         if (loadDepth_ >= kMaxLoadDepth) {
             rt::trace(rt::Dynamic(rt::String("SVG load handlers nested too deeply: the innermost is not run")));
         } else {
-            ++loadDepth_;
-            struct Leave {
-                int& depth;
-                ~Leave() { --depth; }
-            } leave{loadDepth_};
+            const NestingLevel nested(loadDepth_);
             svg.execEvent("load", loadEvent(node));
         }
     }

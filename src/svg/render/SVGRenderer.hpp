@@ -387,6 +387,9 @@ protected:
     static constexpr size_t kMaxDocumentImagesPerWalk = 2000;
     size_t mDocumentImagesLeft = kMaxDocumentImagesPerWalk;
     bool mNestedWalk = false;  // drawInto: the budget comes from the outer walk
+    // Elements being visited inside each other, through use copies, references and documents
+    // drawn as images too: the walk recurses once per level, so deeper content is left out.
+    int mWalkNesting = 0;
 };
 
 }  // namespace kestrin::svg
