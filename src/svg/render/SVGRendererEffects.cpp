@@ -83,7 +83,7 @@ std::optional<SVGRenderer::AppliedFilter> SVGRenderer::appliedFilter(const rt::S
         traceOnce("SVG filter " + trimmed(value).str() + " names no filter element: drawn unfiltered");
         return std::nullopt;
     }
-    applied.chain = render::readFilterChain(*filter->xml(), mSvg->getAttrReader());
+    applied.chain = render::readFilterChain(*filter->xml(), mSvg->getAttrReader(), filter, filter->primitiveBoxUnits);
     if (!applied.chain.unsupported.empty()) {
         traceOnce("SVG filter primitive " + applied.chain.unsupported + " is not drawn: its elements draw unfiltered");
         return std::nullopt;
@@ -192,6 +192,9 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
         recordFilterImages(withImages, user, parts.area);
         parts.chain = std::move(withImages.chain);
         parts.primitives = primitives;
+        parts.primitivePositions = filter->primitiveBoxUnits && bounds
+                                       ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y}.followedBy(user)
+                                       : user;
     }
     if (mask) {
         parts.mask = recordMask(*mask, bounds, user, parts.area);
