@@ -3,6 +3,7 @@
 
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "svg/Href.hpp"
 #include "svg/NestingLevel.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
@@ -96,6 +97,14 @@ DOMElement* referredChild(const DOMElement* referred, const rt::String& refid, s
     return nullptr;
 }
 
+// A filter image of a file or of inline data, not of an element of the document.
+bool showsImageFile(const rt::Xml& node) {
+    const rt::String href = hrefOf(node);
+    if (href.isNull()) return false;
+    const std::string_view h = trimmed(href).view();
+    return !h.empty() && !h.starts_with('#');
+}
+
 // A container drawn only where other elements refer to it (clip paths, masks, filters, markers):
 // its children load as a group's do.
 template <class T>
@@ -166,6 +175,8 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
         loadReferenced<FilterElement>(*this, dom, oldElement, referred);
     } else if (name == "marker") {
         loadReferenced<Marker>(*this, dom, oldElement, referred);
+    } else if (name == "feImage" && showsImageFile(*dom.xml)) {
+        loadImage(dom);  // loaded as an image element is, for the filter to draw
     } else if (auto load = simpleLoaders().find(name); load != simpleLoaders().end()) {
         load->second(*this, dom);
     } else {

@@ -2,9 +2,9 @@
 // A filter element's primitives, read from the document, and their run over the pixels of the
 // element they filter. The primitives design tools write are understood: blurs, offsets, floods,
 // composites, merges, blends, colour matrices, component transfers, morphology, drop shadows,
-// turbulence, displacement maps, convolution matrices, lighting, tiles and images of elements, each
-// cut to its subregion; a chain with any other (or one in error) is reported unsupported, and the
-// element is then drawn unfiltered.
+// turbulence, displacement maps, convolution matrices, lighting, tiles and images (of elements,
+// files and data), each cut to its subregion; a chain with any other (or one in error) is
+// reported unsupported, and the element is then drawn unfiltered.
 #include <array>
 #include <optional>
 #include <string>
@@ -55,9 +55,11 @@ struct FilterStep {
     Displacement displacement;
     Convolution convolution;
     render::Lighting lighting;
-    // feImage: the element it refers to ("#id"), and that element's drawing in target
-    // coordinates, recorded by the walk (null: nothing to draw).
+    // feImage: the element it refers to ("#id") or the file or data it shows, its node (where
+    // the document keeps the picture it loaded for it), and its drawing in target coordinates,
+    // recorded by the walk (null: nothing to draw).
     std::string href;
+    const rt::Xml* node = nullptr;
     rt::Ref<nme::Graphics> image;
     // The primitive subregion's sides that the primitive gives, in primitive units; those it
     // leaves out come from the union of its inputs' subregions (the filter region for a step

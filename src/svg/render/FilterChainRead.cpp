@@ -306,13 +306,9 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
                 continue;
             }
         } else if (tag == "feImage") {
-            // Elements of this document; an image file is not drawn.
             step.kind = FilterStep::Kind::Image;
             step.href = trimmed(hrefOf(node)).str();
-            if (!step.href.starts_with('#')) {
-                if (chain.unsupported.empty()) chain.unsupported = std::string(tag) + " (only elements of the document are drawn)";
-                continue;
-            }
+            step.node = &node;
         } else if (tag == "feTile") {
             step.kind = FilterStep::Kind::Tile;
         } else if (tag == "feDiffuseLighting" || tag == "feSpecularLighting") {
