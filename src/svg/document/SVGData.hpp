@@ -44,8 +44,9 @@ public:
     static rt::String CUSTOM_IMAGE_LOADER_EVENT;
     static rt::String CUSTOM_SCRIPT_LOADER_EVENT;
 
-    // Loading recurses once per level of elements: deeper documents are refused.
-    static constexpr int kMaxNesting = 1000;
+    // Loading and drawing recurse once per level of elements: deeper documents are refused, at
+    // a depth whose load and walk fit in a 512 KB stack with room to spare.
+    static constexpr int kMaxNesting = 256;
     // Use copies of use copies can grow a document exponentially: the elements all use copies
     // of one document hold together stop at this many; further uses stay unresolved.
     static constexpr size_t kMaxCopiedElements = 100000;
@@ -177,6 +178,7 @@ public:
 
 private:
     int loadDepth_ = 0;  // load handlers running inside each other
+    int loadNesting_ = 0;  // element loads running inside each other, use copies' included
     void readEntities(const rt::Xml& docType);
     void listenTo(DOMElement& dom);
     rt::Ref<SVGWindow> makeWindow();

@@ -3,6 +3,8 @@
 
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "svg/Href.hpp"
+#include "svg/NestingLevel.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
@@ -95,6 +97,14 @@ DOMElement* referredChild(const DOMElement* referred, const rt::String& refid, s
     return nullptr;
 }
 
+// A filter image of a file or of inline data, not of an element of the document.
+bool showsImageFile(const rt::Xml& node) {
+    const rt::String href = hrefOf(node);
+    if (href.isNull()) return false;
+    const std::string_view h = trimmed(href).view();
+    return !h.empty() && !h.starts_with('#');
+}
+
 // A container drawn only where other elements refer to it (clip paths, masks, filters, markers):
 // its children load as a group's do.
 template <class T>
@@ -165,6 +175,8 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
         loadReferenced<FilterElement>(*this, dom, oldElement, referred);
     } else if (name == "marker") {
         loadReferenced<Marker>(*this, dom, oldElement, referred);
+    } else if (name == "feImage" && showsImageFile(*dom.xml)) {
+        loadImage(dom);  // loaded as an image element is, for the filter to draw
     } else if (auto load = simpleLoaders().find(name); load != simpleLoaders().end()) {
         load->second(*this, dom);
     } else {
@@ -187,8 +199,10 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
 void SVGData::loadChildElements(Element& element, Element* oldElement, DOMElement* referred, bool useContent) {
     rt::Ref<DOMElement> dom(element.get_dom());
     if (!dom || !dom->xml) return;
-    // Loading recurses once per level; a deeper tree is refused before the stack runs out.
-    if (dom->_level >= kMaxNesting) rt::throwError("SVG elements nested too deeply");
+    // Loading recurses once per level, also through use copies and reloads of deep nodes; a
+    // deeper tree is refused before the stack runs out.
+    if (dom->_level >= kMaxNesting || loadNesting_ >= kMaxNesting) rt::throwError("SVG elements nested too deeply");
+    const NestingLevel nested(loadNesting_);
     // Loading may change the XML (entity values, scripts); walk the children as they were.
     std::vector<rt::Ref<rt::Xml>> xmlChildren;
     for (const auto& c : dom->xml->children())
@@ -236,11 +250,7 @@ SvgGroup& SVGData::loadSvgGroup(SvgGroup& svg, SvgGroup* oldElement, DOMElement*
         if (loadDepth_ >= kMaxLoadDepth) {
             rt::trace(rt::Dynamic(rt::String("SVG load handlers nested too deeply: the innermost is not run")));
         } else {
-            ++loadDepth_;
-            struct Leave {
-                int& depth;
-                ~Leave() { --depth; }
-            } leave{loadDepth_};
+            const NestingLevel nested(loadDepth_);
             svg.execEvent("load", loadEvent(node));
         }
     }

@@ -22,18 +22,36 @@ long indexOfFunction(const rt::Array& list, const rt::Dynamic& fn) {
 
 }  // namespace
 
-rt::Ref<rt::Xml> copyXml(const rt::Xml& node) {
-    rt::Ref<rt::Xml> copy;
+namespace {
+
+rt::Ref<rt::Xml> copyNode(const rt::Xml& node) {
     switch (node.kind()) {
-    case rt::Xml::Element:
-        copy = rt::Xml::createElement(node.get_nodeName());
+    case rt::Xml::Element: {
+        auto copy = rt::Xml::createElement(node.get_nodeName());
         for (const auto& [name, value] : node.attributeList()) copy->set(name, value);
-        break;
-    case rt::Xml::Document: copy = rt::Xml::createDocument(); break;
-    default: copy = rt::make<rt::Xml>(node.kind(), node.get_nodeValue()); break;
+        return copy;
     }
-    for (const auto& child : node.children()) copy->addChild(copyXml(*child));
-    return copy;
+    case rt::Xml::Document: return rt::Xml::createDocument();
+    default: return rt::make<rt::Xml>(node.kind(), node.get_nodeValue());
+    }
+}
+
+}  // namespace
+
+// A work list in place of recursion: a tree of any depth copies on any thread's stack.
+rt::Ref<rt::Xml> copyXml(const rt::Xml& node) {
+    rt::Ref<rt::Xml> top = copyNode(node);
+    std::vector<std::pair<const rt::Xml*, rt::Xml*>> pending{{&node, top.get()}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        for (const auto& child : from->children()) {
+            rt::Ref<rt::Xml> copy = copyNode(*child);
+            to->addChild(copy);
+            pending.emplace_back(child.get(), copy.get());
+        }
+    }
+    return top;
 }
 
 DOMElement::DOMElement(DOMElement* parent, rt::Ref<rt::Xml> xml_, bool isOrphan_)
@@ -41,6 +59,24 @@ DOMElement::DOMElement(DOMElement* parent, rt::Ref<rt::Xml> xml_, bool isOrphan_
     if (parent) {
         _level = parent->_level + 1;
         parent->children->push(rt::Dynamic(rt::Ref<DOMElement>(this)));
+    }
+}
+
+// Releases the subtree without recursion, so a tree of any depth can die on any thread's stack:
+// a child whose last owner is this list hands its own children to the list first.
+DOMElement::~DOMElement() {
+    std::vector<rt::Dynamic> pending;
+    auto takeChildren = [&](DOMElement& node) {
+        if (!node.children || node.children->refCount() != 1) return;  // a script still holds the list
+        for (rt::Dynamic& c : node.children->items()) pending.push_back(std::move(c));
+        node.children->items().clear();
+    };
+    takeChildren(*this);
+    while (!pending.empty()) {
+        rt::Dynamic child = std::move(pending.back());
+        pending.pop_back();
+        auto* node = child.as<DOMElement>();
+        if (node && node->refCount() == 1) takeChildren(*node);
     }
 }
 
@@ -101,27 +137,37 @@ void DOMElement::appendChild(const rt::Dynamic& value) {
 rt::Ref<DOMElement> DOMElement::deepCopy() const { return copyOnto(xml ? copyXml(*xml) : nullptr); }
 
 // The copy of this node over `copied`, a copy of its XML: each DOM child goes with the copied XML
-// child at the position its own XML child has.
+// child at the position its own XML child has. A work list in place of recursion, as copyXml.
 rt::Ref<DOMElement> DOMElement::copyOnto(rt::Ref<rt::Xml> copied) const {
-    auto copy = rt::make<DOMElement>(nullptr, copied, true);
-    copy->_events = _events;
-    copy->_staticEvents = _staticEvents;
-    for (size_t i = 0; i < childCount(); ++i) {
-        auto* c = childAt(i);
-        if (!c) continue;
-        rt::Ref<rt::Xml> childXml;
-        if (xml && c->xml && copied) {
-            const auto& originals = xml->children();
-            for (size_t k = 0; k < originals.size() && k < copied->children().size(); ++k)
-                if (originals[k] == c->xml) childXml = copied->children()[k];
+    auto copyOf = [](const DOMElement& from, rt::Ref<rt::Xml> xml) {
+        auto copy = rt::make<DOMElement>(nullptr, std::move(xml), true);
+        copy->_events = from._events;
+        copy->_staticEvents = from._staticEvents;
+        return copy;
+    };
+    rt::Ref<DOMElement> top = copyOf(*this, std::move(copied));
+    std::vector<std::pair<const DOMElement*, DOMElement*>> pending{{this, top.get()}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        for (size_t i = 0; i < from->childCount(); ++i) {
+            auto* c = from->childAt(i);
+            if (!c) continue;
+            rt::Ref<rt::Xml> childXml;
+            if (from->xml && c->xml && to->xml) {
+                const auto& originals = from->xml->children();
+                for (size_t k = 0; k < originals.size() && k < to->xml->children().size(); ++k)
+                    if (originals[k] == c->xml) childXml = to->xml->children()[k];
+            }
+            if (!childXml && c->xml) childXml = copyXml(*c->xml);
+            rt::Ref<DOMElement> sub = copyOf(*c, childXml);
+            sub->setParentNode(to);
+            sub->_level = to->_level + 1;
+            to->children->push(rt::Dynamic(sub));
+            pending.emplace_back(c, sub.get());
         }
-        if (!childXml && c->xml) childXml = copyXml(*c->xml);
-        auto sub = c->copyOnto(childXml);
-        sub->setParentNode(copy.get());
-        sub->_level = copy->_level + 1;
-        copy->children->push(rt::Dynamic(sub));
     }
-    return copy;
+    return top;
 }
 
 void DOMElement::addEventListener(const rt::String& type, const rt::Dynamic& listener) {

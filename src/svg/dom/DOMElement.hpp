@@ -23,6 +23,7 @@ public:
     };
 
     DOMElement(DOMElement* parent, rt::Ref<rt::Xml> xml, bool isOrphan = false);
+    ~DOMElement() override;
 
     rt::String id;
     std::optional<ElementType> type;

@@ -57,7 +57,10 @@ int64_t EffectPicture::layersPerPixel() const {
 Surface EffectPicture::draw(const Affine& targetToPixels, int w, int h) const {
     Surface content(w, h);
     if (parts_.content) drawGraphics(content, *parts_.content, targetToPixels);
-    if (parts_.chain) content = runFilterChain(*parts_.chain, content, parts_.primitives.followedBy(targetToPixels), targetToPixels);
+    if (parts_.chain)
+        content = runFilterChain(*parts_.chain, content,
+                                 {parts_.primitives.followedBy(targetToPixels),
+                                  parts_.primitivePositions.followedBy(targetToPixels), targetToPixels});
     if (parts_.mask) {
         Surface mask(w, h);
         drawGraphics(mask, *parts_.mask, targetToPixels);

@@ -2,8 +2,9 @@
 // A filter element's primitives, read from the document, and their run over the pixels of the
 // element they filter. The primitives design tools write are understood: blurs, offsets, floods,
 // composites, merges, blends, colour matrices, component transfers, morphology, drop shadows,
-// turbulence, displacement maps, convolution matrices, lighting and images of elements; a chain with any other (or one in
-// error) is reported unsupported, and the element is then drawn unfiltered.
+// turbulence, displacement maps, convolution matrices, lighting, tiles and images (of elements,
+// files and data), each cut to its subregion; a chain with any other (or one in error) is
+// reported unsupported, and the element is then drawn unfiltered.
 #include <array>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 namespace kestrin::svg {
 class AttributeReader;
+class LengthSource;
 }
 
 namespace kestrin::svg::render {
@@ -33,7 +35,7 @@ struct ChannelTransfer {
 struct FilterStep {
     enum class Kind {
         Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer, Morphology,
-        Turbulence, DisplacementMap, ConvolveMatrix, Lighting, Image
+        Turbulence, DisplacementMap, ConvolveMatrix, Lighting, Image, Tile
     };
     Kind kind = Kind::Blur;
     // Inputs by result name, "SourceGraphic" or "SourceAlpha"; empty: the step before (the
@@ -53,10 +55,19 @@ struct FilterStep {
     Displacement displacement;
     Convolution convolution;
     render::Lighting lighting;
-    // feImage: the element it refers to ("#id"), and that element's drawing in target
-    // coordinates, recorded by the walk (null: nothing to draw).
+    // feImage: the element it refers to ("#id") or the file or data it shows, its node (where
+    // the document keeps the picture it loaded for it), and its drawing in target coordinates,
+    // recorded by the walk (null: nothing to draw).
     std::string href;
+    const rt::Xml* node = nullptr;
     rt::Ref<nme::Graphics> image;
+    // The primitive subregion's sides that the primitive gives, in primitive units; those it
+    // leaves out come from the union of its inputs' subregions (the filter region for a step
+    // of no input, or of a standard one, and for a tile).
+    struct Subregion {
+        std::optional<double> x, y, width, height;
+        bool given() const { return x || y || width || height; }
+    } subregion;
 };
 
 struct FilterChain {
@@ -81,12 +92,20 @@ std::array<double, 20> colorMatrix(const std::string& type, const std::vector<do
 std::optional<FilterChain> readFilterFunctions(const rt::String& value, const AttributeReader& reader, std::string& error);
 
 // The primitives among the filter node's children, colours and properties read by `reader`.
-FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader);
+// Subregions in user space are lengths of `lengths` (the filter element; none: plain numbers),
+// in bounding-box units (`boxUnits`) fractions or percentages of the box.
+FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader, const LengthSource* lengths = nullptr,
+                            bool boxUnits = false);
 
-// Runs the chain over `source` (premultiplied, the pixels of the filter region). `toPixels` maps
-// primitive units to pixels, `targetToPixels` the target's coordinates (where images of elements
-// are recorded). The result has the source's size.
-nme::Surface runFilterChain(const FilterChain& chain, const nme::Surface& source, const nme::geom::Affine& toPixels,
-                            const nme::geom::Affine& targetToPixels);
+// Where a chain runs: the maps from primitive units (as lengths, and as positions: in
+// bounding-box units these differ by the box's corner) and from the target's coordinates (where
+// images of elements are recorded) to the pixels of the source.
+struct FilterSpace {
+    nme::geom::Affine lengths, positions, target;
+};
+
+// Runs the chain over `source` (premultiplied, the pixels of the filter region). The result has
+// the source's size.
+nme::Surface runFilterChain(const FilterChain& chain, const nme::Surface& source, const FilterSpace& space);
 
 }  // namespace kestrin::svg::render

@@ -121,6 +121,26 @@ Lighting readLighting(const rt::Xml& node, bool specular) {
     return l;
 }
 
+// The subregion sides the primitive gives; unreadable ones count as not given.
+FilterStep::Subregion readSubregion(const rt::Xml& node, const AttributeReader& reader, const LengthSource* lengths,
+                                    bool boxUnits) {
+    FilterStep::Subregion r;
+    std::pair<const char*, std::optional<double>*> sides[] = {{"x", &r.x}, {"y", &r.y}, {"width", &r.width}, {"height", &r.height}};
+    for (auto& [name, side] : sides) {
+        if (!node.exists(name)) continue;
+        const rt::String value = trimmed(node.get(name));
+        double v;
+        if (boxUnits) {
+            const bool percent = value.view().ends_with('%');
+            v = parseNumber(percent ? value.substr(0, int64_t(value.view().size()) - 1) : value) / (percent ? 100 : 1);
+        } else {
+            v = lengths ? reader.getLength(*lengths, value, name) : parseNumber(value);
+        }
+        if (std::isfinite(v)) *side = v;
+    }
+    return r;
+}
+
 }  // namespace
 
 std::array<double, 20> colorMatrix(const std::string& type, const std::vector<double>& values) {
@@ -158,6 +178,8 @@ nme::geom::Vec2 FilterChain::reach() const {
             reach = {reach.x + s.convolution.orderX, reach.y + s.convolution.orderY};
         if (s.kind == FilterStep::Kind::DropShadow)
             reach = {reach.x + std::abs(s.x) + 3 * s.deviationX, reach.y + std::abs(s.y) + 3 * s.deviationY};
+        // A tile repeats pixels from anywhere in the region; those who take the reach bound it.
+        if (s.kind == FilterStep::Kind::Tile) reach = {reach.x + 1e9, reach.y + 1e9};
     }
     return reach;
 }
@@ -176,7 +198,8 @@ int64_t FilterChain::costPerPixel() const {
     return cost;
 }
 
-FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader) {
+FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader, const LengthSource* lengths,
+                            bool boxUnits) {
     static const std::vector<rt::String> kProperties = {"flood-color", "flood-opacity", "lighting-color",
                                                                "color-interpolation-filters"};
     FilterChain chain;
@@ -191,6 +214,7 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
         step.in = text(node, "in");
         step.in2 = text(node, "in2");
         step.result = text(node, "result");
+        step.subregion = readSubregion(node, reader, lengths, boxUnits);
         auto styles = reader.getStyles(node, nullptr, kProperties, {});
         auto flood = [&] {
             const rt::String color = styleText(styles, "flood-color");
@@ -282,13 +306,11 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
                 continue;
             }
         } else if (tag == "feImage") {
-            // Elements of this document; an image file is not drawn.
             step.kind = FilterStep::Kind::Image;
             step.href = trimmed(hrefOf(node)).str();
-            if (!step.href.starts_with('#')) {
-                if (chain.unsupported.empty()) chain.unsupported = std::string(tag) + " (only elements of the document are drawn)";
-                continue;
-            }
+            step.node = &node;
+        } else if (tag == "feTile") {
+            step.kind = FilterStep::Kind::Tile;
         } else if (tag == "feDiffuseLighting" || tag == "feSpecularLighting") {
             step.kind = FilterStep::Kind::Lighting;
             step.lighting = readLighting(node, tag == "feSpecularLighting");

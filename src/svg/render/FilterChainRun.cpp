@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "kit/filters/FilterKernels.hpp"
 #include "svg/render/FilterChain.hpp"
@@ -11,6 +12,7 @@
 namespace kestrin::svg::render {
 
 using nme::Surface;
+using nme::geom::Box;
 
 namespace {
 
@@ -202,6 +204,86 @@ void colorMatrix(Surface& s, const std::array<double, 20>& m) {
     nme::applyColorMatrix(s, bytes);
 }
 
+// A step's pixels and the subregion they are cut to, in pixels of the source.
+struct Result {
+    Surface pixels;
+    Box area;
+};
+
+// Whole pixels: those whose centres the box covers.
+struct PixelSpan {
+    long left, top, right, bottom;
+    explicit PixelSpan(const Box& b, const Surface& s)
+        : left(clampedPixel(b.x, s.width)), top(clampedPixel(b.y, s.height)),
+          right(clampedPixel(b.right(), s.width)), bottom(clampedPixel(b.bottom(), s.height)) {}
+    bool empty() const { return right <= left || bottom <= top; }
+
+private:
+    static long clampedPixel(double v, int size) {
+        return std::isfinite(v) ? std::lround(std::clamp(v, 0.0, double(size))) : (v > 0 ? size : 0);
+    }
+};
+
+// Clears what lies outside the area.
+void cutTo(Surface& s, const Box& area) {
+    const PixelSpan span(area, s);
+    if (span.left == 0 && span.top == 0 && span.right == s.width && span.bottom == s.height) return;
+    if (span.empty()) {
+        std::fill(s.pixels.begin(), s.pixels.end(), 0u);
+        return;
+    }
+    for (long y = 0; y < s.height; ++y)
+        for (long x = 0; x < s.width; ++x)
+            if (y < span.top || y >= span.bottom || x < span.left || x >= span.right) s.at(int(x), int(y)) = 0;
+}
+
+// The union of the subregions of what the step reads; the whole region for a step that makes
+// its pixels (or repeats a tile) itself.
+template <class Lookup>
+Box inputsArea(const FilterStep& step, const Box& region, Lookup&& result) {
+    using K = FilterStep::Kind;
+    if (step.kind == K::Flood || step.kind == K::Turbulence || step.kind == K::Image || step.kind == K::Tile) return region;
+    std::vector<std::string> names;
+    if (step.kind == K::Merge) names = step.merged;
+    else names.push_back(step.in);
+    if (step.kind == K::Composite || step.kind == K::Blend || step.kind == K::DisplacementMap) names.push_back(step.in2);
+    std::optional<Box> area;
+    for (const std::string& name : names) {
+        const Box& b = result(name).area;
+        area = area ? area->united(b) : b;
+    }
+    return area.value_or(region);
+}
+
+// The step's subregion in pixels: the sides it gives, in primitive units, over `byDefault`. A
+// side of no width or height cuts everything away.
+Box subregion(const FilterStep& step, const Box& byDefault, const nme::geom::Affine& positions) {
+    const FilterStep::Subregion& given = step.subregion;
+    if (!given.given()) return byDefault;
+    if (!(std::abs(positions.determinant()) > 0)) return {};
+    Box units = positions.inverse().mapBox(byDefault);
+    if (given.x) units.x = *given.x;
+    if (given.y) units.y = *given.y;
+    if (given.width) units.width = *given.width;
+    if (given.height) units.height = *given.height;
+    if (!(units.width > 0) || !(units.height > 0)) return {};
+    return positions.mapBox(units);
+}
+
+// The tile's pixels repeated over the area, the tile's corner one of the repeats'.
+Surface tiled(const Surface& in, const Box& tileArea, const Box& area) {
+    Surface out(in.width, in.height);
+    const PixelSpan tile(tileArea, in), span(area, out);
+    if (tile.empty() || span.empty()) return out;
+    const long w = tile.right - tile.left, h = tile.bottom - tile.top;
+    auto wrap = [](long v, long size) { return ((v % size) + size) % size; };
+    for (long y = span.top; y < span.bottom; ++y) {
+        const long fromY = tile.top + wrap(y - tile.top, h);
+        for (long x = span.left; x < span.right; ++x) out.at(int(x), int(y)) = in.at(int(tile.left + wrap(x - tile.left, w)), int(fromY));
+    }
+    return out;
+}
+
 }  // namespace
 
 double ChannelTransfer::apply(double v) const {
@@ -223,22 +305,30 @@ double ChannelTransfer::apply(double v) const {
     return v;
 }
 
-Surface runFilterChain(const FilterChain& chain, const Surface& source, const nme::geom::Affine& toPixels,
-                       const nme::geom::Affine& targetToPixels) {
+Surface runFilterChain(const FilterChain& chain, const Surface& source, const FilterSpace& space) {
+    const nme::geom::Affine& toPixels = space.lengths;
+    const Box region{0, 0, double(source.width), double(source.height)};
     Surface graphic = source;
     if (chain.linearRGB) convert(graphic, toLinear());
-    std::map<std::string, Surface> results;
-    Surface previous = graphic;
-    auto input = [&](const std::string& name) -> Surface {
-        if (name == "SourceGraphic") return graphic;
-        if (name == "SourceAlpha") return alphaOf(graphic);
+    std::map<std::string, Result> results;
+    Result previous{graphic, region};
+    auto result = [&](const std::string& name) -> const Result& {
+        if (name == "SourceGraphic" || name == "SourceAlpha") return results.try_emplace(name, Result{name == "SourceGraphic" ? graphic : alphaOf(graphic), region}).first->second;
         if (auto it = results.find(name); it != results.end()) return it->second;
         // No result of that name (the background and paints included): the step before.
         return previous;
     };
+    // A step's subregion cuts what it reads as well as what it writes.
+    Box area = region;
+    auto input = [&](const std::string& name) -> Surface {
+        Surface in = result(name).pixels;
+        cutTo(in, area);
+        return in;
+    };
     const double scaleX = std::hypot(toPixels.a, toPixels.b), scaleY = std::hypot(toPixels.c, toPixels.d);
     for (const FilterStep& step : chain.steps) {
         Surface out;
+        area = subregion(step, inputsArea(step, region, result), space.positions);
         switch (step.kind) {
             case FilterStep::Kind::Blur:
                 out = input(step.in);
@@ -283,10 +373,15 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const nm
                 out = displaced(input(step.in), input(step.in2), step.displacement, scaleX, scaleY);
                 break;
             case FilterStep::Kind::ConvolveMatrix: out = convolved(input(step.in), step.convolution); break;
+            case FilterStep::Kind::Tile: {
+                const Result& tile = result(step.in);
+                out = tiled(tile.pixels, tile.area, area);
+                break;
+            }
             case FilterStep::Kind::Image:
                 out = Surface(source.width, source.height);
                 if (step.image) {
-                    drawGraphics(out, *step.image, targetToPixels);
+                    drawGraphics(out, *step.image, space.target);
                     if (chain.linearRGB) convert(out, toLinear());
                 }
                 break;
@@ -304,11 +399,12 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const nm
                 break;
             }
         }
-        if (!step.result.empty()) results[step.result] = out;
-        previous = std::move(out);
+        cutTo(out, area);
+        if (!step.result.empty()) results[step.result] = Result{out, area};
+        previous = Result{std::move(out), area};
     }
-    if (chain.linearRGB) convert(previous, toSRGB());
-    return previous;
+    if (chain.linearRGB) convert(previous.pixels, toSRGB());
+    return std::move(previous.pixels);
 }
 
 }  // namespace kestrin::svg::render

@@ -29,6 +29,7 @@
 #include "svg/gfx/GfxTextFinder.hpp"
 #include "svg/gfx/Image.hpp"
 #include "svg/gfx/LineStyle.hpp"
+#include "svg/NestingLevel.hpp"
 #include "svg/gfx/PatternFill.hpp"
 #include "svg/render/Conditions.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
@@ -426,6 +427,11 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
 }
 
 void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
+    if (mWalkNesting >= SVGData::kMaxNesting) {
+        traceOnce("SVG elements drawn nested too deeply: the innermost are left out");
+        return;
+    }
+    const NestingLevel nested(mWalkNesting);
     // Drawn only through what clips to them or marks with them.
     if (dynamic_cast<element::ClipPath*>(&element) || dynamic_cast<element::Marker*>(&element) ||
         dynamic_cast<element::Mask*>(&element) || dynamic_cast<element::FilterElement*>(&element))

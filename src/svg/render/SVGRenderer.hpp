@@ -290,7 +290,16 @@ protected:
     };
     // The drawings of the elements the chain's feImage steps name, in the target coordinates of
     // an element whose user space maps to the target by `user`.
-    void recordFilterImages(AppliedFilter& filter, const nme::geom::Affine& user, const nme::geom::Box& area);
+    void recordFilterImages(AppliedFilter& filter, const std::optional<nme::geom::Box>& bounds, const nme::geom::Affine& user,
+                            const nme::geom::Box& area);
+    // A feImage step's picture of a file or data: the image the document loaded for its node,
+    // fitted into the step's subregion; null when there is none.
+    rt::Ref<nme::Graphics> recordFilterImageFile(const AppliedFilter& filter, const render::FilterStep& step,
+                                                 const std::optional<nme::geom::Box>& bounds, const nme::geom::Affine& user,
+                                                 const nme::geom::Box& area);
+    // What `draw` draws as a plain walk at full opacity, recorded with `matrix` for `area`.
+    rt::Ref<nme::Graphics> recordPlain(const nme::geom::Affine& matrix, const nme::geom::Box& area,
+                                       const std::function<void(gfx::Gfx&)>& draw);
     // The filter a filter value names (a filter element) or lists (filter functions); nullopt,
     // traced once, when it names none or holds what is not understood.
     std::optional<AppliedFilter> appliedFilter(const rt::String& value);
@@ -387,6 +396,9 @@ protected:
     static constexpr size_t kMaxDocumentImagesPerWalk = 2000;
     size_t mDocumentImagesLeft = kMaxDocumentImagesPerWalk;
     bool mNestedWalk = false;  // drawInto: the budget comes from the outer walk
+    // Elements being visited inside each other, through use copies, references and documents
+    // drawn as images too: the walk recurses once per level, so deeper content is left out.
+    int mWalkNesting = 0;
 };
 
 }  // namespace kestrin::svg

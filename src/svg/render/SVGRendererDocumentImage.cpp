@@ -49,6 +49,7 @@ void SVGRenderer::drawDocumentImage(gfx::Gfx& target, Image& image, SVGData& doc
     }
     auto inner = rt::make<SVGRenderer>(rt::Ref<SVGData>(&document));
     inner->mDocumentImagesLeft = mDocumentImagesLeft;
+    inner->mWalkNesting = mWalkNesting;
     inner->drawInto(target, place);
     mDocumentImagesLeft = inner->mDocumentImagesLeft;
     if (layered) target.endLayer();

@@ -12,6 +12,7 @@
 #include "svg/document/SVGData.hpp"
 #include "svg/element/DisplayEventElement.hpp"
 #include "svg/element/FilterElement.hpp"
+#include "svg/element/Image.hpp"
 #include "svg/element/Mask.hpp"
 #include "svg/gfx/GfxGraphics.hpp"
 #include "svg/gfx/GfxPath.hpp"
@@ -83,7 +84,7 @@ std::optional<SVGRenderer::AppliedFilter> SVGRenderer::appliedFilter(const rt::S
         traceOnce("SVG filter " + trimmed(value).str() + " names no filter element: drawn unfiltered");
         return std::nullopt;
     }
-    applied.chain = render::readFilterChain(*filter->xml(), mSvg->getAttrReader());
+    applied.chain = render::readFilterChain(*filter->xml(), mSvg->getAttrReader(), filter, filter->primitiveBoxUnits);
     if (!applied.chain.unsupported.empty()) {
         traceOnce("SVG filter primitive " + applied.chain.unsupported + " is not drawn: its elements draw unfiltered");
         return std::nullopt;
@@ -189,9 +190,12 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     }
     if (filter) {
         AppliedFilter withImages = *filter;
-        recordFilterImages(withImages, user, parts.area);
+        recordFilterImages(withImages, bounds, user, parts.area);
         parts.chain = std::move(withImages.chain);
         parts.primitives = primitives;
+        parts.primitivePositions = filter->primitiveBoxUnits && bounds
+                                       ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y}.followedBy(user)
+                                       : user;
     }
     if (mask) {
         parts.mask = recordMask(*mask, bounds, user, parts.area);
@@ -215,11 +219,7 @@ rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::o
     const DisplayElement* parent = mask.parentDisplay();
     const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
     const Affine units = mask.contentBoxUnits ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y} : Affine{};
-    const double opacity = mLayerOpacity;
-    const bool plain = mPlainWalk;
-    mLayerOpacity = 1;
-    mPlainWalk = true;
-    auto drawn = recordOffscreen(above.inverse().followedBy(units).followedBy(user), area, [&](gfx::Gfx& offscreen) {
+    return recordPlain(above.inverse().followedBy(units).followedBy(user), area, [&](gfx::Gfx& offscreen) {
         // Nothing shows outside the mask's region.
         gfx::GfxPath box;
         const nme::geom::Vec2 corners[4] = {user.map(region->x, region->y), user.map(region->right(), region->y),
@@ -232,14 +232,28 @@ rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::o
         iterateChildren(offscreen, mask);
         offscreen.endLayer();
     });
+}
+
+rt::Ref<nme::Graphics> SVGRenderer::recordPlain(const Affine& matrix, const Box& area,
+                                              const std::function<void(gfx::Gfx&)>& draw) {
+    const double opacity = mLayerOpacity;
+    const bool plain = mPlainWalk;
+    mLayerOpacity = 1;
+    mPlainWalk = true;
+    rt::Ref<nme::Graphics> drawn = recordOffscreen(matrix, area, draw);
     mLayerOpacity = opacity;
     mPlainWalk = plain;
     return drawn;
 }
 
-void SVGRenderer::recordFilterImages(AppliedFilter& filter, const Affine& user, const Box& area) {
+void SVGRenderer::recordFilterImages(AppliedFilter& filter, const std::optional<Box>& bounds, const Affine& user,
+                                     const Box& area) {
     for (render::FilterStep& step : filter.chain.steps) {
         if (step.kind != render::FilterStep::Kind::Image) continue;
+        if (!step.href.starts_with('#')) {
+            step.image = recordFilterImageFile(filter, step, bounds, user, area);
+            continue;
+        }
         auto* shown = dynamic_cast<DisplayElement*>(elementNamed(rt::String("url(" + step.href + ")")));
         if (!shown) continue;  // nothing of that id: a transparent image
         if (std::find(mFiltersDrawing.begin(), mFiltersDrawing.end(), filter.element) != mFiltersDrawing.end() ||
@@ -250,17 +264,43 @@ void SVGRenderer::recordFilterImages(AppliedFilter& filter, const Affine& user, 
         // Drawn as a use of it would be, in the filtered element's user space.
         const DisplayElement* parent = shown->parentDisplay();
         const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
-        const double opacity = mLayerOpacity;
-        const bool plain = mPlainWalk;
-        mLayerOpacity = 1;
-        mPlainWalk = true;
         mFiltersDrawing.push_back(filter.element);
-        step.image = recordOffscreen(above.inverse().followedBy(user), area,
-                                     [&](gfx::Gfx& offscreen) { iterateDisplayElement(offscreen, *shown, true); });
+        step.image = recordPlain(above.inverse().followedBy(user), area,
+                                 [&](gfx::Gfx& offscreen) { iterateDisplayElement(offscreen, *shown, true); });
         mFiltersDrawing.pop_back();
-        mLayerOpacity = opacity;
-        mPlainWalk = plain;
     }
+}
+
+rt::Ref<nme::Graphics> SVGRenderer::recordFilterImageFile(const AppliedFilter& filter, const render::FilterStep& step,
+                                                         const std::optional<Box>& bounds, const Affine& user,
+                                                         const Box& area) {
+    const DOMElement* node = filter.element ? filter.element->get_dom() : nullptr;
+    Image* image = nullptr;
+    for (size_t i = 0; node && !image && i < node->childCount(); ++i)
+        if (const DOMElement* child = node->childAt(i); child && child->xml.get() == step.node)
+            image = dynamic_cast<Image*>(child->element.get());
+    if (!image || (!image->bitmapData && !image->document)) return nullptr;  // not loaded: a transparent image
+    // The picture fills the step's subregion (the filter region where it gives no side), fitted
+    // as its preserveAspectRatio says.
+    std::optional<Box> box = filter.region.in(bounds);
+    if (!box) return nullptr;
+    const render::FilterStep::Subregion& sides = step.subregion;
+    const bool boxUnits = filter.primitiveBoxUnits;
+    if (boxUnits && !bounds) return nullptr;
+    auto place = [&](const std::optional<double>& side, double& field, double origin, double size) {
+        if (side) field = boxUnits ? origin + *side * size : *side;
+    };
+    place(sides.x, box->x, bounds ? bounds->x : 0, bounds ? bounds->width : 0);
+    place(sides.y, box->y, bounds ? bounds->y : 0, bounds ? bounds->height : 0);
+    place(sides.width, box->width, 0, bounds ? bounds->width : 0);
+    place(sides.height, box->height, 0, bounds ? bounds->height : 0);
+    if (box->isEmpty()) return nullptr;
+    rt::Ref<Image> keep(image);
+    const Box own{image->x, image->y, image->width, image->height};
+    image->x = box->x, image->y = box->y, image->width = box->width, image->height = box->height;
+    rt::Ref<nme::Graphics> drawn = recordPlain(user, area, [&](gfx::Gfx& offscreen) { iterateImage(offscreen, *image); });
+    image->x = own.x, image->y = own.y, image->width = own.width, image->height = own.height;
+    return drawn;
 }
 
 void SVGRenderer::layPicture(gfx::GfxGraphics& target, const rt::Ref<render::EffectPicture>& picture,

@@ -46,8 +46,18 @@ TEST(DocumentImages, DocumentsShowingThemselvesOrTooManyEndWithATraceAndTheRestD
         folder.write("deep" + std::to_string(i) + ".svg",
                      document("<rect width='100' height='100' fill='#00ff00'/>" + image("deep" + std::to_string(i + 1) + ".svg")));
     const std::string deep = (folder.path / "deep0.svg").string();
-    const std::pair<std::string, const char*> cases[] = {
-        {self, "shows itself"}, {a, "shows itself"}, {deep, "nested too deeply"}};
+    // Filter images go the same way, and a device is no file to read.
+    auto filtered = [&](const std::string& name, const std::string& href) {
+        return folder.write(name, document("<filter id='f'><feImage href='" + href + "'/></filter><rect width='50' height='50' "
+                                           "fill='#00ff00'/><rect x='50' width='50' height='50' filter='url(#f)'/>"));
+    };
+    const std::string selfFiltered = filtered("self-filter.svg", "self-filter.svg");
+    const std::string device = filtered("device-filter.svg", "/dev/zero");
+    const std::pair<std::string, const char*> cases[] = {{self, "shows itself"},
+                                                         {a, "shows itself"},
+                                                         {deep, "nested too deeply"},
+                                                         {selfFiltered, "shows itself"},
+                                                         {device, "Not a file"}};
     for (const auto& [file, traced] : cases) {
         SCOPED_TRACE(file);
         std::string lines;

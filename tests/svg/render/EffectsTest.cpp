@@ -18,9 +18,9 @@ TEST(Effects, WhatIsNotUnderstoodDrawsTheElementAsItIsTracedOnce) {
         const char* traced;  // a piece of the one message
     };
     const Case cases[] = {
-        {"<filter id='f'><feImage href='picture.png'/><feGaussianBlur stdDeviation='3'/></filter>"
+        {"<filter id='f'><feSwirl/><feGaussianBlur stdDeviation='3'/></filter>"
          "<rect width='40' height='40' fill='#ff0000' filter='url(#f)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#f)'/>",
-         "feImage"},
+         "feSwirl"},
         {"<rect width='40' height='40' fill='#ff0000' filter='url(#none)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#none)'/>",
          "names no filter"},
         {"<mask id='f'/><rect width='40' height='40' fill='#ff0000' filter='url(#f)'/><rect x='50' width='40' height='40' fill='#ff0000' filter='url(#f)'/>",

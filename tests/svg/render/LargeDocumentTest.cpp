@@ -154,6 +154,9 @@ TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
         "<rect width='200' height='200' filter='url(#f)'/>",
         "<filter id='f' filterUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><feFlood flood-color='red'/>"
         "<feGaussianBlur stdDeviation='1e6 0'/></filter><rect width='10' height='10' filter='url(#f)'/>",
+        "<filter id='f' filterUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><feFlood x='1e300' width='-5' result='a'/>"
+        "<feTile in='a' x='-1e9' width='1e30'/><feTile width='1e-9' height='1e-9'/><feOffset dx='3' x='5' width='1e308'/><feTile/></filter>"
+        "<rect width='200' height='200' filter='url(#f)'/>",
         "<mask id='m' maskUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><rect x='-1e9' y='-1e9' width='2e9' height='2e9' fill='white'/></mask>"
         "<rect width='1e9' height='1e9' mask='url(#m)' transform='scale(1e-3)'/>",
 
