@@ -35,6 +35,10 @@ set(_luajit_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-checkhook-itern.patch")
 # Every state opens the jit library, whose CPU detection runs CPUID, which traps to the hypervisor
 # on virtual machines (about 9 us a call here, three a state): it asks once per process.
 set(_luajit_cpu_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-cpudetect-once.patch")
+# A state closing on a heap that is kept leaves its blocks where they are and the heap is then
+# emptied at once (luaJIT_heap_drop, luaJIT_heap_reset): freeing them one by one cost a short
+# state a fifth of its instructions.
+set(_luajit_heap_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-heap-reset.patch")
 
 set(_luajit_build "${CMAKE_BINARY_DIR}/luajit")
 set(_luajit_lib "${_luajit_build}/src/libluajit.a")
@@ -43,7 +47,7 @@ if(CMAKE_C_COMPILER_LAUNCHER)
   set(_luajit_cc "${CMAKE_C_COMPILER_LAUNCHER} ${CMAKE_C_COMPILER}")
 endif()
 # A fetch writes this stamp, so a newer package rebuilds the library even with older file dates.
-set(_luajit_inputs "${_luajit_src}/src/luajit.h" "${_luajit_src}/src/Makefile" "${_luajit_patch}" "${_luajit_cpu_patch}")
+set(_luajit_inputs "${_luajit_src}/src/luajit.h" "${_luajit_src}/src/Makefile" "${_luajit_patch}" "${_luajit_cpu_patch}" "${_luajit_heap_patch}")
 if(EXISTS "${_luajit_src}/.kestrin-fetched")
   list(APPEND _luajit_inputs "${_luajit_src}/.kestrin-fetched")
 endif()
@@ -54,6 +58,7 @@ add_custom_command(OUTPUT "${_luajit_lib}"
   COMMAND "${CMAKE_COMMAND}" -E copy_directory "${_luajit_src}" "${_luajit_build}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_cpu_patch}"
+  COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_heap_patch}"
   COMMAND "${CMAKE_COMMAND}" -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
     "${KESTRIN_MAKE}" -s -C "${_luajit_build}/src" -j${KESTRIN_LUAJIT_JOBS} libluajit.a
     BUILDMODE=static LJCORE_O=ljamalg.o "CC=${_luajit_cc}" "CFLAGS=-fPIC -fno-semantic-interposition"

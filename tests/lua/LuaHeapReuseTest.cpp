@@ -59,6 +59,31 @@ TEST(LuaHeapReuse, StatesMadeAndClosedOnManyThreads) {
     EXPECT_EQ(good.load(), 48);
 }
 
+// A closing state leaves its blocks to its heap's reset: blocks mapped on their own still go, and
+// a finalizer that makes garbage while the state closes is no reason for a heap to grow.
+TEST(LuaHeapReuse, StatesClosingWithLargeBlocksAndBusyFinalizers) {
+    const int expected = expectedChurn();
+    for (int round = 0; round < 10; ++round) {
+        TestVm t;
+        EXPECT_TRUE(rt::equals(t.run(R"lua(
+            assert(held == nil, "a global of an earlier state")
+            held = { string.rep("a", 300000), string.rep("b", 200000) .. "c" }
+            held[2] = held[2]:sub(1, 150000)
+            local p = newproxy(true)
+            getmetatable(p).__gc = function()
+                for i = 1, 20000 do local garbage = { tostring(i), string.rep("z", i % 500) } end
+            end
+            finalized = p
+            return #held[1] + #held[2]
+        )lua"), 450000)) << "round " << round;
+        EXPECT_TRUE(t.errors.messages().empty()) << t.errors.messages().front();
+        t.vm->terminate();
+    }
+    TestVm t;
+    EXPECT_TRUE(rt::equals(t.run(kChurn), expected));
+    t.vm->terminate();
+}
+
 // The first collection of a fresh state waits for its heap to grow, but it comes: garbage made
 // in a loop does not pile up.
 TEST(LuaHeapReuse, AFreshStateStillCollectsItsGarbage) {

@@ -55,10 +55,14 @@ bool LuaHeapPool::reserve() {
     return true;
 }
 
-void LuaHeapPool::give(void* heap) {
+void LuaHeapPool::drop(void* heap, void* block) { luaJIT_heap_drop(heap, block); }
+
+void LuaHeapPool::giveEmptied(void* heap) {
+    // Not found whole (never seen): it stays as it is, out of use.
+    const bool emptied = luaJIT_heap_reset(heap) != 0;
     std::lock_guard<std::mutex> g(lock_);
     if (reserved_ > 0) --reserved_;
-    heaps_.push_back(heap);
+    if (emptied) heaps_.push_back(heap);
 }
 
 }  // namespace luajit

@@ -1,13 +1,19 @@
 #pragma once
 // LuaJIT heaps kept from closed states for the next ones. A fresh heap maps new memory and an
 // ended one unmaps it (with a TLB shootdown on every core the process runs on); page servers make
-// and close a state per request. A kept heap is empty: every object of its state was freed
-// before it came here, so nothing of one state reaches another, only the memory is reused.
+// and close a state per request. A kept heap is empty: it is reset once its state has closed,
+// so nothing of one state reaches another, only the memory is reused.
 #include <lua.hpp>
 
 #include <cstddef>
 #include <mutex>
 #include <vector>
+
+// Our build of LuaJIT's heap: emptied whole, instead of block by block, when its state closes.
+extern "C" {
+void luaJIT_heap_drop(void* heap, void* block);
+int luaJIT_heap_reset(void* heap);
+}
 
 namespace luajit {
 
@@ -26,9 +32,12 @@ public:
     // Learns LuaJIT's allocator from a state made on a fresh heap.
     void noteAllocator(lua_Alloc alloc);
     // Whether the heap of a state about to close may be kept; a true answer holds a place for it
-    // until give().
+    // until giveEmptied().
     bool reserve();
-    void give(void* heap);
+    // A block of a closing state whose heap is kept, left for the heap's reset (see giveEmptied).
+    static void drop(void* heap, void* block);
+    // Empties the heap of a closed state whose blocks were dropped, all at once, and keeps it.
+    void giveEmptied(void* heap);
 
 private:
     std::mutex lock_;

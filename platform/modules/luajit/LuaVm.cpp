@@ -88,6 +88,14 @@ LuaVm& LuaVm::of(lua_State* L) {
 void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     auto& self = *static_cast<LuaVm*>(vm);
     const int64_t growth = int64_t(size) - (block ? int64_t(oldSize) : 0);
+    // A closing state's blocks go all at once when its heap is reset; finalizers that churn
+    // memory meanwhile are bounded by the budget.
+    if (size == 0 && self.dropping_ && block && self.droppedBytes_ < int64_t(LuaHeapPool::kMaxKeptPeak)) {
+        LuaHeapPool::drop(self.heap_, block);
+        self.droppedBytes_ += int64_t(oldSize);
+        self.heapBytes_ += growth;
+        return nullptr;
+    }
     if (growth > 0 && self.heapBytes_ + growth > self.heapLimit_) return nullptr;
     void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
     if (moved || size == 0) {
@@ -99,7 +107,7 @@ void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
 
 void LuaVm::closeLua(lua_State* L) {
     // LuaJIT unmaps its heap when the state names its allocator again; through the forwarder it
-    // frees every block into the heap instead and leaves the emptied heap to be kept. The
+    // leaves its blocks in the heap instead, which is then emptied whole and kept. The
     // finalizers that run meanwhile find this VM through closingVm.
     LuaVm* outer = closingVm;
     closingVm = this;
@@ -107,8 +115,10 @@ void LuaVm::closeLua(lua_State* L) {
     // A heap that once held much keeps some of it mapped: only small ones are worth keeping.
     const bool keep = heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
     if (!keep) lua_setallocf(L, heapAlloc_, heap_);
+    dropping_ = keep;
     lua_close(L);
-    if (keep) pool.give(heap_);
+    dropping_ = false;
+    if (keep) pool.giveEmptied(heap_);
     closingVm = outer;
 }
 

@@ -135,6 +135,10 @@ private:
     int64_t heapBytes_ = 0;  // in use through allocate, and the most ever (decides keeping the heap)
     int64_t heapPeak_ = 0;
     int64_t heapLimit_ = 0;  // beyond it the state's allocations fail: "not enough memory"
+    // While a state closes on a heap that is kept, what its frees left in place for the heap's
+    // reset; past LuaHeapPool::kMaxKeptPeak they free as usual.
+    int64_t droppedBytes_ = 0;
+    bool dropping_ = false;
     rt::Dynamic hostCallback_, errorHandler_, equality_;
 
     std::recursive_mutex lock_;
