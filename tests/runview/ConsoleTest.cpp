@@ -87,8 +87,10 @@ protected:
     double area() const { return console->consoleHeight - console->mm(9) - console->mm(3); }
     rt::Ref<nme::MouseEvent> mouse(const char* type, double x, double y, int delta = 0, bool down = false) {
         auto e = rt::make<nme::MouseEvent>(rt::String(type), true, false, 0, 0, nullptr, false, false, false, down, delta);
+        // As the kit's input sends it: the pointer's stage point, placed.
         e->stageX = x;
         e->stageY = y;
+        e->stagePlaced = true;
         return e;
     }
 
