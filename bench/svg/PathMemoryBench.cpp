@@ -1,4 +1,5 @@
-// One long stroked path, parsed and drawn into a bitmap, against rsvg-convert on the same file.
+// One long stroked path, parsed and drawn into a bitmap, against rsvg-convert on the same file;
+// and a document of many plain shapes against the reading of its XML alone.
 //   StrokedPath<N>_Ours:     our parse + render in this process. Its counters are measured once
 //                            in a new process of this program: peak memory past what the
 //                            document text itself holds (the peak is reset once the text is
@@ -8,6 +9,9 @@
 //                            the document with an empty path; its counters are its peak memory
 //                            and the same difference per point.
 //   HundredMegabytePath_Ours: path data of 100 MB, refused for its length; time and peak.
+//   HundredThousandRects_Ours: 100,000 one-pixel rects in one svg, loaded and drawn; its peak
+//                            less an empty document's, per rect.
+//   HundredThousandRects_Baseline: the same text read as XML, no more: the floor of a load.
 // Time per point should stay flat from one size to the next: the work is linear in the points.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -26,6 +30,7 @@
 #include "support/RatioReporter.hpp"
 #include "kit/display/BitmapData.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/text/Xml.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/render/SVG.hpp"
 #include "svg/render/SVGRenderer.hpp"
@@ -35,6 +40,7 @@ extern char** environ;
 namespace {
 
 const int kPoints[] = {125000, 250000, 500000};
+constexpr int kRects = 100000;
 
 // Points wandering over the 200 x 200 document, each step up to a side's length.
 std::string document(int points) {
@@ -48,6 +54,13 @@ std::string document(int points) {
     }
     return "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'><path d='" + d +
            "' stroke='black' fill='none'/></svg>";
+}
+
+std::string rects(int count) {
+    std::string text = "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>";
+    for (int i = 0; i < count; ++i)
+        text += "<rect x='" + std::to_string(i % 200) + "' y='" + std::to_string(i / 1000) + "' width='1' height='1'/>";
+    return text + "</svg>";
 }
 
 std::string hundredMegabytes() {
@@ -78,12 +91,22 @@ struct Footprint {
     long peakKilobytes = -1;  // past the memory held when the work began
 };
 
-// The document a footprint run draws: a stroked path of so many points, or the 100 MB path.
-std::string documentFor(long points) { return points < 0 ? hundredMegabytes() : document(int(points)); }
+// The documents a footprint run draws: a stroked path of so many points, so many rects, or the
+// 100 MB path.
+enum class Kind { Path, Rects, HundredMegabytes };
+
+std::string documentFor(Kind kind, long count) {
+    switch (kind) {
+    case Kind::Path: return document(int(count));
+    case Kind::Rects: return rects(int(count));
+    case Kind::HundredMegabytes: break;
+    }
+    return hundredMegabytes();
+}
 
 // Parse and draw in this process, which is fresh: its peak from the moment the text is made.
-Footprint footprintHere(long points) {
-    const rt::String source(documentFor(points));
+Footprint footprintHere(Kind kind, long count) {
+    const rt::String source(documentFor(kind, count));
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = statusKilobytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
@@ -103,15 +126,16 @@ constexpr const char* kFootprintFlag = "--footprint";
 
 // The footprint of a run in a new process of this program, so no memory this one has freed is
 // reused there.
-Footprint measured(long points) {
+Footprint measured(Kind kind, long count) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string self = "/proc/self/exe", flag = kFootprintFlag, count = std::to_string(points);
-    char* argv[] = {self.data(), flag.data(), count.data(), nullptr};
+    std::string self = "/proc/self/exe", flag = kFootprintFlag, kindText = std::to_string(int(kind)),
+                countText = std::to_string(count);
+    char* argv[] = {self.data(), flag.data(), kindText.data(), countText.data(), nullptr};
     pid_t pid;
     const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -148,20 +172,22 @@ Footprint process(std::vector<std::string> args) {
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), usage.ru_maxrss};
 }
 
-void perPoint(benchmark::State& state, const Footprint& full, const Footprint& empty, int points) {
+void perItem(benchmark::State& state, const Footprint& full, const Footprint& empty, int items, const char* name) {
     state.counters["peak_MB"] = double(full.peakKilobytes) / 1024;
-    state.counters["B_per_point"] = double(full.peakKilobytes - empty.peakKilobytes) * 1024 / points;
+    state.counters[name] = double(full.peakKilobytes - empty.peakKilobytes) * 1024 / items;
+}
+
+void drawn(const rt::String& source) {
+    auto svg = rt::make<kestrin::svg::SVG>(source);
+    benchmark::DoNotOptimize(rt::make<kestrin::svg::SVGRenderer>(svg->data)->renderBitmap());
 }
 
 void strokedOurs(benchmark::State& state, int points) {
-    const Footprint full = measured(points), empty = measured(0);
+    const Footprint full = measured(Kind::Path, points), empty = measured(Kind::Path, 0);
     if (full.peakKilobytes < 0 || empty.peakKilobytes < 0) return state.SkipWithError("no peak memory to read");
     const rt::String source(document(points));
-    for (auto _ : state) {
-        auto svg = rt::make<kestrin::svg::SVG>(source);
-        benchmark::DoNotOptimize(rt::make<kestrin::svg::SVGRenderer>(svg->data)->renderBitmap());
-    }
-    perPoint(state, full, empty, points);
+    for (auto _ : state) drawn(source);
+    perItem(state, full, empty, points, "B_per_point");
     state.counters["ns_per_point"] =
         benchmark::Counter(double(points) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -177,13 +203,26 @@ void strokedBaseline(benchmark::State& state, int points) {
         if (full.peakKilobytes < 0 || empty.peakKilobytes < 0) return state.SkipWithError("rsvg-convert failed");
         state.SetIterationTime(std::max(full.seconds - empty.seconds, 1e-6));
     }
-    perPoint(state, full, empty, points);
+    perItem(state, full, empty, points, "B_per_point");
+}
+
+void rectsOurs(benchmark::State& state) {
+    const Footprint full = measured(Kind::Rects, kRects), empty = measured(Kind::Rects, 0);
+    if (full.peakKilobytes < 0 || empty.peakKilobytes < 0) return state.SkipWithError("no peak memory to read");
+    const rt::String source(rects(kRects));
+    for (auto _ : state) drawn(source);
+    perItem(state, full, empty, kRects, "B_per_rect");
+}
+
+void rectsBaseline(benchmark::State& state) {
+    const rt::String source(rects(kRects));
+    for (auto _ : state) benchmark::DoNotOptimize(rt::Xml::parse(source));
 }
 
 void hundredMegabytesOurs(benchmark::State& state) {
     Footprint run;
     for (auto _ : state) {
-        run = measured(-1);
+        run = measured(Kind::HundredMegabytes, 0);
         if (run.peakKilobytes < 0) return state.SkipWithError("no peak memory to read");
         state.SetIterationTime(run.seconds);
     }
@@ -193,8 +232,8 @@ void hundredMegabytesOurs(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == kFootprintFlag) {
-        const Footprint run = footprintHere(std::atol(argv[2]));
+    if (argc == 4 && std::string(argv[1]) == kFootprintFlag) {
+        const Footprint run = footprintHere(Kind(std::atoi(argv[2])), std::atol(argv[3]));
         std::printf("%.6f %ld\n", run.seconds, run.peakKilobytes);
         return 0;
     }
@@ -205,6 +244,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((row + "_Baseline").c_str(), [points](benchmark::State& s) { strokedBaseline(s, points); })
             ->Unit(benchmark::kMillisecond)->UseManualTime();
     }
+    benchmark::RegisterBenchmark("HundredThousandRects_Ours", rectsOurs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("HundredThousandRects_Baseline", rectsBaseline)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("HundredMegabytePath_Ours", hundredMegabytesOurs)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
     return bench::runWithRatios(argc, argv);

@@ -30,11 +30,37 @@ void LocalBounds::include(double left, double top, double right, double bottom) 
     height = b - y;
 }
 
+namespace {
+
+bool sameAffine(const Affine& a, const Affine& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+}
+
+bool samePaint(const Paint& a, const Paint& b) {
+    if (a.kind != b.kind || a.color != b.color || a.alpha != b.alpha) return false;
+    const Gradient &g = a.gradient, &h = b.gradient;
+    if (g.radial != h.radial || g.colors != h.colors || g.alphas != h.alphas || g.ratios != h.ratios ||
+        !sameAffine(g.matrix, h.matrix) || g.spread != h.spread || g.linearRGB != h.linearRGB ||
+        g.focalPointRatio != h.focalPointRatio)
+        return false;
+    return a.bitmap.source.get() == b.bitmap.source.get() && sameAffine(a.bitmap.matrix, b.bitmap.matrix) &&
+           a.bitmap.repeat == b.bitmap.repeat && a.bitmap.smooth == b.bitmap.smooth;
+}
+
+bool sameLine(const LineStyle& a, const LineStyle& b) {
+    return a.active == b.active && a.thickness == b.thickness && samePaint(a.paint, b.paint) &&
+           a.pixelHinting == b.pixelHinting && a.scaleMode == b.scaleMode && a.caps == b.caps &&
+           a.joints == b.joints && a.miterLimit == b.miterLimit && a.dashes == b.dashes &&
+           a.dashOffset == b.dashOffset && sameAffine(a.pen, b.pen);
+}
+
+}  // namespace
+
 VectorScene::VectorScene() = default;
 VectorScene::~VectorScene() = default;
 VectorScene::VectorScene(const VectorScene& other)
-    : ops_(other.ops_), path_(other.path_), images_(other.images_), line_(other.line_),
-      devicePadding_(other.devicePadding_) {
+    : ops_(other.ops_), path_(other.path_), images_(other.images_), line_(other.line_), lastFill_(other.lastFill_),
+      lastLine_(other.lastLine_), devicePadding_(other.devicePadding_) {
     indexTiles();
 }
 
@@ -44,6 +70,8 @@ VectorScene& VectorScene::operator=(const VectorScene& other) {
     path_ = other.path_;
     images_ = other.images_;
     line_ = other.line_;
+    lastFill_ = other.lastFill_;
+    lastLine_ = other.lastLine_;
     devicePadding_ = other.devicePadding_;
     boundsValid_ = false;
     indexTiles();
@@ -76,6 +104,8 @@ void VectorScene::clear() {
     images_.clear();
     devicePadding_ = 0;
     line_ = LineStyle{};
+    lastFill_.reset();
+    lastLine_.reset();
     boundsValid_ = false;
 }
 
@@ -84,21 +114,31 @@ size_t VectorScene::commandCount() const { return ops_.size(); }
 
 void VectorScene::beginFill(const Paint& paint) {
     noteImage(paint);
-    push({SetFill{paint}});
+    pushFill(paint);
 }
-void VectorScene::endFill() { push({SetFill{Paint{}}}); }
+void VectorScene::endFill() { pushFill(Paint{}); }
+
+void VectorScene::pushFill(const Paint& paint) {
+    if (!lastFill_ || !samePaint(*lastFill_, paint)) lastFill_ = std::make_shared<const Paint>(paint);
+    push({SetFill{lastFill_}});
+}
+
+void VectorScene::pushLine() {
+    if (!lastLine_ || !sameLine(*lastLine_, line_)) lastLine_ = std::make_shared<const LineStyle>(line_);
+    push({SetLine{lastLine_}});
+}
 void VectorScene::lineStyle(const LineStyle& style) {
     noteImage(style.paint);
     if (style.active && (style.thickness == 0 || style.scaleMode == StrokeScale::None))
         devicePadding_ = std::max(devicePadding_, style.thickness == 0 ? 0.5 : style.thickness / 2);
     line_ = style;
-    push({SetLine{style}});
+    pushLine();
 }
 void VectorScene::linePaint(const Paint& paint) {
     if (!line_.active) return;
     line_.paint = paint;
     noteImage(paint);
-    push({SetLine{line_}});
+    pushLine();
 }
 void VectorScene::setFillRule(FillRule rule) { push({SetRule{rule}}); }
 
@@ -108,7 +148,7 @@ void VectorScene::linePen(const Affine& pen) {
     const bool usable = std::isfinite(pen.a) && std::isfinite(pen.b) && std::isfinite(pen.c) && std::isfinite(pen.d) &&
                         std::isfinite(det) && std::abs(det) > 1e-12;
     line_.pen = usable ? Affine{pen.a, pen.b, pen.c, pen.d, 0, 0} : Affine{};
-    push({SetLine{line_}});
+    pushLine();
 }
 
 void VectorScene::lineDash(std::vector<double> dashes, double offset) {
@@ -124,7 +164,7 @@ void VectorScene::lineDash(std::vector<double> dashes, double offset) {
     if (dashes.size() % 2) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
     line_.dashes = std::move(dashes);
     line_.dashOffset = std::isfinite(offset) && !line_.dashes.empty() ? offset : 0;
-    push({SetLine{line_}});
+    pushLine();
 }
 
 void VectorScene::beginLayer(double alpha, std::vector<ClipShape> clip) {
@@ -215,7 +255,8 @@ void VectorScene::drawTriangles(std::vector<double> vertices, std::vector<int> i
         if (!std::isfinite(v)) v = 0;
     for (double& v : uvt)
         if (!std::isfinite(v)) v = 0;
-    push({TrianglesCommand{std::move(vertices), std::move(indices), std::move(uvt), culling}});
+    push({std::make_shared<const TrianglesCommand>(
+        TrianglesCommand{std::move(vertices), std::move(indices), std::move(uvt), culling})});
 }
 
 void VectorScene::drawTiles(std::shared_ptr<const TileSet> sheet, std::vector<double> data, bool smooth, int flags) {
@@ -239,6 +280,8 @@ struct VectorScene::Walker {
     FillGroup group;
     FillRule rule = FillRule::EvenOdd;
     const LineStyle* line = nullptr;
+    // Each line style command starts a stroke run of its own, even one sharing the style before.
+    size_t lineCommand = 0, runLineCommand = 0;
     double penX = 0, penY = 0, startX = 0, startY = 0;
     std::vector<const BeginLayer*> layers;
 
@@ -266,7 +309,8 @@ struct VectorScene::Walker {
             ++group.path.count;
         }
         if (line) {
-            if (group.strokes.empty() || group.strokes.back().style != line) {
+            if (group.strokes.empty() || runLineCommand != lineCommand) {
+                runLineCommand = lineCommand;
                 PathView run;
                 run.steps = at, run.points = p;
                 run.leadMove = true, run.leadX = penX, run.leadY = penY;
@@ -290,15 +334,16 @@ struct VectorScene::Walker {
             } else if (auto* f = std::get_if<SetFill>(&op.v)) {
                 flush();
                 rule = FillRule::EvenOdd;
-                group.fill = f->paint.active() ? &f->paint : nullptr;
+                group.fill = f->paint->active() ? f->paint.get() : nullptr;
             } else if (auto* l = std::get_if<SetLine>(&op.v)) {
-                line = l->style.active ? &l->style : nullptr;
+                line = l->style->active ? l->style.get() : nullptr;
+                ++lineCommand;
             } else if (auto* r = std::get_if<SetRule>(&op.v)) {
                 rule = r->rule;
-            } else if (auto* t = std::get_if<TrianglesCommand>(&op.v)) {
+            } else if (auto* t = std::get_if<std::shared_ptr<const TrianglesCommand>>(&op.v)) {
                 const Paint* fill = group.fill;
                 flush();
-                sink.triangles(*t, fill, line);
+                sink.triangles(**t, fill, line);
             } else if (auto* s = std::get_if<TilesCommand>(&op.v)) {
                 flush();
                 sink.tiles(*s);

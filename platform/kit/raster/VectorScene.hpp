@@ -124,12 +124,18 @@ private:
     void addCorneredRect(double x, double y, double w, double h, const double rx[4], const double ry[4]);
     void noteImage(const Paint& paint);
     void pushStep(PathData::Step step, std::initializer_list<double> points);
+    void pushFill(const Paint& paint);
+    void pushLine();
     std::vector<Op> ops_;
     PathData path_;  // every path step, in order; PathSteps ops say how many come where
     // Every image the commands paint with, once per use, so the version check stays short.
     std::vector<const ImageSource*> images_;
     std::vector<const TilesCommand*> tileCommands_;  // into ops_, made anew when it changes
     LineStyle line_;
+    // The styles last recorded: commands share one copy of a style equal to it, so a drawing of
+    // many shapes in a few styles keeps a few styles.
+    std::shared_ptr<const Paint> lastFill_;
+    std::shared_ptr<const LineStyle> lastLine_;
     double devicePadding_ = 0;
     mutable LocalBounds bounds_;
     mutable bool boundsValid_ = false;

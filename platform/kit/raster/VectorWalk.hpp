@@ -10,8 +10,9 @@ namespace nme {
 
 // The next `count` steps of the scene's path.
 struct PathSteps { size_t count; };
-struct SetFill { Paint paint; };
-struct SetLine { LineStyle style; };
+// Styles are shared and never changed once recorded; a command is a pointer wide.
+struct SetFill { std::shared_ptr<const Paint> paint; };
+struct SetLine { std::shared_ptr<const LineStyle> style; };
 struct SetRule { FillRule rule; };
 struct TrianglesCommand {
     std::vector<double> vertices;
@@ -33,7 +34,9 @@ struct BeginLayer {
 struct EndLayer {};
 
 struct VectorScene::Op {
-    std::variant<PathSteps, SetFill, SetLine, SetRule, TrianglesCommand, TilesCommand, BeginLayer, EndLayer> v;
+    std::variant<PathSteps, SetFill, SetLine, SetRule, std::shared_ptr<const TrianglesCommand>, TilesCommand, BeginLayer,
+                 EndLayer>
+        v;
 };
 
 // Views into the scene's path, valid while the sink is called.

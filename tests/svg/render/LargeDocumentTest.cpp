@@ -104,18 +104,28 @@ TEST(LargeDocuments, APathJustUnderTheSegmentLimitIsDrawnInAFewDozenBytesAPoint)
     }
 }
 
-TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDraw) {
-    Bounded run = runBounded(
-        [] {
+TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDrawInUnderFiveKilobytesEach) {
+    constexpr int kRects = 200000;
+    auto picture = [](int count) {
+        return [count] {
             std::string rects;
-            for (int i = 0; i < 200000; ++i)
+            for (int i = 0; i < count; ++i)
                 rects += "<rect x='" + std::to_string(i % 200) + "' y='" + std::to_string(i / 1000) + "' width='1' height='1'/>";
             rt::Ref<nme::BitmapData> bitmap = renderOnWhite(document(rects));
-            return (bitmap->getPixel32(5, 5) & 0xFFFFFF) == 0;
-        },
-        testsupport::timeBudget(std::chrono::seconds(10)));
-    ASSERT_TRUE(run.finished) << "did not end within its time";
-    EXPECT_EQ(run.exitCode, 0);
+            return count == 0 || (bitmap->getPixel32(5, 5) & 0xFFFFFF) == 0;
+        };
+    };
+    Bounded empty = runBounded(picture(0), testsupport::timeBudget(std::chrono::seconds(10)));
+    Bounded full = runBounded(picture(kRects), testsupport::timeBudget(std::chrono::seconds(10)));
+    ASSERT_TRUE(full.finished) << "did not end within its time";
+    EXPECT_EQ(full.exitCode, 0);
+    // Some 4 KB a rect: its text (some 50 bytes, held three times over), its node and its
+    // listeners, its element and its drawing commands, which share their styles. Commands that
+    // each held a copy of their style were 2 KB more.
+    if (testsupport::kPeaksPerItemMeasurable) {
+        EXPECT_LT((full.peakKilobytes - empty.peakKilobytes) * 1024 / kRects, 5000)
+            << "peak memory per rect past its budget";
+    }
 }
 
 // Documents built to hurt: each draws, or fails with a message, in bounded time and memory.
