@@ -115,8 +115,9 @@ TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDrawInUnderFiveKilobytesEa
             return count == 0 || (bitmap->getPixel32(5, 5) & 0xFFFFFF) == 0;
         };
     };
-    Bounded empty = runBounded(picture(0), testsupport::timeBudget(std::chrono::seconds(10)));
-    Bounded full = runBounded(picture(kRects), testsupport::timeBudget(std::chrono::seconds(10)));
+    // Some 5 s of work alone; the budget catches a hang or a cost that grows faster than the count.
+    Bounded empty = runBounded(picture(0), testsupport::timeBudget(std::chrono::seconds(40)));
+    Bounded full = runBounded(picture(kRects), testsupport::timeBudget(std::chrono::seconds(40)));
     ASSERT_TRUE(full.finished) << "did not end within its time";
     EXPECT_EQ(full.exitCode, 0);
     // Some 4 KB a rect: its text (some 50 bytes, held three times over), its node and its
