@@ -25,6 +25,15 @@ std::string_view trim(std::string_view t) {
     return t;
 }
 
+// How many digits the integer read takes from `word`: after a sign and a "0x", the run of
+// (hexadecimal) digits.
+size_t digitsOfNumber(std::string_view word) {
+    if (!word.empty() && (word.front() == '-' || word.front() == '+')) word.remove_prefix(1);
+    const bool hex = word.size() > 1 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    if (hex) word.remove_prefix(2);
+    return std::min(word.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789"), word.size());
+}
+
 }  // namespace
 
 size_t HttpResponseHead::endOf(std::string_view bytes, size_t from) {
@@ -43,7 +52,7 @@ HttpResponseHead HttpResponseHead::parse(std::string_view head) {
         word = word.substr(0, word.find(' '));
         // A status is three digits; a longer number would wrap in the integer read and pass as
         // another status (2^32 + 200 as 200).
-        if (std::min(word.find_first_not_of("0123456789"), word.size()) > 3) word = {};
+        if (digitsOfNumber(word) > 3) word = {};
         status = rt::Std::parseInt(String(word));
     }
     if (status.isNull() || status.asInt() <= 0 || status.asInt() > 999) rt::throwError(String("Response status error"));

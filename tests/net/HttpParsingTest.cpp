@@ -47,7 +47,7 @@ TEST(HttpResponseHead, StatusHeadersAndFraming) {
     EXPECT_FALSE(HttpResponseHead::parse("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n").chunked);
     for (const char* bad : {"HTTP/1.1 OK\r\n\r\n", "HTTP/1.1 0 Zero\r\n\r\n", "garbage\r\n\r\n",
                             "HTTP/1.1 99999999999999999999 OK\r\n\r\n", "HTTP/1.1 4294967496 OK\r\n\r\n",
-                            "HTTP/1.1 -200 OK\r\n\r\n", "HTTP/1.1 4294967496abc OK\r\n\r\n"})
+                            "HTTP/1.1 -200 OK\r\n\r\n", "HTTP/1.1 4294967496abc OK\r\n\r\n", "HTTP/1.1 0x1000000C8 OK\r\n\r\n"})
         EXPECT_THROW(HttpResponseHead::parse(bad), rt::Thrown) << bad;
     EXPECT_EQ(HttpResponseHead::endOf("HTTP/1.1 200 OK\r\n\r\nbody"), 19u);
     EXPECT_EQ(HttpResponseHead::endOf("HTTP/1.1 200 OK\r\n"), 0u);
