@@ -36,7 +36,8 @@ local function answer(line)
   return "ERR unknown command: " .. line
 end
 
--- The frames poll: select with no wait tells which sockets have something to read.
+-- The frames poll: select tells which sockets have something to read, waiting at most 10 ms
+-- (this app draws nothing, and a headless run's frames would otherwise race its clients).
 local clients = {}
 local function drop(client)
   for i, c in ipairs(clients) do
@@ -47,7 +48,7 @@ end
 stage:addEventListener(Events.Event.ENTER_FRAME, function()
   local watched = {server}
   for _, client in ipairs(clients) do watched[#watched + 1] = client end
-  local ready = Socket._.select(watched, nil, nil, 0)
+  local ready = Socket._.select(watched, nil, nil, 0.01)
   for _, socket in ipairs(ready.read) do
     if socket == server then
       clients[#clients + 1] = server:accept()
