@@ -123,6 +123,7 @@ rt::String describeErrorObject(lua_State* L, int index) {
     if (text.empty()) {
         text = std::string("(error object is a ") + lua_typename(L, type) + " value";
         if (type == LUA_TTABLE) text += ": " + fieldsText(L, index);
+        if (type == LUA_TBOOLEAN) text += ": " + valueText(L, index);
         text += ")";
     }
     return rt::String(raisePosition(L) + text);
