@@ -1,7 +1,8 @@
 // The apps under docs/apps, written from the reference and docs/scripting.md alone: each plays
 // headless and prints what shows that it works (a score, picture colours, a scene, a report,
 // pages served, a worker's answer, a camera moved by a drag, shapes clicked, a conversation over
-// TLS, a log's matches, a ledger booked by threads, a form filled in).
+// TLS, a log's matches, a ledger booked by threads, a form filled in, a camera turned to what it
+// shows, a line protocol on a socket).
 #include <gtest/gtest.h>
 
 #include "docs/PlayBundle.hpp"
@@ -29,6 +30,10 @@ TEST(DocApps, EachAppPlaysAndShowsItWorks) {
          "saved report.txt and report.json, 92 bytes of text\n"},
         {"ledger", "ann: 2 items, 6.25\nbob: 3 items, 5.70\ncy: 4 items, 11.20\n"},
         {"signup", "focus on email, framed 3080e0\nsigned up ann <ann@example.org>\nchime 400 ms\n"},
+        {"gallery", "ahead: crate\nturned 33: ball\n"},
+        {"tally",
+         "north: OK apples 3, OK pears 5, ERR ADD takes a name and a number, TOTAL 8, BYE\n"
+         "south: OK apples 7, OK figs 2, ERR ADD takes a name and a number, TOTAL 14, BYE\n"},
     });
 }
 

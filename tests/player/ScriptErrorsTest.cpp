@@ -126,6 +126,44 @@ TEST(ScriptErrors, HostErrorsNameTheCallingLineOnce) {
     });
 }
 
+// An error value that is no text is reported as what it says of itself (its __tostring, or its
+// type and first fields) after the line that raised it; a pcall in the script still gets the
+// value itself. An error inside a coroutine names its own line, after the line that resumed it.
+TEST(ScriptErrors, ErrorObjectsSayWhatTheyHoldAndWhereTheyWereRaised) {
+    const std::string toStringTable = "setmetatable({}, {__tostring = function() return 'no stock left' end})";
+    expectCases({
+        {"table", {{"Main.lua", "local x = 1\nerror({code = 7, why = 'full'})\n"}}, 1,
+         "/Main.lua:2: (error object is a table value: {code = 7, why = \"full\"})\nstack traceback:\n"
+         "\t/Main.lua:2: in main chunk\n"},
+        {"nil", {{"Main.lua", "local function f()\n  error()\nend\nf()\n"}}, 1,
+         "/Main.lua:2: (error object is a nil value)\nstack traceback:\n\t/Main.lua:2: in function 'f'\n"
+         "\t/Main.lua:4: in main chunk\n"},
+        {"tostring_in_timer",
+         {{"Main.lua", "local t = Lib.Media.Utils.Timer.new(10, 1)\nt:addEventListener('timer', function()\n  error(" +
+                           toStringTable + ")\nend)\nt:start()\n"}},
+         1, "/Main.lua:3: no stock left\nstack traceback:\n\t/Main.lua:3: in function </Main.lua:2>\n"},
+        {"in_thread",
+         {{"Main.lua", "Lib.Sys.VM.Thread.create('/worker.lua')\nLib.Sys.sleep(0.3)\n"},
+          {"worker.lua", "local x = 1\nerror({why = 'no'})\n"}},
+         1, "/worker.lua:2: (error object is a table value: {why = \"no\"})\nstack traceback:\n\t/worker.lua:2: in main chunk\n"},
+        // through a host call, the script's pcall gets the report as text; its own pcall the value
+        {"through_listener",
+         {{"Main.lua", "local s = Lib.Media.Display.Sprite.new()\ns:addEventListener('ping', function()\n  error({code = 7})\nend)\n"
+                       "print(pcall(s.dispatchEvent, s, Lib.Media.Events.Event.new('ping')))\n"
+                       "local ok, e = pcall(error, {code = 8})\nprint(ok, e.code)\n"}},
+         0,
+         "[print @/Main.lua]:5: false\t/Main.lua:3: (error object is a table value: {code = 7})\n"
+         "[print @/Main.lua]:7: false\t8\n"},
+        {"in_coroutine",
+         {{"Main.lua", "local step = coroutine.wrap(function()\n  Lib.Media.Display.Sprite.new().graphics:drawRect(0)\nend)\n"
+                       "local co = coroutine.create(function()\n  error('stuck')\nend)\nprint(coroutine.resume(co))\nstep()\n"}},
+         1,
+         "[print @/Main.lua]:7: false\t/Main.lua:5: stuck\n"
+         "/Main.lua:8: /Main.lua:2: TypeError: nme.display.Graphics.drawRect: argument 2 is missing (4 expected)\n"
+         "stack traceback:\n\t/Main.lua:8: in main chunk\n"},
+    });
+}
+
 // A page's error is logged with the page's line, and the client's 500 answer carries that
 // message without the traceback.
 TEST(ScriptErrors, PageErrorsNameThePageLine) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "LuaErrorObject.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaVm.hpp"
 
@@ -29,7 +30,7 @@ int noteTraceback(lua_State* L) {
     lua_settop(L, 1);
     // Level 1 is the function that raised: a C entry for host errors, skipped as C frames are.
     rt::String traceback = luaTraceback(L, 1);
-    if (!traceback.isNull()) LuaVm::of(L).noteTraceback(errorMessage(L, 1), traceback);
+    if (!traceback.isNull()) LuaVm::of(L).noteTraceback(errorMessage(L, 1), traceback, describeErrorObject(L, 1));
     return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "LuaErrorPosition.hpp"
 #include "LuaExtensionModules.hpp"
@@ -131,13 +132,14 @@ void LuaVm::rememberHostError(const rt::Dynamic& value, const rt::String& text, 
     runner->hostErrorMessage = message;
 }
 
-void LuaVm::noteTraceback(const rt::String& message, const rt::String& traceback) {
+void LuaVm::noteTraceback(const rt::String& message, const rt::String& traceback, const rt::String& described) {
     Runner* runner = currentRunner();
     if (!runner) return;
     // An error that came out of a nested call keeps the frames of its first raise, the deeper.
     if (runner->tracebackMessage == message && !runner->traceback.isNull()) return;
     runner->traceback = traceback;
     runner->tracebackMessage = message;
+    runner->tracebackDescribed = described;
 }
 
 void LuaVm::releaseRef(int ref) {
@@ -348,9 +350,13 @@ bool LuaVm::protectedRun(lua_CFunction body, void* job, Failure failure) {
 bool LuaVm::handleFailure(std::optional<Entry>& entry, Failure failure) {
     if (stopped()) return false;
     lua_State* L = entry->state();
-    const rt::String message = errorMessage(L, -1);
+    rt::String message = errorMessage(L, -1);
     lua_pop(L, 1);
     Runner& runner = *entry->runner_;
+    // A value that is no text (a table given to error) goes on as what it says of itself, with
+    // the line that raised it; its frames stay noted under that text for an outer raise.
+    if (runner.tracebackMessage == message && !runner.tracebackDescribed.isNull())
+        message = runner.tracebackMessage = std::exchange(runner.tracebackDescribed, rt::String());
     const bool fromHost = runner.hostErrorPending && message == runner.hostErrorMessage;
     rt::Dynamic hostError = std::move(runner.hostError);
     runner.hostErrorPending = false;
@@ -371,7 +377,7 @@ bool LuaVm::handleFailure(std::optional<Entry>& entry, Failure failure) {
     const rt::String reported = reportedMessage(message);
     rt::String traceback;
     if (runner.tracebackMessage == reported) traceback = runner.traceback;
-    runner.traceback = runner.tracebackMessage = rt::String();
+    runner.traceback = runner.tracebackMessage = runner.tracebackDescribed = rt::String();
     rt::Ref<rt::Function> handler = errorHandler_.ref<rt::Function>();
     entry.reset();
     if (!handler) rt::throwError(reported);

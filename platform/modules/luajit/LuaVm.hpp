@@ -47,8 +47,9 @@ public:
     void rememberHostError(const rt::Dynamic& value, const rt::String& text, const rt::String& message);
     // The Lua frames of the error with `message` being raised on the calling thread; the error
     // handler gets them beside the message, also when the error first went out to the host as a
-    // host error and came back through "error".
-    void noteTraceback(const rt::String& message, const rt::String& traceback);
+    // host error and came back through "error". `described`: what a value that is no text says
+    // of itself (see describeErrorObject), reported in place of the message; null for texts.
+    void noteTraceback(const rt::String& message, const rt::String& traceback, const rt::String& described);
 
     // Keeps `object` alive until the state closes (the sources of lazy tables: no finalizer per
     // table). Under the VM's lock.
@@ -114,7 +115,7 @@ private:
         bool hostErrorPending = false;
         rt::Dynamic hostError;
         rt::String hostErrorText, hostErrorMessage;
-        rt::String traceback, tracebackMessage;
+        rt::String traceback, tracebackMessage, tracebackDescribed;
     };
 
     bool handleFailure(std::optional<Entry>& entry, Failure failure);
