@@ -1,7 +1,4 @@
 // Use elements: reading the reference and resolving it into a copy of the referenced element.
-#include <algorithm>
-#include <string>
-
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
 #include "svg/TextNumbers.hpp"
@@ -26,25 +23,6 @@ size_t elementCount(const rt::Xml& top) {
         for (const auto& child : node->children()) pending.push_back(child.get());
     }
     return count;
-}
-
-// What applies once, to the use as a whole, and so is not passed down to the copy.
-bool appliesToUseAlone(std::string_view name) { return name == "opacity" || name == "mask" || name == "filter"; }
-
-// A style text without the declarations that apply to the use alone.
-std::string styleForCopy(std::string_view style) {
-    std::string kept;
-    while (!style.empty()) {
-        const size_t end = std::min(style.find(';'), style.size());
-        const std::string_view declaration = style.substr(0, end);
-        style.remove_prefix(std::min(end + 1, style.size()));
-        const size_t colon = declaration.find(':');
-        const std::string name(trimmed(rt::String(declaration.substr(0, colon))).toLowerCase().view());
-        if (colon != std::string_view::npos && appliesToUseAlone(name)) continue;
-        if (!kept.empty()) kept += ';';
-        kept += declaration;
-    }
-    return kept;
 }
 
 }  // namespace
@@ -107,11 +85,11 @@ void SVGData::loadUseByHref(Use& use, Use* previous) {
             if (n == "id" || n == "xlink:href" || n == "href" || n == "REFID" || n == "x" || n == "y" || n == "transform") continue;
             // The copy's own attributes win over what the use passes down (the use's opacity
             // reaches it through the copy's group); a use's size sets a viewport's.
-            // Its mask and filter apply once, to the use as a whole, written as attributes or
-            // in its style.
-            if (appliesToUseAlone(n)) continue;
+            // Its mask and filter apply once, to the use as a whole. What its style attribute
+            // and classes give reaches the copy as inherited styles, below the copy's own.
+            if (n == "opacity" || n == "mask" || n == "filter" || n == "style" || n == "class") continue;
             if (copied->exists(name) && n != "width" && n != "height") continue;
-            copied->set(name, n == "style" ? rt::String(styleForCopy(value.view())) : value);
+            copied->set(name, value);
         }
     }
     rt::Ref<DOMElement> node = previousNode ? rt::Ref<DOMElement>(previousNode) : rt::make<DOMElement>(nullptr, copy);
