@@ -8,8 +8,8 @@
 #include "runtime/core/Function.hpp"
 #include "runtime/core/Trace.hpp"
 #include "svg/document/SVGData.hpp"
-#include "svg/element/ClipPath.hpp"
 #include "svg/dom/SVGEvent.hpp"
+#include "svg/element/ClipPath.hpp"
 #include "svg/element/FilterElement.hpp"
 #include "svg/element/Image.hpp"
 #include "svg/element/Mask.hpp"
@@ -380,8 +380,8 @@ void SVGRenderer::refreshDOM() {
     if (clipChanged) redrawScriptDocument();
 }
 
-// A changed clip redraws the document: its sprites are kept, so handlers and focus stay, and so
-// does the root's caching.
+// What shows beyond one sprite (a changed clip, a filter's picture) redraws the document: its
+// sprites are kept, so handlers and focus stay, and so does the root's caching.
 void SVGRenderer::redrawScriptDocument() {
     auto* root = mRoot ? dynamic_cast<SvgGroup*>(mRoot->element.get()) : nullptr;
     auto* rootTarget = root ? dynamic_cast<GfxScriptSprite*>(root->iteratedWith.get()) : nullptr;
