@@ -111,10 +111,10 @@ FillType AttributeReader::getFillStyle(const rt::String& key, const StyleMap& st
         if (auto g = getGrad(paint.url)) return FillType::grad(g);
         if (auto p = getPattern(paint.url)) return FillType::bitmap(p);
         ++mMissingPaints;
-        // A paint server that is not there gives way to the colour written after it.
-        if (paint.fallback == "none") return FillType::none();
+        // A paint server that is not there gives way to the colour written after it, and
+        // without one paints nothing.
         if (auto c = getColor(paint.fallback, std::nullopt)) return FillType::solid(*c);
-        return def;
+        return FillType::none();
     }
     if (auto c = getColor(paint.text, std::nullopt)) return FillType::solid(*c);
     return def;

@@ -125,7 +125,8 @@ TEST_F(AttributeReaderTest, Fills) {
     };
     EXPECT_EQ(fill("url(#g1)").gradient, grad);  // a gradient wins over a pattern of the same id
     EXPECT_EQ(fill("url(#p1)").pattern, pattern);
-    EXPECT_EQ(fill("url(#nothing)").color, 0x123);
+    EXPECT_EQ(fill("url(#nothing)").kind, FillType::FillNone);  // nothing there, nothing written after it
+    EXPECT_EQ(fill("url(#nothing) #00ff00").color, 0x00ff00);
     EXPECT_EQ(fill("none").kind, FillType::FillNone);
     EXPECT_EQ(fill("bogus").color, 0x123);
     EXPECT_EQ(fill("#00ff00").color, 0x00ff00);

@@ -85,8 +85,9 @@ void SVGData::loadUseByHref(Use& use, Use* previous) {
             if (n == "id" || n == "xlink:href" || n == "href" || n == "REFID" || n == "x" || n == "y" || n == "transform") continue;
             // The copy's own attributes win over what the use passes down (the use's opacity
             // reaches it through the copy's group); a use's size sets a viewport's.
-            // Its mask and filter apply once, to the use as a whole.
-            if (n == "opacity" || n == "mask" || n == "filter") continue;
+            // Its mask and filter apply once, to the use as a whole. What its style attribute
+            // and classes give reaches the copy as inherited styles, below the copy's own.
+            if (n == "opacity" || n == "mask" || n == "filter" || n == "style" || n == "class") continue;
             if (copied->exists(name) && n != "width" && n != "height") continue;
             copied->set(name, value);
         }

@@ -21,6 +21,9 @@ struct TextRun {
     bool filled = true;          // false for fill "none" and "transparent"
     double alpha = 1;            // fill-opacity times opacity
     double baselineShift = 0;    // the run's baseline raised by this much (baseline-shift of its spans)
+    // The share of its chunk's width the chunk moves back when the run starts it: 0, 0.5 and 1
+    // for the run's text-anchor start, middle and end.
+    double anchorShare = 0;
 };
 
 class Text : public DisplayEventElement {

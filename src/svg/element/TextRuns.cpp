@@ -12,7 +12,13 @@ namespace {
 
 const std::vector<rt::String> kSpanRead = {"fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width",
                                            "font-family", "font-size", "font-weight", "font-style",
-                                           "text-decoration", "letter-spacing", "color"};
+                                           "text-decoration", "letter-spacing", "color", "text-anchor"};
+
+// How far a chunk moves back, in shares of its width, for its first run's text-anchor.
+double anchorShareOf(const rt::String& anchor) {
+    const rt::String a = trimmed(anchor);
+    return a == "end" ? 1 : a == "middle" ? 0.5 : 0;
+}
 
 // A span's font size: its own, relative ones taken of the enclosing size.
 double spanSize(const rt::String& text, double enclosing) {
@@ -172,6 +178,7 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
         format->underline = rt::Dynamic(true);
     FillType fill = reader.getFillStyle("fill", s, text.fill);
     if (fill.kind == FillType::FillSolid) format->color = rt::Dynamic(fill.color);
+    const double anchorShare = anchorShareOf(reader.getStyle("text-anchor", s, text.text_anchor));
     double opacity = reader.getFloatStyle("opacity", s, 1);
     double alpha = (std::isfinite(opacity) ? opacity : 1) * reader.getFloatStyle("fill-opacity", s, 1) *
                    AttributeReader::colorAlpha(styleText(s, "fill"));
@@ -185,6 +192,7 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
             run.filled = fill.kind != FillType::FillNone;
             run.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
             run.baselineShift = baselineShift;
+            run.anchorShare = anchorShare;
             run.x = pending.x, run.y = pending.y, run.dx = pending.dx, run.dy = pending.dy;
             run.nextX = std::move(pending.nextX), run.nextY = std::move(pending.nextY);
             run.nextDx = std::move(pending.nextDx), run.nextDy = std::move(pending.nextDy);

@@ -30,9 +30,11 @@ SVG::SVG(const rt::String& text, const rt::String& folder) {
     data = document;
 }
 
-bool SVG::awaitImages(double seconds) {
+bool SVG::awaitImages(double seconds) { return awaitLoads(complete_, seconds); }
+
+bool awaitLoads(const std::shared_ptr<bool>& done, double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!*complete_ && std::chrono::steady_clock::now() < until) {
+    while (!*done && std::chrono::steady_clock::now() < until) {
         // Loads read on other threads post their results, and network loads hand theirs over
         // in the poll step; wait a little when nothing is there. The calling script's VM is let
         // go of meanwhile, so what the jobs and timers call back runs as from the main loop.
@@ -40,7 +42,7 @@ bool SVG::awaitImages(double seconds) {
         nme::PollTimer::runDue();
         if (rt::MainThread::runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return *complete_;
+    return *done;
 }
 
 void SVG::render(const rt::Ref<nme::Graphics>& graphics, double x, double y, double w, double h) {

@@ -9,6 +9,10 @@ namespace kestrin::svg {
 
 class SVGData;
 
+// For callers without a main loop (tools, tests): runs the main thread's pending jobs and due
+// timers, where image loads complete, until `*done` is set or `seconds` pass; `*done` then.
+bool awaitLoads(const std::shared_ptr<bool>& done, double seconds);
+
 class SVG : public rt::Object {
     RT_CLASS(SVG)
 public:

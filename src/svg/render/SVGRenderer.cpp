@@ -32,6 +32,7 @@
 #include "svg/NestingLevel.hpp"
 #include "svg/gfx/PatternFill.hpp"
 #include "svg/render/Conditions.hpp"
+#include "svg/render/ContextPaint.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/LineMerge.hpp"
 #include "svg/render/PaintOrder.hpp"
@@ -296,6 +297,28 @@ void SVGRenderer::iterateSvgGroup(gfx::Gfx& target, SvgGroup& svg, bool recurse)
     if (scriptWalk()) iterateEvents(target, svg);
 }
 
+namespace {
+
+// How far a viewport's content reaches on the target: its geometry, and past it the widest
+// stroke's half-width, as far as a square cap or a miter takes it.
+class ContentReach : public gfx::GfxExtent {
+public:
+    bool geometryOnly() override { return false; }
+    void lineStyle(const gfx::LineStyle& style) override { widen(style); }
+    void lineBitmapStyle(const gfx::LineStyle& style, const gfx::BitmapFill&) override { widen(style); }
+    void lineGradientStyle(const gfx::LineStyle& style, const gfx::Gradient&) override { widen(style); }
+
+    double margin = 0;
+
+private:
+    void widen(const gfx::LineStyle& style) {
+        const double reach = style.jointStyle == gfx::joint::MITER ? std::max(style.miterLimit, M_SQRT2) : M_SQRT2;
+        if (std::isfinite(style.thickness)) margin = std::max(margin, style.thickness * 0.5 * reach);
+    }
+};
+
+}  // namespace
+
 bool SVGRenderer::drawClipped(gfx::Gfx& target, SvgGroup& svg, const Affine& outer) {
     DisplayElement* parent = svg.parentDisplay();
     if (!parent || !dynamic_cast<gfx::GfxGraphics*>(&target)) return false;
@@ -307,11 +330,12 @@ bool SVGRenderer::drawClipped(gfx::Gfx& target, SvgGroup& svg, const Affine& out
     if (viewport.isEmpty()) return true;  // a viewport of no size shows nothing
     nme::geom::Box clip = parentToTarget.mapBox(viewport);
 
-    gfx::GfxExtent measure;
+    ContentReach measure;
     iterateChildren(measure, svg);
     if (!measure.extent) return true;
     const nme::Rectangle& e = *measure.extent;
-    nme::geom::Box content{e.x, e.y, e.width, e.height};
+    nme::geom::Box content{e.x - measure.margin, e.y - measure.margin, e.width + 2 * measure.margin,
+                           e.height + 2 * measure.margin};
     bool straight = parentToTarget.b == 0 && parentToTarget.c == 0;
     // Content inside the viewport needs no clip.
     if (straight && content.x >= clip.x && content.y >= clip.y && content.right() <= clip.right() &&
@@ -484,6 +508,12 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
 }
 
 void SVGRenderer::paintPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke) {
+    std::optional<render::ContextPaint> context;
+    if (mMarkedPath && mMarkedPath != &path) context.emplace(path, *mMarkedPath);
+    paintOwnPath(target, path, withFill, withStroke);
+}
+
+void SVGRenderer::paintOwnPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke) {
     Affine m = combined(path);
     std::optional<nme::geom::Box> rect;
     if (mScaleRect) rect = static_cast<const nme::geom::Box&>(*mScaleRect);
@@ -617,15 +647,15 @@ void SVGRenderer::iterateText(gfx::Gfx& target, Text& text) {
 }
 
 std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
-    // Each run follows the one before, unless it gives its own position; text-anchor moves each
-    // stretch that starts at a given x by its whole width.
+    // Each run follows the one before, unless it gives its own position; each stretch that
+    // starts at a given x moves by its width as the text-anchor of its first run says.
     std::vector<PlacedRun> placed;
     double penX = text.x, penY = text.y;
     size_t chunk = 0;
     auto anchorChunk = [&](size_t end) {
         if (chunk >= end) return;
         double width = placed[end - 1].x + placed[end - 1].width - placed[chunk].x;
-        double shift = text.text_anchor == "end" ? -width : text.text_anchor == "middle" ? -width * 0.5 : 0;
+        double shift = -width * placed[chunk].run->anchorShare;
         for (size_t i = chunk; i < end; ++i) placed[i].x += shift;
         chunk = end;
     };

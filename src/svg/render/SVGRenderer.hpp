@@ -145,7 +145,8 @@ public:
     void drawDocumentImage(gfx::Gfx& target, Image& image, SVGData& document);
     // The whole document drawn into the target of another walk, mapped there by `matrix`.
     void drawInto(gfx::Gfx& target, const nme::geom::Affine& matrix);
-    // The path's outline with its fill, its stroke or both.
+    // The path's outline with its fill, its stroke or both; inside a marker, a paint of
+    // "context-fill" or "context-stroke" is the marked path's.
     void paintPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke);
 
     // The line thickness of a stroke width under the combined matrix m: the width scaled by the
@@ -187,6 +188,8 @@ public:
     void setFocusEvent(DOMElement* node);
     // Reloads what handlers changed in the DOM and redraws it in place.
     void refreshDOM();
+    // A picture that arrived after a script render, drawn where it shows.
+    void imageArrived(Image& image);
     void globalMouseDown(nme::MouseEvent& event);
     void globalKeyboardDownEvent(nme::KeyboardEvent& event);
     void globalKeyboardUpEvent(nme::KeyboardEvent& event);
@@ -208,6 +211,10 @@ protected:
     // Moves a use element's sprite to (x, y), rounded to whole pixels.
     void placeUseSprite(gfx::Gfx& target, double x, double y);
     void clearSpriteGraphics(gfx::Gfx& target);
+    // The document drawn again with the walk state of the last script render, its sprites kept.
+    void redrawScriptDocument();
+    // Listens, once, for the pictures the document's image queue delivers later.
+    void hearImages();
 
     // Walk set-up shared by the entry points: a new group path, then the root svg element.
     void walkRoot(gfx::Gfx& target);
@@ -363,8 +370,12 @@ protected:
     void drawMarkers(gfx::Gfx& target, PathBase& path);
     void drawMarker(gfx::Gfx& target, element::Marker& marker, PathBase& path, nme::geom::Vec2 at, double angle);
     element::Marker* markerNamed(const rt::String& value) const;
+    // The path whose marker is being drawn, innermost; null outside markers.
+    PathBase* mMarkedPath = nullptr;
+    void paintOwnPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke);
 
     bool mPlainWalk = false;  // set by the plain entry points for the length of their walk
+    bool mHearsImages = false;  // a listener for arriving pictures is on the document
     double mLayerOpacity = 1;  // what the open opacity layers apply
     bool mLayersOff = false;   // while measuring or taking clip shapes
     // The nodes clip-path, mask and filter values named in this walk, by id (null: none such),

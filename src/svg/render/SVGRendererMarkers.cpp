@@ -91,6 +91,12 @@ void SVGRenderer::drawMarker(gfx::Gfx& target, Marker& marker, PathBase& path, n
     const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
     rt::Ref<nme::Matrix> walk = mMatrix;
     mMatrix = rt::make<nme::Matrix>(above.inverse().followedBy(placement->content).followedBy(place));
+    struct Marked {
+        PathBase*& slot;
+        PathBase* was;
+        ~Marked() { slot = was; }
+    } marked{mMarkedPath, mMarkedPath};
+    mMarkedPath = &path;
     mMarkersDrawing.push_back(&marker);
     iterateChildren(target, marker);
     mMarkersDrawing.pop_back();

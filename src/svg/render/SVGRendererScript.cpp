@@ -5,9 +5,13 @@
 #include "kit/events/KeyboardEvent.hpp"
 #include "kit/events/MouseEvent.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/Function.hpp"
+#include "runtime/core/Trace.hpp"
 #include "svg/document/SVGData.hpp"
+#include "svg/dom/SVGEvent.hpp"
 #include "svg/element/ClipPath.hpp"
 #include "svg/element/FilterElement.hpp"
+#include "svg/element/Image.hpp"
 #include "svg/element/Mask.hpp"
 #include "svg/element/SvgGroup.hpp"
 #include "svg/render/FocusManager.hpp"
@@ -80,6 +84,14 @@ bool changesMore(DOMElement* node) {
             return true;
     }
     return false;
+}
+
+// The script target of the node's parent; null for the root, or a parent never drawn in script
+// mode.
+GfxScriptSprite* parentScriptTarget(DOMElement* node) {
+    DOMElement* parentNode = node ? node->parentNode() : nullptr;
+    auto* parent = parentNode ? dynamic_cast<element::DisplayElement*>(parentNode->element.get()) : nullptr;
+    return parent ? dynamic_cast<GfxScriptSprite*>(parent->iteratedWith.get()) : nullptr;
 }
 
 rt::String lower(const rt::String& text) {
@@ -172,6 +184,7 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     mGroupPath = rt::make<rt::Array>();
     mIgnoreDot = filter.isNull();
     isScript = true;
+    hearImages();
     mPlainWalk = false;
     mNamedNodes.clear();
     mVisible.reset();
@@ -360,20 +373,55 @@ void SVGRenderer::refreshDOM() {
             clipChanged = true;  // what it clips is not known from here
             return;
         }
-        DOMElement* parentNode = node ? node->parentNode() : nullptr;
-        auto* parent = parentNode ? dynamic_cast<DisplayElement*>(parentNode->element.get()) : nullptr;
-        auto* parentTarget = parent ? dynamic_cast<GfxScriptSprite*>(parent->iteratedWith.get()) : nullptr;
+        rt::Ref<gfx::Gfx> parentTarget(parentScriptTarget(node));
         if (!parentTarget) return;  // the root, or a parent never drawn in script mode
-        rt::Ref<gfx::Gfx> keep(parentTarget);
-        self->iterateDisplayElement(*keep, changed, reloaded);
+        self->iterateDisplayElement(*parentTarget, changed, reloaded);
     });
-    // A changed clip redraws the document: its sprites are kept, so handlers and focus stay,
-    // and so does the root's caching.
-    if (!clipChanged) return;
+    if (clipChanged) redrawScriptDocument();
+}
+
+// What shows beyond one sprite (a changed clip, a filter's picture) redraws the document: its
+// sprites are kept, so handlers and focus stay, and so does the root's caching.
+void SVGRenderer::redrawScriptDocument() {
     auto* root = mRoot ? dynamic_cast<SvgGroup*>(mRoot->element.get()) : nullptr;
     auto* rootTarget = root ? dynamic_cast<GfxScriptSprite*>(root->iteratedWith.get()) : nullptr;
     rt::Ref<nme::Matrix> matrix = mMatrix;
     renderScript(matrix.get(), mFilter, mScaleRect, rootTarget && rootTarget->getSprite()->get_cacheAsBitmap());
+}
+
+// ---- pictures arriving after the render ----
+
+void SVGRenderer::hearImages() {
+    if (mHearsImages) return;
+    mHearsImages = true;
+    rt::WeakRef<SVGRenderer> weak(this);
+    mSvg->addEventListener(SVGData::IMAGE_READY_EVENT, rt::Dynamic(rt::makeFunction(1, [weak](rt::Args a) {
+        auto* event = rt::arg(a, 0).as<SVGEvent>();
+        auto* image = event ? event->svgTarget.as<Image>() : nullptr;
+        rt::Ref<SVGRenderer> self = weak.lock();
+        if (!self || !image) return rt::Dynamic();
+        try {
+            self->imageArrived(*image);
+        } catch (const rt::Thrown& e) {
+            rt::trace(rt::Dynamic(rt::String("Can't draw the image that arrived: ") + rt::toString(e.value())));
+        }
+        return rt::Dynamic();
+    })));
+}
+
+void SVGRenderer::imageArrived(Image& image) {
+    if (!isScript) return;  // a plain render draws it the next time
+    rt::Ref<Image> keep(&image);
+    DOMElement* node = image.get_dom();
+    if (!node || node->element.get() != &image) return;  // reloaded meanwhile: the new one comes too
+    mNamedNodes.clear();
+    // An image of its own sprite is drawn again there; one drawn elsewhere (a filter's picture,
+    // an image an effect or clip shows) redraws the document.
+    rt::Ref<gfx::Gfx> parentTarget(parentScriptTarget(node));
+    if (parentTarget && dynamic_cast<GfxScriptSprite*>(image.iteratedWith.get()) && !changesMore(node))
+        iterateDisplayElement(*parentTarget, image, false);
+    else
+        redrawScriptDocument();
 }
 
 }  // namespace kestrin::svg

@@ -35,14 +35,17 @@ struct Click {
     int x, y;
 };
 
-// The document in script mode on that stage for 6 frames, clicked at each point in turn; the
-// last frame. `inspect` sees the document before it goes.
+// The document in script mode on that stage for 6 frames, its pictures awaited after the first
+// render (relative ones read from `folder`), then clicked at each point in turn; the last frame.
+// `inspect` sees the document before it goes.
 inline nme::Surface clickedFrame(const std::string& name, const std::string& svg, const std::vector<Click>& clicks,
-                                 const std::function<void(ScriptDocument&)>& inspect = {}) {
+                                 const std::function<void(ScriptDocument&)>& inspect = {},
+                                 const std::string& folder = {}) {
     const std::string snapshot = testing::TempDir() + "svg_script_" + name + ".png";
     std::unique_ptr<ScriptDocument> d;
     runHeadless(6, snapshot, [&] {
-        d = std::make_unique<ScriptDocument>(svg, nme::Lib::get_stage());
+        d = std::make_unique<ScriptDocument>(svg, nme::Lib::get_stage(), folder);
+        EXPECT_TRUE(d->awaitImages()) << name << ": the pictures did not arrive";
         for (const Click& c : clicks) {
             nme::inject::mouseMove(c.x, c.y);
             nme::inject::mouseButton(0, true, c.x, c.y);

@@ -17,21 +17,15 @@ namespace {
 using kestrin::svg::corpus::compareImages;
 using kestrin::svg::corpus::Tolerance;
 
-// The sprite script mode made for the element with this id.
-rt::Ref<kestrin::svg::ScriptSprite> spriteOf(ScriptDocument& d, const char* id) {
-    auto* node = d.node(id);
-    auto* e = node ? dynamic_cast<kestrin::svg::element::DisplayElement*>(node->element.get()) : nullptr;
-    auto* target = e ? dynamic_cast<kestrin::svg::GfxScriptSprite*>(e->iteratedWith.get()) : nullptr;
-    return target ? target->getSprite() : nullptr;
-}
 
 constexpr const char* kHead = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">)svg";
 
 // The document shown in script mode looks as its plain render, where both show: the frame is
-// cut to the document's size, the document to the frame's.
-void expectLooksPlain(const std::string& name, const std::string& svg) {
-    rt::Ref<nme::BitmapData> plain = kestrin::svg::test::renderOnWhite(svg);
-    nme::Surface frame = clickedFrame("clip_" + name, svg, {});
+// cut to the document's size, the document to the frame's. Relative image references are read
+// from `folder`.
+void expectLooksPlain(const std::string& name, const std::string& svg, const std::string& folder = {}) {
+    rt::Ref<nme::BitmapData> plain = kestrin::svg::test::renderOnWhite(svg, 1, folder);
+    nme::Surface frame = clickedFrame("clip_" + name, svg, {}, {}, folder);
     ASSERT_EQ(frame.width, 100);
     const int w = std::min(plain->surface().width, 100), h = std::min(plain->surface().height, frame.height);
     nme::Surface shown(w, h), expected(w, h);
@@ -71,7 +65,7 @@ void expectChaptersLookPlain(std::initializer_list<const char*> chapters) {
             SCOPED_TRACE(entry.path().string());
             std::ifstream in(entry.path());
             const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            expectLooksPlain(std::string(chapter) + "_" + entry.path().stem().string(), svg);
+            expectLooksPlain(std::string(chapter) + "_" + entry.path().stem().string(), svg, entry.path().parent_path().string());
             ++count;
         }
         EXPECT_GT(count, 5u) << chapter;
@@ -95,6 +89,9 @@ TEST(ScriptModeClip, TheChildrenOfABlurredGroupTakeClicksAndAChangeRedrawsThePic
 }
 
 TEST(ScriptModeClip, CorpusMasksAndFiltersLookAsThePlainRenderDoes) { expectChaptersLookPlain({"masks", "filters"}); }
+
+// Pictures, of image elements and of filters, arrive after the first render and are drawn then.
+TEST(ScriptModeClip, CorpusImagesLookAsThePlainRenderDoesOnceTheyArrive) { expectChaptersLookPlain({"images"}); }
 
 TEST(ScriptModeClip, AFadedClippedGroupIsCutOnceAndFadedOnce) {
     expectLooksPlain("faded_clipped_group", std::string(kHead) + R"svg(
@@ -137,8 +134,8 @@ TEST(ScriptModeClip, BoundsStopAtTheClip) {
       <rect id="empty" x="0" y="0" width="10" height="10" clip-path="url(#none)"/>
     </svg>)svg";
     clickedFrame("clip_bounds", svg, {}, [&](ScriptDocument& d) {
-        auto leaf = spriteOf(d, "leaf");
-        auto group = spriteOf(d, "group");
+        auto leaf = d.sprite("leaf");
+        auto group = d.sprite("group");
         ASSERT_TRUE(leaf && group);
         auto lb = leaf->getBounds(d.root.get());
         EXPECT_NEAR(lb->x, 20, 0.5);
@@ -150,7 +147,7 @@ TEST(ScriptModeClip, BoundsStopAtTheClip) {
         EXPECT_NEAR(gb->width, 20, 0.5);
         EXPECT_NEAR(gb->height, 20, 0.5);
         // A clip-path naming nothing leaves the bounds alone.
-        EXPECT_NEAR(spriteOf(d, "empty")->getBounds(d.root.get())->width, 10, 0.5);
+        EXPECT_NEAR(d.sprite("empty")->getBounds(d.root.get())->width, 10, 0.5);
     });
 
     // The renderer's extent of the same document in a plain walk: the clipped pieces and the
