@@ -69,8 +69,9 @@ public:
     // whose buffer would pass it is refused.
     int maxBufferedInput = 64 << 20;
     // Bytes of answers queued on all connections that their peers have not taken yet (files sent
-    // from disk not counted); past it a message is refused as above.
-    int maxUnsentBytes = 64 << 20;
+    // from disk not counted); past it a message is refused as above. Room for several of the
+    // largest pages, so one client that does not read its page shuts nobody else out.
+    int maxUnsentBytes = 256 << 20;
     // Written to a connection refused because the server is full or busy, before it is closed.
     std::string refusal;
     std::function<void(const std::string&)> errorOutput;  // standard error by default

@@ -164,7 +164,7 @@ TEST(CrowdedServer, AnswersPastWhatAllConnectionsMayHoldUnsentAreRefusedUntilThe
     auto answered = std::make_shared<std::atomic<int>>(0);
     ServedFolder site(fillSite, [&](kestrin::net::WebServer& s) {
         s.maxUnsentBytes = 4 << 20;
-        s.writeTimeout = 1.5;
+        s.writeTimeout = 1;
         s.errorOutput = [reported](const std::string& text) { reported->add(text); };
         // What the worker answers is 8 MB made in memory, as a page or listing would be.
         s.clientMessage = [answered](const rt::Dynamic& client, const rt::Dynamic&) {
@@ -193,7 +193,7 @@ TEST(CrowdedServer, AnswersPastWhatAllConnectionsMayHoldUnsentAreRefusedUntilThe
     }
     EXPECT_EQ(reported->count("Answers wait unsent"), 1u) << "once for the run";
     // The hoarders' write timeout lets their answers go, and with them the bound.
-    std::this_thread::sleep_for(2500ms);
+    std::this_thread::sleep_for(3s);  // the timeout, a poll pass and room for a busy machine
     EXPECT_EQ(nettest::probe(site.port, "/small.txt", 1).status, 200);
     EXPECT_EQ(reported->count("Unsent answers are back within bounds: 3 messages were refused"), 1u);
     for (int fd : hoarders) {
