@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -180,4 +181,42 @@ TEST(HostileTlsPeers, AServerSocketUnderSilentAndNeverReadingClients) {
     }
     silent->close();
     neverReads.get();
+}
+
+// A client asking for a renegotiation: the server refuses it, the ask ends that connection, and
+// the next client is served.
+TEST(HostileTlsPeers, ARenegotiationIsRefused) {
+    auto listener = nettest::tlsListener();
+    const int port = listener->host()->get("port").asInt();
+    const std::string out = ::testing::TempDir() + "renegotiating-client.txt";
+    auto asking = std::async(std::launch::async, [&] {
+        const std::string command = "( sleep 0.3; echo R; sleep 0.5; echo hello; sleep 0.5 ) | timeout 10 openssl s_client -tls1_2 "
+                                    "-connect 127.0.0.1:" + std::to_string(port) + " -servername localhost -CAfile " +
+                                    TestPki::get().caPem + " > " + out + " 2>&1";
+        return std::system(command.c_str());
+    });
+    Ref<Socket> c = listener->accept();
+    c->setTimeout(5);
+    const auto start = Clock::now();
+    const std::string got = thrownText([&] { c->input->readLine(); });
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 4);
+    c->close();
+    asking.get();
+    EXPECT_NE(nettest::readFile(out).find("RENEGOTIATING"), std::string::npos) << "the client asked";
+    EXPECT_EQ(got, "Custom(SSL - A fatal alert message was received from our peer)") << nettest::readFile(out);
+
+    auto next = std::async(std::launch::async, [&] {
+        Ref<Socket> served = listener->accept();
+        served->setTimeout(5);
+        served->write(served->input->readLine() + "\n");
+        served->close();
+    });
+    auto s = make<SslSocket>();
+    s->setTimeout(5);
+    s->setCA(Certificate::loadFile(String(TestPki::get().caPem)));
+    s->connect(Dynamic(String("localhost")), port);
+    s->write(String("again\n"));
+    EXPECT_EQ(s->input->readLine(), "again");
+    s->close();
+    next.get();
 }
