@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "net/SharedAllowance.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/IoError.hpp"
 
@@ -26,7 +27,23 @@ ConnectionOutput::Piece::Piece(Piece&& other) noexcept
 ConnectionOutput::ConnectionOutput(rt::Ref<rt::Socket> socket, double detachedTimeoutSeconds)
     : socket_(std::move(socket)), detachedTimeoutSeconds_(detachedTimeoutSeconds) {}
 
-ConnectionOutput::~ConnectionOutput() = default;
+ConnectionOutput::~ConnectionOutput() {
+    if (total_) total_->giveBack(queuedBytes_);
+}
+
+void ConnectionOutput::countInto(std::shared_ptr<SharedAllowance> total) {
+    std::lock_guard<std::mutex> g(lock_);
+    total_ = std::move(total);
+    if (total_) total_->add(queuedBytes_);
+}
+
+void ConnectionOutput::setQueuedLocked(size_t bytes) {
+    if (total_) {
+        if (bytes > queuedBytes_) total_->add(bytes - queuedBytes_);
+        else total_->giveBack(queuedBytes_ - bytes);
+    }
+    queuedBytes_ = bytes;
+}
 
 void ConnectionOutput::attach(std::function<void()> wake) {
     std::lock_guard<std::mutex> g(lock_);
@@ -148,7 +165,7 @@ void ConnectionOutput::append(std::vector<Piece> pieces) {
         }
         const bool wasEmpty = queue_.empty();
         for (Piece& piece : pieces) {
-            if (piece.fd < 0) queuedBytes_ += piece.bytes.size() - piece.at;
+            if (piece.fd < 0) setQueuedLocked(queuedBytes_ + piece.bytes.size() - piece.at);
             queue_.push_back(std::move(piece));
         }
         if (!wasEmpty) return;  // the socket thread is already on it
@@ -199,7 +216,7 @@ ConnectionOutput::Flush ConnectionOutput::flushLocked() {
             n = ::send(held.fd(), p.bytes.data() + p.at, p.bytes.size() - p.at, MSG_NOSIGNAL);
             if (n > 0) {
                 p.at += size_t(n);
-                queuedBytes_ -= size_t(n);
+                setQueuedLocked(queuedBytes_ - size_t(n));
             }
         } else if (p.headAt < p.bytes.size()) {
             // The head goes out with the file's first bytes.
@@ -235,7 +252,7 @@ ConnectionOutput::Flush ConnectionOutput::flushLocked() {
 void ConnectionOutput::failLocked() {
     failed_.store(true);
     queue_.clear();
-    queuedBytes_ = 0;
+    setQueuedLocked(0);
     pending_.store(false, std::memory_order_release);
     socket_->shutdown(true, true);
 }
@@ -265,7 +282,7 @@ void ConnectionOutput::discard() {
     std::lock_guard<std::mutex> g(lock_);
     failed_.store(true);
     queue_.clear();
-    queuedBytes_ = 0;
+    setQueuedLocked(0);
     pending_.store(false, std::memory_order_release);
 }
 

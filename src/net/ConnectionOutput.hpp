@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -16,6 +17,8 @@
 #include "runtime/net/Socket.hpp"
 
 namespace kestrin::net {
+
+class SharedAllowance;
 
 class ConnectionOutput : public rt::Output {
     RT_CLASS(ConnectionOutput)
@@ -40,6 +43,10 @@ public:
     void writeFile(int fd, size_t offset, size_t length, std::string_view before = {});
     // Ends the connection once everything queued so far has gone out.
     void closeWhenSent();
+
+    // The bytes queued in memory are also counted into `total`, shared by a server's connections;
+    // called before anything is written.
+    void countInto(std::shared_ptr<SharedAllowance> total);
 
     // ---- for the connection's socket thread ----
     // `wake` is called (on the writer's thread) whenever something is left for the thread.
@@ -79,12 +86,14 @@ private:
     // Sends from the front of the queue until the peer takes no more; the lock is held.
     Flush flushLocked();
     void failLocked();
+    void setQueuedLocked(size_t bytes);
 
     rt::Ref<rt::Socket> socket_;
     double detachedTimeoutSeconds_;
     std::mutex lock_;
     std::deque<Piece> queue_;
     size_t queuedBytes_ = 0;
+    std::shared_ptr<SharedAllowance> total_;
     Clock::time_point lastProgress_ = Clock::now();
     std::function<void()> wake_;
     std::atomic<bool> pending_{false};

@@ -4,6 +4,7 @@
 #include "net/DescriptorReserve.hpp"
 #include "net/LogBatch.hpp"
 #include "net/SocketThreadRecord.hpp"
+#include "net/UnsentOutput.hpp"
 #include "net/WorkerBacklog.hpp"
 
 #include <sys/resource.h>
@@ -256,6 +257,7 @@ void ThreadSocketServer::init() {
     Ref<ThreadSocketServer> self(this);
     backlog_ = std::make_shared<WorkerBacklog>(maxQueuedMessages, maxQueuedBytes, errorOutput);
     inputBuffers_ = std::make_shared<SharedAllowance>(maxBufferedInput);
+    unsent_ = std::make_shared<UnsentOutput>(maxUnsentBytes, errorOutput);
     threadsLive_.store(true);
     workerRunning_.store(true);
     rt::Thread::start([self] { self->runWorker(); });
@@ -315,6 +317,7 @@ void ThreadSocketServer::addClient(const Ref<Socket>& socket) {
     }
     g.unlock();
     auto output = rt::make<ConnectionOutput>(socket);
+    output->countInto(unsent_->bytes());
     std::weak_ptr<ThreadWake> wake = taker->wake;
     output->attach([wake] {
         if (auto w = wake.lock()) w->ring();
@@ -677,6 +680,7 @@ void ThreadSocketServer::cutMessages(SocketThreadRecord& record, const Ref<Socke
     Ref<ClientInfos> keep(c);
     std::weak_ptr<ThreadWake> wake = record.wake;
     std::shared_ptr<WorkerBacklog> backlog = backlog_;
+    UnsentOutput& unsent = *unsent_;
     auto handler = clientMessage;
     const auto& atOnce = clientMessageAtOnce;
     const int most = maxInFlight;
@@ -684,6 +688,10 @@ void ThreadSocketServer::cutMessages(SocketThreadRecord& record, const Ref<Socke
         client, *c->buf, c->bufpos,
         [&](const Dynamic& msg, int bytes) {
             ++taken;
+            if (!unsent.admits()) {
+                refused = true;
+                return false;
+            }
             if (atOnce && c->inFlight.load() == 0 && handledAtOnce(atOnce, client, msg)) return true;
             if (!backlog->admit(size_t(bytes))) {
                 refused = true;
@@ -923,6 +931,7 @@ RT_REGISTER(ThreadSocketServer, "ThreadSocketServer", [](rt::ClassBuilder<Thread
         .field<&ThreadSocketServer::maxQueuedMessages>("maxQueuedMessages")
         .field<&ThreadSocketServer::maxQueuedBytes>("maxQueuedBytes")
         .field<&ThreadSocketServer::maxBufferedInput>("maxBufferedInput")
+        .field<&ThreadSocketServer::maxUnsentBytes>("maxUnsentBytes")
         .field<&ThreadSocketServer::crowdedIdleTimeout>("crowdedIdleTimeout")
         .method<&ThreadSocketServer::start>("start")
         .method<&ThreadSocketServer::shutdown>("shutdown")

@@ -32,6 +32,7 @@ class ConnectionOutput;
 class WorkerQueue;
 class WorkerBacklog;
 class SharedAllowance;
+class UnsentOutput;
 class ClientInfos;
 struct SocketThreadRecord;
 
@@ -67,6 +68,10 @@ public:
     // Bytes all connections' read buffers hold past their first `initialBufferSize`; a connection
     // whose buffer would pass it is refused.
     int maxBufferedInput = 64 << 20;
+    // Bytes of answers queued on all connections that their peers have not taken yet (files sent
+    // from disk not counted); past it a message is refused as above. Room for several of the
+    // largest pages, so one client that does not read its page shuts nobody else out.
+    int maxUnsentBytes = 256 << 20;
     // Written to a connection refused because the server is full or busy, before it is closed.
     std::string refusal;
     std::function<void(const std::string&)> errorOutput;  // standard error by default
@@ -160,6 +165,7 @@ private:
     std::shared_ptr<WorkerQueue> jobs_;
     std::shared_ptr<WorkerBacklog> backlog_;         // made by each start, from the settings
     std::shared_ptr<SharedAllowance> inputBuffers_;  // the same
+    std::shared_ptr<UnsentOutput> unsent_;           // the same
     std::mutex threadsLock_;  // the accepting thread hands connections out, the worker stops the threads
     std::vector<std::shared_ptr<SocketThreadRecord>> threads_;
     bool threadsStopping_ = false;  // their stop is sent: no connection is handed to them any more

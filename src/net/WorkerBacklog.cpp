@@ -3,7 +3,7 @@
 namespace kestrin::net {
 
 WorkerBacklog::WorkerBacklog(int mostMessages, long long mostBytes, std::function<void(const std::string&)> report)
-    : messages_(mostMessages), bytes_(mostBytes), mostMessages_(mostMessages), mostBytes_(mostBytes), report_(std::move(report)) {}
+    : messages_(mostMessages), bytes_(mostBytes), mostMessages_(mostMessages), mostBytes_(mostBytes), refusals_(std::move(report)) {}
 
 bool WorkerBacklog::admit(size_t bytes) {
     if (!messages_.draw(1)) {
@@ -17,11 +17,10 @@ bool WorkerBacklog::admit(size_t bytes) {
     }
     // The run ends once the worker is well clear of the bounds, not at the first free place, so
     // a backlog hovering at its bound reports nothing more.
-    if (refusing_.load(std::memory_order_relaxed) && messages_.halfFree() && bytes_.halfFree() &&
-        refusing_.exchange(false)) {
-        const long refused = refusedInRun_.exchange(0);
-        if (report_) report_("The worker has caught up: " + std::to_string(refused) + " messages were refused meanwhile\n");
-    }
+    if (refusals_.refusing() && messages_.halfFree() && bytes_.halfFree())
+        refusals_.end([](long refused) {
+            return "The worker has caught up: " + std::to_string(refused) + " messages were refused meanwhile\n";
+        });
     return true;
 }
 
@@ -31,11 +30,10 @@ void WorkerBacklog::release(size_t bytes) {
 }
 
 void WorkerBacklog::refused() {
-    refusedInRun_.fetch_add(1, std::memory_order_relaxed);
-    if (refusing_.exchange(true)) return;
-    if (report_)
-        report_("The worker is behind (at most " + std::to_string(mostMessages_) + " messages and " +
-                std::to_string(mostBytes_) + " bytes may wait): new messages are refused until it catches up\n");
+    refusals_.refused([this] {
+        return "The worker is behind (at most " + std::to_string(mostMessages_) + " messages and " +
+               std::to_string(mostBytes_) + " bytes may wait): new messages are refused until it catches up\n";
+    });
 }
 
 }  // namespace kestrin::net

@@ -2,10 +2,10 @@
 // The messages of all a server's connections that wait for its one worker, held to a count and a
 // number of bytes. A message past either is refused; a run of refusals is reported when it
 // starts and when the worker has caught up, never once a message.
-#include <atomic>
 #include <functional>
 #include <string>
 
+#include "net/RefusalRun.hpp"
 #include "net/SharedAllowance.hpp"
 
 namespace kestrin::net {
@@ -29,9 +29,7 @@ private:
     SharedAllowance bytes_;
     const int mostMessages_;
     const long long mostBytes_;
-    const std::function<void(const std::string&)> report_;
-    std::atomic<bool> refusing_{false};
-    std::atomic<long> refusedInRun_{0};
+    RefusalRun refusals_;
 };
 
 }  // namespace kestrin::net

@@ -1,6 +1,6 @@
 // A server many clients ask more of than it can hold: requests past the worker's backlog, input
-// past what all read buffers may hold, heads of thousands of headers, and a full house of silent
-// keep-alive connections. Each is refused at once with a status, reported once a run, and the
+// past what all read buffers may hold, answers past what all connections may hold unsent, heads
+// of thousands of headers, and a full house of silent keep-alive connections. Each is refused at once with a status, reported once a run, and the
 // next ordinary client is served meanwhile.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include "LoopbackHttp.hpp"
 #include "ServedFolder.hpp"
+#include "net/ConnectionOutput.hpp"
 
 using nettest::ServedFolder;
 using namespace std::chrono_literals;
@@ -155,6 +157,49 @@ TEST(CrowdedServer, InputPastWhatAllBuffersMayHoldIsRefusedAndItsRoomComesBack) 
     nettest::sendAll(third, bigHead + "\r\n\r\n");
     EXPECT_EQ(nettest::readAnswer(third, 2).status, 200);
     for (int fd : {first, third}) ::close(fd);
+}
+
+TEST(CrowdedServer, AnswersPastWhatAllConnectionsMayHoldUnsentAreRefusedUntilTheirPeersGo) {
+    auto reported = std::make_shared<Reported>();
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    ServedFolder site(fillSite, [&](kestrin::net::WebServer& s) {
+        s.maxUnsentBytes = 4 << 20;
+        s.writeTimeout = 1;
+        s.errorOutput = [reported](const std::string& text) { reported->add(text); };
+        // What the worker answers is 8 MB made in memory, as a page or listing would be.
+        s.clientMessage = [answered](const rt::Dynamic& client, const rt::Dynamic&) {
+            auto* c = client.as<kestrin::net::BaseWebServerClient>();
+            const std::string body(8 << 20, 'u');
+            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            kestrin::net::ThreadSocketServer::outputOf(c->socket)->writeData(answer.data(), answer.size());
+            ++*answered;
+        };
+    });
+    // Each hoarder leaves some megabytes of its answer queued: the kernel takes only so much.
+    std::vector<int> hoarders;
+    for (int i = 0; i < 2; ++i) {
+        hoarders.push_back(nettest::connectLoopback(site.port));
+        nettest::sendAll(hoarders.back(), kAskListing);
+    }
+    for (int i = 0; i < 500 && *answered < 2; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 3; ++i) {
+        const int fd = nettest::connectLoopback(site.port);
+        nettest::sendAll(fd, "GET /small.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+        nettest::Answer a = nettest::readAnswer(fd, 1, true);
+        EXPECT_EQ(a.status, 503) << i << "\n" << a.head;
+        EXPECT_NE(a.head.find("Retry-After: "), std::string::npos);
+        EXPECT_TRUE(a.closed);
+        ::close(fd);
+    }
+    EXPECT_EQ(reported->count("Answers wait unsent"), 1u) << "once for the run";
+    // The hoarders' write timeout lets their answers go, and with them the bound.
+    std::this_thread::sleep_for(3s);  // the timeout, a poll pass and room for a busy machine
+    EXPECT_EQ(nettest::probe(site.port, "/small.txt", 1).status, 200);
+    EXPECT_EQ(reported->count("Unsent answers are back within bounds: 3 messages were refused"), 1u);
+    for (int fd : hoarders) {
+        EXPECT_TRUE(endedByServer(fd, 1));
+        ::close(fd);
+    }
 }
 
 TEST(CrowdedServer, AHeadOfMoreThanAHundredHeadersIsRefused431) {

@@ -1,6 +1,7 @@
 #include "runtime/net/SslSocket.hpp"
 
 #include <mbedtls/net_sockets.h>
+#include <mbedtls/version.h>
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
@@ -141,7 +142,21 @@ void SslSocket::handshakeLocked() {
     }
 }
 
+bool SslSocket::insideRecord() const {
+#if MBEDTLS_VERSION_MAJOR < 3
+    return ssl_.in_left > 0;
+#else
+    return false;
+#endif
+}
+
 void SslSocket::throwTransportFailure(int rc) const {
+    // The peer's close at a record's end is an end of input; inside one, the data was cut short.
+    if (lastIo_.status == net::IoStatus::Eof && insideRecord())
+        io::throwCustom(Dynamic(String("TLS record cut short: the peer closed the connection inside it")));
+    // What the library says of a head announcing more than its buffer holds blames the caller.
+    if (rc == MBEDTLS_ERR_SSL_BAD_INPUT_DATA && insideRecord())
+        io::throwCustom(Dynamic(String("TLS record too large: the peer announced more than a record may hold")));
     switch (lastIo_.status) {
         case net::IoStatus::Closed: net::throwSocketClosed();
         case net::IoStatus::WouldBlock:

@@ -52,6 +52,8 @@ private:
     void startSessionLocked(std::shared_ptr<net::TlsConfig> config, const String& serverName);
     void handshakeLocked();
     [[noreturn]] void throwTransportFailure(int rc) const;
+    // Whether part of a record has been read and the rest is still due.
+    bool insideRecord() const;
     static int bioSend(void* self, const unsigned char* buffer, size_t length);
     static int bioReceive(void* self, unsigned char* buffer, size_t length);
     static int verifyPeer(void* self, mbedtls_x509_crt* cert, int depth, uint32_t* flags);

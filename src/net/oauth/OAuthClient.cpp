@@ -1,5 +1,8 @@
 #include "net/oauth/OAuthClient.hpp"
 
+#include <cctype>
+#include <string_view>
+
 #include "net/oauth/OAuthRequest.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Std.hpp"
@@ -31,6 +34,28 @@ String field(rt::StringMap& m, const char* name) {
 }
 
 bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+bool namesASecret(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view word : {"token", "secret", "password"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// The record with every secret in it, at any depth, replaced by a mark.
+Dynamic withoutSecrets(const Dynamic& value, std::initializer_list<String> sent) {
+    if (auto* r = value.as<rt::Anon>()) {
+        auto copy = rt::make<rt::Anon>();
+        for (const String& name : r->fieldNames())
+            copy->set(name, namesASecret(name.view()) ? Dynamic("(hidden)") : withoutSecrets(r->get(name.view()), sent));
+        return Dynamic(copy);
+    }
+    if (value.isString())
+        for (const String& secret : sent)
+            if (!secret.isNull() && !secret.empty() && rt::toString(value) == secret) return Dynamic("(hidden)");
+    return value;
+}
 
 }  // namespace
 
@@ -116,8 +141,8 @@ Ref<OAuth2AccessToken> Client::accessTokenFrom(rt::StringMap& fields) {
     return rt::make<OAuth2AccessToken>(field(fields, "access_token"), expires.isNull() ? Dynamic(0) : expires);
 }
 
-void Client::failedAccessToken(const Dynamic& reply) {
-    String text = rt::Json::stringify(reply, Dynamic(), Dynamic(" "));
+void Client::failedAccessToken(const Dynamic& reply, std::initializer_list<String> sent) {
+    String text = rt::Json::stringify(withoutSecrets(reply, sent), Dynamic(), Dynamic(" "));
     rt::throwError(String("Failed to get access token. ") + (text.view().size() >= 3 ? text : String("")));
 }
 
@@ -131,7 +156,7 @@ Ref<Client> Client::getAccessToken2(const String& uri, const String& code, const
                         {"code", Dynamic(code)}});
     Dynamic reply = jsonReply(request(uri, Dynamic(truthy(post, true)), Dynamic(data)));
     Ref<rt::StringMap> fields = jsonToMap(reply);
-    if (!fields->exists(String("access_token"))) failedAccessToken(reply);
+    if (!fields->exists(String("access_token"))) failedAccessToken(reply, {consumer->secret, code});
     auto client = rt::make<Client>(version, consumer);
     client->accessToken = accessTokenFrom(*fields);
     if (fields->exists(String("refresh_token"))) client->refreshToken = rt::make<RefreshToken>(field(*fields, "refresh_token"));
@@ -148,7 +173,7 @@ Ref<Client> Client::refreshAccessToken(const String& uri, const Dynamic& post) {
                         {"grant_type", Dynamic("refresh_token")}});
     Dynamic reply = jsonReply(request(uri, Dynamic(truthy(post, true)), Dynamic(data)));
     Ref<rt::StringMap> fields = jsonToMap(reply);
-    if (!fields->exists(String("access_token"))) failedAccessToken(reply);
+    if (!fields->exists(String("access_token"))) failedAccessToken(reply, {consumer->secret, refreshToken->token});
     accessToken = accessTokenFrom(*fields);
     // A service that rotates refresh tokens sends the new one; keep the old one otherwise.
     if (fields->exists(String("refresh_token"))) refreshToken = rt::make<RefreshToken>(field(*fields, "refresh_token"));

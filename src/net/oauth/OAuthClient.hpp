@@ -1,6 +1,8 @@
 #pragma once
 // A configured connection to an OAuth 1.0a or OAuth 2 service: the version, the consumer and the
 // current tokens; it runs the token exchanges and sends requests with the current token.
+#include <initializer_list>
+
 #include "net/oauth/OAuthTokens.hpp"
 #include "runtime/core/Containers.hpp"
 
@@ -38,7 +40,9 @@ private:
     // The reply read as a JSON object (an empty one when it is none), as a map.
     static rt::Dynamic jsonReply(const rt::String& reply);
     static rt::Ref<OAuth2AccessToken> accessTokenFrom(rt::StringMap& fields);
-    [[noreturn]] static void failedAccessToken(const rt::Dynamic& reply);
+    // Throws with the reply's own words, less any token or secret in it: a field named for one,
+    // or a value that is one of `sent` (what the request carried).
+    [[noreturn]] static void failedAccessToken(const rt::Dynamic& reply, std::initializer_list<rt::String> sent);
     void requireV1(const char* message) const;
     void requireV2() const;
     rt::String lastError_;

@@ -119,3 +119,40 @@ TEST(OAuthClient, RepliesMapsAndTransportFailures) {
     EXPECT_EQ(n1.view().size(), 32u);
     EXPECT_EQ(n1.view().find_first_not_of("0123456789abcdef"), std::string_view::npos);
 }
+
+// A token endpoint that answers without an access token, or with a broken or huge body, or a
+// redirect (not followed: the request's body holds the client secret): each exchange fails with
+// the answer's own words, and no secret the request carried or the answer held shows in the error.
+TEST(OAuthClient, HostileTokenEndpointsFailWithoutShowingSecrets) {
+    const std::string huge(4 << 20, 'h');
+    const char* kFailed = "Failed to get access token.";
+    struct Case {
+        const char* what;
+        std::string answer;
+        const char* starts;                      // the error text
+        std::vector<std::string> shown, hidden;  // in it, or never
+    };
+    const Case cases[] = {
+        {"a refresh token but no access token",
+         reply("application/json", "{\"refresh_token\":\"r-new\",\"id_token\":\"i-new\",\"error\":\"half done\"}"),
+         kFailed, {"half done", "(hidden)"}, {"r-new", "i-new"}},
+        {"the request's secrets echoed back",
+         reply("application/json", "{\"error\":{\"got\":\"cs\",\"also\":\"r1\",\"client_secret\":\"other\"}}", 400),
+         kFailed, {"(hidden)"}, {"\"cs\"", "\"r1\"", "other"}},
+        {"broken JSON", reply("application/json", "{\"access_token\": "), "Invalid JSON: unexpected end of text", {}, {"cs", "r1"}},
+        {"a redirect to elsewhere", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/steal\r\nContent-Length: 0\r\n\r\n",
+         kFailed, {}, {"cs", "r1"}},
+        {"four megabytes of text", reply("text/plain", huge), kFailed, {}, {"hhhh"}},
+    };
+    for (const Case& k : cases) {
+        nettest::ScriptedPeer peer({k.answer});
+        auto client = OAuth2::connect(consumer(), {}, rt::make<RefreshToken>(String("r1")));
+        const std::string text = thrownText([&] { client->refreshAccessToken(String(peer.url("/token")), Dynamic()); });
+        EXPECT_EQ(text.rfind(k.starts, 0), 0u) << k.what << ": " << text.substr(0, 200);
+        for (const std::string& s : k.shown) EXPECT_NE(text.find(s), std::string::npos) << k.what << ": " << text;
+        for (const std::string& s : k.hidden) EXPECT_EQ(text.find(s), std::string::npos) << k.what << ": " << s;
+        const String last = client->get_lastError();
+        EXPECT_TRUE(last.isNull() || last.view().find("cs") == std::string_view::npos) << k.what << ": " << last.str();
+        EXPECT_EQ(client->refreshToken->token.str(), "r1") << k.what << ": a failed exchange keeps the token";
+    }
+}

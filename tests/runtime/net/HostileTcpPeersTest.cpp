@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <future>
+#include <thread>
 
 #include "runtime/io/Bytes.hpp"
 #include "runtime/net/SslSocket.hpp"
@@ -94,4 +97,97 @@ TEST(HostileTcpPeers, SendingAFileToAPeerThatLeftDoesNotEndTheProcess) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace {
+
+int openDescriptors() {
+    int n = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Megabytes written to a peer that never reads, resets the connection half way, or has closed
+// its own side: each write ends by its timeout or with an error, and one to a half-closed peer
+// still arrives.
+TEST(HostileTcpPeers, WritingMegabytesToPeersThatDoNotTakeThem) {
+    struct Case {
+        const char* what;
+        HostilePeer::Answer answer;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"a peer that never reads", [](Socket& c, auto&) { std::this_thread::sleep_for(std::chrono::seconds(3)); }, true},
+        {"a peer that resets after 64 KB", [](Socket& c, auto&) {
+             uint8_t buf[65536];
+             for (size_t got = 0; got < sizeof buf;) got += size_t(c.receive(buf, int(sizeof buf - got)));
+             const linger hard{1, 0};  // the close resets the connection
+             auto held = c.descriptor().use();
+             ::setsockopt(held.fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+         }, true},
+        {"a peer that closed its side but reads", [](Socket& c, auto&) {
+             c.shutdown(false, true);
+             HostilePeer::untilClientLeaves(c);
+         }, false},
+    };
+    const String block(std::string(1 << 20, 'w'));
+    for (const Case& k : cases) {
+        HostilePeer peer(k.answer, false);
+        auto s = make<Socket>();
+        s->setTimeout(0.5);
+        s->connect(kLoopback, peer.port);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string error = thrownText([&] {
+            for (int i = 0; i < 64; ++i) s->write(block);
+        });
+        EXPECT_EQ(error != "<nothing thrown>", k.fails) << k.what << ": " << error;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.5) << k.what;
+        s->close();
+    }
+}
+
+// A script's server taking two thousand connections one after the other, some of which send a
+// line a byte at a time and stall: each accept and read ends, and no descriptor is left behind.
+TEST(HostileTcpPeers, ThousandsOfConnectsAndSlowLorisClientsAtAServerSocket) {
+    auto listener = make<Socket>();
+    listener->bind(kLoopback, 0);
+    listener->listen(128);
+    listener->setTimeout(5);
+    const int port = listener->host()->get("port").asInt();
+    const int before = openDescriptors();
+    constexpr int kClients = 2000;
+    auto clients = std::async(std::launch::async, [port] {
+        int connected = 0;
+        for (int i = 0; i < kClients; ++i) {
+            auto c = make<Socket>();
+            c->setTimeout(5);
+            c->connect(kLoopback, port);
+            ++connected;
+            // Every hundredth is a slow loris: half a line, then nothing.
+            c->write(String(i % 100 == 0 ? "GET /" : "ping\n"));
+            c->input->readLine();
+            c->close();
+        }
+        return connected;
+    });
+    int answered = 0, stalled = 0;
+    for (int i = 0; i < kClients; ++i) {
+        Ref<Socket> c = listener->accept();
+        c->setTimeout(0.05);
+        const std::string got = thrownText([&] { c->write(c->input->readLine() + "\n"); });
+        if (got == "<nothing thrown>") ++answered;
+        else if (got == "Blocked") {
+            ++stalled;
+            c->write(String("late\n"));
+        }
+        c->close();
+    }
+    EXPECT_EQ(clients.get(), kClients);
+    EXPECT_EQ(answered, kClients - kClients / 100);
+    EXPECT_EQ(stalled, kClients / 100);
+    listener->close();
+    EXPECT_LE(openDescriptors(), before) << "every connection let its descriptor go";
 }

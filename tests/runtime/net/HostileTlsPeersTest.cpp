@@ -1,8 +1,12 @@
-// The TLS client against peers that are no TLS server, stop half way, or show a certificate
-// that must be refused: each connect fails in bounded time and says why.
+// The TLS client against peers that are no TLS server, stop half way, show a certificate that
+// must be refused, or break the records after the handshake: each fails in bounded time and
+// says why.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "runtime/net/Certificate.hpp"
 #include "runtime/net/SslSocket.hpp"
@@ -81,4 +85,138 @@ TEST(HostileTlsPeers, RefusedCertificatesSayWhy) {
         EXPECT_NE(error.find(k.reason), std::string::npos) << k.what << ": " << error;
         EXPECT_EQ(connectTo(server.port(), 5, Dynamic(false)).first, "<nothing thrown>") << k.what << ": an explicit false turns the check off";
     }
+}
+
+namespace {
+
+// A record's head: its type, TLS 1.2, and the length it announces.
+std::string recordHead(uint8_t type, uint16_t length) {
+    return {char(type), char(3), char(3), char(length >> 8), char(length & 0xff)};
+}
+
+}  // namespace
+
+TEST(HostileTlsPeers, RecordsBrokenAfterTheHandshake) {
+    struct Case {
+        const char* what;
+        std::string raw;  // written past TLS, after a line sent through it
+        bool close;       // then the connection ends without a close alert (else it stays silent)
+        std::string error;
+    };
+    const std::string part(100, 'x');
+    const Case cases[] = {
+        {"a record that stalls half way", recordHead(23, 1000) + part, false, "Blocked"},
+        {"a record cut short by a close", recordHead(23, 1000) + part, true,
+         "Custom(TLS record cut short: the peer closed the connection inside it)"},
+        {"a close without a close alert between records", "", true, "Eof"},
+        {"a record longer than any may be", recordHead(23, 0xffff) + part, false,
+         "Custom(TLS record too large: the peer announced more than a record may hold)"},
+        {"a record of no known type", recordHead(99, 20) + std::string(20, 'y'), false,
+         "Custom(SSL - An invalid SSL record was received)"},
+    };
+    for (const Case& k : cases) {
+        auto listener = nettest::tlsListener();
+        std::promise<void> clientDone;
+        auto served = std::async(std::launch::async, [&, done = clientDone.get_future()] {
+            Ref<Socket> c = listener->accept();
+            c->setTimeout(5);
+            c->write(String("hello\n"));
+            c->descriptor().send(k.raw.data(), k.raw.size(), true, 1000);
+            if (k.close) c->shutdown(true, true);
+            done.wait_for(std::chrono::seconds(5));
+            c->close();
+        });
+        auto s = make<SslSocket>();
+        s->setTimeout(0.3);
+        s->setCA(Certificate::loadFile(String(TestPki::get().caPem)));
+        s->connect(Dynamic(String("localhost")), listener->host()->get("port").asInt());
+        EXPECT_EQ(s->input->readLine(), "hello") << k.what;
+        const auto start = Clock::now();
+        uint8_t buf[256];
+        EXPECT_EQ(thrownText([&] { s->receive(buf, sizeof buf); }), k.error) << k.what;
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2) << k.what;
+        s->close();
+        clientDone.set_value();
+        served.get();
+    }
+}
+
+// A script's TLS server under a client that connects and never says hello, and one that
+// completes the handshake and then never reads: accept returns at once, the handshake and the
+// writes end by the socket's timeout, and the next client is served.
+TEST(HostileTlsPeers, AServerSocketUnderSilentAndNeverReadingClients) {
+    auto listener = nettest::tlsListener();
+    const int port = listener->host()->get("port").asInt();
+    auto silent = make<Socket>();
+    silent->connect(kLoopback, port);
+    auto neverReads = std::async(std::launch::async, [port] {
+        auto s = make<SslSocket>();
+        s->setTimeout(5);
+        s->setCA(Certificate::loadFile(String(TestPki::get().caPem)));
+        s->connect(Dynamic(String("localhost")), port);
+        s->write(String("hi\n"));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        s->close();
+    });
+    struct Step {
+        const char* what;
+        std::function<void(Socket&)> serve;
+        std::string error;
+    };
+    const String block(std::string(1 << 20, 'w'));
+    const Step steps[] = {
+        {"no hello", [](Socket& c) { c.input->readLine(); }, "Blocked"},
+        {"never reading", [&](Socket& c) {
+             c.input->readLine();
+             for (int i = 0; i < 64; ++i) c.write(block);
+         }, "Blocked"},
+    };
+    for (const Step& k : steps) {
+        Ref<Socket> c = listener->accept();
+        c->setTimeout(0.3);
+        const auto start = Clock::now();
+        EXPECT_EQ(thrownText([&] { k.serve(*c); }), k.error) << k.what;
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2) << k.what;
+        c->close();
+    }
+    silent->close();
+    neverReads.get();
+}
+
+// A client asking for a renegotiation: the server refuses it, the ask ends that connection, and
+// the next client is served.
+TEST(HostileTlsPeers, ARenegotiationIsRefused) {
+    auto listener = nettest::tlsListener();
+    const int port = listener->host()->get("port").asInt();
+    const std::string out = ::testing::TempDir() + "renegotiating-client.txt";
+    auto asking = std::async(std::launch::async, [&] {
+        const std::string command = "( sleep 0.3; echo R; sleep 0.5; echo hello; sleep 0.5 ) | timeout 10 openssl s_client -tls1_2 "
+                                    "-connect 127.0.0.1:" + std::to_string(port) + " -servername localhost -CAfile " +
+                                    TestPki::get().caPem + " > " + out + " 2>&1";
+        return std::system(command.c_str());
+    });
+    Ref<Socket> c = listener->accept();
+    c->setTimeout(5);
+    const auto start = Clock::now();
+    const std::string got = thrownText([&] { c->input->readLine(); });
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 4);
+    c->close();
+    asking.get();
+    EXPECT_NE(nettest::readFile(out).find("RENEGOTIATING"), std::string::npos) << "the client asked";
+    EXPECT_EQ(got, "Custom(SSL - A fatal alert message was received from our peer)") << nettest::readFile(out);
+
+    auto next = std::async(std::launch::async, [&] {
+        Ref<Socket> served = listener->accept();
+        served->setTimeout(5);
+        served->write(served->input->readLine() + "\n");
+        served->close();
+    });
+    auto s = make<SslSocket>();
+    s->setTimeout(5);
+    s->setCA(Certificate::loadFile(String(TestPki::get().caPem)));
+    s->connect(Dynamic(String("localhost")), port);
+    s->write(String("again\n"));
+    EXPECT_EQ(s->input->readLine(), "again");
+    s->close();
+    next.get();
 }
