@@ -44,6 +44,8 @@ public:
 
     TextLayout run() {
         out_.chars.assign(in_.text.size(), CharBox{kGutter, kGutter, 0, 0});
+        // A glyph a character, the usual most: a large text is not copied over as it grows.
+        out_.glyphs.reserve(in_.text.size());
         layOut(0, kGutter);
         return std::move(out_);
     }
@@ -55,7 +57,7 @@ public:
         const double top = out_.lines[at.firstLine].y;
         out_.paragraphs.resize(mark);
         out_.lines.resize(at.firstLine);
-        out_.glyphs.resize(at.firstGlyph);
+        out_.glyphs.truncate(at.firstGlyph);
         out_.underlines.resize(at.firstUnderline);
         out_.chars.resize(at.begin);
         out_.chars.resize(in_.text.size(), CharBox{kGutter, kGutter, 0, 0});
@@ -183,7 +185,7 @@ private:
                 Item item{i, j, &f, itemFace, run.rightToLeft, run.level, {}};
                 if (itemFace)
                     item.glyphs = shape({para, i - begin, j - begin, itemFace.face.get(), f.size, run.rightToLeft, f.kerning});
-                for (ShapedGlyph& g : item.glyphs) g.cluster += begin;
+                for (ShapedGlyph& g : item.glyphs) g.cluster += uint32_t(begin);
                 for (size_t k = 1; k < item.glyphs.size() && item.monotone; ++k)
                     item.monotone = run.rightToLeft ? item.glyphs[k].cluster <= item.glyphs[k - 1].cluster
                                                     : item.glyphs[k].cluster >= item.glyphs[k - 1].cluster;
@@ -299,7 +301,7 @@ private:
                     }
                 }
                 if (!isSpace(in_.text[g.cluster]) && g.glyph != 0)
-                    out_.glyphs.push_back({item->face, g.glyph, pen + g.offsetX, baseline - g.offsetY, f.size, f.color, g.cluster});
+                    out_.glyphs.push(item->face, f.size, f.color, {pen + g.offsetX, baseline - g.offsetY, g.glyph, g.cluster});
                 if (in_.text[g.cluster] == U'\t') {  // its advance reaches the tab stop
                     pen += advance[g.cluster - base] + spaceExtra;
                     continue;
@@ -334,7 +336,7 @@ private:
         FaceRef face = faceFor(para);
         hb_codepoint_t glyph = 0;
         if (!face || !hb_font_get_nominal_glyph(face.face->shapingFont(), 0x2022, &glyph)) return;
-        out_.glyphs.push_back({face, uint32_t(glyph), x, line.y + line.ascent, para.size, para.color, line.begin});
+        out_.glyphs.push(face, para.size, para.color, {x, line.y + line.ascent, uint32_t(glyph), uint32_t(line.begin)});
     }
 
     // The glyphs of `item` whose clusters may lie in [start, end): all of them unless the
@@ -370,6 +372,11 @@ private:
 
 TextLayout TextLayout::build(const LayoutInput& input) { return Builder(input).run(); }
 
+void TextLayout::rebuild(TextLayout& layout, const LayoutInput& input) {
+    layout = TextLayout();
+    layout = build(input);
+}
+
 void TextLayout::update(TextLayout& layout, const LayoutInput& input, size_t changedFrom) {
     const auto& marks = layout.paragraphs;
     changedFrom = std::min(changedFrom, input.text.size());
@@ -380,7 +387,7 @@ void TextLayout::update(TextLayout& layout, const LayoutInput& input, size_t cha
     if (mark > 0) --mark;
     while (mark > 0 && input.text[marks[mark].begin - 1] == U'\r') --mark;
     if (mark == 0) {
-        layout = build(input);
+        rebuild(layout, input);
         return;
     }
     Builder(input).resume(layout, mark);

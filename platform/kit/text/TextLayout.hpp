@@ -8,20 +8,11 @@
 
 #include "kit/text/CharFormat.hpp"
 #include "kit/text/FontRegistry.hpp"
+#include "kit/text/PlacedGlyphs.hpp"
 
 namespace nme::text {
 
 constexpr double kGutter = 2;
-
-struct PlacedGlyph {
-    FaceRef face;
-    uint32_t glyph;
-    double x;  // pen position
-    double y;  // baseline
-    double size;
-    uint32_t color;
-    size_t charIndex;
-};
 
 struct Underline {
     double x0, x1, y, thickness;
@@ -62,13 +53,15 @@ struct LayoutInput {
 class TextLayout {
 public:
     static TextLayout build(const LayoutInput& input);
+    // Builds `layout` anew, the old one let go first, so a large text is never held twice.
+    static void rebuild(TextLayout& layout, const LayoutInput& input);
     // Lays `input` out again where it differs from what `layout` was built from only at
     // `changedFrom` and after (text and formats; box and wrapping the same): the paragraphs
     // before the one holding `changedFrom` are kept, the rest is laid out anew.
     static void update(TextLayout& layout, const LayoutInput& input, size_t changedFrom);
 
     std::vector<LineInfo> lines;  // at least one
-    std::vector<PlacedGlyph> glyphs;
+    PlacedGlyphs glyphs;
     std::vector<Underline> underlines;
     std::vector<CharBox> chars;  // one per character, in logical order
     std::vector<ParagraphMark> paragraphs;

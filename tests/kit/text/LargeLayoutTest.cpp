@@ -11,6 +11,7 @@
 
 #include "kit/text/TextDocument.hpp"
 #include "kit/text/TextField.hpp"
+#include "kit/text/TextFormat.hpp"
 #include "kit/text/TextLayout.hpp"
 
 using namespace nme::text;
@@ -161,10 +162,12 @@ void expectSameLayout(const TextLayout& a, const TextLayout& b) {
                   std::tie(b.chars[i].x, b.chars[i].y, b.chars[i].width, b.chars[i].height))
             << "char " << i;
     ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
-    for (size_t i = 0; i < a.glyphs.size(); ++i)
-        ASSERT_EQ(std::tie(a.glyphs[i].glyph, a.glyphs[i].x, a.glyphs[i].y, a.glyphs[i].charIndex, a.glyphs[i].face.face),
-                  std::tie(b.glyphs[i].glyph, b.glyphs[i].x, b.glyphs[i].y, b.glyphs[i].charIndex, b.glyphs[i].face.face))
+    for (size_t i = 0; i < a.glyphs.size(); ++i) {
+        const PlacedGlyph x = a.glyphs[i], y = b.glyphs[i];
+        ASSERT_EQ(std::tie(x.glyph, x.x, x.y, x.charIndex, x.face.face, x.size, x.color),
+                  std::tie(y.glyph, y.x, y.y, y.charIndex, y.face.face, y.size, y.color))
             << "glyph " << i;
+    }
     ASSERT_EQ(a.underlines.size(), b.underlines.size());
     EXPECT_EQ(a.textWidth, b.textWidth);
     EXPECT_EQ(a.textHeight, b.textHeight);
@@ -230,6 +233,15 @@ TEST(LargeLayout, FieldEditedAtItsEndMeasuresAsAFreshOne) {
     edited->replaceText(int(edited->get_length()) - 2, int(edited->get_length()), rt::String("st line\tend"));
     edited->set_type(rt::String("input"));
     edited->onTextInput(rt::String("!"));
+    // A script's `text = text .. more`, once with the text as it was and once after a part of
+    // it took a format of its own, which the new text drops.
+    edited->set_text(edited->get_text() + rt::String(" and more\nlines"));
+    edited->get_numLines();
+    auto bold = rt::make<nme::TextFormat>();
+    bold->bold = rt::Dynamic(true);
+    edited->setTextFormat(bold, 40, 60);
+    edited->get_numLines();
+    edited->set_text(edited->get_text() + rt::String("!"));
 
     auto fresh = rt::make<nme::TextField>();
     fresh->set_wordWrap(true);
