@@ -292,8 +292,8 @@ int TextField::getLineIndexAtPoint(double x, double y) {
 
 rt::Ref<Rectangle> TextField::getCharBoundaries(int charIndex) {
     const auto& l = layout();
-    if (charIndex < 0 || size_t(charIndex) >= l.chars.size()) return nullptr;
-    const text::CharBox& b = l.chars[size_t(charIndex)];
+    if (charIndex < 0 || size_t(charIndex) >= l.length()) return nullptr;
+    const text::CharBox b = l.charBox(size_t(charIndex));
     return rt::make<Rectangle>(b.x - scrollH_, b.y - scrollOffsetY(), b.width, b.height);
 }
 

@@ -2,6 +2,7 @@
 // Lays out formatted text in a field's box: paragraphs at "\n" and "\r", shaping per run of one
 // format and direction, line breaking at spaces for word wrap, alignment, margins, indents and
 // leading. Coordinates are the field's own, with its 2-pixel gutter, before scrolling.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ struct CharBox {
     double x, y, width, height;
 };
 
+// Where a character stands along its line, which gives its top and height: a text of millions
+// of characters keeps two numbers a character, not four.
+struct CharPlace {
+    double x, width;
+    bool placed() const { return !std::isnan(width); }  // a character no glyph placed has a NaN width
+};
+
 struct LayoutInput {
     std::u32string_view text;
     const std::vector<FormatSpan>* spans;  // contiguous, covering the text; may be empty for no text
@@ -63,11 +71,13 @@ public:
     std::vector<LineInfo> lines;  // at least one
     PlacedGlyphs glyphs;
     std::vector<Underline> underlines;
-    std::vector<CharBox> chars;  // one per character, in logical order
+    std::vector<CharPlace> places;  // one per character, in logical order
     std::vector<ParagraphMark> paragraphs;
     double textWidth = 0;
     double textHeight = 0;
 
+    // A character's box; {kGutter, kGutter, 0, 0} for one no glyph placed.
+    CharBox charBox(size_t index) const;
     // The line holding character `index` (the last line for the end of the text).
     int lineOf(size_t index) const;
     // The character under the point, or -1.
@@ -76,7 +86,7 @@ public:
     size_t caretAt(double x, double y) const;
     // Where a caret before character `index` stands: x and the line.
     double caretX(size_t index) const;
-    size_t length() const { return chars.size(); }
+    size_t length() const { return places.size(); }
 };
 
 }  // namespace nme::text
