@@ -2,13 +2,21 @@
 // rasterising every glyph afresh (the baseline without a cache), and laying out a paragraph.
 // A large text laid out, wrapped and not, beside shaping it alone (the floor layout cannot go
 // under); a line appended to a long log laid out again from its last paragraph beside a whole
-// layout of it.
+// layout of it. A field of 10 MB of text, its time and peak memory per character, beside
+// turning the text into characters alone; a script's `text = text .. line` on a field beside
+// appendText of the line.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "kit/text/FontRegistry.hpp"
 #include "kit/text/GlyphCache.hpp"
 #include "kit/text/Shaper.hpp"
+#include "kit/text/TextDocument.hpp"
+#include "kit/text/TextField.hpp"
 #include "kit/text/TextRaster.hpp"
+#include "support/ProcessStatus.hpp"
+#include "support/RatioReporter.hpp"
 
 using namespace nme;
 using namespace nme::text;
@@ -88,8 +96,75 @@ void BM_AppendLineLayOutLastParagraph(benchmark::State& state) {
     }
 }
 
+// A field given 10 MB of text, 100 characters a line, and laid out: the time, and its peak
+// memory per character past what the process held before (the peak is reset first; run the row
+// alone, so that memory freed by other rows is not reused). The baseline turns the same text into
+// characters and no more, the floor of any field.
+constexpr int64_t kLargeFieldLines = 100000;
+
+std::string largeFieldText() {
+    std::string line;
+    for (int i = 0; i < 19; ++i) line += "word ";
+    line += "word\n";
+    std::string text;
+    text.reserve(line.size() * kLargeFieldLines);
+    for (int64_t i = 0; i < kLargeFieldLines; ++i) text += line;
+    return text;
+}
+
+template <class Work>
+void largeFieldRow(benchmark::State& state, Work work) {
+    const rt::String text(largeFieldText());
+    double perChar = 0;
+    for (auto _ : state) {
+        bench::resetPeak();
+        const long before = bench::statusKilobytes("VmRSS");
+        work(text);
+        perChar = double(bench::statusKilobytes("VmHWM") - before) * 1024 / double(text.length());
+    }
+    state.counters["peak_B_per_char"] = perChar;
+}
+
+void BM_LargeField_Ours(benchmark::State& state) {
+    largeFieldRow(state, [](const rt::String& text) {
+        auto field = rt::make<nme::TextField>();
+        field->set_text(text);
+        benchmark::DoNotOptimize(field->get_numLines());
+    });
+}
+
+void BM_LargeField_Baseline(benchmark::State& state) {
+    largeFieldRow(state, [](const rt::String& text) { benchmark::DoNotOptimize(toChars(text.view())); });
+}
+
+// A script's `field.text = field.text .. line` on a log of arg lines, beside appendText of the
+// same line: both lay out the last paragraph alone.
+void fieldLog(benchmark::State& state, bool concatenated) {
+    auto field = rt::make<nme::TextField>();
+    field->set_wordWrap(true);
+    field->set_width(300);
+    const std::string line = toUtf8(kLogLine);
+    std::string log;
+    for (int64_t i = 0; i < state.range(0); ++i) log += line;
+    field->set_text(rt::String(log));
+    field->get_numLines();
+    const rt::String piece(line);
+    for (auto _ : state) {
+        if (concatenated) field->set_text(field->get_text() + piece);
+        else field->appendText(piece);
+        benchmark::DoNotOptimize(field->get_numLines());
+    }
+}
+
+void BM_FieldLogConcatenated_Ours(benchmark::State& state) { fieldLog(state, true); }
+void BM_FieldLogConcatenated_Baseline(benchmark::State& state) { fieldLog(state, false); }
+
 }  // namespace
 
+BENCHMARK(BM_LargeField_Ours)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LargeField_Baseline)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FieldLogConcatenated_Ours)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldLogConcatenated_Baseline)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutLargeText)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeLargeTextAlone)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendLineLayOutAll)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -97,4 +172,4 @@ BENCHMARK(BM_AppendLineLayOutLastParagraph)->Arg(5000)->Unit(benchmark::kMillise
 BENCHMARK(BM_LayoutParagraph);
 BENCHMARK(BM_DrawFromGlyphCache);
 BENCHMARK(BM_DrawRasterisingEveryGlyph);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runWithRatios(argc, argv); }

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ProcessStatus.hpp"
 #include "support/RatioReporter.hpp"
 #include "kit/display/BitmapData.hpp"
 #include "runtime/core/Error.hpp"
@@ -77,15 +78,6 @@ std::string fileOf(int points) {
     return path;
 }
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-    return -1;
-}
-
 struct Footprint {
     double seconds = 0;
     long peakKilobytes = -1;  // past the memory held when the work began
@@ -107,8 +99,8 @@ std::string documentFor(Kind kind, long count) {
 // Parse and draw in this process, which is fresh: its peak from the moment the text is made.
 Footprint footprintHere(Kind kind, long count) {
     const rt::String source(documentFor(kind, count));
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKilobytes("VmRSS");
+    bench::resetPeak();
+    const long before = bench::statusKilobytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     try {
         auto svg = rt::make<kestrin::svg::SVG>(source);
@@ -117,7 +109,7 @@ Footprint footprintHere(Kind kind, long count) {
     }
     Footprint out;
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long peak = statusKilobytes("VmHWM");
+    const long peak = bench::statusKilobytes("VmHWM");
     out.peakKilobytes = before < 0 || peak < 0 ? -1 : peak - before;
     return out;
 }

@@ -10,7 +10,7 @@ namespace nme::text {
 
 struct ShapedGlyph {
     uint32_t glyph;
-    size_t cluster;  // index of the first character of the glyph's cluster, in the paragraph's text
+    uint32_t cluster;  // index of the first character of the glyph's cluster, in the paragraph's text
     double advance;  // pixels
     double offsetX;
     double offsetY;  // pixels, positive upwards as HarfBuzz gives it

@@ -1,6 +1,7 @@
 #include "kit/text/TextDocument.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "kit/text/TextFormat.hpp"
 #include "runtime/text/Utf8Codec.hpp"
@@ -25,19 +26,39 @@ std::string toUtf8(std::u32string_view chars) {
     return out;
 }
 
-void TextDocument::assign(std::u32string text, const CharFormat& format) {
-    changedFrom_ = 0;
-    text_ = std::move(text);
-    spans_.clear();
-    if (!text_.empty()) spans_.push_back({0, text_.size(), format});
-    normalise();
+namespace {
+
+// The first character at which two contents differ in text or format; the end of the shorter
+// text when one begins with the other.
+size_t firstDifference(std::u32string_view a, const std::vector<FormatSpan>& aSpans, std::u32string_view b,
+                       const std::vector<FormatSpan>& bSpans) {
+    const size_t shorter = std::min(a.size(), b.size());
+    const size_t same = size_t(std::mismatch(a.begin(), a.begin() + ptrdiff_t(shorter), b.begin()).first - a.begin());
+    size_t at = 0;
+    for (size_t i = 0, j = 0; at < same && i < aSpans.size() && j < bSpans.size();) {
+        if (!(aSpans[i].format == bSpans[j].format)) return at;
+        at = std::min(aSpans[i].end, bSpans[j].end);
+        if (aSpans[i].end == at) ++i;
+        if (bSpans[j].end == at) ++j;
+    }
+    return std::min(at, same);
 }
 
+}  // namespace
+
+void TextDocument::assign(std::u32string text, const CharFormat& format) {
+    std::vector<FormatSpan> spans;
+    if (!text.empty()) spans.push_back({0, text.size(), format});
+    assign(std::move(text), std::move(spans));
+}
+
+// A new content that begins as the old one did (a text with more appended) counts as changed
+// only from where the two part.
 void TextDocument::assign(std::u32string text, std::vector<FormatSpan> spans) {
-    changedFrom_ = 0;
-    text_ = std::move(text);
-    spans_ = std::move(spans);
+    std::u32string oldText = std::exchange(text_, std::move(text));
+    std::vector<FormatSpan> oldSpans = std::exchange(spans_, std::move(spans));
     normalise();
+    changedFrom_ = std::min(changedFrom_, firstDifference(oldText, oldSpans, text_, spans_));
 }
 
 const CharFormat& TextDocument::formatAt(size_t index, const CharFormat& fallback) const {

@@ -203,20 +203,21 @@ void TextField::setSelection(int beginIndex, int endIndex) {
 
 // ---- layout and measures ----
 
-std::u32string TextField::displayText() const {
+std::u32string_view TextField::displayText(std::u32string& masked) const {
     if (!password_) return doc_.text();
-    std::u32string shown(doc_.text());
-    for (char32_t& c : shown)
+    masked = doc_.text();
+    for (char32_t& c : masked)
         if (c != U'\n' && c != U'\r') c = U'*';
-    return shown;
+    return masked;
 }
 
 const text::TextLayout& TextField::layout() {
     if (!layoutStale_) return layout_;
-    const std::u32string shown = displayText();
+    std::u32string masked;
+    const std::u32string_view shown = displayText(masked);
     const text::LayoutInput input{shown, &doc_.spans(), defaultFormat_, boxWidth_, wordWrap_};
     // An edit leaves the paragraphs before it as they were.
-    if (reflowAll_) layout_ = text::TextLayout::build(input);
+    if (reflowAll_) text::TextLayout::rebuild(layout_, input);
     else text::TextLayout::update(layout_, input, std::min(doc_.changedFrom(), shown.size()));
     doc_.settled();
     reflowAll_ = layoutStale_ = false;
@@ -238,8 +239,8 @@ void TextField::applyAutoSize() {
     else if (autoSize_ == "center") set_x(get_x() - grow / 2);
     boxWidth_ = width;
     // Alignment depends on the box width: lay out once more in the new box.
-    const std::u32string shown = displayText();
-    layout_ = text::TextLayout::build({shown, &doc_.spans(), defaultFormat_, boxWidth_, wordWrap_});
+    std::u32string masked;
+    text::TextLayout::rebuild(layout_, {displayText(masked), &doc_.spans(), defaultFormat_, boxWidth_, wordWrap_});
 }
 
 double TextField::get_textWidth() { return layout().textWidth; }
@@ -291,8 +292,8 @@ int TextField::getLineIndexAtPoint(double x, double y) {
 
 rt::Ref<Rectangle> TextField::getCharBoundaries(int charIndex) {
     const auto& l = layout();
-    if (charIndex < 0 || size_t(charIndex) >= l.chars.size()) return nullptr;
-    const text::CharBox& b = l.chars[size_t(charIndex)];
+    if (charIndex < 0 || size_t(charIndex) >= l.length()) return nullptr;
+    const text::CharBox b = l.charBox(size_t(charIndex));
     return rt::make<Rectangle>(b.x - scrollH_, b.y - scrollOffsetY(), b.width, b.height);
 }
 

@@ -125,7 +125,8 @@ private:
     void applyAutoSize();
     void replaceRange(size_t begin, size_t end, const rt::String& value, const text::CharFormat* format);
     void setBoxSide(double& side, double v, double scale);
-    std::u32string displayText() const;
+    // The characters laid out: the text itself, or `masked` filled with a password's stars.
+    std::u32string_view displayText(std::u32string& masked) const;
     bool hasFocus() const;
     void dispatchChange();
     void dispatchScroll();  // after the user scrolled

@@ -75,10 +75,10 @@ void TextField::render(double scale) {
     const double sx = scrollH_, sy = scrollOffsetY();
     auto px = [&](double v) { return int(std::round(v * scale)); };
     const bool focused = hasFocus();
-    const size_t selB = editor_.selectionBegin(), selE = std::min(editor_.selectionEnd(), l.chars.size());
+    const size_t selB = editor_.selectionBegin(), selE = std::min(editor_.selectionEnd(), l.length());
     if (editor_.selectable && selB < selE && (focused || alwaysShowSelection)) {
         for (size_t i = selB; i < selE; ++i) {
-            const text::CharBox& b = l.chars[i];
+            const text::CharBox b = l.charBox(i);
             fillRect(target, px(b.x - sx), px(b.y - sy), px(b.x + b.width - sx), px(b.y + b.height - sy),
                      premultiplied(kSelectionColour));
         }

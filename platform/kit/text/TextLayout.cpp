@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <hb.h>
 
@@ -27,6 +28,7 @@ struct Item {
 };
 
 constexpr uint32_t kNoItem = UINT32_MAX;
+constexpr CharPlace kUnplaced{kGutter, std::numeric_limits<double>::quiet_NaN()};
 
 struct Metrics {
     double ascent, descent;
@@ -43,7 +45,9 @@ public:
     explicit Builder(const LayoutInput& in) : in_(in) {}
 
     TextLayout run() {
-        out_.chars.assign(in_.text.size(), CharBox{kGutter, kGutter, 0, 0});
+        out_.places.assign(in_.text.size(), kUnplaced);
+        // A glyph a character, the usual most: a large text is not copied over as it grows.
+        out_.glyphs.reserve(in_.text.size());
         layOut(0, kGutter);
         return std::move(out_);
     }
@@ -55,10 +59,10 @@ public:
         const double top = out_.lines[at.firstLine].y;
         out_.paragraphs.resize(mark);
         out_.lines.resize(at.firstLine);
-        out_.glyphs.resize(at.firstGlyph);
+        out_.glyphs.truncate(at.firstGlyph);
         out_.underlines.resize(at.firstUnderline);
-        out_.chars.resize(at.begin);
-        out_.chars.resize(in_.text.size(), CharBox{kGutter, kGutter, 0, 0});
+        out_.places.resize(at.begin);
+        out_.places.resize(in_.text.size(), kUnplaced);
         if (in_.spans && !in_.spans->empty()) {
             auto span = std::partition_point(in_.spans->begin(), in_.spans->end(),
                                              [&](const FormatSpan& s) { return s.end <= at.begin; });
@@ -183,7 +187,7 @@ private:
                 Item item{i, j, &f, itemFace, run.rightToLeft, run.level, {}};
                 if (itemFace)
                     item.glyphs = shape({para, i - begin, j - begin, itemFace.face.get(), f.size, run.rightToLeft, f.kerning});
-                for (ShapedGlyph& g : item.glyphs) g.cluster += begin;
+                for (ShapedGlyph& g : item.glyphs) g.cluster += uint32_t(begin);
                 for (size_t k = 1; k < item.glyphs.size() && item.monotone; ++k)
                     item.monotone = run.rightToLeft ? item.glyphs[k].cluster <= item.glyphs[k - 1].cluster
                                                     : item.glyphs[k].cluster >= item.glyphs[k - 1].cluster;
@@ -290,16 +294,16 @@ private:
                 if (head) {
                     // The cluster's box: its whole logical advance.
                     double w = advance[g.cluster - base] + (isSpace(in_.text[g.cluster]) ? spaceExtra : 0);
-                    out_.chars[g.cluster] = {pen, top, w, m.ascent + m.descent};
+                    out_.places[g.cluster] = {pen, w};
                     // Further characters of the cluster (combining marks) share its right edge.
                     size_t c = g.cluster + 1;
                     while (c < contentEnd && advance[c - base] == 0 && !isSpace(in_.text[c]) && headItem[c - base] != itemIndex) {
-                        out_.chars[c] = {pen + w, top, 0, m.ascent + m.descent};
+                        out_.places[c] = {pen + w, 0};
                         ++c;
                     }
                 }
                 if (!isSpace(in_.text[g.cluster]) && g.glyph != 0)
-                    out_.glyphs.push_back({item->face, g.glyph, pen + g.offsetX, baseline - g.offsetY, f.size, f.color, g.cluster});
+                    out_.glyphs.push(item->face, f.size, f.color, {pen + g.offsetX, baseline - g.offsetY, g.glyph, g.cluster});
                 if (in_.text[g.cluster] == U'\t') {  // its advance reaches the tab stop
                     pen += advance[g.cluster - base] + spaceExtra;
                     continue;
@@ -318,7 +322,7 @@ private:
             }
         }
         // Line-ending characters sit at the end of the line.
-        for (size_t i = contentEnd; i < lineEnd; ++i) out_.chars[i] = {pen, top, 0, m.ascent + m.descent};
+        for (size_t i = contentEnd; i < lineEnd; ++i) out_.places[i] = {pen, 0};
         out_.lines.push_back(line);
         return top + line.height();
     }
@@ -334,7 +338,7 @@ private:
         FaceRef face = faceFor(para);
         hb_codepoint_t glyph = 0;
         if (!face || !hb_font_get_nominal_glyph(face.face->shapingFont(), 0x2022, &glyph)) return;
-        out_.glyphs.push_back({face, uint32_t(glyph), x, line.y + line.ascent, para.size, para.color, line.begin});
+        out_.glyphs.push(face, para.size, para.color, {x, line.y + line.ascent, uint32_t(glyph), uint32_t(line.begin)});
     }
 
     // The glyphs of `item` whose clusters may lie in [start, end): all of them unless the
@@ -370,6 +374,11 @@ private:
 
 TextLayout TextLayout::build(const LayoutInput& input) { return Builder(input).run(); }
 
+void TextLayout::rebuild(TextLayout& layout, const LayoutInput& input) {
+    layout = TextLayout();
+    layout = build(input);
+}
+
 void TextLayout::update(TextLayout& layout, const LayoutInput& input, size_t changedFrom) {
     const auto& marks = layout.paragraphs;
     changedFrom = std::min(changedFrom, input.text.size());
@@ -380,7 +389,7 @@ void TextLayout::update(TextLayout& layout, const LayoutInput& input, size_t cha
     if (mark > 0) --mark;
     while (mark > 0 && input.text[marks[mark].begin - 1] == U'\r') --mark;
     if (mark == 0) {
-        layout = build(input);
+        rebuild(layout, input);
         return;
     }
     Builder(input).resume(layout, mark);
@@ -392,10 +401,23 @@ int TextLayout::lineOf(size_t index) const {
     return lines.empty() ? 0 : int(lines.size() - 1);
 }
 
+// The characters of a line take its top and height, the same as its ascent and descent.
+CharBox TextLayout::charBox(size_t index) const {
+    const CharPlace& p = places[index];
+    if (!p.placed()) return {kGutter, kGutter, 0, 0};
+    const LineInfo& line = lines[size_t(lineOf(index))];
+    return {p.x, line.y, p.width, line.ascent + line.descent};
+}
+
+// The first character in logical order whose box holds the point: lines hold their characters
+// in that order.
 int TextLayout::charAt(double x, double y) const {
-    for (size_t i = 0; i < chars.size(); ++i) {
-        const CharBox& b = chars[i];
-        if (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height) return int(i);
+    for (const LineInfo& line : lines) {
+        if (!(y >= line.y && y < line.y + (line.ascent + line.descent))) continue;
+        for (size_t i = line.begin; i < line.end && i < places.size(); ++i) {
+            const CharPlace& p = places[i];
+            if (p.placed() && x >= p.x && x < p.x + p.width) return int(i);
+        }
     }
     return -1;
 }
@@ -405,7 +427,7 @@ size_t TextLayout::caretAt(double x, double y) const {
     size_t li = 0;
     while (li + 1 < lines.size() && y >= lines[li].y + lines[li].height()) ++li;
     const LineInfo& line = lines[li];
-    const size_t end = std::min(line.contentEnd, chars.size());
+    const size_t end = std::min(line.contentEnd, places.size());
     size_t best = line.begin;
     double bestDist = 1e300;
     for (size_t i = line.begin; i <= end; ++i) {
@@ -420,9 +442,12 @@ size_t TextLayout::caretAt(double x, double y) const {
 }
 
 double TextLayout::caretX(size_t index) const {
-    if (index < chars.size()) return chars[index].x;
-    if (!lines.empty() && lines.back().begin >= chars.size()) return lines.back().x;  // after a final newline
-    if (!chars.empty()) return chars.back().x + chars.back().width;
+    if (index < places.size()) return places[index].x;
+    if (!lines.empty() && lines.back().begin >= places.size()) return lines.back().x;  // after a final newline
+    if (!places.empty()) {
+        const CharBox last = charBox(places.size() - 1);
+        return last.x + last.width;
+    }
     return lines.empty() ? kGutter : lines[0].x;
 }
 

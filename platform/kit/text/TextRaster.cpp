@@ -51,26 +51,32 @@ void fillRect(PixelTarget t, int x0, int y0, int x1, int y1, uint32_t argb) {
 
 void drawLayout(PixelTarget t, const TextLayout& layout, double scale, double scrollX, double scrollY) {
     GlyphCache& cache = GlyphCache::instance();
-    for (const PlacedGlyph& g : layout.glyphs) {
-        const double px = (g.x - scrollX) * scale;
-        const double baseline = std::round((g.y - scrollY) * scale);
-        const double size = g.size * scale;
+    const auto& runs = layout.glyphs.runs();
+    const auto& glyphs = layout.glyphs.packed();
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const GlyphRun& run = runs[r];
+        const double size = run.size * scale;
         if (size > kMaxGlyphPixels) continue;  // beyond any sensible glyph; its coverage would be huge
-        if (px > t.width + size || px < -4 * size || baseline < -size || baseline > t.height + 2 * size) continue;
-        const double whole = std::floor(px);
-        const int step = std::min(GlyphCache::kSubpixelSteps - 1, int((px - whole) * GlyphCache::kSubpixelSteps + 0.5));
-        auto bitmap = cache.get(g.face, g.glyph, size, step);
-        if (!bitmap || bitmap->coverage.empty()) continue;
-        const uint32_t colour = premultiplied(g.color);
-        const int left = int(whole) + bitmap->left;
-        const int top = int(baseline) - bitmap->top;
-        const int y0 = std::max(0, -top), y1 = std::min(bitmap->rows, t.height - top);
-        const int x0 = std::max(0, -left), x1 = std::min(bitmap->width, t.width - left);
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* cov = bitmap->coverage.data() + size_t(y) * bitmap->width;
-            uint32_t* row = t.pixels + ptrdiff_t(top + y) * t.stride + left;
-            for (int x = x0; x < x1; ++x)
-                if (cov[x]) row[x] = over(scaled(colour, cov[x]), row[x]);
+        const uint32_t colour = premultiplied(run.color);
+        for (size_t i = run.firstGlyph, end = layout.glyphs.runEnd(r); i < end; ++i) {
+            const PackedGlyph& g = glyphs[i];
+            const double px = (g.x - scrollX) * scale;
+            const double baseline = std::round((g.y - scrollY) * scale);
+            if (px > t.width + size || px < -4 * size || baseline < -size || baseline > t.height + 2 * size) continue;
+            const double whole = std::floor(px);
+            const int step = std::min(GlyphCache::kSubpixelSteps - 1, int((px - whole) * GlyphCache::kSubpixelSteps + 0.5));
+            auto bitmap = cache.get(run.face, g.glyph, size, step);
+            if (!bitmap || bitmap->coverage.empty()) continue;
+            const int left = int(whole) + bitmap->left;
+            const int top = int(baseline) - bitmap->top;
+            const int y0 = std::max(0, -top), y1 = std::min(bitmap->rows, t.height - top);
+            const int x0 = std::max(0, -left), x1 = std::min(bitmap->width, t.width - left);
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* cov = bitmap->coverage.data() + size_t(y) * bitmap->width;
+                uint32_t* row = t.pixels + ptrdiff_t(top + y) * t.stride + left;
+                for (int x = x0; x < x1; ++x)
+                    if (cov[x]) row[x] = over(scaled(colour, cov[x]), row[x]);
+            }
         }
     }
     for (const Underline& u : layout.underlines) {

@@ -2,6 +2,7 @@
 // depth costs heap, not call stack.
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "runtime/core/Error.hpp"
@@ -205,7 +206,7 @@ private:
         ++p_;
         std::string_view name = readName();
         if (name.empty()) fail(start, "Invalid character after <");
-        Ref<Xml> node = make<Xml>(Xml::Element, String(name));
+        Ref<Xml> node = make<Xml>(Xml::Element, shared(name));
         names_.clear();
         for (;;) {
             size_t before = p_;
@@ -237,7 +238,7 @@ private:
         size_t end = s_.find(quote, p_ + 1);
         if (end == std::string_view::npos) fail(p_, "Unclosed value of attribute " + std::string(name));
         if (isDuplicate(node, name)) fail(start, "Duplicate attribute " + std::string(name));
-        node.attrs_.emplace_back(String(name), decodeEntities(s_.substr(p_ + 1, end - p_ - 1)));
+        node.attrs_.emplace_back(shared(name), decodeEntities(s_.substr(p_ + 1, end - p_ - 1)));
         p_ = end + 1;
     }
 
@@ -252,9 +253,17 @@ private:
         return !names_.insert(std::string(name)).second;
     }
 
+    // One string for every use of a name: a document of many like elements repeats a few names.
+    const String& shared(std::string_view name) {
+        auto [at, fresh] = sharedNames_.try_emplace(name);
+        if (fresh) at->second = String(name);
+        return at->second;
+    }
+
     std::string_view s_;
     size_t p_ = 0;
     std::vector<Open> open_;
+    std::unordered_map<std::string_view, String> sharedNames_;  // the views are into s_
     std::unordered_set<std::string> names_;  // of the element being read, once it has many
 };
 

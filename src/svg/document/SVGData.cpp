@@ -56,12 +56,12 @@ SVGData::SVGData(rt::Ref<rt::StringMap> params, bool convertCubics, rt::Ref<LuaJ
     mAttrReader = rt::make<AttributeReader>(*this, std::move(params));
     mConfig = &Config::getInstance();
     rt::WeakRef<SVGData> self(this);
-    onChange_ = rt::makeFunction(1, [self](rt::Args a) {
+    listeners_->onChange = rt::makeFunction(1, [self](rt::Args a) {
         auto doc = self.lock();
         if (auto* e = rt::arg(a, 0).as<SVGEvent>(); doc && e) doc->attributChanged(*e);
         return rt::Dynamic();
     });
-    onAdded_ = rt::makeFunction(1, [self](rt::Args a) {
+    listeners_->onAdded = rt::makeFunction(1, [self](rt::Args a) {
         auto doc = self.lock();
         if (auto* e = rt::arg(a, 0).as<SVGEvent>(); doc && e) doc->childAdded(*e);
         return rt::Dynamic();

@@ -180,7 +180,6 @@ private:
     int loadDepth_ = 0;  // load handlers running inside each other
     int loadNesting_ = 0;  // element loads running inside each other, use copies' included
     void readEntities(const rt::Xml& docType);
-    void listenTo(DOMElement& dom);
     rt::Ref<SVGWindow> makeWindow();
 
     size_t copiedElements_ = 0;
@@ -188,8 +187,7 @@ private:
     std::vector<std::pair<rt::Ref<element::Grad>, rt::String>> pendingGradients_;
     std::vector<rt::Ref<DOMElement>> paintsToReadAgain_;
     bool readingPaintsAgain_ = false;
-    rt::Ref<rt::Function> onChange_;
-    rt::Ref<rt::Function> onAdded_;
+    rt::Ref<NodeListeners> listeners_ = rt::make<NodeListeners>();
 };
 
 }  // namespace kestrin::svg

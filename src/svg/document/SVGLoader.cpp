@@ -139,13 +139,6 @@ const std::unordered_map<std::string_view, SimpleLoader>& simpleLoaders() {
 
 }  // namespace
 
-void SVGData::listenTo(DOMElement& dom) {
-    dom._event->removeEventListener("change", rt::Dynamic(onChange_));
-    dom._event->removeEventListener("added", rt::Dynamic(onAdded_));
-    dom._event->addEventListener("change", rt::Dynamic(onChange_));
-    dom._event->addEventListener("added", rt::Dynamic(onAdded_));
-}
-
 void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* referred) {
     rt::Ref<Element> keepOld(oldElement);  // the new element takes the node's only reference to it
     rt::Ref<DOMElement> keepNode(&dom);
@@ -185,7 +178,7 @@ void SVGData::loadElement(DOMElement& dom, Element* oldElement, DOMElement* refe
 
     Element* made = elementOf(&dom);
     if (made) made->isLoaded = true;
-    listenTo(dom);
+    dom.listenWith(listeners_);
     if (!oldElement || !made) return;
     made->isDirty = oldElement->isDirty;
     if (auto* oldDisplay = dynamic_cast<DisplayElement*>(oldElement)) {
@@ -225,8 +218,7 @@ void SVGData::loadChildElements(Element& element, Element* oldElement, DOMElemen
             } else {
                 if (!copied->referrers) copied->referrers = rt::make<rt::Array>();
                 copied->referrers->push(rt::Dynamic(child));
-                child->_events = copied->_events;
-                child->_staticEvents = copied->_staticEvents;
+                child->shareEventsOf(*copied);
             }
         } else {
             DOMElement* candidate = oldExisting.find(x, i);

@@ -38,6 +38,30 @@ rt::Dynamic geometry(DOMElement& d) { return d.element ? (d.element.get()->*G)()
 template <int (NodeElement::*G)()>
 rt::Dynamic offset(DOMElement& d) { return rt::Dynamic(d.element ? (d.element.get()->*G)() : 0); }
 
+// A field the node makes on its first read: listed and typed as a field, read and written
+// through the node's accessors.
+template <auto Get, auto Set>
+void addMadeOnRead(rt::ClassBuilder<DOMElement>& b, const char* name) {
+    using V = rt::Plain<decltype(Get(std::declval<DOMElement&>()))>;
+    rt::Member m;
+    m.signature = rt::detail::parseSignature(name, m.name);
+    m.kind = rt::Member::Kind::Field;
+    m.owner = b.target();
+    m.signature.types = &rt::detail::memberTypes<V>;
+    m.get = [](const rt::Member&, rt::Object* self) { return rt::toDynamic(Get(*static_cast<DOMElement*>(self))); };
+    m.set = [](const rt::Member& mm, rt::Object* self, const rt::Dynamic& v) {
+        Set(*static_cast<DOMElement*>(self), rt::detail::written<V>(mm, v));
+    };
+    b.target()->addMember(std::move(m));
+}
+
+rt::Ref<nme::EventDispatcher> readDispatcher(DOMElement& d) { return rt::Ref<nme::EventDispatcher>(&d.eventDispatcher()); }
+void writeDispatcher(DOMElement& d, const rt::Ref<nme::EventDispatcher>& v) { d.setEventDispatcher(v); }
+rt::Ref<rt::StringMap> readEvents(DOMElement& d) { return d.events(); }
+void writeEvents(DOMElement& d, const rt::Ref<rt::StringMap>& v) { d.setEvents(v); }
+rt::Ref<rt::StringMap> readStaticEvents(DOMElement& d) { return d.staticEvents(); }
+void writeStaticEvents(DOMElement& d, const rt::Ref<rt::StringMap>& v) { d.setStaticEvents(v); }
+
 template <rt::Dynamic (*G)(DOMElement&)>
 void addReadOnly(rt::ClassBuilder<DOMElement>& b, const char* name, const char* getter) {
     b.property(name, G).method(getter, 0, [](DOMElement& d, rt::Args) { return G(d); });
@@ -51,11 +75,11 @@ RT_REGISTER(DOMElement, "format.svg.DOMElement", [](rt::ClassBuilder<DOMElement>
                                                  rt::arg(a, 2).asBool()));
      })
         .field<&DOMElement::id>("id")
-        .property("type", &typeValue, &setType)
-        .field<&DOMElement::_event>("_event")
-        .field<&DOMElement::_events>("_events")
-        .field<&DOMElement::_staticEvents>("_staticEvents")
-        .field<&DOMElement::xml>("xml")
+        .property("type", &typeValue, &setType);
+    addMadeOnRead<&readDispatcher, &writeDispatcher>(b, "_event");
+    addMadeOnRead<&readEvents, &writeEvents>(b, "_events");
+    addMadeOnRead<&readStaticEvents, &writeStaticEvents>(b, "_staticEvents");
+    b.field<&DOMElement::xml>("xml")
         .method("get_xml", 0, [](DOMElement& d, rt::Args) { return rt::Dynamic(d.xml); })
         .field<&DOMElement::element>("element")
         .field<&DOMElement::referrers>("referrers")

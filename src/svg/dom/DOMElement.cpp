@@ -1,6 +1,7 @@
 #include "svg/dom/DOMElement.hpp"
 
 #include "runtime/core/Error.hpp"
+#include "runtime/core/Class.hpp"
 #include "svg/dom/SVGEvent.hpp"
 
 namespace kestrin::svg {
@@ -126,7 +127,7 @@ void DOMElement::appendChild(const rt::Dynamic& value) {
     child->_level = _level + 1;
     children->push(value);
     if (child->xml) node.addChild(child->xml);
-    if (!isOrphan) _event->dispatchEvent(rt::make<SVGEvent>("added", value, rt::Dynamic(rt::Ref<DOMElement>(this))));
+    if (!isOrphan) announce(rt::make<SVGEvent>("added", value, rt::Dynamic(rt::Ref<DOMElement>(this))), &NodeListeners::onAdded);
     // Each use copy gets a copy of its own, so the child's XML stays here.
     if (!referrers) return;
     auto copies = referrers->copy();
@@ -134,19 +135,18 @@ void DOMElement::appendChild(const rt::Dynamic& value) {
         if (auto* copy = r.as<DOMElement>()) copy->appendChild(rt::Dynamic(child->deepCopy()));
 }
 
-rt::Ref<DOMElement> DOMElement::deepCopy() const { return copyOnto(xml ? copyXml(*xml) : nullptr); }
+rt::Ref<DOMElement> DOMElement::deepCopy() { return copyOnto(xml ? copyXml(*xml) : nullptr); }
 
 // The copy of this node over `copied`, a copy of its XML: each DOM child goes with the copied XML
 // child at the position its own XML child has. A work list in place of recursion, as copyXml.
-rt::Ref<DOMElement> DOMElement::copyOnto(rt::Ref<rt::Xml> copied) const {
-    auto copyOf = [](const DOMElement& from, rt::Ref<rt::Xml> xml) {
+rt::Ref<DOMElement> DOMElement::copyOnto(rt::Ref<rt::Xml> copied) {
+    auto copyOf = [](DOMElement& from, rt::Ref<rt::Xml> xml) {
         auto copy = rt::make<DOMElement>(nullptr, std::move(xml), true);
-        copy->_events = from._events;
-        copy->_staticEvents = from._staticEvents;
+        copy->shareEventsOf(from);
         return copy;
     };
     rt::Ref<DOMElement> top = copyOf(*this, std::move(copied));
-    std::vector<std::pair<const DOMElement*, DOMElement*>> pending{{this, top.get()}};
+    std::vector<std::pair<DOMElement*, DOMElement*>> pending{{this, top.get()}};
     while (!pending.empty()) {
         const auto [from, to] = pending.back();
         pending.pop_back();
@@ -170,14 +170,62 @@ rt::Ref<DOMElement> DOMElement::copyOnto(rt::Ref<rt::Xml> copied) const {
     return top;
 }
 
+nme::EventDispatcher& DOMElement::eventDispatcher() {
+    if (!event_) {
+        event_ = rt::make<nme::EventDispatcher>();
+        registerListeners();
+    }
+    return *event_;
+}
+
+const rt::Ref<rt::StringMap>& DOMElement::events() {
+    if (!events_) events_ = rt::make<rt::StringMap>();
+    return events_;
+}
+
+const rt::Ref<rt::StringMap>& DOMElement::staticEvents() {
+    if (!staticEvents_) staticEvents_ = rt::make<rt::StringMap>();
+    return staticEvents_;
+}
+
+void DOMElement::shareEventsOf(DOMElement& other) {
+    events_ = other.events();
+    staticEvents_ = other.staticEvents();
+}
+
+void DOMElement::listenWith(const rt::Ref<NodeListeners>& listeners) {
+    listeners_ = listeners;
+    if (event_) registerListeners();
+}
+
+// Taken off and added again, so the dispatcher holds one registration of each.
+void DOMElement::registerListeners() {
+    if (!listeners_) return;
+    const std::pair<const char*, rt::Dynamic> handlers[] = {{"change", rt::Dynamic(listeners_->onChange)},
+                                                            {"added", rt::Dynamic(listeners_->onAdded)}};
+    for (const auto& [type, fn] : handlers) event_->removeEventListener(type, fn);
+    for (const auto& [type, fn] : handlers) event_->addEventListener(type, fn);
+}
+
+// What the dispatcher would do with the document's handler on it, without making one.
+void DOMElement::announce(const rt::Ref<SVGEvent>& event, rt::Ref<rt::Function> NodeListeners::*handler) {
+    if (event_) {
+        event_->dispatchEvent(event);
+        return;
+    }
+    if (!listeners_ || !(listeners_.get()->*handler)) return;
+    const rt::Dynamic args[] = {rt::Dynamic(event)};
+    rt::callFunction(rt::Dynamic(listeners_.get()->*handler), rt::Args(args));
+}
+
 void DOMElement::addEventListener(const rt::String& type, const rt::Dynamic& listener) {
     if (type.isNull() || listener.isNull()) return;
     rt::String key = lowerAscii(type);
-    auto list = rt::Ref<rt::Array>(_events->get(key).as<rt::Array>());
+    auto list = rt::Ref<rt::Array>(events()->get(key).as<rt::Array>());
     if (list && indexOfFunction(*list, listener) >= 0) return;
     if (!list) {
         list = rt::make<rt::Array>();
-        _events->set(key, rt::Dynamic(list));
+        events_->set(key, rt::Dynamic(list));
     }
     list->push(listener);
     dispatchPropertyChange(key);
@@ -186,7 +234,7 @@ void DOMElement::addEventListener(const rt::String& type, const rt::Dynamic& lis
 void DOMElement::removeEventListener(const rt::String& type, const rt::Dynamic& listener) {
     if (type.isNull() || listener.isNull()) return;
     rt::String key = lowerAscii(type);
-    auto* list = _events->get(key).as<rt::Array>();
+    auto* list = events_ ? events_->get(key).as<rt::Array>() : nullptr;
     if (!list) return;
     long i = indexOfFunction(*list, listener);
     if (i < 0) return;
@@ -195,20 +243,20 @@ void DOMElement::removeEventListener(const rt::String& type, const rt::Dynamic& 
 }
 
 rt::Dynamic DOMElement::getEvent(const rt::String& name) const {
-    if (_staticEvents->exists(name)) return _staticEvents->get(name);
+    if (staticEvents_ && staticEvents_->exists(name)) return staticEvents_->get(name);
     if (element && element->eventDocument()) return element->getEvent(name);
     return {};
 }
 
 rt::Dynamic DOMElement::setStaticEvent(const rt::String& name, const rt::Dynamic& handler) {
-    _staticEvents->set(name, handler);
+    staticEvents()->set(name, handler);
     dispatchPropertyChange(name);
     return handler;
 }
 
 void DOMElement::dispatchAttributeChangeEvent(const rt::String& name) {
     if (isOrphan) return;
-    _event->dispatchEvent(rt::make<SVGEvent>("change", rt::Dynamic(name), rt::Dynamic(rt::Ref<DOMElement>(this))));
+    announce(rt::make<SVGEvent>("change", rt::Dynamic(name), rt::Dynamic(rt::Ref<DOMElement>(this))), &NodeListeners::onChange);
 }
 
 void DOMElement::dispatchPropertyChange(const rt::String& name) {

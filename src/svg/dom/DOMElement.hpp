@@ -13,6 +13,14 @@
 
 namespace kestrin::svg {
 
+class SVGEvent;
+
+// A document's handlers of its nodes' "change" and "added", one pair for all its nodes.
+struct NodeListeners : rt::Object {
+    rt::Ref<rt::Function> onChange;
+    rt::Ref<rt::Function> onAdded;
+};
+
 class DOMElement : public rt::Object {
     RT_CLASS(DOMElement)
 public:
@@ -27,9 +35,6 @@ public:
 
     rt::String id;
     std::optional<ElementType> type;
-    rt::Ref<nme::EventDispatcher> _event = rt::make<nme::EventDispatcher>();
-    rt::Ref<rt::StringMap> _events = rt::make<rt::StringMap>();        // type -> Array of functions
-    rt::Ref<rt::StringMap> _staticEvents = rt::make<rt::StringMap>();  // handler name -> function
     rt::Ref<rt::Xml> xml;
     rt::Ref<NodeElement> element;
     rt::Ref<rt::Array> referrers;  // use copies of this node; null until one is made
@@ -49,6 +54,29 @@ public:
     void removeAttribute(const rt::String& name);
     void appendChild(const rt::Dynamic& child);
 
+    // The node's own dispatcher, its listener lists (type -> Array of functions) and its handler
+    // functions (handler name -> function) are made on first use: most nodes of a large document
+    // never need them. A dispatcher made late gets the document's handlers first.
+    nme::EventDispatcher& eventDispatcher();
+    void setEventDispatcher(const rt::Ref<nme::EventDispatcher>& dispatcher) { event_ = dispatcher; }
+    const rt::Ref<rt::StringMap>& events();
+    const rt::Ref<rt::StringMap>& staticEvents();
+    void setEvents(const rt::Ref<rt::StringMap>& map) { events_ = map; }
+    void setStaticEvents(const rt::Ref<rt::StringMap>& map) { staticEvents_ = map; }
+    // Null while none were made.
+    rt::StringMap* eventsIfMade() const { return events_.get(); }
+    rt::StringMap* staticEventsIfMade() const { return staticEvents_.get(); }
+    // Drops the handler function stored under `name`, if any.
+    void dropStaticEvent(const rt::String& name) {
+        if (staticEvents_) staticEvents_->remove(name);
+    }
+    // This node shares the listener and handler maps of `other`, as use copies do.
+    void shareEventsOf(DOMElement& other);
+
+    // The document's handlers hear this node's announcements, once each however often they
+    // are set: on the dispatcher when there is one, else called straight.
+    void listenWith(const rt::Ref<NodeListeners>& listeners);
+
     void addEventListener(const rt::String& type, const rt::Dynamic& listener);
     void removeEventListener(const rt::String& type, const rt::Dynamic& listener);
     rt::Dynamic getEvent(const rt::String& name) const;
@@ -62,12 +90,18 @@ public:
 
     // A detached copy of this node and its DOM subtree over a copy of its XML, sharing the
     // listener and handler maps as use copies do.
-    rt::Ref<DOMElement> deepCopy() const;
+    rt::Ref<DOMElement> deepCopy();
 
 private:
     rt::Xml& requireXml() const;
-    rt::Ref<DOMElement> copyOnto(rt::Ref<rt::Xml> copied) const;
+    rt::Ref<DOMElement> copyOnto(rt::Ref<rt::Xml> copied);
+    void registerListeners();
+    void announce(const rt::Ref<SVGEvent>& event, rt::Ref<rt::Function> NodeListeners::*handler);
 
+    rt::Ref<nme::EventDispatcher> event_;
+    rt::Ref<rt::StringMap> events_;
+    rt::Ref<rt::StringMap> staticEvents_;
+    rt::Ref<NodeListeners> listeners_;
     rt::WeakRef<DOMElement> parentDOM_;
 };
 

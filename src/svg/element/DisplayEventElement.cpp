@@ -38,7 +38,7 @@ void DisplayEventElement::load() {
 void DisplayEventElement::setAttribute(const rt::String& name) {
     if (name.view().starts_with("on")) {
         setEvent(name);
-        if (auto* node = get_dom()) node->_staticEvents->remove(name);
+        if (auto* node = get_dom()) node->dropStaticEvent(name);
         return;
     }
     DisplayElement::setAttribute(name);
@@ -79,8 +79,9 @@ bool DisplayEventElement::hasEvent(const rt::String& type) const {
     if (_attributeEvents->exists(key)) return true;
     auto* node = get_dom();
     if (!node) return false;
-    if (!node->_staticEvents->get(key).isNull()) return true;
-    auto* list = node->_events->get(type).as<rt::Array>();
+    if (auto* statics = node->staticEventsIfMade(); statics && !statics->get(key).isNull()) return true;
+    auto* events = node->eventsIfMade();
+    auto* list = events ? events->get(type).as<rt::Array>() : nullptr;
     return list && list->length() > 0;
 }
 
@@ -103,15 +104,15 @@ void DisplayEventElement::execEvent(const rt::String& type, const SVGScriptEvent
     static const rt::PosInfos where{__FILE__, __LINE__, "DisplayEventElement", "execEvent"};
     try {
         rt::String key("on" + type.str());
-        if (node->_staticEvents->exists(key)) {
-            rt::Dynamic fn = node->_staticEvents->get(key);
+        if (auto* statics = node->staticEventsIfMade(); statics && statics->exists(key)) {
+            rt::Dynamic fn = statics->get(key);
             if (!fn.isNull()) callHandler(fn, event);
         } else if (_attributeEvents->exists(key)) {
             rt::Dynamic fn = _attributeEvents->get(key);
             if (!fn.isNull()) callHandler(fn, event);
         }
         // A listener may change the list while it runs; the firing goes over the list as it was.
-        if (auto* list = node->_events->get(type).as<rt::Array>()) {
+        if (auto* list = node->eventsIfMade() ? node->eventsIfMade()->get(type).as<rt::Array>() : nullptr) {
             auto listeners = list->copy();
             for (const auto& fn : listeners->items()) callHandler(fn, event);
         }

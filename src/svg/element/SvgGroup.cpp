@@ -146,7 +146,7 @@ void SvgGroup::setAttribute(const rt::String& name) {
         readViewBox();
     } else if (n == "onload" || n == "onresize") {
         setEvent(name);
-        if (auto* node = get_dom()) node->_staticEvents->remove(name);
+        if (auto* node = get_dom()) node->dropStaticEvent(name);
     } else {
         DisplayEventElement::setAttribute(name);
     }

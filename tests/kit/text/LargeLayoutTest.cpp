@@ -11,6 +11,7 @@
 
 #include "kit/text/TextDocument.hpp"
 #include "kit/text/TextField.hpp"
+#include "kit/text/TextFormat.hpp"
 #include "kit/text/TextLayout.hpp"
 
 using namespace nme::text;
@@ -72,10 +73,11 @@ MixedText mixedText() {
 // One line of the golden: offsets, metrics, and what its characters and glyphs add up to.
 std::vector<double> lineRecord(const TextLayout& l, const LineInfo& line) {
     double charX = 0, charW = 0, charY = 0, glyphs = 0, glyphX = 0, glyphIds = 0;
-    for (size_t i = line.begin; i < line.end && i < l.chars.size(); ++i) {
-        charX += l.chars[i].x;
-        charW += l.chars[i].width;
-        charY += l.chars[i].y + l.chars[i].height;
+    for (size_t i = line.begin; i < line.end && i < l.length(); ++i) {
+        const CharBox box = l.charBox(i);
+        charX += box.x;
+        charW += box.width;
+        charY += box.y + box.height;
     }
     for (const PlacedGlyph& g : l.glyphs)
         if (g.charIndex >= line.begin && g.charIndex < std::max(line.end, line.begin + 1)) {
@@ -155,16 +157,18 @@ void expectSameLayout(const TextLayout& a, const TextLayout& b) {
                   std::tie(y.begin, y.end, y.contentEnd, y.x, y.y, y.width, y.ascent, y.descent, y.leading))
             << "line " << i;
     }
-    ASSERT_EQ(a.chars.size(), b.chars.size());
-    for (size_t i = 0; i < a.chars.size(); ++i)
-        ASSERT_EQ(std::tie(a.chars[i].x, a.chars[i].y, a.chars[i].width, a.chars[i].height),
-                  std::tie(b.chars[i].x, b.chars[i].y, b.chars[i].width, b.chars[i].height))
-            << "char " << i;
+    ASSERT_EQ(a.length(), b.length());
+    for (size_t i = 0; i < a.length(); ++i) {
+        const CharBox x = a.charBox(i), y = b.charBox(i);
+        ASSERT_EQ(std::tie(x.x, x.y, x.width, x.height), std::tie(y.x, y.y, y.width, y.height)) << "char " << i;
+    }
     ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
-    for (size_t i = 0; i < a.glyphs.size(); ++i)
-        ASSERT_EQ(std::tie(a.glyphs[i].glyph, a.glyphs[i].x, a.glyphs[i].y, a.glyphs[i].charIndex, a.glyphs[i].face.face),
-                  std::tie(b.glyphs[i].glyph, b.glyphs[i].x, b.glyphs[i].y, b.glyphs[i].charIndex, b.glyphs[i].face.face))
+    for (size_t i = 0; i < a.glyphs.size(); ++i) {
+        const PlacedGlyph x = a.glyphs[i], y = b.glyphs[i];
+        ASSERT_EQ(std::tie(x.glyph, x.x, x.y, x.charIndex, x.face.face, x.size, x.color),
+                  std::tie(y.glyph, y.x, y.y, y.charIndex, y.face.face, y.size, y.color))
             << "glyph " << i;
+    }
     ASSERT_EQ(a.underlines.size(), b.underlines.size());
     EXPECT_EQ(a.textWidth, b.textWidth);
     EXPECT_EQ(a.textHeight, b.textHeight);
@@ -230,6 +234,15 @@ TEST(LargeLayout, FieldEditedAtItsEndMeasuresAsAFreshOne) {
     edited->replaceText(int(edited->get_length()) - 2, int(edited->get_length()), rt::String("st line\tend"));
     edited->set_type(rt::String("input"));
     edited->onTextInput(rt::String("!"));
+    // A script's `text = text .. more`, once with the text as it was and once after a part of
+    // it took a format of its own, which the new text drops.
+    edited->set_text(edited->get_text() + rt::String(" and more\nlines"));
+    edited->get_numLines();
+    auto bold = rt::make<nme::TextFormat>();
+    bold->bold = rt::Dynamic(true);
+    edited->setTextFormat(bold, 40, 60);
+    edited->get_numLines();
+    edited->set_text(edited->get_text() + rt::String("!"));
 
     auto fresh = rt::make<nme::TextField>();
     fresh->set_wordWrap(true);

@@ -48,3 +48,36 @@ TEST(TextDocument, FormatsApplyToRangesAndParagraphs) {
     EXPECT_TRUE(read->bold.isNull());
     EXPECT_EQ(read->size.asFloat(), 12);
 }
+
+// A new content counts as changed from where it parts from the old one, in text or in format.
+TEST(TextDocument, ANewContentIsChangedFromWhereItPartsFromTheOld) {
+    CharFormat base, red;
+    red.color = 0xFF0000;
+    struct Case {
+        const char* what;
+        std::u32string text;
+        std::vector<FormatSpan> spans;
+        size_t changedFrom;
+    } cases[] = {
+        {"more appended", U"one\ntwo three", {{0, 13, base}}, 7},
+        {"the same", U"one\ntwo", {{0, 7, base}}, 7},
+        {"cut short", U"one\nt", {{0, 5, base}}, 5},
+        {"changed early", U"onE\ntwo", {{0, 7, base}}, 2},
+        {"same text, a format from 4", U"one\ntwo", {{0, 4, base}, {4, 7, red}}, 4},
+        {"nothing left", U"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        TextDocument d;
+        d.assign(U"one\ntwo", base);
+        d.settled();
+        d.assign(c.text, c.spans);
+        EXPECT_EQ(d.changedFrom(), c.changedFrom) << c.what;
+    }
+    // Changes not yet laid out count too.
+    TextDocument d;
+    d.assign(U"one\ntwo", base);
+    d.settled();
+    d.replace(1, 1, U"x", nullptr, base);
+    d.assign(d.text() + U"!", base);
+    EXPECT_EQ(d.changedFrom(), 1u);
+}

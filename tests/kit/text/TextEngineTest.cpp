@@ -158,7 +158,7 @@ TEST(TextEngine, RightToLeftShapesInVisualOrder) {
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(glyphs[i].cluster, 3 - i);  // right to left, reversed
     // In a layout the first logical character stands rightmost.
     TextLayout l = layoutOf(hebrew, 200);
-    EXPECT_GT(l.chars[0].x, l.chars[3].x);
+    EXPECT_GT(l.places[0].x, l.places[3].x);
     // Arabic joins: the letters take other glyphs than when shaped alone.
     const std::u32string arabic = U"\u0628\u0628\u0628";
     auto joined = shapeAll(arabic, true);
@@ -178,9 +178,9 @@ TEST(TextEngine, CombiningMarksJoinTheirBase) {
         EXPECT_EQ(glyphs[1].cluster, 0u);
     }
     TextLayout l = layoutOf(text);
-    EXPECT_EQ(l.chars[1].width, 0);  // the mark takes no room of its own
-    EXPECT_GT(l.chars[0].width, 0);
-    EXPECT_NEAR(l.chars[2].x, l.chars[0].x + l.chars[0].width, 1e-6);
+    EXPECT_EQ(l.places[1].width, 0);  // the mark takes no room of its own
+    EXPECT_GT(l.places[0].width, 0);
+    EXPECT_NEAR(l.places[2].x, l.places[0].x + l.places[0].width, 1e-6);
 }
 
 TEST(TextEngine, KerningChangesPairAdvances) {
@@ -194,10 +194,10 @@ TEST(TextEngine, KerningChangesPairAdvances) {
 
 TEST(TextEngine, PointsMapToCharactersAndCarets) {
     TextLayout l = layoutOf(U"Hello\nWorld", 200);
-    const CharBox& e = l.chars[1];
+    const CharBox e = l.charBox(1);
     EXPECT_EQ(l.charAt(e.x + e.width / 2, e.y + e.height / 2), 1);
     EXPECT_EQ(l.charAt(500, 5), -1);
-    const CharBox& w = l.chars[6];
+    const CharBox w = l.charBox(6);
     EXPECT_EQ(l.charAt(w.x + 1, w.y + w.height / 2), 6);
     EXPECT_EQ(l.caretAt(0, 1), 0u);
     EXPECT_EQ(l.caretAt(500, 1), 5u);  // end of the first line, before its newline
@@ -229,7 +229,7 @@ TEST(TextEngine, RightToLeftParagraphsReorderByTheBidiAlgorithm) {
     EXPECT_EQ(runs[1].level, 2);
     EXPECT_EQ(runs[1].begin, 3u);
     EXPECT_EQ(runs[1].end, 8u);
-    const auto& c = layoutOf(text, 300).chars;
+    const auto& c = layoutOf(text, 300).places;
     // Left to right on screen: dalet gimel, c d, e f, bet alef.
     const size_t screenOrder[] = {10, 9, 3, 4, 6, 7, 1, 0};
     for (size_t k = 1; k < std::size(screenOrder); ++k)
@@ -247,7 +247,7 @@ TEST(TextEngine, NumbersInsideRightToLeftTextKeepTheirOrder) {
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[1].level, 2);
     TextLayout l = layoutOf(text, 300);
-    const auto& c = l.chars;
+    const auto& c = l.places;
     // Left to right on screen: dalet gimel, 1 2 3, bet alef.
     EXPECT_LT(c[8].x, c[7].x);
     EXPECT_LT(c[7].x, c[3].x);
@@ -257,7 +257,7 @@ TEST(TextEngine, NumbersInsideRightToLeftTextKeepTheirOrder) {
     EXPECT_LT(c[1].x, c[0].x);
     // Left-to-right text around a right-to-left word keeps its place.
     TextLayout mixed = layoutOf(U"ab \u05D0\u05D1 cd", 300);
-    EXPECT_LT(mixed.chars[0].x, mixed.chars[4].x);
-    EXPECT_LT(mixed.chars[4].x, mixed.chars[3].x);
-    EXPECT_LT(mixed.chars[3].x, mixed.chars[6].x);
+    EXPECT_LT(mixed.places[0].x, mixed.places[4].x);
+    EXPECT_LT(mixed.places[4].x, mixed.places[3].x);
+    EXPECT_LT(mixed.places[3].x, mixed.places[6].x);
 }

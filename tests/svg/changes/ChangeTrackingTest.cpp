@@ -79,6 +79,30 @@ TEST(ChangeTracking, ANodeIsQueuedOnceAndAReloadEndsWithComplete) {
     EXPECT_EQ(completes, 2);
 }
 
+// A node's dispatcher is made when first asked for: it then holds the document's two handlers,
+// once each however often the node is loaded again.
+TEST(ChangeTracking, ADispatcherMadeLateHoldsTheDocumentsHandlersOnce) {
+    auto doc = load(kShapes);
+    auto& r = node(*doc, "r");
+    std::vector<size_t> queuedWhenHeard;
+    nme::listen(r.eventDispatcher(), rt::String("change"), [&](nme::Event&) { queuedWhenHeard.push_back(doc->mDOMChanged->length()); });
+    r.setAttribute("x", rt::Dynamic(4));
+    EXPECT_EQ(queuedWhenHeard, std::vector<size_t>{1});  // the document's handler ran first
+    EXPECT_EQ(reload(*doc), "r:new ");
+    auto live = [&](const char* type) {
+        size_t count = 0;
+        const rt::Dynamic map = r.eventDispatcher().nmeEventMap();
+        auto* lists = map.as<rt::Anon>();
+        if (auto* list = lists ? lists->get(type).as<rt::Array>() : nullptr)
+            for (const auto& entry : list->items()) count += !entry.isNull();
+        return count;
+    };
+    EXPECT_EQ(live("change"), 2u);  // the document's and the script's
+    EXPECT_EQ(live("added"), 1u);
+    node(*doc, "r2").setAttribute("fill", rt::Dynamic(rt::String("blue")));  // a node without one
+    EXPECT_EQ(reload(*doc), "r2:new ");
+}
+
 TEST(ChangeTracking, AppendingLoadsTheNodeWithAFreshREFIDAndOnlyIntoContainers) {
     auto doc = load(kShapes);
     auto& g = node(*doc, "g");

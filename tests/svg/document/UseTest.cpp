@@ -46,7 +46,8 @@ TEST(UseElements, CopyTakesTheUseAttributesAndMatrix) {
     EXPECT_EQ(copy.xml->get("REFID"), source.xml->get("REFID"));
     ASSERT_TRUE(source.referrers);
     EXPECT_EQ(source.referrers->get(0).as<DOMElement>(), &copy);
-    EXPECT_EQ(copy._events.get(), source._events.get());
+    EXPECT_EQ(copy.eventsIfMade(), source.eventsIfMade());
+    EXPECT_TRUE(copy.eventsIfMade());
 }
 
 TEST(UseElements, UnusableReferencesStayUnresolved) {

@@ -29,7 +29,7 @@ struct Announcements {
     std::vector<std::string> seen;
     void watch(DOMElement& node) {
         for (const char* type : {"change", "added"})
-            nme::listen(*node._event, type, [this](nme::Event& e) {
+            nme::listen(node.eventDispatcher(), type, [this](nme::Event& e) {
                 auto& s = static_cast<SVGEvent&>(e);
                 auto* child = s.svgTarget.as<DOMElement>();
                 seen.push_back(e.type.str() + ":" + (child ? child->nodeName().str() : rt::toString(s.svgTarget).str()));
@@ -118,13 +118,13 @@ TEST(DOMElementTest, ListenersAreFiledLowerCaseOnceAndReportedToTheDocument) {
     auto f = fn();
     t.rect->addEventListener("Click", f);
     t.rect->addEventListener("click", f);
-    EXPECT_EQ(t.rect->_events->get("click").as<rt::Array>()->length(), 1u);
+    EXPECT_EQ(t.rect->events()->get("click").as<rt::Array>()->length(), 1u);
     t.rect->removeEventListener("CLICK", f);
     t.rect->removeEventListener("click", f);
-    EXPECT_EQ(t.rect->_events->get("click").as<rt::Array>()->length(), 0u);
+    EXPECT_EQ(t.rect->events()->get("click").as<rt::Array>()->length(), 0u);
     t.rect->setStaticEvent("onclick", rt::Dynamic());
     EXPECT_TRUE(t.rect->getEvent("onclick").isNull());
-    EXPECT_TRUE(t.rect->_staticEvents->exists("onclick"));
+    EXPECT_TRUE(t.rect->staticEvents()->exists("onclick"));
     EXPECT_EQ(doc.changes, (std::vector<std::string>{"rect.click", "rect.click", "rect.onclick"}));
 
     // A node whose element has no events records the listener and reports nothing.

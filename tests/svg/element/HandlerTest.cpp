@@ -50,7 +50,7 @@ TEST(Handlers, ScriptSetHandlerReplacesTheAttributeUntilTheAttributeChanges) {
     rect.execEvent("click", click());
     EXPECT_EQ(s.log(), "script click");
     node.setAttribute("onclick", rt::Dynamic(rt::String("log[#log+1] = 'new attribute'")));
-    EXPECT_FALSE(node._staticEvents->exists("onclick"));
+    EXPECT_FALSE(node.staticEvents()->exists("onclick"));
     rect.execEvent("click", click());
     EXPECT_EQ(s.log(), "script click new attribute");
 }

@@ -104,7 +104,7 @@ TEST(LargeDocuments, APathJustUnderTheSegmentLimitIsDrawnInAFewDozenBytesAPoint)
     }
 }
 
-TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDrawInUnderFiveKilobytesEach) {
+TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDrawInUnderThreeAndAHalfKilobytesEach) {
     constexpr int kRects = 200000;
     auto picture = [](int count) {
         return [count] {
@@ -120,11 +120,12 @@ TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDrawInUnderFiveKilobytesEa
     Bounded full = runBounded(picture(kRects), testsupport::timeBudget(std::chrono::seconds(40)));
     ASSERT_TRUE(full.finished) << "did not end within its time";
     EXPECT_EQ(full.exitCode, 0);
-    // Some 4 KB a rect: its text (some 50 bytes, held three times over), its node and its
-    // listeners, its element and its drawing commands, which share their styles. Commands that
-    // each held a copy of their style were 2 KB more.
+    // Some 3 KB a rect: its text (some 50 bytes, held three times over), its node, its element
+    // and its drawing commands, which share their styles. Commands that each held a copy of
+    // their style were 2 KB more; a dispatcher, two listeners and two maps made for every node
+    // up front were 1.2 KB more.
     if (testsupport::kPeaksPerItemMeasurable) {
-        EXPECT_LT((full.peakKilobytes - empty.peakKilobytes) * 1024 / kRects, 5000)
+        EXPECT_LT((full.peakKilobytes - empty.peakKilobytes) * 1024 / kRects, 3500)
             << "peak memory per rect past its budget";
     }
 }
