@@ -35,18 +35,8 @@ struct StopCase {
     int status;
 };
 
-TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
-    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
-    const char* waits[] = {"sleep",           "message",         "accept",          "read",
-                           "select",          "http",            "tls",             "stdin",
-                           "stdinLines",      "stdinNumber",     "stdinCount",      "stdinAll",
-                           "fifo",            "fifoContent",     "fifoLinePieces",  "fifoLinesPieces",
-                           "fifoOpen",        "fifoOpenToWrite", "fifoLinesByName", "fifoAsInput",
-                           "fifoAsOutput",    "fifoNumber",      "fifoCount",       "fifoAll",
-                           "fifoNumberPieces", "fifoCountPieces", "fifoAllPieces",  "fifoWriteFull",
-                           "lookup",          "connectByName",   "httpByName",      "popenClose",
-                           "popenRead",       "execute",         "stdinNumberPieces", "stdinCountPieces",
-                           "stdinAllPieces",  "stdinMixedPieces", "stdinLinesPieces", "requireFifo"};
+// Each wait on the main script and on a script thread, under each way a run ends.
+void expectEachEndsWithTheRun(const std::vector<const char*>& waits) {
     const std::set<std::string> restartedToo = {"sleep", "select", "fifoOpen", "fifoOpenToWrite", "popenClose",
                                                 "popenRead", "execute"};
     const std::string silentNameService = std::string("LD_PRELOAD=") + player_test::kSilentResolver.string();
@@ -89,6 +79,26 @@ TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
             }
             EXPECT_EQ(e.err, "") << what;
         }
+}
+
+TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
+    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
+    expectEachEndsWithTheRun({"sleep",           "message",         "accept",          "read",
+                              "select",          "http",            "tls",             "stdin",
+                              "stdinLines",      "stdinNumber",     "stdinCount",      "stdinAll",
+                              "fifo",            "fifoContent",     "fifoLinePieces",  "fifoLinesPieces",
+                              "fifoOpen",        "fifoOpenToWrite", "fifoLinesByName", "fifoAsInput",
+                              "fifoAsOutput",    "fifoNumber",      "fifoCount",       "fifoAll",
+                              "fifoNumberPieces", "fifoCountPieces", "fifoAllPieces",  "fifoWriteFull",
+                              "lookup",          "connectByName",   "httpByName",      "popenClose",
+                              "popenRead",       "execute"});
+}
+
+// Reads of standard input that get a part of what they ask for, and a module whose file is a FIFO.
+TEST(WaitsOnStop, PartReadsAndModuleSearchesEndWithTheRun) {
+    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
+    expectEachEndsWithTheRun({"stdinNumberPieces", "stdinCountPieces", "stdinAllPieces", "stdinMixedPieces",
+                              "stdinLinesPieces", "requireFifo"});
 }
 
 // A loader gives its name look-up up when it is closed and when its run ends: the load ends within
