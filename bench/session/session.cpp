@@ -1,5 +1,6 @@
 // One web-style session's whole life: made, armed and run with an empty script, terminated;
-// beside it a bare LuaJIT state that opens the same libraries and runs the same empty chunk.
+// beside it a bare LuaJIT state that opens the same libraries and runs the same empty chunk. A
+// thousand script threads made and ended stand beside a thousand bare threads doing the same.
 // Further rows run a script that enumerates Lib (which lists every table and builds none), one
 // that uses every table once (which builds them all) and one per table. The split rows time each
 // step of the session on its own.
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lua/ApiTables.hpp"
 #include "lua/DefaultLuaVars.hpp"
@@ -93,11 +95,47 @@ void BM_SessionSplit(benchmark::State& state) {
 }
 
 
+// A thousand script threads made at once by a session and ended (their script returns), beside a
+// thousand bare threads that each open a LuaJIT state with the same libraries and run the same
+// empty chunk.
+void BM_ThreadCycle_Session(benchmark::State& state) {
+    auto manager = rt::make<LuaManager>();
+    auto parent = makeWebStyle(*manager);
+    manager->runLuaInstance(rt::String(""), parent);
+    const rt::Dynamic empty(rt::String(""));
+    auto listed = [&] {
+        std::lock_guard<rt::Mutex> g(LuaManager::lock());
+        return parent->threads->length();
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) manager->startScriptThread(parent, empty);
+        while (listed() > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    manager->terminateLuaInstance(parent);
+}
+
+void BM_ThreadCycle_Baseline(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        threads.reserve(1000);
+        for (int i = 0; i < 1000; ++i)
+            threads.emplace_back([] {
+                lua_State* L = luaL_newstate();
+                luaL_openlibs(L);
+                if (luaL_dostring(L, "") != 0) std::abort();
+                lua_close(L);
+            });
+        for (std::thread& t : threads) t.join();
+    }
+}
+
 BENCHMARK(BM_SessionCycle_Session);
 BENCHMARK(BM_SessionCycle_Baseline);
 BENCHMARK(BM_SessionEveryTable_Session);
 BENCHMARK(BM_SessionEveryTableBuilt_Session);
 BENCHMARK(BM_SessionSplit);
+BENCHMARK(BM_ThreadCycle_Session)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThreadCycle_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One table built in the cycle, by reading its first member, per table: which tables cost.
 [[maybe_unused]] const bool perTableRows = [] {

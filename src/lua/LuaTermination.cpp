@@ -140,7 +140,7 @@ void LuaManager::terminateLuaInstance(const rt::Ref<LuaSession>& session) {
         if (session->lua) session->lua->terminate();
     });
     if (session->isScriptThread() && session->thread)
-        guarded("", [&] { session->thread->sendMessage(rt::Dynamic()); });
+        guarded("", [&] { session->thread->post(rt::Dynamic()); });
     closeSounds(*session);
     stopTimers(*session);
     guarded("", [&] { closeSockets(*session); });

@@ -57,6 +57,14 @@ PlayerProcess::~PlayerProcess() {
     closeFd(in_);
 }
 
+void PlayerProcess::send(const std::string& text) {
+    for (size_t sent = 0; in_ >= 0 && sent < text.size();) {
+        const ssize_t n = ::write(in_, text.data() + sent, text.size() - sent);
+        if (n <= 0) return;
+        sent += size_t(n);
+    }
+}
+
 double PlayerProcess::elapsed() const { return now() - started_; }
 
 // Takes what the pipes have within `timeoutMs`; true when anything came (or a pipe closed).

@@ -30,6 +30,8 @@ public:
     // Reads output until standard output holds `text` or `seconds` have passed; true if it does.
     bool waitForOutput(const std::string& text, double seconds);
     void signal(int number);
+    // Writes `text` to its standard input, which stays open.
+    void send(const std::string& text);
     // Waits up to `seconds` for the end, then kills the process (SIGKILL).
     Ending wait(double seconds);
 

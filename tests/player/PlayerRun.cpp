@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +28,19 @@ fs::path scratch(const std::string& what) {
 const fs::path kPlayer = fs::path(KESTRIN_BIN_DIR) / "kestrin";
 const fs::path kFixtures = fs::path(KESTRIN_TEST_DIR) / "fixtures";
 const fs::path kSilentResolver = fs::path(KESTRIN_BIN_DIR) / "test_preloads" / "libsilent_resolver.so";
+const fs::path kStuckCall = fs::path(KESTRIN_BIN_DIR) / "test_preloads" / "libstuck_call.so";
+
+const char* preloadAllowedUnderAsan() {
+#if defined(__SANITIZE_ADDRESS__)
+    static const std::string options = [] {
+        const char* given = std::getenv("ASAN_OPTIONS");
+        return std::string("ASAN_OPTIONS=") + (given ? given : "") + ":verify_asan_link_order=0";
+    }();
+    return options.c_str();
+#else
+    return nullptr;
+#endif
+}
 
 Outcome play(const fs::path& player, const fs::path& bundle, const std::string& env) {
     fs::path err = scratch("player_err");

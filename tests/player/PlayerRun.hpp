@@ -17,6 +17,11 @@ extern const fs::path kPlayer;
 extern const fs::path kFixtures;
 // Preloaded, it makes the look-up of any name under ".silent" wait for ever.
 extern const fs::path kSilentResolver;
+// Preloaded, it makes the removal of any file named "*.stuck" wait for ever.
+extern const fs::path kStuckCall;
+// The environment entry that lets the address sanitizer start behind a preloaded library, or
+// null when none is needed.
+const char* preloadAllowedUnderAsan();
 
 // Runs `player` on `bundle` with `env` (shell assignments) before it.
 Outcome play(const fs::path& player, const fs::path& bundle, const std::string& env = "");

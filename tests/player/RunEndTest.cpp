@@ -208,12 +208,13 @@ TEST(RunEnd, FirstSignalEndsARunawayScript) {
 // A run that does not end after the first signal (a thread waiting in a native call holds the
 // wait for script threads) ends 3 s later, or at once on a second signal.
 TEST(RunEnd, ARunThatDoesNotEndIsEndedAtOnce) {
+    std::vector<std::string> env = headless(false, {"LD_PRELOAD=" + player_test::kStuckCall.string()});
+    if (const char* asan = player_test::preloadAllowedUnderAsan()) env.push_back(asan);
     for (bool second : {false, true}) {
         Played played{{}, freshCopy("blocked_reader")};
-        ASSERT_EQ(::mkfifo((played.bundle / "silent.fifo").c_str(), 0600), 0);
-        PlayerProcess player(player_test::kPlayer, played.bundle, headless(false));
+        PlayerProcess player(player_test::kPlayer, played.bundle, env);
         ASSERT_TRUE(player.waitForOutput("reading", 20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the read
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the call
         player.signal(SIGTERM);
         if (second) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -222,6 +223,7 @@ TEST(RunEnd, ARunThatDoesNotEndIsEndedAtOnce) {
         Ending e = player.wait(6);
         EXPECT_FALSE(e.killedAtLimit);
         EXPECT_EQ(e.status, second ? 128 + SIGINT : 128 + SIGTERM);
+        EXPECT_GT(e.seconds, second ? 0.0 : 2.5) << "ended before the forced end: the call was cut";
         EXPECT_LT(e.seconds, second ? 2.5 : 5.0);
     }
 }

@@ -1,9 +1,10 @@
 // Every blocking call a script can make ends with the run: an exit or restart called on a script
 // thread, or a signal, cuts the wait short on the main script and on a script thread alike, and
 // the run ends through its own teardown, long before the signals' forced end (3 s). Standard
-// input is a pipe the test keeps open and silent; the name service never answers names under
-// ".silent" (a preloaded look-up), and child processes never end. A restart's second run finds
-// no child process and no descriptor left of the first.
+// input is a pipe the test keeps open and silent (after "12", for the reads that get a part of
+// what they ask for); the name service never answers names under ".silent" (a preloaded
+// look-up), and child processes never end. A restart's second run finds no child process and
+// no descriptor left of the first.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -28,36 +29,14 @@ namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-// The address sanitizer refuses to start behind a preloaded library unless told to.
-const char* preloadAllowedUnderAsan() {
-#if defined(__SANITIZE_ADDRESS__)
-    static const std::string options = [] {
-        const char* given = std::getenv("ASAN_OPTIONS");
-        return std::string("ASAN_OPTIONS=") + (given ? given : "") + ":verify_asan_link_order=0";
-    }();
-    return options.c_str();
-#else
-    return nullptr;
-#endif
-}
-
 struct StopCase {
     const char* on;    // "main" or "thread"
     const char* stop;  // "exit", "restart", or "" for SIGTERM
     int status;
 };
 
-TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
-    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
-    const char* waits[] = {"sleep",           "message",         "accept",          "read",
-                           "select",          "http",            "tls",             "stdin",
-                           "stdinLines",      "stdinNumber",     "stdinCount",      "stdinAll",
-                           "fifo",            "fifoContent",     "fifoLinePieces",  "fifoLinesPieces",
-                           "fifoOpen",        "fifoOpenToWrite", "fifoLinesByName", "fifoAsInput",
-                           "fifoAsOutput",    "fifoNumber",      "fifoCount",       "fifoAll",
-                           "fifoNumberPieces", "fifoCountPieces", "fifoAllPieces",  "fifoWriteFull",
-                           "lookup",          "connectByName",   "httpByName",      "popenClose",
-                           "popenRead",       "execute"};
+// Each wait on the main script and on a script thread, under each way a run ends.
+void expectEachEndsWithTheRun(const std::vector<const char*>& waits) {
     const std::set<std::string> restartedToo = {"sleep", "select", "fifoOpen", "fifoOpenToWrite", "popenClose",
                                                 "popenRead", "execute"};
     const std::string silentNameService = std::string("LD_PRELOAD=") + player_test::kSilentResolver.string();
@@ -72,9 +51,10 @@ TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
             ASSERT_EQ(::mkfifo((bundle / "silent.fifo").c_str(), 0600), 0);
             std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", std::string("WAIT=") + wait,
                                             std::string("WAIT_ON=") + c.on, silentNameService};
-            if (const char* asan = preloadAllowedUnderAsan()) env.push_back(asan);
+            if (const char* asan = player_test::preloadAllowedUnderAsan()) env.push_back(asan);
             if (*c.stop) env.push_back(std::string("STOP=") + c.stop);
             PlayerProcess player(player_test::kPlayer, bundle, env);
+            if (std::string(wait).ends_with("Pieces") && std::string(wait).starts_with("stdin")) player.send("12");
             ASSERT_TRUE(player.waitForOutput(*c.stop ? "stopping" : "waiting", 20)) << what;
             if (!*c.stop) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the wait
@@ -101,6 +81,26 @@ TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
         }
 }
 
+TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
+    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
+    expectEachEndsWithTheRun({"sleep",           "message",         "accept",          "read",
+                              "select",          "http",            "tls",             "stdin",
+                              "stdinLines",      "stdinNumber",     "stdinCount",      "stdinAll",
+                              "fifo",            "fifoContent",     "fifoLinePieces",  "fifoLinesPieces",
+                              "fifoOpen",        "fifoOpenToWrite", "fifoLinesByName", "fifoAsInput",
+                              "fifoAsOutput",    "fifoNumber",      "fifoCount",       "fifoAll",
+                              "fifoNumberPieces", "fifoCountPieces", "fifoAllPieces",  "fifoWriteFull",
+                              "lookup",          "connectByName",   "httpByName",      "popenClose",
+                              "popenRead",       "execute"});
+}
+
+// Reads of standard input that get a part of what they ask for, and a module whose file is a FIFO.
+TEST(WaitsOnStop, PartReadsAndModuleSearchesEndWithTheRun) {
+    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
+    expectEachEndsWithTheRun({"stdinNumberPieces", "stdinCountPieces", "stdinAllPieces", "stdinMixedPieces",
+                              "stdinLinesPieces", "requireFifo"});
+}
+
 // A loader gives its name look-up up when it is closed and when its run ends: the load ends within
 // a few frames, not at the look-up's time limit (10 s), and a signal ends the run as quickly.
 TEST(WaitsOnStop, ALoadLookingUpANameEndsWithItsLoaderOrItsRun) {
@@ -109,7 +109,7 @@ TEST(WaitsOnStop, ALoadLookingUpANameEndsWithItsLoaderOrItsRun) {
     for (const std::string end : {"close", "restart", "signal"}) {
         const fs::path bundle = player_test::freshCopy(player_test::kFixtures / "loader_lookup");
         std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", "END=" + end, silentNameService};
-        if (const char* asan = preloadAllowedUnderAsan()) env.push_back(asan);
+        if (const char* asan = player_test::preloadAllowedUnderAsan()) env.push_back(asan);
         PlayerProcess player(player_test::kPlayer, bundle, env);
         ASSERT_TRUE(player.waitForOutput("ending", 20)) << end;
         const double ending = now();

@@ -9,8 +9,10 @@
 #include "LuaExtensionModules.hpp"
 #include "LuaFunctions.hpp"
 #include "LuaInputReads.hpp"
+#include "LuaModuleSearch.hpp"
 #include "LuaProtect.hpp"
 #include "LuaStopHook.hpp"
+#include "LuaStreamWrites.hpp"
 #include "LuaTraceback.hpp"
 #include "LuaValues.hpp"
 #include "LuaVm.hpp"
@@ -47,12 +49,14 @@ void guardLibrary(lua_State* L, lua_CFunction open, int table) {
         loadTextOnly(L, table);
     } else if (open == luaopen_package) {
         requireTextOnly(L, table);
+        stopAwareModuleSearch(L, table);
     } else if (open == luaopen_string) {
         guardStringBuffer(L);
     } else if (open == luaopen_io) {
         stopAwareInputReads(L, table);
         stopAwarePipes(L, table);
         stopAwareFifoOpens(L, table);
+        numbersWrittenAsText(L, table);
     } else if (open == luaopen_os) {
         stopAwareExecute(L, table);
     } else if (open == luaopen_debug) {

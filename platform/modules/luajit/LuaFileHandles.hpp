@@ -41,4 +41,14 @@ inline std::FILE* fileOf(lua_State* L, int index) {
     return slot ? *slot : nullptr;
 }
 
+// The stream of the default input or output as the library's io.input or io.output (`getter`,
+// called without arguments) gives it; null when it is closed.
+inline std::FILE* defaultStream(lua_State* L, lua_CFunction getter) {
+    lua_pushcfunction(L, getter);
+    lua_call(L, 0, 1);
+    std::FILE* f = fileOf(L, -1);
+    lua_pop(L, 1);
+    return f;
+}
+
 }  // namespace luajit

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "LuaChildProcesses.hpp"
 #include "LuaFileHandles.hpp"
 #include "LuaLibraryWraps.hpp"
 #include "LuaVm.hpp"
+#include "WaitingStreamReads.hpp"
 #include "runtime/io/InputWait.hpp"
 
 namespace luajit {
@@ -34,79 +36,90 @@ void waitForInputOf(lua_State* L, std::FILE* f) {
     if (stopped) raiseStop(L);
 }
 
-// True when a line read of `f` is made here: its buffer holds a whole line (no wait, no system
-// call), or its descriptor's reads may wait for a writer. A pipe to a child reads through its
-// own stop-aware stream, which has no descriptor.
-bool linesReadHere(std::FILE* f) {
-    if (!f || fileno(f) < 0) return false;
-    if (rt::io::hasBufferedInput(f) && std::memchr(f->_IO_read_ptr, '\n', size_t(f->_IO_read_end - f->_IO_read_ptr)))
-        return true;
-    return rt::io::mayWaitForAWriter(fileno(f));
+// The formats the library reads, as it tells them apart; `invalid` for what it refuses (and for a
+// count that is negative or past an int: the library's own answer stays).
+struct Format {
+    enum Kind { line, number, all, bytes, invalid } kind;
+    bool keepNewline = false;
+    size_t count = 0;
+};
+
+Format formatAt(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        const double n = lua_tonumber(L, index);
+        if (!(n >= 0 && n <= 2147483647.0)) return {Format::invalid};
+        return {Format::bytes, false, size_t(n)};
+    }
+    if (lua_type(L, index) != LUA_TSTRING) return {Format::invalid};
+    const char* p = lua_tostring(L, index);
+    if (*p == '*') ++p;
+    if (*p == 'n') return {Format::number};
+    if (*p == 'l' || *p == 'L') return {Format::line, *p == 'L'};
+    if (*p == 'a') return {Format::all};
+    return {Format::invalid};
 }
 
-// True when every format at [first, last] reads a line ("l", "L", "*l", ...); none reads one.
-bool onlyLineFormats(lua_State* L, int first, int last) {
+// True when every format at [first, last] is one the library reads; only lines when `lines`.
+bool formatsReadHere(lua_State* L, int first, int last, bool lines) {
     for (int i = first; i <= last; ++i) {
-        if (lua_type(L, i) != LUA_TSTRING) return false;
-        const char* p = lua_tostring(L, i);
-        if (*p == '*') ++p;
-        if (*p != 'l' && *p != 'L') return false;
+        const Format::Kind kind = formatAt(L, i).kind;
+        if (kind == Format::invalid || (lines && kind != Format::line)) return false;
     }
     return true;
 }
 
-// One line of `f` into `line`, the newline kept when `keep`; false at the end with nothing read
-// (or on an error: ferror). Each refill of the stream's buffer is waited for first, so a line
-// that comes in pieces waits as its first byte does; the stream's lock is never held in a wait.
-// What the buffer holds is taken in one piece, as getc would take it byte by byte.
-bool readLineWaiting(std::FILE* f, std::string& line, bool keep) {
-    for (;;) {
-        if (!rt::io::hasBufferedInput(f)) rt::io::waitReadable(fileno(f));
-        flockfile(f);
-        const int c = getc_unlocked(f);  // refills an empty buffer
-        bool ended = c == EOF || c == '\n';
-        if (c != EOF) line.push_back(char(c));
-        if (!ended) {
-            char* from = f->_IO_read_ptr;
-            char* newline = static_cast<char*>(std::memchr(from, '\n', size_t(f->_IO_read_end - from)));
-            char* to = newline ? newline + 1 : f->_IO_read_end;
-            line.append(from, size_t(to - from));
-            f->_IO_read_ptr = to;
-            ended = newline != nullptr;
-        }
-        funlockfile(f);
-        if (c == EOF) return !line.empty();
-        if (ended) {
-            if (!keep) line.pop_back();
-            return true;
-        }
-    }
+// True when a read of the formats at [first, last] from `f` is made here: its descriptor's reads
+// may wait for a writer, it is a stream of the bridge's own (no descriptor: a pipe to a child, a
+// FIFO), or a line read finds the whole line in the stream's buffer (no wait, no system call).
+bool readHere(lua_State* L, std::FILE* f, int first, int last) {
+    if (!f || !formatsReadHere(L, first, last, false)) return false;
+    if (fileno(f) < 0 || rt::io::mayWaitForAWriter(fileno(f))) return true;
+    return rt::io::hasBufferedInput(f) && formatsReadHere(L, first, last, true) &&
+           std::memchr(f->_IO_read_ptr, '\n', size_t(f->_IO_read_end - f->_IO_read_ptr));
 }
 
-// The library's read of the line formats at [first, last] (none: one "l"), its results pushed:
-// what it gives, how many, and nil, message, code on an error. -1 when a stop ended the wait.
-int readLines(lua_State* L, std::FILE* f, int first, int last) {
+// One format read into `text` or `number`; false when it found nothing (the library's nil).
+bool readFormat(std::FILE* f, const Format& format, std::string& text, double& number) {
+    switch (format.kind) {
+        case Format::line: return readLineWaiting(f, text, format.keepNewline);
+        case Format::number: return readNumberWaiting(f, number);
+        case Format::all: readAllWaiting(f, text); return true;
+        case Format::bytes: return format.count > 0 ? readCountWaiting(f, text, format.count) : moreToReadWaiting(f);
+        case Format::invalid: break;
+    }
+    return false;
+}
+
+// The library's read of the formats at [first, last] (none: one "l"), its results pushed as it
+// pushes them: what it gives, how many, and nil, message, code on an error. -1 when a stop ended
+// a wait.
+int readFormats(lua_State* L, std::FILE* f, int first, int last) {
     std::clearerr(f);
     const int formats = last < first ? 1 : last - first + 1;
     luaL_checkstack(L, formats + LUA_MINSTACK, "too many arguments");
     bool ok = true;
     int pushed = 0;
+    pipeWaitStopped() = false;
     for (int i = 0; i < formats && ok; ++i) {
-        bool keep = false;
-        if (last >= first) {
-            const char* p = lua_tostring(L, first + i);
-            keep = (*p == '*' ? p[1] : p[0]) == 'L';
-        }
+        const Format format = last < first ? Format{Format::line} : formatAt(L, first + i);
         bool stopped = false;
         {
-            thread_local std::string line;  // kept, so that a line costs no allocation
-            line.clear();
+            thread_local std::string text;  // kept, so that a line costs no allocation
+            text.clear();
+            double number = 0;
             try {
-                ok = readLineWaiting(f, line, keep);
+                ok = readFormat(f, format, text, number);
             } catch (...) {
                 stopped = true;
             }
-            if (!stopped) lua_pushlstring(L, line.data(), line.size());
+            stopped = stopped || std::exchange(pipeWaitStopped(), false);
+            if (!stopped && format.kind == Format::number) {
+                if (ok) lua_pushnumber(L, number);
+                else lua_pushnil(L);
+            } else if (!stopped) {
+                lua_pushlstring(L, text.data(), text.size());
+            }
+            if (text.capacity() > (size_t(1) << 20)) std::string().swap(text);  // a whole file keeps no memory
         }
         if (stopped) return -1;
         ++pushed;
@@ -119,7 +132,7 @@ int readLines(lua_State* L, std::FILE* f, int first, int last) {
     return pushed;
 }
 
-// The library's own read, once the first byte is there; a pipe's stream waits for the rest.
+// The library's own read, of a file that does not wait or of formats it refuses.
 int libraryRead(lua_State* L, const LibraryFunction& original, std::FILE* f) {
     waitForInputOf(L, f);
     pipeWaitStopped() = false;
@@ -129,14 +142,10 @@ int libraryRead(lua_State* L, const LibraryFunction& original, std::FILE* f) {
 }
 
 int ioReadEntry(lua_State* L) {
-    // The default input, as io.input() gives it.
     const int top = lua_gettop(L);
-    lua_pushcfunction(L, ioInput.load(std::memory_order_acquire));
-    lua_call(L, 0, 1);
-    std::FILE* f = fileOf(L, -1);
-    lua_settop(L, top);
-    if (onlyLineFormats(L, 1, top) && linesReadHere(f)) {
-        const int results = readLines(L, f, 1, top);
+    std::FILE* f = defaultStream(L, ioInput.load(std::memory_order_acquire));
+    if (readHere(L, f, 1, top)) {
+        const int results = readFormats(L, f, 1, top);
         if (results < 0) raiseStop(L);
         return results;
     }
@@ -145,8 +154,8 @@ int ioReadEntry(lua_State* L) {
 
 int fileReadEntry(lua_State* L) {
     std::FILE* f = fileOf(L, 1);
-    if (onlyLineFormats(L, 2, lua_gettop(L)) && linesReadHere(f)) {
-        const int results = readLines(L, f, 2, lua_gettop(L));
+    if (readHere(L, f, 2, lua_gettop(L))) {
+        const int results = readFormats(L, f, 2, lua_gettop(L));
         if (results < 0) raiseStop(L);
         return results;
     }
@@ -170,8 +179,8 @@ int endOfLines(lua_State* L, int file, int results) {
     return 0;
 }
 
-// The library's line iterator, with the file and its formats as upvalues: read here when its
-// formats are lines, else waited for before each step.
+// The library's line iterator, with the file and its formats as upvalues: read here as io.read
+// reads, else waited for before each step.
 int linesStep(lua_State* L) {
     lua_settop(L, 0);  // the loop's state and control value: the iterator takes none
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -180,8 +189,8 @@ int linesStep(lua_State* L) {
     else lua_pushnil(L);
     int formats = 0;
     while (lua_getupvalue(L, 1, 2 + formats)) ++formats;
-    if (onlyLineFormats(L, 3, 2 + formats) && linesReadHere(f)) {
-        const int results = readLines(L, f, 3, 2 + formats);
+    if (readHere(L, f, 3, 2 + formats)) {
+        const int results = readFormats(L, f, 3, 2 + formats);
         if (results < 0) raiseStop(L);
         if (results > 0 && !lua_isnil(L, -results)) return results;
         return endOfLines(L, 2, results);
@@ -205,19 +214,11 @@ int linesEntry(lua_State* L) {
 }  // namespace
 
 void stopAwareInputReads(lua_State* L, int ioTable) {
-    lua_getfield(L, ioTable, "input");
-    lua_CFunction input = lua_tocfunction(L, -1);
-    lua_pop(L, 1);
+    lua_CFunction input = cFunctionIn(L, ioTable, "input");
     if (!input) return;
     ioInput.store(input, std::memory_order_release);
-    ioRead.replaceIn(L, ioTable, "read", ioReadEntry);
-    ioLines.replaceIn(L, ioTable, "lines", linesEntry<ioLines>);
-    lua_getfield(L, LUA_REGISTRYINDEX, LUA_FILEHANDLE);
-    if (lua_istable(L, -1)) {
-        fileRead.replaceIn(L, lua_gettop(L), "read", fileReadEntry);
-        fileLines.replaceIn(L, lua_gettop(L), "lines", linesEntry<fileLines>);
-    }
-    lua_pop(L, 1);
+    replaceInIoAndFiles(L, ioTable, "read", ioRead, ioReadEntry, fileRead, fileReadEntry);
+    replaceInIoAndFiles(L, ioTable, "lines", ioLines, linesEntry<ioLines>, fileLines, linesEntry<fileLines>);
 }
 
 }  // namespace luajit

@@ -20,21 +20,51 @@ public:
     void replaceIn(lua_State* L, int table, const char* name, lua_CFunction replacement) {
         if (table < 0 && table > LUA_REGISTRYINDEX) table = lua_gettop(L) + table + 1;
         lua_getfield(L, table, name);
+        if (replaceTop(L, replacement)) lua_setfield(L, table, name);
+    }
+    // The same for the C function table[index].
+    void replaceAt(lua_State* L, int table, int index, lua_CFunction replacement) {
+        if (table < 0 && table > LUA_REGISTRYINDEX) table = lua_gettop(L) + table + 1;
+        lua_rawgeti(L, table, index);
+        if (replaceTop(L, replacement)) lua_rawseti(L, table, index);
+    }
+
+private:
+    // Given the original on top: true with the replacement in its place, to be stored; false
+    // with nothing left pushed.
+    bool replaceTop(lua_State* L, lua_CFunction replacement) {
         lua_CFunction original = lua_tocfunction(L, -1);
         if (!original || original == replacement) {
             lua_pop(L, 1);
-            return;
+            return false;
         }
         original_.store(original, std::memory_order_release);
         lua_pushcfunction(L, replacement);
         lua_getfenv(L, -2);
         lua_setfenv(L, -2);
-        lua_setfield(L, table, name);
-        lua_pop(L, 1);
+        lua_replace(L, -2);
+        return true;
     }
 
-private:
     std::atomic<lua_CFunction> original_{nullptr};
 };
+
+// The C function table[name] of the table at `table`, or null.
+inline lua_CFunction cFunctionIn(lua_State* L, int table, const char* name) {
+    lua_getfield(L, table, name);
+    lua_CFunction function = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    return function;
+}
+
+// Puts replacements in place of io.<name> (the io library's table at `ioTable`) and of the file
+// handles' method <name>.
+inline void replaceInIoAndFiles(lua_State* L, int ioTable, const char* name, LibraryFunction& ofIo,
+                                lua_CFunction ioReplacement, LibraryFunction& ofFiles, lua_CFunction fileReplacement) {
+    ofIo.replaceIn(L, ioTable, name, ioReplacement);
+    lua_getfield(L, LUA_REGISTRYINDEX, LUA_FILEHANDLE);
+    if (lua_istable(L, -1)) ofFiles.replaceIn(L, lua_gettop(L), name, fileReplacement);
+    lua_pop(L, 1);
+}
 
 }  // namespace luajit

@@ -13,6 +13,16 @@ void Deque::add(const Dynamic& v) {
     filled_.notify_one();
 }
 
+bool Deque::addBelow(const Dynamic& v, size_t most) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (items_.size() >= most) return false;
+        items_.push_back(v);
+    }
+    filled_.notify_one();
+    return true;
+}
+
 void Deque::push(const Dynamic& v) {
     {
         std::lock_guard<std::mutex> g(lock_);

@@ -12,6 +12,8 @@ class Deque : public Object {
     RT_CLASS(Deque)
 public:
     void add(const Dynamic& v);
+    // add, while fewer than `most` values wait; false, and nothing added, once that many do.
+    bool addBelow(const Dynamic& v, size_t most);
     void push(const Dynamic& v);
     // The front value; with `block` it waits for one, otherwise an empty queue gives null.
     Dynamic pop(bool block);

@@ -51,13 +51,23 @@ Ref<Thread> Thread::create(const Dynamic& fn) {
     return start([fn] { callFunction(fn, {}); });
 }
 
+void Thread::sendMessage(const Dynamic& message) {
+    if (ended_.load(std::memory_order_acquire)) return;
+    const int most = get_maxQueuedMessages();
+    if (most <= 0) return messages_->add(message);
+    if (!messages_->addBelow(message, size_t(most)))
+        throwError(String("Thread.sendMessage: the thread's queue is full (") + String::fromInt(most) +
+                   " messages wait to be read; its maxQueuedMessages sets how many may)");
+}
+
 Dynamic Thread::readMessage(bool block) { return current()->messages_->pop(block); }
 
 RT_REGISTER(Thread, "sys.thread.Thread", [](ClassBuilder<Thread>& b) {
     b.staticMethod<&Thread::create>("create(fn)")
         .staticMethod<&Thread::current>("current")
         .staticMethod<&Thread::readMessage>("readMessage(block)")
-        .method<&Thread::sendMessage>("sendMessage(message)");
+        .method<&Thread::sendMessage>("sendMessage(message)")
+        .property<&Thread::get_maxQueuedMessages, &Thread::set_maxQueuedMessages>("maxQueuedMessages");
 });
 
 }  // namespace rt

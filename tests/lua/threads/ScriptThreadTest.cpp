@@ -256,4 +256,29 @@ TEST_F(ScriptThreads, CreateWithNilFails) {
     EXPECT_EQ(LuaManager::totalThreads, 0);
 }
 
+// A thread that reads nothing takes 100,000 messages, or as many as its maxQueuedMessages says;
+// the send past that fails where the sender is, with a text that names the setting, and the
+// messages already queued stay.
+TEST_F(ScriptThreads, ASendPastAFullQueueFails) {
+    run(R"lua(
+      local worker = Lib.Sys.VM.Thread.create("Lib.Sys.sleep(3600)")
+      local function fill(count)
+        local sent = 0
+        local ok, e = pcall(function() for i = 1, count do worker:sendMessage({i}) sent = i end end)
+        print(sent, ok, e)
+      end
+      fill(200000)
+      worker.maxQueuedMessages = 100010
+      fill(20)
+      print(worker.maxQueuedMessages)
+    )lua");
+    const std::vector<std::string> lines = logged();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("[print @main.lua]:6: 100000\tfalse\t", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(":5: Thread.sendMessage: the thread's queue is full (100000 messages"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("maxQueuedMessages"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("[print @main.lua]:6: 10\tfalse\t", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "[print @main.lua]:11: 100010@0");
+}
+
 }  // namespace

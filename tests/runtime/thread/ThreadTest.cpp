@@ -125,3 +125,24 @@ TEST(Thread, AnEndedThreadKeepsNoMessages) {
     for (int i = 0; i < 100; ++i) worker->sendMessage(Dynamic(i));
     EXPECT_EQ(worker->messages().size(), 0u);
 }
+
+// A queue holds at most maxQueuedMessages: the send past it fails and keeps nothing, a read makes
+// room again, and the host's own messages (a session's end waking its thread) always go in.
+TEST(Thread, AFullQueueRefusesTheNextSend) {
+    Ref<Thread> self = Thread::current();
+    self->set_maxQueuedMessages(3);
+    for (int i = 0; i < 3; ++i) self->sendMessage(Dynamic(i));
+    const std::string refused = thrownText([&] { self->sendMessage(Dynamic(3)); });
+    EXPECT_NE(refused.find("queue is full (3 messages"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("maxQueuedMessages"), std::string::npos) << refused;
+    EXPECT_EQ(self->messages().size(), 3u);
+    EXPECT_EQ(Thread::readMessage(false).asInt(), 0);
+    self->sendMessage(Dynamic(3));
+    self->post(Dynamic());
+    EXPECT_EQ(self->messages().size(), 4u);
+    self->set_maxQueuedMessages(0);  // none
+    for (int i = 0; i < 10; ++i) self->sendMessage(Dynamic(i));
+    EXPECT_EQ(self->messages().size(), 14u);
+    self->messages().clear();
+    self->set_maxQueuedMessages(Thread::kDefaultMaxQueuedMessages);
+}

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ protected:
             errors->push(arg(a, 0));
             return Dynamic();
         }));
-        vm->loadLibs(makeArray({"base", "string", "table", "io", "os"}));
+        vm->loadLibs(makeArray({"base", "string", "table", "io", "os", "package"}));
         auto globals = make<Anon>();
         globals->set("dir", String(dir_));
         vm->setVars(globals);
@@ -194,6 +195,84 @@ TEST_F(PipeVm, ACommandReadsTheTerminalThePlayerHolds) {
     }
     ::close(terminal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Standard input, a pipe here, read in every form: what the library would give when all comes,
+// and the end at a stop when a part of what a read asks for comes and then nothing.
+class StandardInputPipe {
+public:
+    StandardInputPipe() : saved_(::dup(0)) {}
+    ~StandardInputPipe() {
+        feed("", true);
+        ::dup2(saved_, 0);
+        ::close(saved_);
+    }
+    // Standard input becomes a new pipe holding `text`, ended when `ends`.
+    void feed(const std::string& text, bool ends) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ASSERT_EQ(::write(pipeEnds[1], text.data(), text.size()), ssize_t(text.size()));
+        ::dup2(pipeEnds[0], 0);
+        ::close(pipeEnds[0]);
+        if (writer_ >= 0) ::close(writer_);
+        writer_ = pipeEnds[1];
+        if (ends) {
+            ::close(writer_);
+            writer_ = -1;
+        }
+        __fpurge(stdin);
+        std::clearerr(stdin);
+    }
+
+private:
+    int saved_;
+    int writer_ = -1;
+};
+
+TEST_F(PipeVm, StandardInputReadsAsTheLibraryAndEndsWithAStop) {
+    StandardInputPipe input;
+    struct FedCase {
+        const char* fed;
+        const char* chunk;
+        const char* expected;
+    };
+    const FedCase cases[] = {
+        {"12 abc\nrest of it\n34 56\n", "local a, b, c, d = io.read('n', 3, 'l', 'a') return a .. '|' .. b .. '|' .. c .. '|' .. d",
+         "12| ab|c|rest of it\n34 56\n"},
+        {" 1e5 -3.5 0x1F 7x\nnext\n", "return table.concat({io.read('n', 'n', 'n', 'n', 'l', 'a')}, '|')", "100000|-3.5|31|7|x|next\n"},
+        {"ab", "local a, b, c, d, e = io.read(0), io.read(5), io.read(0), io.read('a'), io.read('n')"
+               " return a .. '|' .. b .. '|' .. tostring(c) .. '|' .. d .. '|' .. tostring(e)",
+         "|ab|nil||nil"},
+        {"abcdefghij", "local t = {} for a, b in io.stdin:lines(4, 1) do t[#t + 1] = a .. '+' .. tostring(b) end return table.concat(t, '|')",
+         "abcd+e|fghi+j"},
+    };
+    for (const FedCase& c : cases) {
+        input.feed(c.fed, true);
+        EXPECT_EQ(run(c.chunk), c.expected) << c.chunk;
+    }
+    for (const char* read : {"io.read('n')", "io.read(5)", "io.read('a')", "io.read(1, 'n')", "io.stdin:read('l')",
+                             "io.stdin:lines(5)()"}) {
+        input.feed("12", false);
+        EXPECT_EQ(run(read, 300), "error: Lua VM stopped") << read;
+    }
+}
+
+// require tries a module's files without waiting for a FIFO's writer: package.searchpath finds a
+// FIFO, and the library searchers fail on one at once.
+TEST_F(PipeVm, ModuleSearchesWaitForNoFifo) {
+    ASSERT_EQ(::mkfifo((dir_ + "/silent").c_str(), 0600), 0);
+    const ReadCase cases[] = {
+        {"return package.searchpath('a.b', dir .. '/?.lua;' .. dir .. '/silent')", "@/silent"},
+        {"local _, e = package.searchpath('a.b', dir .. '/?.lua;' .. dir .. '/?.so') return e",
+         "\n\tno file '@/a/b.lua'\n\tno file '@/a/b.so'"},
+        {"package.path = '' package.cpath = dir .. '/silent' local _, e = pcall(require, 'a.b') return e",
+         "error loading module 'a.b' from file '@/silent':\n\ta FIFO is no loadable library"},
+    };
+    for (const ReadCase& c : cases) {
+        std::string expected = c.expected;
+        for (size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, dir_);
+        EXPECT_EQ(run(c.chunk), expected) << c.chunk;
+    }
 }
 
 }  // namespace
