@@ -3,6 +3,7 @@
 #include "kit/media/AllocationBudget.hpp"
 #include "kit/media/AudioDevice.hpp"
 #include "kit/media/MixerLibrary.hpp"
+#include "kit/media/PcmHeader.hpp"
 #include "kit/sdl/SdlLibrary.hpp"
 
 namespace nme {
@@ -23,8 +24,8 @@ std::shared_ptr<SoundData> SoundData::decode(const uint8_t* bytes, size_t length
     }
     const sdl::Calls& sdl = *sdl::ifOpen();  // the device is open, so SDL and the mixer are loaded
     Mix_Chunk* chunk = nullptr;
-    bool tooLong = false;
-    {
+    bool tooLong = !audio::conversionFits(bytes, length, audio::format().frequency);
+    if (!tooLong) {
         // The mixer holds decoded samples twice at the end, in pieces and then in one buffer.
         audio::AllocationBudget budget(sdl, 2 * kMaxBytes + (size_t(64) << 20));
         SDL_RWops* rw = sdl.rwFromConstMem(bytes, int(length));

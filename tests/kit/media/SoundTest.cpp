@@ -91,6 +91,15 @@ std::string silentFlac(int frames) {
     return d;
 }
 
+// A VOC file of one block of the newer kind: `frames` 16-bit mono samples at 1 Hz.
+std::string vocAtOneHertz(int frames) {
+    std::string d("Creative Voice File\x1a\x1a\0\x14\x01\x29\x11", 26);
+    const size_t size = 12 + size_t(frames) * 2;
+    d += {char(9), char(size), char(size >> 8), char(size >> 16)};
+    d += std::string("\x01\0\0\0\x10\x01\x04\0\0\0\0\0", 12);  // rate, bits, channels, PCM
+    return d + std::string(size_t(frames) * 2, '\0') + '\0';
+}
+
 std::string writeFile(const TempDir& dir, const char* name, const std::string& bytes) {
     std::string path = dir.file(name);
     std::ofstream(path, std::ios::binary) << bytes;
@@ -223,11 +232,14 @@ TEST(Sound, BadInputGivesIoErrorAndNothingToPlay) {
 }
 
 // Decoding takes a sound whole: a small file that decodes to more than the bound is refused
-// before it takes all memory, whether compressed or resampled from a rate of one a second.
+// before it takes all memory or overflows the mixer's buffer, whether compressed or resampled
+// from a rate of one a second.
 TEST(Sound, SoundsDecodingPastTheBoundAreRefused) {
     TempDir dir;
-    std::string slow = wavBytes(4000, 1000);
-    slow.replace(24, 4, std::string("\x01\0\0\0", 4));  // the same samples at 1 Hz
+    auto atOneHertz = [](int frames) {
+        std::string wav = wavBytes(frames, 1000);
+        return wav.replace(24, 4, std::string("\x01\0\0\0", 4));
+    };
     struct Case {
         const char* what;
         std::string bytes;
@@ -236,7 +248,10 @@ TEST(Sound, SoundsDecodingPastTheBoundAreRefused) {
     const Case cases[] = {
         {"short flac", silentFlac(10), true},
         {"flac of hours", silentFlac(1500), false},
-        {"wav at 1 Hz", slow, false},
+        {"wav at 1 Hz", atOneHertz(4000), false},
+        // The mixer's 32-bit product of length and growth wraps to a few bytes for this length.
+        {"wav at 1 Hz past 4 GB", atOneHertz(24348), false},
+        {"voc at 1 Hz past 4 GB", vocAtOneHertz(24348), false},
     };
     for (const auto& c : cases) {
         Recorder rec;
