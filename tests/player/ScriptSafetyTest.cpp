@@ -78,9 +78,10 @@ TEST(ScriptSafety, MediaFilesBeyondTheirBoundsAreRefused) {
     std::string manyScans = progressive.substr(0, progressive.size() - 2);
     for (int i = 0; i < 3000; ++i) manyScans += progressive.substr(lastScan, progressive.size() - 2 - lastScan);
     manyScans += "\xFF\xD9";
-    // 4000 samples at one a second, resampled to the device's rate.
-    const std::string slowWav = std::string("RIFF\x64\x1F\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x01\0\0\0\x02\0\0\0\x02\0\x10\0data\x40\x1F\0\0", 44) +
-                                std::string(8000, '\0');
+    // 24348 samples at one a second: resampled to the device's rate, they once wrapped the mixer's
+    // 32-bit buffer size to a few bytes.
+    const std::string slowWav = std::string("RIFF\x5C\xBE\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x01\0\0\0\x02\0\0\0\x02\0\x10\0data\x38\xBE\0\0", 44) +
+                                std::string(48696, '\0');
     expectSurvived({
         {"progressive_jpeg_of_many_scans",
          {{"Main.lua", "print(pcall(Lib.Media.Display.BitmapData.load, 'assets/project/scans.jpg'))\nprint('alive')\n"},
