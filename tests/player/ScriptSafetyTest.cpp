@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -63,6 +65,33 @@ TEST(ScriptSafety, AttemptsOnTheBridgeFailWithTheirErrors) {
                     "local u = newproxy(true)\ngetmetatable(u).__gc = function() collectgarbage('collect') Lib.Sys.trace('gc') end\n"
                     "u = nil\ncollectgarbage()\nprint(pcall(debug.getregistry))\n"}},
          "debug.getregistry is not available"},
+    });
+}
+
+// Small files that would decode for hours or into gigabytes: each is refused with its reason.
+TEST(ScriptSafety, MediaFilesBeyondTheirBoundsAreRefused) {
+    std::ifstream in(fs::path(KESTRIN_TEST_DIR) / "../kit/raster/fixtures/progressive.jpg", std::ios::binary);
+    const std::string progressive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(progressive.size(), 4u);
+    // Its last scan again and again: each is a pass over the whole image.
+    const size_t lastScan = progressive.rfind("\xFF\xDA");
+    std::string manyScans = progressive.substr(0, progressive.size() - 2);
+    for (int i = 0; i < 3000; ++i) manyScans += progressive.substr(lastScan, progressive.size() - 2 - lastScan);
+    manyScans += "\xFF\xD9";
+    // 24348 samples at one a second: resampled to the device's rate, they once wrapped the mixer's
+    // 32-bit buffer size to a few bytes.
+    const std::string slowWav = std::string("RIFF\x5C\xBE\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x01\0\0\0\x02\0\0\0\x02\0\x10\0data\x38\xBE\0\0", 44) +
+                                std::string(48696, '\0');
+    expectSurvived({
+        {"progressive_jpeg_of_many_scans",
+         {{"Main.lua", "print(pcall(Lib.Media.Display.BitmapData.load, 'assets/project/scans.jpg'))\nprint('alive')\n"},
+          {"scans.jpg", manyScans}},
+         "bad JPEG data: more than 100 scans"},
+        {"sound_resampled_from_1_hz",
+         {{"Main.lua", "local M = Lib.Media\nlocal s = M.Audio.Sound.new(M.Net.URLRequest.new('assets/project/slow.wav'))\n"
+                       "s:addEventListener('ioError', function(e) print(e.text) print('alive') end)\n"},
+          {"slow.wav", slowWav}},
+         "the decoded sound would take more than 256 MB"},
     });
 }
 

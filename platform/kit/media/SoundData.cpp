@@ -1,7 +1,9 @@
 #include "kit/media/SoundData.hpp"
 
+#include "kit/media/AllocationBudget.hpp"
 #include "kit/media/AudioDevice.hpp"
 #include "kit/media/MixerLibrary.hpp"
+#include "kit/media/PcmHeader.hpp"
 #include "kit/sdl/SdlLibrary.hpp"
 
 namespace nme {
@@ -21,8 +23,21 @@ std::shared_ptr<SoundData> SoundData::decode(const uint8_t* bytes, size_t length
         return nullptr;
     }
     const sdl::Calls& sdl = *sdl::ifOpen();  // the device is open, so SDL and the mixer are loaded
-    SDL_RWops* rw = sdl.rwFromConstMem(bytes, int(length));
-    Mix_Chunk* chunk = rw ? audio::mixer()->loadWavRw(rw, 1) : nullptr;
+    Mix_Chunk* chunk = nullptr;
+    bool tooLong = !audio::conversionFits(bytes, length, audio::format().frequency);
+    if (!tooLong) {
+        // The mixer holds decoded samples twice at the end, in pieces and then in one buffer.
+        audio::AllocationBudget budget(sdl, 2 * kMaxBytes + (size_t(64) << 20));
+        SDL_RWops* rw = sdl.rwFromConstMem(bytes, int(length));
+        chunk = rw ? audio::mixer()->loadWavRw(rw, 1) : nullptr;
+        // Short of memory, the mixer keeps what it decoded so far.
+        tooLong = budget.exceeded() || (chunk && chunk->alen > kMaxBytes);
+    }
+    if (tooLong) {
+        if (chunk) audio::mixer()->freeChunk(chunk);
+        *error = "the decoded sound would take more than " + std::to_string(kMaxBytes >> 20) + " MB";
+        return nullptr;
+    }
     if (!chunk) {
         *error = sdl.getError();
         return nullptr;

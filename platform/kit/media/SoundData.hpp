@@ -17,6 +17,9 @@ struct SoundData {
     size_t bytesPerFrame = 0;
     int frequency = 0;
 
+    // The most a decoded sound takes: some twenty-five minutes of stereo at 44.1 kHz.
+    static constexpr size_t kMaxBytes = size_t(256) << 20;
+
     // WAV, OGG, MP3 or FLAC bytes decoded; null with the reason in *error.
     static std::shared_ptr<SoundData> decode(const uint8_t* bytes, size_t length, std::string* error);
 };

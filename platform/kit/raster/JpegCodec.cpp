@@ -15,6 +15,15 @@ struct ErrorTrap {
     char message[JMSG_LENGTH_MAX];
 };
 
+// Each scan of a progressive file is a pass over the whole image, and a scan can take a few
+// bytes: a small file of many thousands would decode for hours. Encoders write about ten.
+constexpr int kMaxScans = 100;
+
+struct ScanWatch {
+    jpeg_progress_mgr mgr;
+    ErrorTrap* trap;
+};
+
 void onError(j_common_ptr info) {
     auto* trap = reinterpret_cast<ErrorTrap*>(info->err);
     (*info->err->format_message)(info, trap->message);
@@ -22,6 +31,14 @@ void onError(j_common_ptr info) {
 }
 
 void quiet(j_common_ptr) {}
+
+void limitScans(j_common_ptr info) {
+    auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
+    if (decoder->input_scan_number <= kMaxScans) return;
+    ErrorTrap* trap = reinterpret_cast<ScanWatch*>(info->progress)->trap;
+    std::snprintf(trap->message, sizeof trap->message, "more than %d scans", kMaxScans);
+    longjmp(trap->jump, 1);
+}
 
 }  // namespace
 
@@ -31,6 +48,9 @@ bool decodeJpeg(const uint8_t* data, size_t size, Surface& out, std::string& err
     info.err = jpeg_std_error(&trap.mgr);
     trap.mgr.error_exit = onError;
     trap.mgr.output_message = quiet;
+    ScanWatch watch{};
+    watch.mgr.progress_monitor = limitScans;
+    watch.trap = &trap;
     // Everything that must survive a jump lives outside this frame's registers.
     auto* surface = new Surface();
     if (setjmp(trap.jump)) {
@@ -40,6 +60,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, Surface& out, std::string& err
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &watch.mgr;  // creating the decoder clears it
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     if (!imageSizeAllowed(info.image_width, info.image_height)) {

@@ -45,7 +45,9 @@ namespace nme::sdl {
     X(getCurrentDisplayMode, SDL_GetCurrentDisplayMode)                                                        \
     X(setClipboardText, SDL_SetClipboardText)                                                                  \
     X(getClipboardText, SDL_GetClipboardText)                                                                  \
-    X(rwFromConstMem, SDL_RWFromConstMem)
+    X(rwFromConstMem, SDL_RWFromConstMem)                                                                      \
+    X(getMemoryFunctions, SDL_GetMemoryFunctions)                                                              \
+    X(setMemoryFunctions, SDL_SetMemoryFunctions)
 
 struct Calls {
 #define KESTRIN_SDL_FIELD(field, symbol) decltype(&::symbol) field = nullptr;

@@ -50,6 +50,56 @@ std::string wavBytes(int millis, int rate = 22050) {
     return d;
 }
 
+// A FLAC file of `frames` frames of 65535 samples of silence, 44.1 kHz mono: each frame is a
+// constant, some ten bytes, so the file is tiny beside what it decodes to.
+std::string silentFlac(int frames) {
+    std::string d = "fLaC";
+    auto bits = [](std::string& out, std::initializer_list<std::pair<uint64_t, int>> fields) {
+        uint64_t acc = 0;
+        int n = 0;
+        for (auto [value, width] : fields)
+            for (int i = width - 1; i >= 0; --i) {
+                acc = acc << 1 | (value >> i & 1);
+                if (++n == 8) out.push_back(char(acc)), acc = 0, n = 0;
+            }
+    };
+    d += std::string("\x80\x00\x00\x22", 4);  // the last metadata block: stream information, 34 bytes
+    bits(d, {{65535, 16}, {65535, 16}, {0, 24}, {0, 24}, {44100, 20}, {0, 3}, {15, 5}, {0, 36}});
+    d += std::string(16, '\0');  // no checksum of the samples
+    auto crc = [](const std::string& bytes, size_t from, uint16_t poly, int width) {
+        uint32_t c = 0;
+        const uint32_t top = 1u << (width - 1), mask = (1u << width) - 1;
+        for (size_t i = from; i < bytes.size(); ++i) {
+            c ^= uint32_t(uint8_t(bytes[i])) << (width - 8);
+            for (int k = 0; k < 8; ++k) c = (c & top ? c << 1 ^ poly : c << 1) & mask;
+        }
+        return c;
+    };
+    for (int f = 0; f < frames; ++f) {
+        const size_t start = d.size();
+        // Sync, fixed block size, size from the 16 bits at the end, rate, depth and mono as above.
+        d += std::string("\xFF\xF8\x70\x00", 4);
+        if (f < 0x80) d.push_back(char(f));  // the frame number, coded as UTF-8 is
+        else if (f < 0x800) d.push_back(char(0xC0 | f >> 6)), d.push_back(char(0x80 | (f & 0x3F)));
+        else d.push_back(char(0xE0 | f >> 12)), d.push_back(char(0x80 | (f >> 6 & 0x3F))), d.push_back(char(0x80 | (f & 0x3F)));
+        d += std::string("\xFF\xFE", 2);  // 65535 samples
+        d.push_back(char(crc(d, start, 0x07, 8)));
+        d += std::string(3, '\0');  // a constant subframe of the value 0
+        const uint32_t check = crc(d, start, 0x8005, 16);
+        d.push_back(char(check >> 8)), d.push_back(char(check));
+    }
+    return d;
+}
+
+// A VOC file of one block of the newer kind: `frames` 16-bit mono samples at 1 Hz.
+std::string vocAtOneHertz(int frames) {
+    std::string d("Creative Voice File\x1a\x1a\0\x14\x01\x29\x11", 26);
+    const size_t size = 12 + size_t(frames) * 2;
+    d += {char(9), char(size), char(size >> 8), char(size >> 16)};
+    d += std::string("\x01\0\0\0\x10\x01\x04\0\0\0\0\0", 12);  // rate, bits, channels, PCM
+    return d + std::string(size_t(frames) * 2, '\0') + '\0';
+}
+
 std::string writeFile(const TempDir& dir, const char* name, const std::string& bytes) {
     std::string path = dir.file(name);
     std::ofstream(path, std::ios::binary) << bytes;
@@ -178,6 +228,51 @@ TEST(Sound, BadInputGivesIoErrorAndNothingToPlay) {
         EXPECT_EQ(rec.types, std::vector<std::string>{"ioError"}) << c.what;
         EXPECT_EQ(sound->get_length(), 0) << c.what;
         EXPECT_FALSE(sound->play(0, 0, nullptr)) << c.what;
+    }
+}
+
+// Decoding takes a sound whole: a small file that decodes to more than the bound is refused
+// before it takes all memory or overflows the mixer's buffer, whether compressed or resampled
+// from a rate of one a second.
+TEST(Sound, SoundsDecodingPastTheBoundAreRefused) {
+    TempDir dir;
+    auto atOneHertz = [](int frames) {
+        std::string wav = wavBytes(frames, 1000);
+        return wav.replace(24, 4, std::string("\x01\0\0\0", 4));
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"short flac", silentFlac(10), true},
+        {"flac of hours", silentFlac(1500), false},
+        {"wav at 1 Hz", atOneHertz(4000), false},
+        // The mixer's 32-bit product of length and growth wraps to a few bytes for this length.
+        {"wav at 1 Hz past 4 GB", atOneHertz(24348), false},
+        {"voc at 1 Hz past 4 GB", vocAtOneHertz(24348), false},
+    };
+    for (const auto& c : cases) {
+        Recorder rec;
+        auto sound = rt::make<Sound>();
+        rec.listen(*sound, "complete");
+        rt::Ref<rt::Function> onError = rt::makeFunction(1, [&rec](rt::Args a) -> rt::Dynamic {
+            rec.types.push_back(rt::toString(rt::Reflect::field(a[0], "text")).str());
+            return {};
+        });
+        sound->addEventListener("ioError", rt::Dynamic(onError));
+        auto bytes = rt::make<ByteArray>(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        sound->loadCompressedDataFromByteArray(bytes.get(), 0, false);
+        rt::MainThread::runPending();
+        ASSERT_EQ(rec.types.size(), 1u) << c.what;
+        if (c.loads) {
+            EXPECT_EQ(rec.types[0], "complete") << c.what;
+            EXPECT_NEAR(sound->get_length(), 10 * 65535 * 1000.0 / 44100, 5) << c.what;
+        } else {
+            EXPECT_NE(rec.types[0].find("the decoded sound would take more than 256 MB"), std::string::npos) << c.what << ": " << rec.types[0];
+            EXPECT_EQ(sound->get_length(), 0) << c.what;
+        }
     }
 }
 

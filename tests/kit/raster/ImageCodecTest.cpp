@@ -191,6 +191,31 @@ TEST(ImageCodec, BadDataGivesAnErrorAndKeepsTheTarget) {
     decodeImage(badLzw.data(), badLzw.size(), s, error);
 }
 
+// Each scan of a progressive file is a pass over the whole image: a file of thousands of tiny
+// scans decodes for hours. The last scan of a real progressive file, repeated, is such a file.
+TEST(ImageCodec, ProgressiveJpegOfTooManyScansIsRefused) {
+    const std::vector<uint8_t> file = readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/progressive.jpg");
+    ASSERT_GT(file.size(), 4u);
+    size_t lastScan = file.size() - 2;  // before the end-of-image marker
+    while (lastScan > 0 && !(file[lastScan] == 0xFF && file[lastScan + 1] == 0xDA)) --lastScan;
+    ASSERT_GT(lastScan, 0u);
+    auto repeated = [&](int times) {
+        std::vector<uint8_t> bytes(file.begin(), file.end() - 2);
+        for (int i = 0; i < times; ++i) bytes.insert(bytes.end(), file.begin() + ptrdiff_t(lastScan), file.end() - 2);
+        bytes.insert(bytes.end(), file.end() - 2, file.end());
+        return bytes;
+    };
+    struct Case { int repeats; bool decodes; };
+    for (const Case c : {Case{0, true}, Case{80, true}, Case{100, false}, Case{5000, false}}) {
+        const std::vector<uint8_t> bytes = repeated(c.repeats);
+        Surface s;
+        std::string error;
+        EXPECT_EQ(decodeImage(bytes.data(), bytes.size(), s, error), c.decodes) << c.repeats << ": " << error;
+        if (c.decodes) EXPECT_EQ(s.width, 32) << c.repeats;
+        else EXPECT_NE(error.find("bad JPEG data: more than 100 scans"), std::string::npos) << error;
+    }
+}
+
 TEST(ImageCodec, EveryTruncationOfEveryFormatIsSafe) {
     std::vector<std::vector<uint8_t>> files = {encodePng(sample()), encodeJpeg(sample(), 80)};
     for (const char* name : {"tiny.gif", "tiny_interlaced.gif", "tiny24.bmp", "tiny8.bmp", "tiny32a.bmp"})

@@ -15,6 +15,7 @@
 #include "kit3d/loaders/misc/ResourceDependency.hpp"
 #include "kit3d/textures/Textures.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/io/File.hpp"
 #include "runtime/thread/MainThread.hpp"
 #include "render/SceneFixture.hpp"
 
@@ -76,6 +77,15 @@ protected:
         settle(*events);
         return loader;
     }
+    // The model loads whole, its textured material left plain.
+    void expectTexturePlain() {
+        std::vector<std::string> events;
+        auto loader = load("twotone.obj", &events);
+        ASSERT_EQ(loader->get_numChildren(), 1);
+        auto* mesh = dynamic_cast<Mesh*>(loader->getChildAt(0).get());
+        EXPECT_NE(dynamic_cast<ColorMaterial*>(mesh->subMeshes()[1]->effectiveMaterial()), nullptr);
+        EXPECT_EQ(events.back(), "resourceComplete");
+    }
     void expectTwoTone(Loader3D& loader, const std::vector<std::string>& events) {
         ASSERT_EQ(loader.get_numChildren(), 1);
         auto* mesh = dynamic_cast<Mesh*>(loader.getChildAt(0).get());
@@ -128,12 +138,28 @@ TEST_F(OBJLoad, MissingFilesAreReportedNotFatal) {
     EXPECT_NO_THROW(rt::MainThread::runPending());
     // A model whose MTL is gone still loads, with plain materials.
     fs::remove(folder / "twotone.mtl");
-    events.clear();
-    auto loader = load("twotone.obj", &events);
-    ASSERT_EQ(loader->get_numChildren(), 1);
-    auto* mesh = dynamic_cast<Mesh*>(loader->getChildAt(0).get());
-    EXPECT_NE(dynamic_cast<ColorMaterial*>(mesh->subMeshes()[1]->effectiveMaterial()), nullptr);
-    EXPECT_EQ(events.back(), "resourceComplete");
+    expectTexturePlain();
+}
+
+// Models and their dependencies are read as any file is: a name with a NUL byte is refused, not
+// cut short at it, a folder is no model, and the read stops at File.maxReadBytes.
+TEST_F(OBJLoad, HostilePathsAreLoadErrors) {
+    const std::string model = (folder / "twotone.obj").string();
+    for (const std::string& url : {model + std::string("\0.png", 5), folder.string(), "file://" + folder.string()}) {
+        std::vector<std::string> events;
+        auto loader = start(url, &events);
+        settle(events);
+        EXPECT_EQ(events, std::vector<std::string>{"loadError"}) << url;
+        EXPECT_EQ(loader->get_numChildren(), 0) << url;
+    }
+    const int limit = rt::File::maxReadBytes.exchange(64);
+    std::vector<std::string> events;
+    load("twotone.obj", &events);
+    rt::File::maxReadBytes = limit;
+    EXPECT_EQ(events, std::vector<std::string>{"loadError"});
+    // A dependency that is a folder leaves its material plain.
+    std::ofstream(folder / "twotone.mtl") << "newmtl Tiled\nmap_Kd " << folder.string() << "\n";
+    expectTexturePlain();
 }
 
 TEST_F(OBJLoad, DataAndTheLibraryLoadLaterAndANewerLoadVoidsAnOlder) {

@@ -1,11 +1,11 @@
 #include "kit3d/loaders/misc/ResourceFetch.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 
 #include "kit/net/NetworkFetch.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/io/File.hpp"
 #include "runtime/thread/MainThread.hpp"
 
 namespace away3d {
@@ -14,16 +14,22 @@ namespace {
 
 using Done = std::function<void(const FetchedResource&)>;
 
+// Through the bounded whole-file read: a device has no end, a folder no bytes, and a name with
+// a NUL byte would open another file.
 FetchedResource readFile(std::string path) {
     FetchedResource out;
     if (path.rfind("file://", 0) == 0) path = path.substr(7);
-    std::ifstream in(path, std::ios::binary);
-    if (path.empty() || !in) {
+    if (path.empty()) {
         out.error = "cannot read " + path;
         return out;
     }
-    out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    out.ok = true;
+    try {
+        const rt::Ref<rt::Bytes> bytes = rt::File::getBytes(rt::String(path));
+        out.bytes.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        out.ok = true;
+    } catch (const rt::Thrown& e) {
+        out.error = "cannot read " + path + " (" + rt::toString(e.value()).str() + ")";
+    }
     return out;
 }
 
