@@ -1,5 +1,6 @@
 // 100,000 rows inserted in one transaction and read back: through SqliteConnection and
-// SqliteResultSet, and the same work through the raw sqlite3 C API, in the same run.
+// SqliteResultSet, and the same work through the raw sqlite3 C API, in the same run. The machine
+// may change speed between repetitions: compare minimums, or medians of like runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -78,12 +79,14 @@ void BM_Insert_Layer(benchmark::State& state) {
     fresh(file);
 }
 
-void BM_Insert_RawApi(benchmark::State& state) {
-    const std::string file = dbFile("raw-insert");
+// kRows rows into a fresh file through the C API alone, with `journal` run first when given.
+void rawInsertBench(benchmark::State& state, const char* name, const char* journal) {
+    const std::string file = dbFile(name);
     for (auto _ : state) {
         state.PauseTiming();
         fresh(file);
         sqlite3* db = rawOpen(file);
+        if (journal) rawExec(db, journal);
         rawExec(db, "CREATE TABLE t (a INTEGER, b TEXT, c REAL)");
         state.ResumeTiming();
         rawInsertRows(db);
@@ -92,6 +95,14 @@ void BM_Insert_RawApi(benchmark::State& state) {
         state.ResumeTiming();
     }
     fresh(file);
+}
+
+void BM_Insert_RawApi(benchmark::State& state) { rawInsertBench(state, "raw-insert", nullptr); }
+
+// The file in write-ahead logging, as the module opens every file database: the layer's own
+// cost is the ratio to this row, the journal's the ratio of the two raw rows.
+void BM_Insert_RawApiWriteAhead(benchmark::State& state) {
+    rawInsertBench(state, "raw-insert-wal", "PRAGMA journal_mode=WAL");
 }
 
 // One database of kRows rows, made once for both read benchmarks.
@@ -159,6 +170,7 @@ void BM_Read_RawApi(benchmark::State& state) {
 
 BENCHMARK(BM_Insert_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert_RawApi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Insert_RawApiWriteAhead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read_RawApi)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -233,15 +233,17 @@ TEST(HttpClient, RealPeers) {
     int pid = 0;
     if (p && fscanf(p, "%d", &pid) != 1) pid = 0;
     if (p) pclose(p);
+    // Python can take seconds to start listening on a loaded machine.
     Outcome o;
-    for (int i = 0; i < 100; ++i) {
+    for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
         o = fetch(rt::make<Http>(String("http://127.0.0.1:" + std::to_string(port) + "/file.bin")));
         if (o.gotData) break;
         std::this_thread::sleep_for(50ms);
     }
     if (pid > 0) ::kill(pid, SIGTERM);
     std::filesystem::remove_all(dir);
-    EXPECT_EQ(o.data.size(), body.size());
+    EXPECT_EQ(o.data.size(), body.size()) << "status " << (o.statuses.empty() ? 0 : o.statuses.back()) << ", "
+                                          << (o.errors.empty() ? std::string("no error") : o.errors.back());
     EXPECT_EQ(o.data, body);
 
     // TLS against openssl s_server: only a certificate for the name asked for, from a trusted CA, connects.
