@@ -25,6 +25,7 @@
 #include "lua/LuaManager.hpp"
 #include "net/WebServer.hpp"
 #include "support/NetTestSupport.hpp"
+#include "support/SanitizerBudget.hpp"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(HostilePageClients, APageWritingWithoutEndToAClientThatDoesNotReadFailsAt
     EXPECT_EQ(got.rfind("HTTP/1.1 500", 0), 0u) << got.substr(0, 200);
     EXPECT_NE(got.find("limit of 67108864 bytes"), std::string::npos) << got.substr(0, 400);
     // The page meant 1 GB; the server held at most its limit (and a copy of it while sending).
-    EXPECT_LT(peakResidentKb() - peakBefore, 400 * 1024);
+    EXPECT_LT(peakResidentKb() - peakBefore, 400 * 1024 * testsupport::kSanitizerMemoryFactor);
     EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos);
 }
 
@@ -178,7 +179,7 @@ TEST_F(HostilePageClients, APageAsLargeAsAllowedIsHeldOnceForAClientThatDoesNotR
     ASSERT_TRUE(sessionsEndWithin(10s)) << "the page has run; its answer waits for the client";
     const long held = peak.stop();
     std::cout << "peak while a 64 MB page waits for its client: " << held / 1024 << " MB more\n";
-    EXPECT_LT(held, 100 * 1024) << "the page's 64 MB are held once, not copied to be sent";
+    EXPECT_LT(held, 100 * 1024 * testsupport::kSanitizerMemoryFactor) << "the page's 64 MB are held once, not copied to be sent";
     const std::string got = readAll(fd, 20000ms);  // ends with the answer
     ::close(fd);
     EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
@@ -201,7 +202,7 @@ TEST_F(HostilePageClients, PipelinedPagesToAClientThatDoesNotReadStopOnceAPagesW
     ASSERT_TRUE(sessionsEndWithin(20s));
     const long held = peak.stop();
     std::cout << "peak while eight pipelined 64 MB pages wait for their client: " << held / 1024 << " MB more\n";
-    EXPECT_LT(held, 200 * 1024) << "no page is made while a page's worth waits unsent";
+    EXPECT_LT(held, 200 * 1024 * testsupport::kSanitizerMemoryFactor) << "no page is made while a page's worth waits unsent";
     EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos) << "others are served meanwhile";
     const std::string got = readAll(fd, 20000ms);  // ends with the last answer
     ::close(fd);
