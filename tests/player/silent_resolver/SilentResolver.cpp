@@ -4,21 +4,11 @@
 #include <netdb.h>
 #include <unistd.h>
 
-#include <cstring>
-
-namespace {
-
-bool isSilent(const char* name) {
-    const char suffix[] = ".silent";
-    const size_t length = name ? std::strlen(name) : 0;
-    return length >= sizeof suffix - 1 && std::strcmp(name + length - (sizeof suffix - 1), suffix) == 0;
-}
-
-}  // namespace
+#include "PreloadNames.hpp"
 
 extern "C" __attribute__((visibility("default"))) int getaddrinfo(const char* node, const char* service,
                                                                    const addrinfo* hints, addrinfo** found) {
-    if (isSilent(node))
+    if (preload::endsWith(node, ".silent"))
         for (;;) ::pause();
     using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
     static const auto next = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
