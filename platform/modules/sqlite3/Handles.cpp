@@ -77,15 +77,6 @@ void ConnectionHandle::close() {
     p.runner = nullptr;
 }
 
-namespace {
-// The handle classes are final, so a type test is one comparison instead of a cast search.
-template <class T>
-T* handleOf(const rt::Dynamic& v) {
-    rt::Object* o = v.asObject();
-    return o && typeid(*o) == typeid(T) ? static_cast<T*>(o) : nullptr;
-}
-}  // namespace
-
 [[gnu::hot]] rt::Dynamic ConnectionHandle::request(const rt::Dynamic& connection, const rt::Dynamic& sql,
                                                     const rt::Dynamic& params, bool& mayHaveRows) {
     rt::Ref<ResultHandle> result = runRequest(connection, sql, params);
@@ -107,7 +98,8 @@ T* handleOf(const rt::Dynamic& v) {
     : connection_(std::move(connection)), prepared_(std::move(prepared)) {
     if (sqlite3_stmt* stmt = prepared_->stmt) {
         // The names of a reused statement are kept unless a schema change gave it other columns.
-        fieldCount_ = sqlite3_column_count(stmt);
+        // A row change has no columns, now or after a schema change.
+        fieldCount_ = prepared_->changesRows ? 0 : sqlite3_column_count(stmt);
         std::vector<rt::String>& names = prepared_->names;
         bool changed = !prepared_->shape || names.size() != size_t(fieldCount_);
         names.resize(size_t(fieldCount_));
@@ -159,8 +151,10 @@ ResultHandle::~ResultHandle() {
 
 [[gnu::hot]] void ResultHandle::step() {
     sqlite3* db = connection_->db();
-    // Only statements without columns report the rows they changed.
-    const int before = fieldCount_ == 0 ? sqlite3_total_changes(db) : 0;
+    // Only statements without columns report the rows they changed; those that SQLite does not
+    // count itself are counted by the connection's total.
+    const bool countedBySqlite = prepared_->changesRows;
+    const int before = fieldCount_ == 0 && !countedBySqlite ? sqlite3_total_changes(db) : 0;
     if (prepared_->writes) {
         try {
             connection_->seat().beforeWrite();
@@ -169,7 +163,12 @@ ResultHandle::~ResultHandle() {
             throw;
         }
     }
-    const int rc = sqlite3_step(prepared_->stmt);
+    stepped(sqlite3_step(prepared_->stmt), before);
+}
+
+[[gnu::hot]] void ResultHandle::stepped(int rc, int before) {
+    sqlite3* db = connection_->db();
+    const bool countedBySqlite = prepared_->changesRows;
     if (rc == SQLITE_ROW) {
         connection_->seat().afterStep(true);
         pendingRow_ = onRow_ = true;
@@ -178,6 +177,11 @@ ResultHandle::~ResultHandle() {
     // finish() lets the writers' turn go when the transaction has ended.
     onRow_ = false;
     if (rc == SQLITE_DONE) {
+        if (countedBySqlite) {
+            changes_ = sqlite3_changes(db);
+            finishDone();
+            return;
+        }
         if (fieldCount_ == 0 && sqlite3_total_changes(db) != before) changes_ = sqlite3_changes(db);
         finish(true);
         return;
@@ -189,12 +193,24 @@ ResultHandle::~ResultHandle() {
 }
 
 [[gnu::hot]] rt::Dynamic ResultHandle::next() {
-    if (!pendingRow_) {
+    if (pendingRow_) {
+        pendingRow_ = false;
+    } else {
         if (!prepared_ || !prepared_->stmt) return rt::Dynamic();
-        step();
-        if (!pendingRow_) return rt::Dynamic();
+        // A query that writes nothing, on a connection outside the writers' turn, only steps.
+        if (fieldCount_ > 0 && !prepared_->writes && !connection_->seat().holding()) {
+            const int rc = sqlite3_step(prepared_->stmt);
+            if (rc != SQLITE_ROW) {
+                stepped(rc, 0);
+                return rt::Dynamic();
+            }
+            onRow_ = true;
+        } else {
+            step();
+            if (!pendingRow_) return rt::Dynamic();
+            pendingRow_ = false;
+        }
     }
-    pendingRow_ = false;
     // One block for the row; its names are the statement's. A later column of a repeated name
     // wins, as with any record write.
     sqlite3_stmt* stmt = prepared_->stmt;
@@ -224,6 +240,16 @@ rt::Dynamic ResultHandle::column(int64_t index) const {
 }
 
 [[gnu::hot]] void ResultHandle::finish(bool succeeded) {
+    giveStatementBack();
+    connection_->seat().afterStep(succeeded);
+}
+
+[[gnu::hot]] void ResultHandle::finishDone() {
+    giveStatementBack();
+    connection_->seat().afterRowChange();
+}
+
+[[gnu::hot]] void ResultHandle::giveStatementBack() {
     onRow_ = pendingRow_ = false;
     if (prepared_) {
         connection_->detach(*prepared_);
@@ -232,7 +258,6 @@ rt::Dynamic ResultHandle::column(int64_t index) const {
         if (prepared_->stmt) connection_->giveBack(std::move(prepared_));
         prepared_.reset();
     }
-    connection_->seat().afterStep(succeeded);
 }
 
 void ResultHandle::end() {
@@ -270,12 +295,8 @@ void BlobHandle::close() {
     return locked;
 }
 
-[[gnu::hot]] Locked<ResultHandle> liveResult(const rt::Dynamic& v) {
-    auto* r = handleOf<ResultHandle>(v);
-    if (!r) rt::throwError(rt::String("Invalid sqlite result handle"));
-    Locked<ResultHandle> locked{*r, r->connection().lock()};
-    if (r->isReleased()) rt::throwError(rt::String("Sqlite result is released"));
-    return locked;
+void refuseResult(bool isResult) {
+    rt::throwError(rt::String(isResult ? "Sqlite result is released" : "Invalid sqlite result handle"));
 }
 
 Locked<BlobHandle> openBlob(const rt::Dynamic& v) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct Prepared {
     std::string sql;
     sqlite3_stmt* stmt = nullptr;
     bool writes = false;              // stepping it takes the writers' turn
+    // A plain INSERT, UPDATE, DELETE or REPLACE without result columns: SQLite itself counts the
+    // rows it changed when it completes, and once it went through, its transaction stays open.
+    bool changesRows = false;
+    int slots = 0;                    // its placeholders
     std::vector<rt::String> names;    // column names
     rt::ShapeHolds shape;             // the rows' fields: each column name once, where it first comes
     std::vector<size_t> fieldOf;      // the field of each column; a repeated name's last column wins
@@ -115,6 +120,8 @@ public:
     // Lets the statement go: done rows hold no lock on the database. `succeeded`: after a step
     // that went through.
     void finish(bool succeeded = false);
+    // The same after a step that went through to the statement's end.
+    void finishDone();
     // Ends the handle for good (not `release`, which would hide the reference count's).
     void end();
     ConnectionHandle& connection() const { return *connection_; }
@@ -129,7 +136,12 @@ private:
     bool onRow_ = false;       // the statement stands on a row that column() may read
     bool released_ = false;
     void step();
+    // What a step that gave `rc` leaves: the row it stands on, or the statement finished (or
+    // failed, thrown). `before`: the connection's total changes before it, when step() read it.
+    void stepped(int rc, int before);
     void shapeRows();
+    // Gives the statement back to its connection; the writers' turn is left to the caller.
+    void giveStatementBack();
 };
 
 class BlobHandle final : public rt::Object {
@@ -156,10 +168,26 @@ struct Locked {
     T* operator->() const { return &handle; }
 };
 
+// The handle classes are final, so a type test is one comparison instead of a cast search.
+template <class T>
+T* handleOf(const rt::Dynamic& v) {
+    rt::Object* o = v.asObject();
+    return o && typeid(*o) == typeid(T) ? static_cast<T*>(o) : nullptr;
+}
+
 // Checked access to the handles passed in by the layer (or by any script through it).
 Locked<ConnectionHandle> openConnection(const rt::Dynamic& v);
-Locked<ResultHandle> liveResult(const rt::Dynamic& v);
 Locked<BlobHandle> openBlob(const rt::Dynamic& v);
+// Throws what is wrong with a result handle that is none, or released.
+[[noreturn, gnu::cold]] void refuseResult(bool isResult);
+// Inline, as every row fetch takes it.
+inline Locked<ResultHandle> liveResult(const rt::Dynamic& v) {
+    auto* r = handleOf<ResultHandle>(v);
+    if (!r) refuseResult(false);
+    Locked<ResultHandle> locked{*r, r->connection().lock()};
+    if (r->isReleased()) refuseResult(true);
+    return locked;
+}
 
 // The request and the row fetch, for their primitives and for the layer's direct calls alike.
 rt::Ref<ResultHandle> runRequest(const rt::Dynamic& connection, const rt::Dynamic& sql, const rt::Dynamic& params);

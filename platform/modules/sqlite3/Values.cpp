@@ -57,7 +57,7 @@ void bindOne(sqlite3_stmt* stmt, int slot, const rt::Dynamic& v, std::vector<rt:
         if (count > 0) rt::throwError(rt::String("Invalid parameters: the statement is empty"));
         return nullptr;
     }
-    const int slots = sqlite3_bind_parameter_count(stmt);
+    const int slots = prepared.slots;
     if (int64_t(count) > slots)
         rt::throwError(rt::String("Too many parameters: ") + rt::String::fromInt(int64_t(count)) + " given, " +
                        rt::String::fromInt(slots) + " expected");

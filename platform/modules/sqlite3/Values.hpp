@@ -52,7 +52,7 @@ rt::Dynamic blobValue(sqlite3_value* value);
 
 // Its value, with a text of up to kShortText bytes placed in the row's own block. Inline, as
 // it runs for every field of every row.
-inline rt::Dynamic columnValue(const Column& column, rt::Anon::Texts& texts) {
+[[gnu::always_inline]] inline rt::Dynamic columnValue(const Column& column, rt::Anon::Texts& texts) {
     switch (column.type) {
     case SQLITE_INTEGER: {
         const sqlite3_int64 i = sqlite3_value_int64(column.value);

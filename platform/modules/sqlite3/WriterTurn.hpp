@@ -33,7 +33,13 @@ public:
     void afterStep(bool succeeded = false) {
         if (holding_ && !(succeeded && writing_ && !sqlite3_get_autocommit(db_))) leaveAfterTransaction();
     }
+    // After a row change that went through: it cannot have ended a transaction seen writing.
+    void afterRowChange() {
+        if (holding_ && !writing_) leaveAfterTransaction();
+    }
     void leave();
+    // Whether the connection holds the writers' turn now.
+    bool holding() const { return holding_; }
 
     // Whether stepping `stmt` needs the turn; it never changes for a compiled statement.
     static bool writes(sqlite3_stmt* stmt);

@@ -105,6 +105,12 @@ public:
     Anon& operator=(const Anon&) = delete;
     // A record with a shape is one block with its values (and, when it has a TextHome, its texts).
     static void operator delete(Anon* p, std::destroying_delete_t);
+    // Records are made by the C library's allocator, which the delete above gives them back to.
+    static void* operator new(size_t size) { return ::operator new(size); }
+    // For a constructor that throws; a record let go takes the delete above.
+    static void operator delete(void* block) noexcept { ::operator delete(block); }
+    static void* operator new(size_t, void* at) noexcept { return at; }
+    static void operator delete(void*, void*) noexcept {}
 
     // A record of the shape's fields, all null.
     static Ref<Anon> withShape(const Ref<AnonShape>& shape);

@@ -3,8 +3,10 @@
 // the hooks through which reflection and the dynamic value model see the object.
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <utility>
 
+#include "runtime/core/SmallBlocks.hpp"
 #include "runtime/core/String.hpp"
 
 // Inside a class body: declares the reflection class of T.
@@ -38,6 +40,22 @@ public:
     Object() noexcept = default;
     Object(const Object&) noexcept {}
     Object& operator=(const Object&) noexcept { return *this; }
+
+    // Objects live in the thread's small blocks (runtime/core/SmallBlocks.hpp): most are made and
+    // let go again and again, an array of parameters or a row's record for every request.
+    static void* operator new(size_t size) {
+        void* block = blocks::take(size);
+        if (!block) throw std::bad_alloc();
+        return block;
+    }
+    static void operator delete(void* block, size_t size) noexcept { blocks::give(block, size); }
+    static void* operator new(size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* block, size_t size, std::align_val_t align) noexcept {
+        ::operator delete(block, size, align);
+    }
+    // Placed where the caller made room (a record in its own block).
+    static void* operator new(size_t, void* at) noexcept { return at; }
+    static void operator delete(void*, void*) noexcept {}
 
     void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
     // The last count of an object without a weak link goes without an atomic subtraction: nobody

@@ -5,10 +5,15 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/core/SmallBlocks.hpp"
+
 namespace rt {
 
+// A buffer's size follows from its length alone, so it goes back to the blocks it came from.
+#define RT_BUFFER_SIZE(length) (offsetof(Buf, bytes) + (length) + 1)
+
 String::Buf* String::allocate(size_t length) {
-    void* mem = std::malloc(offsetof(Buf, bytes) + length + 1);
+    void* mem = blocks::take(RT_BUFFER_SIZE(length));
     if (!mem) throw std::bad_alloc();
     Buf* b = static_cast<Buf*>(mem);
     new (&b->refs) std::atomic<int>(1);
@@ -47,7 +52,7 @@ String& String::operator=(String&& other) noexcept {
 }
 
 void String::freeBuffer(Buf* b) noexcept {
-    if (!b->home) return std::free(b);
+    if (!b->home) return blocks::give(b, RT_BUFFER_SIZE(b->length));
     reinterpret_cast<TextHome*>(reinterpret_cast<char*>(b) - b->home)->release();
 }
 

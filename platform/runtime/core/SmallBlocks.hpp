@@ -1,0 +1,69 @@
+#pragma once
+// Small blocks kept per thread for reuse: a text, an array or a record made and let go for every
+// row or every call would otherwise pay the C library's allocator on both ends, whose free alone
+// runs about ninety instructions. Each thread keeps a few dozen blocks of each size class, taken
+// and given back with a handful of instructions and no lock. A block given back on another thread
+// than the one that took it joins that thread's blocks; past the few kept, blocks go back to the
+// C library. Every block is a malloc block of its class's full size, so any block may also go to
+// free(). A thread's kept blocks are freed when it ends; blocks let go after that go to free().
+// Under the address and thread sanitizers every block goes straight to the C library, so that
+// they see each one.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace rt::blocks {
+
+inline constexpr size_t kGrain = 16;
+inline constexpr size_t kClasses = 16;               // blocks of up to 256 bytes are kept
+inline constexpr size_t kLargest = kGrain * kClasses;
+inline constexpr uint16_t kKept = 32;                // per class and thread
+
+struct Kept {
+    void* head[kClasses];
+    uint16_t count[kClasses];
+    // 0 before the thread's first block, 1 while it keeps blocks, 2 once it has ended.
+    uint8_t state;
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline void* take(size_t size) { return std::malloc(size); }
+inline void give(void* block, size_t) { std::free(block); }
+#else
+// Plain data, so that a block let go during the thread's end still finds it.
+extern __thread Kept kept __attribute__((tls_model("initial-exec")));
+
+// The thread's first block, or a class with none kept: from the C library.
+void* takeNew(size_t cls);
+// The thread's first block given back, a full class, or a thread that has ended.
+void giveOver(void* block, size_t cls) noexcept;
+
+inline size_t classOf(size_t size) { return (size - 1) / kGrain; }
+
+// A block of at least `size` bytes, or null when memory is exhausted.
+[[gnu::always_inline]] inline void* take(size_t size) {
+    if (size - 1 >= kLargest) return std::malloc(size);
+    const size_t cls = classOf(size);
+    if (void* block = kept.head[cls]) {
+        kept.head[cls] = *static_cast<void**>(block);
+        --kept.count[cls];
+        return block;
+    }
+    return takeNew(cls);
+}
+
+// `size` is what the block was taken with.
+[[gnu::always_inline]] inline void give(void* block, size_t size) noexcept {
+    if (size - 1 >= kLargest) return std::free(block);
+    const size_t cls = classOf(size);
+    if (kept.state == 1 && kept.count[cls] < kKept) {
+        *static_cast<void**>(block) = kept.head[cls];
+        kept.head[cls] = block;
+        ++kept.count[cls];
+        return;
+    }
+    giveOver(block, cls);
+}
+#endif
+
+}  // namespace rt::blocks
