@@ -61,8 +61,19 @@ Framing framingOf(std::string_view head, int mostHeaders) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::string_view name, value;
         if (line.empty() || !HTTPRequest::matchHeader(line, name, value)) continue;  // the parser refuses it
-        if (equalsIgnoringCase(name, "Transfer-Encoding")) transferEncoding = true;
-        if (!equalsIgnoringCase(name, "Content-Length")) continue;
+        const bool coding = equalsIgnoringCase(name, "Transfer-Encoding");
+        if (!coding && !equalsIgnoringCase(name, "Content-Length")) continue;
+        // The parser finds a name anywhere in its line; a peer in front of us may read "X
+        // Content-Length", "X\0Content-Length" or a folded " Content-Length" as no length at all,
+        // and the two of us would end the body in different places.
+        if (name.data() != line.data()) {
+            f.refuse = 400;
+            return f;
+        }
+        if (coding) {
+            transferEncoding = true;
+            continue;
+        }
         value = trimmed(value);
         // Two lengths that disagree leave the end of the body to whoever reads it: refused.
         if (length && *length != value) f.refuse = 400;
@@ -96,6 +107,7 @@ const char* refusalText(int code) {
     switch (code) {
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
     case 431: return "Request Header Fields Too Large";
     default: return "Bad Request";
     }
@@ -127,7 +139,7 @@ std::optional<ClientMessageResult> BaseWebServer::cutRequest(const Dynamic& clie
     const size_t head = headLength(bytes, arriving ? arriving->scanned : 0);
     if (head == 0) {
         // A full buffer can take no more: answer rather than drop the connection unanswered.
-        if (len >= maxBufferSize) return refuse(len, 431);
+        if (len >= maxBufferSize) return refuse(len, bytes.find('\n') == std::string_view::npos ? 414 : 431);
         if (arriving) arriving->scanned = bytes.size();
         return std::nullopt;
     }

@@ -448,7 +448,12 @@ void URLLoader::redirect(const String& locationArg, int status) {
         } else {
             location = resolveReference(activeRequest->url, location);
         }
-        if (!nme::isNetworkAddress(location.view())) return;  // another scheme: not followed
+        if (!nme::isNetworkAddress(location.view())) {
+            // Another scheme is never followed; the load still ends, so its caller is not left waiting.
+            const std::string_view to = location.view();
+            onError(String("Redirect to another scheme not followed (" + std::string(to.substr(0, to.find(':') + 1)) + ")"));
+            return;
+        }
     }
     if (redirects_ >= kMaxRedirects) {
         onError(String("Too many redirects (more than " + std::to_string(kMaxRedirects) + ")"));

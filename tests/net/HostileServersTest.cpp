@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "net/Http.hpp"
+#include "kit/events/IOErrorEvent.hpp"
 #include "net/URLLoader.hpp"
+#include "runtime/codec/Compress.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/net/Certificate.hpp"
 #include "runtime/net/SslSocket.hpp"
@@ -65,8 +67,12 @@ TEST(HostileServers, HeadsAndBodiesThatLieOrNeverEnd) {
         const char* what;
         HostilePeer::Answer answer;
         std::string error;  // empty: the body arrives
+        size_t bytes = 0;   // with no error, the body's size when given
     };
     const std::string tooLarge = "Response body too large (more than 1048576 bytes)";
+    // 16 MB of zeros in 16 KB: handed over as it came, never inflated past the bound.
+    const auto zeros = rt::make<rt::Bytes>(size_t(16) << 20);
+    const std::string bomb(rt::Compress::run(zeros, 9)->view());
     const Case cases[] = {
         {"head lines without end", [](rt::Socket& c, auto&) { c.write(String(kOk)); HostilePeer::endlessly(c, "X-A: aaaa\r\n"); },
          "Response head too large"},
@@ -103,6 +109,23 @@ TEST(HostileServers, HeadsAndBodiesThatLieOrNeverEnd) {
              c.write(String(kChunked + "3\r\nabc\r\n0\r\n"));
              HostilePeer::endlessly(c, "T: tttt\r\n");
          }, ""},
+        {"a status line that is not HTTP", [](rt::Socket& c, auto&) { c.write(String("SSH-2.0-OpenSSH_9.6\r\n\r\n")); },
+         "Response status error"},
+        {"more body than its length", [](rt::Socket& c, auto&) {
+             c.write(String(kOk + "Content-Length: 3\r\n\r\nabc"));
+             HostilePeer::endlessly(c, std::string(65536, 'z'));
+         }, "", 3},
+        {"a deflate bomb", [&bomb](rt::Socket& c, auto&) {
+             c.write(String(kOk + "Content-Encoding: deflate\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n" + bomb));
+         }, "", bomb.size()},
+        {"an interim answer with a body of its own", [](rt::Socket& c, auto&) {
+             c.write(String("HTTP/1.1 100 Continue\r\nContent-Length: 4\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+         }, "", 2},
+        {"an interim answer, then the end", [](rt::Socket& c, auto&) { c.write(String("HTTP/1.1 100 Continue\r\n\r\n")); },
+         "Eof"},
+        {"a switch of protocols nobody asked for", [](rt::Socket& c, auto&) {
+             c.write(String("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n\x81\x05hello"));
+         }, "Http Error #101"},
         {"a reset in the body", [](rt::Socket& c, auto&) {
              c.write(String(kOk + "Content-Length: 100000\r\n\r\n" + std::string(100, 'x')));
              std::this_thread::sleep_for(50ms);
@@ -117,6 +140,9 @@ TEST(HostileServers, HeadsAndBodiesThatLieOrNeverEnd) {
         Outcome o = fetch(http);
         if (k.error.empty()) {
             EXPECT_TRUE(o.errors.empty() && o.gotData) << k.what << ": " << (o.errors.empty() ? "" : o.errors[0]);
+            if (k.bytes) {
+                EXPECT_EQ(o.dataSize, k.bytes) << k.what;
+            }
         } else {
             EXPECT_EQ(o.errors, std::vector<std::string>{k.error}) << k.what;
             EXPECT_FALSE(o.gotData) << k.what;
@@ -224,16 +250,25 @@ TEST(HostileServers, RedirectsThatLoopOrLeaveTheWeb) {
         EXPECT_EQ(events->seen, std::vector<std::string>{"ioError"});
         EXPECT_EQ(loop.connections, URLLoader::kMaxRedirects + 1);
     }
-    // Another scheme is not followed: nothing local is read and nothing is dispatched.
+    // Another scheme is not followed: nothing local is read, and the load ends with an error
+    // that names the scheme.
     for (const char* location : {"file:///etc/hostname", "ftp://127.0.0.1/x", "data:text/plain,hi", "javascript:alert(1)"}) {
         HostilePeer peer([location](rt::Socket& c, auto&) {
             c.write(String(std::string("HTTP/1.1 302 Found\r\nLocation: ") + location + "\r\nContent-Length: 0\r\n\r\n"));
         });
         auto loader = rt::make<URLLoader>(rt::make<nme::URLRequest>(String(peer.url())));
         auto events = watch(loader);
+        std::string text;
+        loader->addEventListener(String("ioError"), Dynamic(rt::makeFunction(1, [&text](rt::Args a) {
+                                     if (auto* e = a[0].as<nme::IOErrorEvent>()) text = e->text.str();
+                                     return Dynamic();
+                                 })));
         pollWhileActive();
-        EXPECT_TRUE(events->seen.empty()) << location;
+        EXPECT_EQ(events->seen, std::vector<std::string>{"ioError"}) << location;
+        const std::string_view l = location;
+        EXPECT_EQ(text, "Redirect to another scheme not followed (" + std::string(l.substr(0, l.find(':') + 1)) + ")");
         EXPECT_TRUE(loader->data.isNull()) << location;
+        EXPECT_EQ(peer.connections, 1) << location;
     }
     // A lone CR or LF in a location is no address.
     for (const char* location : {"/a\rb", "/a\nb"}) {

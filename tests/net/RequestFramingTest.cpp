@@ -45,6 +45,10 @@ TEST(RequestFraming, AmbiguousBodiesAreRefusedAndTheConnectionClosed) {
         {"a negative length", "Content-Length: -1\r\n", kHidden},
         {"a signed length", "Content-Length: +0\r\n", kHidden},
         {"a blank before the colon", "Content-Length : " + hiddenLength + "\r\n", kHidden},
+        // A length the parser would find inside another line, where a peer in front reads none.
+        {"a length behind a blank", "X Content-Length: " + hiddenLength + "\r\n", kHidden},
+        {"a length behind a NUL", std::string("X\0", 2) + "Content-Length: " + hiddenLength + "\r\n", kHidden},
+        {"a folded length", "X: y\r\n Content-Length: " + hiddenLength + "\r\n", kHidden},
     };
     for (const Shape& s : shapes) {
         int fd = nettest::connectLoopback(site.port);

@@ -12,6 +12,15 @@ using rt::String;
 
 namespace {
 std::string encoded(const Dynamic& v) { return rt::StringTools::urlEncode(rt::toString(v)).str(); }
+
+// The address with what must come before a first parameter: "?" when it has no query yet, "&"
+// when it has one, nothing when it already ends in either; a second "?" would make the
+// service read our parameters as part of its own last value.
+std::string beforeParameters(const String& url) {
+    std::string out = url.isNull() ? std::string("null") : url.str();
+    if (out.empty() || (out.back() != '?' && out.back() != '&')) out += out.find('?') == std::string::npos ? '?' : '&';
+    return out;
+}
 }  // namespace
 
 Ref<Client> OAuth1::connect(const Ref<Consumer>& consumer, const Ref<OAuth1AccessToken>& accessToken) {
@@ -21,7 +30,7 @@ Ref<Client> OAuth1::connect(const Ref<Consumer>& consumer, const Ref<OAuth1Acces
 }
 
 String OAuth1::buildAuthUrl(const String& url, const String& token) {
-    return String((url.isNull() ? std::string("null") : url.str()) + "?oauth_token=" + (token.isNull() ? "null" : token.str()));
+    return String(beforeParameters(url) + "oauth_token=" + (token.isNull() ? "null" : token.str()));
 }
 
 Ref<Client> OAuth2::connect(const Ref<Consumer>& consumer, const Ref<OAuth2AccessToken>& accessToken,
@@ -44,7 +53,7 @@ String OAuth2::nonce() {
 
 String OAuth2::buildAuthUrl(const String& url, const String& clientId, const Dynamic& options,
                             const Ref<rt::StringMap>& extraParams) {
-    std::string out = (url.isNull() ? std::string("null") : url.str()) + "?response_type=code&client_id=" + encoded(Dynamic(clientId));
+    std::string out = beforeParameters(url) + "response_type=code&client_id=" + encoded(Dynamic(clientId));
     if (options.isObject()) {
         for (const auto& [name, key] : {std::pair{"redirectUri", "redirect_uri"}, {"scope", "scope"}, {"state", "state"}}) {
             Dynamic v = options.asObject()->getField(String(name), true);

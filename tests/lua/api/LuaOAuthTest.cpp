@@ -14,7 +14,12 @@ TEST(LuaOAuthTest, BuildsObjectsAndAddresses) {
         {"O.OAuth1.buildAuthUrl(nil, nil)", "null?oauth_token=null"},
         {"O.OAuth2.buildAuthUrl('a/auth', 'id 1', {redirectUri = 'cb/x?y=1', state = 's'}, nil)",
          "a/auth?response_type=code&client_id=id%201&redirect_uri=cb%2Fx%3Fy%3D1&state=s"},
-        {"O.OAuth2.buildAuthUrl('a?q=1', 'c')", "a?q=1?response_type=code&client_id=c"},
+        // An address with a query of its own goes on with "&", one already ending in "?" or "&" as it is.
+        {"O.OAuth2.buildAuthUrl('a?q=1', 'c')", "a?q=1&response_type=code&client_id=c"},
+        {"O.OAuth2.buildAuthUrl('a?', 'c')", "a?response_type=code&client_id=c"},
+        {"O.OAuth2.buildAuthUrl('a?q=1&', 'c')", "a?q=1&response_type=code&client_id=c"},
+        {"O.OAuth1.buildAuthUrl('a?q=1', 't')", "a?q=1&oauth_token=t"},
+        {"O.OAuth1.buildAuthUrl('a?', 't')", "a?oauth_token=t"},
         {"O.OAuth2.buildAuthUrl('a', 'c', nil, {prompt = 'select account'})",
          "a?response_type=code&client_id=c&prompt=select%20account"},
         {"O.OAuth2.buildAuthUrl('a', 'c', nil, {['k k'] = 1})", "a?response_type=code&client_id=c&k k=1"},

@@ -113,7 +113,7 @@ TEST(OAuthClient, RepliesMapsAndTransportFailures) {
     auto extra = rt::make<rt::StringMap>();
     extra->set(String("prompt"), Dynamic("select account"));
     EXPECT_EQ(OAuth2::buildAuthUrl(String("http://a/auth?x=1"), String("my id"), Dynamic(options), extra).str(),
-              "http://a/auth?x=1?response_type=code&client_id=my%20id&redirect_uri=http%3A%2F%2Fcb%2Fx&prompt=select%20account");
+              "http://a/auth?x=1&response_type=code&client_id=my%20id&redirect_uri=http%3A%2F%2Fcb%2Fx&prompt=select%20account");
     String n1 = OAuth2::nonce(), n2 = OAuth2::nonce();
     EXPECT_NE(n1, n2);
     EXPECT_EQ(n1.view().size(), 32u);
