@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "PlayerRun.hpp"
 #include "support/SanitizerBudget.hpp"
 
@@ -93,6 +95,32 @@ TEST(ScriptSafety, MediaFilesBeyondTheirBoundsAreRefused) {
           {"slow.wav", slowWav}},
          "the decoded sound would take more than 256 MB"},
     });
+}
+
+// Devices, folders and pipes given to the media loaders are refused unread, and a file that is
+// no font says so, by name.
+TEST(ScriptSafety, MediaLoadersRefuseWhatIsNoMediaFile) {
+    fs::path bundle = scriptBundle(
+        "no_media_files",
+        {{"Main.lua", "local M = Lib.Media\n"
+                      "local function try(f, ...) local ok, e = pcall(f, ...) print(ok and 'loaded' or e) end\n"
+                      "for _, path in ipairs({'/dev/zero', '/dev/urandom', 'assets/project', 'assets/project/pipe.png'}) do\n"
+                      "  try(M.Display.BitmapData.load, path)\nend\n"
+                      "try(M.Text.Font.registerFont, 'assets/project/notes.ttf')\n"
+                      "try(M.Text.Font.registerFontData, M.Text.Font.new('Notes'), Lib.Project.getBytes('/notes.ttf'))\n"
+                      "print('alive')\n"},
+         {"notes.ttf", "these are notes, not glyphs\n"}});
+    ASSERT_EQ(::mkfifo((bundle / "assets/project/pipe.png").c_str(), 0600), 0);
+    Outcome o = playHeadless(bundle, 5);
+    fs::remove_all(bundle);
+    for (const char* error : {"cannot read /dev/zero (Could not read file /dev/zero: a character device, not a regular file)",
+                              "/dev/urandom: a character device, not a regular file",
+                              "Could not read file assets/project: a folder, not a regular file",
+                              "Could not read file assets/project/pipe.png: a pipe, not a regular file",
+                              "Font.registerFont: assets/project/notes.ttf is not a font file",
+                              "Font.registerFontData: the bytes given for font 'Notes' are not a font file", "alive"})
+        EXPECT_NE(o.out.find(error), std::string::npos) << error << " in " << o.out;
+    EXPECT_EQ(o.out.find("loaded"), std::string::npos) << o.out;
 }
 
 // The start script itself as bytecode: refused as any script's would be, not run.

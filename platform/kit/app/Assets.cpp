@@ -38,10 +38,10 @@ bool lookup(const rt::String& id, Entry& out) {
     return true;
 }
 
-// Read as a script's file reads are: a NUL in the path is refused, a device ends at the limit.
+// Only a regular file within the read limit: a device or a FIFO is refused unread.
 bool readFile(const rt::String& path, std::vector<uint8_t>& bytes) {
     try {
-        bytes = std::move(rt::File::getBytes(path)->buffer());
+        bytes = std::move(rt::File::getRegularBytes(path)->buffer());
         return true;
     } catch (const rt::Thrown&) {
         return false;

@@ -43,10 +43,10 @@ rt::Ref<BitmapData> BitmapData::loadFromBytes(const uint8_t* data, size_t size) 
 }
 
 rt::Ref<BitmapData> BitmapData::load(const rt::String& path) {
-    // Read as a script's file reads are: a NUL in the path is refused, a device ends at the limit.
+    // Only a regular file within the read limit: a device or a FIFO is refused unread.
     rt::Ref<rt::Bytes> bytes;
     try {
-        bytes = rt::File::getBytes(path);
+        bytes = rt::File::getRegularBytes(path);
     } catch (const rt::Thrown& e) {
         rt::throwError(rt::String("BitmapData.load: cannot read ") + path + " (" + rt::toString(e.value()) + ")");
     }

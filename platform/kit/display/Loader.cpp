@@ -49,10 +49,10 @@ void Loader::load(const rt::Dynamic& request, const rt::Dynamic&) {
         return;
     }
     if (path.rfind("file://", 0) == 0) path = path.substr(7);
-    // Read as a script's file reads are: a NUL in the path is refused, a device ends at the limit.
+    // Only a regular file within the read limit: a device or a FIFO is refused unread.
     rt::Ref<rt::Bytes> bytes;
     try {
-        if (!path.empty()) bytes = rt::File::getBytes(rt::String(path));
+        if (!path.empty()) bytes = rt::File::getRegularBytes(rt::String(path));
     } catch (const rt::Thrown&) {
     }
     if (!bytes) {

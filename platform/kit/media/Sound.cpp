@@ -54,7 +54,7 @@ void Sound::load(const URLRequest* stream, const SoundLoaderContext*, bool) {
     }
     rt::Ref<rt::Bytes> bytes;
     try {
-        bytes = rt::File::getBytes(path);
+        bytes = rt::File::getRegularBytes(path);
     } catch (const rt::Thrown&) {
         postError(rt::String("Error #2032: Stream Error. URL: ") + url);
         return;

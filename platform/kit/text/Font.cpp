@@ -73,18 +73,26 @@ rt::Ref<rt::Array> Font::enumerateFonts(bool enumerateDeviceFonts) {
 rt::String Font::registerFont(const rt::Dynamic& fileOrFont) {
     if (auto* f = fileOrFont.as<Font>())
         return text::FontRegistry::instance().isRegistered(f->fontName_.str()) ? f->fontName_ : rt::String();
-    if (!fileOrFont.isString()) return rt::String();
-    auto face = text::FontRegistry::instance().registerFile(fileOrFont.rawString().str());
-    return face ? rt::String(face->family()) : rt::String();
+    if (!fileOrFont.isString())
+        rt::throwError(rt::String("Font.registerFont: expects a font file's path or a Font, got " + rt::toString(fileOrFont).str()));
+    const std::string path = fileOrFont.rawString().str();
+    std::string error;
+    auto face = text::FontRegistry::instance().registerFile(path, &error);
+    if (!face) rt::throwError(rt::String("Font.registerFont: " + error));
+    return rt::String(face->family());
 }
 
 void Font::registerFontData(const rt::Dynamic& fontValue, const rt::Dynamic& bytes) {
     auto* font = fontValue.as<Font>();
+    if (!font) return;  // no name to register the data under
     const std::vector<uint8_t>* data = bytesOf(bytes);
-    if (!font || !data || data->empty()) return;
+    if (!data)
+        rt::throwError(rt::String("Font.registerFontData: no bytes given for font '" + font->fontName_.str() +
+                                  "' (expects a ByteArray, got " + rt::toString(bytes).str() + ")"));
     std::string error;
     auto face = text::FontFace::load(std::make_shared<const std::vector<uint8_t>>(*data), &error);
-    if (!face) rt::throwError(rt::String("Font.registerFontData: " + error));
+    if (!face)
+        rt::throwError(rt::String("Font.registerFontData: the bytes given for font '" + font->fontName_.str() + "' are " + error));
     bool bold, italic;
     fontStyleFlags(font->fontStyle_, bold, italic);
     text::FontRegistry::instance().registerFace(font->fontName_.empty() ? face->family() : font->fontName_.str(), face,

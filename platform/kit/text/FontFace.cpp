@@ -32,7 +32,7 @@ std::atomic<uint32_t> nextFaceId{1};
 
 std::shared_ptr<FontFace> FontFace::load(Bytes data, std::string* error) {
     if (!data || data->empty()) {
-        if (error) *error = "empty font data";
+        if (error) *error = "empty";
         return nullptr;
     }
     std::shared_ptr<FontFace> face(new FontFace());

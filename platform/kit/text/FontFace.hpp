@@ -36,7 +36,8 @@ class FontFace {
 public:
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
-    // Null, with `error` set, when the bytes are not a font FreeType reads.
+    // Null, with `error` set, when the bytes are not a font FreeType reads; the error reads after
+    // "<what> is" ("empty", "not a font file").
     static std::shared_ptr<FontFace> load(Bytes data, std::string* error);
     ~FontFace();
     FontFace(const FontFace&) = delete;

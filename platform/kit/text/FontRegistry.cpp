@@ -26,11 +26,13 @@ bool looksLikeFontFile(const std::string& name) {
 
 int styleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
 
-// Read as a script's file reads are: a NUL in the path is refused, a device ends at the limit.
-std::shared_ptr<const std::vector<uint8_t>> readFile(const std::string& path) {
+// A regular file within the read limit; a NUL in the path, a device or a FIFO is refused
+// with its reason in `error`.
+std::shared_ptr<const std::vector<uint8_t>> readFile(const std::string& path, std::string* error = nullptr) {
     try {
-        return std::make_shared<std::vector<uint8_t>>(std::move(rt::File::getBytes(rt::String(path))->buffer()));
-    } catch (const rt::Thrown&) {
+        return std::make_shared<std::vector<uint8_t>>(std::move(rt::File::getRegularBytes(rt::String(path))->buffer()));
+    } catch (const rt::Thrown& e) {
+        if (error) *error = rt::toString(e.value()).str();
         return nullptr;
     }
 }
@@ -97,12 +99,10 @@ FontRegistry::Family* FontRegistry::findFamily(const std::string& name) {
 }
 
 std::shared_ptr<FontFace> FontRegistry::registerFile(const std::string& path, std::string* error) {
-    auto bytes = readFile(path);
-    if (!bytes) {
-        if (error) *error = "cannot read font file " + path;
-        return nullptr;
-    }
+    auto bytes = readFile(path, error);
+    if (!bytes) return nullptr;
     auto face = FontFace::load(bytes, error);
+    if (!face && error) *error = path + " is " + *error;
     if (face) registerFace(face->family(), face);
     return face;
 }

@@ -3,25 +3,21 @@
 #include <mutex>
 
 #include "kit/display/BitmapData.hpp"
-#include "kit/net/NetworkFetch.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "kit3d/entities/Mesh.hpp"
 #include "kit3d/events/Asset3DEvent.hpp"
+#include "kit3d/loaders/misc/DependencyPath.hpp"
 #include "kit3d/loaders/misc/ResourceDependency.hpp"
 #include "kit3d/loaders/misc/ResourceFetch.hpp"
 #include "kit3d/loaders/parsers/ParserBase.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
 #include "runtime/thread/MainThread.hpp"
 
 namespace away3d {
 
 namespace {
-
-std::string folderOf(const std::string& url) {
-    const size_t slash = url.find_last_of('/');
-    return slash == std::string::npos ? std::string() : url.substr(0, slash + 1);
-}
 
 rt::Ref<nme::ByteArray> bytesOf(const std::string& data) {
     return rt::make<nme::ByteArray>(reinterpret_cast<const uint8_t*>(data.data()), data.size());
@@ -46,9 +42,21 @@ void Loader3D::fail(const std::string& url, const std::string& message) {
     dispatchEvent(rt::make<LoaderEvent>(rt::String(LoaderEvent::LOAD_ERROR), rt::String(url), rt::String(message)));
 }
 
+// The model goes on loading without the file, and the script hears why: by "loadError" when it
+// listens, else in the output.
+void Loader3D::refuse(const Job& job, const std::string& name, const std::string& why) {
+    const std::string message = "Loader3D: " + (job.url.empty() ? std::string("the model") : job.url) + " names " + name +
+                                " as a file it needs, " + why + "; it is not read";
+    if (!hasEventListener(rt::String(LoaderEvent::LOAD_ERROR))) {
+        rt::trace(rt::Dynamic(rt::String(message)));
+        return;
+    }
+    dispatchEvent(rt::make<LoaderEvent>(rt::String(LoaderEvent::LOAD_ERROR), rt::String(name), rt::String(message)));
+}
+
 void Loader3D::load(nme::URLRequest* request, const rt::Dynamic&, const rt::String& ns, ParserBase* parser) {
     const std::string url = request && !request->url.isNull() ? request->url.str() : std::string();
-    auto job = std::make_shared<Job>(Job{++serial_, url, folderOf(url), ns, rt::Ref<ParserBase>(parser), {}, 0});
+    auto job = std::make_shared<Job>(Job{++serial_, url, modelFolder(url), ns, rt::Ref<ParserBase>(parser), {}, 0});
     rt::Ref<Loader3D> self(this);
     fetchResource(request ? rt::Ref<nme::URLRequest>(request) : rt::make<nme::URLRequest>(rt::String(url)),
                   [self, job](const FetchedResource& got) {
@@ -84,12 +92,21 @@ void Loader3D::parse(const std::shared_ptr<Job>& job, const std::string& data) {
 
 void Loader3D::resolveNext(const std::shared_ptr<Job>& job) {
     // Dependencies may bring further ones (an MTL names its images), so the list grows.
-    if (job->next >= job->parser->dependencies().size()) return complete(*job);
-    rt::Ref<ResourceDependency> dep = job->parser->dependencies()[job->next++];
-    const std::string depUrl = dep->request && !dep->request->url.isNull() ? dep->request->url.str() : "";
-    const bool isAbsolute = !depUrl.empty() && (depUrl[0] == '/' || nme::isNetworkAddress(depUrl));
+    // Refused names are passed over in a loop: a model may name thousands.
+    rt::Ref<ResourceDependency> dep;
+    DependencyPath where;
+    for (;;) {
+        if (job->next >= job->parser->dependencies().size()) return complete(*job);
+        dep = job->parser->dependencies()[job->next++];
+        const std::string depUrl = dep->request && !dep->request->url.isNull() ? dep->request->url.str() : "";
+        where = dependencyPath(job->folder, depUrl);
+        if (where.ok) break;
+        refuse(*job, depUrl, where.refusal);
+        if (job->serial != serial_) return;  // a listener started another load
+        job->parser->resolveDependency(*dep);
+    }
     rt::Ref<Loader3D> self(this);
-    fetchResource(rt::make<nme::URLRequest>(rt::String(isAbsolute ? depUrl : job->folder + depUrl)),
+    fetchResource(rt::make<nme::URLRequest>(rt::String(where.location)),
                   [self, job, dep](const FetchedResource& got) {
                       if (job->serial != self->serial_) return;
                       if (got.ok && dep->retrieveAsRawData) {

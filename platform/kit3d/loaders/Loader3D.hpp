@@ -5,7 +5,9 @@
 // file (and each file the model refers to, read from beside it) is fetched in the background
 // and parsed on the main thread, where the events go out. A model that cannot be read or parsed
 // sends "loadError", or reports the failure as an uncaught error when nobody listens for it. A
-// newer load voids an older one that has not finished.
+// file the model names outside its own folder is not read: the model loads without it, after a
+// "loadError" naming it (or a trace when nobody listens). A newer load voids an older one that
+// has not finished.
 #include <memory>
 
 #include "kit/net/URLRequest.hpp"
@@ -35,6 +37,7 @@ private:
     void resolveNext(const std::shared_ptr<Job>& job);
     void complete(const Job& job);
     void fail(const std::string& url, const std::string& message);
+    void refuse(const Job& job, const std::string& name, const std::string& why);
     int serial_ = 0;
 };
 

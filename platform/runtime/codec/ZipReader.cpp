@@ -10,6 +10,7 @@
 #include "runtime/codec/Zlib.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/io/FilePath.hpp"
 
 namespace rt {
 
@@ -127,20 +128,7 @@ bool ZipReader::isSafeName(const String& name) {
     const std::string_view n = name.view();
     if (n.find('\0') != n.npos || n[0] == '/' || n[0] == '\\') return false;
     if (n.size() >= 2 && n[1] == ':' && std::isalpha(static_cast<unsigned char>(n[0]))) return false;  // "C:"
-    // Archives made on Windows may separate with backslashes; count them as separators too.
-    int depth = 0;
-    size_t start = 0;
-    while (start <= n.size()) {
-        const size_t stop = std::min(n.find_first_of("/\\", start), n.size());
-        const std::string_view segment = n.substr(start, stop - start);
-        if (segment == "..") {
-            if (--depth < 0) return false;
-        } else if (!segment.empty() && segment != ".") {
-            ++depth;
-        }
-        start = stop + 1;
-    }
-    return true;
+    return io::staysBelow(n);
 }
 
 RT_REGISTER(ZipReader, "zip.Reader", [](ClassBuilder<ZipReader>& b) {

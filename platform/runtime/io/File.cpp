@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/FilePath.hpp"
@@ -64,6 +65,46 @@ std::vector<uint8_t> readWhole(const String& path) {
     return data;
 }
 
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+[[noreturn]] void throwNotRegular(const String& path, mode_t mode) {
+    throwError(String("Could not read file ") + path + ": " + kindOf(mode) + ", not a regular file");
+}
+
+// The file is looked at through a path descriptor first, so a device or FIFO is refused
+// without an open that may have effects; the open that follows must find the same file.
+std::vector<uint8_t> readRegular(const String& path) {
+    const std::string p = io::checkedPath(path);
+    struct stat looked {};
+    {
+        const int fd = ::open(p.c_str(), O_PATH | O_CLOEXEC);
+        if (fd < 0) io::throwSystemError("Could not read file", path);
+        const int failed = fstat(fd, &looked);
+        ::close(fd);
+        if (failed != 0) io::throwSystemError("Could not read file", path);
+    }
+    if (!S_ISREG(looked.st_mode)) throwNotRegular(path, looked.st_mode);
+    if (uint64_t(looked.st_size) > File::readLimit()) throwTooLarge(path);
+    FilePtr f = open(path, O_RDONLY | O_NOCTTY, "rb", "Could not read file");
+    struct stat opened {};
+    if (fstat(fileno(f.get()), &opened) != 0) io::throwSystemError("Could not read file", path);
+    if (!S_ISREG(opened.st_mode)) throwNotRegular(path, opened.st_mode);
+    if (opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino)
+        throwError(String("Could not read file ") + path + ": it was replaced while being opened");
+    std::vector<uint8_t> data;
+    data.reserve(size_t(opened.st_size));
+    // Bounded all the same: the file may grow while it is read.
+    readBlocks(f.get(), path, true, [&](const uint8_t* block, size_t n) { data.insert(data.end(), block, block + n); });
+    return data;
+}
+
 void writeWhole(const String& path, const void* data, size_t length) {
     io::replaceFile(path, [&](std::FILE* f) {
         if (length > 0 && std::fwrite(data, 1, length, f) != length) io::throwSystemError("Could not write file", path);
@@ -83,6 +124,8 @@ void File::saveContent(const String& path, const String& content) {
 }
 
 Ref<Bytes> File::getBytes(const String& path) { return make<Bytes>(readWhole(path)); }
+
+Ref<Bytes> File::getRegularBytes(const String& path) { return make<Bytes>(readRegular(path)); }
 
 void File::saveBytes(const String& path, const Bytes& bytes) { writeWhole(path, bytes.data(), bytes.size()); }
 

@@ -13,6 +13,10 @@ public:
     static String getContent(const String& path);
     static void saveContent(const String& path, const String& content);
     static Ref<Bytes> getBytes(const String& path);
+    // The whole of a regular file, for loaders of images, sounds, fonts and models: a folder,
+    // device, pipe or socket is refused before anything is read from it, and so is a file past
+    // the read limit. Not offered to scripts, whose getBytes reads what a device gives.
+    static Ref<Bytes> getRegularBytes(const String& path);
     static void saveBytes(const String& path, const Bytes& bytes);
     // `binary` is accepted for the callers' sake; files are always read and written as bytes.
     static Ref<FileInput> read(const String& path, bool binary = true);

@@ -1,5 +1,6 @@
 #include "runtime/io/FilePath.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +28,22 @@ std::FILE* openFile(const std::string& path, int flags, const char* mode) {
         errno = code;
     }
     return f;
+}
+
+bool staysBelow(std::string_view path) {
+    int depth = 0;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t stop = std::min(path.find_first_of("/\\", start), path.size());
+        const std::string_view segment = path.substr(start, stop - start);
+        if (segment == "..") {
+            if (--depth < 0) return false;
+        } else if (!segment.empty() && segment != ".") {
+            ++depth;
+        }
+        start = stop + 1;
+    }
+    return true;
 }
 
 void throwSystemError(const char* what, const String& path) {

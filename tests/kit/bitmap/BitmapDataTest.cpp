@@ -307,15 +307,12 @@ TEST(BitmapData, PixelsAndEncodedBytesRoundTrip) {
               std::string::npos);
     EXPECT_NE(thrownText([&] { BitmapData::loadFromByteArray(nullptr, nullptr); }).find("bytes is null"), std::string::npos);
     EXPECT_NE(thrownText([&] { BitmapData::load(rt::String("/nonexistent/x.png")); }).find("cannot read"), std::string::npos);
-    // A path is not cut short at a NUL, and a device without an end stops at the file read limit.
+    // A path is not cut short at a NUL, and a device is refused unread.
     EXPECT_NE(thrownText([&] { BitmapData::load(rt::String(std::string("/etc/hostname\0.png", 18))); })
                   .find("contains a NUL byte"),
               std::string::npos);
-    const int saved = rt::File::maxReadBytes;
-    rt::File::maxReadBytes = 1 << 16;
-    EXPECT_NE(thrownText([&] { BitmapData::load(rt::String("/dev/zero")); }).find("more than the read limit"),
+    EXPECT_NE(thrownText([&] { BitmapData::load(rt::String("/dev/zero")); }).find("a character device, not a regular file"),
               std::string::npos);
-    rt::File::maxReadBytes = saved;
 }
 
 TEST(BitmapData, HitTestAndNoise) {

@@ -10,6 +10,7 @@
 #include "kit/text/FontRegistry.hpp"
 #include "kit/text/TextConstants.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/Error.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "runtime/io/Bytes.hpp"
 
@@ -79,18 +80,28 @@ TEST(FontRegistry, RunTimeFontsUnderDeviceNamesAreListedAndLeaveTheDeviceFontsAl
 TEST(FontRegistry, BadOrMissingDataChangesNothing) {
     auto font = fontNamed("Nothing");
     Font::registerFontData(rt::Dynamic(), rt::make<rt::Bytes>(fontBytes("DejaVuSans.ttf")));
-    Font::registerFontData(font, rt::Dynamic());
     Font::unregisterFontData(rt::Dynamic());
     EXPECT_FALSE(text::FontRegistry::instance().isRegistered("Nothing"));
-    auto junk = rt::make<rt::Bytes>(std::vector<uint8_t>{1, 2, 3, 4, 5});
-    EXPECT_ANY_THROW(Font::registerFontData(font, junk));
+    // Data that is missing or no font is refused, naming the font it was given for.
+    auto message = [&](const rt::Dynamic& bytes) {
+        try {
+            Font::registerFontData(font, bytes);
+        } catch (const rt::Thrown& e) {
+            return rt::toString(e.value()).str();
+        }
+        return std::string("registered");
+    };
+    EXPECT_EQ(message(rt::make<rt::Bytes>(std::vector<uint8_t>{1, 2, 3, 4, 5})),
+              "Font.registerFontData: the bytes given for font 'Nothing' are not a font file");
+    EXPECT_EQ(message(rt::make<ByteArray>(0)), "Font.registerFontData: the bytes given for font 'Nothing' are empty");
+    EXPECT_EQ(message(rt::Dynamic()),
+              "Font.registerFontData: no bytes given for font 'Nothing' (expects a ByteArray, got null)");
     EXPECT_FALSE(text::FontRegistry::instance().isRegistered("Nothing"));
 }
 
 TEST(FontRegistry, FilesRegisterUnderTheirFamily) {
     rt::String family = Font::registerFont(rt::String((text::FontRegistry::deviceFontDir() + "/DejaVuSansMono.ttf").c_str()));
     EXPECT_EQ(family, "DejaVu Sans Mono");
-    EXPECT_TRUE(Font::registerFont(rt::String("/no/such/font.ttf")).isNull());
     auto byPath = rt::make<Font>(rt::String((text::FontRegistry::deviceFontDir() + "/DejaVuSerif-Bold.ttf").c_str()),
                                  rt::Dynamic(), rt::Dynamic());
     EXPECT_EQ(byPath->get_fontName(), "DejaVu Serif");
@@ -98,6 +109,34 @@ TEST(FontRegistry, FilesRegisterUnderTheirFamily) {
     fontStyleFlags(byPath->get_fontStyle(), bold, italic);
     EXPECT_TRUE(bold);
     EXPECT_FALSE(italic);
+}
+
+// A file that gives no font is refused with its name and the reason, and registers nothing.
+TEST(FontRegistry, FilesThatGiveNoFontAreRefusedWithTheirReason) {
+    const std::string dir = ::testing::TempDir();
+    const std::string notes = dir + "/notes.ttf", empty = dir + "/empty.ttf";
+    std::ofstream(notes) << "these are notes, not glyphs\n";
+    std::ofstream{empty};
+    struct Case { std::string path, error; };
+    const Case cases[] = {
+        {notes, notes + " is not a font file"},
+        {empty, empty + " is empty"},
+        {"/no/such/font.ttf", "Could not read file /no/such/font.ttf: No such file or directory"},
+        {"/dev/zero", "Could not read file /dev/zero: a character device, not a regular file"},
+        {dir, "Could not read file " + dir + ": a folder, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Font::registerFont(rt::String(c.path));
+            ADD_FAILURE() << c.path << " registered";
+        } catch (const rt::Thrown& e) {
+            EXPECT_EQ(rt::toString(e.value()).str(), "Font.registerFont: " + c.error);
+        }
+    }
+    EXPECT_FALSE(text::FontRegistry::instance().isRegistered(notes));
+    EXPECT_ANY_THROW(Font::registerFont(rt::Dynamic(42)));
+    std::remove(notes.c_str());
+    std::remove(empty.c_str());
 }
 
 TEST(FontRegistry, ReflectionSeesTheClassesAndConstants) {

@@ -58,11 +58,13 @@ protected:
     }
     static constexpr const char* kOutcomes[] = {Asset3DEvent::ASSET_COMPLETE, LoaderEvent::RESOURCE_COMPLETE,
                                                 LoaderEvent::LOAD_ERROR};
-    // Runs the main thread's polls until the load has ended (file reads finish on another thread).
-    static void settle(const std::vector<std::string>& events) {
+    // Runs the main thread's polls until the load has ended (file reads finish on another thread),
+    // or, for a load that goes on past a file refused, until it completes.
+    static void settle(const std::vector<std::string>& events, bool pastRefusals = false) {
         for (int i = 0; i < 2000; ++i) {
             rt::MainThread::runPending();
-            if (!events.empty() && (events.back() == "resourceComplete" || events.back() == "loadError")) return;
+            if (!events.empty() && (events.back() == "resourceComplete" || (events.back() == "loadError" && !pastRefusals)))
+                return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -158,8 +160,66 @@ TEST_F(OBJLoad, HostilePathsAreLoadErrors) {
     rt::File::maxReadBytes = limit;
     EXPECT_EQ(events, std::vector<std::string>{"loadError"});
     // A dependency that is a folder leaves its material plain.
-    std::ofstream(folder / "twotone.mtl") << "newmtl Tiled\nmap_Kd " << folder.string() << "\n";
+    std::ofstream(folder / "twotone.mtl") << "newmtl Tiled\nmap_Kd .\n";
     expectTexturePlain();
+}
+
+// The names a model gives its MTL and its textures are the model's to choose, not the files
+// they reach: none outside the model's folder is read. Each is refused by name, and the model
+// loads without it.
+TEST_F(OBJLoad, FilesOutsideTheModelsFolderAreNotRead) {
+    std::ifstream in(folder / "twotone.obj");
+    const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::create_directories(folder / "models/sub");
+    for (const char* f : {"twotone.mtl", "tile.png"}) fs::copy_file(folder / f, folder / "models" / f);
+    std::ofstream(folder / "secret.mtl") << "newmtl Tiled\nKd 1 0 0\n";  // red, were it read
+    // Loads models/m.obj naming `mtl`; the loadError messages, and the colour its right square gets.
+    auto loadNaming = [&](const std::string& mtl, std::vector<std::string>* messages) -> int {
+        std::string text = model;
+        text.replace(text.find("twotone.mtl"), 11, mtl);
+        std::ofstream(folder / "models/m.obj") << text;
+        std::vector<std::string> events;
+        auto loader = rt::make<Loader3D>(false);
+        record(*loader, &events);
+        loader->addEventListener(rt::String(LoaderEvent::LOAD_ERROR), rt::Dynamic(rt::makeFunction(1, [messages](rt::Args a) {
+                                     messages->push_back(rt::arg(a, 0).as<LoaderEvent>()->message.str());
+                                     return rt::Dynamic();
+                                 })));
+        loader->load(rt::make<nme::URLRequest>(rt::String((folder / "models/m.obj").string())).get(), rt::Dynamic(),
+                     rt::String(), nullptr);
+        settle(events, true);
+        EXPECT_EQ(events.back(), "resourceComplete") << mtl;
+        if (loader->get_numChildren() != 1) return -1;
+        auto* material = dynamic_cast<Mesh*>(loader->getChildAt(0).get())->subMeshes()[1]->effectiveMaterial();
+        if (dynamic_cast<TextureMaterial*>(material)) return 0x01000000;  // textured
+        return dynamic_cast<ColorMaterial*>(material)->color;
+    };
+    const std::string secret = (folder / "secret.mtl").string();
+    struct Case { std::string name, reason; };
+    const Case refused[] = {
+        {secret, "an absolute path"},
+        {"file://" + secret, "an address of its own"},
+        {"http://elsewhere.test/secret.mtl", "an address of its own"},
+        {"../secret.mtl", "a path that climbs out of the model's folder"},
+        {"sub/../../secret.mtl", "a path that climbs out of the model's folder"},
+        {"..\\secret.mtl", "a path that climbs out of the model's folder"},
+    };
+    for (const Case& c : refused) {
+        std::vector<std::string> messages;
+        EXPECT_EQ(loadNaming(c.name, &messages), 0xcccccc) << c.name;  // the plain default, not red
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0], "Loader3D: " + (folder / "models/m.obj").string() + " names " + c.name +
+                                   " as a file it needs, " + c.reason + "; it is not read");
+    }
+    // Inside the folder, by any way round, the files are read.
+    std::vector<std::string> messages;
+    EXPECT_EQ(loadNaming("sub/../twotone.mtl", &messages), 0x01000000);
+    EXPECT_TRUE(messages.empty());
+    // So are a material's images: one outside leaves its material plain.
+    std::ofstream(folder / "models/twotone.mtl") << "newmtl Tiled\nKd 0 0 1\nmap_Kd ../tile.png\n";
+    EXPECT_EQ(loadNaming("twotone.mtl", &messages), 0x0000ff);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("names ../tile.png as a file it needs"), std::string::npos);
 }
 
 TEST_F(OBJLoad, DataAndTheLibraryLoadLaterAndANewerLoadVoidsAnOlder) {
@@ -223,6 +283,20 @@ TEST_F(OBJLoad, NetworkAddressesGoThroughTheFetcherModelAndDependencies) {
     settle(events);
     expectTwoTone(*loader, events);
     EXPECT_EQ(asked, (std::vector<std::string>{"http://models.test/m/twotone.obj", "http://models.test/m/twotone.mtl",
+                                               "http://models.test/m/tile.png"}));
+
+    // A model from an address reaches no file of this machine and no other folder or host,
+    // escaped or not; what it needs inside its folder still comes.
+    asked.clear();
+    std::ofstream(folder / "far.obj") << "mtllib /etc/hostname\nmtllib ../secret.mtl\nmtllib %2e%2e/secret.mtl\n"
+                                         "mtllib a/..%2F..%2Fsecret.mtl\nmtllib //elsewhere.test/secret.mtl\n"
+                                         "mtllib twotone.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    events.clear();
+    start("http://models.test/m/far.obj", &events);
+    settle(events, true);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "loadError"), 5);
+    EXPECT_EQ(events.back(), "resourceComplete");
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://models.test/m/far.obj", "http://models.test/m/twotone.mtl",
                                                "http://models.test/m/tile.png"}));
 
     events.clear();

@@ -14,6 +14,7 @@
 #include "lua/LuaManager.hpp"
 #include "lua/LuaTestSupport.hpp"
 #include "lua/api/media/LuaMedia.hpp"
+#include "runtime/core/Error.hpp"
 #include "runtime/core/LazyRecord.hpp"
 
 using kestrin::lua::LuaManager;
@@ -138,6 +139,11 @@ TEST_F(Sessions, SessionsShareARegisteredFontUntilTheLastLetsItGo) {
     // a nil font, or anything that is not a font, changes nothing
     call(rt::Ref<rt::Anon>(textA), "Font", "registerFontData", {nullptr, rt::Dynamic(bytes)});
     call(rt::Ref<rt::Anon>(textA), "Font", "unregisterFontData", {rt::Dynamic(bytes)});
+    EXPECT_EQ(manager->fonts->length(), 1u);
+    // data that is no font fails, and leaves no record claiming the font
+    const rt::Dynamic junk(rt::make<nme::ByteArray>("not a font", size_t(10)));
+    const rt::Dynamic other(rt::make<nme::Font>(rt::String("Junk Sans"), rt::Dynamic(), rt::Dynamic()));
+    EXPECT_THROW(call(rt::Ref<rt::Anon>(textA), "Font", "registerFontData", {other, junk}), rt::Thrown);
     EXPECT_EQ(manager->fonts->length(), 1u);
 
     call(rt::Ref<rt::Anon>(textA), "Font", "unregisterFontData", {font()});

@@ -123,6 +123,24 @@ TEST_F(File_, ReadsOfAnEndlessSourceStopAtTheReadLimit) {
     File::maxReadBytes = saved;
 }
 
+// The loaders' read takes regular files only, within the limit, and refuses the rest unread.
+TEST_F(File_, RegularReadsRefuseDevicesFoldersAndPipes) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    File::saveContent(path("big"), String(std::string(4097, 'b')));
+    const int saved = File::maxReadBytes.exchange(4096);
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/zero", "Could not read file /dev/zero: a character device, not a regular file"},
+        {dir_, "Could not read file " + dir_ + ": a folder, not a regular file"},
+        {path("pipe").str(), "Could not read file " + path("pipe").str() + ": a pipe, not a regular file"},
+        {path("big").str(), "Could not read file " + path("big").str() + ": more than the read limit of 4096 bytes"},
+        {path("missing").str(), "Could not read file " + path("missing").str() + ": No such file or directory"},
+        {std::string("a\0b", 3), "Invalid path: contains a NUL byte"},
+    };
+    for (const auto& [file, expected] : cases) EXPECT_EQ(errorText([&] { File::getRegularBytes(String(file)); }), expected);
+    File::maxReadBytes = saved;
+    EXPECT_EQ(File::getRegularBytes(path("big"))->length(), 4097);
+}
+
 // Opening a pipe never waits for the other end: with no writer it reads as empty, with no
 // reader a write fails at once.
 TEST_F(File_, APipeWithoutItsOtherEndNeitherHangsNorWaits) {

@@ -14,8 +14,8 @@ namespace {
 
 using Done = std::function<void(const FetchedResource&)>;
 
-// Through the bounded whole-file read: a device has no end, a folder no bytes, and a name with
-// a NUL byte would open another file.
+// Only a regular file within the read limit: a device has no end, a folder no bytes, and a
+// name with a NUL byte would open another file.
 FetchedResource readFile(std::string path) {
     FetchedResource out;
     if (path.rfind("file://", 0) == 0) path = path.substr(7);
@@ -24,7 +24,7 @@ FetchedResource readFile(std::string path) {
         return out;
     }
     try {
-        const rt::Ref<rt::Bytes> bytes = rt::File::getBytes(rt::String(path));
+        const rt::Ref<rt::Bytes> bytes = rt::File::getRegularBytes(rt::String(path));
         out.bytes.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
         out.ok = true;
     } catch (const rt::Thrown& e) {

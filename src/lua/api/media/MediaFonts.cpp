@@ -22,12 +22,19 @@ rt::Ref<rt::Function> makeRegisterFontData(const MediaOwner& owner) {
             return rt::Dynamic();
         }
         std::lock_guard<rt::Mutex> guard(LuaManager::lock());
+        rt::Ref<RegisteredFont> added;
         if (!manager->isFontRegistered(font)) {
-            auto record = rt::make<RegisteredFont>();
-            record->font = font;
-            manager->fonts->push(rt::Dynamic(record));
+            added = rt::make<RegisteredFont>();
+            added->font = font;
+            manager->fonts->push(rt::Dynamic(added));
         }
-        nme::Font::registerFontData(rt::Dynamic(font), bytes);
+        try {
+            nme::Font::registerFontData(rt::Dynamic(font), bytes);
+        } catch (...) {
+            // Data that is no font registers nothing: no record may claim it did.
+            if (added) manager->fonts->remove(rt::Dynamic(added));
+            throw;
+        }
         rt::Ref<RegisteredFont> record = manager->getRegisteredFont(font);
         auto session = owner.session.lock();
         if (!record || !session || !record->luaSessions) return rt::Dynamic();
