@@ -249,6 +249,13 @@ TEST(ScriptErrors, SlipsAreNamedWhereTheyHappen) {
         {"sound_volume_as_number", {{"Main.lua", "local x = 1\nLib.Media.Audio.Sound.new():play(0, 0, 0.5)\n"}}, 1,
          "/Main.lua:2: TypeError: nme.media.Sound.play: argument 3 must be a nme.media.SoundTransform or nil, got a number (0.5)\n"
          "stack traceback:\n\t/Main.lua:2: in main chunk\n"},
+        // the picture's display object where its pixels go
+        {"bitmap_for_pixels",
+         {{"Main.lua", "local D, G = Lib.Media.Display, Lib.Media.Geom\nlocal pixels = D.BitmapData.new(4, 4)\n"
+                       "pixels:copyPixels(D.Bitmap.new(pixels), G.Rectangle.new(0, 0, 4, 4), G.Point.new(0, 0))\n"}},
+         1,
+         "/Main.lua:3: TypeError: nme.display.BitmapData.copyPixels: argument 1 must be a nme.display.BitmapData or nil,"
+         " got a nme.display.Bitmap\nstack traceback:\n\t/Main.lua:3: in main chunk\n"},
         {"thread_without_slash", {{"Main.lua", "Lib.Sys.VM.Thread.create('worker.lua')\n"}, {"worker.lua", ""}}, 1,
          "/Main.lua:1: thread script 'worker.lua' not found: a project path starts with \"/\" (\"/worker.lua\")\n"
          "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
