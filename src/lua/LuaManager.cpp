@@ -4,6 +4,7 @@
 #include "kit/display/Stage.hpp"
 #include "kit/text/Font.hpp"
 #include "lua/DefaultLuaVars.hpp"
+#include "lua/ErrorHints.hpp"
 #include "lua/LuaJIT.hpp"
 #include "net/WebServerClient.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -212,7 +213,7 @@ void LuaManager::sessionError(const rt::Ref<LuaSession>& session, const rt::Dyna
     // A page's failure is its 500 answer; every other one tells the run it went wrong.
     if (!session->webClient.as<net::WebServerClient>()) nme::Lib::noteFailure();
     const rt::Dynamic log = session->output();
-    const rt::String text = rt::toString(message);
+    const rt::String text = withErrorHint(rt::toString(message));
     callLog(log, rt::Dynamic(text), 1);
     // Where it happened, to the output only: the page's answer keeps the message alone.
     if (!traceback.isNull()) callLog(log, traceback, 1);

@@ -2,7 +2,7 @@
 // headless and prints what shows that it works (a score, picture colours, a scene, a report,
 // pages served, a worker's answer, a camera moved by a drag, shapes clicked, a conversation over
 // TLS, a log's matches, a ledger booked by threads, a form filled in, a camera turned to what it
-// shows, a line protocol on a socket).
+// shows, a line protocol on a socket, sliders that mix a zipped playlist, notes behind a token).
 #include <gtest/gtest.h>
 
 #include "docs/PlayBundle.hpp"
@@ -34,6 +34,10 @@ TEST(DocApps, EachAppPlaysAndShowsItWorks) {
         {"tally",
          "north: OK apples 3, OK pears 5, ERR ADD takes a name and a number, TOTAL 8, BYE\n"
          "south: OK apples 7, OK figs 2, ERR ADD takes a name and a number, TOTAL 14, BYE\n"},
+        {"mixer", "Evening: 2 tracks\nBell 80% (300 ms), Hum 50% (500 ms)\nBell 25% (300 ms), Hum 75% (500 ms)\n"},
+        {"notes",
+         "token for 3600 s\ntea or cake: 2 (Shopping, Tea party)\namounts: 1 (Bills)\nunclosed group: invalid pattern\n"
+         "without a token: invalid_token\ncode used again refused: true, wrong secret refused: true\n"},
     });
 }
 

@@ -239,9 +239,56 @@ TEST(ScriptErrors, SlipsAreNamedWhereTheyHappen) {
         {"wrong_buffer", {{"Main.lua", "Lib.Sys.IO.File._.saveBytes('x.bin', Lib.Media.Utils.ByteArray.new())\n"}}, 1,
          "/Main.lua:1: TypeError: sys.io.File.saveBytes: argument 2 must be a Bytes, got a nme.utils.ByteArray\n"
          "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
+        // a method's object argument of another class, or Bytes where the kit's ByteArray goes
+        {"sound_from_bytes",
+         {{"Main.lua", "local bytes = Lib.Sys.IO.Bytes._.ofString('RIFF')\n"
+                       "Lib.Media.Audio.Sound.new():loadCompressedDataFromByteArray(bytes, bytes.length)\n"}},
+         1,
+         "/Main.lua:2: TypeError: nme.media.Sound.loadCompressedDataFromByteArray: argument 1 must be a nme.utils.ByteArray"
+         " or nil, got a Bytes\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},
+        {"sound_volume_as_number", {{"Main.lua", "local x = 1\nLib.Media.Audio.Sound.new():play(0, 0, 0.5)\n"}}, 1,
+         "/Main.lua:2: TypeError: nme.media.Sound.play: argument 3 must be a nme.media.SoundTransform or nil, got a number (0.5)\n"
+         "stack traceback:\n\t/Main.lua:2: in main chunk\n"},
+        // the picture's display object where its pixels go
+        {"bitmap_for_pixels",
+         {{"Main.lua", "local D, G = Lib.Media.Display, Lib.Media.Geom\nlocal pixels = D.BitmapData.new(4, 4)\n"
+                       "pixels:copyPixels(D.Bitmap.new(pixels), G.Rectangle.new(0, 0, 4, 4), G.Point.new(0, 0))\n"}},
+         1,
+         "/Main.lua:3: TypeError: nme.display.BitmapData.copyPixels: argument 1 must be a nme.display.BitmapData or nil,"
+         " got a nme.display.Bitmap\nstack traceback:\n\t/Main.lua:3: in main chunk\n"},
         {"thread_without_slash", {{"Main.lua", "Lib.Sys.VM.Thread.create('worker.lua')\n"}, {"worker.lua", ""}}, 1,
          "/Main.lua:1: thread script 'worker.lua' not found: a project path starts with \"/\" (\"/worker.lua\")\n"
          "stack traceback:\n\t/Main.lua:1: in main chunk\n"},
+    });
+}
+
+// Where Lua's own words leave the slip to be guessed, the report explains them; the hint comes
+// right after those words, also when a coroutine's resumer put its position in front.
+TEST(ScriptErrors, LuaSlipsAreExplained) {
+    const std::string method = "local C = {}\nfunction C:add(k)\n  self.n = self.n + k\nend\n";
+    expectCases({
+        {"dot_for_colon", {{"Main.lua", method + "local c = setmetatable({n = 0}, {__index = C})\nc.add(5)\n"}}, 1,
+         "/Main.lua:3: attempt to index local 'self' (a number value): was the function called with '.'? object:method()"
+         " passes the object as self\nstack traceback:\n\t/Main.lua:3: in function 'add'\n\t/Main.lua:6: in main chunk\n"},
+        {"misspelt_lib_table", {{"Main.lua", "local x = 1\nlocal s = Lib.Media.Dispaly.Sprite.new()\n"}}, 1,
+         "/Main.lua:2: attempt to index field 'Dispaly' (a nil value): nothing is named 'Dispaly' there: a misspelt or missing"
+         " name of a table, Lib's tables too, reads nil\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},
+        {"misspelt_static", {{"Main.lua", "local t = Lib.Sys.Json.parce('{}')\n"}}, 1,
+         "/Main.lua:1: attempt to call field 'parce' (a nil value): nothing is named 'parce' there: a misspelt or missing"
+         " name of a table, Lib's tables too, reads nil\nstack traceback:\n\t/Main.lua:1: in main chunk\n"},
+        {"misspelt_global", {{"Main.lua", "prnit('x')\n"}}, 1,
+         "/Main.lua:1: attempt to call global 'prnit' (a nil value): no function is named 'prnit': check its spelling, or"
+         " define it before this line runs\nstack traceback:\n\t/Main.lua:1: in main chunk\n"},
+        // a coroutine resumed from a listener: the resuming line, then the line of the slip
+        {"coroutine_in_listener",
+         {{"Main.lua", "local step = coroutine.wrap(function()\n  local t\n  return t.x\nend)\n"
+                       "Lib.Media.Display.stage:addEventListener('enterFrame', function()\n  step()\nend)\n"}},
+         1,
+         "/Main.lua:6: /Main.lua:3: attempt to index local 't' (a nil value)\nstack traceback:\n"
+         "\t/Main.lua:6: in function </Main.lua:5>\n"},
+        // caught, the message is Lua's own
+        {"caught", {{"Main.lua", "print(pcall(function() return Lib.Media.Dispaly.x end))\n"}}, 0,
+         "[print @/Main.lua]:1: false\t/Main.lua:1: attempt to index field 'Dispaly' (a nil value)\n"},
     });
 }
 

@@ -49,8 +49,8 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
      .method<&BitmapData::fillRect>("fillRect(rect, color)")
      .method<&BitmapData::floodFill>("floodFill(x, y, color)")
      .method("copyPixels(sourceBitmapData: nme.display.BitmapData, sourceRect: nme.geom.Rectangle, destPoint: nme.geom.Point, alphaBitmapData: nme.display.BitmapData = nil, alphaPoint: nme.geom.Point = nil, mergeAlpha: Bool = false)", 6, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
-         d.copyPixels(rt::arg(a, 0).as<BitmapData>(), rt::arg(a, 1).as<Rectangle>(), rt::arg(a, 2).as<Point>(),
-                      rt::arg(a, 3).as<BitmapData>(), rt::arg(a, 4).as<Point>(), boolArg(a, 5, false));
+         d.copyPixels(objectArg<BitmapData>(a, 0), objectArg<Rectangle>(a, 1), objectArg<Point>(a, 2),
+                      objectArg<BitmapData>(a, 3), objectArg<Point>(a, 4), boolArg(a, 5, false));
          return {};
      })
      .method<&BitmapData::copyChannel>("copyChannel(sourceBitmapData, sourceRect, destPoint, sourceChannel, destChannel)")
@@ -62,7 +62,7 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
      .method<&BitmapData::colorTransform>("colorTransform(rect, colorTransform)")
      .method<&BitmapData::applyFilter>("applyFilter(sourceBitmapData, sourceRect, destPoint, filter)")
      .method("threshold(sourceBitmapData: nme.display.BitmapData, sourceRect: nme.geom.Rectangle, destPoint: nme.geom.Point, operation: String, threshold: Int = 0, color: Int = 0, mask: Int = 0xFFFFFFFF, copySource: Bool = false): Int", 8, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
-         return d.threshold(rt::arg(a, 0).as<BitmapData>(), rt::arg(a, 1).as<Rectangle>(), rt::arg(a, 2).as<Point>(),
+         return d.threshold(objectArg<BitmapData>(a, 0), objectArg<Rectangle>(a, 1), objectArg<Point>(a, 2),
                             textArg(a, 3), argbArg(a, 4, 0), argbArg(a, 5, 0), argbArg(a, 6, 0xFFFFFFFFu),
                             boolArg(a, 7, false));
      })
@@ -84,14 +84,14 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
          return rt::Dynamic(d.getColorBoundsRect(argbArg(a, 0, 0), argbArg(a, 1, 0), boolArg(a, 2, true)));
      })
      .method("compare(otherBitmapData: nme.display.BitmapData): Dynamic", 1, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
-         return d.compare(rt::arg(a, 0).as<BitmapData>());
+         return d.compare(objectArg<BitmapData>(a, 0));
      })
      .method("pixelDissolve(sourceBitmapData: nme.display.BitmapData, sourceRect: nme.geom.Rectangle, destPoint: nme.geom.Point, randomSeed: Int = 0, numPixels: Int = 0, fillColor: Int = 0): Int", 6, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
-         return d.pixelDissolve(rt::arg(a, 0).as<BitmapData>(), rt::arg(a, 1).as<Rectangle>(), rt::arg(a, 2).as<Point>(),
+         return d.pixelDissolve(objectArg<BitmapData>(a, 0), objectArg<Rectangle>(a, 1), objectArg<Point>(a, 2),
                                 intArg(a, 3, 0), intArg(a, 4, 0), argbArg(a, 5, 0));
      })
      .method("hitTest(firstPoint: nme.geom.Point, firstAlphaThreshold: Int = 0, secondObject: Dynamic, secondBitmapDataPoint: nme.geom.Point = nil, secondAlphaThreshold: Int = 1): Bool", 5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
-         return d.hitTest(rt::arg(a, 0).as<Point>(), intArg(a, 1, 0), rt::arg(a, 2), rt::arg(a, 3).as<Point>(),
+         return d.hitTest(objectArg<Point>(a, 0), intArg(a, 1, 0), rt::arg(a, 2), objectArg<Point>(a, 3),
                           intArg(a, 4, 1));
      });
 });

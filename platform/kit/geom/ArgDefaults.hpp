@@ -20,6 +20,12 @@ inline bool boolArg(rt::Args a, size_t i, bool dflt) {
     const rt::Dynamic& v = rt::arg(a, i);
     return v.isNull() ? dflt : v.isBool() ? v.asBool() : v.asInt64() != 0;
 }
+// An object argument of a method: nil or a T; an object of another class, or text, a number or
+// a table, is a TypeError naming the class taken (constructors read such a value as nil).
+template <class T>
+T* objectArg(rt::Args a, size_t i) {
+    return rt::fromScript<T*>(rt::arg(a, i), rt::ConversionSite{nullptr, nullptr, int(i), a.size()});
+}
 inline rt::String textArg(rt::Args a, size_t i, const rt::String& dflt = rt::String()) {
     const rt::Dynamic& v = rt::arg(a, i);
     return v.isNull() ? dflt : v.isString() ? v.rawString() : rt::toString(v);

@@ -105,7 +105,7 @@ RT_REGISTER(Vector3D, "nme.geom.Vector3D", [](rt::ClassBuilder<Vector3D>& b) {
      .method<&Vector3D::decrementBy>("decrementBy(a)")
      .method<&Vector3D::equals>("equals(toCompare, allFour)")
      .method("nearEquals(toCompare: nme.geom.Vector3D, tolerance: Float = 0, allFour: Bool = false): Bool", 3, [](Vector3D& v, rt::Args a) -> rt::Dynamic {
-         return v.nearEquals(rt::arg(a, 0).as<Vector3D>(), numberArg(a, 1, 0), boolArg(a, 2, false));
+         return v.nearEquals(objectArg<Vector3D>(a, 0), numberArg(a, 1, 0), boolArg(a, 2, false));
      })
      .method<&Vector3D::normalize>("normalize")
      .method<&Vector3D::scaleBy>("scaleBy(s)")

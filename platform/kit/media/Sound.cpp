@@ -162,18 +162,18 @@ RT_REGISTER(Sound, "nme.media.Sound", [](rt::ClassBuilder<Sound>& b) {
                                             boolArg(a, 2, false), textArg(a, 3)));
      })
      .method("load(stream: nme.net.URLRequest, context: nme.media.SoundLoaderContext = nil, forcePlayAsMusic: Bool = false)", 3, [](Sound& s, rt::Args a) -> rt::Dynamic {
-         s.load(rt::arg(a, 0).as<URLRequest>(), rt::arg(a, 1).as<SoundLoaderContext>(), boolArg(a, 2, false));
+         s.load(objectArg<URLRequest>(a, 0), objectArg<SoundLoaderContext>(a, 1), boolArg(a, 2, false));
          return {};
      })
      .method("loadCompressedDataFromByteArray(bytes: nme.utils.ByteArray, length: Int = 0, forcePlayAsMusic: Bool = false)", 3, [](Sound& s, rt::Args a) -> rt::Dynamic {
-         s.loadCompressedDataFromByteArray(rt::arg(a, 0).as<ByteArray>(), intArg(a, 1, 0), boolArg(a, 2, false));
+         s.loadCompressedDataFromByteArray(objectArg<ByteArray>(a, 0), intArg(a, 1, 0), boolArg(a, 2, false));
          return {};
      })
      .method("play(startTime: Float = 0, loops: Int = 0, sndTransform: nme.media.SoundTransform = nil): nme.media.SoundChannel", 3, [](Sound& s, rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(s.play(numberArg(a, 0, 0), intArg(a, 1, 0), rt::Ref<SoundTransform>(rt::arg(a, 2).as<SoundTransform>())));
+         return rt::Dynamic(s.play(numberArg(a, 0, 0), intArg(a, 1, 0), rt::Ref<SoundTransform>(objectArg<SoundTransform>(a, 2))));
      })
      .method("loadPCMFromByteArray(bytes: nme.utils.ByteArray, samples: Int = 0, format: String = \"float\", stereo: Bool = true, sampleRate: Float = 44100)", 5, [](Sound& s, rt::Args a) -> rt::Dynamic {
-         s.loadPCMFromByteArray(rt::arg(a, 0).as<ByteArray>(), intArg(a, 1, 0), textArg(a, 2, "float"),
+         s.loadPCMFromByteArray(objectArg<ByteArray>(a, 0), intArg(a, 1, 0), textArg(a, 2, "float"),
                                 boolArg(a, 3, true), numberArg(a, 4, 44100));
          return {};
      })

@@ -88,7 +88,7 @@ rt::Ref<rt::Anon> zip() {
     t->set("Writer", api::constructing("zip.Writer", 1));
     t->set("Uncompress", classOnly("zip.Uncompress"));
     auto reader = api::constructing("zip.Reader", 1);
-    reader->set("readZip", api::function(1, "(input: Input): List", [](const Params& p) {
+    reader->set("readZip", api::function(1, "(input: Input): Array", [](const Params& p) {
         rt::Ref<rt::Input> input = p.instance<rt::Input>(0);
         if (!input) api::fail("readZip: Input expected");
         rt::Ref<rt::Array> entries = rt::ZipReader::readZip(input);
