@@ -26,11 +26,16 @@ const Hint kHints[] = {
 
 }  // namespace
 
+// Lua's words stand at the front of a message; the search stays there, so a thrown text of any
+// length costs little and cannot take the regex engine deep.
+constexpr size_t kSearched = 512;
+
 rt::String withErrorHint(const rt::String& message) {
     const std::string text = message.str();
+    const std::string head = text.substr(0, kSearched);
     std::smatch found;
     for (const Hint& hint : kHints) {
-        if (!std::regex_search(text, found, hint.pattern)) continue;
+        if (!std::regex_search(head, found, hint.pattern)) continue;
         std::string explained = hint.before;
         if (found.size() > 1) explained += found[1].str() + hint.after;
         // Placed right after Lua's words, before what a wrapper put behind them.

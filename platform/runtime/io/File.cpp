@@ -71,7 +71,7 @@ const char* kindOf(mode_t mode) {
     if (S_ISBLK(mode)) return "a block device";
     if (S_ISFIFO(mode)) return "a pipe";
     if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
+    return "a file of another kind";
 }
 
 [[noreturn]] void throwNotRegular(const String& path, mode_t mode) {
