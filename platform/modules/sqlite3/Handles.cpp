@@ -112,6 +112,8 @@ void ConnectionHandle::close() {
             }
         }
         if (changed) shapeRows();
+        // The row reads find their columns ready; a statement keeps them from run to run.
+        if (prepared_->columns.size() != size_t(fieldCount_)) prepared_->columns.resize(size_t(fieldCount_));
     }
     // Listed last, so that a constructor that throws leaves nothing listed.
     prepared_->runner = this;
@@ -218,9 +220,7 @@ ResultHandle::~ResultHandle() {
     if (prepared_->shape->size() == size_t(count)) {
         // Each column looked up once; the row's short texts go into its block. The columns are
         // reached through a pointer of their own, which the row's writes cannot change.
-        std::vector<Column>& columns = prepared_->columns;
-        if (columns.size() != size_t(count)) columns.resize(size_t(count));
-        Column* const column = columns.data();
+        Column* const column = prepared_->columns.data();
         size_t textRoom = 0;
         for (int i = 0; i < count; ++i) textRoom += column[i].read(stmt, i);
         return rt::Dynamic(rt::Anon::withShapeAndTexts(

@@ -33,13 +33,13 @@ struct ThreadEnd {
 
 void* takeNew(size_t cls) {
     if (kept.state == 0) begin();
-    return std::malloc((cls + 1) * kGrain);
+    return std::malloc(sizeOfClass(cls));
 }
 
 void giveOver(void* block, size_t cls) noexcept {
     if (kept.state == 0) {
         begin();
-        give(block, (cls + 1) * kGrain);
+        give(block, sizeOfClass(cls));
         return;
     }
     std::free(block);

@@ -14,10 +14,12 @@
 
 namespace rt::blocks {
 
-inline constexpr size_t kGrain = 16;
-inline constexpr size_t kClasses = 16;               // blocks of up to 256 bytes are kept
-inline constexpr size_t kLargest = kGrain * kClasses;
-inline constexpr uint16_t kKept = 32;                // per class and thread
+// Class c holds blocks of 24 + 16c bytes: just what the C library gives for any size above the
+// class below, so a block costs no more memory than its own malloc would.
+inline constexpr size_t kClasses = 16;
+inline constexpr size_t sizeOfClass(size_t cls) { return 24 + 16 * cls; }
+inline constexpr size_t kLargest = sizeOfClass(kClasses - 1);  // 264 bytes
+inline constexpr uint16_t kKept = 32;                          // per class and thread
 
 struct Kept {
     void* head[kClasses];
@@ -38,7 +40,7 @@ void* takeNew(size_t cls);
 // The thread's first block given back, a full class, or a thread that has ended.
 void giveOver(void* block, size_t cls) noexcept;
 
-inline size_t classOf(size_t size) { return (size - 1) / kGrain; }
+inline size_t classOf(size_t size) { return size <= sizeOfClass(0) ? 0 : (size + 7) / 16 - 1; }
 
 // A block of at least `size` bytes, or null when memory is exhausted.
 [[gnu::always_inline]] inline void* take(size_t size) {

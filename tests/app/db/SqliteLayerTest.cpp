@@ -62,6 +62,36 @@ TEST_F(SqliteLayer, EmptySelectAndStatementsWithoutColumns) {
     EXPECT_EQ(db->request(String("CREATE TABLE u (x)"))->get_length(), 0);
 }
 
+// The length of a statement without columns is the rows it changed, whatever came before it and
+// however its text begins.
+TEST_F(SqliteLayer, ALengthCountsTheRowsOfItsOwnStatementOnly) {
+    threeRows();
+    const struct {
+        const char* sql;
+        int rows;
+    } cases[] = {
+        {"  /* note */ -- and a line\n insert into t values (4, 'd')", 1},
+        {"REPLACE INTO t VALUES (5, 'e')", 1},
+        {"UPDATE t SET name = 'y' WHERE id > 100", 0},
+        {"WITH n(v) AS (SELECT 6) INSERT INTO t SELECT v, 'w' FROM n", 1},
+        {"DELETE FROM t WHERE id >= 5", 2},
+        {"CREATE TABLE u (x)", 0},
+        {"update t set name = 'z'", 4},
+        {"BEGIN", 0},
+        {"INSERT INTO t VALUES (7, 'g'), (8, 'h')", 2},
+        {"COMMIT", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        auto rs = db->request(String(c.sql));
+        EXPECT_EQ(rs->get_nfields(), 0);
+        EXPECT_EQ(rs->get_length(), c.rows);
+    }
+    auto returning = db->request(String("INSERT INTO t VALUES (9, 'i') RETURNING id"));
+    EXPECT_EQ(returning->get_nfields(), 1);
+    EXPECT_EQ(idOf(returning->next()), 9);
+}
+
 TEST_F(SqliteLayer, ColumnValuesKeepTheirStorageClass) {
     exec("CREATE TABLE v (i, big, r, s, n, b)");
     auto blob = rt::Bytes::ofHex(String("00ff10"));
