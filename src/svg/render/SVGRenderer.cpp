@@ -764,7 +764,9 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
     rt::Ref<nme::BitmapData> bitmap = image.bitmapData;
     if (bitmap && bitmap->get_width() > 0 && bitmap->get_height() > 0) {
         Affine m = combined(image);
-        double sx = m.a * getContentScaleX(), sy = m.d * getContentScaleY();
+        // The content scale takes the matrix's turn and skew with its scale.
+        const double cx = getContentScaleX(), cy = getContentScaleY();
+        m.a *= cx, m.c *= cx, m.b *= cy, m.d *= cy;
         const ImageFit fit = fitImage(image, bitmap->get_width(), bitmap->get_height());
         const double kx = fit.kx, ky = fit.ky, ox = fit.ox, oy = fit.oy;
         const bool slice = fit.slice;
@@ -773,8 +775,8 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
             // The element's box where the picture's pixels land, as the placement below maps them.
             gfx::GfxPath box;
             auto corner = [&](double x, double y, bool first) {
-                const double px = m.tx + x * sx + y * m.c, py = m.ty + x * m.b + y * sy;
-                first ? box.moveTo(px, py) : box.lineTo(px, py);
+                const nme::geom::Vec2 p = m.map(x, y);
+                first ? box.moveTo(p.x, p.y) : box.lineTo(p.x, p.y);
             };
             corner(image.x, image.y, true);
             corner(image.x + image.width, image.y, false);
@@ -783,10 +785,8 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
             box.closePath();
             target.beginLayer(1, {{std::move(box.path), nme::FillRule::NonZero}});
         }
-        m.a = sx * kx;
-        m.d = sy * ky;
-        m.tx += (image.x + ox) * sx;
-        m.ty += (image.y + oy) * sy;
+        // The picture's pixels scaled by the fit, from the fitted corner, then as the element's.
+        m = Affine{kx, 0, 0, ky, image.x + ox, image.y + oy}.followedBy(m);
         nme::Matrix placed(m);
         gfx::Image record(&placed);
         record.bitmapData = bitmap;
