@@ -8,27 +8,30 @@ namespace kestrin::svg::render {
 using nme::geom::Vec2;
 
 namespace {
-// Each curve goes as this many straight pieces: fine enough for glyphs set along it.
+// Each curve goes as this many straight pieces: fine enough for glyphs set along it. A long
+// outline's curves go as fewer, so the track stays within some megabytes.
 constexpr int kCurvePieces = 16;
+constexpr size_t kMostPieces = 1 << 18;
 }  // namespace
 
 PathTrack::PathTrack(const nme::PathData& outline) {
+    const int curvePieces = int(std::clamp<size_t>(kMostPieces / std::max<size_t>(outline.size(), 1), 1, kCurvePieces));
     outline.forEach([&](nme::PathData::Step step, const double* p) {
         switch (step) {
         case nme::PathData::Move: pen_ = subpathStart_ = {p[0], p[1]}; break;
         case nme::PathData::Line: lineTo({p[0], p[1]}); break;
         case nme::PathData::Quad: {
             const Vec2 p0 = pen_;
-            for (int i = 1; i <= kCurvePieces; ++i) {
-                const double t = double(i) / kCurvePieces, u = 1 - t;
+            for (int i = 1; i <= curvePieces; ++i) {
+                const double t = double(i) / curvePieces, u = 1 - t;
                 lineTo({u * u * p0.x + 2 * u * t * p[0] + t * t * p[2], u * u * p0.y + 2 * u * t * p[1] + t * t * p[3]});
             }
             break;
         }
         case nme::PathData::Cubic: {
             const Vec2 p0 = pen_;
-            for (int i = 1; i <= kCurvePieces; ++i) {
-                const double t = double(i) / kCurvePieces, u = 1 - t;
+            for (int i = 1; i <= curvePieces; ++i) {
+                const double t = double(i) / curvePieces, u = 1 - t;
                 const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
                 lineTo({a * p0.x + b * p[0] + c * p[2] + d * p[4], a * p0.y + b * p[1] + c * p[3] + d * p[5]});
             }

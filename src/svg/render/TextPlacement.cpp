@@ -18,8 +18,10 @@ namespace kestrin::svg {
 using nme::geom::Affine;
 
 nme::geom::Affine SVGRenderer::turnAbout(double degrees, double x, double y) {
-    if (degrees == 0) return {};
-    return Affine{1, 0, 0, 1, -x, -y}.followedBy(Affine::box(1, 1, degrees * M_PI / 180, 0, 0)).followedBy({1, 0, 0, 1, x, y});
+    // Whole turns first: a huge angle would overflow on its way to radians.
+    const double turn = std::isfinite(degrees) ? std::fmod(degrees, 360) : 0;
+    if (turn == 0) return {};
+    return Affine{1, 0, 0, 1, -x, -y}.followedBy(Affine::box(1, 1, turn * M_PI / 180, 0, 0)).followedBy({1, 0, 0, 1, x, y});
 }
 
 std::optional<nme::PathData> SVGRenderer::textPathOutline(const rt::String& id) {
