@@ -312,11 +312,21 @@ bool StyleSheet::matchesFrom(const Selector& selector, size_t part, const rt::Xm
     return false;
 }
 
+void StyleSheet::standFor(const rt::Ref<rt::Xml>& copy, const rt::Ref<rt::Xml>& original) {
+    if (copy && copy != original) originals_[copy.get()] = {copy, original};
+}
+
 std::vector<const StyleSheet::Declaration*> StyleSheet::matching(const rt::Xml& element) const {
+    const rt::Xml* subject = &element;
+    // A copy of a copy matches as the first original.
+    for (auto found = originals_.find(subject); found != originals_.end(); found = originals_.find(subject)) {
+        subject = found->second.second.get();
+        if (!subject) return {};
+    }
     std::vector<const Rule*> matched;
     for (const Rule& rule : rules_) {
         int budget = kMatchBudget;
-        if (matchesFrom(rule.selector, rule.selector.parts.size() - 1, element, budget)) matched.push_back(&rule);
+        if (matchesFrom(rule.selector, rule.selector.parts.size() - 1, *subject, budget)) matched.push_back(&rule);
     }
     std::stable_sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {
         return a->selector.specificity < b->selector.specificity;

@@ -33,6 +33,11 @@ public:
     // one wins over an earlier one of the same name.
     std::vector<const Declaration*> matching(const rt::Xml& element) const;
 
+    // A use copy's element matches as the element it copies does, where that stands in the
+    // document, not as a child of the copy; a null original (the copy's wrapper, which stands
+    // for no element) matches no rule.
+    void standFor(const rt::Ref<rt::Xml>& copy, const rt::Ref<rt::Xml>& original);
+
     static constexpr size_t kMaxRules = 1024;
 
 private:
@@ -64,6 +69,8 @@ private:
 
     std::vector<std::vector<Declaration>> blocks_;
     std::vector<Rule> rules_;
+    // Copies by their node, each held with its original so neither address is taken again.
+    std::unordered_map<const rt::Xml*, std::pair<rt::Ref<rt::Xml>, rt::Ref<rt::Xml>>> originals_;
 };
 
 }  // namespace kestrin::svg

@@ -229,6 +229,7 @@ void SVGData::loadChildElements(Element& element, Element* oldElement, DOMElemen
             }
             child = oldChild->get_dom();
         }
+        if (copied && copied->xml) mAttrReader->styleSheet().standFor(xmlChildren[i], copied->xml);
         loadElement(*child, oldChild.get(), copied);
     }
 }

@@ -93,6 +93,7 @@ void SVGData::loadUseByHref(Use& use, Use* previous) {
         }
     }
     rt::Ref<DOMElement> node = previousNode ? rt::Ref<DOMElement>(previousNode) : rt::make<DOMElement>(nullptr, copy);
+    mAttrReader->styleSheet().standFor(copy, nullptr);
     auto container = rt::make<Group>(*this, node.get(), use.get_ownerSVG());
     container->matrixTransform = use.matrixTransform;
     container->styles = use.styles;

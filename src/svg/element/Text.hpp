@@ -18,6 +18,18 @@ struct TextRun {
     // The positions and shifts its second character on gives (from lists of them); such a run
     // is cut into one run a character once white space is collapsed.
     std::vector<double> nextX, nextY, nextDx, nextDy;
+    // The turn of each of its characters in degrees, from the rotate lists of the text and its
+    // spans (empty when none turns); such a run is cut so each turned character stands alone.
+    std::vector<double> turns;
+    double rotate = 0;           // the turn of every glyph of the run, about its own origin
+    // A textPath's runs are set along the path of this id, one character a run; null for runs
+    // on a straight line. Its first run says where on the path the text starts.
+    rt::String path;
+    struct PathStart {
+        double offset = 0;
+        bool share = false;  // a share of the path's length (a percentage), not a length
+    };
+    std::optional<PathStart> pathStart;
     bool filled = true;          // false for fill "none" and "transparent"
     double alpha = 1;            // fill-opacity times opacity
     double baselineShift = 0;    // the run's baseline raised by this much (baseline-shift of its spans)

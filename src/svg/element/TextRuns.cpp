@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "svg/Href.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/element/Text.hpp"
 
@@ -57,6 +58,7 @@ struct Pending {
     std::optional<double> x, y;
     double dx = 0, dy = 0;
     std::vector<double> nextX, nextY, nextDx, nextDy;
+    std::optional<TextRun::PathStart> pathStart;
 
     // The lists of `node`: their first items for the next run, the rest for its characters.
     void take(const rt::Xml& node, double fontSize) {
@@ -70,32 +72,80 @@ struct Pending {
     }
 };
 
-// Runs with lists of positions become one run a character (a character the lists leave out
-// stays with the one before), so each character stands where its list puts it.
+bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// The rotate lists of a text and its spans. A list turns the characters of its element, its
+// spans' included, one item each, its last item turning all the rest; a span's own list wins
+// over its ancestors' for its characters, which still take their places in the ancestors' lists.
+struct Rotations {
+    struct Scope {
+        std::vector<double> turns;
+        int parent;
+        size_t used = 0;  // characters of the element met so far
+    };
+    std::vector<Scope> scopes;
+    std::vector<int> scopeOfRun;  // the innermost list each run's characters take their turn from
+
+    int open(const rt::Xml& node, double fontSize, int parent) {
+        std::vector<double> turns = numbers(node, "rotate", fontSize);
+        if (turns.empty()) return parent;
+        scopes.push_back({std::move(turns), parent});
+        return int(scopes.size()) - 1;
+    }
+
+    // Gives each run the turns of its characters as they stand after white space is collapsed.
+    void resolve(std::vector<TextRun>& runs) {
+        if (scopes.empty()) return;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const int scope = scopeOfRun[i];
+            if (scope < 0) continue;
+            std::vector<double> turns;
+            bool turned = false;
+            for (char c : runs[i].text.str()) {
+                if (!startsCharacter(c)) continue;
+                const Scope& own = scopes[size_t(scope)];
+                turns.push_back(own.turns[std::min(own.used, own.turns.size() - 1)]);
+                turned = turned || turns.back() != 0;
+                for (int s = scope; s >= 0; s = scopes[size_t(s)].parent) ++scopes[size_t(s)].used;
+            }
+            if (turned) runs[i].turns = std::move(turns);
+        }
+    }
+};
+
+// Runs with lists of positions or turned characters become one run a character (a character
+// the lists leave out, unturned, stays with the one before), so each character stands where its
+// list puts it and turns about its own origin.
 void placeCharacters(std::vector<TextRun>& runs) {
     std::vector<TextRun> out;
     for (TextRun& run : runs) {
-        if (run.nextX.empty() && run.nextY.empty() && run.nextDx.empty() && run.nextDy.empty()) {
+        const bool onPath = !run.path.isNull();
+        if (run.nextX.empty() && run.nextY.empty() && run.nextDx.empty() && run.nextDy.empty() && run.turns.empty() && !onPath) {
             out.push_back(std::move(run));
             continue;
         }
         const std::string text = run.text.str();
         auto at = [](const std::vector<double>& list, size_t i) { return i < list.size() ? std::optional<double>(list[i]) : std::nullopt; };
+        auto turnOf = [&](size_t i) { return i < run.turns.size() ? run.turns[i] : 0.0; };
         TextRun current = run;
         current.nextX.clear(), current.nextY.clear(), current.nextDx.clear(), current.nextDy.clear();
+        current.turns.clear();
+        current.rotate = turnOf(0);
         std::string chars;
         size_t index = 0;  // of the character, the run's first being 0
         for (size_t i = 0; i < text.size(); ++i) {
-            const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-            if (starts && i > 0) {
+            if (startsCharacter(text[i]) && i > 0) {
                 ++index;
                 auto x = at(run.nextX, index - 1), y = at(run.nextY, index - 1);
                 auto dx = at(run.nextDx, index - 1), dy = at(run.nextDy, index - 1);
-                if (x || y || dx || dy) {
+                const double turn = turnOf(index);
+                if (x || y || dx || dy || turn != 0 || current.rotate != 0 || onPath) {
                     current.text = rt::String(chars);
                     out.push_back(current);
                     chars.clear();
+                    current.pathStart.reset();
                     current.x = x, current.y = y, current.dx = dx.value_or(0), current.dy = dy.value_or(0);
+                    current.rotate = turn;
                 }
             }
             chars += text[i];
@@ -160,8 +210,28 @@ double baselineShiftOf(const rt::String& text, double size) {
     return n;
 }
 
+// What the element whose characters are collected gives them from the elements around it.
+struct Span {
+    int rotationScope = -1;
+    bool top = true;  // the text element itself
+    double baselineShift = 0;
+    rt::String path;  // the id of the textPath's path the characters are set along
+};
+
+// Where a textPath starts its text on its path: its startOffset, a length or a percentage.
+TextRun::PathStart pathStartOf(const rt::Xml& node, double fontSize) {
+    const rt::String t = trimmed(node.get("startOffset"));
+    if (t.isNull() || t.empty()) return {};
+    const double n = parseNumber(t);
+    if (!std::isfinite(n)) return {};
+    const std::string_view v = t.view();
+    if (v.ends_with('%')) return {n / 100, true};
+    return {v.ends_with("em") ? n * fontSize : v.ends_with("ex") ? n * fontSize / 2 : n, false};
+}
+
 void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const rt::Ref<rt::StringMap>& s,
-                 Pending& pending, bool top, double baselineShift) {
+                 Pending& pending, Rotations& rotations, const Span& span) {
+    const bool top = span.top;
     std::vector<TextRun>& runs = text.runs;
     // The format every character run directly inside `node` is drawn with.
     double enclosing = runs.empty() ? text.font_size : runs.back().format->size.asFloat();
@@ -191,22 +261,35 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
             run.format = format;
             run.filled = fill.kind != FillType::FillNone;
             run.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
-            run.baselineShift = baselineShift;
+            run.baselineShift = span.baselineShift;
+            run.path = span.path;
+            run.pathStart = pending.pathStart;
             run.anchorShare = anchorShare;
             run.x = pending.x, run.y = pending.y, run.dx = pending.dx, run.dy = pending.dy;
             run.nextX = std::move(pending.nextX), run.nextY = std::move(pending.nextY);
             run.nextDx = std::move(pending.nextDx), run.nextDy = std::move(pending.nextDy);
             pending = {};
             runs.push_back(run);
+            rotations.scopeOfRun.push_back(span.rotationScope);
             if (top && kind == rt::Xml::CData) break;  // a CDATA section ends the content
         } else if (kind == rt::Xml::Element) {
             auto spanStyles = reader.getStyles(*child, s, kSpanRead, {"display", "opacity", "baseline-shift"});
             if (trimmed(styleText(spanStyles, "display")) == "none") continue;
             const double childSize = spanSize(styleText(spanStyles, "font-size"), size);
-            pending.take(*child, childSize);
-            // Shifts of spans inside spans add up.
-            collectRuns(text, reader, *child, spanStyles, pending, false,
-                        baselineShift + baselineShiftOf(styleText(spanStyles, "baseline-shift"), childSize));
+            Span inner{rotations.open(*child, childSize, span.rotationScope), false,
+                       // Shifts of spans inside spans add up.
+                       span.baselineShift + baselineShiftOf(styleText(spanStyles, "baseline-shift"), childSize), span.path};
+            if (const std::string_view name = child->get_nodeName().view(); name == "textPath" || name == "svg:textPath") {
+                // A textPath names its path by reference; one that names none sets nothing.
+                const rt::String id = trimmed(hrefOf(*child));
+                if (id.isNull() || !id.view().starts_with('#') || !span.path.isNull()) continue;
+                inner.path = rt::String(id.str().substr(1));
+                pending = {};
+                pending.pathStart = pathStartOf(*child, childSize);
+            } else {
+                pending.take(*child, childSize);
+            }
+            collectRuns(text, reader, *child, spanStyles, pending, rotations, inner);
         }
         // Comments and processing instructions hold nothing to draw.
     }
@@ -228,9 +311,13 @@ void Text::readRuns(AttributeReader& reader, const rt::Xml& node, const rt::Ref<
     // first run.
     pending.take(node, font_size);
     pending.x.reset(), pending.y.reset();
-    collectRuns(*this, reader, node, s, pending, true, 0);
+    Rotations rotations;
+    Span top;
+    top.rotationScope = rotations.open(node, font_size, -1);
+    collectRuns(*this, reader, node, s, pending, rotations, top);
     if (preservesSpace(node)) preserveWhiteSpace(runs);
     else collapseWhiteSpace(runs);
+    rotations.resolve(runs);
     placeCharacters(runs);
 }
 

@@ -646,47 +646,6 @@ void SVGRenderer::iterateText(gfx::Gfx& target, Text& text) {
     if (scriptWalk()) iterateEvents(target, text);
 }
 
-std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
-    // Each run follows the one before, unless it gives its own position; each stretch that
-    // starts at a given x moves by its width as the text-anchor of its first run says.
-    std::vector<PlacedRun> placed;
-    double penX = text.x, penY = text.y;
-    size_t chunk = 0;
-    auto anchorChunk = [&](size_t end) {
-        if (chunk >= end) return;
-        double width = placed[end - 1].x + placed[end - 1].width - placed[chunk].x;
-        double shift = -width * placed[chunk].run->anchorShare;
-        for (size_t i = chunk; i < end; ++i) placed[i].x += shift;
-        chunk = end;
-    };
-    for (const element::TextRun& run : text.runs) {
-        if (run.x) {
-            anchorChunk(placed.size());
-            penX = *run.x;
-        }
-        if (run.y) penY = *run.y;
-        penX += run.dx;
-        penY += run.dy;
-        // A shifted baseline moves the run alone, not the pen.
-        const double baselineY = penY - run.baselineShift;
-        auto field = rt::make<nme::TextField>();
-        field->set_wordWrap(false);
-        field->set_autoSize(rt::String("left"));
-        if (run.format) field->set_defaultTextFormat(run.format);
-        // The field leaves trailing spaces out of its width; a mark after them keeps them in.
-        field->set_text(run.text + "|");
-        double withMark = field->get_textWidth();
-        field->set_text(rt::String("|"));
-        double mark = field->get_textWidth();
-        field->set_text(run.text);
-        double width = run.text.empty() ? 0 : std::max(field->get_textWidth(), withMark - mark);
-        placed.push_back({field, penX, baselineY, width, &run});
-        penX += width;
-    }
-    anchorChunk(placed.size());
-    return placed;
-}
-
 double SVGRenderer::fieldTop(const Text& text, nme::TextField& field, double y) {
     // The text's own alignment-baseline, else the dominant-baseline it has or inherits.
     rt::String baseline = trimmed(text.alignment_baseline);
@@ -708,13 +667,14 @@ void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
     for (const PlacedRun& p : placeTextRuns(text)) {
         const bool filled = p.run->filled && !fillsWithGradient(target, text, *p.run);
         if ((filled || text.stroke_colour) && !p.run->text.empty())
-            drawTextRun(target, text, *p.field, p.x, p.y, filled ? drawnAlpha(p.run->alpha) : 0);
+            drawTextRun(target, text, p, filled ? drawnAlpha(p.run->alpha) : 0);
     }
     fillTextGradient(target, text);
 }
 
-void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField& field, double x, double y,
-                              double alpha) {
+void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, const PlacedRun& placed, double alpha) {
+    nme::TextField& field = *placed.field;
+    const double x = placed.x, y = placed.y;
     Affine m = combined(text);
     // Mirrored and turned text is drawn at the scale's size and keeps the direction in the
     // placement, so it shows (and shows turned) instead of failing on a negative size.
@@ -745,6 +705,12 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField
     m.ty *= cy;
     m.tx -= pad * (m.a + m.c);
     m.ty -= pad * (m.b + m.d);
+    if (const double turn = placed.turn; turn != 0) {
+        // The bitmap turns about the run's origin in the text's coordinates.
+        const Affine toTarget = combined(text).followedBy({cx, 0, 0, cy, 0, 0});
+        if (toTarget.determinant() == 0) return;
+        m = m.followedBy(toTarget.inverse()).followedBy(turnAbout(turn, x, y)).followedBy(toTarget);
+    }
     nme::Matrix at(m);
     auto draw = [&](const rt::Ref<nme::BitmapData>& pixels, double opacity) {
         gfx::Image image(&at, false);
@@ -798,7 +764,9 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
     rt::Ref<nme::BitmapData> bitmap = image.bitmapData;
     if (bitmap && bitmap->get_width() > 0 && bitmap->get_height() > 0) {
         Affine m = combined(image);
-        double sx = m.a * getContentScaleX(), sy = m.d * getContentScaleY();
+        // The content scale takes the matrix's turn and skew with its scale.
+        const double cx = getContentScaleX(), cy = getContentScaleY();
+        m.a *= cx, m.c *= cx, m.b *= cy, m.d *= cy;
         const ImageFit fit = fitImage(image, bitmap->get_width(), bitmap->get_height());
         const double kx = fit.kx, ky = fit.ky, ox = fit.ox, oy = fit.oy;
         const bool slice = fit.slice;
@@ -807,8 +775,8 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
             // The element's box where the picture's pixels land, as the placement below maps them.
             gfx::GfxPath box;
             auto corner = [&](double x, double y, bool first) {
-                const double px = m.tx + x * sx + y * m.c, py = m.ty + x * m.b + y * sy;
-                first ? box.moveTo(px, py) : box.lineTo(px, py);
+                const nme::geom::Vec2 p = m.map(x, y);
+                first ? box.moveTo(p.x, p.y) : box.lineTo(p.x, p.y);
             };
             corner(image.x, image.y, true);
             corner(image.x + image.width, image.y, false);
@@ -817,10 +785,8 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
             box.closePath();
             target.beginLayer(1, {{std::move(box.path), nme::FillRule::NonZero}});
         }
-        m.a = sx * kx;
-        m.d = sy * ky;
-        m.tx += (image.x + ox) * sx;
-        m.ty += (image.y + oy) * sy;
+        // The picture's pixels scaled by the fit, from the fitted corner, then as the element's.
+        m = Affine{kx, 0, 0, ky, image.x + ox, image.y + oy}.followedBy(m);
         nme::Matrix placed(m);
         gfx::Image record(&placed);
         record.bitmapData = bitmap;

@@ -220,14 +220,22 @@ protected:
     void walkRoot(gfx::Gfx& target);
     // The display elements among the DOM children of a container, in document order.
     void iterateChildren(gfx::Gfx& target, DisplayElement& container);
-    // A text element's runs, each in a kit TextField of its own, placed by the text's anchor:
-    // (x, y) is where the run's first baseline starts, in the text's coordinates.
+    // A text element's runs, each in a kit TextField of its own, placed by the text's anchor
+    // or along its textPath: (x, y) is where the run's first baseline starts, in the text's
+    // coordinates, and its glyphs turn about there by `turn` degrees. Characters beyond the ends
+    // of their path are left out. Defined in TextPlacement.cpp.
     struct PlacedRun {
         rt::Ref<nme::TextField> field;
         double x, y, width;
         const element::TextRun* run;
+        double turn = 0;
     };
     std::vector<PlacedRun> placeTextRuns(Text& text);
+    // The outline of the element a textPath names, in the coordinates of its text; nullopt for
+    // an id that names no shape.
+    std::optional<nme::PathData> textPathOutline(const rt::String& id);
+    // A run's glyphs turned by its rotate, in degrees, about its origin (x, y).
+    static nme::geom::Affine turnAbout(double degrees, double x, double y);
     // Where the top of a run's lines lies for its baseline at y: the alphabetic baseline, or
     // the one the text's alignment-baseline or dominant-baseline names.
     static double fieldTop(const Text& text, nme::TextField& field, double y);
@@ -268,7 +276,7 @@ protected:
     bool drawClipped(gfx::Gfx& target, SvgGroup& svg, const nme::geom::Affine& outer);
     // One run's field as a bitmap whose first line's baseline starts at (x, y) in the text's
     // coordinates (its top there for "text-before-edge").
-    void drawTextRun(gfx::Gfx& target, const Text& text, nme::TextField& field, double x, double y, double alpha);
+    void drawTextRun(gfx::Gfx& target, const Text& text, const PlacedRun& placed, double alpha);
     // Where a plain walk moves an svg element's content: its viewBox origin and, nested, its x
     // and y, in document coordinates.
     nme::geom::Affine viewportShift(const SvgGroup& svg) const;

@@ -20,10 +20,11 @@ nme::PathData SVGRenderer::textOutline(Text& text, const nme::geom::Affine& m,
         nme::TextField& field = *p.field;
         double gx = (field.get_width() - field.get_textWidth()) * -0.5, gy = (field.get_height() - field.get_textHeight()) * -0.5;
         const double left = p.x + (kx > 0 ? gx / kx : gx), top = fieldTop(text, field, p.y) + (ky > 0 ? gy / ky : gy);
+        const nme::geom::Affine turned = turnAbout(p.turn, p.x, p.y).followedBy(m);
         for (const nme::text::PlacedGlyph& g : field.layout().glyphs) {
             if (!g.face) continue;
             nme::PathData glyph = g.face.face->outline(g.glyph, g.size, g.face.emboldenSynth, g.face.slantSynth);
-            const nme::geom::Affine place = nme::geom::Affine{1, 0, 0, 1, left + g.x, top + g.y}.followedBy(m);
+            const nme::geom::Affine place = nme::geom::Affine{1, 0, 0, 1, left + g.x, top + g.y}.followedBy(turned);
             glyph.forEach([&](nme::PathData::Step step, const double* points) {
                 double mapped[6];
                 for (int i = 0; i < nme::PathData::pointsOf(step); ++i) {
@@ -90,7 +91,8 @@ std::optional<nme::geom::Box> SVGRenderer::textBounds(Text& text) {
     std::optional<nme::geom::Box> box;
     for (const PlacedRun& p : placeTextRuns(text)) {
         if (p.run->text.empty()) continue;
-        const nme::geom::Box line{p.x, fieldTop(text, *p.field, p.y), p.width, p.field->get_textHeight()};
+        const nme::geom::Box line = turnAbout(p.turn, p.x, p.y)
+                                        .mapBox({p.x, fieldTop(text, *p.field, p.y), p.width, p.field->get_textHeight()});
         box = box ? box->united(line) : line;
     }
     return box;

@@ -50,6 +50,33 @@ TEST(UseElements, CopyTakesTheUseAttributesAndMatrix) {
     EXPECT_TRUE(copy.eventsIfMade());
 }
 
+// A copy matches style rules as its original does where that stands, never as a child of the
+// use or of the group that holds the copy; what the use's rules give reaches it by inheritance.
+TEST(UseElements, CopiesMatchStyleRulesAsTheirOriginals) {
+    Loaded doc("<svg><style>#shapes > rect { fill: #008000 } .row rect:first-child { stroke: #000080 }"
+               " g { stroke: #ff0000 } g > rect:last-child { fill: #ff0000 } use { stroke: #ffa500 }"
+               " use > rect, svg > rect { fill: #ff00ff }</style>"
+               "<defs><g id='shapes' class='row'><rect id='a'/><rect id='b' fill='#0000ff'/><circle/></g></defs>"
+               "<use id='ua' xlink:href='#a'/><use id='ub' xlink:href='#b'/><use id='uc' xlink:href='#ub'/></svg>");
+    auto rectOf = [&](const char* use) {
+        DOMElement* copy = copyOf(&doc.element<Use>(use));
+        // Through a use of a use, to the rectangle it shows at last.
+        while (copy && dynamic_cast<Use*>(copy->element.get())) copy = copyOf(dynamic_cast<Use*>(copy->element.get()));
+        return copy ? dynamic_cast<element::Rect*>(copy->element.get()) : nullptr;
+    };
+    struct Case { const char* use; int fill, stroke; } cases[] = {
+        {"ua", 0x008000, 0x000080},
+        {"ub", 0x008000, 0xffa500},
+        {"uc", 0x008000, 0xffa500},
+    };
+    for (const Case& c : cases) {
+        element::Rect* rect = rectOf(c.use);
+        ASSERT_TRUE(rect) << c.use;
+        EXPECT_EQ(rect->fill.color, c.fill) << c.use;
+        EXPECT_EQ(rect->stroke_colour, c.stroke) << c.use;
+    }
+}
+
 TEST(UseElements, UnusableReferencesStayUnresolved) {
     for (const char* use : {"<use id='u' xlink:href='a'/>", "<use id='u' href='a'/>", "<use id='u' xlink:href='#missing'/>"}) {
         Loaded doc(std::string("<svg><rect id='a'/>") + use + "</svg>");

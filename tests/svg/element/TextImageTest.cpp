@@ -58,6 +58,59 @@ TEST(TextElements, TspansBecomeRunsAndCommentsArePassedOver) {
     EXPECT_DOUBLE_EQ(t.runs[3].alpha, 0.25);
 }
 
+// Each character takes its turn from the innermost rotate list over it, by its place in that
+// element's characters; a list's last item turns all the element's characters past its end.
+TEST(TextElements, RotateListsTurnEachCharacter) {
+    struct Case {
+        const char* content;
+        std::vector<std::pair<std::string, double>> runs;  // text and turn, as drawn
+    };
+    const Case cases[] = {
+        {"<text id='t' rotate='0 20 40'>ABCDE</text>", {{"A", 0}, {"B", 20}, {"C", 40}, {"D", 40}, {"E", 40}}},
+        {"<text id='t' rotate='0'>ABC</text>", {{"ABC", 0}}},
+        // The span's list wins for its characters, which still count in the text's list.
+        {"<text id='t' rotate='10 20 30 40 50 60'>AB<tspan rotate='-5'>CD</tspan>EF</text>",
+         {{"A", 10}, {"B", 20}, {"C", -5}, {"D", -5}, {"E", 50}, {"F", 60}}},
+        // A span without a list takes the text's; unturned characters stay together.
+        {"<text id='t' rotate='0 0 90'>AB<tspan fill='red'>CD</tspan></text>", {{"AB", 0}, {"C", 90}, {"D", 90}}},
+        {"<text id='t'>A<tspan rotate='30 0'>BCD</tspan>E</text>", {{"A", 0}, {"B", 30}, {"CD", 0}, {"E", 0}}},
+        // Collapsed white space takes no turn of its own.
+        {"<text id='t' rotate='5 10 15'>  A   B</text>", {{"A", 5}, {" ", 10}, {"B", 15}}},
+    };
+    for (const Case& c : cases) {
+        Loaded doc(std::string("<svg>") + c.content + "</svg>");
+        auto& t = doc.element<Text>("t");
+        std::vector<std::pair<std::string, double>> runs;
+        for (const TextRun& run : t.runs) runs.emplace_back(run.text.str(), run.rotate);
+        EXPECT_EQ(runs, c.runs) << c.content;
+    }
+}
+
+// A textPath's characters are runs of one character each on its path, the first saying where
+// the text starts; a textPath that names no element by "#" sets nothing.
+TEST(TextElements, TextPathCharactersRunAlongTheirPath) {
+    Loaded doc("<svg><path id='p' d='M0,0 L100,0'/><text id='t'>a <textPath xlink:href='#p' startOffset='25%'>bc"
+               "<tspan fill='red'>d</tspan></textPath>e<textPath href='p'>f</textPath><textPath href='#p'>g"
+               "</textPath></text></svg>");
+    auto& t = doc.element<Text>("t");
+    struct Expected { const char* text; const char* path; std::optional<double> start; };
+    const Expected expected[] = {{"a ", nullptr, {}}, {"b", "p", 0.25}, {"c", "p", {}}, {"d", "p", {}},
+                                 {"e", nullptr, {}}, {"g", "p", 0}};
+    ASSERT_EQ(t.runs.size(), std::size(expected));
+    for (size_t i = 0; i < t.runs.size(); ++i) {
+        const TextRun& run = t.runs[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(run.text.str(), e.text) << i;
+        EXPECT_EQ(run.path.isNull() ? std::string("-") : run.path.str(), e.path ? e.path : "-") << i;
+        EXPECT_EQ(run.pathStart.has_value(), e.start.has_value()) << i;
+        if (run.pathStart && e.start) {
+            EXPECT_EQ(run.pathStart->offset, *e.start) << i;
+        }
+    }
+    EXPECT_TRUE(t.runs[1].pathStart->share);
+    EXPECT_FALSE(t.runs[5].pathStart->share);
+}
+
 TEST(TextElements, StyleDefaultsAndFormat) {
     Loaded doc("<svg><text id='d'>x</text><text id='n' fill='none' font-family='Serif' font-size='20' "
                "text-anchor='middle' letter-spacing='2'>x</text><g fill='#00ff00'><text id='g'>x</text></g></svg>");
