@@ -4,6 +4,7 @@
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/io/StandardOutput.hpp"
 #include "runtime/io/Stream.hpp"
 
 namespace kestrin {
@@ -23,7 +24,7 @@ rt::String Env::logLine(const rt::Dynamic& value, const rt::PosInfos* pos) {
 
 void Env::log(const rt::Dynamic& value, const rt::PosInfos* pos) {
     if (UNIT_TESTING) return;
-    rt::printLine(logLine(value, pos).view());
+    rt::io::StandardOutput::line(logLine(value, pos).view());
 }
 
 rt::String Env::fromCharCode(int code) { return rt::String::fromCharCode(uint32_t(code)); }

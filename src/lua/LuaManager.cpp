@@ -49,19 +49,21 @@ rt::Mutex& LuaManager::lock() {
     return *mutex;
 }
 
+// The lists are never destroyed either: a page server's worker that is still letting its last
+// page's session go may reach them while the process exits.
 rt::Ref<rt::Array> LuaManager::luaSessions() {
-    static rt::Ref<rt::Array> list = rt::makeArray();
-    return list;
+    static auto* list = new rt::Ref<rt::Array>(rt::makeArray());
+    return *list;
 }
 
 rt::Ref<rt::Array> LuaManager::luaWebSessions() {
-    static rt::Ref<rt::Array> list = rt::makeArray();
-    return list;
+    static auto* list = new rt::Ref<rt::Array>(rt::makeArray());
+    return *list;
 }
 
 rt::Ref<rt::Array> LuaManager::luaInstanceUnhandledExceptions() {
-    static rt::Ref<rt::Array> list = rt::makeArray();
-    return list;
+    static auto* list = new rt::Ref<rt::Array>(rt::makeArray());
+    return *list;
 }
 
 rt::Dynamic LuaManager::defaultUnhandledException() {

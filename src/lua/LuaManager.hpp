@@ -83,6 +83,8 @@ public:
     // so the end of the run never waits on a script.
     static void postEndOfRun(std::function<void()> endRun);
     static constexpr int kStopScriptsAfterMs = 200;
+    // True from a postEndOfRun until the main thread has come to it, and while dispose runs.
+    static bool endOfRunComing();
 
     // `Lib.Sys.VM.Thread.create(source)`: a child session of `parent` running `source` (a script,
     // or a "/" or "\\" project path) on a thread of its own; returns that thread at once. The

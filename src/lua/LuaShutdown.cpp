@@ -185,12 +185,22 @@ void LuaManager::interruptRunningSessions() {
     for (const rt::Ref<LuaJIT>& vm : vms) guarded([&] { vm->interrupt(); });
 }
 
+namespace {
+std::atomic<int> endsPosted{0};  // posted by postEndOfRun, not yet run
+}  // namespace
+
+bool LuaManager::endOfRunComing() { return endsPosted.load() > 0 || isLuaTerminating.load(); }
+
 void LuaManager::postEndOfRun(std::function<void()> endRun) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point asked = Clock::now();
     auto taken = std::make_shared<std::atomic<bool>>(false);
+    endsPosted.fetch_add(1);
     rt::MainThread::post([taken, endRun = std::move(endRun)] {
         taken->store(true);
+        struct Ran {
+            ~Ran() { endsPosted.fetch_sub(1); }  // the end has begun (isLuaTerminating) or was not for now
+        } ran;
         endRun();
     });
     // The stop is made on a thread of its own: the caller may hold a VM, or be a signal's server.

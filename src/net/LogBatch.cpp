@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "runtime/core/Trace.hpp"
+#include "runtime/io/StandardOutput.hpp"
 
 namespace kestrin::net {
 
@@ -22,7 +22,7 @@ thread_local Batch batch;
 
 void LogBatch::write(std::string_view lines) {
     if (!batch.on) {
-        rt::writeErr(lines);
+        rt::io::StandardOutput::err(lines);
         return;
     }
     if (batch.text.empty()) batch.since = Clock::now();
@@ -40,7 +40,7 @@ int LogBatch::millisUntilDue() {
 
 void LogBatch::flush(bool now) {
     if (batch.text.empty() || (!now && millisUntilDue() > 0)) return;
-    rt::writeErr(batch.text);
+    rt::io::StandardOutput::err(batch.text);
     batch.text.clear();
 }
 

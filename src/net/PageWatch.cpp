@@ -2,97 +2,128 @@
 
 namespace kestrin::net {
 
+struct PageWatch::State {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::function<void()> stop;  // the running page's, until it ends or is stopped
+    bool running = false;
+    std::thread::id runner;  // the thread running the page
+    const void* owner = nullptr;
+    bool limited = false;
+    Clock::time_point deadline;
+    Clock::time_point wakeAt = Clock::time_point::max();  // when the watcher looks again by itself
+    Outcome outcome = Outcome::finished;
+    bool stopping = false;
+    bool quit = false;
+};
+
+PageWatch::PageWatch() : state_(std::make_shared<State>()) {}
+
 PageWatch::~PageWatch() {
     {
-        std::lock_guard<std::mutex> g(lock_);
-        quit_ = true;
+        std::lock_guard<std::mutex> g(state_->lock);
+        state_->quit = true;
     }
-    changed_.notify_all();
-    if (watcher_.joinable()) watcher_.join();
+    state_->changed.notify_all();
+    std::lock_guard<std::mutex> g(watcherLock_);
+    if (!watcher_.joinable()) return;
+    if (watcher_.get_id() == std::this_thread::get_id()) watcher_.detach();  // it ends on its own
+    else watcher_.join();
 }
 
 void PageWatch::begin(double limitSeconds, std::function<void()> stop, const void* owner) {
+    State& s = *state_;
     std::function<void()> stopNow;
     bool wake = false;
+    bool startWatcher = false;
     {
-        std::lock_guard<std::mutex> g(lock_);
-        running_ = true;
-        runner_ = std::this_thread::get_id();
-        owner_ = owner;
-        outcome_ = Outcome::finished;
-        limited_ = limitSeconds > 0;
-        if (limited_)
-            deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
-        if (stopping_) {
-            outcome_ = Outcome::stopped;
+        std::lock_guard<std::mutex> g(s.lock);
+        s.running = true;
+        s.runner = std::this_thread::get_id();
+        s.owner = owner;
+        s.outcome = Outcome::finished;
+        s.limited = limitSeconds > 0;
+        if (s.limited)
+            s.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
+        if (s.stopping) {
+            s.outcome = Outcome::stopped;
             stopNow = std::move(stop);
         } else {
-            stop_ = std::move(stop);
+            s.stop = std::move(stop);
         }
-        if (limited_ && !watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
-        // The watcher looks again at wakeAt_ by itself: only an earlier deadline needs it now.
-        wake = limited_ && deadline_ < wakeAt_;
+        startWatcher = s.limited;
+        // The watcher looks again at wakeAt by itself: only an earlier deadline needs it now.
+        wake = s.limited && s.deadline < s.wakeAt;
     }
-    if (wake) changed_.notify_all();
+    if (startWatcher) {
+        std::lock_guard<std::mutex> g(watcherLock_);
+        if (!watcher_.joinable()) watcher_ = std::thread([state = state_] { watch(state); });
+    }
+    if (wake) s.changed.notify_all();
     if (stopNow) stopNow();
 }
 
 PageWatch::Outcome PageWatch::end() {
+    State& s = *state_;
     std::function<void()> done;  // released outside the lock: it may hold the session
-    std::lock_guard<std::mutex> g(lock_);
-    running_ = false;
-    owner_ = nullptr;
-    done = std::move(stop_);
-    stop_ = nullptr;
-    return outcome_;
+    std::lock_guard<std::mutex> g(s.lock);
+    s.running = false;
+    s.owner = nullptr;
+    done = std::move(s.stop);
+    s.stop = nullptr;
+    return s.outcome;
 }
 
 void PageWatch::stopAll() {
+    State& s = *state_;
     std::function<void()> stop;
     {
-        std::lock_guard<std::mutex> g(lock_);
-        stopping_ = true;
-        if (running_ && stop_ && runner_ != std::this_thread::get_id()) {
-            outcome_ = Outcome::stopped;
-            stop = std::move(stop_);
-            stop_ = nullptr;
+        std::lock_guard<std::mutex> g(s.lock);
+        s.stopping = true;
+        if (s.running && s.stop && s.runner != std::this_thread::get_id()) {
+            s.outcome = Outcome::stopped;
+            stop = std::move(s.stop);
+            s.stop = nullptr;
         }
     }
-    changed_.notify_all();
+    s.changed.notify_all();
     if (stop) stop();
 }
 
 void PageWatch::abandon(const void* owner) {
+    State& s = *state_;
     std::function<void()> stop;
     {
-        std::lock_guard<std::mutex> g(lock_);
-        if (!running_ || !stop_ || !owner || owner_ != owner) return;
-        outcome_ = Outcome::abandoned;
-        stop = std::move(stop_);
-        stop_ = nullptr;
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!s.running || !s.stop || !owner || s.owner != owner) return;
+        s.outcome = Outcome::abandoned;
+        stop = std::move(s.stop);
+        s.stop = nullptr;
     }
     stop();
 }
 
-void PageWatch::watch() {
-    std::unique_lock<std::mutex> g(lock_);
-    while (!quit_) {
-        const bool watching = running_ && limited_ && stop_;
-        if (watching && Clock::now() >= deadline_) {
-            outcome_ = Outcome::timedOut;
-            std::function<void()> stop = std::move(stop_);
-            stop_ = nullptr;
+void PageWatch::watch(const std::shared_ptr<State>& state) {
+    State& s = *state;
+    std::unique_lock<std::mutex> g(s.lock);
+    while (!s.quit) {
+        const bool watching = s.running && s.limited && s.stop;
+        if (watching && Clock::now() >= s.deadline) {
+            s.outcome = Outcome::timedOut;
+            std::function<void()> stop = std::move(s.stop);
+            s.stop = nullptr;
             g.unlock();
             stop();
+            stop = nullptr;  // what it holds (the page's session, the watch itself) goes outside the lock
             g.lock();
             continue;
         }
         // Until the running page's deadline, or the last page's: each later page's comes after
         // it, so pages that begin meanwhile need not wake the watcher.
-        if (watching) wakeAt_ = deadline_;
-        else if (wakeAt_ <= Clock::now()) wakeAt_ = Clock::time_point::max();
-        if (wakeAt_ == Clock::time_point::max()) changed_.wait(g);
-        else changed_.wait_until(g, wakeAt_);
+        if (watching) s.wakeAt = s.deadline;
+        else if (s.wakeAt <= Clock::now()) s.wakeAt = Clock::time_point::max();
+        if (s.wakeAt == Clock::time_point::max()) s.changed.wait(g);
+        else s.changed.wait_until(g, s.wakeAt);
     }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Watches the one page a page server runs at a time: a page that runs past the server's time
 // limit, or one still running when the server stops, has its session stopped from here, so no
-// page holds the server for the rest of the run.
+// page holds the server for the rest of the run. The watcher thread is joined by the watch's end;
+// a stop it made may hold the last of the watch itself (through the page's session), so what
+// the two share lives as long as either.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -14,7 +17,7 @@ class PageWatch {
 public:
     enum class Outcome { finished, timedOut, stopped, abandoned };
 
-    PageWatch() = default;
+    PageWatch();
     ~PageWatch();
     PageWatch(const PageWatch&) = delete;
     PageWatch& operator=(const PageWatch&) = delete;
@@ -32,20 +35,11 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    void watch();
+    struct State;  // shared with the watcher thread
+    static void watch(const std::shared_ptr<State>& state);
 
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::function<void()> stop_;  // the running page's, until it ends or is stopped
-    bool running_ = false;
-    std::thread::id runner_;  // the thread running the page
-    const void* owner_ = nullptr;
-    bool limited_ = false;
-    Clock::time_point deadline_;
-    Clock::time_point wakeAt_ = Clock::time_point::max();  // when the watcher looks again by itself
-    Outcome outcome_ = Outcome::finished;
-    bool stopping_ = false;
-    bool quit_ = false;
+    std::shared_ptr<State> state_;
+    std::mutex watcherLock_;
     std::thread watcher_;  // made with the first limited page
 };
 

@@ -8,6 +8,7 @@
 #include "net/WebServerClient.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Trace.hpp"
+#include "runtime/io/StandardOutput.hpp"
 
 namespace kestrin::net {
 
@@ -76,12 +77,12 @@ WebServer::WebServer(String host, int port, String r, Dynamic manager)
 }
 
 void WebServer::start() {
-    rt::writeErr("Starting webserver: " + host.str() + ":" + std::to_string(port) + ":" + root.str() + "\n");
+    rt::io::StandardOutput::err("Starting webserver: " + host.str() + ":" + std::to_string(port) + ":" + root.str() + "\n");
     ThreadSocketServer::start();
 }
 
 void WebServer::error(const String& text) {
-    rt::writeErr("WebServer error: " + (text.isNull() ? std::string("null") : text.str()) + "\n");
+    rt::io::StandardOutput::err("WebServer error: " + (text.isNull() ? std::string("null") : text.str()) + "\n");
 }
 
 namespace {

@@ -69,14 +69,14 @@ double PlayerProcess::elapsed() const { return now() - started_; }
 
 // Takes what the pipes have within `timeoutMs`; true when anything came (or a pipe closed).
 bool PlayerProcess::pump(int timeoutMs) {
-    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    pollfd fds[2] = {{outputHeld_ ? -1 : out_, POLLIN, 0}, {err_, POLLIN, 0}};
     if (out_ < 0 && err_ < 0) return false;
     if (::poll(fds, 2, timeoutMs) <= 0) return false;
     char buffer[4096];
     bool progress = false;
     for (int i = 0; i < 2; ++i) {
         int& fd = i == 0 ? out_ : err_;
-        if (fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) (i == 0 ? ending_.out : ending_.err).append(buffer, size_t(n));
         else if (n == 0) closeFd(fd);
@@ -90,6 +90,8 @@ bool PlayerProcess::waitForOutput(const std::string& text, double seconds) {
     while (ending_.out.find(text) == std::string::npos && elapsed() < until && (out_ >= 0 || err_ >= 0)) pump(20);
     return ending_.out.find(text) != std::string::npos;
 }
+
+void PlayerProcess::closeOutput() { closeFd(out_); }
 
 void PlayerProcess::signal(int number) {
     if (pid_ > 0) ::kill(pid_, number);
@@ -107,6 +109,7 @@ Ending PlayerProcess::wait(double seconds) {
         ::waitpid(pid_, &status, 0);
     }
     ending_.seconds = elapsed();
+    outputHeld_ = false;
     closeFd(in_);  // a child process of the player reading the same input ends too
     // What is still in the pipes; a child process of the player may hold them open, so stop
     // once nothing comes for a moment.

@@ -34,12 +34,17 @@ public:
     void send(const std::string& text);
     // Waits up to `seconds` for the end, then kills the process (SIGKILL).
     Ending wait(double seconds);
+    // Standard output is left unread until the process ends, as by a reader that stopped reading.
+    void leaveOutputUnread() { outputHeld_ = true; }
+    // Closes the reading end of standard output, as a reader that went away.
+    void closeOutput();
 
 private:
     bool pump(int timeoutMs);
     double elapsed() const;
     pid_t pid_ = -1;
     int out_ = -1, err_ = -1, in_ = -1;
+    bool outputHeld_ = false;
     double started_ = 0;
     Ending ending_;
 };

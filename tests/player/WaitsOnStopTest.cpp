@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -31,53 +33,78 @@ double now() { return std::chrono::duration<double>(std::chrono::steady_clock::n
 
 struct StopCase {
     const char* on;    // "main" or "thread"
-    const char* stop;  // "exit", "restart", or "" for SIGTERM
+    const char* stop;  // "exit", "restart", or "" for the signal
     int status;
+    int signal = SIGTERM;
 };
+
+// True while `pid` names a process that has not ended.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// One wait under one way the run ends: it ends through the run's teardown, at once, and leaves
+// no child process of the script running.
+void expectEndsWithTheRun(const char* wait, const StopCase& c) {
+    const std::string what = std::string(wait) + " on " + c.on + ", " + (*c.stop ? c.stop : strsignal(c.signal));
+    const fs::path bundle = player_test::freshCopy(player_test::kFixtures / "waits_on_stop");
+    ASSERT_EQ(::mkfifo((bundle / "silent.fifo").c_str(), 0600), 0);
+    std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", std::string("WAIT=") + wait,
+                                    std::string("WAIT_ON=") + c.on,
+                                    std::string("LD_PRELOAD=") + player_test::kSilentResolver.string()};
+    if (const char* asan = player_test::preloadAllowedUnderAsan()) env.push_back(asan);
+    if (*c.stop) env.push_back(std::string("STOP=") + c.stop);
+    PlayerProcess player(player_test::kPlayer, bundle, env);
+    if (std::string(wait).ends_with("Pieces") && std::string(wait).starts_with("stdin")) player.send("12");
+    ASSERT_TRUE(player.waitForOutput(*c.stop ? "stopping" : "waiting", 20)) << what;
+    if (!*c.stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the wait
+        player.signal(c.signal);
+    }
+    const double stopped = now();
+    Ending e = player.wait(10);
+    const double took = now() - stopped;
+    std::ifstream childNumber(bundle / "child.pid");
+    pid_t child = 0;
+    if (childNumber >> child) {
+        for (int i = 0; i < 50 && running(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(running(child)) << what << ": the script's child process outlived the run";
+    }
+    fs::remove_all(bundle.parent_path());
+    EXPECT_FALSE(e.killedAtLimit) << what;
+    EXPECT_EQ(e.status, c.status) << what;
+    EXPECT_LT(took, 2.5) << what;
+    EXPECT_EQ(e.out.find("the wait returned"), std::string::npos) << what << ": " << e.out;
+    EXPECT_EQ(e.out.find("Call after termination"), std::string::npos) << what << ": " << e.out;
+    EXPECT_EQ(e.out.find("traceback"), std::string::npos) << what << ": " << e.out;
+    if (std::string(c.stop) == "restart") {
+        // A thread's own wake-up for socket waits stays with it (the main thread's, from "select").
+        const bool childToo = std::string(wait).rfind("popen", 0) == 0 || std::string(wait) == "execute";
+        EXPECT_NE(e.out.find(childToo ? "second run\tchild left: false\tdescriptors left: 0\n" : "second run"),
+                  std::string::npos)
+            << what << ": " << e.out;
+    }
+    // The page server says on standard error where it starts; nothing else may come there.
+    std::string err = e.err;
+    if (err.starts_with("Starting webserver: ")) err.erase(0, err.find('\n') + 1);
+    EXPECT_EQ(err, "") << what;
+}
 
 // Each wait on the main script and on a script thread, under each way a run ends.
 void expectEachEndsWithTheRun(const std::vector<const char*>& waits) {
     const std::set<std::string> restartedToo = {"sleep", "select", "fifoOpen", "fifoOpenToWrite", "popenClose",
                                                 "popenRead", "execute"};
-    const std::string silentNameService = std::string("LD_PRELOAD=") + player_test::kSilentResolver.string();
     const StopCase stops[] = {
         {"main", "exit", 5}, {"main", "", 128 + SIGTERM}, {"thread", "exit", 5}, {"main", "restart", 4}};
     for (const char* wait : waits)
         for (const StopCase& c : stops) {
             // Restarts take the same path as exits: a few waits stand for the rest.
             if (std::string(c.stop) == "restart" && !restartedToo.count(wait)) continue;
-            const std::string what = std::string(wait) + " on " + c.on + ", " + (*c.stop ? c.stop : "SIGTERM");
-            const fs::path bundle = player_test::freshCopy(player_test::kFixtures / "waits_on_stop");
-            ASSERT_EQ(::mkfifo((bundle / "silent.fifo").c_str(), 0600), 0);
-            std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", std::string("WAIT=") + wait,
-                                            std::string("WAIT_ON=") + c.on, silentNameService};
-            if (const char* asan = player_test::preloadAllowedUnderAsan()) env.push_back(asan);
-            if (*c.stop) env.push_back(std::string("STOP=") + c.stop);
-            PlayerProcess player(player_test::kPlayer, bundle, env);
-            if (std::string(wait).ends_with("Pieces") && std::string(wait).starts_with("stdin")) player.send("12");
-            ASSERT_TRUE(player.waitForOutput(*c.stop ? "stopping" : "waiting", 20)) << what;
-            if (!*c.stop) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the wait
-                player.signal(SIGTERM);
-            }
-            const double stopped = now();
-            Ending e = player.wait(10);
-            const double took = now() - stopped;
-            fs::remove_all(bundle.parent_path());
-            EXPECT_FALSE(e.killedAtLimit) << what;
-            EXPECT_EQ(e.status, c.status) << what;
-            EXPECT_LT(took, 2.5) << what;
-            EXPECT_EQ(e.out.find("the wait returned"), std::string::npos) << what << ": " << e.out;
-            EXPECT_EQ(e.out.find("Call after termination"), std::string::npos) << what << ": " << e.out;
-            EXPECT_EQ(e.out.find("traceback"), std::string::npos) << what << ": " << e.out;
-            if (std::string(c.stop) == "restart") {
-                // A thread's own wake-up for socket waits stays with it (the main thread's, from "select").
-                const bool child = std::string(wait).rfind("popen", 0) == 0 || std::string(wait) == "execute";
-                EXPECT_NE(e.out.find(child ? "second run\tchild left: false\tdescriptors left: 0\n" : "second run"),
-                          std::string::npos)
-                    << what << ": " << e.out;
-            }
-            EXPECT_EQ(e.err, "") << what;
+            expectEndsWithTheRun(wait, c);
         }
 }
 
@@ -99,6 +126,22 @@ TEST(WaitsOnStop, PartReadsAndModuleSearchesEndWithTheRun) {
     if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
     expectEachEndsWithTheRun({"stdinNumberPieces", "stdinCountPieces", "stdinAllPieces", "stdinMixedPieces",
                               "stdinLinesPieces", "requireFifo"});
+}
+
+// Busy code and a run waiting in its loop with work still going on, on the main script and on a
+// script thread, under each signal that ends a run: SIGINT, SIGTERM and SIGHUP take turns.
+TEST(WaitsOnStop, EachSignalEndsBusyCodeAndWorkStillGoingOn) {
+    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
+    const int signals[] = {SIGINT, SIGHUP, SIGTERM};
+    int turn = 0;
+    for (const char* wait : {"spin", "coroutines", "timerLoop", "sound", "sqliteBusy", "pageMidRequest", "accept"})
+        for (const char* on : {"main", "thread"}) {
+            // A sound made on a script thread can still bring the player down by itself, signal
+            // or not: the main script's stands for both until that is mended.
+            if (std::string(wait) == "sound" && std::string(on) == "thread") continue;
+            const int signal = signals[turn++ % 3];
+            expectEndsWithTheRun(wait, {on, "", 128 + signal, signal});
+        }
 }
 
 // A loader gives its name look-up up when it is closed and when its run ends: the load ends within

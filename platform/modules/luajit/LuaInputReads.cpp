@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -36,35 +37,46 @@ void waitForInputOf(lua_State* L, std::FILE* f) {
     if (stopped) raiseStop(L);
 }
 
-// The formats the library reads, as it tells them apart; `invalid` for what it refuses (and for a
-// count that is negative or past an int: the library's own answer stays).
+// The formats the library reads, as it tells them apart, and the three it refuses: a string it
+// does not know, a value of another type, a count that is negative or past an int.
 struct Format {
-    enum Kind { line, number, all, bytes, invalid } kind;
+    enum Kind { line, number, all, bytes, unknownFormat, notAnOption, countTooLarge } kind;
     bool keepNewline = false;
     size_t count = 0;
+    bool refused() const { return kind >= unknownFormat; }
 };
 
 Format formatAt(lua_State* L, int index) {
     if (lua_type(L, index) == LUA_TNUMBER) {
         const double n = lua_tonumber(L, index);
-        if (!(n >= 0 && n <= 2147483647.0)) return {Format::invalid};
+        if (!(n >= 0 && n <= 2147483647.0)) return {Format::countTooLarge};
         return {Format::bytes, false, size_t(n)};
     }
-    if (lua_type(L, index) != LUA_TSTRING) return {Format::invalid};
+    if (lua_type(L, index) != LUA_TSTRING) return {Format::notAnOption};
     const char* p = lua_tostring(L, index);
     if (*p == '*') ++p;
     if (*p == 'n') return {Format::number};
     if (*p == 'l' || *p == 'L') return {Format::line, *p == 'L'};
     if (*p == 'a') return {Format::all};
-    return {Format::invalid};
+    return {Format::unknownFormat};
 }
 
-// True when every format at [first, last] is one the library reads; only lines when `lines`.
-bool formatsReadHere(lua_State* L, int first, int last, bool lines) {
-    for (int i = first; i <= last; ++i) {
-        const Format::Kind kind = formatAt(L, i).kind;
-        if (kind == Format::invalid || (lines && kind != Format::line)) return false;
+// The library's error for a refused format, raised where it raises it: before anything is read
+// for it. `argument` is its number as the library counts it. No C++ object may be alive.
+[[noreturn]] void raiseRefused(lua_State* L, const Format& format, int argument) {
+    if (format.kind == Format::countTooLarge) {
+        // The library asks for a buffer of that size and fails for memory.
+        lua_pushliteral(L, "not enough memory");
+        lua_error(L);
     }
+    luaL_argerror(L, argument, format.kind == Format::unknownFormat ? "invalid format" : "invalid option");
+    std::abort();  // not reached: luaL_argerror raises
+}
+
+// True when the formats at [first, last] are only lines.
+bool onlyLines(lua_State* L, int first, int last) {
+    for (int i = first; i <= last; ++i)
+        if (formatAt(L, i).kind != Format::line) return false;
     return true;
 }
 
@@ -72,9 +84,9 @@ bool formatsReadHere(lua_State* L, int first, int last, bool lines) {
 // may wait for a writer, it is a stream of the bridge's own (no descriptor: a pipe to a child, a
 // FIFO), or a line read finds the whole line in the stream's buffer (no wait, no system call).
 bool readHere(lua_State* L, std::FILE* f, int first, int last) {
-    if (!f || !formatsReadHere(L, first, last, false)) return false;
+    if (!f) return false;
     if (fileno(f) < 0 || rt::io::mayWaitForAWriter(fileno(f))) return true;
-    return rt::io::hasBufferedInput(f) && formatsReadHere(L, first, last, true) &&
+    return rt::io::hasBufferedInput(f) && onlyLines(L, first, last) &&
            std::memchr(f->_IO_read_ptr, '\n', size_t(f->_IO_read_end - f->_IO_read_ptr));
 }
 
@@ -85,15 +97,16 @@ bool readFormat(std::FILE* f, const Format& format, std::string& text, double& n
         case Format::number: return readNumberWaiting(f, number);
         case Format::all: readAllWaiting(f, text); return true;
         case Format::bytes: return format.count > 0 ? readCountWaiting(f, text, format.count) : moreToReadWaiting(f);
-        case Format::invalid: break;
+        default: break;
     }
     return false;
 }
 
 // The library's read of the formats at [first, last] (none: one "l"), its results pushed as it
 // pushes them: what it gives, how many, and nil, message, code on an error. -1 when a stop ended
-// a wait.
-int readFormats(lua_State* L, std::FILE* f, int first, int last) {
+// a wait. A refused format raises the library's error once the formats before it were read;
+// `firstArgument` is the number the library gives the format at `first`.
+int readFormats(lua_State* L, std::FILE* f, int first, int last, int firstArgument) {
     std::clearerr(f);
     const int formats = last < first ? 1 : last - first + 1;
     luaL_checkstack(L, formats + LUA_MINSTACK, "too many arguments");
@@ -102,6 +115,7 @@ int readFormats(lua_State* L, std::FILE* f, int first, int last) {
     pipeWaitStopped() = false;
     for (int i = 0; i < formats && ok; ++i) {
         const Format format = last < first ? Format{Format::line} : formatAt(L, first + i);
+        if (format.refused()) raiseRefused(L, format, firstArgument + i);
         bool stopped = false;
         {
             thread_local std::string text;  // kept, so that a line costs no allocation
@@ -132,7 +146,7 @@ int readFormats(lua_State* L, std::FILE* f, int first, int last) {
     return pushed;
 }
 
-// The library's own read, of a file that does not wait or of formats it refuses.
+// The library's own read, of a file that does not wait.
 int libraryRead(lua_State* L, const LibraryFunction& original, std::FILE* f) {
     waitForInputOf(L, f);
     pipeWaitStopped() = false;
@@ -145,7 +159,7 @@ int ioReadEntry(lua_State* L) {
     const int top = lua_gettop(L);
     std::FILE* f = defaultStream(L, ioInput.load(std::memory_order_acquire));
     if (readHere(L, f, 1, top)) {
-        const int results = readFormats(L, f, 1, top);
+        const int results = readFormats(L, f, 1, top, 1);
         if (results < 0) raiseStop(L);
         return results;
     }
@@ -155,7 +169,7 @@ int ioReadEntry(lua_State* L) {
 int fileReadEntry(lua_State* L) {
     std::FILE* f = fileOf(L, 1);
     if (readHere(L, f, 2, lua_gettop(L))) {
-        const int results = readFormats(L, f, 2, lua_gettop(L));
+        const int results = readFormats(L, f, 2, lua_gettop(L), 2);
         if (results < 0) raiseStop(L);
         return results;
     }
@@ -190,7 +204,8 @@ int linesStep(lua_State* L) {
     int formats = 0;
     while (lua_getupvalue(L, 1, 2 + formats)) ++formats;
     if (readHere(L, f, 3, 2 + formats)) {
-        const int results = readFormats(L, f, 3, 2 + formats);
+        // The library's iterator has its formats from the first slot on.
+        const int results = readFormats(L, f, 3, 2 + formats, 1);
         if (results < 0) raiseStop(L);
         if (results > 0 && !lua_isnil(L, -results)) return results;
         return endOfLines(L, 2, results);

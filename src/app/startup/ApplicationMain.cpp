@@ -12,7 +12,9 @@
 #include "kit/app/Assets.hpp"
 #include "kit/app/Lib.hpp"
 #include "kit/app/MainLoop.hpp"
+#include "lua/LuaManager.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/io/StandardOutput.hpp"
 
 namespace kestrin::startup {
 
@@ -63,6 +65,9 @@ int ApplicationMain::main(const std::string& bundle) {
     nme::Application::setFixedOrientation(nme::Application::OrientationAny);
     nme::Lib::setExitAtEnd(false);
     StopRequests::install([](int status) { TemplateMode::quit(status); });
+    // Output nobody reads holds no end of the run up.
+    rt::io::StandardOutput::setEndingTest(
+        [] { return StopRequests::requested() || lua::LuaManager::endOfRunComing(); });
     nme::MainLoop::setQuitHandler([] { StopRequests::windowClosed(); });
     auto onLoaded = rt::makeFunction(0, [](rt::Args) -> rt::Dynamic {
         ApplicationBoot::start();

@@ -1,5 +1,6 @@
 #include "app/startup/StopRequests.hpp"
 
+#include <poll.h>
 #include <semaphore.h>
 #include <unistd.h>
 
@@ -33,6 +34,15 @@ extern "C" void onSignal(int signal) {
     if (!request(128 + signal)) _exit(128 + signal);
 }
 
+// A write to a reader gone away: a socket's peer is the socket's user's affair (its write
+// fails), standard output's reader gone away ends the run. Every later write raises it again.
+extern "C" void onBrokenPipe(int) {
+    const int saved = errno;
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&out, 1, 0) > 0 && (out.revents & (POLLERR | POLLHUP))) request(128 + SIGPIPE);
+    errno = saved;
+}
+
 void serve() {
     while (sem_wait(&wake) != 0 && errno == EINTR) {
     }
@@ -54,9 +64,13 @@ void StopRequests::install(std::function<void(int)> onRequest) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A handler, not SIG_IGN: commands the script runs start with the default again.
+    action.sa_handler = onBrokenPipe;
+    sigaction(SIGPIPE, &action, nullptr);
 }
+
+bool StopRequests::requested() { return requestedStatus.load() >= 0; }
 
 void StopRequests::windowClosed() { request(0); }
 

@@ -14,6 +14,7 @@
 #include "lua/api/LuaProject.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "runtime/io/StandardOutput.hpp"
 #include "runview/RunView.hpp"
 
 namespace kestrin::startup {
@@ -39,7 +40,9 @@ State& state() {
 }
 
 // The value alone, one line: script output and traces reach standard output unadorned.
-void plainTrace(const rt::Dynamic& value, const rt::PosInfos*) { rt::printLine(rt::toString(value).view()); }
+void plainTrace(const rt::Dynamic& value, const rt::PosInfos*) {
+    rt::io::StandardOutput::line(rt::toString(value).view());
+}
 
 [[noreturn]] void missing(const char* what, const std::string& relative) {
     rt::throwError(rt::String(std::string("Missing ") + what + " " + state().bundle + "/" + relative));

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -44,13 +46,22 @@ protected:
         auto globals = make<Anon>();
         globals->set("dir", String(dir_));
         vm->setVars(globals);
+        // The stop comes `stopAfterMs` in, unless the chunk has returned by then.
+        std::mutex lock;
+        std::condition_variable returned;
+        bool done = false;
         std::thread stopper;
         if (stopAfterMs >= 0)
-            stopper = std::thread([vm, stopAfterMs] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
-                vm->interrupt();
+            stopper = std::thread([&, vm, stopAfterMs] {
+                std::unique_lock<std::mutex> g(lock);
+                if (!returned.wait_for(g, std::chrono::milliseconds(stopAfterMs), [&] { return done; })) vm->interrupt();
             });
         const Dynamic result = vm->execute(String(chunk.c_str()), String("pipes"));
+        {
+            std::lock_guard<std::mutex> g(lock);
+            done = true;
+        }
+        returned.notify_all();
         if (stopper.joinable()) stopper.join();
         return errors->length() ? "error: " + toString(errors->get(0)).str() : toString(result).str();
     }
@@ -254,6 +265,34 @@ TEST_F(PipeVm, StandardInputReadsAsTheLibraryAndEndsWithAStop) {
                              "io.stdin:lines(5)()"}) {
         input.feed("12", false);
         EXPECT_EQ(run(read, 300), "error: Lua VM stopped") << read;
+    }
+}
+
+// A format the library refuses fails as the library fails it, at once, though the pipe is silent:
+// after the formats before it were read, and with the argument numbered as the library numbers it.
+TEST_F(PipeVm, RefusedFormatsFailAsTheLibraryFailsThemWithoutWaiting) {
+    StandardInputPipe input;
+    struct RefusedCase {
+        const char* fed;
+        const char* read;
+        const char* error;
+    };
+    const RefusedCase cases[] = {
+        {"", "local v = io.read('x') return v", "bad argument #1 to 'read' (invalid format)"},
+        {"", "local v = io.read('') return v", "bad argument #1 to 'read' (invalid format)"},
+        {"", "local v = io.read({}) return v", "bad argument #1 to 'read' (invalid option)"},
+        {"", "local v = io.read(nil) return v", "bad argument #1 to 'read' (invalid option)"},
+        {"", "local v = io.read(-1) return v", "not enough memory"},
+        {"", "local v = io.stdin:read('*x') return v", "bad argument #1 to 'read' (invalid format)"},
+        {"ab\n", "local v = io.stdin:read('l', 'x') return v", "bad argument #2 to 'read' (invalid format)"},
+        {"ab\n", "local f = io.stdin local v = f.read(f, 'l', {}) return v", "bad argument #3 to 'read' (invalid option)"},
+        {"ab\n", "for l in io.stdin:lines('l', 'x') do end", "bad argument #2 to '(for generator)' (invalid format)"},
+    };
+    for (const RefusedCase& c : cases) {
+        input.feed(c.fed, false);
+        const std::string chunk = std::string("local ok, e = pcall(function() ") + c.read + " end) return e";
+        const std::string got = run(chunk, 2000);
+        EXPECT_TRUE(got.ends_with(c.error)) << c.read << ": " << got;
     }
 }
 
