@@ -143,3 +143,39 @@ TEST(ScriptSafety, ExhaustedMemoryIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sounds made on a script thread while the main thread dispatches their load events: a sound
+// whose constructor posted its events could be let go by the main thread before its maker held
+// it, and the thread then used a freed sound (the player crashed about one run in three).
+TEST(ScriptSafety, SoundsMadeOnAScriptThreadOutliveTheirPostedEvents) {
+    std::ifstream wav(std::string(KESTRIN_TEST_DIR) + "/fixtures/waits_on_stop/assets/project/chime.wav", std::ios::binary);
+    const std::string chime((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(chime.empty());
+    fs::path bundle = scriptBundle(
+        "sounds_on_a_thread",
+        {{"Main.lua", "Lib.Sys.VM.Thread.create([[\n"
+                      "  local ok, e = pcall(function() for i = 1, 1000 do\n"
+                      "    local s = Lib.Media.Audio.Sound.new(Lib.Media.Net.URLRequest.new('assets/project/chime.wav'))\n"
+                      "    if s.bytesLoaded == 0 then print('not loaded') end\n"
+                      "  end end)\n"
+                      "  if not ok then print(e) end\n"
+                      "  io.open('made.mark', 'w'):close()\n"
+                      "]])\n"
+                      "local t = Lib.Media.Utils.Timer.new(1, 0)\n"
+                      "t:addEventListener('timer', function()\n"
+                      "  local made = io.open('made.mark')\n"
+                      "  if made then made:close() print('alive') Lib.Media.System.exit(0) end\n"
+                      "end)\n"
+                      "t:start()\n"},
+         {"chime.wav", chime}});
+    // Frames enough for any machine: the run ends once the thread is through.
+    Outcome o = playHeadless(bundle, 100000000);
+    fs::remove_all(bundle);
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("alive"), std::string::npos) << o.out << o.err;
+    EXPECT_EQ(o.out.find("not loaded"), std::string::npos) << o.out;
+}
+
+}  // namespace

@@ -136,9 +136,6 @@ TEST(WaitsOnStop, EachSignalEndsBusyCodeAndWorkStillGoingOn) {
     int turn = 0;
     for (const char* wait : {"spin", "coroutines", "timerLoop", "sound", "sqliteBusy", "pageMidRequest", "accept"})
         for (const char* on : {"main", "thread"}) {
-            // A sound made on a script thread can still bring the player down by itself, signal
-            // or not: the main script's stands for both until that is mended.
-            if (std::string(wait) == "sound" && std::string(on) == "thread") continue;
             const int signal = signals[turn++ % 3];
             expectEndsWithTheRun(wait, {on, "", 128 + signal, signal});
         }

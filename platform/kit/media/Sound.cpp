@@ -34,8 +34,10 @@ void postEvent(EventDispatcher& target, const rt::Ref<Event>& event) {
 
 }  // namespace
 
-Sound::Sound(const URLRequest* stream, const SoundLoaderContext* context, bool forcePlayAsMusic, const rt::String&) {
-    if (stream) load(stream, context, forcePlayAsMusic);
+rt::Ref<Sound> Sound::loading(const URLRequest* stream, const SoundLoaderContext* context, bool forcePlayAsMusic) {
+    auto sound = rt::make<Sound>();
+    if (stream) sound->load(stream, context, forcePlayAsMusic);
+    return sound;
 }
 
 // Dropping a sound does not cut what it plays: channels keep their samples alive.
@@ -158,8 +160,8 @@ double Sound::get_length() const { return data_ ? data_->lengthMs : 0; }
 RT_REGISTER(Sound, "nme.media.Sound", [](rt::ClassBuilder<Sound>& b) {
     b.extends<EventDispatcher>()
      .constructor("stream: nme.net.URLRequest = nil, context: nme.media.SoundLoaderContext = nil, forcePlayAsMusic: Bool = false, engine: String = nil", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<Sound>(rt::arg(a, 0).as<URLRequest>(), rt::arg(a, 1).as<SoundLoaderContext>(),
-                                            boolArg(a, 2, false), textArg(a, 3)));
+         return rt::Dynamic(Sound::loading(rt::arg(a, 0).as<URLRequest>(), rt::arg(a, 1).as<SoundLoaderContext>(),
+                                           boolArg(a, 2, false)));
      })
      .method("load(stream: nme.net.URLRequest, context: nme.media.SoundLoaderContext = nil, forcePlayAsMusic: Bool = false)", 3, [](Sound& s, rt::Args a) -> rt::Dynamic {
          s.load(objectArg<URLRequest>(a, 0), objectArg<SoundLoaderContext>(a, 1), boolArg(a, 2, false));

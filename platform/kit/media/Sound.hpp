@@ -18,8 +18,12 @@ class URLRequest;
 class Sound : public EventDispatcher {
     RT_CLASS(Sound)
 public:
-    explicit Sound(const URLRequest* stream = nullptr, const SoundLoaderContext* context = nullptr,
-                   bool forcePlayAsMusic = false, const rt::String& engine = rt::String());
+    Sound() = default;
+    // A sound that loads `stream` (when given) once it is made: a load posts its events with a
+    // count of the sound, and a count handed to another thread while the constructor still ran
+    // could be let go there before the maker held one, freeing the sound under it.
+    static rt::Ref<Sound> loading(const URLRequest* stream, const SoundLoaderContext* context = nullptr,
+                                  bool forcePlayAsMusic = false);
     ~Sound() override;
 
     void load(const URLRequest* stream, const SoundLoaderContext* context, bool forcePlayAsMusic);

@@ -2,7 +2,7 @@
 
 namespace rt::blocks {
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef KESTRIN_DIRECT_ALLOCATION
 
 __thread Kept kept __attribute__((tls_model("initial-exec")));
 

@@ -6,8 +6,10 @@
 // than the one that took it joins that thread's blocks; past the few kept, blocks go back to the
 // C library. Every block is a malloc block of its class's full size, so any block may also go to
 // free(). A thread's kept blocks are freed when it ends; blocks let go after that go to free().
-// Under the address and thread sanitizers every block goes straight to the C library, so that
-// they see each one.
+// In a sanitizer build (KESTRIN_DIRECT_ALLOCATION, set for the whole build) every block goes
+// straight to the C library, so that the sanitizers see each one. The choice is the build's, not
+// each file's: the fuzzers compile some files with the address sanitizer and link the rest, and
+// two takes of one block must agree on its size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +30,7 @@ struct Kept {
     uint8_t state;
 };
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef KESTRIN_DIRECT_ALLOCATION
 inline void* take(size_t size) { return std::malloc(size); }
 inline void give(void* block, size_t) { std::free(block); }
 #else

@@ -14,7 +14,7 @@ using namespace rt;
 
 namespace {
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef KESTRIN_DIRECT_ALLOCATION
 // A block given back serves the next take of its class, and only of its class: a larger size
 // never gets a smaller class's block.
 TEST(SmallBlocks, ABlockGivenBackServesItsOwnClassOnly) {
