@@ -295,8 +295,8 @@ void BlobHandle::close() {
     return locked;
 }
 
-void refuseResult(bool isResult) {
-    rt::throwError(rt::String(isResult ? "Sqlite result is released" : "Invalid sqlite result handle"));
+void refuseResult(bool released) {
+    rt::throwError(rt::String(released ? "Sqlite result is released" : "Invalid sqlite result handle"));
 }
 
 Locked<BlobHandle> openBlob(const rt::Dynamic& v) {

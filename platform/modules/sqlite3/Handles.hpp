@@ -178,8 +178,8 @@ T* handleOf(const rt::Dynamic& v) {
 // Checked access to the handles passed in by the layer (or by any script through it).
 Locked<ConnectionHandle> openConnection(const rt::Dynamic& v);
 Locked<BlobHandle> openBlob(const rt::Dynamic& v);
-// Throws what is wrong with a result handle that is none, or released.
-[[noreturn, gnu::cold]] void refuseResult(bool isResult);
+// Throws what is wrong with a value given as a result handle: it is none, or it was released.
+[[noreturn, gnu::cold]] void refuseResult(bool released);
 // Inline, as every row fetch takes it.
 inline Locked<ResultHandle> liveResult(const rt::Dynamic& v) {
     auto* r = handleOf<ResultHandle>(v);

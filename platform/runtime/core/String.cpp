@@ -56,6 +56,8 @@ void String::freeBuffer(Buf* b) noexcept {
     reinterpret_cast<TextHome*>(reinterpret_cast<char*>(b) - b->home)->release();
 }
 
+#undef RT_BUFFER_SIZE
+
 void TextHome::release(int holders) noexcept {
     // Strings are placed only while the block is made, so when the count is what goes now,
     // nobody else can hold it any more: the block goes without an atomic subtraction.
