@@ -7,13 +7,14 @@
 
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Function.hpp"
+#include "runtime/core/ValueNesting.hpp"
 
 namespace luajit {
 
 class LuaVm;
 
 // Nesting deeper than this (a cycle, as a rule) fails with an error instead of recursing on.
-constexpr int kMaxNesting = 100;
+constexpr int kMaxNesting = rt::kMaxValueNesting;
 
 // Both may throw host errors and raise Lua errors: call them under `guarded`.
 inline void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth = 0);

@@ -293,7 +293,9 @@ private:
 
 Dynamic Json::parse(const String& text) {
     if (text.isNull()) throwError("Invalid JSON: null text");
-    return JsonParser(text.view()).run();
+    std::string_view view = text.view();
+    if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+    return JsonParser(view).run();
 }
 
 }  // namespace rt

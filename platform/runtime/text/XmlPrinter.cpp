@@ -16,6 +16,17 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute) {
                 if (attribute) out += "&quot;";
                 else out.push_back(c);
                 break;
+            // A reader turns these into spaces in a value, and a carriage return into a line end
+            // in text: references keep them.
+            case '\n':
+                if (attribute) out += "&#10;";
+                else out.push_back(c);
+                break;
+            case '\t':
+                if (attribute) out += "&#9;";
+                else out.push_back(c);
+                break;
+            case '\r': out += "&#13;"; break;
             default: out.push_back(c);
         }
     }

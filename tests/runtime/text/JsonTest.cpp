@@ -133,12 +133,19 @@ TEST(Json, ReportsMalformedTextWithItsLineAndColumn) {
     EXPECT_THROW(Json::parse(String()), Thrown);
 }
 
+// A UTF-8 byte-order mark before the value is no fault; anywhere else it is.
+TEST(Json, PassesOverAByteOrderMark) {
+    EXPECT_EQ(Json::stringify(Json::parse(String("\xEF\xBB\xBF {\"a\": [1]}"))), String(R"({"a":[1]})"));
+    EXPECT_NE(parseError("[1, \xEF\xBB\xBF 2]").find("unexpected byte 239"), std::string::npos);
+}
+
 TEST(Json, RefusesNestingPastTheLimitOnBothSides) {
     std::string ok(Json::kMaxDepth, '['), deep(Json::kMaxDepth + 1, '[');
     ok += std::string(Json::kMaxDepth, ']');
     deep += std::string(Json::kMaxDepth + 1, ']');
     EXPECT_EQ(Json::stringify(Json::parse(String(ok))).length(), ok.size());
-    EXPECT_NE(parseError(deep).find("nesting deeper than 512"), std::string::npos);
+    EXPECT_EQ(Json::kMaxDepth, 100);  // as deep as a value may cross to Lua (docs/scripting.md)
+    EXPECT_NE(parseError(deep).find("nesting deeper than 100"), std::string::npos);
     EXPECT_NE(parseError(std::string(1000000, '[')).find("nesting deeper"), std::string::npos);
 
     auto self = make<Anon>();

@@ -10,7 +10,7 @@ using namespace rt;
 
 namespace {
 
-std::string parseError(const char* text) {
+std::string parseError(const std::string& text) {
     try {
         Xml::parse(String(text));
     } catch (const Thrown& e) {
@@ -232,4 +232,125 @@ TEST(Xml, IsReachableByName) {
     for (const char* name : {"nodeValue", "parent", "set", "remove", "exists", "attributes", "iterator", "elements",
                              "elementsNamed", "firstChild", "addChild", "removeChild", "insertChild", "toString"})
         EXPECT_TRUE(c->findMember(name)) << name;
+}
+
+// Comments, processing instructions and quoted values in the internal subset may hold quotes,
+// "]" and ">": none of them ends the DOCTYPE.
+TEST(Xml, DoctypeSubsetHoldsCommentsAndQuotes) {
+    const char* cases[] = {
+        "<!DOCTYPE r [<!-- don't -->]><r>t</r>",
+        "<!DOCTYPE r [<!-- ] \" -->\n<!ELEMENT r ANY>]><r>t</r>",
+        "<!DOCTYPE r [<?pi it's ] > ?>]><r>t</r>",
+        "<!DOCTYPE r PUBLIC \"-//x//y\" 'z.dtd' [<!ATTLIST r a CDATA \"]>'\">]><r>t</r>",
+    };
+    for (const char* text : cases) {
+        std::string printed;
+        try {
+            auto doc = Xml::parse(String(text));
+            ASSERT_EQ(doc->children().size(), 2u) << text;
+            EXPECT_EQ(doc->children()[0]->get_nodeType(), Xml::DocType) << text;
+            printed = doc->firstElement()->toString().str();
+        } catch (const Thrown& e) {
+            printed = e.what();
+        }
+        EXPECT_EQ(printed, "<r>t</r>") << text;
+    }
+}
+
+// The internal entities of the DOCTYPE are expanded in text and in attribute values; their
+// markup is read as markup, and what prints reads back the same.
+TEST(Xml, ExpandsTheDocumentsInternalEntities) {
+    struct Case { const char* subset; const char* root; const char* printed; };
+    const Case cases[] = {
+        {"<!ENTITY e \"x\">", "<r>a&e;b</r>", "<r>axb</r>"},
+        {"<!ENTITY st0 \"fill:#00a000;\">", "<r style=\"&st0;\"/>", "<r style=\"fill:#00a000;\"/>"},
+        {"<!ENTITY g \"<g id='1'>&amp;</g>t\">", "<r>s&g;&g;</r>", "<r>s<g id=\"1\">&amp;</g>t<g id=\"1\">&amp;</g>t</r>"},
+        {"<!ENTITY a \"1\"><!ENTITY b \"&a;-&a;\">", "<r v=\"&b;\">&b;</r>", "<r v=\"1-1\">1-1</r>"},
+        {"<!ENTITY later \"&early;\"><!ENTITY early \"<i/>\">", "<r>&later;</r>", "<r><i/></r>"},
+        {"<!ENTITY e 'q\"'>", "<r v='&e;'>&e;</r>", "<r v=\"q&quot;\">q\"</r>"},
+        {"<!ENTITY e \"&#60;b/&#62;\">", "<r>&e;</r>", "<r><b/></r>"},  // character references count at once
+        {"<!ENTITY e \"&lt;b/>\">", "<r>&e;</r>", "<r>&lt;b/&gt;</r>"},    // entity references where used
+        {"<!ENTITY e \"1\"><!ENTITY e \"2\">", "<r>&e;</r>", "<r>1</r>"},  // the first declaration binds
+        {"<!-- <!ENTITY e \"no\"> --><!ENTITY e \"yes\">", "<r>&e;</r>", "<r>yes</r>"},
+        // Never read: external entities, parameter entities, undeclared names stay as written.
+        {"<!ENTITY f SYSTEM \"file:///etc/hostname\"><!ENTITY % p \"x\">", "<r>&f;&p;&u;</r>", "<r>&amp;f;&amp;p;&amp;u;</r>"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("<!DOCTYPE r [") + c.subset + "]>" + c.root;
+        std::string printed;
+        try {
+            auto root = Xml::parse(String(text))->firstElement();
+            printed = root->toString().str();
+            EXPECT_EQ(Xml::parse(root->toString())->firstElement()->toString(), root->toString()) << text;
+        } catch (const Thrown& e) {
+            printed = e.what();
+        }
+        EXPECT_EQ(printed, c.printed) << text;
+    }
+    // Text around an entity's text is one node.
+    EXPECT_EQ(Xml::parse(String("<!DOCTYPE r [<!ENTITY e \"x\">]><r>a&e;b</r>"))->firstElement()->children().size(), 1u);
+}
+
+// Entities that refer to themselves, blow up or cut an element in two are refused; the bound
+// on the expansion keeps "billion laughs" small and quick.
+TEST(Xml, RefusesEntitiesThatLoopBlowUpOrSplitElements) {
+    std::string laughs = "<!DOCTYPE r [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i <= 10; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    struct Case { std::string text, message; };
+    const Case cases[] = {
+        {laughs + "]><r>&l10;</r>", "entities expand to more than the document may hold (&l"},
+        {laughs + "]><r v=\"&l10;\"/>", "entities expand to more than the document may hold"},
+        {"<!DOCTYPE r [<!ENTITY a \"x&a;\">]><r>&a;</r>", "entity &a; refers to itself"},
+        {"<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"<i/>&a;\">]><r>&a;</r>", "entity &a; refers to itself"},
+        {"<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><r v='&a;'/>", "entity &a; refers to itself"},
+        {"<!DOCTYPE r [<!ENTITY e \"<b>\">]><r>&e;</b></r>", "Unclosed node <b> in entity &e;"},
+        {"<!DOCTYPE r [<!ENTITY e \"</r>\">]><r>&e;", "Unexpected </r> in entity &e;"},
+    };
+    for (const auto& c : cases) EXPECT_NE(parseError(c.text).find(c.message), std::string::npos) << c.text << " -> " << parseError(c.text);
+    // Below the bound a wide expansion stays whole: 10^5 characters from a few hundred.
+    auto wide = Xml::parse(String(laughs + "]><r>&l4;</r>"));
+    EXPECT_EQ(wide->firstElement()->firstChild()->get_nodeValue().length(), 20000u);
+}
+
+// Line ends and tabs in a value (character references in the text) would read back as spaces,
+// and a carriage return in text as a line end: they print as references.
+TEST(Xml, WhiteSpaceReferencesSurviveARoundTrip) {
+    auto doc = Xml::parse(String("<a v=\"x&#10;y&#13;z&#9;w\">1&#13;2</a>"));
+    Ref<Xml> a = doc->firstElement();
+    EXPECT_EQ(a->get(String("v")), String("x\ny\rz\tw"));
+    EXPECT_EQ(a->toString(), String("<a v=\"x&#10;y&#13;z&#9;w\">1&#13;2</a>"));
+    EXPECT_EQ(Xml::parse(a->toString())->firstElement()->get(String("v")), String("x\ny\rz\tw"));
+}
+
+namespace {
+
+// The UTF-16 form of UTF-8 text, after its byte-order mark.
+std::string utf16(const std::u16string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = char(unit >> 8), low = char(unit & 0xFF);
+        out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+}  // namespace
+
+// A byte-order mark is no text: a UTF-8 one is passed over, and a UTF-16 document (told by its
+// mark) is read in UTF-16, its declaration then naming the UTF-8 it prints in.
+TEST(Xml, ReadsByteOrderMarksAndUtf16) {
+    const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a b='\u00e9'>\U0001F600</a>";
+    const std::string printed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a b=\"\xC3\xA9\">\xF0\x9F\x98\x80</a>";
+    EXPECT_EQ(Xml::parse(String(utf16(text, false)))->toString().str(), printed);
+    EXPECT_EQ(Xml::parse(String(utf16(text, true)))->toString().str(), printed);
+    auto marked = Xml::parse(String("\xEF\xBB\xBF<a/>"));
+    ASSERT_EQ(marked->children().size(), 1u);
+    EXPECT_EQ(marked->firstElement()->get_nodeName(), String("a"));
+    const std::string odd = utf16(u"<a/>", false) + "x", lone = utf16(u"<a>\xD800</a>", false);
+    EXPECT_NE(parseError(odd).find("Xml parse error: invalid UTF-16 text at byte"), std::string::npos);
+    EXPECT_NE(parseError(lone).find("invalid UTF-16"), std::string::npos);
 }

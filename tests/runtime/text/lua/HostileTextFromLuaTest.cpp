@@ -26,8 +26,13 @@ TEST(HostileTextFromLua, JsonAndXmlRefuseWithTheirErrors) {
     EXPECT_EQ(lua.check(R"lua(
         local attrs = {}
         for i = 1, 50000 do attrs[i] = "a" .. i .. "='1'" end
+        local laughs = '<!DOCTYPE x [<!ENTITY l0 "lol">'
+        for i = 1, 9 do laughs = laughs .. '<!ENTITY l' .. i .. ' "' .. string.rep("&l" .. (i - 1) .. ";", 10) .. '">' end
         return check({
-            {"json deep", function() return Json.parse(string.rep("[", 1000000)) end, "nesting deeper than 512"},
+            {"json deep", function() return Json.parse(string.rep("[", 1000000)) end, "nesting deeper than 100"},
+            -- One past the deepest value that can reach a script: refused by the reader itself.
+            {"json past the bridge", function() return Json.parse(string.rep("[", 101) .. string.rep("]", 101)) end,
+             "Invalid JSON: nesting deeper than 100 at line 1, column 101"},
             {"json unclosed", function() return Json.parse('{"a":[1,2') end, "Invalid JSON"},
             {"json bad escape", function() return Json.parse('"\\ud800\\x"') end, "invalid escape"},
             {"json control", function() return Json.parse('"a\1"') end, "control character in a string"},
@@ -38,17 +43,23 @@ TEST(HostileTextFromLua, JsonAndXmlRefuseWithTheirErrors) {
             {"xml repeated attribute", function() return Xml.parse("<x " .. table.concat(attrs, " ") .. " a7='2'/>") end,
              "Duplicate attribute a7"},
             {"xml unclosed doctype", function() return Xml.parse("<!DOCTYPE x [<!ENTITY e 'a'>") end, "Unclosed DOCTYPE"},
+            {"xml entity blow-up", function() return Xml.parse(laughs .. "]><x>&l9;</x>") end,
+             "entities expand to more than the document may hold"},
         })
     )lua"),
               "ok");
-    // Entities of a document's own DocType are never expanded, so neither a blow-up nor a
-    // file read can come from one; the VM is still fine after the refusals above.
+    // A document's internal entities expand within the bound above; an external one is never
+    // read, so no file comes in through one. The deepest JSON a reader takes reaches the script
+    // whole, and the VM is still fine after the refusals above.
     EXPECT_EQ(lua.run(R"lua(
         local doc = Xml.parse('<!DOCTYPE x [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">' ..
                               '<!ENTITY f SYSTEM "file:///etc/hostname">]><x>&b;&f;</x>')
-        return doc:firstElement():firstChild().nodeValue .. " " .. Json.stringify(Json.parse('[1,"\\ud800"]'))
+        local deep, levels = Json.parse(string.rep("[", 100) .. "7" .. string.rep("]", 100)), 0
+        while type(deep) == "table" do deep, levels = deep[1], levels + 1 end
+        return doc:firstElement():firstChild().nodeValue .. " " .. levels .. ":" .. deep .. " " ..
+               Json.stringify(Json.parse('[1,"\\ud800"]'))
     )lua"),
-              "&b;&f; [1,\"\xEF\xBF\xBD\"]");
+              std::string(40, 'a') + "&f; 100:7 [1,\"\xEF\xBF\xBD\"]");
 }
 
 TEST(HostileTextFromLua, RegularExpressionsEndAndNameTheirFault) {
