@@ -19,6 +19,9 @@ bool decodePng(const uint8_t* data, size_t size, Surface& out, std::string& erro
     }
     // BGRA bytes are one native 0xAARRGGBB word per pixel on little-endian machines.
     image.format = PNG_FORMAT_BGRA;
+    // 16-bit samples that name no gamma are sRGB, as every viewer shows them; the library would
+    // take them for linear light and brighten the picture.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     Surface s(int(image.width), int(image.height));
     if (!png_image_finish_read(&image, nullptr, s.pixels.data(), s.stride(), nullptr)) {
         error = std::string("bad PNG data: ") + image.message;

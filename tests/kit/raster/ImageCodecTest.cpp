@@ -113,6 +113,17 @@ TEST(ImageCodec, CmykJpegBecomesRgb) {
     EXPECT_NEAR(int(p & 0xFF), 0xCC, 6);
 }
 
+// 16-bit samples without a gAMA chunk are sRGB, as 8-bit ones are; a gAMA of 1 still marks
+// linear light. Both files hold (0x8080 grey) and (0x4040, 0x2020, 0xFFFF).
+TEST(ImageCodec, SixteenBitPngIsSrgbUnlessItsGammaSaysOtherwise) {
+    Surface plain = decodeFixture("rgb16.png");
+    ASSERT_EQ(plain.width, 2);
+    EXPECT_EQ(plain.at(0, 0), 0xFF808080u);
+    EXPECT_EQ(plain.at(1, 0), 0xFF4020FFu);
+    Surface linear = decodeFixture("rgb16_linear.png");
+    EXPECT_EQ(linear.at(0, 0) & 0xFF, 186u);  // half the light, at the gamma of 2.2 the library takes
+}
+
 TEST(ImageCodec, KeepsAlphaOfBmpAndGif) {
     Surface bmp = decodeFixture("tiny32a.bmp");
     ASSERT_EQ(bmp.width, 5);
