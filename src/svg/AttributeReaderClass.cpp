@@ -62,6 +62,10 @@ RT_REGISTER(AttributeReader, "format.svg.AttributeReader", [](rt::ClassBuilder<A
         .method("getStrokeStyle(key: String, styles: StringMap, def: Int = nil): Int", 3, [](AttributeReader& r, rt::Args a) {
             return colorValue(r.getStrokeStyle(textAt(a, 0), stylesAt(a, 1), color(argAt(a, 2))));
         })
+        .method("getFillStyle(key: String, node: Xml, styles: StringMap, def: FillType): FillType", 4, [](AttributeReader& r, rt::Args a) {
+            // The node is not read: a fill comes from the style map alone.
+            return r.getFillStyle(textAt(a, 0), stylesAt(a, 2), FillType::fromDynamic(argAt(a, 3))).toDynamic();
+        })
         .method("getFloatStyle(key: String, styles: StringMap, def: Float): Float", 3, [](AttributeReader& r, rt::Args a) {
             return rt::Dynamic(r.getFloatStyle(textAt(a, 0), stylesAt(a, 1), argAt(a, 2).asFloat()));
         })

@@ -24,4 +24,24 @@ rt::Dynamic FillType::toDynamic() const {
     return fillTypeEnum()->createEnum(int(kind), rt::Args(&arg, 1));
 }
 
+FillType FillType::fromDynamic(const rt::Dynamic& v) {
+    if (auto* e = v.as<rt::EnumValue>(); e && e->enumClass() == fillTypeEnum()) {
+        const rt::Dynamic arg = e->args().empty() ? rt::Dynamic() : e->args()[0];
+        switch (e->index()) {
+        case FillGrad:
+            if (auto* g = arg.as<gfx::Gradient>()) return grad(rt::Ref<gfx::Gradient>(g));
+            return none();
+        case FillSolid: return arg.isNumber() ? solid(arg.asInt()) : none();
+        case BitmapFill:
+            if (auto* p = arg.as<gfx::BitmapFill>()) return bitmap(rt::Ref<gfx::BitmapFill>(p));
+            return none();
+        default: return none();
+        }
+    }
+    if (v.isNumber()) return solid(v.asInt());
+    if (auto* g = v.as<gfx::Gradient>()) return grad(rt::Ref<gfx::Gradient>(g));
+    if (auto* p = v.as<gfx::BitmapFill>()) return bitmap(rt::Ref<gfx::BitmapFill>(p));
+    return none();
+}
+
 }  // namespace kestrin::svg

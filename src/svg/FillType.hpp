@@ -21,6 +21,9 @@ struct FillType {
 
     // The value as scripts see it, a value of the enumeration format.svg.FillType.
     rt::Dynamic toDynamic() const;
+    // A fill a script gives: a value of that enumeration, a colour number (a solid fill), a
+    // gradient or a pattern; anything else is no fill.
+    static FillType fromDynamic(const rt::Dynamic& v);
 };
 
 }  // namespace kestrin::svg

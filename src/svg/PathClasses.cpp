@@ -52,6 +52,10 @@ RT_REGISTER(CubicSegment, "format.svg.CubicSegment", [](rt::ClassBuilder<CubicSe
         .field<&CubicSegment::cx2>("cx2")
         .field<&CubicSegment::cy2>("cy2")
         .method<&CubicSegment::toQuadratics>("toQuadratics(px, py)")
+        // A member, as scripts call it on a segment, and a static, as they reach the class.
+        .method("Interp(a: Float, b: Float, frac: Float): Float", 3, [](CubicSegment&, rt::Args a) {
+            return rt::Dynamic(CubicSegment::Interp(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asFloat(), rt::arg(a, 2).asFloat()));
+        })
         .staticMethod<&CubicSegment::Interp>("Interp(a, b, frac)");
 });
 

@@ -6,13 +6,7 @@
 
 namespace kestrin::svg::element {
 
-FillType fillFrom(const rt::Dynamic& v) {
-    if (v.isNull()) return FillType::none();
-    if (v.isNumber()) return FillType::solid(v.asInt());
-    if (auto* g = v.as<gfx::Gradient>()) return FillType::grad(rt::Ref<gfx::Gradient>(g));
-    if (auto* p = v.as<gfx::BitmapFill>()) return FillType::bitmap(rt::Ref<gfx::BitmapFill>(p));
-    return FillType::none();
-}
+FillType fillFrom(const rt::Dynamic& v) { return FillType::fromDynamic(v); }
 
 namespace {
 rt::Dynamic domValue(Element& e) { return rt::Dynamic(rt::Ref<DOMElement>(e.get_dom())); }

@@ -5,6 +5,10 @@
 
 namespace kestrin::svg::element {
 
+namespace {
+rt::Dynamic fontFamilies(rt::Args a) { return rt::toDynamic(Text::parseFontFamily(rt::fromDynamic<rt::String>(rt::arg(a, 0)))); }
+}  // namespace
+
 RT_REGISTER(Text, "format.svg.element.Text", [](rt::ClassBuilder<Text>& b) {
     b.extends<DisplayEventElement>();
     fieldWithGetter<&Text::x>(b, "x");
@@ -31,9 +35,9 @@ RT_REGISTER(Text, "format.svg.element.Text", [](rt::ClassBuilder<Text>& b) {
         .method("getBBox", 0, [](Text& t, rt::Args) { return t.getBBox(); })
         .method("getDOMOffsetWidth", 0, [](Text& t, rt::Args) { return rt::Dynamic(t.getDOMOffsetWidth()); })
         .method("getDOMOffsetHeight", 0, [](Text& t, rt::Args) { return rt::Dynamic(t.getDOMOffsetHeight()); })
-        .staticMethod("parseFontFamily", 1, [](rt::Args a) {
-            return rt::toDynamic(Text::parseFontFamily(rt::fromDynamic<rt::String>(rt::arg(a, 0))));
-        });
+        // A member, as scripts call it on a text element, and a static, as they reach the class.
+        .method("parseFontFamily", 1, [](Text&, rt::Args a) { return fontFamilies(a); })
+        .staticMethod("parseFontFamily", 1, &fontFamilies);
 });
 
 RT_REGISTER(Image, "format.svg.element.Image", [](rt::ClassBuilder<Image>& b) {

@@ -76,5 +76,32 @@ TEST(Reflection, AGradientNodesElementIsTheGradient) {
     EXPECT_EQ(rt::Reflect::field(element, "colors").as<rt::Array>()->length(), 1u);
 }
 
+// The reader's fills, a text element's font list and a cubic's interpolation, reached by name
+// on the objects themselves.
+TEST(Reflection, FillsFontListsAndInterpolationOnTheObjects) {
+    Loaded doc("<svg><text id='t'>x</text><linearGradient id='g'/></svg>");
+    rt::Dynamic reader(rt::Ref<AttributeReader>(doc.svg->mAttrReader));
+    auto styles = rt::make<rt::StringMap>();
+    styles->set("a", rt::Dynamic("url(#g)"));
+    styles->set("b", rt::Dynamic("#0f0"));
+    styles->set("c", rt::Dynamic("none"));
+    styles->set("d", rt::Dynamic("url(#missing)"));
+    const rt::Dynamic xml(doc.node("t").xml), fallback = FillType::solid(255).toDynamic();
+    struct Case { const char* key; const char* fill; };
+    for (const Case& c : {Case{"a", "FillGrad"}, Case{"b", "FillSolid(65280)"}, Case{"c", "FillNone"},
+                          Case{"d", "FillNone"}, Case{"absent", "FillSolid(255)"}}) {
+        const std::string fill = rt::toString(call(reader, "getFillStyle", {rt::Dynamic(c.key), xml, rt::Dynamic(styles), fallback})).str();
+        EXPECT_EQ(fill.substr(0, std::string(c.fill).size()), c.fill) << c.key;
+    }
+    const rt::Dynamic text(rt::Ref<rt::Object>(doc.node("t").element.get()));
+    const rt::Dynamic fonts = call(text, "parseFontFamily", {rt::Dynamic("'Noto Sans', serif")});
+    EXPECT_EQ(rt::toString(fonts).str(), "[Noto Sans,_serif]");
+
+    rt::Dynamic parser = rt::Type::createInstance(rt::Type::resolveClass("format.svg.PathParser"), rt::Dynamic(rt::makeArray()));
+    const rt::Dynamic parsed = call(parser, "parse", {rt::Dynamic("M0 0 C1 1 2 2 3 3"), rt::Dynamic(false)});
+    const rt::Dynamic cubic = parsed.as<rt::Array>()->get(1);
+    EXPECT_EQ(call(cubic, "Interp", {rt::Dynamic(2), rt::Dynamic(6), rt::Dynamic(0.25)}).asFloat(), 3);
+}
+
 }  // namespace
 }  // namespace kestrin::svg
