@@ -153,6 +153,7 @@ void SVGData::parse(const rt::Ref<rt::Xml>& xml, bool, double w, double h) {
         mWindow->set("innerWidth", rt::Dynamic(w));
         mWindow->set("outerHeight", rt::Dynamic(h));
         mWindow->set("innerHeight", rt::Dynamic(h));
+        sizeLuaWindow(w, h);
     }
     mOwnerWidth = width = w;
     mOwnerHeight = height = h;
@@ -168,11 +169,13 @@ void SVGData::parse(const rt::Ref<rt::Xml>& xml, bool, double w, double h) {
         mRoot = rt::make<DOMElement>(nullptr, root);
         mDocument = rt::make<DOMDocument>(mRoot);
         mWindow = makeWindow();
-        if (mLua)
+        if (mLua) {
             mLua->setVars(rt::Dynamic(rt::make<rt::Anon>(Fields{
                 {"document", rt::Dynamic(mDocument)},
                 {"window", rt::Dynamic(mWindow)},
             })));
+            holdLuaWindow();
+        }
     } else {
         oldRoot = element::elementOf(mRoot.get());
     }
@@ -194,16 +197,40 @@ void SVGData::reSize(double w, double h) {
     parse(mRoot ? mRoot->xml : nullptr, mConvertCubics, w, h);
 }
 
-void SVGData::execScript(const rt::String& code) {
-    if (code.isNull() || !mLua) return;
-    static const rt::PosInfos where{__FILE__, __LINE__, "format.svg.SVGData", "execScript"};
+// Lua holds a copy of the window record, the table made when the globals were set: a function
+// that keeps that table writes each new size into it, so that scripts read the size of now.
+void SVGData::holdLuaWindow() {
+    static const char* const kSizer =
+        "local window = window\n"
+        "return function(w, h) window.outerWidth, window.innerWidth, window.outerHeight, window.innerHeight = w, w, h, h end";
+    rt::Dynamic sizer = mLua->execute(rt::String(kSizer), rt::String());
+    luaWindowSizer_ = rt::Ref<rt::Function>(sizer.as<rt::Function>());
+}
+
+namespace {
+// Runs a call into the document's engine; what it throws is traced and goes no further.
+template <class Call>
+void traced(const rt::PosInfos& where, Call&& call) {
     try {
-        mLua->execute(code, rt::String());
+        call();
     } catch (const rt::Thrown& e) {
         rt::trace(e.value(), &where);
     } catch (const std::exception& e) {
         rt::trace(rt::Dynamic(rt::String(e.what())), &where);
     }
+}
+}  // namespace
+
+void SVGData::sizeLuaWindow(double w, double h) {
+    if (!luaWindowSizer_) return;
+    static const rt::PosInfos where{__FILE__, __LINE__, "format.svg.SVGData", "reSize"};
+    traced(where, [&] { (*luaWindowSizer_)(w, h); });
+}
+
+void SVGData::execScript(const rt::String& code) {
+    if (code.isNull() || !mLua) return;
+    static const rt::PosInfos where{__FILE__, __LINE__, "format.svg.SVGData", "execScript"};
+    traced(where, [&] { mLua->execute(code, rt::String()); });
 }
 
 void SVGData::executeEvent(const rt::String&, const rt::String& code) { execScript(code); }

@@ -181,6 +181,9 @@ private:
     int loadNesting_ = 0;  // element loads running inside each other, use copies' included
     void readEntities(const rt::Xml& docType);
     rt::Ref<SVGWindow> makeWindow();
+    void holdLuaWindow();
+    void sizeLuaWindow(double width, double height);
+    rt::Ref<rt::Function> luaWindowSizer_;  // writes a size into the scripts' window table
 
     size_t copiedElements_ = 0;
     // Gradients loaded with a reference not yet followed, and the id each names.

@@ -116,6 +116,20 @@ TEST(Loader, ResizeReloadsWithTheOldElementsAndTheNewWindowSize) {
     EXPECT_FALSE(doc.svg->isResizingOwner);
 }
 
+// Scripts hold the window table, not the record: a resize writes the new size into that same
+// table, also for a script that keeps it in a local of its own.
+TEST(Loader, TheScriptsWindowTakesTheNewSize) {
+    auto lua = svgtest::luaVm();
+    Loaded doc("<svg><script>kept = window</script></svg>", lua, 400, 300);
+    doc.svg->reSize(250, 100);
+    EXPECT_EQ(rt::toString(lua->execute("return table.concat({window.innerWidth, window.outerWidth, "
+                                        "window.innerHeight, window.outerHeight, tostring(kept == window)}, ' ')",
+                                        rt::String())),
+              "250 250 100 100 true");
+    doc.svg->reSize(250, 100);  // the same size again: nothing runs
+    EXPECT_EQ(rt::toString(lua->execute("return window.innerWidth", rt::String())), "250");
+}
+
 TEST(Loader, EntitiesFromTheFirstDoctype) {
     Loaded doc("<!DOCTYPE svg [ <!ENTITY shapes \"<g id='eg'/><rect id='er'/>\"><!ENTITY nested \"&shapes;\">"
                "<!ENTITY last \"x\">]><!DOCTYPE other [<!ENTITY ignored \"<rect/>\">]>"
@@ -127,7 +141,9 @@ TEST(Loader, EntitiesFromTheFirstDoctype) {
     std::vector<std::string> kids;
     for (const auto& c : host.xml->children())
         kids.push_back(c->kind() == rt::Xml::Element ? c->get_nodeName().str() : "text:" + c->get_nodeValue().str());
-    EXPECT_EQ(kids, (std::vector<std::string>{"g", "rect", "circle", "text:&shapes;", "line", "text:&undeclared;"}));
+    // The XML reader expands the entities, a reference inside one's value too; an undeclared
+    // name stays as text.
+    EXPECT_EQ(kids, (std::vector<std::string>{"g", "rect", "circle", "g", "rect", "line", "text:&undeclared;"}));
     EXPECT_EQ(doc.node("er").type, ElementType::elmRect);
     EXPECT_EQ(doc.node("after").type, ElementType::elmCircle);
 }
