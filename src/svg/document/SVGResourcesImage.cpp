@@ -43,14 +43,18 @@ void removeFirst(rt::Array& list, const rt::Dynamic& value) {
 }  // namespace
 
 // The bytes of an inline reference: "base64" after the first character, then "," (white space
-// allowed before it and after it), then the Base64 text.
+// allowed before it and after it), then the Base64 text. Editors wrap long data over lines, so
+// white space inside the text is passed over, as every reader of such references does.
 rt::Ref<rt::Bytes> inlineBytes(const rt::String& href) {
     std::string_view text = href.view();
     size_t at = text.find("base64", 1);
     if (at == std::string_view::npos) rt::throwError("Incorrect image href format");
     rt::String rest = rt::StringTools::ltrim(rt::String(text.substr(at + 6)));
     if (rest.empty() || rest.view()[0] != ',') rt::throwError("Incorrect image href format");
-    return rt::make<rt::Bytes>(rt::base64Decode(rt::StringTools::ltrim(rt::String(rest.view().substr(1))).view()));
+    std::string data;
+    for (char c : rest.view().substr(1))
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') data.push_back(c);
+    return rt::make<rt::Bytes>(rt::base64Decode(data));
 }
 
 namespace {

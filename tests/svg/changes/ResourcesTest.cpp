@@ -67,19 +67,24 @@ TEST(Images, LoadOneAfterAnotherThenComplete) {
 TEST(Images, InlineDataLoadsAndMalformedDataIsSkipped) {
     auto png = nme::encodePng(nme::Surface(3, 3, 0xff0000ff));
     const std::string data = rt::base64Encode(rt::ByteSpan(png.data(), png.size())).str();
+    std::string wrapped;  // as editors write it: lines of 16, indented
+    for (size_t at = 0; at < data.size(); at += 16) wrapped += "\n\t  " + data.substr(at, 16);
     std::string traced;
     auto old = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced += rt::toString(v).str() + "|"; });
     Loaded doc("<svg xmlns:xlink='http://www.w3.org/1999/xlink' width='10' height='10'>"
                "<image id='bad1' xlink:href='data:image/png,%89PNG' width='1' height='1'/>"
                "<image id='bad2' xlink:href='data:image/png;base64;" + data + "' width='1' height='1'/>"
-               "<image id='good' xlink:href='data:image/png;base64 , " + data + "' width='3' height='3'/></svg>");
+               "<image id='good' xlink:href='data:image/png;base64 , " + data + "' width='3' height='3'/>"
+               "<image id='wrapped' xlink:href='data:image/png;base64," + wrapped + "\n' width='3' height='3'/></svg>");
     doc.settle();
     rt::setTrace(old);
     EXPECT_EQ(traced, "Can't load image Incorrect image href format|Can't load image Incorrect image href format|");
     EXPECT_FALSE(doc.image("bad1").bitmapData);
-    ASSERT_TRUE(doc.image("good").bitmapData);
-    EXPECT_EQ(doc.image("good").bitmapData->get_width(), 3);
-    EXPECT_EQ(doc.events, "IMAGE_READY_EVENT complete ");
+    for (const char* id : {"good", "wrapped"}) {
+        ASSERT_TRUE(doc.image(id).bitmapData) << id;
+        EXPECT_EQ(doc.image(id).bitmapData->get_width(), 3) << id;
+    }
+    EXPECT_EQ(doc.events, "IMAGE_READY_EVENT IMAGE_READY_EVENT complete ");
     EXPECT_EQ(thrownText([] { Loaded("<svg xmlns:xlink='x' width='1' height='1'><image xlink:href='   '/></svg>"); }),
               "xlink is empty: ");
 }
