@@ -226,9 +226,9 @@ rt::Dynamic names(const DrawEnum& table, int count = -1) {
 
 RT_REGISTER(GfxBytes, "format.gfx.GfxBytes", [](rt::ClassBuilder<GfxBytes>& b) {
     b.extends<Gfx>()
-        .constructor<rt::Ref<nme::ByteArray>>()
+        .constructor<rt::Ref<nme::ByteArray>>("buffer")
         .property<&GfxBytes::buffer>("buffer")
-        .method("iterate", 1, [](GfxBytes& self, rt::Args a) {
+        .method("iterate(gfx: Gfx): Void", 1, [](GfxBytes& self, rt::Args a) {
             Gfx* target = a.empty() ? nullptr : a[0].as<Gfx>();
             if (!target) rt::throwError("GfxBytes.iterate: Gfx expected");
             self.iterate(*target);
@@ -240,7 +240,7 @@ RT_REGISTER(GfxBytes, "format.gfx.GfxBytes", [](rt::ClassBuilder<GfxBytes>& b) {
         .method<&GfxBytes::toString>("toString")
         .constant("base64", rt::Dynamic(kBase64))
         .staticProperty<&baseCodeValue>("baseCode")
-        .staticMethod("fromString", 1, [](rt::Args a) {
+        .staticMethod("fromString(text: String): GfxBytes", 1, [](rt::Args a) {
             return rt::Dynamic(GfxBytes::fromString(rt::Convert<rt::String>::from(a.empty() ? rt::Dynamic() : a[0])));
         })
         .constant("scaleModes", names(scaleModes, scaleMode::OPENGL))
