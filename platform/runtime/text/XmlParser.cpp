@@ -121,6 +121,11 @@ private:
     void readText() {
         size_t end = s_.find('<', p_);
         if (end == std::string_view::npos) end = s_.size();
+        if (s_.substr(p_, end - p_).find('&') == std::string_view::npos) {  // most text: no copy on the way
+            append(Xml::PCData, String(s_.substr(p_, end - p_)));
+            p_ = end;
+            return;
+        }
         std::string out;
         while (p_ < end) {
             const size_t amp = s_.find('&', p_);
@@ -322,9 +327,14 @@ private:
         size_t end = s_.find(quote, p_ + 1);
         if (end == std::string_view::npos) fail(p_, "Unclosed value of attribute " + std::string(name));
         if (isDuplicate(node, name)) fail(start, "Duplicate attribute " + std::string(name));
-        std::string value;
-        decodeText(s_.substr(p_ + 1, end - p_ - 1), p_, value);
-        node.attrs_.emplace_back(shared(name), String(value));
+        const std::string_view raw = s_.substr(p_ + 1, end - p_ - 1);
+        if (raw.find('&') == std::string_view::npos) {
+            node.attrs_.emplace_back(shared(name), String(raw));
+        } else {
+            std::string value;
+            decodeText(raw, p_, value);
+            node.attrs_.emplace_back(shared(name), String(value));
+        }
         p_ = end + 1;
     }
 
