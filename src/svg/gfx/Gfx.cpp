@@ -21,18 +21,18 @@ const R& record(rt::Args args, const char* what) {
 RT_REGISTER(Gfx, "format.gfx.Gfx", [](rt::ClassBuilder<Gfx>& b) {
     b.constructor<>()
         .method<&Gfx::geometryOnly>("geometryOnly")
-        .method<&Gfx::size>("size")
-        .method("beginGradientFill", 1, [](Gfx& g, rt::Args a) {
+        .method<&Gfx::size>("size(width, height)")
+        .method("beginGradientFill(gradient: Gradient): Void", 1, [](Gfx& g, rt::Args a) {
             g.beginGradientFill(record<Gradient>(a, "beginGradientFill"));
             return rt::Dynamic();
         })
-        .method("beginBitmapFill", 1, [](Gfx& g, rt::Args a) {
+        .method("beginBitmapFill(bitmap: BitmapFill): Void", 1, [](Gfx& g, rt::Args a) {
             g.beginBitmapFill(record<BitmapFill>(a, "beginBitmapFill"));
             return rt::Dynamic();
         })
         .method<&Gfx::beginFill>("beginFill(color, alpha)")
         .method<&Gfx::endFill>("endFill")
-        .method("lineStyle", 1, [](Gfx& g, rt::Args a) {
+        .method("lineStyle(style: LineStyle): Void", 1, [](Gfx& g, rt::Args a) {
             g.lineStyle(record<LineStyle>(a, "lineStyle"));
             return rt::Dynamic();
         })
@@ -41,7 +41,7 @@ RT_REGISTER(Gfx, "format.gfx.Gfx", [](rt::ClassBuilder<Gfx>& b) {
         .method<&Gfx::lineTo>("lineTo(x, y)")
         .method<&Gfx::curveTo>("curveTo(cx, cy, x, y)")
         .method<&Gfx::renderText>("renderText(text)")
-        .method("renderImage", 1, [](Gfx& g, rt::Args a) {
+        .method("renderImage(image: Image): Void", 1, [](Gfx& g, rt::Args a) {
             g.renderImage(record<Image>(a, "renderImage"));
             return rt::Dynamic();
         })
