@@ -67,7 +67,6 @@ void StageVideo::nmeDestroy() {
 // Pictures are converted on the CPU and drawn by the GPU: "software" in the family's terms.
 void StageVideo::renderState() {
     announced_ = true;
-    announcedFor_ = stream_ ? stream_->pictureVersion() : 0;
     rt::Ref<StageVideo> self(this);
     rt::MainThread::post([self] {
         self->dispatchEvent(rt::make<StageVideoEvent>(rt::String("renderState"), false, false, rt::String("software")));
@@ -78,10 +77,12 @@ bool StageVideo::plane(Renderer::VideoPlane& out) {
     if (!stream_ || !stream_->picture() || stream_->picture()->image.empty()) return false;
     // The stream's first picture starts the plane's rendering.
     if (!announced_) renderState();
-    out.image.surface = &stream_->picture()->image;
+    const Surface& picture = stream_->picture()->image;
+    out.image.surface = &picture;
     out.image.version = stream_->pictureVersion();
     out.image.key = this;
-    out.image.smoothing = true;
+    // Shown at its own size, a picture needs no filtering (the software driver's costs most).
+    out.image.smoothing = viewPort_.width != picture.width || viewPort_.height != picture.height;
     out.viewPort = viewPort_;
     out.depth = depth;
     out.panX = pan_.x;

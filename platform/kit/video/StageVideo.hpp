@@ -42,7 +42,6 @@ private:
     geom::Box viewPort_;
     geom::Vec2 pan_{0, 0}, zoom_{1, 1};
     rt::Ref<NetStream> stream_;
-    uint64_t announcedFor_ = 0;  // the stream picture version a renderState was sent at
     bool announced_ = false;
 };
 

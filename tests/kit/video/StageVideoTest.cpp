@@ -13,6 +13,8 @@
 #include "kit/events/StageVideoEvent.hpp"
 #include "kit/video/StageVideo.hpp"
 #include "kit/video/Video.hpp"
+#include "runtime/core/Reflect.hpp"
+#include "runtime/core/Type.hpp"
 
 namespace nme {
 namespace {
@@ -79,6 +81,16 @@ TEST(StageVideo, PlanesPlaceThePictureByViewPortDepthAndZoomBelowTheDisplayList)
         EXPECT_EQ(renderStates, 1);
         EXPECT_EQ(width, 64);
     }
+}
+
+TEST(Video, TakesItsSizeAndShowsNothingWithoutAStream) {
+    rt::Class* c = rt::Type::resolveClass("nme.media.Video");
+    ASSERT_NE(c, nullptr);
+    auto v = rt::Type::createInstance(c, rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>{100, 50})));
+    EXPECT_EQ(rt::Reflect::getProperty(v, "width").asFloat(), 100);
+    EXPECT_EQ(rt::Reflect::getProperty(v, "height").asFloat(), 50);
+    EXPECT_EQ(rt::Reflect::getProperty(v, "videoWidth").asInt(), 0);
+    EXPECT_EQ(v.as<Video>()->contentImage(1, 1), nullptr);
 }
 
 TEST(Video, UnderARotationAndAMaskDrawsAsABitmapOfThePicture) {

@@ -1,16 +1,42 @@
 #include "kit/video/decode/DecodeThread.hpp"
 
 #include <chrono>
+#include <vector>
 
 namespace nme::video {
+
+// The pixels of pictures let go, for the next ones: a picture of 1280x720 is 3.6 MB that would
+// be mapped, cleared and unmapped again thirty times a second.
+struct DecodeThread::Rooms {
+    std::mutex lock;
+    std::vector<Surface> free;
+    void give(Surface&& s) {
+        std::lock_guard<std::mutex> g(lock);
+        if (free.size() < 4) free.push_back(std::move(s));
+    }
+    Surface take(int width, int height) {
+        std::lock_guard<std::mutex> g(lock);
+        while (!free.empty()) {
+            Surface s = std::move(free.back());
+            free.pop_back();
+            if (s.width == width && s.height == height) return s;
+        }
+        return Surface(width, height);
+    }
+};
 
 // Hands decoded frames to the queues, waiting while the pictures are full (and, unless the
 // owner keeps up without it, the sound); frames decoded before a seek that came meanwhile go.
 class DecodeThread::Sink : public FrameSink {
 public:
     explicit Sink(DecodeThread& owner) : owner_(owner) {}
+    Surface room(int width, int height) override { return owner_.rooms_->take(width, height); }
     void video(VideoFrame&& frame) override {
-        auto shared = std::make_shared<const VideoFrame>(std::move(frame));
+        std::shared_ptr<Rooms> rooms = owner_.rooms_;
+        std::shared_ptr<const VideoFrame> shared(new VideoFrame(std::move(frame)), [rooms](const VideoFrame* f) {
+            rooms->give(std::move(const_cast<VideoFrame*>(f)->image));
+            delete f;
+        });
         std::unique_lock<std::mutex> g(owner_.lock_);
         owner_.changed_.wait(g, [&] { return owner_.stopOrSeek() || owner_.pictures_.size() < owner_.options_.pictures; });
         if (owner_.stopOrSeek()) return;
@@ -37,7 +63,7 @@ private:
 
 DecodeThread::DecodeThread(std::unique_ptr<MediaInput> input, Options options)
     : input_(std::move(input)), options_(options),
-      audio_(std::make_shared<AudioRing>(options.audioRate, options.audioSeconds)) {
+      audio_(std::make_shared<AudioRing>(options.audioRate, options.audioSeconds)), rooms_(std::make_shared<Rooms>()) {
     thread_ = std::thread([this] { run(); });
 }
 

@@ -62,6 +62,7 @@ public:
 
 private:
     class Sink;
+    struct Rooms;
     void run();
     bool decodeOne(MediaDecoder& decoder, Sink& sink);
     bool stopOrSeek() const;  // under lock_
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<MediaInput> input_;
     const Options options_;
     std::shared_ptr<AudioRing> audio_;
+    std::shared_ptr<Rooms> rooms_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<const VideoFrame>> pictures_;

@@ -110,7 +110,8 @@ void MediaDecoder::deliverVideo(AVFrame& frame, FrameSink& sink) {
     scaler_ = a.scale->getCachedContext(scaler_, frame.width, frame.height, AVPixelFormat(frame.format), frame.width,
                                         frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_) return;
-    out.image.resize(frame.width, frame.height);
+    out.image = sink.room(frame.width, frame.height);
+    if (out.image.width != frame.width || out.image.height != frame.height) out.image.resize(frame.width, frame.height);
     uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out.image.pixels.data())};
     const int strides[1] = {out.image.stride()};
     a.scale->scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);

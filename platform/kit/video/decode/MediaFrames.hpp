@@ -33,6 +33,9 @@ struct MediaInfo {
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
+    // Room for a picture of this size, its pixels to be overwritten (a sink may hand back the
+    // room of a picture shown before, sparing the allocation and its clearing).
+    virtual Surface room(int width, int height) { return Surface(width, height); }
     virtual void video(VideoFrame&& frame) = 0;
     virtual void audio(AudioBlock&& block) = 0;
 };
