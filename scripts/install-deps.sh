@@ -20,6 +20,8 @@ PACKAGES=(
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-dejavu-extra
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   libsdl2-mixer-dev sox
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev  # video, opened at run time
+  ffmpeg  # makes the test clips and is the baseline of bench/video
 )
 
 SUDO=""

@@ -8,6 +8,7 @@
 #include "kit/display/DisplayObjectContainer.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/media/SoundMixer.hpp"
+#include "kit/video/NetStream.hpp"
 #include "lua/LuaJIT.hpp"
 #include "lua/LuaManager.hpp"
 #include "lua/resources/LuaView3D.hpp"
@@ -96,6 +97,7 @@ void LuaManager::initializeTerminate() {
     net::WebServer::stopAll();
     net::URLLoader::closeAll();
     nme::SoundMixer::stopAll();
+    nme::NetStream::closeAll();
     callStaticIfPresent("nme.media.Camera", "destroyAll");
     while (rt::Ref<LuaView3D> view = LuaView3D::takeLast()) guarded([&] { view->dispose(); });
     if (rt::Ref<nme::Stage> stage = realStage()) releaseStageLayers(*stage);

@@ -41,6 +41,7 @@ TEST(ScriptingExamples, PlayAndPrintWhatThePageSays) {
         {"text", "Hello, text!\t12\n"},
         {"timers", "tick 1\ntick 2\ntick 3\ndone\n"},
         {"sound", "400 ms\n"},
+        {"video", "NetStream.Play.Start\n64x48, 1.0 s, h264\nNetStream.Buffer.Full\nNetStream.Play.Stop\n"},
         {"files_json", "true\n7\t2\tbob\n"},
         {"xml_zip",
          "<notes><note id=\"1\">buy milk</note><note id=\"2\">tea &amp; cake</note></notes>\n1\tbuy milk\n"

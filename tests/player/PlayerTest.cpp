@@ -121,6 +121,7 @@ TEST(Player, ExamplesRunHeadless) {
         {"display", "display demo running: 7 objects on the stage"},
         {"text_sound", "sound ready: 400 ms"},
         {"threads", "all workers done"},
+        {"video", "video demo running: 320x240, 4.0 s of h264"},
         {"sqlite", "3 notes, the longest: water the plants on the balcony (31 characters); started 1 times"},
     };
     for (const auto& [name, expected] : examples) {

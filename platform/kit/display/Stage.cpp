@@ -8,6 +8,7 @@
 #include "kit/display/StageAlign.hpp"
 #include "kit/display/Stage3D.hpp"
 #include "kit/display/StageDisplayState.hpp"
+#include "kit/display/StageVideoMaker.hpp"
 #include "kit/errors/Error.hpp"
 #include "kit/events/FocusEvent.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -24,6 +25,12 @@ Stage::Stage(int width, int height, int color)
       input_(std::make_unique<InputRouter>(*this)) {
     setStageLink(this);
     stage3Ds->push(rt::Dynamic(rt::make<Stage3D>()));
+    if (auto& make = stageVideoMaker()) make(*stageVideos);
+}
+
+std::function<void(rt::Array&)>& stageVideoMaker() {
+    static std::function<void(rt::Array&)> make;
+    return make;
 }
 
 Stage::~Stage() = default;

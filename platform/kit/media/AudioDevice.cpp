@@ -127,8 +127,36 @@ bool ensureOpen(const char** why) {
 
 Format format() { return device().fmt; }
 
-int play(Mix_Chunk* chunk, int loops, FinishHandler onFinish) {
-    if (!chunk || !ensureOpen()) return -1;
+namespace {
+
+struct StreamSource {
+    StreamFill fill;
+    void (*release)(void*);
+    void* user;
+};
+
+// Replaces the silence a stream's channel plays with the stream's sound.
+void fillStream(int, void* stream, int len, void* source) {
+    const Format f = device().fmt;
+    if (f.bytesPerSample != 2 || f.channels != 2) return;
+    auto* s = static_cast<StreamSource*>(source);
+    s->fill(s->user, static_cast<int16_t*>(stream), len / 4);
+}
+
+void releaseStream(int, void* source) {
+    auto* s = static_cast<StreamSource*>(source);
+    s->release(s->user);
+    delete s;
+}
+
+// Starts `chunk`; `source`, when given, fills the channel ahead of every other effect and is
+// released once, whatever happens.
+int start(Mix_Chunk* chunk, int loops, FinishHandler onFinish, StreamSource* source) {
+    auto refuse = [source] {
+        if (source) releaseStream(-1, source);
+        return -1;
+    };
+    if (!chunk || !ensureOpen()) return refuse();
     Device& d = device();
     int channel = -1;
     {
@@ -138,7 +166,7 @@ int play(Mix_Chunk* chunk, int loops, FinishHandler onFinish) {
                 channel = i;
                 break;
             }
-        if (channel < 0) return -1;
+        if (channel < 0) return refuse();
         d.slots[channel].busy = true;
         d.slots[channel].onFinish = std::move(onFinish);
         d.slots[channel].peakLeft = d.slots[channel].peakRight = 0;
@@ -146,14 +174,28 @@ int play(Mix_Chunk* chunk, int loops, FinishHandler onFinish) {
     const MixerCalls& mix = *mixer();  // open, so loaded
     mix.volume(channel, MIX_MAX_VOLUME);
     mix.setPanning(channel, 255, 255);
+    if (source) mix.registerEffect(channel, fillStream, releaseStream, source);
     mix.registerEffect(channel, measurePeaks, nullptr, nullptr);
     if (mix.playChannel(channel, chunk, loops) < 0) {
         std::lock_guard<std::mutex> g(d.lock);
         d.slots[channel].busy = false;
         d.slots[channel].onFinish = nullptr;
+        mix.unregisterAllEffects(channel);  // releases the source
         return -1;
     }
     return channel;
+}
+
+}  // namespace
+
+int play(Mix_Chunk* chunk, int loops, FinishHandler onFinish) { return start(chunk, loops, std::move(onFinish), nullptr); }
+
+int playStream(StreamFill fill, void (*release)(void*), void* user, FinishHandler onFinish) {
+    // A stream's channel loops a block of silence for its effect to write over.
+    static uint8_t silence[4096] = {};
+    static Mix_Chunk* loop = nullptr;
+    if (!loop && ensureOpen()) loop = mixer()->quickLoadRaw(silence, sizeof silence);
+    return start(loop, -1, std::move(onFinish), new StreamSource{fill, release, user});
 }
 
 void halt(int channel) {

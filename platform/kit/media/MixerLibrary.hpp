@@ -22,7 +22,8 @@ namespace nme::audio {
     X(haltChannel, Mix_HaltChannel)                                                                            \
     X(volume, Mix_Volume)                                                                                      \
     X(setPanning, Mix_SetPanning)                                                                              \
-    X(registerEffect, Mix_RegisterEffect)
+    X(registerEffect, Mix_RegisterEffect)                                                                      \
+    X(unregisterAllEffects, Mix_UnregisterAllEffects)
 
 struct MixerCalls {
 #define KESTRIN_MIXER_FIELD(field, symbol) decltype(&::symbol) field = nullptr;

@@ -60,6 +60,18 @@ public:
     };
     static std::function<LayerImage(Stage3D&)>& stage3DLayerSlot();
 
+    // A stage video plane: a stream's picture in a view port of the stage, drawn below the GPU
+    // layers and the display list, in depth order; zoom (1 and up) enlarges the picture inside
+    // the view port and pan (-1..1 on each axis) picks the part of it shown. The video kit fills
+    // the slot when it loads.
+    struct VideoPlane {
+        ContentImage image;
+        geom::Box viewPort;
+        int depth = 0;
+        double panX = 0, panY = 0, zoomX = 1, zoomY = 1;
+    };
+    static std::function<void(Stage&, std::vector<VideoPlane>&)>& stageVideoSlot();
+
 private:
     struct Target {
         GLuint framebuffer;
@@ -100,6 +112,7 @@ private:
     void popClips(DisplayObject& o, const geom::Affine& contentMatrix, int pushed, bool softMask = false);
     void stencilPass(bool push, const std::function<void()>& draw, float threshold = 0.5f);
     void drawStage3DLayers(Stage& stage, const geom::Affine& view);
+    void drawStageVideos(Stage& stage, const geom::Affine& view);  // StageVideoDraw.cpp
     void renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited);
     // Draws a cacheAsBitmap object from its cached texture (drawn anew when stale); false when
     // it cannot be cached (too large, bounds not finite), to be drawn directly.

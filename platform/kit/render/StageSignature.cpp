@@ -50,10 +50,16 @@ void forEachLayer(Stage& stage, F&& f) {
         if (auto* layer = item.as<Stage3D>()) f(*layer, slot(*layer));
 }
 
+std::vector<Renderer::VideoPlane> videoPlanes(Stage& stage) {
+    std::vector<Renderer::VideoPlane> planes;
+    if (auto& slot = Renderer::stageVideoSlot()) slot(stage, planes);
+    return planes;
+}
+
 }  // namespace
 
 bool stageShowsAnything(Stage& stage) {
-    bool layers = false;
+    bool layers = !videoPlanes(stage).empty();
     forEachLayer(stage, [&](Stage3D& layer, const Renderer::LayerImage& image) { layers |= layer.visible && image.texture; });
     return layers || showsAnything(stage);
 }
@@ -72,6 +78,12 @@ uint64_t stageSignature(Stage& stage, int width, int height, const geom::Affine&
         add(std::bit_cast<uint64_t>(layer.y));
         add(uint64_t(image.texture) << 32 ^ image.version);
     });
+    for (const Renderer::VideoPlane& p : videoPlanes(stage)) {
+        add(p.image.version);
+        add(uint64_t(uint32_t(p.depth)));
+        for (double v : {p.viewPort.x, p.viewPort.y, p.viewPort.width, p.viewPort.height, p.panX, p.panY, p.zoomX, p.zoomY})
+            add(std::bit_cast<uint64_t>(v));
+    }
     return h;
 }
 

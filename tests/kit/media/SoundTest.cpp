@@ -300,15 +300,6 @@ TEST(Camera, NoCameraIsOffered) {
     EXPECT_FALSE(rt::Reflect::field(rt::Dynamic(c), "isSupported").asBool());
 }
 
-TEST(Video, TakesItsSizeAndShowsNothing) {
-    rt::Class* c = rt::Type::resolveClass("nme.media.Video");
-    ASSERT_NE(c, nullptr);
-    auto v = rt::Type::createInstance(c, rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>{100, 50})));
-    EXPECT_EQ(rt::Reflect::getProperty(v, "width").asFloat(), 100);
-    EXPECT_EQ(rt::Reflect::getProperty(v, "height").asFloat(), 50);
-    EXPECT_EQ(rt::Reflect::getProperty(v, "videoWidth").asInt(), 0);
-}
-
 TEST(Sound, LoadsRawSamplesAndReadsId3Tags) {
     ByteArray pcm;
     pcm.set_endian("littleEndian");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kit/net/NetStream.hpp"
+#include "kit/net/NetConnection.hpp"
 #include "kit/net/URLRequest.hpp"
 #include "kit/net/URLVariables.hpp"
 #include "runtime/core/Reflect.hpp"
@@ -59,9 +59,8 @@ TEST(URLRequest, ConventionalDefaultsAndHeaders) {
     EXPECT_EQ(text(rt::Reflect::field(headers.as<rt::Array>()->get(0), "name")), "X-A");
 }
 
-TEST(NetStream, PlayingVideoSaysItIsNotSupported) {
+TEST(NetConnection, OnlyLocalConnectionsAreMade) {
     auto conn = rt::make<NetConnection>();
-    auto stream = rt::make<NetStream>(conn);
     std::vector<std::string> codes;
     auto listener = rt::makeFunction(1, [&](rt::Args a) -> rt::Dynamic {
         auto info = rt::Reflect::field(a[0], "info");
@@ -69,13 +68,10 @@ TEST(NetStream, PlayingVideoSaysItIsNotSupported) {
         return {};
     });
     conn->addEventListener("netStatus", rt::Dynamic(listener));
-    stream->addEventListener("netStatus", rt::Dynamic(listener));
     conn->connect(rt::String());
-    stream->play(rt::Dynamic(rt::String("movie.flv")));
     conn->connect("rtmp://media.example/app");
     EXPECT_TRUE(codes.empty());  // reported from the main loop, not from inside the call
     rt::MainThread::runPending();
-    EXPECT_EQ(codes, (std::vector<std::string>{"NetConnection.Connect.Success/status", "NetStream.Play.Failed/error",
-                                               "NetConnection.Connect.Failed/error"}));
+    EXPECT_EQ(codes, (std::vector<std::string>{"NetConnection.Connect.Success/status", "NetConnection.Connect.Failed/error"}));
     EXPECT_FALSE(conn->connected);
 }

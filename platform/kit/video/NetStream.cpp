@@ -1,0 +1,295 @@
+#include "kit/video/NetStream.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/geom/ArgDefaults.hpp"
+#include "kit/media/AudioDevice.hpp"
+#include "kit/media/SoundMixer.hpp"
+#include "kit/media/SoundTransform.hpp"
+#include "kit/net/NetStatus.hpp"
+#include "kit/video/MediaLocation.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
+#include "runtime/thread/MainThread.hpp"
+
+namespace nme {
+
+namespace {
+
+// The streams with a decoder, kept alive while they play as the family's are (main thread).
+std::vector<rt::Ref<NetStream>>& openStreams() {
+    static auto* streams = new std::vector<rt::Ref<NetStream>>;
+    return *streams;
+}
+
+bool virtualClock() {
+    const char* v = std::getenv("KESTRIN_VIRTUAL_CLOCK");
+    return v && std::strcmp(v, "1") == 0;
+}
+
+// Often enough that a picture waits at most a few milliseconds for its turn; on the virtual
+// clock every poll of the loop, once a frame.
+constexpr double kTickMs = 4;
+
+}  // namespace
+
+NetStream::NetStream(const rt::Ref<NetConnection>& c, const rt::String& peer) : connection(c), peerID(peer) {}
+
+NetStream::~NetStream() { release(); }
+
+void NetStream::status(const char* code, const char* level, const std::string& description) {
+    postNetStatus(*this, code, level, description.empty() ? nullptr : description.c_str());
+}
+
+void NetStream::callClient(const char* method, rt::Dynamic info) {
+    rt::Ref<NetStream> self(this);
+    const rt::String name(method);
+    // Posted like the status events, so both arrive in the order they happened.
+    rt::MainThread::post([self, name, info] {
+        const rt::Dynamic target = self->client;
+        if (!target.isObject() || !rt::hasField(target, name)) return;
+        try {
+            rt::callMethod(target, name, rt::Args(&info, 1));
+        } catch (...) {
+            RT_TRACE(rt::Dynamic(rt::describeCurrentException()));
+        }
+    });
+}
+
+void NetStream::play(const rt::Dynamic& name) {
+    release();
+    const std::string location = name.isNull() ? std::string() : rt::toString(name).str();
+    std::string why;
+    std::unique_ptr<video::MediaInput> input = location.empty() ? nullptr : locateMedia(location, why);
+    if (!input) {
+        status("NetStream.Play.StreamNotFound", "error", location + (why.empty() ? "" : ": " + why));
+        return;
+    }
+    start(std::move(input));
+}
+
+void NetStream::start(std::unique_ptr<video::MediaInput> input) {
+    steadyClock_ = virtualClock();
+    audio::ensureOpen();  // the rate the sound is made for
+    video::DecodeThread::Options options;
+    if (audio::format().frequency > 0) options.audioRate = audio::format().frequency;
+    options.keepUp = steadyClock_;
+    decoder_ = std::make_unique<video::DecodeThread>(std::move(input), options);
+    phase_ = Phase::Opening;
+    paused_ = seeking_ = bufferFull_ = false;
+    clock_ = PlaybackClock();
+    auto& open = openStreams();
+    if (std::find(open.begin(), open.end(), this) == open.end()) open.push_back(rt::Ref<NetStream>(this));
+    rt::WeakRef<NetStream> weak(this);
+    timer_ = rt::make<PollTimer>(steadyClock_ ? 0.001 : kTickMs, [weak] {
+        if (rt::Ref<NetStream> self = weak.lock()) self->tick();
+    });
+}
+
+void NetStream::tick() {
+    if (!decoder_) return;
+    if (phase_ == Phase::Opening) {
+        if (steadyClock_) decoder_->waitPast(-1);  // the open and the first picture
+        switch (decoder_->state()) {
+            case video::DecodeThread::State::Opening: return;
+            case video::DecodeThread::State::Failed: {
+                const std::string why = decoder_->failure();
+                const bool missing = decoder_->notFound();
+                release();
+                status(missing ? "NetStream.Play.StreamNotFound" : "NetStream.Play.Failed", "error", why);
+                return;
+            }
+            case video::DecodeThread::State::Playing: opened(); break;
+        }
+    }
+    if (phase_ == Phase::Playing) showDue();
+}
+
+void NetStream::opened() {
+    phase_ = Phase::Playing;
+    const video::MediaInfo info = decoder_->info();
+    status("NetStream.Play.Start");
+    auto meta = rt::make<rt::Anon>();
+    meta->set("duration", rt::Dynamic(info.duration));
+    meta->set("width", rt::Dynamic(info.width));
+    meta->set("height", rt::Dynamic(info.height));
+    meta->set("framerate", rt::Dynamic(info.frameRate));
+    meta->set("videocodecid", rt::Dynamic(rt::String(info.videoCodec)));
+    meta->set("audiocodecid", rt::Dynamic(rt::String(info.audioCodec)));
+    callClient("onMetaData", rt::Dynamic(meta));
+    if (info.hasAudio()) {
+        sound_ = std::make_unique<StreamAudio>(decoder_->sharedAudio());
+        applyGains();
+    }
+    clock_.moveTo(0);
+    if (!paused_) clock_.run();
+}
+
+const video::AudioRing* NetStream::soundClock() const {
+    return !steadyClock_ && sound_ && sound_->playing() ? &decoder_->audio() : nullptr;
+}
+
+void NetStream::applyGains() {
+    if (!sound_) return;
+    auto* own = soundTransform.as<SoundTransform>();
+    const double left = own ? own->leftGain() : 1, right = own ? own->rightGain() : 1;
+    auto master = SoundMixer::master();
+    sound_->setGains(left * master->leftGain(), right * master->rightGain());
+}
+
+void NetStream::showDue() {
+    if (seeking_) {
+        if (steadyClock_) decoder_->waitPast(clock_.now(nullptr));
+        if (!decoder_->seekDone()) return;
+        seeking_ = false;
+        status("NetStream.Seek.Notify");
+    }
+    applyGains();
+    const double now = clock_.now(soundClock());
+    // On the virtual clock every picture due is waited for, however far behind the decoder is.
+    for (;;) {
+        if (steadyClock_ && !paused_) decoder_->waitPast(now);
+        auto due = decoder_->pictureAt(now);
+        if (!due) break;
+        picture_ = std::move(due);
+        ++pictureVersion_;
+        if (!steadyClock_ || paused_) break;
+    }
+    if (decoder_->state() == video::DecodeThread::State::Failed) {
+        const std::string why = decoder_->failure();
+        release();
+        status("NetStream.Play.Failed", "error", why);
+        return;
+    }
+    if (steadyClock_ && !bufferFull_) decoder_->waitPast(now + std::max(bufferTime, 0.0));
+    if (!bufferFull_ && (decoder_->bufferedAfter(now) >= std::max(bufferTime, 0.0) || decoder_->finished())) {
+        bufferFull_ = true;
+        status("NetStream.Buffer.Full");
+    }
+    const video::MediaInfo info = decoder_->info();
+    const bool soundDone = !info.hasAudio() || decoder_->audio().bufferedSeconds() <= 0 || !soundClock();
+    // An unchanged picture may be sent once and shown for seconds: the end is the stream's.
+    const double end = info.duration > 0 ? info.duration : picture_ ? picture_->time + picture_->duration : 0;
+    if (decoder_->finished() && soundDone && now >= end - 1e-6) finish();
+}
+
+void NetStream::finish() {
+    phase_ = Phase::Ended;
+    clock_.stop(soundClock());
+    sound_.reset();
+    status("NetStream.Play.Stop");
+    status("NetStream.Buffer.Empty");
+    auto info = rt::make<rt::Anon>();
+    info->set("code", rt::Dynamic(rt::String("NetStream.Play.Complete")));
+    info->set("level", rt::Dynamic(rt::String("status")));
+    callClient("onPlayStatus", rt::Dynamic(info));
+}
+
+void NetStream::pause() {
+    if (!decoder_ || paused_) return;
+    paused_ = true;
+    clock_.stop(soundClock());
+    decoder_->audio().setPaused(true);
+    status("NetStream.Pause.Notify");
+}
+
+void NetStream::resume() {
+    if (!decoder_ || !paused_) return;
+    paused_ = false;
+    decoder_->audio().setPaused(false);
+    if (phase_ == Phase::Playing) clock_.run();
+    status("NetStream.Unpause.Notify");
+}
+
+void NetStream::togglePause() {
+    if (paused_) resume();
+    else pause();
+}
+
+void NetStream::seek(double offset) {
+    if (!decoder_ || !std::isfinite(offset)) return;
+    const video::MediaInfo info = decoder_->info();
+    offset = std::max(0.0, info.duration > 0 ? std::min(offset, info.duration) : offset);
+    const bool running = clock_.running();
+    clock_.stop(nullptr);
+    clock_.moveTo(offset);
+    if (running) clock_.run();
+    decoder_->seek(offset);
+    seeking_ = true;
+    bufferFull_ = false;
+    if (phase_ == Phase::Ended) {
+        phase_ = Phase::Playing;
+        if (info.hasAudio() && !sound_) sound_ = std::make_unique<StreamAudio>(decoder_->sharedAudio());
+        if (!paused_) clock_.run();
+    }
+}
+
+void NetStream::release() {
+    if (timer_) timer_->stop();
+    timer_ = nullptr;
+    sound_.reset();
+    decoder_.reset();  // joins the thread
+    phase_ = Phase::Idle;
+    auto& open = openStreams();
+    const auto at = std::find(open.begin(), open.end(), this);
+    if (at != open.end()) {
+        rt::Ref<NetStream> keep = *at;  // the list's count may be the last
+        open.erase(at);
+    }
+}
+
+void NetStream::close() {
+    const bool wasOpen = decoder_ != nullptr;
+    clock_ = PlaybackClock();
+    release();
+    picture_ = nullptr;
+    ++pictureVersion_;
+    if (wasOpen) status("NetStream.Play.Stop");
+}
+
+double NetStream::get_time() const { return decoder_ ? clock_.now(soundClock()) : clock_.now(nullptr); }
+
+double NetStream::get_bytesLoaded() const { return decoder_ ? double(decoder_->bytesLoaded()) : 0; }
+
+double NetStream::get_bytesTotal() const { return decoder_ ? double(decoder_->bytesTotal()) : 0; }
+
+double NetStream::get_bufferLength() const { return decoder_ ? decoder_->bufferedAfter(get_time()) : 0; }
+
+int64_t NetStream::soundFramesMixed() const { return decoder_ ? decoder_->audio().framesMixed() : 0; }
+
+void NetStream::closeAll() {
+    std::vector<rt::Ref<NetStream>> streams = openStreams();
+    for (const rt::Ref<NetStream>& s : streams) s->release();
+}
+
+size_t NetStream::openCount() { return openStreams().size(); }
+
+RT_REGISTER(NetStream, "nme.net.NetStream", [](rt::ClassBuilder<NetStream>& b) {
+    b.extends<EventDispatcher>()
+     .constructor("connection: nme.net.NetConnection, peerID: String = nil", [](rt::Args a) -> rt::Dynamic {
+         return rt::Dynamic(rt::make<NetStream>(rt::Ref<NetConnection>(rt::arg(a, 0).as<NetConnection>()), textArg(a, 1)));
+     })
+     .field<&NetStream::client>("client")
+     .field<&NetStream::bufferTime>("bufferTime")
+     .property<&NetStream::get_time>("time")
+     .property<&NetStream::get_bytesLoaded>("bytesLoaded")
+     .property<&NetStream::get_bytesTotal>("bytesTotal")
+     .property<&NetStream::get_bufferLength>("bufferLength")
+     .readOnlyField<&NetStream::peerID>("peerID")
+     .field<&NetStream::soundTransform>("soundTransform")
+     .method("play(name: Dynamic)", 1, [](NetStream& s, rt::Args a) -> rt::Dynamic {
+         s.play(rt::arg(a, 0));
+         return {};
+     })
+     .method<&NetStream::pause>("pause")
+     .method<&NetStream::resume>("resume")
+     .method<&NetStream::togglePause>("togglePause")
+     .method<&NetStream::seek>("seek(offset)")
+     .method<&NetStream::close>("close");
+});
+
+}  // namespace nme

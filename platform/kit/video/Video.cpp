@@ -1,0 +1,63 @@
+#include "kit/video/Video.hpp"
+
+#include "kit/geom/ArgDefaults.hpp"
+#include "kit/video/NetStream.hpp"
+#include "runtime/core/ClassBuilder.hpp"
+
+namespace nme {
+
+Video::Video(double width, double height) : DisplayObject("Video"), width_(width), height_(height) {}
+
+Video::~Video() = default;
+
+void Video::attachNetStream(const rt::Ref<NetStream>& stream) {
+    stream_ = stream;
+    clearedAt_ = ~uint64_t(0);
+}
+
+void Video::clear() { clearedAt_ = stream_ ? stream_->pictureVersion() : 0; }
+
+const Surface* Video::shown() const {
+    if (!stream_ || stream_->pictureVersion() == clearedAt_ || !stream_->picture()) return nullptr;
+    const Surface& s = stream_->picture()->image;
+    return s.empty() ? nullptr : &s;
+}
+
+int Video::get_videoWidth() const { return stream_ && stream_->picture() ? stream_->picture()->image.width : 0; }
+
+int Video::get_videoHeight() const { return stream_ && stream_->picture() ? stream_->picture()->image.height : 0; }
+
+uint64_t Video::contentVersion() {
+    const Surface* s = shown();
+    if (!s) return 0;
+    return (stream_->pictureVersion() << 1 | uint64_t(smoothing)) ^
+           uint64_t(reinterpret_cast<uintptr_t>(stream_.get())) * 0x9e3779b97f4a7c15ull;
+}
+
+const ContentImage* Video::contentImage(double, double) {
+    const Surface* s = shown();
+    if (!s || width_ <= 0 || height_ <= 0) return nullptr;
+    image_.surface = s;
+    image_.scaleX = s->width / width_;
+    image_.scaleY = s->height / height_;
+    image_.version = stream_->pictureVersion();
+    image_.key = this;
+    image_.smoothing = smoothing;
+    return &image_;
+}
+
+RT_REGISTER(Video, "nme.media.Video", [](rt::ClassBuilder<Video>& b) {
+    b.extends<DisplayObject>()
+     .constructor("width: Float = 320, height: Float = 240", [](rt::Args a) -> rt::Dynamic {
+         return rt::Dynamic(rt::make<Video>(numberArg(a, 0, 320), numberArg(a, 1, 240)));
+     })
+     .field<&Video::smoothing>("smoothing")
+     .field<&Video::deblocking>("deblocking")
+     .property<&Video::get_videoWidth>("videoWidth")
+     .property<&Video::get_videoHeight>("videoHeight")
+     .method<&Video::attachNetStream>("attachNetStream(stream)")
+     .method<&Video::attachCamera>("attachCamera(camera)")
+     .method<&Video::clear>("clear");
+});
+
+}  // namespace nme
