@@ -70,9 +70,21 @@ local function applies(entry, label, where, argClasses)
     return true
 end
 
+-- FUZZ_KNOWN_FAULTS=1 calls the members of every known fault too, to see them found;
+-- FUZZ_KNOWN_FAULTS=<pattern> only those whose fault matches it ("structures", "finalizer").
+local lists = {Exclusions.skips, Exclusions.knownFaults}
+local include = os.getenv("FUZZ_KNOWN_FAULTS")
+if include then
+    local kept = {}
+    for _, entry in ipairs(Exclusions.knownFaults) do
+        if include ~= "1" and not entry[2]:find(include) then kept[#kept + 1] = entry end
+    end
+    lists = {Exclusions.skips, kept}
+end
+
 -- The reason a call with this label is left out here, or nil.
 function Exclusions.reason(label, where, argClasses)
-    for _, list in ipairs({Exclusions.skips, Exclusions.knownFaults}) do
+    for _, list in ipairs(lists) do
         for _, entry in ipairs(list) do
             if applies(entry, label, where, argClasses) then return entry[2] end
         end

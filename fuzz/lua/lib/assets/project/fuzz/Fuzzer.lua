@@ -1,7 +1,9 @@
 -- Walks the tables it is given (Lib, io, os) and every host object it reaches, and calls their
 -- functions, constructors and methods and reads and writes their fields with values of the
 -- hostile pool, each call inside pcall and logged before it is made. A seed fixes the run: the
--- walk goes in name order and every choice comes from the seeded generator.
+-- walk goes in name order and every choice after it comes from the seeded generator (a script
+-- thread's or a page's calls interleave with the others' as the threads run, each place's own
+-- sequence stays the same).
 local Random = require("/fuzz/Random.lua")
 local Log = require("/fuzz/Log.lua")
 local Paths = require("/fuzz/Paths.lua")
@@ -167,6 +169,8 @@ function Fuzzer:value(want)
             local b = rng:chance(50)
             return b, tostring(b)
         end
+        -- A class not met yet, or met under a subclass's name: any object may be one.
+        if want:find(".", 1, true) and #self.objects > 0 then return rng:pick(self.objects), "object" end
     end
     local e = rng:pick(self.pool)
     -- An excluded value is not even made: a finalizer would still run.
@@ -324,12 +328,16 @@ function Fuzzer:step(n)
     return not self:done()
 end
 
--- Each target once in the order found, then targets at random.
+-- Each target once, in an order the seed shuffles (short runs cover other parts of Lib for
+-- each seed), then targets at random.
 function Fuzzer:next()
     local t
-    if self.cursor <= #self.targets then
-        t = self.targets[self.cursor]
-        self.cursor = self.cursor + 1
+    local targets, at = self.targets, self.cursor
+    if at <= #targets then
+        local other = at + self.rng:int(#targets - at + 1) - 1
+        targets[at], targets[other] = targets[other], targets[at]
+        t = targets[at]
+        self.cursor = at + 1
     else
         t = self.rng:pick(self.targets)
     end
