@@ -8,7 +8,9 @@ local Fuzzer = require("/fuzz/Fuzzer.lua")
 local s = Place.settings()
 local thread = Lib.Sys.VM.Thread
 
-Lib.WebServer.start("127.0.0.1", s.port, "assets/project/pages", nil)
+-- A port taken by another program leaves the run without pages, not without the rest.
+local serving = pcall(Lib.WebServer.start, "127.0.0.1", s.port, "assets/project/pages", nil)
+if not serving then print("no page server on port " .. s.port) end
 local marks = {}
 for i = 1, s.threads do
     local where = "thread-" .. i
@@ -16,7 +18,7 @@ for i = 1, s.threads do
     marks[#marks + 1] = where
 end
 local sink = thread.create(string.format("require('/fuzz/Place.lua').sink(%d, %d)", s.seed * 1000 + 99, s.calls))
-if s.pages > 0 then
+if serving and s.pages > 0 then
     thread.create(string.format("require('/fuzz/Place.lua').requester(%d, %d, %d)", s.seed * 1000 + 50, s.pages,
                                 math.max(50, math.floor(s.calls / 4))))
     marks[#marks + 1] = "pages"
