@@ -139,6 +139,18 @@ function Fuzzer:found(value)
         class.objects[#class.objects + 1] = value
         if #self.objects < kMaxObjects then self.objects[#self.objects + 1] = value end
         self:bound(class, value)
+        self:show(value)
+    end
+end
+
+-- Every third object found goes on the stage, where it may be one to draw: each frame then
+-- draws what the calls left in it.
+function Fuzzer:show(object)
+    local label = "LuaStage:addChild"
+    if self.rng:int(3) ~= 1 or Exclusions.reason(label, self.where) then return end
+    local ok, stage = pcall(function() return Lib.Media.Display.stage end)
+    if ok and stage and not rawequal(stage, object) then
+        self:call(label, {"found object"}, function() return stage:addChild(object) end)
     end
 end
 
