@@ -29,33 +29,33 @@ Exclusions.skips = {
 -- Faults being mended elsewhere: each entry names the member or value and the fault. Empty
 -- this table once the fixes are in.
 Exclusions.knownFaults = {
-    {"^value:erroring finalizer$", "vm: an error in __gc during a trace exit crashes LuaJIT"},
-    {"^value:looping finalizer$", "vm: a finalizer that loops cannot be stopped"},
-    {"^value:host function that throws$", "vm: a host listener's error escapes its dispatch"},
-    {"^value:/dev/zero$", "vm: non-regular files are read to the end"},
-    {"select$", "vm: Socket.select waits for ever on NaN or negative timeouts"},
-    {"waitForRead$", "vm: waitForRead ignores setTimeout"},
-    {"^value:container in container$", "structures: self-holding and deep containers recurse"},
-    {"URLLoader%.new$", "structures: URLLoader hands counts of itself out during construction"},
-    {"^Lib%.Media%.Display%.stage", "threads: display objects used from two threads", where = "^[tps]"},
-    {"^LuaStage[:%.]", "threads: display objects used from two threads", where = "^[tps]"},
-    {"Thread%._%.create$", "threads: a function of one VM run on another thread"},
-    {"^value:sent object used$", "threads: objects sent to a thread used from both"},
-    {"^format%.svg%.[%w%.]+=$", "threads: reflected fields of the SVG library written with wrong types"},
-    {"^Lib%.Reflect%.set", "threads: reflected fields of the SVG library written with wrong types", argClass = "^format%.svg"},
-    {"removeFromTabList$", "threads: unchecked index"},
-    {"[:%.]threshold$", "threads: signed overflow in clip arithmetic"},
-    {"[:%.]copyPixels$", "threads: signed overflow in clip arithmetic"},
-    {"[:%.]merge$", "threads: signed overflow in clip arithmetic"},
-    {"pixelDissolve$", "threads: signed overflow in pixel counts"},
-    {"HoverController", "threads: signed overflow in step counts"},
-    {"readUTFBytes$", "threads: unchecked length on an empty ByteArray"},
-    {"BlurFilter", "threads: blur radii are not clamped"},
-    {"GlowFilter", "threads: blur radii are not clamped"},
-    {"DropShadowFilter", "threads: blur radii are not clamped"},
-    {"[:%.]filters=$", "threads: blur radii are not clamped"},
-    {"applyFilter$", "threads: blur radii are not clamped"},
-    {"[:%.]alloc$", "threads: integer arguments outside 32 bits wrap"},
+    {"^value:erroring finalizer$", "an error in __gc during a trace exit crashes LuaJIT"},
+    {"^value:looping finalizer$", "a finalizer that loops cannot be stopped"},
+    {"^value:host function that throws$", "a host listener's error escapes its dispatch"},
+    {"^value:/dev/zero$", "non-regular files are read to the end"},
+    {"select$", "Socket.select waits for ever on NaN or negative timeouts"},
+    {"waitForRead$", "waitForRead ignores setTimeout"},
+    {"^value:container in container$", "containers that hold themselves or nest deeply recurse"},
+    {"URLLoader%.new$", "URLLoader hands counts of itself out during construction"},
+    {"^Lib%.Media%.Display%.stage", "display objects used from two threads", where = "^[tps]"},
+    {"^LuaStage[:%.]", "display objects used from two threads", where = "^[tps]"},
+    {"Thread%._%.create$", "a function of one VM run on another thread"},
+    {"^value:sent object used$", "objects sent to a thread used from both"},
+    {"^format%.svg%.[%w%.]+=$", "reflected fields of the SVG library written with wrong types"},
+    {"^Lib%.Reflect%.set", "reflected fields of the SVG library written with wrong types", argClass = "^format%.svg"},
+    {"removeFromTabList$", "unchecked index"},
+    {"[:%.]threshold$", "signed overflow in clip arithmetic"},
+    {"[:%.]copyPixels$", "signed overflow in clip arithmetic"},
+    {"[:%.]merge$", "signed overflow in clip arithmetic"},
+    {"pixelDissolve$", "signed overflow in pixel counts"},
+    {"HoverController", "signed overflow in step counts"},
+    {"readUTFBytes$", "unchecked length on an empty ByteArray"},
+    {"BlurFilter", "blur radii are not clamped"},
+    {"GlowFilter", "blur radii are not clamped"},
+    {"DropShadowFilter", "blur radii are not clamped"},
+    {"[:%.]filters=$", "blur radii are not clamped"},
+    {"applyFilter$", "blur radii are not clamped"},
+    {"[:%.]alloc$", "integer arguments outside 32 bits wrap"},
 }
 
 local function applies(entry, label, where, argClasses)
@@ -71,7 +71,7 @@ local function applies(entry, label, where, argClasses)
 end
 
 -- FUZZ_KNOWN_FAULTS=1 calls the members of every known fault too, to see them found;
--- FUZZ_KNOWN_FAULTS=<pattern> only those whose fault matches it ("structures", "finalizer").
+-- FUZZ_KNOWN_FAULTS=<pattern> only those whose fault matches it ("containers", "finalizer").
 local lists = {Exclusions.skips, Exclusions.knownFaults}
 local include = os.getenv("FUZZ_KNOWN_FAULTS")
 if include then
