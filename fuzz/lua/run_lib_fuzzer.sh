@@ -97,11 +97,11 @@ play() {
     mkdir -p "$folder/logs" "$folder/box/work"
     cp -r "$here/lib" "$folder/box/work/bundle"
     local port=$((20000 + (seed * 7919 + $$) % 30000))
-    local asan="${ASAN_OPTIONS:-}"
-    [ -n "$asan" ] && asan="$asan:verify_asan_link_order=0"
+    # The preload comes before a sanitizer's runtime; other builds ignore the setting.
+    local asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
     (
         cd "$folder/box/work/bundle" || exit 2
-        exec env HOME="$folder/box" TMPDIR="$folder/box" LD_PRELOAD="$preload" ${asan:+ASAN_OPTIONS="$asan"} \
+        exec env HOME="$folder/box" TMPDIR="$folder/box" LD_PRELOAD="$preload" ASAN_OPTIONS="$asan" \
             KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES="$frames" LP_NUM_THREADS=1 \
             FUZZ_SEED="$seed" FUZZ_CALLS="$calls" FUZZ_THREADS="$threads" FUZZ_PAGES="$pages" FUZZ_PORT="$port" \
             FUZZ_LOGS="$folder/logs" FUZZ_BOX="$folder/box" \
@@ -120,6 +120,8 @@ play() {
     local status=$?
     kind=$(classify "$status" "$stopped" "$folder")
     made=$(cat "$folder"/logs/*.log 2>/dev/null | grep -c '^[0-9]')
+    # A bundle that fails before its first call would otherwise pass as an uncaught error.
+    [ "$made" -eq 0 ] && acceptable "$kind" && kind="no calls made"
     echo "seed $seed: $kind (status $status, $made calls)"
     if ! acceptable "$kind"; then
         echo "  kept in $folder; the last call of each place:"
