@@ -2,13 +2,15 @@
 # make test: install, build, run the whole suite.
 # make libref: rewrite docs/lib-reference.md from the Lib tables of a headless run.
 # make asan: the whole suite with the address, undefined-behaviour and leak sanitizers (build/asan).
+# make fuzz-lib: the Lib fuzzer over many seeds under the address and undefined-behaviour
+#   sanitizers (build/asan; FUZZ_SEEDS, FUZZ_CALLS).
 # make tsan: the thread sanitizer on the tests of threads, sessions, sockets, the page server,
 #   SQLite, the Lua VMs and their tables, the kit loop, sounds and the player binary (build/tsan).
 BUILD_DIR ?= build/release
 BUNDLE ?= examples/hello
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench libref clean asan tsan
+.PHONY: deps configure build run test bench libref clean asan tsan fuzz-lib
 
 deps:
 	@bash scripts/install-deps.sh
@@ -52,6 +54,16 @@ asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build build/asan -j $(SANITIZER_JOBS)
 	cd build/asan && $(ASAN_ENV) ctest --output-on-failure -j $(SANITIZER_JOBS) $(SANITIZER_TESTS)
+
+# The Lib fuzzer's long run: seeds as "1-50" or "3,7,9", calls per place (main, threads, pages).
+FUZZ_SEEDS ?= 1-50
+FUZZ_CALLS ?= 3000
+fuzz-lib: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build build/asan -j $(SANITIZER_JOBS) --target kestrin module_luajit module_sqlite3 loopback_only
+	$(ASAN_ENV) bash fuzz/lua/run_lib_fuzzer.sh --player build/asan/bin/kestrin \
+		--preload build/asan/bin/test_preloads/libloopback_only.so --out build/asan/lib_fuzzer_runs \
+		--seeds $(FUZZ_SEEDS) --calls $(FUZZ_CALLS) --deadline 900
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
