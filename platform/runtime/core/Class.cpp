@@ -232,16 +232,14 @@ Dynamic callMethod(const Dynamic& target, const String& name, Args args) {
 }
 
 Class* registerEnum(const char* name, std::initializer_list<EnumConstructor> constructors) {
-    auto* c = new Class(String(name), ClassKind::Enum);
-    c->retain();
+    auto* c = make<Class>(String(name), ClassKind::Enum).detach();
     for (const auto& ctor : constructors) c->addEnumConstructor(ctor.name, ctor.arity);
     c->finish();
     return c;
 }
 
 Class* registerInterface(const char* name) {
-    auto* c = new Class(String(name), ClassKind::Interface);
-    c->retain();
+    auto* c = make<Class>(String(name), ClassKind::Interface).detach();
     c->finish();
     return c;
 }
