@@ -11,6 +11,9 @@ namespace rt {
 Object::~Object() = default;
 
 detail::WeakBlock* Object::weakBlock() const {
+    // An object whose last count went has no weak link to give (its weak field may link it into
+    // the list of objects waiting to be freed): a link taken from a bare pointer to it is expired.
+    if (refs_.load(std::memory_order_acquire) == 0) return nullptr;
     detail::WeakBlock* block = weak_.load(std::memory_order_acquire);
     if (block) return block;
     auto* fresh = new detail::WeakBlock();

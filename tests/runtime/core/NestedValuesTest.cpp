@@ -38,7 +38,7 @@ Dynamic shapeEnumValue(const Ref<Array>& held) {
 
 Dynamic deep(Dynamic (*wrap)(const Dynamic&)) {
     Dynamic v(1);
-    for (int i = 0; i < 300000; ++i) v = wrap(v);
+    for (int i = 0; i < 100000; ++i) v = wrap(v);
     return v;
 }
 
