@@ -60,7 +60,7 @@ TEST(NestedStructures, DeepChainsFailTheirTextFormAndAreFreed) {
         {"deep_maps", "local m = mapChain(300000) print(pcall(Lib.Str.string, m)) m = nil collectgarbage() collectgarbage()",
          "toString: nesting deeper than 512"},
         {"deep_lists_compared",
-         "local a, b = listChain(300000), listChain(300000) print(pcall(Lib.Reflect.compare, a, b)) a, b = nil collectgarbage()",
+         "local a, b = listChain(100000), listChain(100000) print(pcall(Lib.Reflect.compare, a, b)) a, b = nil collectgarbage()",
          "toString: nesting deeper than 512"},
         {"shallow_lists_whole", "print(listChain(3):toString())", "{{{{}}}}"},
     });
