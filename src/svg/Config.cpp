@@ -13,7 +13,7 @@ double Config::displayDpi = 96;
 Config::Config() : screenDPI(int(std::floor(displayDpi + 0.5))) {}
 
 Config& Config::getInstance() {
-    static const rt::Ref<Config> instance(new Config());
+    static const rt::Ref<Config> instance = rt::make<Config>();
     return *instance;
 }
 

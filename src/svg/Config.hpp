@@ -24,6 +24,7 @@ public:
     void updateStringParam(const rt::String& name, const rt::String& value);
 
 private:
+    friend struct rt::detail::Maker;
     Config();
     enum class Field { DefaultFont, DefaultFontColor, ScreenDPI, MediumFontSize, None };
     static Field fieldOf(const rt::String& name);

@@ -13,7 +13,7 @@ namespace nme {
 rt::Ref<SoundChannel> SoundChannel::start(const std::shared_ptr<SoundData>& data, double startTime, int loops,
                                           const rt::Ref<SoundTransform>& transform) {
     if (!data || !data->chunk) return nullptr;
-    rt::Ref<SoundChannel> ch(new SoundChannel());
+    rt::Ref<SoundChannel> ch = rt::make<SoundChannel>();
     ch->data_ = data;
     ch->startTime_ = std::clamp(std::isfinite(startTime) ? startTime : 0.0, 0.0, data->lengthMs);
     size_t offset = size_t(ch->startTime_ * data->frequency / 1000.0) * data->bytesPerFrame;

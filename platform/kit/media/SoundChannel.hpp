@@ -34,6 +34,7 @@ public:
     void applyGains();
 
 private:
+    friend struct rt::detail::Maker;
     SoundChannel() = default;
     void finished();
     double positionHeld() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit3d/containers/Scene3D.hpp"
+#include "kit3d/containers/SceneWalk.hpp"
 #include "kit3d/events/Object3DEvent.hpp"
 #include "kit3d/library/assets/Asset3DType.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -61,10 +62,15 @@ bool ObjectContainer3D::contains(ObjectContainer3D* child) const {
 rt::Ref<Scene3D> ObjectContainer3D::get_scene() const { return rt::Ref<Scene3D>(scene_); }
 
 void ObjectContainer3D::setScene(Scene3D* scene) {
-    const bool changed = scene_ != scene;
-    scene_ = scene;
-    for (auto& c : children_) c->setScene(scene);
-    if (changed) notify(Object3DEvent::SCENE_CHANGED);
+    walkSceneChange(
+        *this,
+        [scene](ObjectContainer3D& node) {
+            // Every node below one already of the scene is of it too.
+            if (node.scene_ == scene) return ChangeStep{false, false};
+            node.scene_ = scene;
+            return ChangeStep{true, true};
+        },
+        [](ObjectContainer3D& node) { node.notify(Object3DEvent::SCENE_CHANGED); });
 }
 
 void ObjectContainer3D::invalidateTransform() {
@@ -72,18 +78,28 @@ void ObjectContainer3D::invalidateTransform() {
     invalidateSceneTransform();
 }
 
+// Below a node whose scene transform is stale, every one is stale already.
 void ObjectContainer3D::invalidateSceneTransform() {
-    if (!sceneValid_) return;
-    sceneValid_ = false;
-    for (auto& c : children_) c->invalidateSceneTransform();
-    notify(Object3DEvent::SCENETRANSFORM_CHANGED);
+    walkSceneChange(
+        *this,
+        [](ObjectContainer3D& node) {
+            if (!node.sceneValid_) return ChangeStep{false, false};
+            node.sceneValid_ = false;
+            return ChangeStep{true, true};
+        },
+        [](ObjectContainer3D& node) { node.notify(Object3DEvent::SCENETRANSFORM_CHANGED); });
 }
 
 const geom::Mat4& ObjectContainer3D::sceneTransform() {
-    if (!sceneValid_) {
-        sceneTransform_ = parent_ ? parent_->sceneTransform().times(localTransform()) : localTransform();
-        sceneValid_ = true;
-        normalValid_ = false;
+    if (sceneValid_) return sceneTransform_;
+    // Up to the nearest parent whose transform is known, then down again composing each.
+    std::vector<ObjectContainer3D*> stale;
+    for (ObjectContainer3D* p = this; p && !p->sceneValid_; p = p->parent_) stale.push_back(p);
+    for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
+        ObjectContainer3D& node = **it;
+        node.sceneTransform_ = node.parent_ ? node.parent_->sceneTransform_.times(node.localTransform()) : node.localTransform();
+        node.sceneValid_ = true;
+        node.normalValid_ = false;
     }
     return sceneTransform_;
 }

@@ -4,6 +4,7 @@
 
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/NestedWalk.hpp"
 
 namespace rt {
 
@@ -184,6 +185,9 @@ String EnumValue::toString() const {
 bool EnumValue::equalsObject(const Object& other) const {
     auto* e = dynamic_cast<const EnumValue*>(&other);
     if (!e || e->enumClass_ != enumClass_ || e->index_ != index_ || e->args_.size() != args_.size()) return false;
+    // A value may hold one of its own kind, and that one another, as deep as a script goes.
+    thread_local std::vector<const Object*> active;
+    NestedWalk level(active, this, "equals");
     for (size_t i = 0; i < args_.size(); ++i)
         if (!equals(args_[i], e->args_[i])) return false;
     return true;
@@ -232,16 +236,14 @@ Dynamic callMethod(const Dynamic& target, const String& name, Args args) {
 }
 
 Class* registerEnum(const char* name, std::initializer_list<EnumConstructor> constructors) {
-    auto* c = new Class(String(name), ClassKind::Enum);
-    c->retain();
+    auto* c = make<Class>(String(name), ClassKind::Enum).detach();
     for (const auto& ctor : constructors) c->addEnumConstructor(ctor.name, ctor.arity);
     c->finish();
     return c;
 }
 
 Class* registerInterface(const char* name) {
-    auto* c = new Class(String(name), ClassKind::Interface);
-    c->retain();
+    auto* c = make<Class>(String(name), ClassKind::Interface).detach();
     c->finish();
     return c;
 }

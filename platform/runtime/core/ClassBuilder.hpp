@@ -172,7 +172,7 @@ Dynamic callStatic(const Member& m, [[maybe_unused]] Args args, std::index_seque
 
 template <class T, class... A, size_t... I>
 Dynamic construct(const Class& c, [[maybe_unused]] Args args, std::index_sequence<I...>) {
-    return Dynamic(Ref<T>(new T(argumentOf<A, I>(nullptr, &c, args)...)));
+    return Dynamic(make<T>(argumentOf<A, I>(nullptr, &c, args)...));
 }
 
 // The value written to `m`, converted by the scripts' rule.
@@ -430,8 +430,7 @@ private:
 namespace detail {
 template <class T, class Fn>
 Class* buildClass(const char* name, Fn&& describe) {
-    auto* c = new Class(String(name), ClassKind::Class);
-    c->retain();  // class objects live as long as the process
+    auto* c = make<Class>(String(name), ClassKind::Class).detach();  // class objects live as long as the process
     ClassBuilder<T> b(c);
     describe(b);
     c->finish();

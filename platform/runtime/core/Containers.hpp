@@ -105,11 +105,8 @@ public:
     Anon& operator=(const Anon&) = delete;
     // A record with a shape is one block with its values (and, when it has a TextHome, its texts).
     static void operator delete(Anon* p, std::destroying_delete_t);
-    // Records are made by the C library's allocator, which the delete above gives them back to.
-    static void* operator new(size_t size) { return ::operator new(size); }
     // For a constructor that throws; a record let go takes the delete above.
     static void operator delete(void* block) noexcept { ::operator delete(block); }
-    static void* operator new(size_t, void* at) noexcept { return at; }
     static void operator delete(void*, void*) noexcept {}
 
     // A record of the shape's fields, all null.
@@ -227,6 +224,11 @@ private:
     // The values already let go: the block's text room from `textsBegin` on is the fill's again.
     bool reuseBlock(char* textsBegin, Texts& texts) noexcept;
     using Index = std::unordered_map<String, size_t, StringHash, StringEq>;
+    // Records are made by the C library's allocator, which the delete above gives them back to;
+    // like every object, only through make (see Object).
+    friend struct detail::Maker;
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void* operator new(size_t, void* at) noexcept { return at; }
     std::vector<std::pair<String, Dynamic>> fields_;
     // Made only once a record grows past a handful of fields.
     std::unique_ptr<Index> index_;

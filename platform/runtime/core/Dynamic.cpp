@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "runtime/core/Class.hpp"
+#include "runtime/core/NestedWalk.hpp"
 
 namespace rt {
 
@@ -145,7 +146,12 @@ String toString(const Dynamic& v) {
         case Dynamic::Type::Int64: return String::fromInt(v.asInt64());
         case Dynamic::Type::Float: return numberToString(v.asFloat());
         case Dynamic::Type::String: return v.rawString();
-        case Dynamic::Type::Object: return v.asObject()->toString();
+        case Dynamic::Type::Object: {
+            // Containers make their text from their items' texts, so a list may hold itself.
+            thread_local std::vector<const Object*> active;
+            NestedWalk level(active, v.asObject(), "toString");
+            return v.asObject()->toString();
+        }
     }
     return String("null");
 }

@@ -1,5 +1,8 @@
 #include "runtime/core/Object.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -8,6 +11,9 @@ namespace rt {
 Object::~Object() = default;
 
 detail::WeakBlock* Object::weakBlock() const {
+    // An object whose last count went has no weak link to give (its weak field may link it into
+    // the list of objects waiting to be freed): a link taken from a bare pointer to it is expired.
+    if (refs_.load(std::memory_order_acquire) == 0) return nullptr;
     detail::WeakBlock* block = weak_.load(std::memory_order_acquire);
     if (block) return block;
     auto* fresh = new detail::WeakBlock();
@@ -25,7 +31,24 @@ bool Object::tryRetain() const noexcept {
     return false;
 }
 
+namespace {
+// Objects are freed where their last count goes, a frame or so for each one that its freeing
+// lets go in turn, up to a few dozen levels. Below that, objects whose last count goes wait in a
+// list, linked through their weak fields, and the deepest of those frames frees them one after
+// another: a chain of any depth (a list in a list in a list...) is freed in a loop.
+// Plain data, so that an object let go during the thread's end still finds it.
+struct Freeing {
+    const Object* waiting;
+    int depth;
+};
+__thread Freeing freeing __attribute__((tls_model("initial-exec")));
+constexpr int kFreedInPlace = 64;
+}  // namespace
+
 void Object::destroy() const noexcept {
+#ifndef NDEBUG
+    if (!adopted_) countFault("an object was freed while it was made");
+#endif
     if (detail::WeakBlock* block = weak_.load(std::memory_order_acquire)) {
         {
             std::lock_guard<std::mutex> g(block->lock);
@@ -33,8 +56,31 @@ void Object::destroy() const noexcept {
         }
         block->release();
     }
+    Freeing& f = freeing;
+    if (f.depth == kFreedInPlace) {
+        // No count and no weak link is left, so the weak field is free to hold the link.
+        weak_.store(reinterpret_cast<detail::WeakBlock*>(const_cast<Object*>(f.waiting)), std::memory_order_relaxed);
+        f.waiting = this;
+        return;
+    }
+    ++f.depth;
     delete this;
+    if (f.depth == kFreedInPlace) {
+        while (const Object* next = f.waiting) {
+            f.waiting = reinterpret_cast<const Object*>(next->weak_.load(std::memory_order_relaxed));
+            next->weak_.store(nullptr, std::memory_order_relaxed);
+            delete next;
+        }
+    }
+    --f.depth;
 }
+
+#ifndef NDEBUG
+void Object::countFault(const char* fault) noexcept {
+    std::fprintf(stderr, "Reference count fault: %s\n", fault);
+    std::abort();
+}
+#endif
 
 String Object::toString() const { return getClass()->name(); }
 

@@ -26,6 +26,7 @@ template <class T>
 class Ref;
 
 namespace detail {
+struct Maker;
 struct WeakBlock {
     std::atomic<int> refs{1};
     std::mutex lock;
@@ -42,37 +43,37 @@ public:
     Object& operator=(const Object&) noexcept { return *this; }
 
     // Objects live in the thread's small blocks (runtime/core/SmallBlocks.hpp): most are made and
-    // let go again and again, an array of parameters or a row's record for every request.
-    static void* operator new(size_t size) {
-        void* block = blocks::take(size);
-        if (!block) throw std::bad_alloc();
-        return block;
-    }
+    // let go again and again, an array of parameters or a row's record for every request. Freed
+    // by the last release, or by `new` itself when a constructor throws.
     static void operator delete(void* block, size_t size) noexcept { blocks::give(block, size); }
-    static void* operator new(size_t size, std::align_val_t align) { return ::operator new(size, align); }
     static void operator delete(void* block, size_t size, std::align_val_t align) noexcept {
         ::operator delete(block, size, align);
     }
-    // Placed where the caller made room (a record in its own block).
-    static void* operator new(size_t, void* at) noexcept { return at; }
     static void operator delete(void*, void*) noexcept {}
 
-    void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void retain() const noexcept {
+        [[maybe_unused]] const int before = refs_.fetch_add(1, std::memory_order_relaxed);
+        checkCount(before > 0, "a count was taken of an object already freed");
+    }
     // The last count of an object without a weak link goes without an atomic subtraction: nobody
     // else holds a count, and without a weak link nobody can take one (see tryRetain).
     void release() const noexcept {
         if (soleHolder()) {
             refs_.store(0, std::memory_order_relaxed);
             destroy();
-        } else if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        } else if (const int before = refs_.fetch_sub(1, std::memory_order_acq_rel); before == 1) {
             destroy();
+        } else {
+            checkCount(before > 1, "a count was let go that nobody held");
         }
     }
     int refCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
     // Several counts at once, for a holder that hands them out one at a time (rt::ShapeHolds).
     void retainMany(int n) const noexcept { refs_.fetch_add(n, std::memory_order_relaxed); }
     void releaseMany(int n) const noexcept {
-        if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) destroy();
+        const int before = refs_.fetch_sub(n, std::memory_order_acq_rel);
+        if (before == n) destroy();
+        else checkCount(before > n, "more counts were let go than were held");
     }
     // Whether the caller's count is the only way to reach it: no other count and no weak link,
     // so nobody else can take a count of it either. What the last other holder did before letting
@@ -118,6 +119,18 @@ protected:
     virtual ~Object();
 
 private:
+    // Only rt::make (and rt::adoptNew, for room the caller made) makes objects on the heap: a
+    // bare `new` would give a count that no Ref takes over, and the object would never go.
+    friend struct detail::Maker;
+    static void* operator new(size_t size) {
+        void* block = blocks::take(size);
+        if (!block) throw std::bad_alloc();
+        return block;
+    }
+    static void* operator new(size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    // Placed where the caller made room (a record in its own block).
+    static void* operator new(size_t, void* at) noexcept { return at; }
+
     template <class T>
     friend Ref<T> adoptNew(T* p) noexcept;
     template <class T>
@@ -126,7 +139,22 @@ private:
     // object without one is a plain store, which an attempt from a bare pointer would race with.
     bool tryRetain() const noexcept;
     void destroy() const noexcept;
-    mutable std::atomic<int> refs_{0};
+#ifdef NDEBUG
+    static void checkCount(bool, const char*) noexcept {}
+#else
+    // A debug build stops at a count gone wrong, where it went wrong.
+    static void checkCount(bool sound, const char* fault) noexcept {
+        if (!sound) countFault(fault);
+    }
+    [[noreturn]] static void countFault(const char* fault) noexcept;
+#endif
+    // The first count is the object's own from the moment it exists, so that a count of `this`
+    // that its constructor hands out and that is let go again cannot free it: make takes it over.
+    mutable std::atomic<int> refs_{1};
+#ifndef NDEBUG
+    // Whether make (or adoptNew) took the first count over; it sits in the padding after refs_.
+    mutable bool adopted_ = false;
+#endif
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};
 };
 
@@ -159,18 +187,33 @@ private:
     T* p_ = nullptr;
 };
 
-// The first Ref of an object just made with `new`. When its constructor counted no holder of
-// `this`, no other thread can reach it yet, so the count is set without an atomic add.
+namespace detail {
+// Where objects are made with `new`. A class whose constructors only make may call names it
+// (`friend struct rt::detail::Maker;`).
+struct Maker {
+    template <class T, class... A>
+    static T* create(A&&... args) {
+        return new T(std::forward<A>(args)...);
+    }
+};
+}  // namespace detail
+
+// The first Ref of an object just made in room its maker chose (a slab slot, a record's own
+// block): it takes over the count the object holds from its start.
 template <class T>
 Ref<T> adoptNew(T* p) noexcept {
-    if (p->Object::refs_.load(std::memory_order_relaxed) != 0) return Ref<T>(p);
-    p->Object::refs_.store(1, std::memory_order_relaxed);
+#ifndef NDEBUG
+    if (p->Object::adopted_) Object::countFault("an object's first count was taken over twice");
+    if (p->Object::refs_.load(std::memory_order_relaxed) < 1) Object::countFault("an object was freed while it was made");
+    p->Object::adopted_ = true;
+#endif
     return Ref<T>::adopt(p);
 }
 
+// The one way to make an object on the heap.
 template <class T, class... A>
 Ref<T> make(A&&... args) {
-    return adoptNew(new T(std::forward<A>(args)...));
+    return adoptNew(detail::Maker::create<T>(std::forward<A>(args)...));
 }
 
 template <class T, class U>

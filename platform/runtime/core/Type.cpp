@@ -9,8 +9,7 @@ namespace rt {
 namespace {
 
 Class* registerValueClass(const char* name) {
-    auto* c = new Class(String(name), ClassKind::Class);
-    c->retain();  // class objects live as long as the process
+    auto* c = make<Class>(String(name), ClassKind::Class).detach();  // class objects live as long as the process
     c->finish();
     return c;
 }

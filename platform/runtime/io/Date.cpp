@@ -61,10 +61,10 @@ Date::Date(FromTime, double milliseconds) : time_(checkedTime(milliseconds)) {}
 Ref<Date> Date::now() {
     using namespace std::chrono;
     auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return Ref<Date>(new Date(FromTime{}, double(ms)));
+    return make<Date>(FromTime{}, double(ms));
 }
 
-Ref<Date> Date::fromTime(double milliseconds) { return Ref<Date>(new Date(FromTime{}, milliseconds)); }
+Ref<Date> Date::fromTime(double milliseconds) { return make<Date>(FromTime{}, milliseconds); }
 
 Ref<Date> Date::fromString(const String& text) {
     std::string_view s = text.view();

@@ -30,6 +30,7 @@ public:
     String toString() const override;  // "YYYY-MM-DD HH:MM:SS"
 
 private:
+    friend struct detail::Maker;
     struct FromTime {};
     Date(FromTime, double milliseconds);
     double time_ = 0;

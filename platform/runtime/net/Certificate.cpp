@@ -112,7 +112,7 @@ String Certificate::issuer(const String& field) const { return attribute(&curren
 Ref<Certificate> Certificate::next() const {
     const mbedtls_x509_crt* following = currentOrThrow()->next;
     if (!following || !following->raw.p) return nullptr;
-    return Ref<Certificate>(new Certificate(chain_, following));
+    return make<Certificate>(chain_, following);
 }
 
 RT_REGISTER(Certificate, "sys.ssl.Certificate", [](ClassBuilder<Certificate>& b) {

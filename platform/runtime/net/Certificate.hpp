@@ -43,6 +43,7 @@ public:
     bool isEmpty() const { return current_ == nullptr || current_->raw.p == nullptr; }
 
 private:
+    friend struct detail::Maker;
     struct Chain {
         mbedtls_x509_crt crt;
         Chain() { mbedtls_x509_crt_init(&crt); }

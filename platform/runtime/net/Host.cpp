@@ -30,7 +30,7 @@ Host::Host(const String& name) : host(name) {
 }
 
 Ref<Host> Host::fromAddress(uint32_t networkOrderAddress) {
-    Ref<Host> h(new Host());
+    Ref<Host> h = make<Host>();
     h->ip = int(networkOrderAddress);
     h->host = h->toString();
     return h;

@@ -36,6 +36,7 @@ public:
     static String localhost();
 
 private:
+    friend struct detail::Maker;
     Host() = default;
 };
 

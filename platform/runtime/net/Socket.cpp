@@ -160,7 +160,7 @@ int Socket::acceptDescriptor() {
 
 Ref<Socket> Socket::accept() {
     int fd = acceptDescriptor();
-    return Ref<Socket>(new Socket(AcceptedTag{}, fd));
+    return make<Socket>(AcceptedTag{}, fd);
 }
 
 String Socket::read() { return input->readAll()->toString(); }

@@ -84,6 +84,7 @@ public:
     bool isClosed() const { return closed_.load(); }
 
 protected:
+    friend struct detail::Maker;
     struct AcceptedTag {};
     Socket(AcceptedTag, int acceptedFd);
     // Waits for and takes one pending connection; returns its descriptor (non-blocking).

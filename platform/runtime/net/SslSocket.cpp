@@ -91,7 +91,7 @@ Ref<Socket> SslSocket::accept() {
         config = serverConfig_;
     }
     int fd = acceptDescriptor();
-    return Ref<Socket>(new SslSocket(AcceptedTag{}, fd, std::move(config)));
+    return make<SslSocket>(AcceptedTag{}, fd, std::move(config));
 }
 
 void SslSocket::close() {

@@ -47,6 +47,7 @@ public:
     bool hasBufferedInput() override;
 
 private:
+    friend struct detail::Maker;
     SslSocket(AcceptedTag, int acceptedFd, std::shared_ptr<net::TlsConfig> config);
     net::TlsSettings settingsLocked(bool server) const;
     void startSessionLocked(std::shared_ptr<net::TlsConfig> config, const String& serverName);

@@ -24,18 +24,17 @@ namespace kestrin::db {
 [[gnu::hot]] rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle, bool mayHaveRows) {
     // A fetch that could only give null (a statement without rows, or done) is not made.
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
-    auto* set = new (connection) SqliteResultSet(connection, std::move(handle), mayHaveRows);
-    // Nobody else can reach it before the connection's lock is given back, so its counts (the
-    // caller's and the list's) are set without atomic adds.
-    set->retainUnshared();
+    rt::Ref<SqliteResultSet> set = rt::adoptNew(new (connection) SqliteResultSet(connection, std::move(handle), mayHaveRows));
+    // Nobody else can reach it before the connection's lock is given back, so the list's count
+    // is set without an atomic add.
     if (connection.requests) {
         set->retainUnshared();
         std::vector<rt::Dynamic>& listed = connection.requests->items();
-        listed.emplace_back(rt::Ref<rt::Object>::adopt(set));
+        listed.emplace_back(rt::Ref<rt::Object>::adopt(set.get()));
         // The next entries' line is fetched ahead, as the slab does for its slots.
         if (listed.capacity() - listed.size() > 4) __builtin_prefetch(listed.data() + listed.size() + 4, 1);
     }
-    return rt::Ref<ResultSet>::adopt(set);
+    return rt::Ref<ResultSet>::adopt(set.detach());
 }
 
 rt::Ref<SqliteConnection> SqliteResultSet::connection() const {

@@ -22,8 +22,8 @@ LuaView3D::LuaView3D(::away3d::Scene3D* scene, ::away3d::Camera3D* camera, ::awa
 
 rt::Ref<LuaView3D> LuaView3D::create(const rt::Dynamic& scene, const rt::Dynamic& camera, const rt::Dynamic& renderer,
                                      bool forceSoftware, const rt::String& profile, int contextIndex) {
-    rt::Ref<LuaView3D> view(new LuaView3D(scene.as<::away3d::Scene3D>(), camera.as<::away3d::Camera3D>(),
-                                          renderer.as<::away3d::RendererBase>(), forceSoftware, profile, contextIndex));
+    rt::Ref<LuaView3D> view = rt::make<LuaView3D>(scene.as<::away3d::Scene3D>(), camera.as<::away3d::Camera3D>(),
+                                                  renderer.as<::away3d::RendererBase>(), forceSoftware, profile, contextIndex);
     std::lock_guard<std::mutex> g(listLock);
     views().push_back(view);
     return view;

@@ -22,6 +22,7 @@ public:
     static rt::Ref<LuaView3D> takeLast();
 
 protected:
+    friend struct rt::detail::Maker;
     LuaView3D(::away3d::Scene3D* scene, ::away3d::Camera3D* camera, ::away3d::RendererBase* renderer, bool forceSoftware,
               const rt::String& profile, int contextIndex);
 };

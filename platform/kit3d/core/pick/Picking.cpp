@@ -1,10 +1,10 @@
 #include "kit3d/core/pick/Picking.hpp"
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "kit3d/containers/Scene3D.hpp"
+#include "kit3d/containers/SceneWalk.hpp"
 #include "kit3d/containers/View3D.hpp"
 #include "kit3d/entities/Mesh.hpp"
 #include "runtime/core/ClassBuilder.hpp"
@@ -67,8 +67,8 @@ bool PickingCollider::testMesh(Mesh& mesh, const geom::Vec3& o, const geom::Vec3
 rt::Ref<PickingCollisionVO> RaycastPicker::collide(ObjectContainer3D& root, const geom::Vec3& origin,
                                                    const geom::Vec3& direction) {
     rt::Ref<PickingCollisionVO> best;
-    std::function<void(ObjectContainer3D&, bool)> visit = [&](ObjectContainer3D& node, bool parentAllows) {
-        if (!node.visible) return;
+    walkScene(root, true, [&](ObjectContainer3D& node, bool parentAllows, bool* allows) {
+        if (!node.visible) return false;
         auto* entity = dynamic_cast<Entity*>(&node);
         if (entity && (!onlyMouseEnabled || (entity->mouseEnabled && parentAllows))) {
             const geom::Mat4 inv = entity->inverseSceneTransform();
@@ -96,10 +96,9 @@ rt::Ref<PickingCollisionVO> RaycastPicker::collide(ObjectContainer3D& root, cons
                 if (hit && (!best || dist < best->rayEntryDistance)) best = vo;
             }
         }
-        const bool allows = parentAllows && node.mouseChildren;
-        for (const auto& c : node.children()) visit(*c, allows);
-    };
-    visit(root, true);
+        *allows = parentAllows && node.mouseChildren;
+        return true;
+    });
     (void)findClosestCollision;  // every entity is tested; the nearest wins either way
     return best;
 }

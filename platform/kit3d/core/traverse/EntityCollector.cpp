@@ -1,6 +1,7 @@
 #include "kit3d/core/traverse/EntityCollector.hpp"
 
 #include "kit3d/containers/Scene3D.hpp"
+#include "kit3d/containers/SceneWalk.hpp"
 #include "kit3d/entities/Mesh.hpp"
 #include "kit3d/entities/SegmentSet.hpp"
 #include "kit3d/lights/Lights.hpp"
@@ -21,11 +22,15 @@ void EntityCollector::collect(Scene3D& scene, Camera3D& cam) {
     clear();
     camera = &cam;
     held_.emplace_back(&cam);
-    visit(scene.root(), cam.inverseSceneTransform());
+    const geom::Mat4 view = cam.inverseSceneTransform();
+    walkScene(scene.root(), 0, [&](ObjectContainer3D& node, int, int*) {
+        if (!node.visible) return false;
+        take(node, view);
+        return true;
+    });
 }
 
-void EntityCollector::visit(ObjectContainer3D& node, const geom::Mat4& view) {
-    if (!node.visible) return;
+void EntityCollector::take(ObjectContainer3D& node, const geom::Mat4& view) {
     if (auto* mesh = dynamic_cast<Mesh*>(&node)) {
         geom::Vec3 lo, hi;
         mesh->sceneBounds(&lo, &hi);
@@ -49,7 +54,6 @@ void EntityCollector::visit(ObjectContainer3D& node, const geom::Mat4& view) {
         lights.push_back(light);
         held_.emplace_back(light);
     }
-    for (const auto& c : node.children()) visit(*c, view);
 }
 
 RT_REGISTER(EntityCollector, "away3d.core.traverse.EntityCollector", [](rt::ClassBuilder<EntityCollector>& b) {

@@ -41,7 +41,8 @@ public:
     int get_numLights() const { return int(lights.size()); }
 
 private:
-    void visit(ObjectContainer3D& node, const geom::Mat4& view);
+    // Files the node by its kind (one node; the walk over the scene is collect's).
+    void take(ObjectContainer3D& node, const geom::Mat4& view);
     int numTriangles_ = 0;
     int numMeshes_ = 0;
     // The collected nodes stay alive while the frame is drawn.
