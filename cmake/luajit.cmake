@@ -6,7 +6,7 @@
 # rest is Debian's configuration: one amalgamated unit (the library functions inline the API
 # calls they make; file by file, table-heavy code ran 1.4x slower) and GC64 on x86-64. Then
 # -fPIC for the module it goes into, with -fno-semantic-interposition, as the API stays
-# inlinable only so; and one fix for the check.
+# inlinable only so; and a few fixes, each with its reason below.
 
 if(DEFINED ENV{KESTRIN_LUAJIT_SRC} AND NOT "$ENV{KESTRIN_LUAJIT_SRC}" STREQUAL "")
   set(_luajit_default "$ENV{KESTRIN_LUAJIT_SRC}")
@@ -39,6 +39,12 @@ set(_luajit_cpu_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-cpudetect-once.patch")
 # emptied at once (luaJIT_heap_drop, luaJIT_heap_reset): freeing them one by one cost a short
 # state a fifth of its instructions.
 set(_luajit_heap_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-heap-reset.patch")
+# A collection step that a compiled trace's exit drives ran a finalizer whose error unwound
+# through the exit handler's frame, which cannot be unwound: the process died. The step runs in
+# a protected call and its error is rethrown from the interpreter's frame, as any finalizer
+# error is. And a finalizer ran with every hook off, so one that never ended could not be
+# stopped: it now lets the count hook in (a stop), unless a hook was running when it started.
+set(_luajit_finalizer_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-finalizer-errors.patch")
 
 set(_luajit_build "${CMAKE_BINARY_DIR}/luajit")
 set(_luajit_lib "${_luajit_build}/src/libluajit.a")
@@ -47,7 +53,8 @@ if(CMAKE_C_COMPILER_LAUNCHER)
   set(_luajit_cc "${CMAKE_C_COMPILER_LAUNCHER} ${CMAKE_C_COMPILER}")
 endif()
 # A fetch writes this stamp, so a newer package rebuilds the library even with older file dates.
-set(_luajit_inputs "${_luajit_src}/src/luajit.h" "${_luajit_src}/src/Makefile" "${_luajit_patch}" "${_luajit_cpu_patch}" "${_luajit_heap_patch}")
+set(_luajit_inputs "${_luajit_src}/src/luajit.h" "${_luajit_src}/src/Makefile" "${_luajit_patch}" "${_luajit_cpu_patch}" "${_luajit_heap_patch}"
+  "${_luajit_finalizer_patch}")
 if(EXISTS "${_luajit_src}/.kestrin-fetched")
   list(APPEND _luajit_inputs "${_luajit_src}/.kestrin-fetched")
 endif()
@@ -59,6 +66,7 @@ add_custom_command(OUTPUT "${_luajit_lib}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_cpu_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_heap_patch}"
+  COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_finalizer_patch}"
   COMMAND "${CMAKE_COMMAND}" -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
     "${KESTRIN_MAKE}" -s -C "${_luajit_build}/src" -j${KESTRIN_LUAJIT_JOBS} libluajit.a
     BUILDMODE=static LJCORE_O=ljamalg.o "CC=${_luajit_cc}" "CFLAGS=-fPIC -fno-semantic-interposition"

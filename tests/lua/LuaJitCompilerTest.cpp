@@ -105,6 +105,10 @@ TEST(LuaJitStop, EndsCompiledLoopsOnAnotherThread) {
         "local function f(x) return x + 1 end local n = 0 while true do n = f(n) end",
         "local n = 0 while true do n = host(n) + 1 end",
         "local t = {} for i = 1, 100 do t['k' .. i] = i end while true do for k in pairs(t) do end end",
+        // finalizers, which run with the script's hooks off
+        "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()",
+        "local p = newproxy(true) getmetatable(p).__gc = function() while true do pcall(function() while true do end end) end end "
+        "p = nil collectgarbage()",
     };
     for (const char* loop : loops) {
         TestVm t;
@@ -113,6 +117,18 @@ TEST(LuaJitStop, EndsCompiledLoopsOnAnotherThread) {
         EXPECT_TRUE(script.result().isNull()) << loop;
         EXPECT_TRUE(t.errors.messages().empty()) << loop << ": " << t.errors.messages()[0];
     }
+}
+
+// A stop that closes the state at once still ends a finalizer of the script's that never ends.
+TEST(LuaJitStop, EndsAFinalizerThatNeverEndsWhileTheStateCloses) {
+    TestVm t;
+    t.run("held = newproxy(true) getmetatable(held).__gc = function() while true do end end");
+    auto closed = std::async(std::launch::async, [&] { t.vm->terminate(); });
+    if (closed.wait_for(10s) != std::future_status::ready) {
+        new std::future<void>(std::move(closed));  // left running, so the test fails instead of hanging
+        FAIL() << "the close did not end";
+    }
+    EXPECT_TRUE(t.errors.messages().empty()) << t.errors.messages()[0];
 }
 
 }  // namespace

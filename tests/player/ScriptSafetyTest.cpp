@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "PlayerRun.hpp"
+#include "support/NetTestSupport.hpp"
 #include "support/SanitizerBudget.hpp"
 
 namespace {
@@ -121,6 +122,29 @@ TEST(ScriptSafety, MediaLoadersRefuseWhatIsNoMediaFile) {
                               "Font.registerFontData: the bytes given for font 'Notes' are not a font file", "alive"})
         EXPECT_NE(o.out.find(error), std::string::npos) << error << " in " << o.out;
     EXPECT_EQ(o.out.find("loaded"), std::string::npos) << o.out;
+}
+
+// A finalizer's error in the collection step that the exit of a compiled loop drives reaches the
+// script as any finalizer's error does, where a pcall takes it: on the main script and on a
+// script thread, where it once ended the process.
+TEST(ScriptSafety, FinalizerErrorsAtTheExitOfCompiledLoopsAreErrors) {
+    const std::string churn = "local ok, e = pcall(function()\n"
+                              "  local p = newproxy(true) getmetatable(p).__gc = function() error('boom') end p = nil\n"
+                              "  local t for i = 1, 1e7 do t = {i} end\nend)\nprint(ok, e)\n";
+    const std::string port = std::to_string(nettest::freePort());
+    expectSurvived({
+        {"finalizer_error_page",
+         {{"Main.lua", "Lib.WebServer.start('127.0.0.1', " + port + ", 'assets/project/site', nil)\n"
+                       "while not Lib.WebServer.isStarted('127.0.0.1', " + port + ") do Lib.Sys.sleep(0.01) end\n"
+                       "local curl = io.popen('curl -s http://127.0.0.1:" + port + "/page.lua')\n"
+                       "print(curl:read('*a'))\ncurl:close()\nprint('alive')\n"},
+          {"site/page.lua", churn}},
+         "false\tpage.lua:2: boom"},
+        {"finalizer_error_main", {{"Main.lua", churn + "print('alive')\n"}}, "false\t/Main.lua:2: boom"},
+        {"finalizer_error_thread",
+         {{"Main.lua", "Lib.Sys.VM.Thread.create('/t.lua')\nLib.Sys.sleep(2)\nprint('alive')\n"}, {"t.lua", churn}},
+         "false\t/t.lua:2: boom"},
+    });
 }
 
 // The start script itself as bytecode: refused as any script's would be, not run.

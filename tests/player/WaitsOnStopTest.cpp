@@ -128,6 +128,17 @@ TEST(WaitsOnStop, PartReadsAndModuleSearchesEndWithTheRun) {
                               "stdinLinesPieces", "requireFifo"});
 }
 
+// Finalizers run with the script's hooks off; a stop still ends one that never ends, in a
+// collection and in the close of the state.
+TEST(WaitsOnStop, FinalizersThatNeverEndEndWithTheRun) {
+    if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
+    expectEachEndsWithTheRun({"finalizerAtClose"});
+    // A finalizer busy on the main script holds its VM as busy code does: an exit called on a
+    // thread, by a function of that VM, waits for it; signals and a thread's own end do not.
+    const StopCase stops[] = {{"main", "", 128 + SIGTERM}, {"thread", "", 128 + SIGHUP, SIGHUP}, {"thread", "exit", 5}};
+    for (const StopCase& c : stops) expectEndsWithTheRun("finalizer", c);
+}
+
 // Busy code and a run waiting in its loop with work still going on, on the main script and on a
 // script thread, under each signal that ends a run: SIGINT, SIGTERM and SIGHUP take turns.
 TEST(WaitsOnStop, EachSignalEndsBusyCodeAndWorkStillGoingOn) {

@@ -166,8 +166,10 @@ void LuaVm::stop() {
     for (;;) {
         if (lock_.try_lock()) {
             // Our own thread may be inside (the lock is recursive): then the last entry closes.
+            // The hook goes first either way: the script's finalizers that the close runs end
+            // at once too, also one that would never end.
+            setStopHook();
             if (entries_.load() == 0) closeState();
-            else setStopHook();
             lock_.unlock();
             return;
         }
