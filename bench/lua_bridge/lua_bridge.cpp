@@ -48,7 +48,17 @@ private:
     rt::Ref<BenchPoint> child_;
 };
 
+// The same object of a class used on the main thread only, as the display list is: every entry
+// checks the thread.
+class MainThreadPoint : public BenchPoint {
+    RT_CLASS(MainThreadPoint)
+};
+
 }  // namespace
+
+RT_REGISTER(MainThreadPoint, "bench.MainThreadPoint", [](rt::ClassBuilder<MainThreadPoint>& b) {
+    b.extends<BenchPoint>().threadUse(rt::ThreadUse::MainThread);
+});
 
 RT_REGISTER(BenchPoint, "bench.BenchPoint", [](rt::ClassBuilder<BenchPoint>& b) {
     b.property<&BenchPoint::get_x, &BenchPoint::set_x>("x")
@@ -62,15 +72,20 @@ namespace {
 
 // --- our bridge
 
-void runBridge(benchmark::State& state, const char* loop) {
+void runBridgeOn(benchmark::State& state, const char* loop, const rt::Ref<BenchPoint>& point) {
     auto vm = rt::make<LuaJIT>(rt::Dynamic());
     vm->loadLibs(rt::makeArray({"base"}));
-    vm->setVars(rt::makeAnon({{"p", rt::make<BenchPoint>()}}));
+    vm->setVars(rt::makeAnon({{"p", point}}));
     vm->execute(kLoops, "bench");
     auto args = rt::makeArray({kLoop});
     for (auto _ : state) benchmark::DoNotOptimize(vm->call(loop, args));
     state.SetItemsProcessed(state.iterations() * kLoop);
     vm->terminate();
+}
+
+void runBridge(benchmark::State& state, const char* loop) { runBridgeOn(state, loop, rt::make<BenchPoint>()); }
+void runMainThreadBridge(benchmark::State& state, const char* loop) {
+    runBridgeOn(state, loop, rt::make<MainThreadPoint>());
 }
 
 // --- baseline: the usual hand-written binding of the same object
@@ -173,10 +188,13 @@ void runBaseline(benchmark::State& state, const char* loop) {
 
 void BM_PropertyRead_Bridge(benchmark::State& s) { runBridge(s, "readLoop"); }
 void BM_PropertyRead_Baseline(benchmark::State& s) { runBaseline(s, "readLoop"); }
+void BM_PropertyRead_MainThreadBridge(benchmark::State& s) { runMainThreadBridge(s, "readLoop"); }
 void BM_PropertyWrite_Bridge(benchmark::State& s) { runBridge(s, "writeLoop"); }
+void BM_PropertyWrite_MainThreadBridge(benchmark::State& s) { runMainThreadBridge(s, "writeLoop"); }
 void BM_PropertyWrite_Baseline(benchmark::State& s) { runBaseline(s, "writeLoop"); }
 void BM_MethodCall_Bridge(benchmark::State& s) { runBridge(s, "callLoop"); }
 void BM_MethodCall_Baseline(benchmark::State& s) { runBaseline(s, "callLoop"); }
+void BM_MethodCall_MainThreadBridge(benchmark::State& s) { runMainThreadBridge(s, "callLoop"); }
 void BM_StringPropertyRead_Bridge(benchmark::State& s) { runBridge(s, "nameLoop"); }
 void BM_StringPropertyRead_Baseline(benchmark::State& s) { runBaseline(s, "nameLoop"); }
 void BM_StringPropertyCopyRead_Bridge(benchmark::State& s) { runBridge(s, "labelLoop"); }
@@ -206,10 +224,13 @@ void BM_NewVm_Baseline(benchmark::State& state) {
 BENCHMARK(BM_NewVm_Bridge);
 BENCHMARK(BM_NewVm_Baseline);
 BENCHMARK(BM_PropertyRead_Bridge);
+BENCHMARK(BM_PropertyRead_MainThreadBridge);
 BENCHMARK(BM_PropertyRead_Baseline);
 BENCHMARK(BM_PropertyWrite_Bridge);
+BENCHMARK(BM_PropertyWrite_MainThreadBridge);
 BENCHMARK(BM_PropertyWrite_Baseline);
 BENCHMARK(BM_MethodCall_Bridge);
+BENCHMARK(BM_MethodCall_MainThreadBridge);
 BENCHMARK(BM_MethodCall_Baseline);
 BENCHMARK(BM_StringPropertyRead_Bridge);
 BENCHMARK(BM_StringPropertyRead_Baseline);

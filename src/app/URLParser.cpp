@@ -64,7 +64,7 @@ rt::String URLParser::toString() const {
 RT_REGISTER(URLParser, "URLParser", [](rt::ClassBuilder<URLParser>& b) {
     b.constructor<rt::String>()
         .field<&URLParser::url>("url")
-        .field<&URLParser::source>("source")
+        .field<&URLParser::source>("source", rt::nullable)
         .field<&URLParser::protocol>("protocol")
         .field<&URLParser::authority>("authority")
         .field<&URLParser::userInfo>("userInfo")

@@ -251,7 +251,7 @@ RT_REGISTER(HTTPRequest, "HTTPRequest", [](rt::ClassBuilder<HTTPRequest>& b) {
         .field<&HTTPRequest::headers>("headers")
         .field<&HTTPRequest::method>("method")
         .field<&HTTPRequest::params>("params")
-        .field<&HTTPRequest::posts>("posts")
+        .field<&HTTPRequest::posts>("posts", rt::nullable)
         .staticMethod<&HTTPRequest::read>("read");
 });
 

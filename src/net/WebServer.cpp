@@ -177,7 +177,7 @@ bool WebServer::waitAllEnded(double seconds) {
 RT_REGISTER(WebServer, "WebServer", [](rt::ClassBuilder<WebServer>& b) {
     b.extends<BaseWebServer>()
         .constructor<String, int, String, Dynamic>("host, port, root, manager")
-        .field<&WebServer::root>("root")
+        .field<&WebServer::root>("root", rt::nullable)
         .field<&WebServer::luaManger>("luaManger")
         .field<&WebServer::onProcessRequestComplete>("onProcessRequestComplete")
         .property<&WebServer::get_pageTimeLimit, &WebServer::set_pageTimeLimit>("pageTimeLimit")

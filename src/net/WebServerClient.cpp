@@ -473,7 +473,7 @@ RT_REGISTER(WebServerClient, "WebServerClient", [](rt::ClassBuilder<WebServerCli
         .field<&WebServerClient::indexFileNames>("indexFileNames")
         .field<&WebServerClient::indexFileTypes>("indexFileTypes")
         .field<&WebServerClient::onProcessRequestComplete>("onProcessRequestComplete")
-        .field<&WebServerClient::root>("root")
+        .field<&WebServerClient::root>("root", rt::nullable)
         .field<&WebServerClient::luaManager>("luaManager")
         .method<&WebServerClient::findFile>("findFile(path)")
         .method<&WebServerClient::findIndexFile>("findIndexFile(dir)")

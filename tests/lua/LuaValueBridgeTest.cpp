@@ -244,7 +244,7 @@ TEST_F(LuaValueBridgeTest, ForeignValuesInPlaceOfBoxesRaiseErrors) {
 TEST_F(LuaValueBridgeTest, NumbersReachTypedMembersAsReflectionConvertsThem) {
     auto probe = rt::make<Probe>(1);
     t.vm->setVars(rt::makeAnon({{"p", probe}}));
-    for (std::string v : {"7", "2.7", "-2.7", "2^32 + 5", "-2^31 - 1", "1e300", "0/0", "-0.0"}) {
+    for (std::string v : {"7", "2.7", "-2.7", "2^31 - 1", "-2^31", "0/0", "-0.0"}) {
         const rt::Dynamic args[] = {t.run("return echo(" + v + ")"), 0};
         const rt::Dynamic viaHost = rt::callMethod(rt::Dynamic(probe), rt::String("add"), rt::Args(args, 2));
         EXPECT_TRUE(rt::equals(t.run("return p:add(" + v + ", 0)"), viaHost)) << v;
@@ -252,6 +252,21 @@ TEST_F(LuaValueBridgeTest, NumbersReachTypedMembersAsReflectionConvertsThem) {
         const int written = probe->count;
         t.run("p.count = " + v);
         EXPECT_EQ(probe->count, written) << v;
+    }
+    // Beyond the integers' range both ways refuse the number alike, and the field keeps its value.
+    for (std::string v : {"2^32 + 5", "-2^31 - 1", "1e300", "1/0"}) {
+        const rt::Dynamic args[] = {t.run("return echo(" + v + ")"), 0};
+        std::string viaHost;
+        try {
+            rt::callMethod(rt::Dynamic(probe), rt::String("add"), rt::Args(args, 2));
+        } catch (const rt::Thrown& e) {
+            viaHost = e.what();
+        }
+        EXPECT_NE(viaHost.find("must be an integer from -2147483648 to 2147483647"), std::string::npos) << v;
+        EXPECT_TRUE(rt::equals(t.run("return select(2, pcall(p.add, p, " + v + ", 0))"), viaHost.c_str())) << v;
+        const int kept = probe->count;
+        EXPECT_FALSE(rt::equals(t.run("return pcall(function() p.count = " + v + " end)"), true)) << v;
+        EXPECT_EQ(probe->count, kept) << v;
     }
     // Other values and shorter calls go the general way: numeric text, defaults, TypeErrors.
     EXPECT_TRUE(rt::equals(t.run("return p:add('3', 4) + p:add(5)"), 12));

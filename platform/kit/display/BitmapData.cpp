@@ -16,6 +16,7 @@
 #include "kit/geom/ArgDefaults.hpp"
 #include "kit/raster/ImageCodec.hpp"
 #include "kit/raster/PerlinNoise.hpp"
+#include "kit/raster/PixelCoord.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/File.hpp"
 
@@ -83,7 +84,7 @@ void BitmapData::dispose() {
 static PixelRect rectOr(const Rectangle* r, const Surface& s) {
     return r ? PixelRect::from(*r) : PixelRect{0, 0, s.width, s.height};
 }
-static int coord(const Point* p, bool y) { return p ? int(std::floor(y ? p->y : p->x)) : 0; }
+static int coord(const Point* p, bool y) { return p ? pixelCoord(y ? p->y : p->x) : 0; }
 
 static const BitmapData& needSource(const BitmapData* b, const char* what) {
     if (!b) rt::throwError(rt::String("BitmapData.") + what + ": source is null");
@@ -335,20 +336,26 @@ rt::Ref<Rectangle> BitmapData::getColorBoundsRect(uint32_t mask, uint32_t color,
 bool BitmapData::hitTest(const Point* firstPoint, int firstThreshold, const rt::Dynamic& second,
                          const Point* secondPoint, int secondThreshold) const {
     requireLive();
-    int fx = coord(firstPoint, false), fy = coord(firstPoint, true);
-    auto opaqueAt = [&](int x, int y) {
-        return pixels_.contains(x - fx, y - fy) && int(pixels_.at(x - fx, y - fy) >> 24) >= firstThreshold;
+    const int64_t fx = coord(firstPoint, false), fy = coord(firstPoint, true);
+    auto opaqueAt = [&](int64_t x, int64_t y) {
+        x -= fx, y -= fy;
+        return x >= 0 && y >= 0 && x < pixels_.width && y < pixels_.height &&
+               int(pixels_.at(int(x), int(y)) >> 24) >= firstThreshold;
     };
-    if (auto* p = second.as<Point>()) return opaqueAt(int(std::floor(p->x)), int(std::floor(p->y)));
+    if (auto* p = second.as<Point>()) return opaqueAt(pixelCoord(p->x), pixelCoord(p->y));
     if (auto* r = second.as<Rectangle>()) {
-        PixelRect pr = PixelRect::from(*r);
-        for (int y = pr.y; y < pr.y + pr.height; ++y)
-            for (int x = pr.x; x < pr.x + pr.width; ++x)
+        // Only the part over this bitmap can hit.
+        const PixelRect pr = PixelRect::from(*r);
+        const int64_t left = std::max<int64_t>(pr.x, fx), top = std::max<int64_t>(pr.y, fy);
+        const int64_t right = std::min<int64_t>(int64_t(pr.x) + pr.width, fx + pixels_.width);
+        const int64_t bottom = std::min<int64_t>(int64_t(pr.y) + pr.height, fy + pixels_.height);
+        for (int64_t y = top; y < bottom; ++y)
+            for (int64_t x = left; x < right; ++x)
                 if (opaqueAt(x, y)) return true;
         return false;
     }
     if (auto* other = second.as<BitmapData>()) {
-        int sx = coord(secondPoint, false), sy = coord(secondPoint, true);
+        const int64_t sx = coord(secondPoint, false), sy = coord(secondPoint, true);
         other->requireLive();
         const Surface& o = other->pixels_;
         for (int y = 0; y < o.height; ++y)

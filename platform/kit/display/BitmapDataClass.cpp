@@ -27,7 +27,10 @@ static int sideArg(rt::Args a, size_t i) {
 }
 
 RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData>& b) {
-    b.constructor("width: Int = 0, height: Int = 0, transparent: Bool = true, fillColor: Int = 0xFFFFFFFF", [](rt::Args a) -> rt::Dynamic {
+    // Pages and threads make bitmaps of their own; one reaches the display list only through a
+    // use on the main thread, which makes it the main thread's.
+    b.threadUse(rt::ThreadUse::FirstUser)
+     .constructor("width: Int = 0, height: Int = 0, transparent: Bool = true, fillColor: Int = 0xFFFFFFFF", [](rt::Args a) -> rt::Dynamic {
          return rt::Dynamic(rt::make<BitmapData>(sideArg(a, 0), sideArg(a, 1), boolArg(a, 2, true),
                                                  argbArg(a, 3, 0xFFFFFFFFu)));
      })

@@ -7,6 +7,7 @@
 #include "kit/display/BitmapData.hpp"
 #include "kit/geom/Point.hpp"
 #include "kit/geom/Rectangle.hpp"
+#include "kit/raster/PixelCoord.hpp"
 
 namespace nme {
 
@@ -27,9 +28,13 @@ int BitmapData::pixelDissolve(const BitmapData* source, const Rectangle* sourceR
     requireLive();
     const BitmapData& src = source ? *source : *this;
     src.requireLive();
-    const PixelRect r = sourceRect ? PixelRect::from(*sourceRect) : PixelRect{0, 0, src.pixels_.width, src.pixels_.height};
+    // The part of the rectangle over the source: pixels beyond it have nothing to give, and a
+    // huge rectangle would cost its whole count of pixels for none. The point moves with its corner.
+    const PixelRect asked = sourceRect ? PixelRect::from(*sourceRect) : PixelRect{0, 0, src.pixels_.width, src.pixels_.height};
+    const PixelRect r = asked.clippedTo(src.pixels_);
     if (r.empty() || numPixels <= 0) return randomSeed;
-    const int dx = destPoint ? int(std::floor(destPoint->x)) : r.x, dy = destPoint ? int(std::floor(destPoint->y)) : r.y;
+    const int64_t dx = (destPoint ? pixelCoord(destPoint->x) : int64_t(asked.x)) + (r.x - asked.x);
+    const int64_t dy = (destPoint ? pixelCoord(destPoint->y) : int64_t(asked.y)) + (r.y - asked.y);
     const uint64_t count = uint64_t(r.width) * uint64_t(r.height);
     const uint64_t step = shuffleStep(count);
     const bool fill = &src == this;
@@ -38,8 +43,9 @@ int BitmapData::pixelDissolve(const BitmapData* source, const Rectangle* sourceR
     for (uint64_t k = 0; k < todo; ++k, at = (at + 1) % count) {
         const uint64_t pixel = at * step % count;
         const int x = int(pixel % uint64_t(r.width)), y = int(pixel / uint64_t(r.width));
-        const int tx = dx + x, ty = dy + y;
-        if (!pixels_.contains(tx, ty)) continue;
+        const int64_t tx64 = dx + x, ty64 = dy + y;
+        if (tx64 < 0 || ty64 < 0 || tx64 >= pixels_.width || ty64 >= pixels_.height) continue;
+        const int tx = int(tx64), ty = int(ty64);
         if (fill) {
             setPixelArgb(pixels_, tx, ty, fillColor, transparent_);
         } else if (src.pixels_.contains(r.x + x, r.y + y)) {

@@ -218,8 +218,10 @@ void DisplayObject::broadcast(const rt::String& type) {
     dispatchEventHere(e, Event::AT_TARGET);
 }
 
+// The main loop reads the display list as it draws: scripts use it on the main thread only.
 RT_REGISTER(DisplayObject, "nme.display.DisplayObject", [](rt::ClassBuilder<DisplayObject>& b) {
     b.extends<EventDispatcher>()
+        .threadUse(rt::ThreadUse::MainThread)
         .property<&DisplayObject::get_x, &DisplayObject::set_x>("x")
         .property<&DisplayObject::get_y, &DisplayObject::set_y>("y")
         .property<&DisplayObject::get_scaleX, &DisplayObject::set_scaleX>("scaleX")

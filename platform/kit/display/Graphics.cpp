@@ -234,6 +234,7 @@ static rt::Dynamic argsCall(Graphics& g, rt::Args a) {
 
 RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) {
     b.constructor<>()
+     .threadUse(rt::ThreadUse::MainThread)
      .method<&Graphics::clear>("clear")
      .method("lineStyle(thickness: Float = NaN, color: Int = 0, alpha: Float = 1, pixelHinting: Bool = false, scaleMode: String = \"normal\", caps: String = \"round\", joints: String = \"round\", miterLimit: Float = 3)", 8, &argsCall<&Graphics::lineStyle>)
      .method("lineGradientStyle(type: String, colors: Array, alphas: Array, ratios: Array, matrix: nme.geom.Matrix = nil, spreadMethod: String = \"pad\", interpolationMethod: String = \"rgb\", focalPointRatio: Float = 0)", 8, &argsCall<&Graphics::lineGradientStyle>)

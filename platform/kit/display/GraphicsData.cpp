@@ -75,7 +75,7 @@ RT_REGISTER(GraphicsGradientFill, "nme.display.GraphicsGradientFill", [](rt::Cla
      .field<&GraphicsGradientFill::colors>("colors")
      .field<&GraphicsGradientFill::alphas>("alphas")
      .field<&GraphicsGradientFill::ratios>("ratios")
-     .field<&GraphicsGradientFill::matrix>("matrix")
+     .field<&GraphicsGradientFill::matrix>("matrix", rt::nullable)
      .field<&GraphicsGradientFill::spreadMethod>("spreadMethod")
      .field<&GraphicsGradientFill::interpolationMethod>("interpolationMethod")
      .field<&GraphicsGradientFill::focalPointRatio>("focalPointRatio");
@@ -92,8 +92,8 @@ RT_REGISTER(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", [](rt::ClassBu
          f->smooth = boolArg(a, 3, false);
          return rt::Dynamic(f);
      })
-     .field<&GraphicsBitmapFill::bitmapData>("bitmapData")
-     .field<&GraphicsBitmapFill::matrix>("matrix")
+     .field<&GraphicsBitmapFill::bitmapData>("bitmapData", rt::nullable)
+     .field<&GraphicsBitmapFill::matrix>("matrix", rt::nullable)
      .field<&GraphicsBitmapFill::repeat>("repeat")
      .field<&GraphicsBitmapFill::smooth>("smooth");
 });
@@ -135,8 +135,8 @@ RT_REGISTER(GraphicsPath, "nme.display.GraphicsPath", [](rt::ClassBuilder<Graphi
          p->winding = textArg(a, 2, rt::String("evenOdd"));
          return rt::Dynamic(p);
      })
-     .field<&GraphicsPath::commands>("commands")
-     .field<&GraphicsPath::data>("data")
+     .field<&GraphicsPath::commands>("commands", rt::nullable)
+     .field<&GraphicsPath::data>("data", rt::nullable)
      .field<&GraphicsPath::winding>("winding")
      .method<&GraphicsPath::moveTo>("moveTo(x, y)")
      .method<&GraphicsPath::lineTo>("lineTo(x, y)")
@@ -158,7 +158,7 @@ RT_REGISTER(GraphicsTrianglePath, "nme.display.GraphicsTrianglePath", [](rt::Cla
          return rt::Dynamic(t);
      })
      .field<&GraphicsTrianglePath::vertices>("vertices")
-     .field<&GraphicsTrianglePath::indices>("indices")
+     .field<&GraphicsTrianglePath::indices>("indices", rt::nullable)
      .field<&GraphicsTrianglePath::uvtData>("uvtData")
      .field<&GraphicsTrianglePath::culling>("culling");
 });

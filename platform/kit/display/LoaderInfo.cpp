@@ -42,7 +42,7 @@ RT_REGISTER(LoaderInfo, "nme.display.LoaderInfo", [](rt::ClassBuilder<LoaderInfo
         .field<&LoaderInfo::height>("height")
         .field<&LoaderInfo::frameRate>("frameRate")
         .field<&LoaderInfo::parameters>("parameters")
-        .field<&LoaderInfo::bytes>("bytes")
+        .field<&LoaderInfo::bytes>("bytes", rt::nullable)
         .property<&LoaderInfo::get_loader, &LoaderInfo::set_loader>("loader")
         .property<&LoaderInfo::get_content>("content");
 });

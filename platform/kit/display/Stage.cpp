@@ -199,7 +199,7 @@ RT_REGISTER(Stage, "nme.display.Stage", [](rt::ClassBuilder<Stage>& b) {
         .field<&Stage::quality>("quality")
         .field<&Stage::stage3Ds>("stage3Ds", false)
         .field<&Stage::stageVideos>("stageVideos", false)
-        .field<&Stage::softKeyboardRect>("softKeyboardRect")
+        .field<&Stage::softKeyboardRect>("softKeyboardRect", rt::nullable)
         .field<&Stage::showDefaultContextMenu>("showDefaultContextMenu")
         .method<&Stage::invalidate>("invalidate")
         .staticMethod<&Stage::getOrientation>("getOrientation")

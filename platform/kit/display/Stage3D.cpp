@@ -18,7 +18,7 @@ RT_REGISTER(Stage3D, "nme.display.Stage3D", [](rt::ClassBuilder<Stage3D>& b) {
         .field<&Stage3D::x>("x")
         .field<&Stage3D::y>("y")
         .field<&Stage3D::visible>("visible")
-        .field<&Stage3D::context3D>("context3D")
+        .field<&Stage3D::context3D>("context3D", rt::nullable)
         .method<&Stage3D::requestContext3D>("requestContext3D(renderMode, profile)");
 });
 

@@ -28,7 +28,7 @@ RT_REGISTER(FocusEvent, "nme.events.FocusEvent", [](rt::ClassBuilder<FocusEvent>
                                            argOr<int>(a, 5, 0),
                                            argOr<rt::String>(a, 6, rt::String("none"))));
         })
-        .field<&FocusEvent::relatedObject>("relatedObject")
+        .field<&FocusEvent::relatedObject>("relatedObject", rt::nullable)
         .field<&FocusEvent::shiftKey>("shiftKey")
         .field<&FocusEvent::keyCode>("keyCode")
         .field<&FocusEvent::direction>("direction")

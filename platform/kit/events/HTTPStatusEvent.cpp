@@ -27,7 +27,7 @@ RT_REGISTER(HTTPStatusEvent, "nme.events.HTTPStatusEvent", [](rt::ClassBuilder<H
         })
         .field<&HTTPStatusEvent::status>("status")
         .field<&HTTPStatusEvent::responseURL>("responseURL")
-        .field<&HTTPStatusEvent::responseHeaders>("responseHeaders")
+        .field<&HTTPStatusEvent::responseHeaders>("responseHeaders", rt::nullable)
         .constant("HTTP_STATUS", "httpStatus");
 });
 

@@ -40,7 +40,7 @@ RT_REGISTER(MouseEvent, "nme.events.MouseEvent", [](rt::ClassBuilder<MouseEvent>
         })
         .field<&MouseEvent::localX>("localX")
         .field<&MouseEvent::localY>("localY")
-        .field<&MouseEvent::relatedObject>("relatedObject")
+        .field<&MouseEvent::relatedObject>("relatedObject", rt::nullable)
         .field<&MouseEvent::ctrlKey>("ctrlKey")
         .field<&MouseEvent::altKey>("altKey")
         .field<&MouseEvent::shiftKey>("shiftKey")

@@ -26,7 +26,7 @@ RT_REGISTER(SampleDataEvent, "nme.events.SampleDataEvent", [](rt::ClassBuilder<S
                                            argOr<rt::Dynamic>(a, 4, rt::Dynamic())));
         })
         .field<&SampleDataEvent::position>("position")
-        .field<&SampleDataEvent::data>("data")
+        .field<&SampleDataEvent::data>("data", rt::nullable)
         .constant("SAMPLE_DATA", "sampleData");
 });
 

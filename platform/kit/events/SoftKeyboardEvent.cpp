@@ -25,7 +25,7 @@ RT_REGISTER(SoftKeyboardEvent, "nme.events.SoftKeyboardEvent", [](rt::ClassBuild
                                            argOr<rt::Ref<EventDispatcher>>(a, 3, nullptr),
                                            argOr<rt::String>(a, 4, rt::String(""))));
         })
-        .field<&SoftKeyboardEvent::relatedObject>("relatedObject")
+        .field<&SoftKeyboardEvent::relatedObject>("relatedObject", rt::nullable)
         .field<&SoftKeyboardEvent::triggerType>("triggerType")
         .constant("SOFT_KEYBOARD_ACTIVATE", "softKeyboardActivate")
         .constant("SOFT_KEYBOARD_ACTIVATING", "softKeyboardActivating")

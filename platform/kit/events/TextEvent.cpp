@@ -24,7 +24,7 @@ RT_REGISTER(TextEvent, "nme.events.TextEvent", [](rt::ClassBuilder<TextEvent>& b
                                            argOr<bool>(a, 2, false),
                                            argOr<rt::String>(a, 3, rt::String(""))));
         })
-        .field<&TextEvent::text>("text")
+        .field<&TextEvent::text>("text", rt::nullable)
         .constant("LINK", "link")
         .constant("TEXT_INPUT", "textInput");
 });

@@ -50,7 +50,7 @@ RT_REGISTER(TouchEvent, "nme.events.TouchEvent", [](rt::ClassBuilder<TouchEvent>
         .field<&TouchEvent::localY>("localY")
         .field<&TouchEvent::sizeX>("sizeX")
         .field<&TouchEvent::sizeY>("sizeY")
-        .field<&TouchEvent::relatedObject>("relatedObject")
+        .field<&TouchEvent::relatedObject>("relatedObject", rt::nullable)
         .field<&TouchEvent::ctrlKey>("ctrlKey")
         .field<&TouchEvent::altKey>("altKey")
         .field<&TouchEvent::shiftKey>("shiftKey")

@@ -7,7 +7,7 @@ namespace nme {
 
 int blurRadius(double amount) {
     if (!std::isfinite(amount) || amount <= 1) return 0;
-    return std::min(255, int(amount / 2));
+    return int(std::min(amount, kMaxBlur) / 2);
 }
 
 // One box pass along a row: a running sum per channel over a window of 2r+1 pixels, with

@@ -14,7 +14,9 @@ struct Margins {
 // Box blur: `passes` box passes of width 2r+1 per axis approach a Gaussian (at most 15, none
 // for 0). Blurs in place; pixels beyond the edges count as transparent.
 void boxBlur(Surface& s, int radiusX, int radiusY, int passes);
-// The radius of the box that a blur amount (total width in pixels) stands for.
+// The radius of the box that a blur amount (total width in pixels) stands for. Amounts past
+// kMaxBlur blur as much as it does, so a huge one cannot make the frame's work unbounded.
+inline constexpr double kMaxBlur = 255;
 int blurRadius(double amount);
 
 // `src` placed on a larger transparent canvas.

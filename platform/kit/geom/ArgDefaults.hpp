@@ -13,8 +13,10 @@ inline rt::Dynamic numericArg(rt::Args a, size_t i) {
 inline double numberArg(rt::Args a, size_t i, double dflt) {
     return rt::arg(a, i).isNull() ? dflt : numericArg(a, i).asFloat();
 }
+// A number outside the integer range is refused, not wrapped.
 inline int intArg(rt::Args a, size_t i, int dflt) {
-    return rt::arg(a, i).isNull() ? dflt : numericArg(a, i).asInt();
+    const rt::Dynamic& v = rt::arg(a, i);
+    return v.isNull() ? dflt : rt::fromScript<int>(v, rt::ConversionSite{nullptr, nullptr, int(i), a.size()});
 }
 inline bool boolArg(rt::Args a, size_t i, bool dflt) {
     const rt::Dynamic& v = rt::arg(a, i);

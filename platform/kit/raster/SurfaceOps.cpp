@@ -1,9 +1,13 @@
 #include "kit/raster/SurfaceOps.hpp"
 
+#include "kit/raster/PixelCoord.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 namespace nme {
+
+int pixelCoord(double v) { return int(std::floor(std::clamp(std::isfinite(v) ? v : 0.0, -1e9, 1e9))); }
 
 PixelRect PixelRect::from(const geom::Box& b) {
     auto clampInt = [](double v) { return int(std::clamp(std::isfinite(v) ? v : 0.0, -1e9, 1e9)); };
@@ -56,17 +60,17 @@ void makeOpaque(Surface& s, PixelRect r) {
         for (int x = r.x; x < r.x + r.width; ++x) s.at(x, y) = unpremultiply(s.at(x, y)) | 0xFF000000u;
 }
 
-// Clips a copy of srcRect at (dx, dy) against both surfaces; adjusts all four in place.
+// Clips a copy of srcRect at (dx, dy) against both surfaces; adjusts all four in place. Offsets
+// are summed in 64 bits: a script's rectangle and point may each lie far outside.
 static bool clipCopy(const Surface& dst, const Surface& src, PixelRect& r, int& dx, int& dy) {
-    PixelRect c = r.clippedTo(src);
-    dx += c.x - r.x, dy += c.y - r.y;
-    r = c;
-    if (r.empty()) return false;
-    PixelRect target = PixelRect{dx, dy, r.width, r.height}.clippedTo(dst);
-    if (target.empty()) return false;
-    r.x += target.x - dx, r.y += target.y - dy;
-    r.width = target.width, r.height = target.height;
-    dx = target.x, dy = target.y;
+    const PixelRect c = r.clippedTo(src);
+    if (c.empty()) return false;
+    const int64_t tx = int64_t(dx) + c.x - r.x, ty = int64_t(dy) + c.y - r.y;
+    const int64_t left = std::max<int64_t>(tx, 0), top = std::max<int64_t>(ty, 0);
+    const int64_t right = std::min<int64_t>(tx + c.width, dst.width), bottom = std::min<int64_t>(ty + c.height, dst.height);
+    if (right <= left || bottom <= top) return false;
+    r = {int(c.x + (left - tx)), int(c.y + (top - ty)), int(right - left), int(bottom - top)};
+    dx = int(left), dy = int(top);
     return true;
 }
 
@@ -84,9 +88,9 @@ static inline uint32_t over(uint32_t s, uint32_t d) {
 
 void copyPixels(Surface& dst, const Surface& src, PixelRect r, int dx, int dy, const Surface* alpha, int alphaX,
                 int alphaY, bool mergeAlpha, bool transparent) {
-    int ox = r.x, oy = r.y;
+    const int64_t ox = r.x, oy = r.y;
     if (!clipCopy(dst, src, r, dx, dy)) return;
-    alphaX += r.x - ox, alphaY += r.y - oy;
+    const int64_t alphaLeft = alphaX + (r.x - ox), alphaTop = alphaY + (r.y - oy);
     // A copy of the source rows keeps overlapping copies within one surface right.
     std::vector<uint32_t> rows(size_t(r.width) * size_t(r.height));
     for (int y = 0; y < r.height; ++y) std::copy_n(src.row(r.y + y) + r.x, r.width, rows.data() + size_t(y) * r.width);
@@ -96,8 +100,9 @@ void copyPixels(Surface& dst, const Surface& src, PixelRect r, int dx, int dy, c
         for (int x = 0; x < r.width; ++x) {
             uint32_t p = in[x];
             if (alpha) {
-                int ax = alphaX + x, ay = alphaY + y;
-                p = scalePremultiplied(p, alpha->contains(ax, ay) ? alpha->at(ax, ay) >> 24 : 0);
+                const int64_t ax = alphaLeft + x, ay = alphaTop + y;
+                const bool inside = ax >= 0 && ay >= 0 && ax < alpha->width && ay < alpha->height;
+                p = scalePremultiplied(p, inside ? alpha->at(int(ax), int(ay)) >> 24 : 0);
             }
             out[x] = mergeAlpha ? over(p, out[x]) : p;
         }

@@ -112,14 +112,14 @@ RT_REGISTER(TextFormat, "nme.text.TextFormat", [](rt::ClassBuilder<TextFormat>& 
                   "italic: Bool = nil, underline: Bool = nil, url: String = nil, target: String = nil, "
                   "align: String = nil, leftMargin: Float = nil, rightMargin: Float = nil, "
                   "indent: Float = nil, leading: Float = nil", [](rt::Args args) -> rt::Dynamic { return rt::make<TextFormat>(args); })
-        .field<&TextFormat::font>("font")
+        .field<&TextFormat::font>("font", rt::nullable)
         .field<&TextFormat::size>("size")
         .field<&TextFormat::color>("color")
         .field<&TextFormat::bold>("bold")
         .field<&TextFormat::italic>("italic")
         .field<&TextFormat::underline>("underline")
         .field<&TextFormat::url>("url")
-        .field<&TextFormat::target>("target")
+        .field<&TextFormat::target>("target", rt::nullable)
         .field<&TextFormat::align>("align")
         .field<&TextFormat::leftMargin>("leftMargin")
         .field<&TextFormat::rightMargin>("rightMargin")

@@ -59,6 +59,9 @@ void ByteArray::set_endian(const rt::String& endian) {
 const uint8_t* ByteArray::take(size_t count) {
     if (position_ > buffer().size() || buffer().size() - position_ < count)
         throwKitError<EOFError>(2030, "End of file was encountered.");
+    // An empty array has no storage to point into.
+    static const uint8_t nothing = 0;
+    if (count == 0) return &nothing;
     const uint8_t* p = data() + position_;
     position_ += count;
     return p;

@@ -111,7 +111,7 @@ RT_REGISTER(Timer, "nme.utils.Timer", [](rt::ClassBuilder<Timer>& b) {
         .field<&Timer::repeatCount>("repeatCount")
         .field<&Timer::running>("running")
         .field<&Timer::_delay>("_delay")
-        .field<&Timer::timer>("timer")
+        .field<&Timer::timer>("timer", rt::nullable)
         .field<&Timer::__onTimerStart>("__onTimerStart")
         .field<&Timer::__onTimerStop>("__onTimerStop")
         .method<&Timer::start>("start")

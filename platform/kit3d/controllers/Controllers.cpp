@@ -19,7 +19,7 @@ double wrap360(double a) {
 // One smoothing step from `current` towards `goal`.
 double approach(double current, double goal, int steps, bool interpolate) {
     if (!interpolate || steps <= 0) return goal;
-    return current + (goal - current) / (steps + 1);
+    return current + (goal - current) / (double(steps) + 1);
 }
 // Both angles one step nearer their goals; a wrapping pan turns the short way round.
 void stepAngles(double& pan, double panGoal, double& tilt, double tiltGoal, int steps, bool wrap, bool interpolate) {

@@ -85,7 +85,7 @@ RT_REGISTER(Mesh, "away3d.entities.Mesh", [](rt::ClassBuilder<Mesh>& b) {
         .property<&Mesh::get_geometry, &Mesh::set_geometry>("geometry")
         .property<&Mesh::get_material, &Mesh::set_material>("material")
         .property<&Mesh::get_subMeshes>("subMeshes")
-        .field<&Mesh::animator>("animator")
+        .field<&Mesh::animator>("animator", rt::nullable)
         .method<&Mesh::clone>("clone");
 });
 

@@ -40,7 +40,7 @@ rt::Ref<nme::Event> AnimatorEvent::clone() const { return rt::make<AnimatorEvent
 RT_REGISTER(Object3DEvent, "away3d.events.Object3DEvent", [](rt::ClassBuilder<Object3DEvent>& b) {
     b.extends<nme::Event>()
         .constructor<rt::String, Object3D*>("type, object")
-        .field<&Object3DEvent::object>("object")
+        .field<&Object3DEvent::object>("object", rt::nullable)
         .constant("SCENE_CHANGED", Object3DEvent::SCENE_CHANGED)
         .constant("VISIBLITY_UPDATED", Object3DEvent::VISIBLITY_UPDATED)
         .constant("POSITION_CHANGED", Object3DEvent::POSITION_CHANGED)
@@ -72,7 +72,7 @@ RT_REGISTER(LoaderEvent, "away3d.events.LoaderEvent", [](rt::ClassBuilder<Loader
 RT_REGISTER(MouseEvent3D, "away3d.events.MouseEvent3D", [](rt::ClassBuilder<MouseEvent3D>& b) {
     b.extends<nme::Event>()
         .constructor<rt::String>("type")
-        .field<&MouseEvent3D::object>("object")
+        .field<&MouseEvent3D::object>("object", rt::nullable)
         .field<&MouseEvent3D::view>("view")
         .field<&MouseEvent3D::screenX>("screenX")
         .field<&MouseEvent3D::screenY>("screenY")
@@ -105,7 +105,7 @@ RT_REGISTER(MouseEvent3D, "away3d.events.MouseEvent3D", [](rt::ClassBuilder<Mous
 RT_REGISTER(AnimatorEvent, "away3d.events.AnimatorEvent", [](rt::ClassBuilder<AnimatorEvent>& b) {
     b.extends<nme::Event>()
         .constructor<rt::String, AnimatorBase*>("type, animator")
-        .field<&AnimatorEvent::animator>("animator")
+        .field<&AnimatorEvent::animator>("animator", rt::nullable)
         .constant("START", AnimatorEvent::START)
         .constant("STOP", AnimatorEvent::STOP)
         .constant("CYCLE_COMPLETE", AnimatorEvent::CYCLE_COMPLETE);

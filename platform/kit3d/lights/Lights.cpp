@@ -46,8 +46,8 @@ RT_REGISTER(PointLight, "away3d.lights.PointLight", [](rt::ClassBuilder<PointLig
 RT_REGISTER(LightProbe, "away3d.lights.LightProbe", [](rt::ClassBuilder<LightProbe>& b) {
     b.extends<LightBase>()
         .constructor<CubeTextureBase*, CubeTextureBase*>("diffuseMap, specularMap")
-        .field<&LightProbe::diffuseMap>("diffuseMap")
-        .field<&LightProbe::specularMap>("specularMap");
+        .field<&LightProbe::diffuseMap>("diffuseMap", rt::nullable)
+        .field<&LightProbe::specularMap>("specularMap", rt::nullable);
 });
 
 }  // namespace away3d

@@ -59,7 +59,7 @@ RT_REGISTER(MaterialBase, "away3d.materials.MaterialBase", [](rt::ClassBuilder<M
     b.extends<NamedAssetBase>()
         .field<&MaterialBase::bothSides>("bothSides")
         .field<&MaterialBase::blendMode>("blendMode")
-        .field<&MaterialBase::lightPicker>("lightPicker")
+        .field<&MaterialBase::lightPicker>("lightPicker", rt::nullable)
         .field<&MaterialBase::smooth>("smooth")
         .field<&MaterialBase::repeat>("repeat")
         .field<&MaterialBase::mipmap>("mipmap")
@@ -71,11 +71,11 @@ RT_REGISTER(MaterialBase, "away3d.materials.MaterialBase", [](rt::ClassBuilder<M
         .field<&MaterialBase::specularColor>("specularColor")
         .field<&MaterialBase::alpha>("alpha")
         .field<&MaterialBase::alphaThreshold>("alphaThreshold")
-        .field<&MaterialBase::normalMap>("normalMap")
-        .field<&MaterialBase::specularMap>("specularMap")
-        .field<&MaterialBase::diffuseMethod>("diffuseMethod")
-        .field<&MaterialBase::specularMethod>("specularMethod")
-        .field<&MaterialBase::normalMethod>("normalMethod")
+        .field<&MaterialBase::normalMap>("normalMap", rt::nullable)
+        .field<&MaterialBase::specularMap>("specularMap", rt::nullable)
+        .field<&MaterialBase::diffuseMethod>("diffuseMethod", rt::nullable)
+        .field<&MaterialBase::specularMethod>("specularMethod", rt::nullable)
+        .field<&MaterialBase::normalMethod>("normalMethod", rt::nullable)
         .method<&MaterialBase::addMethod>("addMethod(method)")
         .method<&MaterialBase::removeMethod>("removeMethod(method)")
         .method<&MaterialBase::hasMethod>("hasMethod(method)")
@@ -97,14 +97,14 @@ RT_REGISTER(ColorMaterial, "away3d.materials.ColorMaterial", [](rt::ClassBuilder
 RT_REGISTER(TextureMaterial, "away3d.materials.TextureMaterial", [](rt::ClassBuilder<TextureMaterial>& b) {
     b.extends<SinglePassMaterialBase>()
         .constructor<Texture2DBase*, bool, bool, bool, rt::Dynamic>("texture, smooth, repeat, mipmap, anisotropy", rt::defaults(true, false, true, rt::Dynamic()))
-        .field<&TextureMaterial::texture>("texture");
+        .field<&TextureMaterial::texture>("texture", rt::nullable);
 });
 
 RT_REGISTER(TextureMultiPassMaterial, "away3d.materials.TextureMultiPassMaterial",
             [](rt::ClassBuilder<TextureMultiPassMaterial>& b) {
     b.extends<MultiPassMaterialBase>()
         .constructor<Texture2DBase*, bool, bool, bool, rt::Dynamic>("texture, smooth, repeat, mipmap, anisotropy", rt::defaults(true, false, true, rt::Dynamic()))
-        .field<&TextureMultiPassMaterial::texture>("texture");
+        .field<&TextureMultiPassMaterial::texture>("texture", rt::nullable);
 });
 
 }  // namespace away3d

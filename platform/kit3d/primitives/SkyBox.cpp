@@ -11,7 +11,7 @@ SkyBox::~SkyBox() = default;
 rt::String SkyBox::get_assetType() const { return rt::String(Asset3DType::SKYBOX); }
 
 RT_REGISTER(SkyBox, "away3d.primitives.SkyBox", [](rt::ClassBuilder<SkyBox>& b) {
-    b.extends<Entity>().constructor<CubeTextureBase*>("cubeMap").field<&SkyBox::cubeMap>("cubeMap");
+    b.extends<Entity>().constructor<CubeTextureBase*>("cubeMap").field<&SkyBox::cubeMap>("cubeMap", rt::nullable);
 });
 
 }  // namespace away3d

@@ -129,7 +129,7 @@ void TextField::layout() {
 
 RT_REGISTER(BitmapFont, "away3d.textfield.BitmapFont", [](rt::ClassBuilder<BitmapFont>& b) {
     b.constructor<TextureMaterial*, rt::Xml*>("material, fontXml")
-        .field<&BitmapFont::material>("material")
+        .field<&BitmapFont::material>("material", rt::nullable)
         .field<&BitmapFont::size>("size", false)
         .field<&BitmapFont::lineHeight>("lineHeight", false)
         .field<&BitmapFont::base>("base", false)
@@ -156,7 +156,7 @@ RT_REGISTER(TextField, "away3d.textfield.TextField", [](rt::ClassBuilder<TextFie
         .field<&TextField::bold>("bold")
         .field<&TextField::align>("align")
         .field<&TextField::vAlign>("vAlign")
-        .field<&TextField::font>("font")
+        .field<&TextField::font>("font", rt::nullable)
         .property<&TextField::get_numLines>("numLines")
         .method<&TextField::layout>("layout");
 });

@@ -12,6 +12,7 @@
 #include "LuaVm.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/ThreadUse.hpp"
 
 namespace luajit {
 
@@ -26,6 +27,8 @@ struct HostBox {
     rt::Object* object;
     LuaVm* vm;  // spares member reads and calls the look-up of the state's VM
     bool boundMethods;  // the object has an environment of its own (below)
+    rt::ThreadUse threadUse;  // its class's, read once: every entry asks it
+    uint32_t usedBy;  // the thread that this box found may use its object (a claim is for good)
 };
 
 HostBox* boxAt(lua_State* L, int index) {
@@ -71,6 +74,21 @@ HostBox* selfBox(lua_State* L) {
     return box && box->object ? box : nullptr;
 }
 
+// Whether this thread may use the box's object (runtime/core/ThreadUse): objects of most classes
+// answer at once.
+bool usableHere(HostBox* box) {
+    if (box->threadUse == rt::ThreadUse::AnyThread) return true;
+    const uint32_t tag = rt::currentThreadTag();
+    if (box->usedBy == tag) return true;
+    if (!rt::usableHere(*box->object, box->threadUse)) return false;
+    box->usedBy = tag;
+    return true;
+}
+
+int raiseWrongThread(lua_State* L, const HostBox* box, const rt::String& member) {
+    return raise(L, rt::wrongThreadMessage(*box->object, box->threadUse, member.str().c_str()).str().c_str());
+}
+
 // For a first argument that selfBox refused: a finalizer of the script's can still reach an object
 // that the same collection let go.
 int raiseNoSelf(lua_State* L) { return raise(L, boxAt(L, 1) ? "Host object released" : "Host object expected"); }
@@ -105,6 +123,7 @@ int boundMethodEntry(lua_State* L) {
     // The object's own userdata is the only Lua value whose payload is the box; a static called
     // with a colon on its binding (`Json:parse(text)`) passes the binding.
     const int first = top >= 1 && (lua_touserdata(L, 1) == box || calledOnLibTable(L)) ? 2 : 1;
+    if (box->object && !usableHere(box)) return raiseWrongThread(L, box, member->name);
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (!box->object) rt::throwError(rt::String("Host object released"));
         double numbers[rt::Member::kMaxNumberArity];
@@ -220,6 +239,7 @@ int indexEntry(lua_State* L) {
         bindMethod(L, member);
         return 1;
     }
+    if (!usableHere(box)) return raiseWrongThread(L, box, member ? member->name : keyText(L, 2));
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (!member) return indexFallback(L, vm, box->object);
         if (member->readText) {
@@ -255,6 +275,7 @@ int arrayEntry(lua_State* L, int memberUpvalue, lua_CFunction byName, Body body)
     HostBox* box = selfBox(L);
     if (!box) return raiseNoSelf(L);
     auto* member = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(memberUpvalue)));
+    if (!usableHere(box)) return raiseWrongThread(L, box, member->name);
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         const rt::Dynamic key = index >= INT32_MIN && index <= INT32_MAX ? rt::Dynamic(int(index)) : rt::Dynamic(index);
         return body(vm, box->object, *member, key);
@@ -283,6 +304,7 @@ int lengthEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raiseNoSelf(L);
     auto* length = static_cast<const rt::Member*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (!usableHere(box)) return raiseWrongThread(L, box, length->name);
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         pushValue(L, vm, length->get(*length, box->object));
         return 1;
@@ -301,6 +323,7 @@ int newIndexEntry(lua_State* L) {
     HostBox* box = selfBox(L);
     if (!box) return raiseNoSelf(L);
     const rt::Member* member = memberNamedBy(L, 2);
+    if (!usableHere(box)) return raiseWrongThread(L, box, member ? member->name : keyText(L, 2));
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (member && member->writable()) {
             if (member->setNumber && lua_type(L, 3) == LUA_TNUMBER) member->setNumber(*member, box->object, lua_tonumber(L, 3));
@@ -329,6 +352,7 @@ int newIndexEntry(lua_State* L) {
 int toStringEntry(lua_State* L) {
     rt::Object* object = hostObjectAt(L, 1);
     if (!object) return raiseNoSelf(L);
+    if (!usableHere(boxAt(L, 1))) return raiseWrongThread(L, boxAt(L, 1), rt::String("toString"));
     int n = guarded(L, [&](LuaVm&) {
         rt::String text = object->toString();
         lua_pushlstring(L, text.data(), text.length());
@@ -442,6 +466,8 @@ void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
     box->object = nullptr;
     box->vm = &vm;
     box->boundMethods = false;
+    box->threadUse = rt::threadUseOf(object->getClass());
+    box->usedBy = 0;
     pushClassMetatable(L, object->getClass(), counted);
     lua_setmetatable(L, -2);
     box->object = object;  // counted from here: __gc lets go even if what follows fails
@@ -452,6 +478,13 @@ void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
 rt::Object* hostObjectAt(lua_State* L, int index) {
     HostBox* box = boxAt(L, index);
     return box ? box->object : nullptr;
+}
+
+rt::Object* hostObjectForUse(lua_State* L, int index) {
+    HostBox* box = boxAt(L, index);
+    if (!box || !box->object) return nullptr;
+    if (!usableHere(box)) rt::throwError(rt::wrongThreadMessage(*box->object, box->threadUse, nullptr));
+    return box->object;
 }
 
 void openHostObjects(lua_State* L) {

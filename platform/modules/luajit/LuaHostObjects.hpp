@@ -13,6 +13,9 @@ class LuaVm;
 void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object);
 // The host object a Lua value holds, or null when it is none of ours.
 rt::Object* hostObjectAt(lua_State* L, int index);
+// The same for an object the calling thread hands to the host: one this thread may not use
+// (runtime/core/ThreadUse) is an error.
+rt::Object* hostObjectForUse(lua_State* L, int index);
 
 // Part of openBridge.
 void openHostObjects(lua_State* L);

@@ -235,7 +235,7 @@ rt::Dynamic toHost(lua_State* L, LuaVm& vm, int index, int depth) {
         case LUA_TFUNCTION:
             if (rt::Function* function = hostFunctionAt(L, index)) return rt::Dynamic(function);
             return luaFunctionToHost(L, vm, index);
-        case LUA_TUSERDATA: return rt::Dynamic(hostObjectAt(L, index));
+        case LUA_TUSERDATA: return rt::Dynamic(hostObjectForUse(L, index));
         default: return rt::Dynamic();  // nil, light userdata, coroutines, cdata
     }
 }

@@ -32,6 +32,7 @@
 #include "runtime/core/Error.hpp"
 #include "runtime/core/ScriptConversion.hpp"
 #include "runtime/core/ScriptType.hpp"
+#include "runtime/core/ThreadUse.hpp"
 
 namespace rt {
 
@@ -49,6 +50,10 @@ Dynamic defaultValue(V&& v) {
 // Marks a method whose every argument is required (`.method<&G::drawRect>("drawRect", rt::required)`).
 struct Required {};
 inline constexpr Required required{};
+// Marks a field of an object or an array that may hold nil (`.field<&S::hitArea>("hitArea", rt::nullable)`);
+// the others refuse it.
+struct Nullable {};
+inline constexpr Nullable nullable{};
 
 template <class... V>
 DefaultArgs defaults(V&&... values) {
@@ -180,6 +185,10 @@ template <class V>
 Plain<V> written(const Member& m, const Dynamic& v) {
     return fromScript<Plain<V>>(v, ConversionSite{&m, nullptr, -1, 1});
 }
+template <class V, bool MayBeNil>
+Plain<V> writtenToField(const Member& m, const Dynamic& v) {
+    return fieldFromScript<Plain<V>>(v, ConversionSite{&m, nullptr, -1, 1}, MayBeNil);
+}
 
 // Splits "name(params): Result" or "name: Type" into the name and its signature.
 Signature parseSignature(const char* text, String& name);
@@ -207,6 +216,7 @@ public:
     Self extends() { c_->setSuper(B::staticClass()); return *this; }
     Self extends(Class* base) { c_->setSuper(base); return *this; }
     Self implements(Class* iface) { c_->addInterface(iface); return *this; }
+    Self threadUse(ThreadUse use) { setThreadUse(c_, use); return *this; }
 
     template <class... A>
     Self constructor(DefaultArgs d = {}) { return constructor<A...>(nullptr, std::move(d)); }
@@ -234,7 +244,11 @@ public:
     }
 
     template <auto F>
-    Self field(const char* name, bool writable = true) {
+    Self field(const char* name, bool writable = true) { return field<F, false>(name, writable); }
+    template <auto F>
+    Self field(const char* name, Nullable) { return field<F, true>(name, true); }
+    template <auto F, bool MayBeNil>
+    Self field(const char* name, bool writable) {
         using V = typename detail::FieldType<decltype(F)>::type;
         Member m = base(name, Member::Kind::Field);
         m.signature.types = &detail::memberTypes<V>;
@@ -244,7 +258,9 @@ public:
                 sink(context, static_cast<T*>(self)->*F, true);
             };
         if (writable) {
-            m.set = [](const Member& mm, Object* self, const Dynamic& v) { static_cast<T*>(self)->*F = detail::written<V>(mm, v); };
+            m.set = [](const Member& mm, Object* self, const Dynamic& v) {
+                static_cast<T*>(self)->*F = detail::writtenToField<V, MayBeNil>(mm, v);
+            };
             if constexpr (detail::isNumberParam<V>)
                 m.setNumber = [](const Member& mm, Object* self, double v) {
                     static_cast<T*>(self)->*F = detail::written<V>(mm, Dynamic(v));

@@ -343,6 +343,7 @@ RT_REGISTER(Array, "Array", [](ClassBuilder<Array>& b) {
 });
 RT_REGISTER(StringMap, "StringMap", [](ClassBuilder<StringMap>& b) {
     b.constructor<>()
+        .threadUse(ThreadUse::FirstUser)
         .method<&StringMap::set>("set(key, value)")
         .method<&StringMap::get>("get(key)")
         .method<&StringMap::exists>("exists(key)")
@@ -353,6 +354,7 @@ RT_REGISTER(StringMap, "StringMap", [](ClassBuilder<StringMap>& b) {
 });
 RT_REGISTER(IntMap, "IntMap", [](ClassBuilder<IntMap>& b) {
     b.constructor<>()
+        .threadUse(ThreadUse::FirstUser)
         .method<&IntMap::set>("set")
         .method<&IntMap::get>("get")
         .method<&IntMap::exists>("exists(k)")

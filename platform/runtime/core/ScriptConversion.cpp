@@ -87,8 +87,20 @@ void throwConversionError(const ConversionSite& site, const char* expected, cons
     fail(site, expected, value);
 }
 
-void throwClassConversionError(const ConversionSite& site, const Class* expected, const Dynamic& value) {
-    fail(site, expected ? "a " + expected->name().str() + " or nil" : std::string("an object or nil"), value);
+void throwClassConversionError(const ConversionSite& site, const Class* expected, const Dynamic& value, bool required) {
+    const std::string what = expected ? "a " + expected->name().str() : std::string("an object");
+    fail(site, required ? what : what + " or nil", value);
+}
+
+int64_t integerOutOfRange(double number, const ConversionSite& site, int bits, bool isSigned) {
+    if (std::isnan(number)) return 0;
+    std::string range;
+    if (bits >= 64) range = isSigned ? "a 64-bit integer" : "an unsigned 64-bit integer";
+    else if (isSigned) range = "an integer from " + std::to_string(-(int64_t(1) << (bits - 1))) + " to " +
+                               std::to_string((int64_t(1) << (bits - 1)) - 1);
+    else range = "an integer from " + std::to_string(-(int64_t(1) << (bits - 1))) + " to " +
+                 std::to_string((int64_t(1) << bits) - 1);
+    fail(site, range, Dynamic(number));
 }
 
 Dynamic numericReading(const Dynamic& value, const ConversionSite& site) {

@@ -98,6 +98,7 @@ void Bytes::fill(int pos, int len, int value) {
 
 Ref<Bytes> Bytes::sub(int pos, int len) const {
     checkRange(pos, len);
+    if (len == 0) return make<Bytes>(size_t(0));  // an empty array has no storage to point into
     return make<Bytes>(data_.data() + pos, size_t(len));
 }
 
@@ -110,6 +111,7 @@ int Bytes::compare(const Bytes& other) const {
 
 String Bytes::getString(int pos, int len) const {
     checkRange(pos, len);
+    if (len == 0) return String("");
     return String(reinterpret_cast<const char*>(data_.data()) + pos, size_t(len));
 }
 

@@ -59,6 +59,7 @@ String List::toString() const {
 
 RT_REGISTER(List, "List", [](ClassBuilder<List>& b) {
     b.constructor<>()
+        .threadUse(ThreadUse::FirstUser)
         .property<&List::get_length>("length")
         .method<&List::add>("add(item)")
         .method<&List::push>("push(item)")

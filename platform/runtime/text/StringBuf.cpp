@@ -18,6 +18,7 @@ void StringBuf::addSub(const String& text, int pos, const Dynamic& length) {
 
 RT_REGISTER(StringBuf, "StringBuf", [](ClassBuilder<StringBuf>& b) {
     b.constructor<>()
+        .threadUse(ThreadUse::FirstUser)
         .property<&StringBuf::get_length>("length")
         .method<&StringBuf::add>("add")
         .method<&StringBuf::addChar>("addChar(code)")

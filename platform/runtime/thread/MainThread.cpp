@@ -68,6 +68,7 @@ size_t MainThread::pendingCount() {
 void MainThread::markMainThread() {
     std::lock_guard<std::mutex> g(identityLock);
     mainThreadId() = std::this_thread::get_id();
+    markMainThreadTag();
 }
 
 bool MainThread::isMainThread() {

@@ -98,6 +98,9 @@ void FocusManager::redrawFocus() {
 }
 
 void FocusManager::removeFromTabList(int index) {
+    if (index < 0 || size_t(index) >= mDOMTabList->length())
+        rt::throwError(rt::String("FocusManager.removeFromTabList: index " + std::to_string(index) + " is out of range (" +
+                                  std::to_string(mDOMTabList->length()) + " entries)"));
     auto* e = eventElement(entry(index));
     if (auto* target = e ? dynamic_cast<GfxScriptSprite*>(e->iteratedWith.get()) : nullptr) target->focusable = false;
     mDOMTabList->items().erase(mDOMTabList->items().begin() + index);

@@ -6,7 +6,7 @@ namespace away3d {
 
 RT_REGISTER(RenderableListItem, "away3d.core.data.RenderableListItem", [](rt::ClassBuilder<RenderableListItem>& b) {
     b.constructor<>()
-        .field<&RenderableListItem::next>("next")
+        .field<&RenderableListItem::next>("next", rt::nullable)
         .field<&RenderableListItem::renderable>("renderable")
         .field<&RenderableListItem::materialId>("materialId")
         .field<&RenderableListItem::renderOrderId>("renderOrderId")
@@ -14,7 +14,7 @@ RT_REGISTER(RenderableListItem, "away3d.core.data.RenderableListItem", [](rt::Cl
 });
 
 RT_REGISTER(EntityListItem, "away3d.core.data.EntityListItem", [](rt::ClassBuilder<EntityListItem>& b) {
-    b.constructor<>().field<&EntityListItem::next>("next").field<&EntityListItem::entity>("entity");
+    b.constructor<>().field<&EntityListItem::next>("next", rt::nullable).field<&EntityListItem::entity>("entity", rt::nullable);
 });
 
 }  // namespace away3d

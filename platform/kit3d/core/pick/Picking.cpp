@@ -118,7 +118,7 @@ rt::Ref<PickingCollisionVO> RaycastPicker::getViewCollision(double x, double y, 
 
 RT_REGISTER(PickingCollisionVO, "away3d.core.pick.PickingCollisionVO", [](rt::ClassBuilder<PickingCollisionVO>& b) {
     b.constructor<Entity*>("entity")
-        .field<&PickingCollisionVO::entity>("entity")
+        .field<&PickingCollisionVO::entity>("entity", rt::nullable)
         .property<&PickingCollisionVO::get_localPosition>("localPosition")
         .property<&PickingCollisionVO::get_localNormal>("localNormal")
         .property<&PickingCollisionVO::get_uv>("uv")

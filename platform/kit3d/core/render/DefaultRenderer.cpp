@@ -399,7 +399,7 @@ void DefaultRenderer::drawSegments(nme::Context3D& context, EntityCollector& col
 
 RT_REGISTER(RendererBase, "away3d.core.render.RendererBase", [](rt::ClassBuilder<RendererBase>& b) {
     b.field<&RendererBase::antiAlias>("antiAlias")
-        .field<&RendererBase::background>("background")
+        .field<&RendererBase::background>("background", rt::nullable)
         .property<&RendererBase::get_drawCalls>("drawCalls");
 });
 

@@ -14,7 +14,7 @@ RT_REGISTER(ResourceDependency, "away3d.loaders.misc.ResourceDependency", [](rt:
     b.constructor<rt::String, nme::URLRequest*, rt::Dynamic, ParserBase*, bool, bool>("id, request, data, parentParser, retrieveAsRawData, suppressAssetEvents", rt::defaults(false, false))
         .field<&ResourceDependency::id>("id", false)
         .field<&ResourceDependency::request>("request", false)
-        .field<&ResourceDependency::data>("data")
+        .field<&ResourceDependency::data>("data", rt::nullable)
         .field<&ResourceDependency::retrieveAsRawData>("retrieveAsRawData", false)
         .field<&ResourceDependency::suppressAssetEvents>("suppresAssetEvents", false)
         .field<&ResourceDependency::loaded>("loaded", false)

@@ -40,7 +40,7 @@ RT_REGISTER(EffectMethodBase, "away3d.materials.methods.EffectMethodBase", [](rt
 RT_REGISTER(EnvMapMethod, "away3d.materials.methods.EnvMapMethod", [](rt::ClassBuilder<EnvMapMethod>& b) {
     b.extends<EffectMethodBase>()
         .constructor<CubeTextureBase*, double>("envMap, alpha", rt::defaults(1.0))
-        .field<&EnvMapMethod::envMap>("envMap")
+        .field<&EnvMapMethod::envMap>("envMap", rt::nullable)
         .field<&EnvMapMethod::alpha>("alpha");
 });
 RT_REGISTER(FogMethod, "away3d.materials.methods.FogMethod", [](rt::ClassBuilder<FogMethod>& b) {
@@ -57,7 +57,7 @@ RT_REGISTER(TerrainDiffuseMethod, "away3d.materials.methods.TerrainDiffuseMethod
             [](rt::ClassBuilder<TerrainDiffuseMethod>& b) {
     b.extends<BasicDiffuseMethod>()
         .constructor<rt::Ref<rt::Array>, Texture2DBase*, rt::Ref<rt::Array>>("splatTextures, blending, tileData")
-        .field<&TerrainDiffuseMethod::blendingTexture>("blendingTexture")
+        .field<&TerrainDiffuseMethod::blendingTexture>("blendingTexture", rt::nullable)
         .field<&TerrainDiffuseMethod::tiling>("tileData")
         .property<&TerrainDiffuseMethod::get_numSplattingLayers>("numSplattingLayers");
 });
@@ -68,7 +68,7 @@ RT_REGISTER(FresnelSpecularMethod, "away3d.materials.methods.FresnelSpecularMeth
     b.extends<BasicSpecularMethod>()
         .constructor<bool, BasicSpecularMethod*>("basedOnSurface, baseMethod", rt::defaults(true, rt::Dynamic()))
         .field<&FresnelSpecularMethod::basedOnSurface>("basedOnSurface")
-        .field<&FresnelSpecularMethod::baseMethod>("baseMethod")
+        .field<&FresnelSpecularMethod::baseMethod>("baseMethod", rt::nullable)
         .field<&FresnelSpecularMethod::fresnelPower>("fresnelPower")
         .field<&FresnelSpecularMethod::normalReflectance>("normalReflectance");
 });
@@ -78,8 +78,8 @@ RT_REGISTER(SimpleWaterNormalMethod, "away3d.materials.methods.SimpleWaterNormal
             [](rt::ClassBuilder<SimpleWaterNormalMethod>& b) {
     b.extends<BasicNormalMethod>()
         .constructor<Texture2DBase*, Texture2DBase*>("waveMap1, waveMap2")
-        .field<&SimpleWaterNormalMethod::normalMap>("normalMap")
-        .field<&SimpleWaterNormalMethod::secondaryNormalMap>("secondaryNormalMap")
+        .field<&SimpleWaterNormalMethod::normalMap>("normalMap", rt::nullable)
+        .field<&SimpleWaterNormalMethod::secondaryNormalMap>("secondaryNormalMap", rt::nullable)
         .field<&SimpleWaterNormalMethod::water1OffsetX>("water1OffsetX")
         .field<&SimpleWaterNormalMethod::water1OffsetY>("water1OffsetY")
         .field<&SimpleWaterNormalMethod::water2OffsetX>("water2OffsetX")

@@ -64,8 +64,8 @@ rt::Ref<ParticleGeometry> ParticleGeometryHelper::generateGeometry(const rt::Ref
 RT_REGISTER(ParticleGeometryTransform, "away3d.tools.helpers.data.ParticleGeometryTransform",
             [](rt::ClassBuilder<ParticleGeometryTransform>& b) {
     b.constructor<>()
-        .field<&ParticleGeometryTransform::vertexTransform>("vertexTransform")
-        .field<&ParticleGeometryTransform::UVTransform>("UVTransform");
+        .field<&ParticleGeometryTransform::vertexTransform>("vertexTransform", rt::nullable)
+        .field<&ParticleGeometryTransform::UVTransform>("UVTransform", rt::nullable);
 });
 
 RT_REGISTER(ParticleGeometryHelper, "away3d.tools.helpers.ParticleGeometryHelper",

@@ -1,0 +1,191 @@
+// Uses of host objects that once corrupted memory or ended the player, run by the player itself:
+// objects used from threads that do not own them, fields written with what their code cannot
+// use, numbers beyond their parameter's range, and indexes and coordinates far outside. Each
+// attempt fails with its error, or does its bounded work, and the script goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlayerRun.hpp"
+
+namespace {
+
+using namespace player_test;
+
+// Plays a bundle of `files`, whose Main.lua prints "alive" at its end and exits.
+Outcome playScript(const std::string& name, std::map<std::string, std::string> files) {
+    files["Main.lua"] += "print('alive')\nLib.Media.System.exit(0)\n";
+    fs::path bundle = scriptBundle(name, files);
+    Outcome o = play(kPlayer, bundle, "KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=20");
+    fs::remove_all(bundle);
+    return o;
+}
+
+void expectLines(const Outcome& o, const std::vector<std::string>& expected) {
+    EXPECT_NE(o.status, -1) << "ended by a signal: " << o.out << o.err;
+    for (const std::string& line : expected) EXPECT_NE(o.out.find(line), std::string::npos) << line << "\n" << o.out;
+    EXPECT_NE(o.out.find("alive"), std::string::npos) << o.out << o.err;
+}
+
+TEST(HostileUse, ThreadsUseOnlyWhatTheirThreadMayUse) {
+    // A sprite on the stage and a list of the main thread, sent to a script thread and changed
+    // there while the main thread draws; a function of the main script run on a thread of its
+    // own that moves the sprite; a list the script thread made, sent back to the main thread.
+    const char* main = R"(
+local Thread = Lib.Sys.VM.Thread
+local s = Lib.Media.Display.Sprite.new()
+s.graphics:beginFill(0xff0000) s.graphics:drawRect(0, 0, 10, 10)
+Lib.Media.Display.stage:addChild(s)
+local l = Lib.Sys.List.new() l:add(1)
+Thread.create("/t.lua"):sendMessage({sprite = s, list = l, replyTo = Thread._.current()})
+for i = 1, 4 do print("thread says", Thread._.readMessage(true)) end
+local theirs = Thread._.readMessage(true)
+print("their list", pcall(function() return theirs:toString() end))
+print("passed on", pcall(Lib.Str.string, theirs))
+local done = false
+Thread._.create(function()
+  print("moved there", pcall(function() s.x = 7 end))
+  print("stage there", pcall(function() return Lib.Media.Display.stage.numChildren end))
+  done = true
+end)
+while not done do Lib.Sys.sleep(0.01) end
+print("kept", s.x, s.numChildren, l:toString())
+)";
+    const char* thread = R"(
+local job = Lib.Sys.VM.Thread._.readMessage(true)
+local reply = job.replyTo
+reply:sendMessage(select(2, pcall(function() job.sprite.x = 5 end)))
+reply:sendMessage(select(2, pcall(function() job.sprite:addChild(job.sprite) end)))
+reply:sendMessage(select(2, pcall(function() job.list:add(2) end)))
+local mine = Lib.Sys.List.new() mine:add(3)
+reply:sendMessage(mine:toString())
+reply:sendMessage(mine)
+)";
+    Outcome o = playScript("thread_use", {{"Main.lua", main}, {"t.lua", thread}});
+    expectLines(o, {
+        "thread says\t/t.lua:4: nme.display.Sprite.x: a nme.display.Sprite is used on the main thread only",
+        "thread says\t/t.lua:5: nme.display.Sprite.addChild: a nme.display.Sprite is used on the main thread only",
+        "thread says\t/t.lua:6: List.add: this List belongs to another thread",
+        "thread says\t{3}",
+        "their list\tfalse\tList.toString: this List belongs to another thread",
+        "passed on\tfalse\tList: this List belongs to another thread",
+        "moved there\tfalse\t/Main.lua:14: nme.display.Sprite.x: a nme.display.Sprite is used on the main thread only",
+        "stage there\tfalse",
+        "kept\t0\t0\t{1}",
+    });
+}
+
+TEST(HostileUse, FieldsRefuseWhatTheirCodeCannotUse) {
+    // Each write is refused with a TypeError naming the class, the field and the value, and
+    // what the code does next still finds the field as it was.
+    const char* main = R"(
+local svg = Lib.SVG.new('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40">'
+  .. '<g id="g"><rect id="r" width="10" height="10" fill="red"/></g></svg>', "")
+local d = svg.data
+local R = Lib.SVG.Renderer.new(d)
+R:renderBitmap()
+local doc = d.mDocument
+local rect = doc:getElementById("r")
+local fm = d.mFocusManager
+local cases = {
+  {"mDOMChanged", function() d.mDOMChanged = nil end, function() rect:setAttribute("x", 5) end},
+  {"mAttrReader", function() d.mAttrReader = nil end, function() d:reSize(40, 40) end},
+  {"mImagesNeedToLoad", function() d.mImagesNeedToLoad = nil end, function() d:reloadChangedDOMElements() end},
+  {"mWindow", function() d.mWindow = nil end, function() d:reSize(50, 50) end},
+  {"mSvg", function() R.mSvg = nil end, function() R:renderBitmap() end},
+  {"mDOMTabList", function() fm.mDOMTabList = nil end, function() fm:nextFocus() end},
+  {"mFocusSprite", function() fm.mFocusSprite = nil end, function() fm:clearFocus() end},
+  {"children nil", function() doc:getElementById("g").children = nil end, function() d:reSize(60, 60) end},
+  {"children 5", function() doc:getElementById("g").children = 5 end, function() d:reSize(60, 60) end},
+  {"matrixTransform", function() rect.element.matrixTransform = nil end, function() R:renderBitmap() end},
+  {"mFocusSprite text", function() fm.mFocusSprite = "x" end, function() fm:clearFocus() end},
+}
+for _, c in ipairs(cases) do
+  local wrote, refusal = pcall(c[2])
+  print(c[1], wrote, refusal, pcall(c[3]))
+end
+)";
+    Outcome o = playScript("field_writes", {{"Main.lua", main}});
+    expectLines(o, {
+        "mDOMChanged\tfalse\t/Main.lua:11: TypeError: format.svg.SVGData.mDOMChanged: the value must be an Array, got nil\ttrue",
+        "mAttrReader\tfalse\t/Main.lua:12: TypeError: format.svg.SVGData.mAttrReader: the value must be a format.svg.AttributeReader, got nil\ttrue",
+        "mImagesNeedToLoad\tfalse\t/Main.lua:13: TypeError: format.svg.SVGData.mImagesNeedToLoad: the value must be an Array, got nil\ttrue",
+        "mWindow\tfalse\t/Main.lua:14: TypeError: format.svg.SVGData.mWindow: the value must be a ",
+        "mSvg\tfalse\t/Main.lua:15: TypeError: format.svg.SVGRenderer.mSvg: the value must be a format.svg.SVGData, got nil\ttrue",
+        "mDOMTabList\tfalse\t/Main.lua:16: TypeError: format.svg.FocusManager.mDOMTabList: the value must be an Array, got nil\ttrue",
+        "mFocusSprite\tfalse\t/Main.lua:17: TypeError: format.svg.FocusManager.mFocusSprite: the value must be a nme.display.Sprite, got nil\ttrue",
+        "children nil\tfalse\t/Main.lua:18: TypeError: format.svg.DOMElement.children: the value must be an Array, got nil\ttrue",
+        "children 5\tfalse\t/Main.lua:19: TypeError: format.svg.DOMElement.children: the value must be an Array, got a number (5)\ttrue",
+        "matrixTransform\tfalse\t/Main.lua:20: TypeError: ",
+        "mFocusSprite text\tfalse\t/Main.lua:21: TypeError: format.svg.FocusManager.mFocusSprite: the value must be a nme.display.Sprite, got a string (\"x\")\ttrue",
+    });
+}
+
+TEST(HostileUse, NumbersIndexesAndSizesStayInRange) {
+    // Integers beyond 32 bits are refused by the value, not wrapped; indexes past a list's end,
+    // rectangles and points near the ends of the integers, and huge blurs and counts do their
+    // bounded work or fail with their error.
+    const char* main = R"(
+local D, G, F = Lib.Media.Display, Lib.Media.Geom, Lib.Media.Filters
+local function bitmap() local b = D.BitmapData.new(8, 8, true, 0xff00ff00) return b end
+local far, huge = 2^31 - 1, 2^31
+local cases = {
+  {"alloc", function() return Lib.Sys.IO.Bytes.alloc(1e10) end},
+  {"colour beyond 32 bits", function() bitmap():setPixel32(0, 0, 2^40) end},
+  {"lpad", function() return Lib.Str.lpad("a", "b", 2^31) end},
+  {"lpad small", function() return Lib.Str.lpad("a", "b", 3) end},
+  {"negative colour", function() local b = bitmap() b:setPixel32(0, 0, -1) return string.format("%x", b:getPixel32(0, 0)) end},
+  {"tab list", function()
+    local svg = Lib.SVG.new('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>', "")
+    svg.data.mFocusManager:removeFromTabList(0) end},
+  {"copyPixels", function() local b = bitmap() b:copyPixels(bitmap(), G.Rectangle.new(-huge, -huge, huge, huge), G.Point.new(far, far))
+    return string.format("%x", b:getPixel32(0, 0)) end},
+  {"copyPixels alpha", function() local b = bitmap() b:copyPixels(bitmap(), G.Rectangle.new(0, 0, 8, 8), G.Point.new(0, 0), bitmap(), G.Point.new(far, far), true)
+    return string.format("%x", b:getPixel32(0, 0)) end},
+  {"threshold", function() return bitmap():threshold(bitmap(), G.Rectangle.new(-far, -far, far, far), G.Point.new(far, -far), "==", 0) end},
+  {"merge", function() local b = bitmap() b:merge(bitmap(), G.Rectangle.new(far, far, far, far), G.Point.new(-far, -far), 1, 1, 1, 1) return b.width end},
+  {"hitTest", function() return bitmap():hitTest(G.Point.new(-far, -far), 0, G.Rectangle.new(-huge, -huge, 2^40, 2^40)) end},
+  {"pixelDissolve", function() local b = bitmap()
+    return b:pixelDissolve(bitmap(), G.Rectangle.new(-1e9, -1e9, 2e9, 2e9), G.Point.new(far, far), 0, far, 0) end},
+  {"readUTFBytes", function() return #Lib.Media.Utils.ByteArray.new():readUTFBytes(0) end},
+  {"blur bounds", function()
+    local b = bitmap()
+    local r = b:generateFilterRect(b.rect, F.BlurFilter.new(1e9, 1e9, 15))
+    return r:equals(b:generateFilterRect(b.rect, F.BlurFilter.new(255, 255, 15))) and r.width < 4000 end},
+  {"glow bounds", function()
+    local b = bitmap()
+    return b:generateFilterRect(b.rect, F.GlowFilter.new(0, 1, 1e9, 1e9, 2, 15)).width < 4000 end},
+  {"hover steps", function()
+    local A = Lib.Away3D
+    local cam = A.Cameras.Camera3D.new()
+    local h = A.Controllers.HoverController.new(cam, nil, 0, 0, 100, -90, 90)
+    h.steps = far
+    h.panAngle = 90
+    h:update()
+    return h.currentPanAngle > 0 and h.currentPanAngle < 90 end},
+}
+for _, c in ipairs(cases) do print(c[1], pcall(c[2])) end
+)";
+    Outcome o = playScript("numbers_in_range", {{"Main.lua", main}});
+    expectLines(o, {
+        "alloc\tfalse\tTypeError: Bytes.alloc: argument 1 must be an integer from -2147483648 to 2147483647, got a number (10000000000)",
+        "colour beyond 32 bits\tfalse\t/Main.lua:7: TypeError: nme.display.BitmapData.setPixel32: argument 3 must be an integer from -2147483648 to 4294967295, got a number (1099511627776)",
+        "lpad\tfalse\tTypeError: StringTools.lpad: argument 3 must be an integer from -2147483648 to 2147483647, got a number (2147483648)",
+        "lpad small\ttrue\tbba",
+        "negative colour\ttrue\tffffffff",
+        "tab list\tfalse\t/Main.lua:13: FocusManager.removeFromTabList: index 0 is out of range (0 entries)",
+        "copyPixels\ttrue\tff00ff00",
+        "copyPixels alpha\ttrue\tff00ff00",
+        "threshold\ttrue\t0",
+        "merge\ttrue\t8",
+        "hitTest\ttrue\ttrue",
+        "pixelDissolve\ttrue\t0",
+        "readUTFBytes\ttrue\t0",
+        "blur bounds\ttrue\ttrue",
+        "glow bounds\ttrue\ttrue",
+        "hover steps\ttrue\ttrue",
+    });
+}
+
+}  // namespace
