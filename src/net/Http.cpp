@@ -614,7 +614,7 @@ RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
         .field<&Http::onError>("onError")
         .field<&Http::onStatus>("onStatus")
         .field<&Http::onResponseProgress>("onResponseProgress")
-        .property("socket", [](Http& h) { return Dynamic(h.get_socket()); }, [](Http& h, const Dynamic& v) { h.set_socket(v); })
+        .property<&Http::get_socket, &Http::set_socket>("socket")
         .property("chunk_size", [](Http& h) { return h.get_chunk_size(); }, [](Http& h, const Dynamic& v) { h.set_chunk_size(v); })
         .property<&Http::get_chunk_buf, &Http::set_chunk_buf>("chunk_buf")
         .staticVar<&Http::PROXY>("PROXY")
