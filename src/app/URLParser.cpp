@@ -25,6 +25,12 @@ const std::array<const char*, 14>& URLParser::partNames() {
     return names;
 }
 
+rt::Ref<rt::Array> URLParser::get_parts() {
+    auto names = rt::make<rt::Array>();
+    for (const char* name : partNames()) names->push(rt::Dynamic(name));
+    return names;
+}
+
 rt::String* URLParser::part(size_t i) {
     rt::String* parts[] = {&source, &protocol, &authority, &userInfo, &user,      &password, &host,
                            &port,   &relative, &path,      &directory, &file,     &query,    &anchor};
@@ -78,6 +84,7 @@ RT_REGISTER(URLParser, "URLParser", [](rt::ClassBuilder<URLParser>& b) {
         .field<&URLParser::file>("file")
         .field<&URLParser::query>("query")
         .field<&URLParser::anchor>("anchor")
+        .staticProperty<&URLParser::get_parts>("_parts")
         .staticMethod<&URLParser::parse>("parse")
         .method("toString", 0, [](URLParser& self, rt::Args) -> rt::Dynamic { return rt::Dynamic(self.toString()); });
 });

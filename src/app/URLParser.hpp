@@ -3,6 +3,7 @@
 // whose parts are all optional. A part the text does not have is null.
 #include <array>
 
+#include "runtime/core/Containers.hpp"
 #include "runtime/core/Dynamic.hpp"
 
 namespace kestrin {
@@ -16,6 +17,8 @@ public:
 
     // The names of the parts, in group order: group i of the expression fills part i.
     static const std::array<const char*, 14>& partNames();
+    // The same names as scripts read them (`URLParser._parts`).
+    static rt::Ref<rt::Array> get_parts();
 
     rt::String url, source, protocol, authority, userInfo, user, password, host, port, relative, path, directory,
         file, query, anchor;

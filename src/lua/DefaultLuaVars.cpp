@@ -174,65 +174,87 @@ do
     end
 end
 
-package['___luarequire'] = require
-package['___luaprint'] = print
+-- What print and require use is taken now: a script may reuse any global name (debug = true,
+-- string = nil) without breaking them, and the library's own functions stay out of its reach.
+do
+    local libraryRequire, loaded = require, package.loaded
+    local getinfo, format, sub, find, concat = debug.getinfo, string.format, string.sub, string.find, table.concat
+    local select, type, pcall, error, load, tostring, getfenv = select, type, pcall, error, load, tostring, getfenv
+    local Lib = Lib
 
-require = function(name)
-    if type(name) ~= "string" or string.sub(name, 1, 1) ~= "/" then
-        if type(name) == "string" and string.sub(name, -4) == ".lua" then
-            -- Lua's own search reads "lib/m.lua" as lib/m/lua.lua: a project module lost its "/".
-            local ok, result = pcall(package['___luarequire'], name)
-            if ok then
-                return result
+    require = function(name)
+        if type(name) ~= "string" or sub(name, 1, 1) ~= "/" then
+            if type(name) == "string" and sub(name, -4) == ".lua" then
+                -- Lua's own search reads "lib/m.lua" as lib/m/lua.lua: a project module lost its "/".
+                local ok, result = pcall(libraryRequire, name)
+                if ok then
+                    return result
+                end
+                if type(result) ~= "string" or find(result, "module '" .. name .. "' not found", 1, true) ~= 1 then
+                    error(result, 0)
+                end
+                error("module '" .. name .. "' not found: a project module is named from \"/\" (\"/" .. name .. "\")", 2)
             end
-            if type(result) ~= "string" or string.find(result, "module '" .. name .. "' not found", 1, true) ~= 1 then
-                error(result, 0)
-            end
-            error("module '" .. name .. "' not found: a project module is named from \"/\" (\"/" .. name .. "\")", 2)
+            return libraryRequire(name)
         end
-        return package['___luarequire'](name)
+        local value = loaded[name]
+        if value ~= nil and value ~= false then
+            return value
+        end
+        local text = Lib.Reflect.callMethodSafe(Lib.Project, "getText", {name}, function(message)
+            error(message, 2)
+        end)
+        local getBytes = Lib.Project.getBytes
+        if text == "" and type(getBytes) == "function" and getBytes(name) == nil then
+            error("module '" .. name .. "' not found", 2)
+        end
+        local chunk, message = load(text, "@" .. name)
+        if not chunk then
+            -- A syntax error names the module's own line already.
+            error(message, 0)
+        end
+        local result = chunk()
+        if result == nil or result == false then
+            result = true
+        end
+        loaded[name] = result
+        return loaded[name]
     end
-    local loaded = package.loaded[name]
-    if loaded ~= nil and loaded ~= false then
-        return loaded
-    end
-    local text = Lib.Reflect.callMethodSafe(Lib.Project, "getText", {name}, function(message)
-        error(message, 2)
-    end)
-    local getBytes = Lib.Project.getBytes
-    if text == "" and type(getBytes) == "function" and getBytes(name) == nil then
-        error("module '" .. name .. "' not found", 2)
-    end
-    local chunk, message = load(text, "@" .. name)
-    if not chunk then
-        -- A syntax error names the module's own line already.
-        error(message, 0)
-    end
-    local result = chunk()
-    if result == nil or result == false then
-        result = true
-    end
-    package.loaded[name] = result
-    return package.loaded[name]
-end
 
-print = function(...)
-    local count = select("#", ...)
-    local args = {...}
-    local info = debug.getinfo(2)
-    local parts = {string.format("[print %s]:%d: ", info.source, info.currentline)}
-    for i = 1, count do
-        local value = args[i]
-        if value == nil then
-            parts[#parts + 1] = "nil"
+    print = function(...)
+        local count = select("#", ...)
+        local args = {...}
+        -- As the library's print: the tostring of the calling thread's globals.
+        local textOf = getfenv(0).tostring
+        if type(textOf) ~= "function" then
+            textOf = tostring
+        end
+        -- A print called from no Lua line (a coroutine made of print itself, a pcall of it) has
+        -- no position to name.
+        local info = getinfo(2, "Sl")
+        local parts
+        if info and info.currentline >= 0 then
+            parts = {format("[print %s]:%d: ", info.source, info.currentline)}
         else
-            parts[#parts + 1] = tostring(value)
+            parts = {"[print]: "}
         end
-        if i < count then
-            parts[#parts + 1] = "\t"
+        for i = 1, count do
+            local value = args[i]
+            if value == nil then
+                parts[#parts + 1] = "nil"
+            else
+                local text = textOf(value)
+                if type(text) ~= "string" then
+                    error("'tostring' must return a string to 'print'", 2)
+                end
+                parts[#parts + 1] = text
+            end
+            if i < count then
+                parts[#parts + 1] = "\t"
+            end
         end
+        Lib.Sys.trace(concat(parts))
     end
-    Lib.Sys.trace(table.concat(parts))
 end
 )lua";
 }

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 
 #include "net/ConnectionOutput.hpp"
 #include "net/HeaderText.hpp"
 #include "net/ThreadSocketServer.hpp"
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Trace.hpp"
 
 namespace kestrin::net {
 
@@ -165,10 +167,24 @@ void BaseWebServerClient::send(std::string_view headText, const uint8_t* body, s
     output->writeData(body, length);
 }
 
+void BaseWebServerClient::frameBody(size_t length) {
+    std::vector<String> dropped;
+    for (const auto& [name, value] : responseHeaders->raw()) {
+        std::string lower(name.view());
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "transfer-encoding" || (lower == "content-length" && name != "Content-Length")) dropped.push_back(name);
+    }
+    for (const String& name : dropped) {
+        responseHeaders->remove(name);
+        rt::trace(rt::Dynamic(String("Response header " + name.str() + " dropped: the server frames the body")));
+    }
+    responseHeaders->set(String("Content-Length"), rt::Dynamic(String(std::to_string(length))));
+}
+
 void BaseWebServerClient::finalize() {
     if (!bufferOutput) bufferOutput = rt::make<ResponseBody>();
     if (!responseHeaders) responseHeaders = createResponseHeaders();
-    responseHeaders->set(String("Content-Length"), rt::Dynamic(String(std::to_string(bufferOutput->length()))));
+    frameBody(bufferOutput->length());
     std::vector<std::string> body = bufferOutput->takePieces();
     bufferOutput->close();
     started_ = true;
@@ -184,7 +200,7 @@ void BaseWebServerClient::finalize() {
 void BaseWebServerClient::sendData(const String& text) {
     if (!responseHeaders) responseHeaders = createResponseHeaders();
     std::string_view bytes = text.isNull() ? std::string_view("null") : text.view();
-    responseHeaders->set(String("Content-Length"), rt::Dynamic(String(std::to_string(bytes.size()))));
+    frameBody(bytes.size());
     send(head(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 

@@ -78,6 +78,9 @@ public:
 private:
     bool started_ = false;
     std::string head() const;
+    // The body's length is the response's one framing: a page's own Content-Length in another
+    // case, or Transfer-Encoding, would make the client misread it, so they go (traced).
+    void frameBody(size_t length);
     void send(std::string_view head, const uint8_t* body, size_t length);
 };
 

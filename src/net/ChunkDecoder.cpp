@@ -55,4 +55,16 @@ ChunkDecoder::Result ChunkDecoder::feed(std::string_view bytes, const Sink& sink
     return Result::More;
 }
 
+std::optional<int64_t> ChunkDecoder::chunkSize() const {
+    if (!inChunk_) return std::nullopt;
+    return remaining_ > 0 ? remaining_ : -(remaining_ + 2);
+}
+
+void ChunkDecoder::setChunkSize(std::optional<int64_t> size) {
+    inChunk_ = size && *size >= -1;
+    if (!inChunk_) return;
+    remaining_ = *size > 0 ? std::min(*size, kMaxChunk) : -(*size + 2);
+    pending_.clear();
+}
+
 }  // namespace kestrin::net

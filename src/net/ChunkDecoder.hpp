@@ -3,6 +3,7 @@
 // optional blanks or extensions, CR LF), chunk data, and the two bytes after each chunk.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,14 @@ public:
     // Feeds the next bytes; data goes to `sink`. End: the zero-size chunk was read (bytes after its
     // size line are left alone). Invalid: a size line that cannot be one, or a size over 2^31 - 1.
     Result feed(std::string_view bytes, const Sink& sink);
+
+    // Where the decoder stands: the data bytes still due in the current chunk (0 or -1 while the
+    // bytes after its data are due), nothing while a size line is expected; and the start of a
+    // size line that has not come whole.
+    std::optional<int64_t> chunkSize() const;
+    void setChunkSize(std::optional<int64_t> size);
+    const std::string& pendingLine() const { return pending_; }
+    void setPendingLine(std::string line) { pending_ = std::move(line); }
 
 private:
     bool inChunk_ = false;

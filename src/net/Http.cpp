@@ -29,6 +29,8 @@ Dynamic Http::PROXY;
 namespace {
 
 constexpr size_t kReadSize = 64 * 1024;
+// Progress is told at every 1 KB of body, however much one read brings.
+constexpr size_t kProgressStep = 1024;
 
 Dynamic field(const Dynamic& record, const char* name) {
     return record.isObject() ? record.asObject()->getField(String(name), true) : Dynamic();
@@ -184,6 +186,17 @@ Ref<rt::Socket> Http::get_socket() {
     return socket_;
 }
 
+void Http::set_socket(const Dynamic& socket) {
+    Ref<rt::Socket> given;
+    if (!socket.isNull()) {
+        given = socket.ref<rt::Socket>();
+        if (!given) rt::throwError(String("Http.socket must be a Socket, not ") + rt::toString(socket));
+    }
+    std::lock_guard<std::mutex> g(socketLock_);
+    socket_ = given;
+    socketIsOurs_ = false;
+}
+
 void Http::cancel() {
     Ref<rt::Socket> s;
     bool ours = false;
@@ -335,7 +348,11 @@ void Http::exchange(Exchange& x, const HttpUrl& target) {
     std::string path = target.path.str();
     req += path;
     if (!x.post && hasForm) req += (path.find('?') != std::string::npos ? "&" : "?") + form;
-    req += " HTTP/1.1\r\nHost: " + target.host.str() + "\r\n";
+    // The port goes with the host unless it is the scheme's own (RFC 9110, 7.2): a server that
+    // rebuilds the address from Host, as an OAuth verifier does, must get the one we asked for.
+    req += " HTTP/1.1\r\nHost: " + target.host.str();
+    if (target.port != (target.secure ? 443 : 80)) req += ":" + std::to_string(target.port);
+    req += "\r\n";
     if (!postData.isNull()) {
         req += "Content-Length: " + std::to_string(postData.view().size()) + "\r\n";
     } else if (x.post && hasForm) {
@@ -421,6 +438,7 @@ void Http::readResponse(Exchange& x) {
     x.headEnd.reset();
     x.applyDeadline();
     responseHeaders = head.headers;
+    chunks_ = ChunkDecoder();
     x.callBack(onStatus, {Dynamic(head.status)});
     if (x.keepAtMost >= 0 && head.contentLength && *head.contentLength > x.keepAtMost) fail(tooLarge(x.keepAtMost).c_str());
 
@@ -437,6 +455,20 @@ void Http::readResponse(Exchange& x) {
         kept += int64_t(n);
         if (x.keepAtMost >= 0 && kept > x.keepAtMost) fail(tooLarge(x.keepAtMost).c_str());
         x.output->writeData(data, n);
+    };
+    // A read's bytes, a progress step at a time: each step is told before `take` has it, and
+    // a step the progress refuses is not taken. False: reading stops.
+    auto inSteps = [&](std::string_view bytes, const std::function<bool(std::string_view)>& take) {
+        if (onResponseProgress.isNull()) return keepReading(bytes.size()) && take(bytes);
+        for (size_t at = 0; at < bytes.size(); at += kProgressStep) {
+            const std::string_view step = bytes.substr(at, kProgressStep);
+            if (!keepReading(step.size()) || !take(step)) return false;
+        }
+        return true;
+    };
+    auto writeStep = [&](std::string_view step) {
+        write(reinterpret_cast<const uint8_t*>(step.data()), step.size());
+        return true;
     };
     // The next piece of body: what the head read brought along first, then reads.
     std::vector<uint8_t> readBuffer(kReadSize);
@@ -461,24 +493,21 @@ void Http::readResponse(Exchange& x) {
         }
     };
     if (head.chunked) {
-        ChunkDecoder decoder;
         for (bool more = true; more;) {
             abortedOnEof([&] { nextPiece(kReadSize); });
-            if (!keepReading(piece.size())) break;
-            switch (decoder.feed(piece, write)) {
-                case ChunkDecoder::Result::More: break;
-                case ChunkDecoder::Result::End: more = false; break;
-                case ChunkDecoder::Result::Invalid:
-                    x.callingBack([&] { report(String("Invalid chunk")); });
-                    more = false;
-                    break;
-            }
+            more = inSteps(piece, [&](std::string_view step) {
+                switch (chunks_.feed(step, write)) {
+                    case ChunkDecoder::Result::More: return true;
+                    case ChunkDecoder::Result::End: break;
+                    case ChunkDecoder::Result::Invalid: x.callingBack([&] { report(String("Invalid chunk")); }); break;
+                }
+                return false;
+            });
         }
     } else if (head.contentLength) {
         for (int64_t due = *head.contentLength; due > 0;) {
             abortedOnEof([&] { nextPiece(size_t(std::min<int64_t>(due, int64_t(kReadSize)))); });
-            if (!keepReading(piece.size())) break;
-            write(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+            if (!inSteps(piece, writeStep)) break;
             due -= int64_t(piece.size());
         }
     } else {
@@ -490,12 +519,54 @@ void Http::readResponse(Exchange& x) {
                 if (rt::io::isEof(t.value())) break;
                 throw;
             }
-            if (!keepReading(piece.size())) break;
-            write(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+            if (!inSteps(piece, writeStep)) break;
         }
     }
     if (head.status < 200 || head.status >= 400) fail(("Http Error #" + std::to_string(head.status)).c_str());
     x.output->close();
+}
+
+void Http::readHttpResponse(const Ref<rt::Output>& output, const Ref<rt::Socket>& sock) {
+    if (!output || !sock) rt::throwError(String("Http.readHttpResponse: an output and a socket are needed"));
+    Exchange x;
+    x.sock = sock;
+    x.output = output;
+    try {
+        readResponse(x);
+    } catch (...) {
+        sock->setDeadline(std::nullopt);
+        throw;
+    }
+    sock->setDeadline(std::nullopt);
+}
+
+bool Http::readChunk(const Dynamic&, const Ref<rt::Output>& output, const Ref<rt::Bytes>& buf, int len) {
+    if (!output || !buf) rt::throwError(String("Http.readChunk: an output and bytes are needed"));
+    const size_t n = size_t(std::clamp<int64_t>(len, 0, int64_t(buf->length())));
+    const auto result = chunks_.feed(std::string_view(reinterpret_cast<const char*>(buf->data()), n),
+                                     [&](const uint8_t* data, size_t length) { output->writeData(data, length); });
+    if (result == ChunkDecoder::Result::More) return true;
+    if (result == ChunkDecoder::Result::End) chunks_ = ChunkDecoder();
+    else report(String("Invalid chunk"));
+    return false;
+}
+
+Dynamic Http::get_chunk_size() const {
+    const std::optional<int64_t> size = chunks_.chunkSize();
+    return size ? Dynamic((long long)*size) : Dynamic();
+}
+
+void Http::set_chunk_size(const Dynamic& size) {
+    chunks_.setChunkSize(size.isNull() ? std::nullopt : std::optional<int64_t>(size.asInt64()));
+}
+
+Ref<rt::Bytes> Http::get_chunk_buf() const {
+    const std::string& line = chunks_.pendingLine();
+    return line.empty() ? Ref<rt::Bytes>() : rt::make<rt::Bytes>(line.data(), line.size());
+}
+
+void Http::set_chunk_buf(const Ref<rt::Bytes>& bytes) {
+    chunks_.setPendingLine(bytes ? std::string(bytes->view()) : std::string());
 }
 
 String Http::requestUrl(const String& url) {
@@ -543,7 +614,9 @@ RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
         .field<&Http::onError>("onError")
         .field<&Http::onStatus>("onStatus")
         .field<&Http::onResponseProgress>("onResponseProgress")
-        .property<&Http::get_socket>("socket")
+        .property<&Http::get_socket, &Http::set_socket>("socket")
+        .property("chunk_size", [](Http& h) { return h.get_chunk_size(); }, [](Http& h, const Dynamic& v) { h.set_chunk_size(v); })
+        .property<&Http::get_chunk_buf, &Http::set_chunk_buf>("chunk_buf")
         .staticVar<&Http::PROXY>("PROXY")
         .method<&Http::setHeader>("setHeader(header, value)")
         .method<&Http::addHeader>("addHeader(header, value)")
@@ -554,6 +627,8 @@ RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
         .method<&Http::fileTransfer>("fileTransfert(argname, filename, file, size, mimeType)", rt::defaults(String("application/octet-stream")))
         .method<&Http::request>("request(post)")
         .method<&Http::customRequest>("customRequest(post, output, socket, method)")
+        .method<&Http::readHttpResponse>("readHttpResponse(output, sock)")
+        .method<&Http::readChunk>("readChunk(pattern, output, buf, len)")
         .method<&Http::cancel>("cancel")
         .staticMethod<&Http::requestUrl>("requestUrl(url)");
 });

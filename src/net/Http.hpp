@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "net/ChunkDecoder.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/io/BytesOutput.hpp"
 #include "runtime/io/Stream.hpp"
@@ -61,6 +62,18 @@ public:
     // One exchange whose body goes to `output`; failures go to onError.
     void customRequest(bool post, const rt::Ref<rt::Output>& output, const rt::Ref<rt::Socket>& sock,
                        const rt::String& method);
+    // Its steps, for a caller that holds the connection itself: one response read from `sock`
+    // into `output` (failures are thrown), and `len` bytes of a chunked body fed to the decoder
+    // (false once the body has ended, or with onError("Invalid chunk")). The decoder is the
+    // object's own, started afresh at each response head; `pattern` is not read.
+    void readHttpResponse(const rt::Ref<rt::Output>& output, const rt::Ref<rt::Socket>& sock);
+    bool readChunk(const rt::Dynamic& pattern, const rt::Ref<rt::Output>& output, const rt::Ref<rt::Bytes>& buf, int len);
+    // The decoder's place (see ChunkDecoder): data still due in the chunk, or null between chunks,
+    // and the bytes of a size line not yet whole (null when none).
+    rt::Dynamic get_chunk_size() const;
+    void set_chunk_size(const rt::Dynamic& size);
+    rt::Ref<rt::Bytes> get_chunk_buf() const;
+    void set_chunk_buf(const rt::Ref<rt::Bytes>& bytes);
     // Gives the running exchange's connection up (a connect or name look-up under way too); does
     // nothing between exchanges.
     void cancel();
@@ -68,6 +81,8 @@ public:
     // every later one as it starts.
     void abandon();
     rt::Ref<rt::Socket> get_socket();
+    // A socket of the caller's, for cancel() to reach; null or a Socket.
+    void set_socket(const rt::Dynamic& socket);
 
     // Fetches `url` with a GET and returns the body's text; a failure is thrown as its message.
     static rt::String requestUrl(const rt::String& url);
@@ -83,6 +98,7 @@ private:
     bool socketIsOurs_ = false;  // under socketLock_: made for the running exchange
     rt::Ref<rt::Socket> socket_;
     bool exchangeRunning_ = false;
+    ChunkDecoder chunks_;
     // During request(): the bytes received so far and whether a failure was reported.
     rt::Ref<rt::BytesOutput> collecting_;
     bool failed_ = false;

@@ -46,6 +46,8 @@ std::optional<HttpUrl> split(std::string_view t, bool secure) {
 std::optional<HttpUrl> HttpUrl::parse(const rt::String& url) {
     if (url.isNull()) return std::nullopt;
     std::string_view t = url.view();
+    // One line feed at the very end, as a line read from a file ends, is no part of the address.
+    if (!t.empty() && t.back() == '\n') t.remove_suffix(1);
     if (t.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return std::nullopt;
     for (std::string_view scheme : {std::string_view("https://"), std::string_view("http://")}) {
         if (t.substr(0, scheme.size()) != scheme) continue;

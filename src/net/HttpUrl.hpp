@@ -12,7 +12,8 @@ struct HttpUrl {
     int port = 80;
     rt::String path;  // "/" when the address has none; blanks and control bytes percent-encoded
 
-    // Nothing when the text is no address the client can fetch (also for CR, LF or NUL in it).
+    // Nothing when the text is no address the client can fetch (also for CR, LF or NUL in it;
+    // one LF at its very end is dropped).
     static std::optional<HttpUrl> parse(const rt::String& url);
 };
 

@@ -110,11 +110,8 @@ void WebServer::run(const String& hostArg, const Dynamic& portArg, const String&
             r.left.wait_for(g, std::chrono::seconds(kRestartWaitSeconds), [&] { return !findLocked(r, host, port); });
             earlier = findLocked(r, host, port);
         }
-        if (earlier) {
-            g.unlock();
-            error(String("A server already runs on " + host.str() + ":" + std::to_string(port)));
-            return;
-        }
+        // The address has its server already: this start leaves it alone, quietly.
+        if (earlier) return;
         r.servers.push_back(server);
     }
     try {

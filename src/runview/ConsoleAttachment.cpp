@@ -34,7 +34,7 @@ void tearDownConsole(RunView& view) {
 }
 
 const bool attached = [] {
-    RunView::consoleAttachment() = {buildConsole, tearDownConsole};
+    RunView::consoleAttachment() = {buildConsole, tearDownConsole, [](const RunView& view) -> rt::Object* { return consoleOf(view); }};
     return true;
 }();
 

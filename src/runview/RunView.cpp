@@ -25,6 +25,43 @@ int asInt(const rt::Dynamic& v) { return v.isNull() ? 0 : v.asInt(); }
 
 constexpr double kServerEndWaitSeconds = 2;
 
+rt::Object* shownConsole(const RunView& view) {
+    const auto& shown = RunView::consoleAttachment().shown;
+    return shown ? shown(view) : nullptr;
+}
+
+// The console's fields as a run view that shows none reads them.
+rt::Dynamic idleConsoleField(const rt::String& name) {
+    static const rt::Ref<rt::Anon> idle = rt::makeAnon({{"consoleLogSize", rt::Dynamic(0)},
+                                                        {"consoleLogMaxSize", rt::Dynamic(1000000)},
+                                                        {"visibleMessaegIndex", rt::Dynamic(-1)},
+                                                        {"consoleWidth", rt::Dynamic(0.0)},
+                                                        {"consoleHeight", rt::Dynamic(0.0)}});
+    if (name == "messages") return rt::Dynamic(rt::make<rt::Array>());
+    return idle->get(name.view());
+}
+
+// A field of the shown console, named on the run view; writing one needs a console.
+void addConsoleField(rt::ClassBuilder<RunView>& b, const char* name) {
+    rt::Member m;
+    m.name = rt::String(name);
+    m.kind = rt::Member::Kind::Property;
+    m.get = [](const rt::Member& mm, rt::Object* self) -> rt::Dynamic {
+        rt::Object* console = shownConsole(*static_cast<RunView*>(self));
+        return console ? console->getField(mm.name, true) : idleConsoleField(mm.name);
+    };
+    m.set = [](const rt::Member& mm, rt::Object* self, const rt::Dynamic& value) {
+        rt::Object* console = shownConsole(*static_cast<RunView*>(self));
+        if (!console) rt::throwError(rt::String("RunView.") + mm.name + ": no console is shown");
+        console->setField(mm.name, value, true);
+    };
+    b.target()->addMember(std::move(m));
+}
+
+void callConsole(const RunView& view, const char* method, rt::Args args) {
+    if (rt::Object* console = shownConsole(view)) rt::callFunction(console->getField(rt::String(method), true), args);
+}
+
 }  // namespace
 
 RunView::RunView(const rt::Dynamic& onReady) : onReady(onReady) {}
@@ -138,6 +175,13 @@ void RunView::clearRunMode(int code, bool restart, bool withConsole) {
     })));
 }
 
+void RunView::drawConsole() { callConsole(*this, "drawConsole", rt::Args()); }
+
+void RunView::scrollConsoleLog(double dy) {
+    const rt::Dynamic args[] = {rt::Dynamic(dy)};
+    callConsole(*this, "scrollConsoleLog", rt::Args(args));
+}
+
 void RunView::completeRun(int code, bool restart, bool withConsole) {
     nme::MainLoop::setHurry(nullptr);
     // A page cut short by the end answers before the process goes: its server ends on its own
@@ -164,7 +208,12 @@ RT_REGISTER(RunView, "RunView", [](rt::ClassBuilder<RunView>& b) {
         .method<&RunView::switchToRunMode>("switchToRunMode")
         .method<&RunView::runLua>("runLua")
         .method<&RunView::luaExit>("luaExit")
-        .method<&RunView::clearRunMode>("clearRunMode");
+        .method<&RunView::clearRunMode>("clearRunMode")
+        .method<&RunView::drawConsole>("drawConsole")
+        .method<&RunView::scrollConsoleLog>("scrollConsoleLog(dy)");
+    for (const char* name : {"btnSwitchToEdit", "btnClearLog", "txtCounter", "consoleLogSprite", "consoleLogSize",
+                             "consoleLogMaxSize", "messages", "visibleMessaegIndex", "consoleWidth", "consoleHeight"})
+        addConsoleField(b, name);
 });
 
 }  // namespace kestrin::runview

@@ -25,6 +25,7 @@ public:
     struct ConsoleAttachment {
         std::function<void(RunView&)> build;
         std::function<void(RunView&)> tearDown;
+        std::function<rt::Object*(const RunView&)> shown;  // the console shown, or null
     };
     static ConsoleAttachment& consoleAttachment();
 
@@ -32,6 +33,9 @@ public:
     void runLua(const rt::String& script, const rt::String& path);
     void luaExit(int code, bool restart);
     void clearRunMode(int code, bool restart, bool console);
+    // The shown console's own operations; nothing while none is shown.
+    void drawConsole();
+    void scrollConsoleLog(double dy);
 
     rt::Ref<lua::LuaStage> luaSprite;
     bool console = true;

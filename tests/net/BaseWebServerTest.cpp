@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -33,6 +34,12 @@ public:
         for (const auto& [k, v] : r->posts->raw()) writeString(String(" " + k.str() + "=" + rt::toString(v).str()));
         if (url == "error") setError(500, String("Lua exception"), String("boom"));
         if (url == "redirect") setRedirect(String("/elsewhere"));
+        // A page's own framing headers, which the server's length must win over.
+        if (url == "framed") {
+            setHeader(String("content-length"), String("1"));
+            setHeader(String("Transfer-Encoding"), String("chunked"));
+            setHeader(String("Content-Length"), String("2"));
+        }
         finalize();
     }
 };
@@ -67,6 +74,26 @@ Response readResponse(rt::Socket& s, std::string& pending) {
     pending.erase(0, end + length);
     return r;
 }
+
+// Keeps what is traced while it lives.
+class TracedTexts {
+public:
+    TracedTexts()
+        : previous_(rt::setTrace([this](const Dynamic& v, const rt::PosInfos*) {
+              std::lock_guard<std::mutex> g(lock_);
+              texts_.push_back(rt::toString(v).str());
+          })) {}
+    ~TracedTexts() { rt::setTrace(previous_); }
+    long count(const std::string& text) {
+        std::lock_guard<std::mutex> g(lock_);
+        return std::count(texts_.begin(), texts_.end(), text);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> texts_;
+    rt::TraceFunction previous_;
+};
 
 std::string run(const char* command) {
     std::string out;
@@ -127,13 +154,41 @@ TEST(BaseWebServer, ErrorRedirectAndLargeBodies) {
     EXPECT_EQ(big, std::string(3 << 20, 'b'));
 }
 
+// The body's length frames every answer: a page's Content-Length in another case and its
+// Transfer-Encoding are dropped, with a trace each, and the client reads the body whole.
+TEST(BaseWebServer, APagesFramingHeadersGiveWayToTheBodysLength) {
+    TracedTexts traced;
+    {
+        nettest::RunningServer server(echoServer());
+        const std::string got = run(("curl -s -i http://127.0.0.1:" + std::to_string(server.port) + "/framed").c_str());
+        EXPECT_NE(got.find("\r\nContent-Length: 23\r\n"), std::string::npos) << got;
+        EXPECT_EQ(got.find("content-length"), std::string::npos) << got;
+        EXPECT_EQ(got.find("Transfer-Encoding"), std::string::npos) << got;
+        EXPECT_EQ(got.substr(got.size() - 23), "you asked for framed \xc3\xa9");
+    }
+    EXPECT_EQ(traced.count("Response header content-length dropped: the server frames the body"), 1);
+    EXPECT_EQ(traced.count("Response header Transfer-Encoding dropped: the server frames the body"), 1);
+}
+
+// A POST says how long its body is, as HTTP/1.1 frames it: without Content-Length it has none,
+// and a line after its head is the next request on the connection (here one that is refused).
+TEST(BaseWebServer, APostWithoutContentLengthHasNoBody) {
+    nettest::RunningServer server(echoServer());
+    auto c = server.connect();
+    std::string pending;
+    c->write(String("POST /form HTTP/1.1\r\nHost: x\r\n\r\na=1&b=2\r\n\r\n"));
+    EXPECT_EQ(readResponse(*c, pending).body, "you asked for form \xc3\xa9") << "no form fields";
+    Response refused = readResponse(*c, pending);
+    EXPECT_EQ(refused.head.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << refused.head;
+
+    auto split = server.connect();
+    pending.clear();
+    split->write(String("POST /form HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(readResponse(*split, pending).body, "you asked for form \xc3\xa9");
+}
+
 TEST(BaseWebServer, RefusedRequestsAreAnsweredAndClosed) {
-    std::vector<std::string> traced;
-    std::mutex lock;
-    auto previous = rt::setTrace([&](const Dynamic& v, const rt::PosInfos*) {
-        std::lock_guard<std::mutex> g(lock);
-        traced.push_back(rt::toString(v).str());
-    });
+    TracedTexts traced;
     {
         nettest::RunningServer server(echoServer());
         const std::string unfinished = "GET / HTTP/1.1\r\nX: ";  // a head that fills the whole buffer
@@ -155,9 +210,7 @@ TEST(BaseWebServer, RefusedRequestsAreAnsweredAndClosed) {
             EXPECT_THROW(c->receive(&byte, 1), rt::Thrown) << "the connection is closed";
         }
     }
-    rt::setTrace(previous);
-    std::lock_guard<std::mutex> g(lock);
-    EXPECT_NE(std::find(traced.begin(), traced.end(), "HTTPError 400"), traced.end());
+    EXPECT_GE(traced.count("HTTPError 400"), 1);
 }
 
 TEST(BaseWebServerClient, HeadersContentTypesAndDates) {

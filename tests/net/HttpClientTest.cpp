@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "net/Http.hpp"
+#include "runtime/core/Class.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/io/BytesInput.hpp"
+#include "runtime/io/BytesOutput.hpp"
 #include "runtime/net/Certificate.hpp"
 #include "runtime/net/SslSocket.hpp"
 #include "support/NetTestSupport.hpp"
@@ -55,7 +57,8 @@ TEST(HttpClient, RequestTextHeadersAndParameters) {
     EXPECT_TRUE(o.errors.empty()) << o.errors[0];
     EXPECT_EQ(o.data, "hello");
     EXPECT_EQ(o.statuses, std::vector<int>{200});
-    EXPECT_EQ(peer.request, "GET /p?x=1&q=a%20b%26c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nB: 2\r\nA: 1\r\n\r\n");
+    EXPECT_EQ(peer.request, "GET /p?x=1&q=a%20b%26c HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.port) +
+                                "\r\nConnection: close\r\nB: 2\r\nA: 1\r\n\r\n");
     EXPECT_EQ(http->responseHeaders->get(String("Content-Length")), Dynamic("5"));
 }
 
@@ -66,15 +69,16 @@ TEST(HttpClient, FormPostAndRawBody) {
         http->addParameter(String("k"), String("v"));
         Outcome o = fetch(http, true);
         EXPECT_TRUE(o.gotData && o.data.empty());
-        EXPECT_EQ(peer.request, "POST /form HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                                "Content-Length: 3\r\nConnection: close\r\n\r\nk=v");
+        EXPECT_EQ(peer.request, "POST /form HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.port) +
+                                    "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\nConnection: close\r\n\r\nk=v");
     }
     {
         nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
         auto http = rt::make<Http>(String(peer.url("/raw")));
         http->setPostData(String("{\"a\":1}"));
         fetch(http);
-        EXPECT_EQ(peer.request, "GET /raw HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 7\r\nConnection: close\r\n\r\n{\"a\":1}");
+        EXPECT_EQ(peer.request, "GET /raw HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.port) +
+                                    "\r\nContent-Length: 7\r\nConnection: close\r\n\r\n{\"a\":1}");
     }
 }
 
@@ -216,8 +220,123 @@ TEST(HttpClient, CancelFromAnotherThreadAndThroughAProxy) {
         Http::PROXY = Dynamic();
         EXPECT_EQ(o.data, "vp");
         EXPECT_EQ(proxy.request.substr(0, proxy.request.find("\r\n")), "GET http://origin.test:8080/x HTTP/1.1");
-        EXPECT_NE(proxy.request.find("Host: origin.test\r\n"), std::string::npos);
+        EXPECT_NE(proxy.request.find("Host: origin.test:8080\r\n"), std::string::npos);
     }
+}
+
+// The Host line names the port unless it is the scheme's own, so a server that rebuilds the
+// address from it (an OAuth verifier) gets the one that was asked for.
+TEST(HttpClient, HostCarriesAPortThatIsNotTheSchemes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://origin.test/x", "origin.test"},
+        {"http://origin.test:80/x", "origin.test"},
+        {"origin.test:8080/x", "origin.test:8080"},
+        {"http://origin.test:443/x", "origin.test:443"},
+    };
+    for (const auto& [url, host] : cases) {
+        nettest::ScriptedPeer proxy({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+        auto record = rt::make<rt::Anon>();
+        record->set(String("host"), Dynamic("127.0.0.1"));
+        record->set(String("port"), Dynamic(proxy.port));
+        Http::PROXY = Dynamic(record);
+        fetch(rt::make<Http>(String(url)));
+        Http::PROXY = Dynamic();
+        EXPECT_NE(proxy.request.find(std::string("\r\nHost: ") + host + "\r\n"), std::string::npos) << url << "\n" << proxy.request;
+    }
+}
+
+// Progress is told at every 1 KB of body whatever the reads bring, and a step it refuses is
+// neither kept nor passed on; the body then ends where the last step it let through ended.
+TEST(HttpClient, ProgressComesAtEveryKilobyte) {
+    const std::string body(5000, 'p');
+    struct Case {
+        const char* what;
+        std::string response;
+        int stopAt;             // the call that answers false (0: none)
+        long long total;        // bytes of body the progress counts
+    } cases[] = {
+        {"by length", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body, 0, 5000},
+        {"stopped", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body, 3, 5000},
+        {"to the end", "HTTP/1.1 200 OK\r\n\r\n" + body, 0, 5000},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1388\r\n" + body + "\r\n0\r\n\r\n", 0, 5013},
+    };
+    for (const Case& c : cases) {
+        nettest::ScriptedPeer peer({c.response});
+        auto http = rt::make<Http>(String(peer.url()));
+        auto calls = std::make_shared<std::vector<long long>>();
+        const int stopAt = c.stopAt;
+        http->onResponseProgress = Dynamic(rt::makeFunction(2, [calls, stopAt](rt::Args a) {
+            calls->push_back(a[1].asInt64());
+            return Dynamic(int(calls->size()) != stopAt);
+        }));
+        Outcome o = fetch(http);
+        EXPECT_TRUE(o.errors.empty()) << c.what << ": " << o.errors[0];
+        ASSERT_FALSE(calls->empty()) << c.what;
+        for (size_t i = 0; i < calls->size(); ++i) {
+            const long long step = (*calls)[i] - (i ? (*calls)[i - 1] : 0);
+            EXPECT_TRUE(step > 0 && step <= 1024) << c.what << ": step " << i << " of " << step;
+        }
+        if (c.stopAt) {
+            EXPECT_EQ(calls->size(), size_t(c.stopAt)) << c.what;
+            EXPECT_EQ((long long)o.data.size(), (*calls)[size_t(c.stopAt) - 2]) << c.what << ": the refused step is not kept";
+        } else {
+            EXPECT_EQ(calls->back(), c.total) << c.what;
+            EXPECT_EQ(o.data, body) << c.what;
+        }
+    }
+}
+
+// The client's steps and state are reachable by name: a caller with its own connection reads a
+// response with readHttpResponse and decodes chunks with readChunk, watching chunk_size and
+// chunk_buf; socket takes a caller's socket for cancel to reach.
+TEST(HttpClient, ItsStepsAndStateAreReachableByName) {
+    auto http = rt::make<Http>(String("http://127.0.0.1/"));
+    const Dynamic self(http);
+    auto out = rt::make<rt::BytesOutput>();
+    auto feed = [&](const std::string& bytes) {
+        const Dynamic args[] = {Dynamic(), Dynamic(out), Dynamic(rt::make<rt::Bytes>(bytes.data(), bytes.size())),
+                                Dynamic(int(bytes.size()))};
+        return rt::callMethod(self, String("readChunk"), rt::Args(args));
+    };
+    EXPECT_TRUE(rt::getField(self, String("chunk_size")).isNull());
+    EXPECT_EQ(feed("5\r"), Dynamic(true));
+    EXPECT_EQ(rt::toString(rt::getField(self, String("chunk_buf"))), "5\r");
+    EXPECT_EQ(feed("\nhel"), Dynamic(true));
+    EXPECT_EQ(rt::getField(self, String("chunk_size")).asInt(), 2);
+    EXPECT_EQ(feed("lo\r"), Dynamic(true));
+    EXPECT_EQ(rt::getField(self, String("chunk_size")).asInt(), -1) << "one byte after the data still due";
+    EXPECT_EQ(feed("\n0\r\n\r\n"), Dynamic(false));
+    EXPECT_EQ(std::string(out->getBytes()->view()), "hello");
+    EXPECT_TRUE(rt::getField(self, String("chunk_size")).isNull());
+    rt::setField(self, String("chunk_size"), Dynamic(3));
+    EXPECT_EQ(feed("abc\r\n"), Dynamic(true));
+    EXPECT_EQ(std::string(out->getBytes()->view()), "helloabc");
+
+    nettest::ScriptedPeer peer({"HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok"});
+    auto sock = rt::make<rt::Socket>();
+    sock->connect(Dynamic("127.0.0.1"), peer.port);
+    sock->write(String("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    auto body = rt::make<rt::BytesOutput>();
+    const Dynamic args[] = {Dynamic(body), Dynamic(sock)};
+    rt::callMethod(self, String("readHttpResponse"), rt::Args(args));
+    EXPECT_EQ(std::string(body->getBytes()->view()), "ok");
+    EXPECT_EQ(http->responseHeaders->get(String("Content-Length")), Dynamic("2"));
+
+    rt::setField(self, String("socket"), Dynamic(sock));
+    EXPECT_EQ(rt::getField(self, String("socket")).asObject(), sock.get());
+    EXPECT_THROW(rt::setField(self, String("socket"), Dynamic(5)), rt::Thrown);
+    rt::setField(self, String("socket"), Dynamic());
+    EXPECT_TRUE(rt::getField(self, String("socket")).isNull());
+}
+
+// One line feed at the very end of an address is dropped; anywhere else it is refused.
+TEST(HttpClient, AnAddressEndingInOneLineFeedLosesIt) {
+    nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+    Outcome o = fetch(rt::make<Http>(String(peer.url("/p?q=1\n"))));
+    EXPECT_TRUE(o.errors.empty()) << o.errors[0];
+    EXPECT_EQ(peer.request.substr(0, peer.request.find("\r\n")), "GET /p?q=1 HTTP/1.1");
+    for (const char* url : {"http://h/a\n\n", "http://h/a\nb", "\n"})
+        EXPECT_EQ(fetch(rt::make<Http>(String(url))).errors, std::vector<std::string>{"Invalid URL"}) << url;
 }
 
 TEST(HttpClient, RealPeers) {

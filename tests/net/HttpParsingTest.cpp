@@ -21,7 +21,8 @@ TEST(HttpUrl, SplitsAddresses) {
         {"http://h/a b", true, false, "h", 80, "/a%20b"},
         {"http://h/a\tb\x01\x7f", true, false, "h", 80, "/a%09b%01%7F"},
         {"", false, false, "", 0, ""}, {"/path", false, false, "", 0, ""},
-        {"http://h/\r\nX: y", false, false, "", 0, ""}, {"http://h/a\n", false, false, "", 0, ""},
+        {"http://h/\r\nX: y", false, false, "", 0, ""}, {"http://h/a\n", true, false, "h", 80, "/a"},
+        {"http://h/a\n\n", false, false, "", 0, ""}, {"http://h/a\r\n", false, false, "", 0, ""},
         {"http://h:0/", false, false, "", 0, ""}, {"http://h:70000/", false, false, "", 0, ""},
     };
     for (const Case& c : cases) {

@@ -175,8 +175,11 @@ TEST(WebServer, APageRunsWhatItsFileHoldsNowAndNoFilePast64MB) {
 TEST(WebServer, OneServerPerAddress) {
     Site site;
     auto started = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
     WebServer::run(String("127.0.0.1"), Dynamic(site.port), String(site.dir.string()), Dynamic(), Dynamic());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a second run leaves the first alone, quietly";
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "a second run returns at once";
+    EXPECT_TRUE(WebServer::isStarted(String("127.0.0.1"), Dynamic(site.port)));
     WebServer::run(String("127.0.0.1"), Dynamic(nettest::freePort()), String("/no/such/root"), Dynamic(), Dynamic());
     WebServer::stop(String("127.0.0.1"), 1);  // nobody there: nothing happens
 }

@@ -41,7 +41,7 @@ TEST(ScriptErrors, UncaughtErrorsShowWhereTheyHappened) {
          " got a string (\"hello\")\nstack traceback:\n\t/Main.lua:3: in function 'add'\n\t/Main.lua:5: in main chunk\n"},
         // the kit's own error for a nil child keeps its text
         {"nil_child", {{"Main.lua", "Lib.Media.Display.stage:addChild(nil)\n"}}, 1,
-         "/Main.lua:1: TypeError: Error #2007: Parameter child must be non-null.\nstack traceback:\n\t/Main.lua:1: in main chunk\n"},
+         "/Main.lua:1: Error #2007: Parameter child must be non-null.\nstack traceback:\n\t/Main.lua:1: in main chunk\n"},
         {"lua_error", {{"Main.lua", "local function f()\n  error('boom')\nend\nf()\n"}}, 1,
          "/Main.lua:2: boom\nstack traceback:\n\t/Main.lua:2: in function 'f'\n\t/Main.lua:4: in main chunk\n"},
         // a listener's failure, on a later frame

@@ -8,6 +8,7 @@
 #include "runtime/core/Function.hpp"
 #include "runview/Console.hpp"
 #include "runview/RunView.hpp"
+#include "support/ThrownText.hpp"
 
 namespace {
 
@@ -250,6 +251,37 @@ TEST(ConsoleInRun, TheExitButtonEndsTheRunOnItsFirstClick) {
     EXPECT_FALSE(kestrin::runview::consoleOf(*view));
     EXPECT_FALSE(view->consoleSprite);
     EXPECT_FALSE(stage->hasEventListener(rt::String("mouseDown")));
+    kestrin::lua::LuaManager::setRealStage(nullptr);
+}
+
+// The console's fields and operations are named on the run view: the shown console's, else the
+// values of a run view without one.
+TEST(ConsoleInRun, ItsFieldsAreTheRunViewsByName) {
+    kestrin::LuaJIT::initialize();
+    auto stage = rt::make<nme::Stage>(320, 240, 0x101010);
+    kestrin::lua::LuaManager::setRealStage(stage);
+    auto view = rt::make<RunView>(rt::Dynamic());
+    const rt::Dynamic self(view);
+    auto field = [&](const char* name) { return rt::getField(self, rt::String(name)); };
+    EXPECT_EQ(field("consoleLogMaxSize").asInt(), 1000000);
+    EXPECT_EQ(field("visibleMessaegIndex").asInt(), -1);
+    EXPECT_EQ(field("consoleLogSize").asInt(), 0);
+    EXPECT_TRUE(field("btnClearLog").isNull());
+    EXPECT_EQ(field("messages").as<rt::Array>()->length(), 0u);
+    EXPECT_NE(thrownText([&] { rt::setField(self, rt::String("consoleLogMaxSize"), rt::Dynamic(5)); }).find("no console"),
+              std::string::npos);
+
+    view->switchToRunMode(true);
+    Console* console = kestrin::runview::consoleOf(*view);
+    ASSERT_TRUE(console);
+    EXPECT_EQ(field("btnSwitchToEdit").asObject(), console->btnSwitchToEdit.get());
+    EXPECT_EQ(field("consoleWidth").asFloat(), console->consoleWidth);
+    rt::setField(self, rt::String("consoleLogMaxSize"), rt::Dynamic(5));
+    EXPECT_EQ(console->consoleLogMaxSize, 5);
+    rt::callMethod(self, rt::String("drawConsole"), rt::Args());
+    view->clearRunMode(0, false, true);
+    for (int i = 0; i < 5 && kestrin::runview::consoleOf(*view); ++i) stage->broadcast(rt::String("enterFrame"));
+    EXPECT_EQ(field("consoleLogMaxSize").asInt(), 1000000);
     kestrin::lua::LuaManager::setRealStage(nullptr);
 }
 

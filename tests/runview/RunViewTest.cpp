@@ -43,7 +43,7 @@ TEST(RunView, ConsoleRunQueuesOutputAndLosesItsConsoleAtTheEnd) {
     RunView::ConsoleAttachment saved = RunView::consoleAttachment();
     int built = 0, tornDown = 0;
     RunView::consoleAttachment() = {[&](RunView& v) { built += v.consoleSprite->get_parent() == stage.get(); },
-                                    [&](RunView&) { ++tornDown; }};
+                                    [&](RunView&) { ++tornDown; }, nullptr};
     bool ended = false;
     auto view = rt::make<RunView>(rt::Dynamic(rt::makeFunction(3, [&](rt::Args) {
         ended = true;

@@ -25,10 +25,8 @@ rt::String Error::getStackTrace() const {
     return b.build();
 }
 
-rt::String Error::toString() const {
-    if (message.empty()) return name;
-    return name + ": " + message;
-}
+// The message alone, as scripts show a caught error; one without a message still says what it is.
+rt::String Error::toString() const { return message.empty() ? name : message; }
 
 template <class T>
 static void describe(rt::ClassBuilder<T>& b) {

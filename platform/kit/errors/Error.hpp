@@ -1,6 +1,6 @@
 #pragma once
 // nme.errors.Error and the standard error kinds scripts catch by class: thrown as values,
-// they read "<name>: <message>".
+// they read as their message (the kind is their `name`).
 #include "runtime/core/Dynamic.hpp"
 #include "runtime/core/Error.hpp"
 

@@ -226,6 +226,37 @@ rt::Dynamic EventDispatcher::nmeEventMap() const {
     return rt::Dynamic(record);
 }
 
+void EventDispatcher::setNmeEventMap(const rt::Dynamic& map) {
+    std::unordered_map<rt::String, List, Hash> lists;
+    if (!map.isNull()) {
+        const rt::Object* record = map.asObject();
+        if (!record || map.as<rt::Array>()) rt::throwError(rt::String("nmeEventMap: a record of listener arrays or null, not ") + rt::describeGiven(map));
+        for (const rt::String& type : record->fieldNames()) {
+            const rt::Dynamic items = record->getField(type, true);
+            const auto* array = items.as<rt::Array>();
+            if (!array) rt::throwError(rt::String("nmeEventMap.") + type + ": an array of listeners, not " + rt::describeGiven(items));
+            List& list = lists[type];
+            for (const rt::Dynamic& item : array->items()) {
+                if (!item.isNull() && !item.as<Listener>())
+                    rt::throwError(rt::String("nmeEventMap.") + type + ": a listener or null, not " + rt::describeGiven(item));
+                list.push_back(item.ref<Listener>());
+            }
+        }
+    }
+    // Each phase a new list serves begins as it would with addEventListener.
+    for (const auto& [type, list] : lists)
+        for (const auto& entry : list)
+            if (entry && !everListened(type, entry->mUseCapture)) listeningBegan(type, entry->mUseCapture);
+    std::unordered_map<rt::String, List, Hash> gone;  // released outside the lock
+    std::lock_guard<std::mutex> g(lock_);
+    gone.swap(map_);
+    map_.swap(lists);
+    hasMap_ = !map.isNull();
+    for (const auto& [type, list] : map_)
+        for (const auto& entry : list)
+            if (entry) phases_[type] |= entry->mUseCapture ? 1 : 2;
+}
+
 std::vector<rt::Dynamic> EventDispatcher::onInstanceAddedList() {
     std::lock_guard<std::mutex> g(sessionsLock);
     return sessions();
@@ -281,7 +312,8 @@ RT_REGISTER(EventDispatcher, "nme.events.EventDispatcher", [](rt::ClassBuilder<E
         .method("toString(): String", 0, [](EventDispatcher& d, rt::Args) -> rt::Dynamic { return d.toString(); })
         .property("nmeTarget", [](EventDispatcher& d) { return rt::Dynamic(d.nmeTarget()); },
                   [](EventDispatcher& d, const rt::Dynamic& v) { d.setNmeTarget(rt::Ref<rt::Object>(v.asObject())); })
-        .property("nmeEventMap", [](EventDispatcher& d) { return d.nmeEventMap(); })
+        .property("nmeEventMap", [](EventDispatcher& d) { return d.nmeEventMap(); },
+                  [](EventDispatcher& d, const rt::Dynamic& v) { d.setNmeEventMap(v); })
         .staticMethod<&EventDispatcher::sortEvents>("sortEvents(a, b)")
         .staticMethod("get_onInstanceAddedList(): Array<Dynamic>", 0, [](rt::Args) -> rt::Dynamic {
             return rt::toDynamic(EventDispatcher::onInstanceAddedList());

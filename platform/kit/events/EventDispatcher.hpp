@@ -53,6 +53,9 @@ public:
 
     // The listener lists as a record of arrays (null before the first listener).
     rt::Dynamic nmeEventMap() const;
+    // Replaces every list with those of such a record (null: no map). The entries keep their
+    // owners; nobody is told of the listeners that leave.
+    void setNmeEventMap(const rt::Dynamic& map);
 
     static int sortEvents(const rt::Ref<Listener>& a, const rt::Ref<Listener>& b);
 

@@ -101,6 +101,11 @@ void Timer::timer_onTimer() {
     dispatchEvent(rt::make<TimerEvent>(rt::String("timerComplete")));
 }
 
+std::vector<rt::String> Timer::fieldNames() const {
+    return {rt::String("currentCount"), rt::String("delay"), rt::String("repeatCount"),
+            rt::String("running"),      rt::String("_delay"), rt::String("timer")};
+}
+
 RT_REGISTER(Timer, "nme.utils.Timer", [](rt::ClassBuilder<Timer>& b) {
     b.extends<EventDispatcher>()
         .constructor("delay: Float, repeatCount: Int = 0", [](rt::Args a) -> rt::Dynamic {

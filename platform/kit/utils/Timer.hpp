@@ -29,6 +29,8 @@ public:
     double get_delay() const { return _delay; }
     double set_delay(double delay);
     void timer_onTimer();
+    // The six the timer lists by name; its hooks and the dispatcher's fields stay reachable.
+    std::vector<rt::String> fieldNames() const override;
 
     // Ties the timer to a session: once `alive` reads false the hooks are dropped, never
     // called, and the timer neither starts nor ticks any more.

@@ -1,6 +1,7 @@
 #include "lua/api/Declaration.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
@@ -29,8 +30,17 @@ int64_t Params::integer64(size_t i, int64_t fallback) const {
 
 double Params::number(size_t i, double fallback) const { return isNil(i) ? fallback : numeric(i).asFloat(); }
 
-bool Params::boolean(size_t i, bool fallback) const {
-    return isNil(i) ? fallback : rt::fromDynamic<bool>(value(i));
+bool Params::boolean(size_t i, bool fallback) const { return isNil(i) ? fallback : booleanReading(value(i)); }
+
+bool booleanReading(const rt::Dynamic& v) {
+    if (!v.isString()) return rt::fromDynamic<bool>(v);
+    // Numeric text counts as the number the number readers take from it ("1" and "2.5" are
+    // true, "0.5" false); other text is no number, so false.
+    try {
+        return std::trunc(rt::numericReading(v, rt::ConversionSite{}).asFloat()) != 0;
+    } catch (const rt::ConversionError&) {
+        return false;
+    }
 }
 
 rt::Ref<rt::Array> Params::array(size_t i) const { return rt::fromDynamic<rt::Ref<rt::Array>>(value(i)); }

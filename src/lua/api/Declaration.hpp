@@ -45,7 +45,8 @@ public:
     int integer(size_t i, int fallback = 0) const;
     int64_t integer64(size_t i, int64_t fallback = 0) const;
     double number(size_t i, double fallback = 0) const;
-    // Boolean: true when the value's integer conversion is not 0; nil takes the fallback.
+    // Boolean: true when the value's integer conversion is not 0 (numeric text read as its
+    // number, other text false); nil takes the fallback.
     bool boolean(size_t i, bool fallback = false) const;
     // Array: an array as is, anything else nil.
     rt::Ref<rt::Array> array(size_t i) const;
@@ -128,17 +129,26 @@ private:
 // A throw of a message text, the usual failure of a table function.
 [[noreturn]] void fail(const rt::String& message);
 
+// A boolean parameter's reading of a value that is not nil (see Params::boolean).
+bool booleanReading(const rt::Dynamic& value);
+
 // --- implementation of `typed`
 
 namespace detail {
+template <class P>
+P typedArgument(const rt::Dynamic& value) {
+    if constexpr (std::is_same_v<P, bool>) return !value.isNull() && booleanReading(value);
+    else return rt::fromDynamic<P>(value);
+}
+
 template <class... P, class Fn, size_t... I>
 rt::Dynamic callTyped(Fn& fn, const rt::Dynamic* values, std::index_sequence<I...>) {
     using R = std::invoke_result_t<Fn&, P...>;
     if constexpr (std::is_void_v<R>) {
-        fn(rt::fromDynamic<P>(values[I])...);
+        fn(typedArgument<P>(values[I])...);
         return rt::Dynamic();
     } else {
-        return rt::toDynamic(fn(rt::fromDynamic<P>(values[I])...));
+        return rt::toDynamic(fn(typedArgument<P>(values[I])...));
     }
 }
 }  // namespace detail

@@ -122,7 +122,7 @@ int64_t LuaSys::timeMillis() { return int64_t(stamp() * 1000.0); }
 
 namespace {
 
-// Sys without VM, for a page's session, which starts no threads, and with it.
+// Sys without VM.Thread, for a page's session, which starts no threads, and with it.
 void describeSys(api::TableTemplate& t, bool withVm) {
     t.shared("DateTools", rt::Dynamic(classOnly("DateTools")))
         .shared("Crypto", rt::Dynamic(crypto()))
@@ -147,7 +147,9 @@ void describeSys(api::TableTemplate& t, bool withVm) {
             return rt::Dynamic(rt::equals(p.value(0), p.value(1)));
         })))
         .shared("version", rt::Dynamic(LuaSys::kVersion));
+    // A page's VM table is there without Thread, so VM.Thread reads nil.
     if (withVm) t.own("VM");
+    else t.shared("VM", rt::Dynamic(api::record()));
     t.shared("sleep", rt::Dynamic(api::function(1, "(seconds: Float)", [](const Params& p) {
         rt::sleep(p.number(0));
         return rt::Dynamic();

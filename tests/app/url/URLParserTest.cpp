@@ -122,6 +122,9 @@ TEST(URLParser, ScriptsConstructItByName) {
     rt::Dynamic parser = cls->construct(rt::Args(&arg, 1));
     EXPECT_EQ(rt::toString(rt::getField(parser, String("port"))), "80");
     EXPECT_EQ(rt::toString(rt::getField(parser, String("host"))), "example.org");
+    const rt::Dynamic parts = rt::getField(rt::Dynamic(cls), String("_parts"));
+    ASSERT_TRUE(parts.as<rt::Array>()) << rt::toString(parts).str();
+    EXPECT_EQ(rt::toString(parts), "[source,protocol,authority,userInfo,user,password,host,port,relative,path,directory,file,query,anchor]");
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST(BitmapData, DisposedBitmapThrowsOnEveryUse) {
         {"as a draw source", [&] { live->draw(rt::Dynamic(b), nullptr, nullptr, rt::Dynamic(), nullptr, false); }},
     };
     for (const auto& [what, use] : uses)
-        EXPECT_EQ(thrownText(use), "ArgumentError: Error #2015: Invalid BitmapData.") << what;
+        EXPECT_EQ(thrownText(use), "Error #2015: Invalid BitmapData.") << what;
     EXPECT_EQ(live->getPixel32(0, 0), 0u);  // the failed copies wrote nothing
 }
 
@@ -212,7 +212,7 @@ TEST(BitmapData, CompareAnswersSizesOrADifferenceBitmap) {
     EXPECT_EQ(diff->getPixel32(1, 0), 0xFF0000FFu);
     EXPECT_EQ(diff->getPixel32(2, 1), 0x40FFFFFFu);
     EXPECT_EQ(diff->getPixel32(2, 0), 0u);  // equal pixels are clear
-    EXPECT_EQ(thrownText([&] { a->compare(nullptr); }), "TypeError: Error #2007: Parameter otherBitmapData must be non-null.");
+    EXPECT_EQ(thrownText([&] { a->compare(nullptr); }), "Error #2007: Parameter otherBitmapData must be non-null.");
 }
 
 TEST(BitmapData, PixelDissolveVisitsEveryPixelOnceAcrossCalls) {

@@ -23,7 +23,7 @@ TEST(KitError, TextNameAndIdOfEveryKind) {
         ASSERT_NE(c, nullptr) << k.cls;
         auto err = rt::Type::createInstance(c, rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>{"bad thing", 42})));
         EXPECT_TRUE(base->isInstance(err)) << k.cls;
-        EXPECT_EQ(rt::toString(err).str(), std::string(k.name) + ": bad thing");
+        EXPECT_EQ(rt::toString(err).str(), "bad thing") << k.cls;
         EXPECT_EQ(rt::Reflect::getProperty(err, "errorID").asInt(), 42);
         EXPECT_EQ(rt::toString(rt::Reflect::getProperty(err, "name")).str(), k.name);
         auto bare = rt::Type::createInstance(c, rt::Dynamic(rt::make<rt::Array>()));
@@ -34,9 +34,9 @@ TEST(KitError, TextNameAndIdOfEveryKind) {
 
 TEST(KitError, ThrownKitErrorsReadAsTheirText) {
     EXPECT_EQ(thrownText([] { throwKitError<EOFError>(2030, "End of file was encountered."); }),
-              "EOFError: Error #2030: End of file was encountered.");
+              "Error #2030: End of file was encountered.");
     Error e("oops", 7);
     std::string trace = e.getStackTrace().str();
-    EXPECT_EQ(trace.substr(0, 11), "Error: oops");
+    EXPECT_EQ(trace.substr(0, 5), "oops\n");
     EXPECT_NE(trace.find("\n\tat "), std::string::npos);
 }

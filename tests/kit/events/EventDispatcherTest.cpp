@@ -6,7 +6,9 @@
 #include "kit/events/EventDispatcher.hpp"
 #include "kit/events/IOErrorEvent.hpp"
 #include "kit/events/MouseEvent.hpp"
+#include "runtime/core/Class.hpp"
 #include "runtime/core/Containers.hpp"
+#include "runtime/core/Error.hpp"
 
 namespace nme {
 namespace {
@@ -144,6 +146,32 @@ TEST(EventDispatcher, DefaultEventsOfTheHelpers) {
     d->DispatchCompleteEvent();
     EXPECT_EQ(seen->type.str(), "complete");
     EXPECT_FALSE(seen->bubbles);
+}
+
+// A map written by name takes the place of every list: its entries fire, the old ones do not.
+TEST(EventDispatcher, TheEventMapIsWritableByName) {
+    auto from = rt::make<EventDispatcher>(), to = rt::make<EventDispatcher>();
+    Recorder r;
+    r.handler(*from, "x", 'a');
+    r.handler(*from, "x", 'b', true);
+    r.handler(*to, "y", 'c');
+    rt::setField(rt::Dynamic(to), rt::String("nmeEventMap"), rt::getField(rt::Dynamic(from), rt::String("nmeEventMap")));
+    EXPECT_FALSE(to->dispatchEvent(rt::make<Event>(rt::String("y"))));
+    auto capturing = rt::make<Event>(rt::String("x"));
+    capturing->eventPhase = 1;
+    EXPECT_TRUE(to->dispatchEvent(rt::make<Event>(rt::String("x"))));
+    EXPECT_TRUE(to->dispatchEvent(capturing));
+    EXPECT_TRUE(to->everListened(rt::String("x"), true));
+    EXPECT_EQ(r.calls, "ab");
+    const rt::Dynamic refused[] = {rt::Dynamic(3), rt::Dynamic(rt::makeAnon({{"x", rt::Dynamic(1)}})),
+                                   rt::Dynamic(rt::makeAnon({{"x", rt::Dynamic(rt::makeArray({rt::Dynamic("no")}))}}))};
+    for (const rt::Dynamic& value : refused) {
+        EXPECT_THROW(rt::setField(rt::Dynamic(to), rt::String("nmeEventMap"), value), rt::Thrown) << rt::toString(value).str();
+        EXPECT_TRUE(to->hasEventListener(rt::String("x"))) << "a refused map changes nothing";
+    }
+    rt::setField(rt::Dynamic(to), rt::String("nmeEventMap"), rt::Dynamic());
+    EXPECT_TRUE(rt::getField(rt::Dynamic(to), rt::String("nmeEventMap")).isNull());
+    EXPECT_FALSE(to->dispatchEvent(rt::make<Event>(rt::String("x"))));
 }
 
 TEST(EventClasses, ConstructorDefaultsThroughReflection) {

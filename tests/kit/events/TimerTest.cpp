@@ -5,7 +5,10 @@
 #include <string>
 
 #include "kit/utils/Timer.hpp"
+#include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/Function.hpp"
+#include "runtime/core/Reflect.hpp"
 
 namespace nme {
 namespace {
@@ -31,6 +34,15 @@ struct Log {
     }
 };
 
+TEST(Timer, ListsSixFieldsAndKeepsTheRestReachable) {
+    auto t = rt::make<Timer>(10.0);
+    const rt::Dynamic timer(t);
+    EXPECT_EQ(rt::toString(rt::Dynamic(rt::Reflect::fields(timer))), "[currentCount,delay,repeatCount,running,_delay,timer]");
+    rt::setField(timer, rt::String("__onTimerStart"), rt::Dynamic(rt::makeFunction(1, [](rt::Args) { return rt::Dynamic(); })));
+    EXPECT_FALSE(rt::getField(timer, rt::String("__onTimerStart")).isNull());
+    EXPECT_TRUE(rt::getField(timer, rt::String("nmeEventMap")).isNull());
+}
+
 TEST(Timer, RefusesBadDelays) {
     const double bad[] = {-1, std::nan(""), std::numeric_limits<double>::infinity()};
     for (double d : bad) {
@@ -38,8 +50,7 @@ TEST(Timer, RefusesBadDelays) {
             Timer t(d);
             FAIL() << d;
         } catch (const rt::Thrown& e) {
-            EXPECT_NE(std::string(e.what()).find("The delay specified is negative or not a finite number"),
-                      std::string::npos);
+            EXPECT_EQ(std::string(e.what()), "The delay specified is negative or not a finite number") << d;
         }
     }
     EXPECT_NO_THROW(Timer t(0));

@@ -39,7 +39,7 @@ TEST(URLVariables, DecodeThenEncodeRoundTrips) {
 TEST(URLVariables, MalformedSourceIsRefusedAndKeepsWhatWasThere) {
     auto vars = rt::make<URLVariables>("a=1");
     EXPECT_EQ(thrownText([&] { vars->decode("b=2&justaword"); }),
-              "Error: Error #2101: The String passed to URLVariables.decode() must be a URL-encoded query string "
+              "Error #2101: The String passed to URLVariables.decode() must be a URL-encoded query string "
               "containing name/value pairs.");
     EXPECT_EQ(vars->toString().str(), "a=1");
 }

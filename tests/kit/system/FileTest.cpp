@@ -32,7 +32,7 @@ TEST(File, ListsATempFolderSortedWithNamesAndKinds) {
 
     auto missing = folder->resolvePath("nope");
     EXPECT_FALSE(missing->get_exists());
-    EXPECT_EQ(thrownText([&] { missing->getDirectoryListing(); }).substr(0, 21), "IOError: Error #3007:");
+    EXPECT_EQ(thrownText([&] { missing->getDirectoryListing(); }).substr(0, 12), "Error #3007:");
 }
 
 TEST(File, PathsResolveNormaliseAndBecomeUrls) {
@@ -47,7 +47,7 @@ TEST(File, PathsResolveNormaliseAndBecomeUrls) {
     EXPECT_EQ(File::userDirectory()->nativePath.str().empty(), false);
     EXPECT_TRUE(File::applicationDirectory()->get_isDirectory());
     EXPECT_EQ(thrownText([] { File::setApplicationId("../elsewhere"); }),
-              "ArgumentError: Error #2004: One of the parameters is invalid.");
+              "Error #2004: One of the parameters is invalid.");
     File::setApplicationId("kit-test");
     EXPECT_EQ(File::applicationStorageDirectory()->get_name().str(), "kit-test");
 }

@@ -74,7 +74,7 @@ TEST(InputDevices, NoTouchNoAccelerometerAndACursorOfTheKnownShapes) {
     Mouse::set_cursor("hand");
     EXPECT_EQ(Mouse::get_cursor().str(), "hand");
     EXPECT_EQ(thrownText([] { Mouse::set_cursor("spinner"); }),
-              "ArgumentError: Error #2008: Parameter cursor must be one of the accepted values.");
+              "Error #2008: Parameter cursor must be one of the accepted values.");
     EXPECT_EQ(Mouse::get_cursor().str(), "hand");
     rt::Reflect::setField(rt::Dynamic(rt::Type::resolveClass("nme.ui.Mouse")), "cursor", rt::Dynamic(rt::String("ibeam")));
     EXPECT_EQ(rt::toString(statics("nme.ui.Mouse", "cursor")).str(), "ibeam");

@@ -53,13 +53,13 @@ TEST(UrlOpener, OtherSchemesAndBadAddressesAreRefused) {
         const char* error;
     };
     const Case cases[] = {
-        {"file:///etc/passwd", "SecurityError: openUrl: only http, https and mailto addresses are opened, not: file:///etc/passwd"},
-        {"javascript:alert(1)", "SecurityError: openUrl: only http, https and mailto addresses are opened, not: javascript:alert(1)"},
-        {"--help", "SecurityError: openUrl: only http, https and mailto addresses are opened, not: --help"},
-        {"/usr/bin/xterm", "SecurityError: openUrl: only http, https and mailto addresses are opened, not: /usr/bin/xterm"},
-        {"http://example.com/\nsecond", "ArgumentError: Error #2004: openUrl: the address holds control characters."},
-        {"-http://x", "SecurityError: openUrl: only http, https and mailto addresses are opened, not: -http://x"},
-        {"", "ArgumentError: Error #2004: openUrl: no address given."},
+        {"file:///etc/passwd", "openUrl: only http, https and mailto addresses are opened, not: file:///etc/passwd"},
+        {"javascript:alert(1)", "openUrl: only http, https and mailto addresses are opened, not: javascript:alert(1)"},
+        {"--help", "openUrl: only http, https and mailto addresses are opened, not: --help"},
+        {"/usr/bin/xterm", "openUrl: only http, https and mailto addresses are opened, not: /usr/bin/xterm"},
+        {"http://example.com/\nsecond", "Error #2004: openUrl: the address holds control characters."},
+        {"-http://x", "openUrl: only http, https and mailto addresses are opened, not: -http://x"},
+        {"", "Error #2004: openUrl: no address given."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(thrownText([&] { openUrlWith(opener.c_str(), rt::String(c.url)); }), c.error) << c.url;
@@ -67,5 +67,5 @@ TEST(UrlOpener, OtherSchemesAndBadAddressesAreRefused) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("args")));
     EXPECT_EQ(thrownText([] { openUrlWith("/nonexistent/opener", "https://example.com/"); }),
-              "IOError: openUrl: cannot start /nonexistent/opener: No such file or directory");
+              "openUrl: cannot start /nonexistent/opener: No such file or directory");
 }

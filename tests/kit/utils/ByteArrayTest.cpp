@@ -88,14 +88,14 @@ TEST(ByteArray, ReadingPastTheEndThrowsAndMovesNothing) {
     b.writeByte(2);
     b.writeByte(3);
     b.set_position(1);
-    EXPECT_EQ(thrownText([&] { b.readInt(); }), "EOFError: Error #2030: End of file was encountered.");
+    EXPECT_EQ(thrownText([&] { b.readInt(); }), "Error #2030: End of file was encountered.");
     EXPECT_EQ(b.get_position(), 1);
     b.set_position(100);
-    EXPECT_EQ(thrownText([&] { b.readByte(); }), "EOFError: Error #2030: End of file was encountered.");
+    EXPECT_EQ(thrownText([&] { b.readByte(); }), "Error #2030: End of file was encountered.");
     b.set_position(0);
     b.writeShort(50);  // a UTF length that claims more than there is
     b.set_position(0);
-    EXPECT_EQ(thrownText([&] { b.readUTF(); }), "EOFError: Error #2030: End of file was encountered.");
+    EXPECT_EQ(thrownText([&] { b.readUTF(); }), "Error #2030: End of file was encountered.");
     EXPECT_EQ(b.get_position(), 0);
     try {
         b.readUTFBytes(10);
@@ -107,7 +107,7 @@ TEST(ByteArray, ReadingPastTheEndThrowsAndMovesNothing) {
         EXPECT_TRUE(rt::Type::resolveClass("nme.errors.Error")->isInstance(t.value()));
     }
     EXPECT_EQ(thrownText([&] { b.set_endian("middle"); }),
-              "ArgumentError: Error #2008: Parameter endian must be one of the accepted values.");
+              "Error #2008: Parameter endian must be one of the accepted values.");
 }
 
 TEST(ByteArray, LengthGrowsAndTruncatesAndIndexAccess) {
@@ -144,7 +144,7 @@ TEST(ByteArray, CopiesBetweenArraysIncludingItself) {
     out.writeBytes(&src, 6, 0);
     EXPECT_EQ(out.toString().str(), "def");
     EXPECT_EQ(thrownText([&] { out.writeBytes(&src, 8, 5); }),
-              "RangeError: Error #2006: The supplied index is out of bounds.");
+              "Error #2006: The supplied index is out of bounds.");
     // nothing left to read, into an array with no storage yet: nothing is copied
     ByteArray empty, none;
     empty.readBytes(&none, 0, 0);
@@ -169,7 +169,7 @@ TEST(ByteArray, CompressRoundTripsInBothAlgorithmsAndKeepsBadData) {
         const char* other = std::string(algorithm) == "zlib" ? "deflate" : "zlib";
         std::string before = hex(copy);
         EXPECT_EQ(thrownText([&] { copy.uncompress(rt::Dynamic(rt::String(other))); }),
-                  "IOError: Error #2058: There was an error decompressing the data.");
+                  "Error #2058: There was an error decompressing the data.");
         EXPECT_EQ(hex(copy), before);
     }
     ByteArray z;
@@ -177,7 +177,7 @@ TEST(ByteArray, CompressRoundTripsInBothAlgorithmsAndKeepsBadData) {
     z.compress(rt::Dynamic());
     EXPECT_EQ(hex(z).substr(0, 2), "78");  // the zlib header by default
     EXPECT_EQ(thrownText([&] { z.compress(rt::Dynamic(rt::String("lzma"))); }),
-              "ArgumentError: Error #2004: One of the parameters is invalid.");
+              "Error #2004: One of the parameters is invalid.");
 }
 
 TEST(ByteArray, SharesStorageWithBytesAndFiles) {

@@ -58,6 +58,17 @@ TEST(DeclarationTest, ArgumentsAreConvertedByPosition) {
         {"Lib.conv(nil, nil, nil, nil, true)[5]", "true"},
         {"Lib.conv(nil, nil, nil, nil, nil, 0)[6]", "false"},
         {"Lib.conv(nil, nil, nil, nil, nil, false)[6]", "false"},
+        // numeric text counts as its number, for booleans as for numbers
+        {"Lib.conv(nil, nil, nil, nil, '1')[5]", "true"},
+        {"Lib.conv(nil, nil, nil, nil, '2.5')[5]", "true"},
+        {"Lib.conv(nil, nil, nil, nil, ' -3 ')[5]", "true"},
+        {"Lib.conv(nil, nil, nil, nil, '0.5')[5]", "false"},
+        {"Lib.conv(nil, nil, nil, nil, nil, '0')[6]", "false"},
+        {"Lib.conv(nil, nil, nil, nil, nil, 'yes')[6]", "false"},
+        {"Lib.conv(nil, nil, '1', '2.5')[3]", "1"},
+        {"Lib.conv(nil, nil, '1', '2.5')[4]", "2.5"},
+        {"Lib.typed('a', 1, '1')", "a:1:T:nil"},
+        {"Lib.typed('a', 1, '0')", "a:1:F:nil"},
         // arrays only as arrays
         {"#Lib.conv(nil, nil, nil, nil, nil, nil, {1, 2})[7]", "2"},
         {"Lib.conv(nil, nil, nil, nil, nil, nil, 'x')[7] == nil", "true"},

@@ -59,7 +59,7 @@ protected:
             R.addHeader('X-A', '1')
             R.addHeader('X-A', '2')
             R.writeString(q.requestType .. '|' .. q.url .. '|' .. q.path .. '|' .. q.queryString.id .. '|' ..
-                tostring(q.queryString.gift) .. '|' .. tostring(next(q.form)) .. '|' .. tostring(Lib.Sys.VM) .. '|')
+                tostring(q.queryString.gift) .. '|' .. tostring(next(q.form)) .. '|' .. tostring(Lib.Sys.VM.Thread) .. type(Lib.Sys.VM) .. '|')
             R.writeString(nil)
             R.writeString(42)
         )");
@@ -94,7 +94,7 @@ protected:
 TEST_F(LuaWebTest, PagesReadTheRequestAndWriteTheResponse) {
     start();
     const std::string get = ask(port, "GET /shop/cart.lua?id=7&gift HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    EXPECT_NE(get.find("GET|shop/cart.lua?id=7&gift|shop/cart.lua|7|nil|nil|nil|null42"), std::string::npos) << get;
+    EXPECT_NE(get.find("GET|shop/cart.lua?id=7&gift|shop/cart.lua|7|nil|nil|niltable|null42"), std::string::npos) << get;
     EXPECT_NE(get.find("X-A: 2"), std::string::npos) << get;
     EXPECT_EQ(get.find("X-A: 1"), std::string::npos) << get;
 
