@@ -747,6 +747,34 @@ SVGRenderer::ImageFit SVGRenderer::fitImage(const Image& image, double contentWi
     return fit;
 }
 
+namespace {
+
+// An image that gives no width or height takes the picture's own size, or its aspect ratio
+// beside the one side it gives, while it is drawn; its fields are as read again after.
+class IntrinsicSize {
+public:
+    IntrinsicSize(element::Image& image, double pictureWidth, double pictureHeight)
+        : image_(image), width_(image.width), height_(image.height) {
+        const rt::Xml* node = image.xml();
+        if (!node || !(pictureWidth > 0) || !(pictureHeight > 0)) return;
+        const bool hasWidth = node->exists("width"), hasHeight = node->exists("height");
+        if (!hasWidth) image.width = hasHeight ? image.height * pictureWidth / pictureHeight : pictureWidth;
+        if (!hasHeight) image.height = hasWidth ? image.width * pictureHeight / pictureWidth : pictureHeight;
+    }
+    ~IntrinsicSize() {
+        image_.width = width_;
+        image_.height = height_;
+    }
+    IntrinsicSize(const IntrinsicSize&) = delete;
+    IntrinsicSize& operator=(const IntrinsicSize&) = delete;
+
+private:
+    element::Image& image_;
+    double width_, height_;
+};
+
+}  // namespace
+
 void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
     if (!passes(domId(image))) return;
     if (scriptWalk()) {
@@ -757,12 +785,14 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
         }
     }
     if (auto* document = dynamic_cast<SVGData*>(image.document.get())) {
+        const IntrinsicSize sized(image, document->width, document->height);
         drawDocumentImage(target, image, *document);
         if (scriptWalk()) iterateEvents(target, image);
         return;
     }
     rt::Ref<nme::BitmapData> bitmap = image.bitmapData;
     if (bitmap && bitmap->get_width() > 0 && bitmap->get_height() > 0) {
+        const IntrinsicSize sized(image, bitmap->get_width(), bitmap->get_height());
         Affine m = combined(image);
         // The content scale takes the matrix's turn and skew with its scale.
         const double cx = getContentScaleX(), cy = getContentScaleY();
