@@ -9,15 +9,23 @@ namespace nme::text {
 
 namespace {
 
-// One configuration for the process, read on first use; queries are serialised.
+// One configuration for the process, read on first use; queries are serialised. It is let go
+// at exit with the matcher's caches (faces loaded from its files hold their own bytes), so no
+// allocation of it outlives the process's own.
 struct Matcher {
     std::mutex lock;
     FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Matcher() {
+        std::lock_guard<std::mutex> guard(lock);
+        if (config) FcConfigDestroy(config);
+        config = nullptr;
+        FcFini();
+    }
 };
 
 Matcher& matcher() {
-    static Matcher* m = new Matcher();  // kept to the process's end, as faces loaded from it are
-    return *m;
+    static Matcher m;
+    return m;
 }
 
 struct PatternFree {
