@@ -18,6 +18,8 @@ PACKAGES=(
   nlohmann-json3-dev
   libcairo2-dev libpng-dev libjpeg-dev
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-dejavu-extra
+  libfontconfig-dev  # fonts by family name and by the characters they hold
+  fonts-noto-core fonts-wqy-microhei  # named and CJK faces of the text tests
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   libsdl2-mixer-dev sox
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev  # video, opened at run time

@@ -1,7 +1,9 @@
 #include "svg/AttributeReader.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "runtime/core/Error.hpp"
 #include "svg/TextNumbers.hpp"
@@ -108,9 +110,14 @@ FillType AttributeReader::getFillStyle(const rt::String& key, const StyleMap& st
     if (paint.text.empty()) return def;
     if (paint.text == "none" || paint.text == "transparent") return FillType::none();
     if (!paint.url.isNull()) {
-        if (auto g = getGrad(paint.url)) return FillType::grad(g);
-        if (auto p = getPattern(paint.url)) return FillType::bitmap(p);
-        ++mMissingPaints;
+        const Chain chain = mGradHrefs.empty() ? Chain::Resolves : gradChain(paint.url.str());
+        const bool broken = chain == Chain::Cycle || mBrokenGrads.contains(paint.url.str());
+        if (auto g = getGrad(paint.url); g && !broken) {
+            if (chain == Chain::Unread) ++mMissingPaints;
+            return FillType::grad(g);
+        }
+        if (auto p = getPattern(paint.url); p && !broken) return FillType::bitmap(p);
+        if (!broken) ++mMissingPaints;
         // A paint server that is not there gives way to the colour written after it, and
         // without one paints nothing.
         if (auto c = getColor(paint.fallback, std::nullopt)) return FillType::solid(*c);
@@ -118,6 +125,17 @@ FillType AttributeReader::getFillStyle(const rt::String& key, const StyleMap& st
     }
     if (auto c = getColor(paint.text, std::nullopt)) return FillType::solid(*c);
     return def;
+}
+
+AttributeReader::Chain AttributeReader::gradChain(const std::string& id) const {
+    std::vector<const std::string*> seen;
+    for (const std::string* at = &id;;) {
+        const auto next = mGradHrefs.find(*at);
+        if (next == mGradHrefs.end()) return mGrads->exists(rt::String(*at)) ? Chain::Resolves : Chain::Unread;
+        if (std::find(seen.begin(), seen.end(), &next->second) != seen.end()) return Chain::Cycle;
+        seen.push_back(&next->second);
+        at = &next->second;
+    }
 }
 
 AttributeReader::Paint AttributeReader::paintOf(const StyleMap& styles, const rt::String& key) {
@@ -143,7 +161,10 @@ rt::Ref<gfx::Gradient> AttributeReader::getGrad(const rt::String& id) const {
     return rt::Ref<gfx::Gradient>(mGrads->get(id).as<gfx::Gradient>());
 }
 
-void AttributeReader::setGrad(const rt::String& id, rt::Ref<gfx::Gradient> grad) { mGrads->set(id, rt::Dynamic(grad)); }
+void AttributeReader::setGrad(const rt::String& id, rt::Ref<gfx::Gradient> grad) {
+    mGrads->set(id, rt::Dynamic(grad));
+    mBrokenGrads.erase(id.str());
+}
 
 rt::Ref<gfx::BitmapFill> AttributeReader::getPattern(const rt::String& id) const {
     return rt::Ref<gfx::BitmapFill>(mPatterns->get(id).as<gfx::BitmapFill>());

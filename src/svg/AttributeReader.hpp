@@ -3,6 +3,8 @@
 // transform lists; it also keeps the document's gradients and patterns by id.
 #include <limits>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "runtime/core/Containers.hpp"
 #include "runtime/text/Xml.hpp"
@@ -82,7 +84,16 @@ public:
     void applyTransform(nme::geom::Affine& matrix, const rt::String& text) const;
 
     rt::Ref<gfx::Gradient> getGrad(const rt::String& id) const;
+    // A new gradient under an id takes away the id's mark of a broken reference.
     void setGrad(const rt::String& id, rt::Ref<gfx::Gradient> grad);
+    // A gradient whose references run in a cycle is in error: a paint naming it takes the
+    // colour written after it, or none, as for a gradient that is not there.
+    void markBrokenGrad(const rt::String& id) { mBrokenGrads.insert(id.str()); }
+    // The references of gradients read but not yet followed: a paint naming one whose chain
+    // runs in a cycle is in error at once; one whose chain ends at a gradient not yet read is
+    // counted as missing, so that its element is read again once all are followed.
+    void noteGradHref(const rt::String& id, const rt::String& target) { mGradHrefs[id.str()] = target.str(); }
+    void clearGradHrefs() { mGradHrefs.clear(); }
     rt::Ref<gfx::BitmapFill> getPattern(const rt::String& id) const;
     void setPattern(const rt::String& id, rt::Ref<gfx::BitmapFill> pattern);
 
@@ -107,6 +118,10 @@ private:
     rt::Ref<rt::StringMap> mPatterns = rt::make<rt::StringMap>();
     StyleSheet mSheet;
     mutable size_t mMissingPaints = 0;
+    std::unordered_set<std::string> mBrokenGrads;
+    std::unordered_map<std::string, std::string> mGradHrefs;
+    enum class Chain { Resolves, Unread, Cycle };
+    Chain gradChain(const std::string& id) const;
 };
 
 // The value of a style as text: the empty text for an absent key or a null map.

@@ -1,5 +1,7 @@
 // Transform lists: translate, scale, matrix, rotate and skews, applied to the matrix in place, left to right.
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/Trace.hpp"
@@ -24,20 +26,28 @@ void scale(nme::geom::Affine& m, double sx, double sy) {
     m.d *= sy;
 }
 
-// The numbers between the brackets of "name(n1, n2 ...)".
-std::vector<double> bracketNumbers(const std::string& t) {
+// The numbers between the brackets of "name(n1, n2 ...)", parted by white space, a comma, or
+// nothing where a sign or a second point starts the next ("translate(30-20)"); none when
+// anything else stands there.
+std::optional<std::vector<double>> bracketNumbers(const std::string& t) {
     std::vector<double> numbers;
     const size_t open = t.find('(');
-    std::string rest = t.substr(open + 1, t.size() - open - 2);
-    for (char& ch : rest)
-        if (ch == ',') ch = ' ';
+    const std::string_view rest = std::string_view(t).substr(open + 1, t.size() - open - 2);
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     size_t at = 0;
-    while ((at = rest.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
-        const size_t end = rest.find_first_of(" \t\r\n", at);
-        numbers.push_back(parseNumber(rt::String(rest.substr(at, end - at))));
-        at = end;
+    bool commaAllowed = false;
+    while (true) {
+        while (at < rest.size() && (isSpace(rest[at]) || (commaAllowed && rest[at] == ','))) {
+            if (rest[at] == ',') commaAllowed = false;
+            ++at;
+        }
+        if (at == rest.size()) return commaAllowed || numbers.empty() ? std::optional(numbers) : std::nullopt;
+        const size_t length = numberLength(rest.substr(at));
+        if (length == 0) return std::nullopt;
+        numbers.push_back(parseNumber(rt::String(std::string(rest.substr(at, length)))));
+        at += length;
+        commaAllowed = true;
     }
-    return numbers;
 }
 
 // One step "name(numbers)" of a list applied to the matrix; false when the text is none of the
@@ -48,7 +58,9 @@ bool applyStep(nme::geom::Affine& matrix, const std::string& t) {
     // Steps may be parted by commas as well as white space.
     const size_t start = t.find_first_not_of(", \t\r\n");
     const std::string name = t.substr(start, t.find_last_not_of(" \t\r\n", open - 1) + 1 - start);
-    const std::vector<double> n = bracketNumbers(t);
+    const auto numbers = bracketNumbers(t);
+    if (!numbers) return false;
+    const std::vector<double>& n = *numbers;
     const double radians = n.empty() ? 0 : n[0] * M_PI / 180;
     if (name == "translate" && (n.size() == 1 || n.size() == 2)) {
         translate(matrix, n[0], n.size() == 2 ? n[1] : 0);

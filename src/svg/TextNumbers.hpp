@@ -10,6 +10,10 @@ namespace kestrin::svg {
 
 rt::String trimmed(const rt::String& text);
 double parseNumber(const rt::String& text);
+// The length of the number at the start of `text` as attribute number lists write it: a sign,
+// digits with at most one point, an exponent; 0 when none starts there. A sign or a second point
+// starts the next number, so "30-20" and "1.5.5" hold two.
+size_t numberLength(std::string_view text);
 std::optional<int> integerValue(const rt::String& text);
 // The value of the longest leading run of hexadecimal digits, 0 when there is none; the low
 // 32 bits are kept.

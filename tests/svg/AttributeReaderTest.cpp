@@ -201,6 +201,12 @@ TEST_F(AttributeReaderTest, Transforms) {
         {"skewY(45)", id, {1, 1, 0, 1, 0, 0}},
         {"translate(10,20), scale(2)", id, {2, 0, 0, 2, 10, 20}},
         {"rotate (90)\n,matrix( 1 0 0 1 5 6 )", id, {0, 1, -1, 0, -6, 5}},
+        // A sign or a second point starts the next number, as editors write them.
+        {"translate(30-20)", id, {1, 0, 0, 1, 30, -20}},
+        {"matrix(1 0 0-1 0 100)", id, {1, 0, 0, -1, 0, 100}},
+        {"translate(1.5.5)", id, {1, 0, 0, 1, 1.5, 0.5}},
+        {"translate(1e1-2E-1)", id, {1, 0, 0, 1, 10, -0.2}},
+        {"scale(+2-.5)", id, {2, 0, 0, -0.5, 0, 0}},
         // Under an earlier rotation the steps act in the rotated frame.
         {"translate(10,0)", rot90, {0, 1, -1, 0, 0, 10}},
         {"scale(2,3)", rot90, {0, 2, -3, 0, 0, 0}},
@@ -218,10 +224,13 @@ TEST_F(AttributeReaderTest, UnknownTransformsAreTracedAndSkipped) {
     std::vector<std::string> traced;
     auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
     nme::geom::Affine m;
-    reader->applyTransform(m, "spin(45) rotate(1,2) translate(1,2)");
+    reader->applyTransform(m, "spin(45) rotate(1,2) translate(1,2) translate(3 x) scale(2,,3) scale(2,)");
     rt::setTrace(previous);
     EXPECT_EQ(traced, (std::vector<std::string>{"Warning, unknown transform:spin(45)",
-                                                "Warning, unknown transform:rotate(1,2)"}));
+                                                "Warning, unknown transform:rotate(1,2)",
+                                                "Warning, unknown transform:translate(3 x)",
+                                                "Warning, unknown transform:scale(2,,3)",
+                                                "Warning, unknown transform:scale(2,)"}));
     EXPECT_EQ(m.tx, 1);
     EXPECT_EQ(m.a, 1);
 }

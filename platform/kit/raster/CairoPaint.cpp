@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <cmath>
 
+#include "kit/raster/GradientRange.hpp"
+
 namespace nme {
 
 // False for a singular placement, which draws nothing (Cairo would refuse the pattern).
@@ -52,8 +54,21 @@ static void addStops(cairo_pattern_t* p, const Gradient& g, double extraAlpha) {
     }
 }
 
-static cairo_pattern_t* createGradient(const Gradient& g, double extraAlpha) {
-    const double r = Gradient::kHalfSize;
+// The user-space area a paint set now can reach: the clip, and within it the current path,
+// measured only when the clip alone reaches too far.
+static GradientPlacement placementFor(cairo_t* cr, const Gradient& g) {
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const geom::Box clip{x1, y1, x2 - x1, y2 - y1};
+    if (withinReach(g, clip)) return {g.matrix, 1};
+    cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+    const geom::Box path{x1, y1, x2 - x1, y2 - y1};
+    return placeInRange(g, path.isEmpty() ? clip : clip.intersection(path));
+}
+
+static cairo_pattern_t* createGradient(cairo_t* cr, const Gradient& g, double extraAlpha) {
+    const GradientPlacement placement = placementFor(cr, g);
+    const double r = Gradient::kHalfSize * placement.scale;
     cairo_pattern_t* p;
     if (g.radial) {
         // A focal point on the rim makes a degenerate cone; keep it just inside.
@@ -66,7 +81,7 @@ static cairo_pattern_t* createGradient(const Gradient& g, double extraAlpha) {
     cairo_pattern_set_extend(p, g.spread == SpreadMode::Reflect  ? CAIRO_EXTEND_REFLECT
                                 : g.spread == SpreadMode::Repeat ? CAIRO_EXTEND_REPEAT
                                                                  : CAIRO_EXTEND_PAD);
-    if (!setPatternMatrix(p, g.matrix)) {
+    if (!setPatternMatrix(p, placement.toUser)) {
         cairo_pattern_destroy(p);
         return nullptr;
     }
@@ -122,7 +137,7 @@ void setCairoSource(cairo_t* cr, const Paint& paint, double extraAlpha) {
                                   unit(paint.alpha) * extraAlpha);
             return;
         case Paint::Kind::Gradient: {
-            cairo_pattern_t* p = createGradient(paint.gradient, extraAlpha);
+            cairo_pattern_t* p = createGradient(cr, paint.gradient, extraAlpha);
             if (!p) return cairo_set_source_rgba(cr, 0, 0, 0, 0);
             cairo_set_source(cr, p);
             cairo_pattern_destroy(p);

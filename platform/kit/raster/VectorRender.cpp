@@ -168,6 +168,7 @@ private:
         cairo_identity_matrix(cr_);
         cairo_pattern_t* mask = cairo_pop_group(cr_);
         cairo_set_matrix(cr_, &user);
+        cairo_new_path(cr_);  // the paint reaches the whole mask, not the last piece alone
         setCairoSource(cr_, style.paint);
         cairo_identity_matrix(cr_);
         cairo_mask(cr_, mask);

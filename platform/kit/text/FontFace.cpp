@@ -30,7 +30,7 @@ std::atomic<uint32_t> nextFaceId{1};
 
 }  // namespace
 
-std::shared_ptr<FontFace> FontFace::load(Bytes data, std::string* error) {
+std::shared_ptr<FontFace> FontFace::load(Bytes data, std::string* error, int index) {
     if (!data || data->empty()) {
         if (error) *error = "empty";
         return nullptr;
@@ -40,7 +40,7 @@ std::shared_ptr<FontFace> FontFace::load(Bytes data, std::string* error) {
     {
         Library& lib = library();
         std::lock_guard<std::mutex> guard(lib.lock);
-        if (!lib.ft || FT_New_Memory_Face(lib.ft, data->data(), FT_Long(data->size()), 0, &face->ft_) != 0) {
+        if (!lib.ft || FT_New_Memory_Face(lib.ft, data->data(), FT_Long(data->size()), FT_Long(index), &face->ft_) != 0) {
             face->ft_ = nullptr;
             if (error) *error = "not a font file";
             return nullptr;
@@ -70,7 +70,7 @@ std::shared_ptr<FontFace> FontFace::load(Bytes data, std::string* error) {
 
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data->data()), unsigned(data->size()),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    hb_face_t* hbFace = hb_face_create(blob, 0);
+    hb_face_t* hbFace = hb_face_create(blob, unsigned(index));
     hb_blob_destroy(blob);
     face->hbFont_ = hb_font_create(hbFace);
     hb_face_destroy(hbFace);

@@ -37,8 +37,8 @@ public:
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
     // Null, with `error` set, when the bytes are not a font FreeType reads; the error reads after
-    // "<what> is" ("empty", "not a font file").
-    static std::shared_ptr<FontFace> load(Bytes data, std::string* error);
+    // "<what> is" ("empty", "not a font file"). `index` picks the face of a collection file.
+    static std::shared_ptr<FontFace> load(Bytes data, std::string* error, int index = 0);
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "runtime/core/Error.hpp"
+#include "kit/text/SystemFonts.hpp"
 #include "runtime/io/File.hpp"
 
 namespace nme::text {
@@ -181,9 +182,60 @@ bool FontRegistry::loadNamedFile(const std::string& name) {
     return false;
 }
 
+namespace {
+
+std::shared_ptr<FontFace> loadSystemFile(const std::optional<SystemFontFile>& file) {
+    if (!file) return nullptr;
+    auto bytes = readFile(file->path);
+    return bytes ? FontFace::load(bytes, nullptr, file->index) : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<FontFace> FontRegistry::systemFace(const std::string& family, bool bold, bool italic) {
+    const std::string key = lower(family) + char('0' + styleIndex(bold, italic));
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (auto known = systemFaces_.find(key); known != systemFaces_.end()) return known->second;
+    }
+    std::shared_ptr<FontFace> face = loadSystemFile(systemFamilyFile(family, bold, italic));
+    std::lock_guard<std::mutex> guard(lock_);
+    return systemFaces_.emplace(key, std::move(face)).first->second;
+}
+
+bool FontRegistry::isAvailable(const std::string& family) {
+    if (isRegistered(family)) return true;
+    return !looksLikeFontFile(family) && systemFace(family, false, false) != nullptr;
+}
+
+FaceRef FontRegistry::fallbackFor(char32_t code, bool bold, bool italic) {
+    FaceRef device = fallback(bold, italic);
+    if (device && device.face->hasGlyphFor(code)) return device;
+    auto styled = [&](const std::shared_ptr<FontFace>& f) { return FaceRef{f, bold && !f->bold(), italic && !f->italic()}; };
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& f : coveringFaces_)
+            if (f->hasGlyphFor(code)) return styled(f);
+        if (uncovered_.contains(code)) return device;
+    }
+    std::shared_ptr<FontFace> face = loadSystemFile(systemFileCovering(code, bold, italic));
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!face || !face->hasGlyphFor(code)) {
+        uncovered_.insert(code);
+        return device;
+    }
+    coveringFaces_.push_back(face);
+    return styled(face);
+}
+
 FaceRef FontRegistry::resolve(const std::string& familyName, bool bold, bool italic) {
     const int wanted = styleIndex(bold, italic);
     if (looksLikeFontFile(familyName) && !isRegistered(familyName)) loadNamedFile(familyName);
+    if (!looksLikeFontFile(familyName) && !isRegistered(familyName)) {
+        // Style by style: the installed family's nearest face, synthesis for what it lacks.
+        if (auto face = systemFace(familyName, bold, italic))
+            return FaceRef{face, bold && !face->bold(), italic && !face->italic()};
+    }
     std::unique_lock<std::mutex> lock(lock_);
     for (const std::string& name : {familyName, std::string("_sans")}) {
         for (;;) {

@@ -46,11 +46,17 @@ public:
     bool unregister(const std::string& family, bool bold, bool italic);
     bool isRegistered(const std::string& family) const;
 
-    // The face for a family and style; unknown names fall back to "_sans". Null only when not
+    // The face for a family and style: a registered family, a device family or its alias, then
+    // a family installed on the system; unknown names fall back to "_sans". Null only when not
     // even the device fonts can be read.
     FaceRef resolve(const std::string& family, bool bold, bool italic);
+    // Whether `family` names a family that resolve finds without falling back.
+    bool isAvailable(const std::string& family);
     // The fallback face, for characters the chosen face has no glyph for.
     FaceRef fallback(bool bold, bool italic) { return resolve("_sans", bold, italic); }
+    // The face for a character the chosen face lacks: the fallback face when it has it, else an
+    // installed face that has (CJK, other scripts, symbols); the fallback face when none has.
+    FaceRef fallbackFor(char32_t code, bool bold, bool italic);
 
     std::vector<FontEntry> list(bool includeDevice) const;
 
@@ -66,6 +72,8 @@ private:
     struct Family;
     Family* findFamily(const std::string& name);  // with lock_ held
     bool loadNamedFile(const std::string& name);
+    // The installed face of a family, looked up once per family and style.
+    std::shared_ptr<FontFace> systemFace(const std::string& family, bool bold, bool italic);
 
     mutable std::mutex lock_;  // a leaf lock: never held while loading or calling out
     std::condition_variable loaded_;  // a device face finished loading
@@ -74,6 +82,9 @@ private:
     std::unordered_map<std::string, std::string> aliases_;               // lower-case alias -> key
     std::vector<std::string> searchDirs_;
     std::unordered_set<std::string> triedFiles_;
+    std::unordered_map<std::string, std::shared_ptr<FontFace>> systemFaces_;  // by lower-case name and style; null: none
+    std::vector<std::shared_ptr<FontFace>> coveringFaces_;  // installed faces found for characters
+    std::unordered_set<char32_t> uncovered_;                // characters no installed face has
 };
 
 }  // namespace nme::text

@@ -174,9 +174,9 @@ private:
                 while (j < runEnd && &formatAt(j) == &f) {
                     char32_t c = in_.text[j];
                     FaceRef use = face;
-                    // Characters the face lacks come from the fallback face when it has them.
+                    // Characters the face lacks come from the fallback face, or an installed one, that has them.
                     if (face && c > 0x20 && !face.face->hasGlyphFor(c)) {
-                        FaceRef alt = FontRegistry::instance().fallback(f.bold, f.italic);
+                        FaceRef alt = FontRegistry::instance().fallbackFor(c, f.bold, f.italic);
                         if (alt && alt.face->hasGlyphFor(c)) use = alt;
                     }
                     if (j == i) itemFace = use;

@@ -8,6 +8,7 @@
 #include "runtime/regex/EReg.hpp"
 #include "svg/PatternMatch.hpp"
 #include "svg/TextNumbers.hpp"
+#include "svg/document/StandaloneSize.hpp"
 #include "svg/element/ForeignObject.hpp"
 
 namespace kestrin::svg {
@@ -19,14 +20,6 @@ rt::String SVGData::CUSTOM_SCRIPT_LOADER_EVENT = "CUSTOM_SCRIPT_LOADER_EVENT";
 namespace {
 
 using Fields = std::initializer_list<std::pair<rt::String, rt::Dynamic>>;
-
-// The root's lengths are read before it has an element object: its XML, no enclosing viewBox.
-struct RootLengths : LengthSource {
-    const rt::Xml* node;
-    explicit RootLengths(const rt::Xml* n) : node(n) {}
-    const rt::Xml* xml() const override { return node; }
-    std::optional<Size> ownerViewBox() const override { return std::nullopt; }
-};
 
 std::string lowerAscii(std::string s) {
     for (char& c : s)

@@ -2,7 +2,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
 #include "svg/Href.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/Grad.hpp"
@@ -14,9 +14,14 @@ void SVGData::loadGradient(DOMElement& dom, int type, bool resolveHref) {
     auto grad = rt::make<element::Grad>(&dom, type);
     rt::String h = hrefOf(*dom.xml);
     if (resolveHref && !h.isNull()) {
-        if (!h.view().starts_with("#")) rt::throwError(rt::String("xlink - unkown syntax : " + h.str()));
-        // The gradient named may stand later in the document: it is followed once all are read.
-        pendingGradients_.emplace_back(grad, rt::String(h.str().substr(1)));
+        // A reference that names no gradient here is left out: the gradient is drawn from its
+        // own attributes.
+        if (!h.view().starts_with("#"))
+            RT_TRACE(rt::Dynamic(rt::String("xlink - unkown syntax : " + h.str())));
+        else {  // the gradient named may stand later in the document: it is followed once all are read
+            pendingGradients_.emplace_back(grad, rt::String(h.str().substr(1)));
+            mAttrReader->noteGradHref(id, pendingGradients_.back().second);
+        }
     }
     grad->read(*mAttrReader, *grad, nullptr);
     mAttrReader->setGrad(id, grad);
@@ -25,27 +30,40 @@ void SVGData::loadGradient(DOMElement& dom, int type, bool resolveHref) {
 void SVGData::resolveGradientReferences() {
     const auto pending = std::move(pendingGradients_);
     pendingGradients_.clear();
-    std::unordered_map<const element::Grad*, rt::String> baseOf;
-    for (const auto& [grad, id] : pending) baseOf.emplace(grad.get(), id);
-    auto baseNamed = [&](const rt::String& id) {
+    mAttrReader->clearGradHrefs();
+    // Each gradient's base, null where the reference names no gradient (traced once).
+    std::unordered_map<const element::Grad*, rt::Ref<element::Grad>> baseOf;
+    for (const auto& [grad, id] : pending) {
         rt::Ref<element::Grad> base = rt::cast<element::Grad>(mAttrReader->getGrad(id));
-        if (!base) rt::throwError(rt::String("Unknown xlink : #" + id.str()));
-        return base;
-    };
-    std::unordered_set<const element::Grad*> resolved;
+        if (!base) RT_TRACE(rt::Dynamic(rt::String("Unknown xlink : #" + id.str())));
+        baseOf.emplace(grad.get(), base);
+    }
+    std::unordered_set<const element::Grad*> resolved, broken;
     for (const auto& [first, firstId] : pending) {
         // The chain of unresolved gradients from this one to the first base that is read,
         // then each read from the far end back, so every one takes a finished base.
         std::vector<element::Grad*> chain;
         std::unordered_set<const element::Grad*> seen;
-        for (element::Grad* g = first.get(); g && baseOf.contains(g) && !resolved.contains(g);) {
-            if (!seen.insert(g).second)
-                rt::throwError(rt::String("Gradients refer to each other in a cycle: #" + baseOf[g].str()));
+        element::Grad* g = first.get();
+        bool cycle = false;
+        while (g && baseOf.contains(g) && !resolved.contains(g)) {
+            if (!seen.insert(g).second) {
+                cycle = true;
+                RT_TRACE(rt::Dynamic(rt::String("Gradients refer to each other in a cycle: #" + firstId.str())));
+                break;
+            }
             chain.push_back(g);
-            g = baseNamed(baseOf[g]).get();
+            g = baseOf[g].get();
         }
+        // A chain that runs in a cycle, or into one, is in error.
+        const bool inError = cycle || (g && broken.contains(g));
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            (*it)->read(*mAttrReader, **it, baseNamed(baseOf[*it]).get());
+            if (inError) {
+                broken.insert(*it);
+                if (const rt::Xml* xml = (*it)->xml()) mAttrReader->markBrokenGrad(xml->get("id"));
+            } else {
+                (*it)->read(*mAttrReader, **it, baseOf[*it].get());
+            }
             resolved.insert(*it);
         }
     }

@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "runtime/core/Error.hpp"
+#include "runtime/core/Trace.hpp"
 #include "svg/Href.hpp"
 #include "svg/ReferencedLengths.hpp"
 #include "svg/TextNumbers.hpp"
@@ -95,10 +95,14 @@ void SVGData::loadPattern(DOMElement& dom, bool resolveHref) {
     for (const rt::Xml* at = dom.xml.get(); resolveHref && chain.size() < kMaxPatternReferences;) {
         const rt::String h = hrefOf(*at);
         if (h.isNull()) break;
-        if (!h.view().starts_with("#")) rt::throwError(rt::String("xlink - unkown syntax : ") + h);
+        // A reference that names no pattern here is left out: what the chain gave so far stands.
+        if (!h.view().starts_with("#")) {
+            RT_TRACE(rt::Dynamic(rt::String("xlink - unkown syntax : ") + h));
+            break;
+        }
         const rt::Xml* next = mPatternsSVG->get(rt::String(h.view().substr(1))).as<rt::Xml>();
         if (!next && at == dom.xml.get() && !mAttrReader->getPattern(rt::String(h.view().substr(1))))
-            rt::throwError(rt::String("Unknown xlink : ") + h);
+            RT_TRACE(rt::Dynamic(rt::String("Unknown xlink : ") + h));
         if (!next || std::find(chain.begin(), chain.end(), next) != chain.end()) break;
         chain.push_back(next);
         at = next;

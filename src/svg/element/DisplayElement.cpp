@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "svg/TextNumbers.hpp"
+#include "svg/element/TransformOrigin.hpp"
 
 namespace kestrin::svg::element {
 
@@ -64,7 +65,17 @@ void DisplayElement::takeParentMatrix(bool keepOwn) {
 
 void DisplayElement::applyOwnTransform(AttributeReader& reader) {
     const rt::Xml* node = xml();
-    if (node && node->exists("transform")) reader.applyTransform(*matrixTransform, node->get("transform"));
+    if (!node || !node->exists("transform")) return;
+    nme::Matrix& m = *matrixTransform;
+    // About the origin: moved there, transformed, and moved back.
+    const auto origin = transformOrigin(reader, *this, *node);
+    auto move = [&](double x, double y) {
+        m.tx += m.a * x + m.c * y;
+        m.ty += m.b * x + m.d * y;
+    };
+    if (origin) move(origin->x, origin->y);
+    reader.applyTransform(m, node->get("transform"));
+    if (origin) move(-origin->x, -origin->y);
 }
 
 rt::Ref<rt::StringMap> DisplayElement::parentStyles(const rt::Ref<rt::StringMap>& fallback) const {

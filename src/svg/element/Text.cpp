@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/text/FontRegistry.hpp"
 #include "kit/text/TextField.hpp"
 #include "runtime/core/Error.hpp"
 #include "svg/TextNumbers.hpp"
@@ -58,6 +59,13 @@ std::vector<rt::String> Text::parseFontFamily(const rt::String& familyText) {
     return fonts;
 }
 
+rt::String Text::chooseFont(const rt::String& familyText) {
+    const std::vector<rt::String> fonts = parseFontFamily(familyText);
+    for (const rt::String& font : fonts)
+        if (nme::text::FontRegistry::instance().isAvailable(font.str())) return font;
+    return fonts.empty() ? rt::String() : fonts.front();
+}
+
 void Text::load() {
     DisplayEventElement::load();
     readId();
@@ -98,8 +106,7 @@ void Text::load() {
     auto format = rt::make<nme::TextFormat>();
     format->size = rt::Dynamic(font_size);
     format->letterSpacing = rt::Dynamic(letter_spacing);
-    auto fonts = parseFontFamily(font_family);
-    if (!fonts.empty()) format->font = rt::Dynamic(fonts.front());
+    if (const rt::String font = chooseFont(font_family); !font.isNull()) format->font = rt::Dynamic(font);
     if (fill.kind == FillType::FillSolid) format->color = rt::Dynamic(fill.color);
 
     auto field = rt::make<nme::TextField>();

@@ -70,6 +70,9 @@ public:
 
     // The font names a font-family text gives, generic families as the kit's device fonts.
     static std::vector<rt::String> parseFontFamily(const rt::String& text);
+    // The first family of a font-family text that a face is found for, else its first (drawn
+    // in the fallback face); null for a text naming none.
+    static rt::String chooseFont(const rt::String& text);
 
     // "bold", "bolder" and weights from 600.
     static bool isBoldWeight(const rt::String& weight);

@@ -239,8 +239,8 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
     auto format = rt::make<nme::TextFormat>();
     format->size = rt::Dynamic(size);
     format->letterSpacing = rt::Dynamic(reader.getFloatStyle("letter-spacing", s, text.letter_spacing));
-    auto fonts = Text::parseFontFamily(reader.getStyle("font-family", s, text.font_family));
-    if (!fonts.empty()) format->font = rt::Dynamic(fonts.front());
+    if (const rt::String font = Text::chooseFont(reader.getStyle("font-family", s, text.font_family)); !font.isNull())
+        format->font = rt::Dynamic(font);
     if (Text::isBoldWeight(reader.getStyle("font-weight", s, ""))) format->bold = rt::Dynamic(true);
     const rt::String style = trimmed(reader.getStyle("font-style", s, ""));
     if (style == "italic" || style == "oblique") format->italic = rt::Dynamic(true);

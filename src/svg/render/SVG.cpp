@@ -11,6 +11,7 @@
 #include "runtime/thread/MainThread.hpp"
 #include "lua/LuaJIT.hpp"
 #include "svg/document/SVGData.hpp"
+#include "svg/document/StandaloneSize.hpp"
 #include "svg/gfx/BitmapDataManager.hpp"
 #include "svg/render/RasterDraw.hpp"
 #include "svg/render/SVGRenderer.hpp"
@@ -26,7 +27,10 @@ SVG::SVG(const rt::String& text, const rt::String& folder) {
         *complete = true;
         return rt::Dynamic();
     })));
-    document->parse(rt::Xml::parse(text));
+    const rt::Ref<rt::Xml> xml = rt::Xml::parse(text);
+    const LengthSource::Size fallback{kOwnerSize, kOwnerSize};
+    const LengthSource::Size owner = xml ? standaloneSize(*xml, document->getAttrReader(), fallback) : fallback;
+    document->parse(xml, false, owner.width, owner.height);
     data = document;
 }
 

@@ -21,6 +21,10 @@ public:
     // caller.
     explicit SVG(const rt::String& text, const rt::String& folder = rt::String());
 
+    // The owner a document is laid out for where its root leaves its size to the owner and has
+    // no viewBox to take it from.
+    static constexpr double kOwnerSize = 400;
+
     // Draws the document at (x, y), scaled to w by h when both are above -1.
     void render(const rt::Ref<nme::Graphics>& graphics, double x = 0, double y = 0, double w = -1, double h = -1);
 

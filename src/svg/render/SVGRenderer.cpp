@@ -675,12 +675,11 @@ void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
 void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, const PlacedRun& placed, double alpha) {
     nme::TextField& field = *placed.field;
     const double x = placed.x, y = placed.y;
-    Affine m = combined(text);
-    // Mirrored and turned text is drawn at the scale's size and keeps the direction in the
-    // placement, so it shows (and shows turned) instead of failing on a negative size.
-    double sx = m.a, sy = m.d, size_x = std::abs(sx), size_y = std::abs(sy);
-    m.a = sx < 0 ? -1 : 1;
-    m.d = sy < 0 ? -1 : 1;
+    const Affine user = combined(text);
+    // The glyphs are drawn at the size each axis of the text's matrix gives them; the bitmap is
+    // then laid by the whole matrix, so mirrored, turned and skewed text lands where its
+    // glyphs would.
+    const double size_x = std::hypot(user.a, user.b), size_y = std::hypot(user.c, user.d);
     double cx = getContentScaleX(), cy = getContentScaleY();
     double textWidth = field.get_textWidth(), textHeight = field.get_textHeight();
     int bw = pixels(std::floor(textWidth * size_x * cx + 0.5 + 0.5));
@@ -699,15 +698,13 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, const PlacedRu
     double gx = (field.get_width() - textWidth) * -0.5, gy = (field.get_height() - textHeight) * -0.5;
     render::drawContent(*bitmap, field, Affine{cx * size_x, 0, 0, cy * size_y, gx + pad, gy + pad}, true);
 
-    m.tx += sx * x;
-    m.ty += sy * fieldTop(text, field, y);
-    m.tx *= cx;
-    m.ty *= cy;
-    m.tx -= pad * (m.a + m.c);
-    m.ty -= pad * (m.b + m.d);
+    const double kx = 1 / (cx * size_x), ky = 1 / (cy * size_y);
+    Affine m = Affine{kx, 0, 0, ky, x - pad * kx, fieldTop(text, field, y) - pad * ky}
+                   .followedBy(user)
+                   .followedBy({cx, 0, 0, cy, 0, 0});
     if (const double turn = placed.turn; turn != 0) {
         // The bitmap turns about the run's origin in the text's coordinates.
-        const Affine toTarget = combined(text).followedBy({cx, 0, 0, cy, 0, 0});
+        const Affine toTarget = user.followedBy({cx, 0, 0, cy, 0, 0});
         if (toTarget.determinant() == 0) return;
         m = m.followedBy(toTarget.inverse()).followedBy(turnAbout(turn, x, y)).followedBy(toTarget);
     }
@@ -747,6 +744,34 @@ SVGRenderer::ImageFit SVGRenderer::fitImage(const Image& image, double contentWi
     return fit;
 }
 
+namespace {
+
+// An image that gives no width or height takes the picture's own size, or its aspect ratio
+// beside the one side it gives, while it is drawn; its fields are as read again after.
+class IntrinsicSize {
+public:
+    IntrinsicSize(element::Image& image, double pictureWidth, double pictureHeight)
+        : image_(image), width_(image.width), height_(image.height) {
+        const rt::Xml* node = image.xml();
+        if (!node || !(pictureWidth > 0) || !(pictureHeight > 0)) return;
+        const bool hasWidth = node->exists("width"), hasHeight = node->exists("height");
+        if (!hasWidth) image.width = hasHeight ? image.height * pictureWidth / pictureHeight : pictureWidth;
+        if (!hasHeight) image.height = hasWidth ? image.width * pictureHeight / pictureWidth : pictureHeight;
+    }
+    ~IntrinsicSize() {
+        image_.width = width_;
+        image_.height = height_;
+    }
+    IntrinsicSize(const IntrinsicSize&) = delete;
+    IntrinsicSize& operator=(const IntrinsicSize&) = delete;
+
+private:
+    element::Image& image_;
+    double width_, height_;
+};
+
+}  // namespace
+
 void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
     if (!passes(domId(image))) return;
     if (scriptWalk()) {
@@ -757,12 +782,14 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
         }
     }
     if (auto* document = dynamic_cast<SVGData*>(image.document.get())) {
+        const IntrinsicSize sized(image, document->width, document->height);
         drawDocumentImage(target, image, *document);
         if (scriptWalk()) iterateEvents(target, image);
         return;
     }
     rt::Ref<nme::BitmapData> bitmap = image.bitmapData;
     if (bitmap && bitmap->get_width() > 0 && bitmap->get_height() > 0) {
+        const IntrinsicSize sized(image, bitmap->get_width(), bitmap->get_height());
         Affine m = combined(image);
         // The content scale takes the matrix's turn and skew with its scale.
         const double cx = getContentScaleX(), cy = getContentScaleY();

@@ -186,3 +186,40 @@ TEST(FontRegistry, FontFilesNamedInFormatsLoadFromTheSearchFolders) {
     EXPECT_TRUE(reg.resolve("DejaVuSerif-Bold.ttf", false, false).face->bold());
     EXPECT_EQ(reg.resolve("missing-font.ttf", false, false).face->family(), "DejaVu Sans");  // fallback
 }
+
+// Families installed on the system are found by name and style through the system's matcher;
+// characters the chosen face lacks come from an installed face that has them.
+TEST(FontRegistry, InstalledFamiliesAndCharactersAreFoundOnTheSystem) {
+    auto& reg = text::FontRegistry::instance();
+    text::FaceRef noto = reg.resolve("Noto Sans", false, false);
+    ASSERT_TRUE(noto);
+    EXPECT_EQ(noto.face->family(), "Noto Sans");
+    text::FaceRef bold = reg.resolve("noto sans", true, false);
+    EXPECT_EQ(bold.face->family(), "Noto Sans");
+    EXPECT_TRUE(bold.face->bold());
+    EXPECT_FALSE(bold.emboldenSynth);
+    EXPECT_TRUE(reg.isAvailable("Noto Sans"));
+    // A name no installed family has falls back, as before; the matcher's substitute is not taken.
+    EXPECT_FALSE(reg.isAvailable("No Such Family"));
+    EXPECT_EQ(reg.resolve("No Such Family", false, false).face->family(), "DejaVu Sans");
+
+    const char32_t han = U'\u6F22';
+    ASSERT_FALSE(reg.fallback(false, false).face->hasGlyphFor(han));
+    text::FaceRef cjk = reg.fallbackFor(han, false, false);
+    ASSERT_TRUE(cjk);
+    EXPECT_TRUE(cjk.face->hasGlyphFor(han));
+    EXPECT_EQ(reg.fallbackFor(U'A', false, false).face->family(), "DejaVu Sans");
+    // A code no face has gives the fallback face.
+    EXPECT_EQ(reg.fallbackFor(char32_t(0x10FFFD), false, false).face->family(), "DejaVu Sans");
+}
+
+TEST(FontRegistry, FontsAScriptRegistersWinOverInstalledOnes) {
+    auto& reg = text::FontRegistry::instance();
+    const auto serif = fontBytes("DejaVuSerif.ttf");
+    auto face = text::FontFace::load(std::make_shared<const std::vector<uint8_t>>(serif), nullptr);
+    ASSERT_TRUE(face);
+    reg.registerFace("Noto Serif", face, false, false);
+    EXPECT_EQ(reg.resolve("Noto Serif", false, false).face->family(), "DejaVu Serif");
+    reg.unregister("Noto Serif", false, false);
+    EXPECT_EQ(reg.resolve("Noto Serif", false, false).face->family(), "Noto Serif");
+}

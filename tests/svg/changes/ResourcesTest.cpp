@@ -158,8 +158,15 @@ TEST(Patterns, AReferenceLendsWhatThePatternLeavesOutAndAnUnknownOneFails) {
     auto* own = doc.doc->mPatternsSVG->get("p").as<rt::Xml>();
     ASSERT_TRUE(own);
     EXPECT_EQ(own->get_nodeName().str(), "pattern");
-    EXPECT_EQ(thrownText([] { Loaded("<svg xmlns:xlink='x' width='1' height='1'><pattern id='q' xlink:href='#nope'/></svg>"); }),
-              "Unknown xlink : #nope");
+    // A reference that names no pattern is traced and left out; the pattern keeps its own attributes.
+    std::vector<std::string> traced;
+    auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+    Loaded lone("<svg xmlns:xlink='x' width='1' height='1'><pattern id='q' xlink:href='#nope' width='3'/></svg>");
+    rt::setTrace(previous);
+    EXPECT_EQ(traced, std::vector<std::string>{"Unknown xlink : #nope"});
+    auto* loneFill = dynamic_cast<kestrin::svg::gfx::PatternFill*>(lone.doc->mAttrReader->getPattern("q").get());
+    ASSERT_TRUE(loneFill && loneFill->tile);
+    EXPECT_EQ(loneFill->tile->width, 3);
 }
 
 }  // namespace

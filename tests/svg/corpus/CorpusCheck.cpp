@@ -5,6 +5,7 @@
 //
 //   corpus_check <chapter folder>          one test per document and scale of that folder
 //   corpus_check --render <in.svg> <out.png> [scale]   writes this library's render of one document
+//   corpus_check --compare <a.png> <b.png>  exits 0 when the two match within the tolerance
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -142,6 +143,22 @@ int renderOne(const fs::path& in, const fs::path& out, double scale) {
     }
 }
 
+int compareTwo(const fs::path& a, const fs::path& b) {
+    nme::Surface images[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path& path = i == 0 ? a : b;
+        std::vector<uint8_t> bytes = readFileBytes(path.string());
+        std::string error;
+        if (bytes.empty() || !nme::decodeImage(bytes.data(), bytes.size(), images[i], error)) {
+            std::cout << path.string() << ": not readable " << error << "\n";
+            return 2;
+        }
+    }
+    Difference d = compareImages(images[0], images[1]);
+    std::cout << d.describe() << "\n";
+    return d.within(Tolerance{}) ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace kestrin::svg::corpus
 
@@ -156,8 +173,9 @@ int main(int argc, char** argv) {
         }
         return renderOne(argv[2], argv[3], scale);
     }
+    if (argc == 4 && std::string(argv[1]) == "--compare") return compareTwo(argv[2], argv[3]);
     if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " <chapter folder> | --render <in.svg> <out.png> [scale]\n";
+        std::cerr << "usage: " << argv[0] << " <chapter folder> | --render <in.svg> <out.png> [scale] | --compare <a.png> <b.png>\n";
         return 2;
     }
     registerChapter(fs::absolute(argv[1]));

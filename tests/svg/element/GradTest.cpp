@@ -199,16 +199,40 @@ TEST(Gradients, ReferencesAndPaintsReachGradientsLaterInTheDocument) {
     EXPECT_EQ(rect->stroke_gradient.get(), top.get());
 }
 
-TEST(Gradients, BadReferencesFailTheLoad) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"<svg><linearGradient id='a' xlink:href='b'/></svg>", "xlink - unkown syntax : b"},
-        {"<svg><linearGradient id='a' xlink:href='#b'/></svg>", "Unknown xlink : #b"},
-        {"<svg><linearGradient id='a' xlink:href='#a'/></svg>", "Gradients refer to each other in a cycle: #a"},
-        {"<svg><linearGradient id='a' xlink:href='#b'/><radialGradient id='b' xlink:href='#c'/>"
-         "<linearGradient id='c' xlink:href='#a'/></svg>",
-         "Gradients refer to each other in a cycle: #b"},
+TEST(Gradients, ReferencesThatDoNotResolveAreTracedAndLeftOut) {
+    struct Case {
+        const char* defs;
+        const char* trace;
+        FillType::Kind fill;  // of a rect filled with url(#a) lime
     };
-    for (const auto& [text, error] : cases) EXPECT_EQ(svgtest::thrownText([&] { Loaded doc(text); }), error) << text;
+    const char* stops = "<stop offset='0' stop-color='#f00'/><stop offset='1' stop-color='#00f'/>";
+    const Case cases[] = {
+        {"<linearGradient id='a' xlink:href='b'>%s</linearGradient>", "xlink - unkown syntax : b", FillType::FillGrad},
+        {"<linearGradient id='a' xlink:href='#b'>%s</linearGradient>", "Unknown xlink : #b", FillType::FillGrad},
+        {"<linearGradient id='a' xlink:href='#r'>%s</linearGradient>", "Unknown xlink : #r", FillType::FillGrad},
+        {"<linearGradient id='a' xlink:href='#a'>%s</linearGradient>", "Gradients refer to each other in a cycle: #a",
+         FillType::FillSolid},
+        {"<linearGradient id='a' xlink:href='#b'>%s</linearGradient><radialGradient id='b' xlink:href='#c'/>"
+         "<linearGradient id='c' xlink:href='#b'/>",
+         "Gradients refer to each other in a cycle: #b", FillType::FillSolid},
+    };
+    for (const auto& c : cases) {
+        char defs[512];
+        std::snprintf(defs, sizeof defs, c.defs, stops);
+        std::vector<std::string> traced;
+        auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+        Loaded doc(std::string("<svg width='10' height='10'><defs>") + defs +
+                   "</defs><rect id='r' width='10' height='10' fill='url(#a) lime'/></svg>");
+        rt::setTrace(previous);
+        EXPECT_EQ(traced, std::vector<std::string>{c.trace}) << c.defs;
+        auto* rect = dynamic_cast<PathBase*>(doc.svg->mDocument->getElementById("r")->element.get());
+        ASSERT_TRUE(rect);
+        EXPECT_EQ(rect->fill.kind, c.fill) << c.defs;
+        if (c.fill == FillType::FillGrad)  // drawn from its own attributes
+            EXPECT_EQ(rt::cast<Grad>(rect->fill.gradient)->colors, (std::vector<int>{0xFF0000, 0x0000FF})) << c.defs;
+        else
+            EXPECT_EQ(rect->fill.color, 0x00FF00) << c.defs;
+    }
 }
 
 }  // namespace
