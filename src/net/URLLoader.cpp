@@ -490,7 +490,14 @@ void URLLoader::redirect(const String& locationArg, int status) {
     }
     const int followed = redirects_ + 1;
     retire(this, loadId_);
-    load(next);
+    // Followed from the main loop, where nothing would catch what the new request refuses (a
+    // header the script set meanwhile): the load fails with it instead.
+    try {
+        load(next);
+    } catch (...) {
+        onError(rt::describeCurrentException());
+        return;
+    }
     redirects_ = followed;
 }
 

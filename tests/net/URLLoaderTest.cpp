@@ -8,6 +8,7 @@
 
 #include "kit/events/HTTPStatusEvent.hpp"
 #include "kit/events/IOErrorEvent.hpp"
+#include "kit/net/URLRequestHeader.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "net/URLLoader.hpp"
 #include "runtime/core/Function.hpp"
@@ -124,6 +125,29 @@ TEST(URLLoader, FailingStatusAndRedirects) {
         EXPECT_EQ(target.request.find("Cookie:"), std::string::npos) << "another origin gets no cookies";
         EXPECT_EQ(target.request.find("Authorization:"), std::string::npos) << "nor the credentials";
     }
+}
+
+// A redirect is followed from the main loop, where nothing catches: what the next request
+// refuses (a header the script set once the load had begun) ends the load as an ioError.
+TEST(URLLoader, ARedirectTheNextRequestRefusesFailsTheLoad) {
+    nettest::ScriptedPeer first({reply(302, "Location: /next\r\n", "")});
+    auto request = rt::make<nme::URLRequest>(String(first.url("/start")));
+    request->requestHeaders = rt::make<rt::Array>();
+    auto loader = rt::make<URLLoader>();
+    auto seen = watch(loader);
+    loader->load(request);
+    request->requestHeaders->push(Dynamic(rt::make<nme::URLRequestHeader>(String("X-Bad"), String("a\r\nb"))));
+    pollUntilEnded(*seen);
+    ASSERT_FALSE(seen->events.empty());
+    EXPECT_EQ(seen->events.back().rfind("ioError:Invalid header", 0), 0u) << seen->events.back();
+}
+
+// A local load of anything but a regular file fails with what it is, unread.
+TEST(URLLoader, LocalLoadsOfDevicesFail) {
+    auto loader = rt::make<URLLoader>();
+    auto seen = watch(loader);
+    loader->load(rt::make<nme::URLRequest>(String("/dev/zero")));
+    EXPECT_EQ(seen->events, std::vector<std::string>{"ioError:Could not read file /dev/zero: a character device, not a regular file"});
 }
 
 TEST(URLLoader, ResolvesRelativeLocations) {

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <type_traits>
 
 #include "kit/errors/Error.hpp"
@@ -217,8 +218,14 @@ void ByteArray::setByteAt(int index, int value) {
 
 rt::Ref<ByteArray> ByteArray::readFile(const rt::String& path) {
     try {
-        return rt::make<ByteArray>(rt::File::getBytes(path));
+        return rt::make<ByteArray>(rt::File::getRegularBytes(path));
     } catch (const rt::Thrown&) {
+        // A device, a FIFO or a folder is refused unread, with its reason: /dev/zero was read
+        // to the read limit, a FIFO waited for a writer.
+        std::error_code unknown;
+        if (!path.isNull() && std::filesystem::exists(path.str(), unknown) &&
+            !std::filesystem::is_regular_file(path.str(), unknown))
+            throw;
         return nullptr;
     }
 }

@@ -237,7 +237,11 @@ void Socket::waitForRead() {
     requireOpen();
     if (hasBufferedInput()) return;
     net::SocketDescriptor::Use held = descriptor_.use();
-    if (descriptor_.wait(held, POLLIN, -1) == net::SocketDescriptor::Wait::Closed) net::throwSocketClosed();
+    switch (descriptor_.wait(held, POLLIN, timeoutMillis())) {
+        case net::SocketDescriptor::Wait::Ready: return;
+        case net::SocketDescriptor::Wait::TimedOut: io::throwBlocked();
+        case net::SocketDescriptor::Wait::Closed: net::throwSocketClosed();
+    }
 }
 
 Ref<Anon> Socket::host() {

@@ -59,13 +59,14 @@ public:
     bool deadlinePassed() const;
     void setBlocking(bool blocking);
     void setFastSend(bool fastSend);
+    // Until input is ready, within the time limit (Blocked past it).
     void waitForRead();
     // {host: Host, port: Int} of this end and of the peer; null when there is none.
     Ref<Anon> host();
     Ref<Anon> peer();
 
-    // {read, write, others}: the given sockets that are ready, within `timeout` seconds (null or
-    // negative: no limit).
+    // {read, write, others}: the given sockets that are ready, within `timeout` seconds (null: no
+    // limit; a negative number or NaN is refused).
     static Ref<Anon> select(const Ref<Array>& read, const Ref<Array>& write, const Ref<Array>& others,
                             const Dynamic& timeout);
 

@@ -118,7 +118,13 @@ std::vector<Socket*> socketsOf(const Ref<Array>& list, const char* what) {
 
 int pollTimeoutMillis(const Dynamic& seconds) {
     if (seconds.isNull()) return -1;
-    return timeoutToMillis(seconds.asFloat());
+    // As the kit's timers refuse a delay below zero: a number never means "no limit", which
+    // a NaN or a negative one made of a wait that never ended.
+    const double s = seconds.asFloat();
+    if (!(s >= 0))
+        throwError(String("Invalid timeout ") + toString(seconds) +
+                   ": seconds, zero or more, or null to wait without limit");
+    return timeoutToMillis(s);
 }
 
 }  // namespace rt::net

@@ -31,7 +31,7 @@ std::vector<SocketReadiness> waitForSockets(const std::vector<SocketWatch>& watc
 // The sockets of a script array; anything that is not a socket is a clear error.
 std::vector<Socket*> socketsOf(const Ref<Array>& list, const char* what);
 
-// Seconds as scripts give them: null or negative for no limit.
+// Seconds as scripts give them: null for no limit; a negative number or NaN is an error.
 int pollTimeoutMillis(const Dynamic& seconds);
 
 }  // namespace rt::net

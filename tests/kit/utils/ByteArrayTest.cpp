@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/TempDir.hpp"
 #include "kit/errors/Error.hpp"
 #include "kit/utils/ByteArray.hpp"
@@ -197,6 +199,18 @@ TEST(ByteArray, SharesStorageWithBytesAndFiles) {
     EXPECT_EQ(wrapped->bytes().get(), shared.get());
     EXPECT_EQ(wrapped->toString().str(), "text");
     EXPECT_EQ(wrapped->asString().str(), "\xEF\xBB\xBFtext");
+}
+
+// Anything but a regular file is refused unread, with what it is: /dev/zero was read to the read
+// limit and came back as null, like a missing file.
+TEST(ByteArray, ReadFileRefusesWhatIsNoRegularFile) {
+    TempDir dir;
+    const std::string folder = dir.file("folder");
+    std::filesystem::create_directory(folder);
+    const std::pair<std::string, const char*> cases[] = {{"/dev/zero", "a character device"}, {folder, "a folder"}};
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(thrownText([&] { ByteArray::readFile(rt::String(path)); }),
+                  "Could not read file " + path + ": " + kind + ", not a regular file");
 }
 
 TEST(ByteArray, ScriptSideConstructorAndEndianConstants) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <future>
 #include <thread>
 
 #include "support/ThrownText.hpp"
 #include "support/NetTestSupport.hpp"
+#include "runtime/io/IoError.hpp"
 #include "runtime/net/Poll.hpp"
 #include "runtime/net/Socket.hpp"
 
@@ -90,4 +93,38 @@ TEST(Poll, SocketClosedDuringPollIsReportedNotReused) {
     closer.join();
     EXPECT_EQ(ready->length(), 1u);
     EXPECT_FALSE(p.a->descriptor().isOpen());
+}
+
+// A number always bounds the wait: only null waits without limit. A socket is ready meanwhile,
+// so a timeout that is let through returns at once instead of failing the check.
+TEST(SocketSelect, ATimeoutBelowZeroOrNaNIsRefused) {
+    Pair p;
+    p.b->write(String("x"));
+    auto reads = makeArray({Dynamic(p.a)});
+    auto poll = make<Poll>(1);
+    const std::pair<double, const char*> cases[] = {
+        {std::nan(""), "NaN"}, {-1.0, "-1"}, {-1.0 / 0.0, "-Infinity"}, {-0.001, "-0.001"}};
+    for (const auto& [seconds, shown] : cases) {
+        const std::string expected =
+            std::string("Invalid timeout ") + shown + ": seconds, zero or more, or null to wait without limit";
+        EXPECT_EQ(thrownText([&] { Socket::select(reads, nullptr, nullptr, Dynamic(seconds)); }), expected);
+        EXPECT_EQ(thrownText([&] { poll->poll(reads, Dynamic(seconds)); }), expected);
+    }
+    EXPECT_EQ(objects(Socket::select(reads, nullptr, nullptr, Dynamic(1.0 / 0.0))->get("read")).size(), 1u);
+    EXPECT_EQ(objects(Socket::select(reads, nullptr, nullptr, Dynamic(0.0))->get("read")).size(), 1u);
+}
+
+// waitForRead ends with Blocked when the socket's time limit passes. Should it not, the close from
+// the other thread ends the wait, as something else.
+TEST(SocketSelect, WaitForReadFollowsTheTimeout) {
+    Pair p;
+    p.a->setTimeout(0.05);
+    std::promise<void> waited;
+    std::thread closer([&, done = waited.get_future()] {
+        if (done.wait_for(std::chrono::seconds(3)) != std::future_status::ready) p.a->close();
+    });
+    const Dynamic ended = nettest::thrownValue([&] { p.a->waitForRead(); });
+    waited.set_value();
+    closer.join();
+    EXPECT_TRUE(io::isError(ended, io::ErrorKind::Blocked)) << toString(ended).str();
 }
