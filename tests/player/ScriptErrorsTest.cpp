@@ -346,6 +346,30 @@ print(stage.window.get_title(), stage.window:get_width() == stage.window.width, 
                   "[print @/Main.lua]:3: 1000\t1000\ttrue\ttrue\n[print @/Main.lua]:5: named\ttrue\ttable\n"}});
 }
 
+// A host function as a listener fails as a Lua listener does: out of the main loop it is reported
+// and the run ends with 1, out of the teardown it is reported and the teardown goes on (it once
+// reached the catch-all at the top, with status 255, or ended the run as an unhandled exception).
+TEST(ScriptErrors, HostListenersFailAsLuaListenersDo) {
+    const std::string sprite = "local s = Lib.Media.Display.Sprite.new()\n";
+    expectCases({
+        {"removed_from_stage_at_teardown",
+         {{"Main.lua", sprite + "Lib.Media.Display.stage:addChild(s)\ns:addEventListener('removedFromStage', Lib.Sys.throw)\n"}},
+         0, "[Event type=\"removedFromStage\" bubbles=false cancelable=false]\n"},
+        {"stage_removed_at_teardown",
+         {{"Main.lua", "Lib.Media.Display.stage:addEventListener('removed', Lib.Sys.throw)\n" + sprite +
+                           "Lib.Media.Display.stage:addChild(s)\n"}},
+         0, "[Event type=\"removed\" bubbles=true cancelable=false]\n"},
+        {"timer_during_the_run",
+         {{"Main.lua", "local t = Lib.Media.Utils.Timer.new(10, 1)\nt:addEventListener('timer', Lib.Sys.throw)\nt:start()\n"}},
+         1, "[TimerEvent type=\"timer\" bubbles=false cancelable=false]\n"},
+        // dispatched by the script's own call: the error comes back to it, where a pcall takes it
+        {"dispatched_by_the_script",
+         {{"Main.lua", sprite + "s:addEventListener('ping', Lib.Sys.throw)\n"
+                                "print(pcall(s.dispatchEvent, s, Lib.Media.Events.Event.new('ping')))\n"}},
+         0, "[print @/Main.lua]:3: false\t[Event type=\"ping\" bubbles=false cancelable=false]\n"},
+    });
+}
+
 // In console mode printed lines go to the panel over the stage, not to standard output.
 TEST(ScriptErrors, ConsoleModeTakesTheOutput) {
     fs::path bundle = scriptBundle("console", {{"Main.lua", "print('to the panel')\n"}});

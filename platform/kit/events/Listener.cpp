@@ -3,7 +3,10 @@
 #include <atomic>
 
 #include "kit/events/Event.hpp"
+#include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Error.hpp"
+#include "runtime/core/Function.hpp"
 
 namespace nme {
 
@@ -42,7 +45,18 @@ void Listener::dispatchEvent(const rt::Ref<Event>& event) {
     rt::Dynamic fn = mListner.get();
     if (fn.isNull()) return;
     const rt::Dynamic args[] = {rt::Dynamic(event)};
-    rt::callFunction(fn, rt::Args(args));
+    try {
+        rt::callFunction(fn, rt::Args(args));
+    } catch (...) {
+        // A script's call that dispatched gets the error back, where a pcall can take it. Out of
+        // the main loop or a teardown nothing could: the owning session reports it, as it
+        // reports a Lua listener's (its onError), and the dispatch goes on.
+        if (marked.isNull() || rt::HeldForBlocking::anyHeld()) throw;
+        const rt::Dynamic report = rt::getField(marked, rt::String("onError"));
+        if (!report.as<rt::Function>()) throw;
+        const rt::Dynamic reported[] = {rt::Dynamic(rt::describeCurrentException()), rt::Dynamic()};
+        rt::callFunction(report, rt::Args(reported));
+    }
 }
 
 bool Listener::Is(const rt::Dynamic& listener, bool useCapture) const {

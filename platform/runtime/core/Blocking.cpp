@@ -30,6 +30,12 @@ void StopWaiter::wake() {
 HeldForBlocking::HeldForBlocking(BlockingAware* held) : held_(held), outer_(innermost) { innermost = this; }
 HeldForBlocking::~HeldForBlocking() { innermost = outer_; }
 
+bool HeldForBlocking::anyHeld() {
+    for (const HeldForBlocking* h = innermost; h; h = h->outer_)
+        if (!h->releasedBy_) return true;
+    return false;
+}
+
 bool HeldForBlocking::isHeld(const BlockingAware* object) {
     for (const HeldForBlocking* h = innermost; h; h = h->outer_)
         if (h->held_ == object && !h->releasedBy_) return true;

@@ -53,6 +53,8 @@ public:
 
     // True while the calling thread holds `object` (registered, and not let go of by a region).
     static bool isHeld(const BlockingAware* object);
+    // True while the calling thread holds anything (it runs inside a script VM's call).
+    static bool anyHeld();
 
 private:
     friend class BlockingRegion;
