@@ -1,10 +1,12 @@
 // The player binary on small bundles: its standard output, standard error and exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "PlayerProcess.hpp"
 #include "PlayerRun.hpp"
 
 namespace {
@@ -109,6 +111,20 @@ TEST(Player, UnplayableBundlesEndWithOneLine) {
         EXPECT_EQ(o.status, c.status) << c.bundle;
         EXPECT_EQ(o.out, expected) << c.bundle;
     }
+}
+
+// Start-up settings that are no regular file are refused unread: a FIFO held the start-up in its
+// open for ever.
+TEST(Player, StartupSettingsThatAreNoRegularFileAreRefused) {
+    const fs::path bundle = scriptBundle("settings_fifo", {});
+    fs::remove(bundle / "assets/config.xml");
+    ASSERT_EQ(::mkfifo((bundle / "assets/config.xml").c_str(), 0600), 0);
+    PlayerProcess player(kPlayer, bundle, {"KESTRIN_HEADLESS=1", "KESTRIN_VIRTUAL_CLOCK=1", "KESTRIN_FRAMES=5"});
+    const Ending e = player.wait(20);
+    fs::remove_all(bundle);
+    EXPECT_FALSE(e.killedAtLimit);
+    EXPECT_EQ(e.status, 255);
+    EXPECT_NE(e.out.find("assets/config.xml: a pipe, not a regular file\n"), std::string::npos) << e.out;
 }
 
 // Every example plays headless for a second and a half of real frames (its workers and files

@@ -1,7 +1,7 @@
 #include "app/startup/TemplateMode.hpp"
 
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -14,6 +14,7 @@
 #include "lua/api/LuaProject.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
+#include "runtime/io/File.hpp"
 #include "runtime/io/StandardOutput.hpp"
 #include "runview/RunView.hpp"
 
@@ -48,12 +49,14 @@ void plainTrace(const rt::Dynamic& value, const rt::PosInfos*) {
     rt::throwError(rt::String(std::string("Missing ") + what + " " + state().bundle + "/" + relative));
 }
 
+// Only a regular file, as the kit's assets are read: a FIFO there would hold the start-up in its
+// open, a device would be read to the read limit.
 rt::String readSettingsText() {
-    const rt::String id(kSettingsId);
-    rt::String path = nme::Assets::getPath(id);
-    std::ifstream probe(path.isNull() ? std::string() : path.str());
-    if (!probe) missing("start-up settings", kSettingsId);
-    return nme::Assets::getText(id);
+    rt::String path = nme::Assets::getPath(rt::String(kSettingsId));
+    std::error_code unknown;
+    if (path.isNull() || !std::filesystem::exists(path.str(), unknown)) missing("start-up settings", kSettingsId);
+    const rt::Ref<rt::Bytes> bytes = rt::File::getRegularBytes(path);
+    return rt::String(bytes->view());
 }
 
 void setWindowTitle(const rt::String& title) {
