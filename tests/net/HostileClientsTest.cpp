@@ -45,7 +45,9 @@ TEST(HostileClients, OddRequestsGetAPlainAnswerAndTheServerGoesOn) {
         ::close(fd);
         EXPECT_EQ(a.status, k.status) << k.what << "\n" << a.head;
         EXPECT_EQ(a.closed, k.closed) << k.what;
-        if (!k.body.empty()) EXPECT_EQ(a.body, k.body) << k.what;
+        if (!k.body.empty()) {
+            EXPECT_EQ(a.body, k.body) << k.what;
+        }
         EXPECT_LT(a.body.size(), 4096u) << k.what << ": no file after a refusal";
         EXPECT_EQ(nettest::probe(site.port, "/a.txt", 2).status, 200) << "after " << k.what;
     }

@@ -133,6 +133,7 @@ local far, huge = 2^31 - 1, 2^31
 local cases = {
   {"alloc", function() return Lib.Sys.IO.Bytes.alloc(1e10) end},
   {"colour beyond 32 bits", function() bitmap():setPixel32(0, 0, 2^40) end},
+  {"bitmap size", function() return D.BitmapData.new(2^31, 2^31) end},
   {"lpad", function() return Lib.Str.lpad("a", "b", 2^31) end},
   {"lpad small", function() return Lib.Str.lpad("a", "b", 3) end},
   {"negative colour", function() local b = bitmap() b:setPixel32(0, 0, -1) return string.format("%x", b:getPixel32(0, 0)) end},
@@ -171,10 +172,11 @@ for _, c in ipairs(cases) do print(c[1], pcall(c[2])) end
     expectLines(o, {
         "alloc\tfalse\tTypeError: Bytes.alloc: argument 1 must be an integer from -2147483648 to 2147483647, got a number (10000000000)",
         "colour beyond 32 bits\tfalse\t/Main.lua:7: TypeError: nme.display.BitmapData.setPixel32: argument 3 must be an integer from -2147483648 to 4294967295, got a number (1099511627776)",
+        "bitmap size\tfalse\tTypeError: Display.BitmapData: argument 1 must be an integer from -2147483648 to 2147483647, got a number (2147483648)",
         "lpad\tfalse\tTypeError: StringTools.lpad: argument 3 must be an integer from -2147483648 to 2147483647, got a number (2147483648)",
         "lpad small\ttrue\tbba",
         "negative colour\ttrue\tffffffff",
-        "tab list\tfalse\t/Main.lua:13: FocusManager.removeFromTabList: index 0 is out of range (0 entries)",
+        "tab list\tfalse\t/Main.lua:14: FocusManager.removeFromTabList: index 0 is out of range (0 entries)",
         "copyPixels\ttrue\tff00ff00",
         "copyPixels alpha\ttrue\tff00ff00",
         "threshold\ttrue\t0",

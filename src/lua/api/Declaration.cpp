@@ -22,7 +22,10 @@ rt::Dynamic Params::numeric(size_t i) const {
     return rt::numericReading(v, rt::ConversionSite{nullptr, nullptr, int(i), args_.size(), name_});
 }
 
-int Params::integer(size_t i, int fallback) const { return isNil(i) ? fallback : numeric(i).asInt(); }
+int Params::integer(size_t i, int fallback) const {
+    return isNil(i) ? fallback
+                    : rt::fromScript<int>(numeric(i), rt::ConversionSite{nullptr, nullptr, int(i), args_.size(), name_});
+}
 
 int64_t Params::integer64(size_t i, int64_t fallback) const {
     return isNil(i) ? fallback : numeric(i).asInt64();
