@@ -76,6 +76,27 @@ reply:sendMessage(mine)
     });
 }
 
+TEST(HostileUse, StaticTextsWrittenFromSeveralThreadsStayWhole) {
+    // Two script threads and the main script write and read one static text at once: each read
+    // copies a whole value while the others replace it.
+    const char* writer = R"(
+local E = Lib.Sys.Net.Http._
+for i = 1, 200000 do E.PROXY = "value " .. (i % 100) local x = E.PROXY end
+Lib.Sys.VM.Thread._.readMessage(true):sendMessage("done")
+)";
+    const char* main = R"(
+local Thread = Lib.Sys.VM.Thread
+local a, b = Thread.create("/w.lua"), Thread.create("/w.lua")
+a:sendMessage(Thread._.current()) b:sendMessage(Thread._.current())
+local E = Lib.Sys.Net.Http._
+for i = 1, 200000 do E.PROXY = "main " .. i local x = E.PROXY end
+print(Thread._.readMessage(true), Thread._.readMessage(true))
+E.PROXY = nil
+)";
+    Outcome o = playScript("static_writes", {{"Main.lua", main}, {"w.lua", writer}});
+    expectLines(o, {"done\tdone"});
+}
+
 TEST(HostileUse, FieldsRefuseWhatTheirCodeCannotUse) {
     // Each write is refused with a TypeError naming the class, the field and the value, and
     // what the code does next still finds the field as it was.

@@ -263,4 +263,11 @@ Class* Function::getClass() const {
     return c;
 }
 
+namespace detail {
+std::mutex& staticValuesLock() {
+    static std::mutex* lock = new std::mutex;  // outlives the statics it guards
+    return *lock;
+}
+}  // namespace detail
+
 }  // namespace rt

@@ -23,7 +23,9 @@
 // Include this header only in the files that register classes.
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -92,6 +94,31 @@ template <class V>
 struct StaticValue<std::atomic<V>> {
     using type = V;
 };
+
+// Static variables holding counted values (texts, values) are read and written by scripts on
+// any thread: one lock keeps a read from copying what a write is letting go.
+std::mutex& staticValuesLock();
+template <class V, class S>
+V readStatic(const S& place) {
+    if constexpr (std::is_trivially_copyable_v<V>) {
+        return V(place);
+    } else {
+        std::lock_guard<std::mutex> hold(staticValuesLock());
+        return V(place);
+    }
+}
+template <class V, class S>
+void writeStatic(S& place, V value) {
+    if constexpr (std::is_trivially_copyable_v<V>) {
+        place = value;
+    } else {
+        {
+            std::lock_guard<std::mutex> hold(staticValuesLock());
+            std::swap(place, value);
+        }
+        // The old value goes here, outside the lock: its release may run any destructor.
+    }
+}
 
 template <class F>
 struct FnTraits;
@@ -398,8 +425,10 @@ public:
         Member m = base(name, Member::Kind::Field);
         m.isStatic = true;
         m.signature.types = &detail::memberTypes<V>;
-        m.get = [](const Member&, Object*) -> Dynamic { return toDynamic(V(*P)); };
-        if (writable) m.set = [](const Member& mm, Object*, const Dynamic& v) { *P = detail::written<V>(mm, v); };
+        m.get = [](const Member&, Object*) -> Dynamic { return toDynamic(detail::readStatic<V>(*P)); };
+        if (writable) {
+            m.set = [](const Member& mm, Object*, const Dynamic& v) { detail::writeStatic<V>(*P, detail::written<V>(mm, v)); };
+        }
         c_->addMember(std::move(m));
         return *this;
     }
