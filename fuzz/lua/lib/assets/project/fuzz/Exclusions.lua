@@ -24,38 +24,12 @@ Exclusions.skips = {
     {"^io%.close$", "closes standard output"},
     {"^os%.setlocale$", "changes the whole process's locale under the other threads"},
     {"^Lib%.WebServer%.stop$", "stops the page server the pages run on"},
+    {"^value:looping finalizer$", "never returns, so the run would only end at the deadline (a stop ending it is tested apart)"},
 }
 
--- Faults being mended elsewhere: each entry names the member or value and the fault. Empty
--- this table once the fixes are in.
+-- Faults found and not yet mended: each entry names the member or value and the fault. Empty
+-- Remove an entry once its fix is in.
 Exclusions.knownFaults = {
-    {"^value:erroring finalizer$", "an error in __gc during a trace exit crashes LuaJIT"},
-    {"^value:looping finalizer$", "a finalizer that loops cannot be stopped"},
-    {"^value:host function that throws$", "a host listener's error escapes its dispatch"},
-    {"^value:/dev/zero$", "non-regular files are read to the end"},
-    {"select$", "Socket.select waits for ever on NaN or negative timeouts"},
-    {"waitForRead$", "waitForRead ignores setTimeout"},
-    {"^value:container in container$", "containers that hold themselves or nest deeply recurse"},
-    {"URLLoader%.new$", "URLLoader hands counts of itself out during construction"},
-    {"^Lib%.Media%.Display%.stage", "display objects used from two threads", where = "^[tps]"},
-    {"^LuaStage[:%.]", "display objects used from two threads", where = "^[tps]"},
-    {"Thread%._%.create$", "a function of one VM run on another thread"},
-    {"^value:sent object used$", "objects sent to a thread used from both"},
-    {"^format%.svg%.[%w%.]+=$", "reflected fields of the SVG library written with wrong types"},
-    {"^Lib%.Reflect%.set", "reflected fields of the SVG library written with wrong types", argClass = "^format%.svg"},
-    {"removeFromTabList$", "unchecked index"},
-    {"[:%.]threshold$", "signed overflow in clip arithmetic"},
-    {"[:%.]copyPixels$", "signed overflow in clip arithmetic"},
-    {"[:%.]merge$", "signed overflow in clip arithmetic"},
-    {"pixelDissolve$", "signed overflow in pixel counts"},
-    {"HoverController", "signed overflow in step counts"},
-    {"readUTFBytes$", "unchecked length on an empty ByteArray"},
-    {"BlurFilter", "blur radii are not clamped"},
-    {"GlowFilter", "blur radii are not clamped"},
-    {"DropShadowFilter", "blur radii are not clamped"},
-    {"[:%.]filters=$", "blur radii are not clamped"},
-    {"applyFilter$", "blur radii are not clamped"},
-    {"[:%.]alloc$", "integer arguments outside 32 bits wrap"},
 }
 
 local function applies(entry, label, where, argClasses)

@@ -29,6 +29,9 @@ local bounded = {
     ["Lib.Sys.sleep"] = {{"nil", nil}, {"nan", 0 / 0}, {"-1", -1}, {"0", 0}, {"-inf", -1 / 0}, {"0.001", 0.001}, {"'a'", "a"}},
     ["readMessage"] = {{"false", false}},
 }
+-- Members whose timeout argument (at this place) waits without limit when it is left out.
+local timeoutAt = {["select"] = 4}
+local timeouts = {{"nan", 0 / 0}, {"-1", -1}, {"-inf", -1 / 0}, {"0", 0}, {"0.01", 0.01}, {"'a'", "a"}}
 
 local function sortedKeys(t)
     local keys = {}
@@ -210,6 +213,13 @@ function Fuzzer:arguments(t, object)
         args[i], names[i] = v, name
         local c = classOf(v)
         if c then classes[#classes + 1] = c end
+    end
+    local at = timeoutAt[t.name]
+    if at then
+        local c = self.rng:pick(timeouts)
+        args[at], names[at] = c[2], c[1]
+        for i = n + 1, at - 1 do names[i] = "nil" end
+        n = math.max(n, at)
     end
     return args, n, names, classes
 end
