@@ -42,6 +42,8 @@ struct URLLoader::Message {
 
 namespace {
 
+constexpr int64_t kProgressStep = 64 * 1024;
+
 struct Active {
     Ref<URLLoader> loader;
     int loadId;
@@ -262,15 +264,22 @@ void URLLoader::runWorker(Ref<URLLoader> loader, Ref<Http> http, Ref<nme::URLReq
         }
         return Dynamic();
     }));
+    // The client reports every kilobyte; the main thread hears of one step in 64 KB and of the
+    // last, so a large download does not queue an event per kilobyte.
+    auto progressQueued = std::make_shared<int64_t>(-1);
     http->onResponseProgress = Dynamic(rt::makeFunction(2, [=](rt::Args a) {
         if (*finished) return Dynamic(false);
         if (closed()) {
             *finished = true;
             return Dynamic(false);
         }
+        const int64_t loaded = rt::arg(a, 1).asInt64();
+        const int64_t total = rt::arg(a, 0).asInt64();
+        if (*progressQueued >= 0 && loaded != total && loaded - *progressQueued < kProgressStep) return Dynamic(true);
+        *progressQueued = loaded;
         Message m = message(Message::Progress);
-        m.len = rt::arg(a, 1).asInt();
-        m.total = int(std::clamp<int64_t>(rt::arg(a, 0).asInt64(), 0, INT32_MAX));  // a length past 2 GB reads as 2 GB
+        m.len = int(std::clamp<int64_t>(loaded, 0, INT32_MAX));
+        m.total = int(std::clamp<int64_t>(total, 0, INT32_MAX));  // a length past 2 GB reads as 2 GB
         queueMessage(std::move(m));
         return Dynamic(true);
     }));

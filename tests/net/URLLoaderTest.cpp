@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,21 @@ TEST(URLLoader, NetworkLoadsReportStatusProgressAndData) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(URLLoader::hasActive());
+}
+
+TEST(URLLoader, ProgressComesInSteps) {
+    // The client reports each kilobyte; the main thread hears of a step per 64 KB and the last.
+    const std::string body(1 << 20, 'x');
+    nettest::ScriptedPeer peer({reply(200, "", body)});
+    auto loader = rt::make<URLLoader>();
+    auto seen = watch(loader);
+    loader->load(rt::make<nme::URLRequest>(String(peer.url("/big"))));
+    pollUntilEnded(*seen);
+    const auto progress = std::count(seen->events.begin(), seen->events.end(), "progress");
+    EXPECT_GE(progress, 2);
+    EXPECT_LE(progress, 17);
+    EXPECT_EQ(loader->bytesLoaded, int(body.size()));
+    EXPECT_EQ(seen->events.back(), "complete");
 }
 
 TEST(URLLoader, FailingStatusAndRedirects) {
