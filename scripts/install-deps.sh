@@ -16,6 +16,7 @@ PACKAGES=(
   zlib1g-dev zip unzip python3 tzdata
   libmbedtls-dev ca-certificates openssl curl
   nlohmann-json3-dev
+  clang-format  # tools/format/check-format.sh, run by the suite
   libcairo2-dev libpng-dev libjpeg-dev
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core fonts-dejavu-extra
   libfontconfig-dev  # fonts by family name and by the characters they hold

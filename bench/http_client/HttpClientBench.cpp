@@ -50,8 +50,8 @@ void Download1GB(benchmark::State& state) {
     if (!port) {
         port = benchload::freePort();
         ours = std::thread([&] {
-            kestrin::net::WebServer::run(rt::String("127.0.0.1"), rt::Dynamic(port), rt::String(root.string()), rt::Dynamic(),
-                                         rt::Dynamic());
+            kestrin::net::WebServer::run(rt::String("127.0.0.1"), rt::Dynamic(port), rt::String(root.string()),
+                                         rt::Dynamic(), rt::Dynamic());
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -67,9 +67,9 @@ void Download1GB(benchmark::State& state) {
         for (int round = 0; round < 2; ++round) {
             auto sink = rt::make<Discard>();
             oursSeconds = std::min(oursSeconds, seconds([&] {
-                auto http = rt::make<kestrin::net::Http>(rt::String(url));
-                http->customRequest(false, sink, rt::Ref<rt::Socket>(), rt::String());
-            }));
+                                       auto http = rt::make<kestrin::net::Http>(rt::String(url));
+                                       http->customRequest(false, sink, rt::Ref<rt::Socket>(), rt::String());
+                                   }));
             received = sink->count;
             curlSeconds = std::min(curlSeconds, seconds(curl));
         }

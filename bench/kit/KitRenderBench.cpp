@@ -48,7 +48,8 @@ struct Scene {
 rt::Ref<BitmapData> sprite26x37() {
     auto data = rt::make<BitmapData>(26, 37, true, 0u);
     for (int y = 0; y < 37; ++y)
-        for (int x = 0; x < 26; ++x) data->setPixel32(x, y, 0x80000000u | uint32_t(x * 9) << 16 | uint32_t(y * 6) << 8 | 0x40);
+        for (int x = 0; x < 26; ++x)
+            data->setPixel32(x, y, 0x80000000u | uint32_t(x * 9) << 16 | uint32_t(y * 6) << 8 | 0x40);
     return data;
 }
 
@@ -114,7 +115,14 @@ void QuadsBaseline(benchmark::State& state) {
         batch.setTarget(kWidth, kHeight);
         for (auto& b : list) {
             const ContentImage* c = b->contentImage(1, 1);
-            if (!texture) { auto slot = s.renderer->textures().get(*c); texture = slot.texture; u0 = slot.u0; v0 = slot.v0; u1 = slot.u1; v1 = slot.v1; }
+            if (!texture) {
+                auto slot = s.renderer->textures().get(*c);
+                texture = slot.texture;
+                u0 = slot.u0;
+                v0 = slot.v0;
+                u1 = slot.u1;
+                v1 = slot.v1;
+            }
             const geom::Affine& m = b->localMatrix();
             Quad q{{m.map(0, 0), m.map(26, 0), m.map(26, 37), m.map(0, 37)}, u0, v0, u1, v1};
             geom::ColorXform color;
@@ -144,7 +152,8 @@ void MovingBitmapsFromLua(benchmark::State& state) {
                 b.y = 300 + 250 * cos(t * 0.7 + i * 0.5)
                 b.rotation = (frame + i) % 360
             end
-        end)", "bench");
+        end)",
+                "bench");
     int frame = 0;
     for (auto _ : state) {
         vm->call("move", rt::makeArray({frame++}));

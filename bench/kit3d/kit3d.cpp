@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "kit/display/BitmapData.hpp"
+#include "kit/geom/Matrix3D.hpp"
 #include "kit/render/GL.hpp"
 #include "kit/render/OffscreenContext.hpp"
 #include "kit3d/animators/ParticleAnimationSet.hpp"
@@ -14,7 +15,6 @@
 #include "kit3d/materials/lightpickers/StaticLightPicker.hpp"
 #include "kit3d/primitives/PrimitiveBase.hpp"
 #include "kit3d/textures/Textures.hpp"
-#include "kit/geom/Matrix3D.hpp"
 #include "kit3d/tools/helpers/ParticleGeometryHelper.hpp"
 
 using namespace away3d;
@@ -39,7 +39,8 @@ rt::Ref<MaterialBase> texturedLit(View3D& view) {
     auto pixels = rt::make<nme::BitmapData>(64, 64, true, 0xffc08040u);
     pixels->fillRect(rt::make<nme::Rectangle>(0, 0, 32, 32).get(), 0xff4080c0u);
     auto material = rt::make<TextureMaterial>(rt::make<BitmapTexture>(pixels.get()).get());
-    material->lightPicker = rt::make<StaticLightPicker>(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(light)}));
+    material->lightPicker =
+        rt::make<StaticLightPicker>(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(light)}));
     return material;
 }
 
@@ -101,7 +102,8 @@ rt::Ref<ParticleGeometry> particleQuads() {
     for (int i = 0; i < 10000; ++i) {
         list->push(rt::Dynamic(quad));
         auto t = rt::make<ParticleGeometryTransform>();
-        t->vertexTransform = rt::make<nme::Matrix3D>(geom::Mat4::translation((i % 100 - 50) * 14.0, 0, (i / 100 - 50) * 14.0));
+        t->vertexTransform =
+            rt::make<nme::Matrix3D>(geom::Mat4::translation((i % 100 - 50) * 14.0, 0, (i / 100 - 50) * 14.0));
         transforms->push(rt::Dynamic(t));
     }
     return ParticleGeometryHelper::generateGeometry(list, transforms);

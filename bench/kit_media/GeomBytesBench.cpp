@@ -63,7 +63,8 @@ void BM_RawBigEndianLoop(benchmark::State& state) {
     for (auto _ : state) {
         int64_t sum = 0;
         for (int i = 0; i < kPoints; ++i)
-            sum += int32_t(uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 | p[4 * i + 3]);
+            sum += int32_t(uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 |
+                           p[4 * i + 3]);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kPoints);

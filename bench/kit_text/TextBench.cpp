@@ -60,7 +60,8 @@ std::u32string repeated(std::u32string_view piece, int64_t times) {
 void BM_LayoutLargeText(benchmark::State& state) {
     const std::u32string text = repeated(U"word ", state.range(0));
     const std::vector<FormatSpan> spans{{0, text.size(), CharFormat{}}};
-    for (auto _ : state) benchmark::DoNotOptimize(TextLayout::build({text, &spans, CharFormat{}, 300, state.range(1) != 0}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextLayout::build({text, &spans, CharFormat{}, 300, state.range(1) != 0}));
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 

@@ -44,7 +44,8 @@ void repeatToOps(benchmark::State& state, int size, Work work) {
 }
 
 void countOn(EventDispatcher& d, const char* type, int& counter, bool capture = false) {
-    listen(d, rt::String(type), [&counter](Event&) { ++counter; }, capture);
+    listen(
+        d, rt::String(type), [&counter](Event&) { ++counter; }, capture);
 }
 
 void chainOnStage(int depth) {

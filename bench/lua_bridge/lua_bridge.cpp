@@ -56,9 +56,8 @@ class MainThreadPoint : public BenchPoint {
 
 }  // namespace
 
-RT_REGISTER(MainThreadPoint, "bench.MainThreadPoint", [](rt::ClassBuilder<MainThreadPoint>& b) {
-    b.extends<BenchPoint>().threadUse(rt::ThreadUse::MainThread);
-});
+RT_REGISTER(MainThreadPoint, "bench.MainThreadPoint",
+            [](rt::ClassBuilder<MainThreadPoint>& b) { b.extends<BenchPoint>().threadUse(rt::ThreadUse::MainThread); });
 
 RT_REGISTER(BenchPoint, "bench.BenchPoint", [](rt::ClassBuilder<BenchPoint>& b) {
     b.property<&BenchPoint::get_x, &BenchPoint::set_x>("x")

@@ -61,8 +61,8 @@ LuaCommand::~LuaCommand() {
 bool LuaCommand::run() {
     if (!error_.empty()) return false;
     char reply[16];
-    if (std::fputs("run\n", requests_) < 0 || std::fflush(requests_) != 0 || !std::fgets(reply, sizeof reply, replies_) ||
-        std::strcmp(reply, "done\n") != 0) {
+    if (std::fputs("run\n", requests_) < 0 || std::fflush(requests_) != 0 ||
+        !std::fgets(reply, sizeof reply, replies_) || std::strcmp(reply, "done\n") != 0) {
         error_ = "the luajit command failed (its message is on standard error)";
         return false;
     }

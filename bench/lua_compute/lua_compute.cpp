@@ -41,10 +41,10 @@ void runCommand(benchmark::State& state, const char* name) {
     if (!command.error().empty()) state.SkipWithError(command.error().c_str());
 }
 
-#define COMPUTE_CASE(Name, file)                                                      \
-    void BM_##Name##_Player(benchmark::State& s) { runPlayer(s, file); }              \
-    void BM_##Name##_Command(benchmark::State& s) { runCommand(s, file); }            \
-    BENCHMARK(BM_##Name##_Player)->Unit(benchmark::kMillisecond)->UseRealTime();      \
+#define COMPUTE_CASE(Name, file)                                                 \
+    void BM_##Name##_Player(benchmark::State& s) { runPlayer(s, file); }         \
+    void BM_##Name##_Command(benchmark::State& s) { runCommand(s, file); }       \
+    BENCHMARK(BM_##Name##_Player)->Unit(benchmark::kMillisecond)->UseRealTime(); \
     BENCHMARK(BM_##Name##_Command)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 COMPUTE_CASE(Fib, "fib")

@@ -124,11 +124,13 @@ void sideBySide(benchmark::State& state, const std::string& path, int threads = 
         if (nginx.port()) {
             const double before = nginx.workerCpuSeconds();
             auto base = benchload::run(nginx.port(), path, kConnections, kSeconds);
-            const double nginxCpu = base.requests > 0 ? (nginx.workerCpuSeconds() - before) * 1e6 / double(base.requests) : 0;
+            const double nginxCpu =
+                base.requests > 0 ? (nginx.workerCpuSeconds() - before) * 1e6 / double(base.requests) : 0;
             state.counters["nginx_req_per_s"] = base.requestsPerSecond;
             state.counters["nginx_p99_us"] = base.p99Micros;
             state.counters["nginx_cpu_us_per_req"] = nginxCpu;
-            state.counters["ratio_ours_to_nginx"] = base.requestsPerSecond > 0 ? m.load.requestsPerSecond / base.requestsPerSecond : 0;
+            state.counters["ratio_ours_to_nginx"] =
+                base.requestsPerSecond > 0 ? m.load.requestsPerSecond / base.requestsPerSecond : 0;
             state.counters["cpu_ratio_ours_to_nginx"] = nginxCpu > 0 ? m.serverCpuMicrosPerRequest / nginxCpu : 0;
         }
         state.SetIterationTime(kSeconds);
@@ -214,7 +216,10 @@ BENCHMARK(LuaPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond
 int main(int argc, char** argv) {
     if (const char* setup = std::getenv(kServeVariable)) return serve(setup);
     if (std::getenv("KESTRIN_BENCH_SLOW_CLIENTS"))
-        benchmark::RegisterBenchmark("SlowClientsBeside", SlowClientsBeside)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("SlowClientsBeside", SlowClientsBeside)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

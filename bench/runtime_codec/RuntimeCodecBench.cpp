@@ -19,8 +19,8 @@ constexpr size_t kSize = size_t(16) << 20;
 // Text-like data that packs about 3:1, the same every run.
 const rt::Ref<rt::Bytes>& input() {
     static rt::Ref<rt::Bytes> data = [] {
-        static const char* words[] = {"player ", "lua ", "stage ", "sprite ", "zip ", "entry ", "frame ", "42 ",
-                                      "kestrin ", "\n", "socket ", "vector "};
+        static const char* words[] = {"player ", "lua ", "stage ",   "sprite ", "zip ",    "entry ",
+                                      "frame ",  "42 ",  "kestrin ", "\n",      "socket ", "vector "};
         std::mt19937 random(1234);
         std::string text;
         text.reserve(kSize + 16);
@@ -62,8 +62,8 @@ void Base64Decode_Library(benchmark::State& state) {
     std::vector<unsigned char> out(kSize + 8);
     for (auto _ : state) {
         size_t written = 0;
-        mbedtls_base64_decode(out.data(), out.size(), &written, reinterpret_cast<const unsigned char*>(encoded().data()),
-                              encoded().length());
+        mbedtls_base64_decode(out.data(), out.size(), &written,
+                              reinterpret_cast<const unsigned char*>(encoded().data()), encoded().length());
         benchmark::DoNotOptimize(written);
     }
     setBytes(state);

@@ -39,7 +39,9 @@ rt::Ref<LuaSession> makeWebStyle(LuaManager& manager) {
 
 using Clock = std::chrono::steady_clock;
 
-double us(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double, std::micro>(to - from).count(); }
+double us(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
 
 void runCycles(benchmark::State& state, const char* script) {
     auto manager = rt::make<LuaManager>();
@@ -93,7 +95,6 @@ void BM_SessionSplit(benchmark::State& state) {
     state.counters["arm_and_run_us"] = run / n;
     state.counters["terminate_us"] = end / n;
 }
-
 
 // A thousand script threads made at once by a session and ended (their script returns), beside a
 // thousand bare threads that each open a LuaJIT state with the same libraries and run the same
@@ -159,7 +160,9 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (!(median || run.run_type == Run::RT_Iteration) || run.iterations == 0 || run.error_occurred) continue;
             const std::string& name = run.run_name.function_name;
-            double* into = name == "BM_SessionCycle_Session" ? &empty_ : name == "BM_SessionEveryTableBuilt_Session" ? &built_ : nullptr;
+            double* into = name == "BM_SessionCycle_Session"             ? &empty_
+                           : name == "BM_SessionEveryTableBuilt_Session" ? &built_
+                                                                         : nullptr;
             if (into && (median || *into == 0)) *into = run.cpu_accumulated_time / double(run.iterations);
         }
     }

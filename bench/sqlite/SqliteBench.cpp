@@ -33,7 +33,8 @@ void fresh(const std::string& file) {
 // The same open as the module's: a connection used by one thread at a time.
 sqlite3* rawOpen(const std::string& file) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
         std::abort();
     return db;
 }
@@ -69,8 +70,7 @@ void BM_Insert_Layer(benchmark::State& state) {
         const rt::String insert("INSERT INTO t VALUES (?, ?, ?)");
         state.ResumeTiming();
         db->startTransaction();
-        for (int i = 0; i < kRows; ++i)
-            db->request(insert, rt::makeArray(i, textFor(i), i * 0.5));
+        for (int i = 0; i < kRows; ++i) db->request(insert, rt::makeArray(i, textFor(i), i * 0.5));
         db->request(rt::String("COMMIT"));
         state.PauseTiming();
         db->close();
@@ -154,7 +154,8 @@ void BM_Read_RawApi(benchmark::State& state) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             sum += sqlite3_column_int64(stmt, 0);
             // A copy of the text, as any caller that keeps a row needs.
-            std::string text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), size_t(sqlite3_column_bytes(stmt, 1)));
+            std::string text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                             size_t(sqlite3_column_bytes(stmt, 1)));
             textBytes += text.size();
             reals += sqlite3_column_double(stmt, 2);
         }

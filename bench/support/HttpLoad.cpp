@@ -81,7 +81,8 @@ LoadResult run(int port, const std::string& path, int connections, double second
             std::string buf;
             while (fd >= 0 && Clock::now() < end) {
                 auto start = Clock::now();
-                if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()) || !readResponse(fd, buf)) {
+                if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()) ||
+                    !readResponse(fd, buf)) {
                     ++failures;
                     ::close(fd);
                     fd = connectTo(port);

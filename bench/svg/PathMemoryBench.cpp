@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "support/ProcessStatus.hpp"
-#include "support/RatioReporter.hpp"
 #include "kit/display/BitmapData.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/text/Xml.hpp"
+#include "support/ProcessStatus.hpp"
+#include "support/RatioReporter.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/render/SVG.hpp"
 #include "svg/render/SVGRenderer.hpp"
@@ -68,7 +68,8 @@ std::string hundredMegabytes() {
     std::string d = "M0 0";
     d.reserve(100u << 20);
     for (int i = 0; d.size() < (100u << 20); ++i) d += i % 2 ? " L10 190" : " L190 10";
-    return "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'><path d='" + d + "' stroke='black'/></svg>";
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'><path d='" + d +
+           "' stroke='black'/></svg>";
 }
 
 // The file of a document, written once a run.
@@ -89,9 +90,12 @@ enum class Kind { Path, Rects, HundredMegabytes };
 
 std::string documentFor(Kind kind, long count) {
     switch (kind) {
-    case Kind::Path: return document(int(count));
-    case Kind::Rects: return rects(int(count));
-    case Kind::HundredMegabytes: break;
+        case Kind::Path:
+            return document(int(count));
+        case Kind::Rects:
+            return rects(int(count));
+        case Kind::HundredMegabytes:
+            break;
     }
     return hundredMegabytes();
 }
@@ -105,8 +109,7 @@ Footprint footprintHere(Kind kind, long count) {
     try {
         auto svg = rt::make<kestrin::svg::SVG>(source);
         benchmark::DoNotOptimize(rt::make<kestrin::svg::SVGRenderer>(svg->data)->renderBitmap());
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     Footprint out;
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long peak = bench::statusKilobytes("VmHWM");
@@ -180,8 +183,8 @@ void strokedOurs(benchmark::State& state, int points) {
     const rt::String source(document(points));
     for (auto _ : state) drawn(source);
     perItem(state, full, empty, points, "B_per_point");
-    state.counters["ns_per_point"] =
-        benchmark::Counter(double(points) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_point"] = benchmark::Counter(
+        double(points) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void strokedBaseline(benchmark::State& state, int points) {
@@ -231,14 +234,19 @@ int main(int argc, char** argv) {
     }
     for (int points : kPoints) {
         const std::string row = "StrokedPath" + std::to_string(points);
-        benchmark::RegisterBenchmark((row + "_Ours").c_str(), [points](benchmark::State& s) { strokedOurs(s, points); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((row + "_Baseline").c_str(), [points](benchmark::State& s) { strokedBaseline(s, points); })
-            ->Unit(benchmark::kMillisecond)->UseManualTime();
+        benchmark::RegisterBenchmark((row + "_Ours").c_str(), [points](benchmark::State& s) {
+            strokedOurs(s, points);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((row + "_Baseline").c_str(),
+                                     [points](benchmark::State& s) { strokedBaseline(s, points); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
     }
     benchmark::RegisterBenchmark("HundredThousandRects_Ours", rectsOurs)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("HundredThousandRects_Baseline", rectsBaseline)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("HundredMegabytePath_Ours", hundredMegabytesOurs)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
     return bench::runWithRatios(argc, argv);
 }

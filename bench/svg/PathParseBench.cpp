@@ -16,10 +16,18 @@ const std::string& pathText() {
             const std::string a = std::to_string(i % 97) + "." + std::to_string(i % 10);
             const std::string b = std::to_string(-(i % 53)) + ".25";
             switch (i % 4) {
-            case 0: s += " L" + a + "," + b; break;
-            case 1: s += " c" + a + " " + b + " " + b + " " + a + " " + a + " " + a; break;
-            case 2: s += " q" + b + "," + a + " " + a + "," + b; break;
-            default: s += " h" + a + " v" + b; break;
+                case 0:
+                    s += " L" + a + "," + b;
+                    break;
+                case 1:
+                    s += " c" + a + " " + b + " " + b + " " + a + " " + a + " " + a;
+                    break;
+                case 2:
+                    s += " q" + b + "," + a + " " + a + "," + b;
+                    break;
+                default:
+                    s += " h" + a + " v" + b;
+                    break;
             }
         }
         return s;

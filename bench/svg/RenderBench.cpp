@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "support/RatioReporter.hpp"
 #include "kit/display/BitmapData.hpp"
 #include "lua/LuaJIT.hpp"
+#include "support/RatioReporter.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/render/SVG.hpp"
 #include "svg/render/SVGRenderer.hpp"
@@ -64,7 +64,8 @@ bool run(std::vector<std::string> args, const std::vector<std::string>& extraEnv
     pid_t pid;
     int status = 0;
     rusage usage{};
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0 || wait4(pid, &status, 0, &usage) < 0)
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0 ||
+        wait4(pid, &status, 0, &usage) < 0)
         return false;
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     if (cpuSeconds) *cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -83,7 +84,8 @@ void processOurs(benchmark::State& state, const std::string& name, bool cpu) {
                                           "SVG_OUT=/tmp/kestrin_bench_svg2png_" + name + ".png"};
     for (auto _ : state) {
         double seconds = 0;
-        if (!run({KESTRIN_BENCH_PLAYER, KESTRIN_BENCH_SVG2PNG}, env, &seconds)) return state.SkipWithError("svg2png failed");
+        if (!run({KESTRIN_BENCH_PLAYER, KESTRIN_BENCH_SVG2PNG}, env, &seconds))
+            return state.SkipWithError("svg2png failed");
         if (cpu) state.SetIterationTime(std::max(seconds, 1e-6));
     }
 }
@@ -132,18 +134,29 @@ int main(int argc, char** argv) {
         std::string name(file);
         std::string row(1, char(std::toupper(file[0])));
         row += name.substr(1);
-        benchmark::RegisterBenchmark((row + "Process_Ours").c_str(), [name](benchmark::State& s) { processOurs(s, name, false); })
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark((row + "Process_Baseline").c_str(), [name](benchmark::State& s) { processBaseline(s, name, false); })
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark((row + "ProcessCpu_Ours").c_str(), [name](benchmark::State& s) { processOurs(s, name, true); })
-            ->Unit(benchmark::kMillisecond)->UseManualTime();
-        benchmark::RegisterBenchmark((row + "ProcessCpu_Baseline").c_str(), [name](benchmark::State& s) { processBaseline(s, name, true); })
-            ->Unit(benchmark::kMillisecond)->UseManualTime();
+        benchmark::RegisterBenchmark((row + "Process_Ours").c_str(),
+                                     [name](benchmark::State& s) { processOurs(s, name, false); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((row + "Process_Baseline").c_str(),
+                                     [name](benchmark::State& s) { processBaseline(s, name, false); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((row + "ProcessCpu_Ours").c_str(),
+                                     [name](benchmark::State& s) { processOurs(s, name, true); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark((row + "ProcessCpu_Baseline").c_str(),
+                                     [name](benchmark::State& s) { processBaseline(s, name, true); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
         benchmark::RegisterBenchmark((row + "Draw_Ours").c_str(), [name](benchmark::State& s) { drawOurs(s, name); })
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark((row + "Draw_Baseline").c_str(), [name](benchmark::State& s) { drawBaseline(s, name); })
-            ->Unit(benchmark::kMillisecond)->UseManualTime();
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((row + "Draw_Baseline").c_str(),
+                                     [name](benchmark::State& s) { drawBaseline(s, name); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
     }
     return bench::runWithRatios(argc, argv);
 }

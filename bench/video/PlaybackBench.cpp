@@ -32,8 +32,10 @@ const std::string& clip() {
         const char* tmp = std::getenv("TMPDIR");
         std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrin_bench_720p30.mp4";
         if (!std::filesystem::exists(p)) {
-            const std::string make = "ffmpeg -y -v error -nostdin -f lavfi -i testsrc2=s=1280x720:r=30:d=10 -f lavfi -i "
-                                     "sine=f=440:r=44100:d=10 -c:v libx264 -pix_fmt yuv420p -c:a aac '" + p + "'";
+            const std::string make =
+                "ffmpeg -y -v error -nostdin -f lavfi -i testsrc2=s=1280x720:r=30:d=10 -f lavfi -i "
+                "sine=f=440:r=44100:d=10 -c:v libx264 -pix_fmt yuv420p -c:a aac '" +
+                p + "'";
             if (std::system(make.c_str()) != 0) std::abort();
         }
         return p;
@@ -92,8 +94,13 @@ void playbackBaseline(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("Playback720p_Ours", playbackOurs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    benchmark::RegisterBenchmark("Playback720p_Ours", playbackOurs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
     benchmark::RegisterBenchmark("Playback720p_Baseline", playbackBaseline)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
     return bench::runWithRatios(argc, argv);
 }

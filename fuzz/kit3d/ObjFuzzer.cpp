@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             parser->resolveDependency(*dependency);
         }
         parser->finish();
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     return 0;
 }

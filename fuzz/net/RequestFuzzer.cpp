@@ -34,7 +34,8 @@ std::string describe(const rt::Dynamic& msg) {
     if (auto* refused = msg.as<RequestRefusal>()) return "refused " + std::to_string(refused->code);
     auto* r = msg.as<HTTPRequest>();
     if (!r) std::abort();  // the framing always hands over a request or a refusal
-    return r->ourl.str() + (r->method == httpPost() ? " P " : " G ") + text(*r->headers) + text(*r->params) + text(*r->posts);
+    return r->ourl.str() + (r->method == httpPost() ? " P " : " G ") + text(*r->headers) + text(*r->params) +
+           text(*r->posts);
 }
 
 // The framing's messages for the bytes in pieces of `step`, up to the first refusal.

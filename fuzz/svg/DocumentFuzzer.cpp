@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto xml = rt::Xml::parse(text);
         auto doc = rt::make<kestrin::svg::SVGData>();
         doc->parse(xml, size % 2 == 1, 120, 80);
-        while (rt::MainThread::runPending() > 0) {
-        }  // image loads deliver from the main thread's queue
+        while (rt::MainThread::runPending() > 0) {}  // image loads deliver from the main thread's queue
         doc->reSize(64, 48);
         if (auto* root = doc->getRoot()) {
             for (size_t i = 0; i < root->childCount(); ++i)
@@ -26,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     child->setAttribute(rt::String("x"), rt::Dynamic(7));
             doc->reloadChangedDOMElements();
         }
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     return 0;
 }

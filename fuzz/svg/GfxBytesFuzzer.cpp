@@ -16,11 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stream->iterate(*copy);
         Gfx2Code code;
         stream->iterate(code);
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     try {
         GfxBytes::fromString(rt::String(reinterpret_cast<const char*>(data), size))->iterate(*rt::make<Gfx>());
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     return 0;
 }

@@ -27,8 +27,7 @@ template <class F>
 void expectingThrownValues(F&& f) {
     try {
         f();
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ double Env::round(double x) {
 }
 
 void Env::emptyArrayInt(const rt::Ref<rt::Array>& a) {
-    if (a) while (a->length() > 0) a->pop();
+    if (a)
+        while (a->length() > 0) a->pop();
 }
 
 void Env::emptyArrayFloat(const rt::Ref<rt::Array>& a) { emptyArrayInt(a); }
@@ -85,51 +86,60 @@ RT_REGISTER(Env, "Env", [](rt::ClassBuilder<Env>& b) {
         .staticVar<&Env::defaultSystemFontName>("defaultSystemFontName")
         .staticVar<&Env::defaultSystemBoldFontName>("defaultSystemBoldFontName")
         .staticVar<&Env::defaultSystemFontSize>("defaultSystemFontSize")
-        .staticMethod("log", 2, [](rt::Args a) -> rt::Dynamic {
-            std::string file, cls, method;
-            const rt::Dynamic& record = rt::arg(a, 1);
-            rt::PosInfos pos = positionOf(record, file, cls, method);
-            Env::log(rt::arg(a, 0), record.isNull() ? nullptr : &pos);
-            return rt::Dynamic();
-        })
+        .staticMethod("log", 2,
+                      [](rt::Args a) -> rt::Dynamic {
+                          std::string file, cls, method;
+                          const rt::Dynamic& record = rt::arg(a, 1);
+                          rt::PosInfos pos = positionOf(record, file, cls, method);
+                          Env::log(rt::arg(a, 0), record.isNull() ? nullptr : &pos);
+                          return rt::Dynamic();
+                      })
         .staticMethod<&Env::setup>("setup")
         .staticMethod<&Env::getPathToAssetFile>("getPathToAssetFile")
-        .staticMethod("readUtf8Line", 1, [](rt::Args a) -> rt::Dynamic {
-            auto* input = rt::arg(a, 0).as<rt::Input>();
-            if (!input) rt::throwError(rt::String("Invalid input: a file input expected"));
-            return rt::Dynamic(Env::readUtf8Line(*input));
-        })
-        .staticMethod("selectResultSet", 7, [](rt::Args a) -> rt::Dynamic {
-            Env::selectResultSet(requireConnection(rt::arg(a, 0)), rt::arg(a, 1).asInt(),
-                                 rt::fromDynamic<rt::String>(rt::arg(a, 2)), rt::arg(a, 3), rt::arg(a, 4),
-                                 rt::arg(a, 5), rt::fromDynamic<rt::Ref<rt::Array>>(rt::arg(a, 6)));
-            return rt::Dynamic();
-        })
-        .staticMethod("runSQL", 4, [](rt::Args a) -> rt::Dynamic {
-            Env::runSQL(requireConnection(rt::arg(a, 0)), rt::fromDynamic<rt::String>(rt::arg(a, 1)), flag(a, 2, true),
-                        flag(a, 3, true));
-            return rt::Dynamic();
-        })
+        .staticMethod("readUtf8Line", 1,
+                      [](rt::Args a) -> rt::Dynamic {
+                          auto* input = rt::arg(a, 0).as<rt::Input>();
+                          if (!input) rt::throwError(rt::String("Invalid input: a file input expected"));
+                          return rt::Dynamic(Env::readUtf8Line(*input));
+                      })
+        .staticMethod("selectResultSet", 7,
+                      [](rt::Args a) -> rt::Dynamic {
+                          Env::selectResultSet(requireConnection(rt::arg(a, 0)), rt::arg(a, 1).asInt(),
+                                               rt::fromDynamic<rt::String>(rt::arg(a, 2)), rt::arg(a, 3), rt::arg(a, 4),
+                                               rt::arg(a, 5), rt::fromDynamic<rt::Ref<rt::Array>>(rt::arg(a, 6)));
+                          return rt::Dynamic();
+                      })
+        .staticMethod("runSQL", 4,
+                      [](rt::Args a) -> rt::Dynamic {
+                          Env::runSQL(requireConnection(rt::arg(a, 0)), rt::fromDynamic<rt::String>(rt::arg(a, 1)),
+                                      flag(a, 2, true), flag(a, 3, true));
+                          return rt::Dynamic();
+                      })
         .staticMethod<&Env::uLength>("uLength")
         .staticMethod<&Env::uCharCodeAt>("uCharCodeAt")
         .staticMethod<&Env::indexOfToUIndexOf>("indexOfToUIndexOf")
-        .staticMethod("uIndexOf", 3, [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(Env::uIndexOf(rt::fromDynamic<rt::String>(rt::arg(a, 0)),
-                                             rt::fromDynamic<rt::String>(rt::arg(a, 1)), rt::arg(a, 2).asInt()));
-        })
-        .staticMethod("uSubstr", 3, [](rt::Args a) -> rt::Dynamic {
-            const rt::Dynamic& len = rt::arg(a, 2);
-            return rt::Dynamic(Env::uSubstr(rt::fromDynamic<rt::String>(rt::arg(a, 0)), rt::arg(a, 1).asInt(),
-                                            len.isNull() ? std::nullopt : std::optional<int>(len.asInt())));
-        })
+        .staticMethod(
+            "uIndexOf", 3,
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(Env::uIndexOf(rt::fromDynamic<rt::String>(rt::arg(a, 0)),
+                                                 rt::fromDynamic<rt::String>(rt::arg(a, 1)), rt::arg(a, 2).asInt()));
+            })
+        .staticMethod(
+            "uSubstr", 3,
+            [](rt::Args a) -> rt::Dynamic {
+                const rt::Dynamic& len = rt::arg(a, 2);
+                return rt::Dynamic(Env::uSubstr(rt::fromDynamic<rt::String>(rt::arg(a, 0)), rt::arg(a, 1).asInt(),
+                                                len.isNull() ? std::nullopt : std::optional<int>(len.asInt())));
+            })
         .staticMethod<&Env::fromCharCode>("fromCharCode")
         .staticMethod<&Env::mmToPixels>("mmToPixels")
         .staticMethod<&Env::pixelsToMm>("pixelsToMm")
         .staticMethod<&Env::round>("round")
         .staticMethod<&Env::disposeBitmapData>("disposeBitmapData")
-        .staticMethod("createBitmapData", 3, [](rt::Args a) -> rt::Dynamic {
-            return Env::createBitmapData(rt::arg(a, 0).asInt(), rt::arg(a, 1).asInt(), flag(a, 2, true));
-        })
+        .staticMethod("createBitmapData", 3,
+                      [](rt::Args a) -> rt::Dynamic {
+                          return Env::createBitmapData(rt::arg(a, 0).asInt(), rt::arg(a, 1).asInt(), flag(a, 2, true));
+                      })
         .staticMethod<&Env::disposeBitmap>("disposeBitmap")
         .staticMethod<&Env::emptyArrayInt>("emptyArrayInt")
         .staticMethod<&Env::emptyArrayFloat>("emptyArrayFloat")

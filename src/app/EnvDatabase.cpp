@@ -24,8 +24,7 @@ public:
         if (std::uncaught_exceptions() > 0) {
             try {
                 rs_->close();
-            } catch (...) {
-            }
+            } catch (...) {}
         } else {
             rs_->close();
         }
@@ -99,8 +98,7 @@ public:
     void closeQuietly() {
         try {
             close();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
 private:
@@ -128,8 +126,7 @@ void Env::runSQL(db::Connection& connection, const rt::String& script, bool isFi
             // rollback itself fails.
             try {
                 connection.request(rt::String("ROLLBACK"))->close();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         lines.closeQuietly();
         std::rethrow_exception(failure);

@@ -28,9 +28,9 @@ private:
 
     Sink sink_;
     std::string pending_;
-    char quote_ = 0;              // the character that closes the quoted part being read, or 0
+    char quote_ = 0;  // the character that closes the quoted part being read, or 0
     bool inBlockComment_ = false;
-    bool joinSpace_ = false;      // a space is due before the line's first text
+    bool joinSpace_ = false;  // a space is due before the line's first text
 };
 
 // A line of a script and the line break that ended it ("" for a last line without one).

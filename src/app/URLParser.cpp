@@ -16,12 +16,12 @@ namespace {
 const rt::String kAuthorityExpression(
     "^(?:(?![^:@]+:[^:@/]*@)([^:/?#.]+):)?(?://)?((?:(([^:@]*)(?::([^:@]*))?)?@)?([^:/?#]*)(?::(\\d*))?)");
 constexpr int kAuthorityGroups = 8;
-}
+}  // namespace
 
 const std::array<const char*, 14>& URLParser::partNames() {
-    static const std::array<const char*, 14> names = {"source",   "protocol", "authority", "userInfo", "user",
-                                                      "password", "host",     "port",      "relative", "path",
-                                                      "directory", "file",    "query",     "anchor"};
+    static const std::array<const char*, 14> names = {"source",    "protocol", "authority", "userInfo", "user",
+                                                      "password",  "host",     "port",      "relative", "path",
+                                                      "directory", "file",     "query",     "anchor"};
     return names;
 }
 
@@ -32,8 +32,8 @@ rt::Ref<rt::Array> URLParser::get_parts() {
 }
 
 rt::String* URLParser::part(size_t i) {
-    rt::String* parts[] = {&source, &protocol, &authority, &userInfo, &user,      &password, &host,
-                           &port,   &relative, &path,      &directory, &file,     &query,    &anchor};
+    rt::String* parts[] = {&source, &protocol, &authority, &userInfo,  &user, &password, &host,
+                           &port,   &relative, &path,      &directory, &file, &query,    &anchor};
     return parts[i];
 }
 

@@ -20,8 +20,8 @@ public:
     // The same names as scripts read them (`URLParser._parts`).
     static rt::Ref<rt::Array> get_parts();
 
-    rt::String url, source, protocol, authority, userInfo, user, password, host, port, relative, path, directory,
-        file, query, anchor;
+    rt::String url, source, protocol, authority, userInfo, user, password, host, port, relative, path, directory, file,
+        query, anchor;
 
     rt::String toString() const override;
 

@@ -31,7 +31,7 @@ private:
 
     std::string_view text_;
     bool scanned_ = false;
-    size_t end_ = 0;                    // where the segment being looked at ends
+    size_t end_ = 0;  // where the segment being looked at ends
     size_t lastDot_ = UrlSpan::kNone;  // its last "."
 };
 

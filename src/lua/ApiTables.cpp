@@ -98,7 +98,8 @@ void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build)
     // Made on the first read in any session, then kept (a failing build is tried again).
     auto table = rt::make<rt::LazyRecord>([build = std::move(build)] { return build().ref<rt::Anon>(); });
     rt::Dynamic shared(table);
-    setBuilder(key, [table](LuaManager&, LuaSession&) { return rt::Dynamic(table->record()); }, shared);
+    setBuilder(
+        key, [table](LuaManager&, LuaSession&) { return rt::Dynamic(table->record()); }, shared);
 }
 
 std::array<rt::Dynamic, std::size(kApiTableOrder)> sharedApiTables() {

@@ -38,8 +38,8 @@ void registerApiTable(const char* key, ApiTableBuilder build, ApiTableFields fie
 void registerSharedApiTable(const char* key, std::function<rt::Dynamic()> build);
 
 // The keys getNME builds, in the order their builders run ("Project" is the session's table).
-inline constexpr const char* kApiTableOrder[] = {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight",
-                                                 "SVG", "Sys", "Tool", "Web", "WebServer", "WebView"};
+inline constexpr const char* kApiTableOrder[] = {"Away3D", "Media", "OAuth", "Reflect", "Str",       "SQLight",
+                                                 "SVG",    "Sys",   "Tool",  "Web",     "WebServer", "WebView"};
 
 // For each key of kApiTableOrder: the one table of a shared key (an rt::LazyRecord, made on its
 // first read in any session), null for the others.

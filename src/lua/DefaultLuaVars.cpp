@@ -103,7 +103,8 @@ rt::Dynamic DefaultLuaVars::getPathContent(const rt::String& rawPath) {
     std::string_view rest = path.view();
     for (size_t start = 0;;) {
         size_t cut = rest.find('/', start);
-        parts->push(rt::Dynamic(rt::String(rest.substr(start, cut == std::string_view::npos ? rest.npos : cut - start))));
+        parts->push(
+            rt::Dynamic(rt::String(rest.substr(start, cut == std::string_view::npos ? rest.npos : cut - start))));
         if (cut == std::string_view::npos) break;
         start = cut + 1;
     }
@@ -130,12 +131,11 @@ const rt::String& DefaultLuaVars::bootstrapChunk() {
             auto compiler = rt::make<LuaJIT>(rt::Dynamic());
             compiler->loadLibs(rt::makeArray({"base", "string"}));
             compiler->setVars(rt::Dynamic(rt::makeAnon({{"source", rt::Dynamic(source)}})));
-            rt::Dynamic dumped = compiler->execute(rt::String("return string.dump(assert(loadstring(source, '=system')))"),
-                                                   rt::String("compile"));
+            rt::Dynamic dumped = compiler->execute(
+                rt::String("return string.dump(assert(loadstring(source, '=system')))"), rt::String("compile"));
             compiler->terminate();
             if (dumped.isString() && !dumped.asString().empty()) return dumped.asString();
-        } catch (...) {
-        }
+        } catch (...) {}
         return source;
     }();
     return chunk;

@@ -16,12 +16,12 @@ struct Hint {
 const Hint kHints[] = {
     {std::regex(R"(attempt to index local 'self' \(a \w+ value\))"),
      "was the function called with '.'? object:method() passes the object as self", ""},
-    {std::regex(R"(attempt to (?:index|call) field '([^']+)' \(a nil value\))"),
-     "nothing is named '", "' there: a misspelt or missing name of a table, Lib's tables too, reads nil"},
-    {std::regex(R"(attempt to call method '([^']+)' \(a nil value\))"),
-     "the object has no method '", "': check its spelling, and that it is a method (called with ':')"},
-    {std::regex(R"(attempt to call global '([^']+)' \(a nil value\))"),
-     "no function is named '", "': check its spelling, or define it before this line runs"},
+    {std::regex(R"(attempt to (?:index|call) field '([^']+)' \(a nil value\))"), "nothing is named '",
+     "' there: a misspelt or missing name of a table, Lib's tables too, reads nil"},
+    {std::regex(R"(attempt to call method '([^']+)' \(a nil value\))"), "the object has no method '",
+     "': check its spelling, and that it is a method (called with ':')"},
+    {std::regex(R"(attempt to call global '([^']+)' \(a nil value\))"), "no function is named '",
+     "': check its spelling, or define it before this line runs"},
 };
 
 }  // namespace

@@ -36,7 +36,8 @@ public:
             return rt::Dynamic();
         }
         const auto call = [&] {
-            return (*LuaJIT::lua_call_function_from_pointer)(handle, reference_, rt::makeArray({args.begin(), args.end()}));
+            return (*LuaJIT::lua_call_function_from_pointer)(handle, reference_,
+                                                             rt::makeArray({args.begin(), args.end()}));
         };
         if (rt::HeldForBlocking::isHeld(dynamic_cast<const rt::BlockingAware*>(handle.asObject()))) return call();
         try {
@@ -101,7 +102,8 @@ LuaJIT::LuaJIT(rt::Dynamic errorHandler) : errorHandler_(errorHandler) {
     auto factory = rt::makeFunction(1, [self, live = liveCallbacks_](rt::Args a) -> rt::Dynamic {
         return rt::Dynamic(rt::make<LuaCallback>(self, rt::arg(a, 0), live));
     });
-    auto equality = rt::makeFunction(2, [](rt::Args a) -> rt::Dynamic { return rt::equals(rt::arg(a, 0), rt::arg(a, 1)); });
+    auto equality =
+        rt::makeFunction(2, [](rt::Args a) -> rt::Dynamic { return rt::equals(rt::arg(a, 0), rt::arg(a, 1)); });
     handle_ = (*lua_create)(factory, errorHandler, equality, false);
 }
 

@@ -266,16 +266,19 @@ RT_REGISTER(LuaManager, "LuaManager", [](rt::ClassBuilder<LuaManager>& b) {
         .method<&LuaManager::initializeTerminate>("initializeTerminate")
         .method<&LuaManager::dispose>("dispose")
         .staticMethod<&LuaManager::sameThread>("sameThread")
-        .staticMethod("get_totalThreads", 0, [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::totalThreads.load()); })
+        .staticMethod("get_totalThreads", 0,
+                      [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::totalThreads.load()); })
         .staticMethod("get_isLuaTerminating", 0,
                       [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::isLuaTerminating.load()); })
-        .staticMethod("get_luaSessions", 0, [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::luaSessions()); })
+        .staticMethod("get_luaSessions", 0,
+                      [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::luaSessions()); })
         .staticMethod("get_luaWebSessions", 0,
                       [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::luaWebSessions()); })
         .staticMethod("get_defaultUnhandledException", 0,
                       [](rt::Args) -> rt::Dynamic { return LuaManager::defaultUnhandledException(); })
-        .staticMethod("get_luaInstanceUnhandledExceptions", 0,
-                      [](rt::Args) -> rt::Dynamic { return rt::Dynamic(LuaManager::luaInstanceUnhandledExceptions()); });
+        .staticMethod("get_luaInstanceUnhandledExceptions", 0, [](rt::Args) -> rt::Dynamic {
+            return rt::Dynamic(LuaManager::luaInstanceUnhandledExceptions());
+        });
 });
 
 }  // namespace kestrin::lua

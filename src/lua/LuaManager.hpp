@@ -32,16 +32,16 @@ public:
     ~LuaManager() override;
 
     // ---- instance fields ----
-    rt::Ref<rt::Deque> logger;                            // console output queue of LogMessage records
-    rt::Ref<nme::DisplayObjectContainer> currentStage;    // the run's stage proxy, or null
-    rt::Ref<rt::Array> fonts;                             // RegisteredFont records; guard with lock()
+    rt::Ref<rt::Deque> logger;  // console output queue of LogMessage records
+    rt::Ref<nme::DisplayObjectContainer> currentStage;  // the run's stage proxy, or null
+    rt::Ref<rt::Array> fonts;  // RegisteredFont records; guard with lock()
 
     // ---- statics ----
-    static std::atomic<int> totalThreads;       // running script threads
+    static std::atomic<int> totalThreads;  // running script threads
     static std::atomic<bool> isLuaTerminating;  // true while dispose runs
-    static rt::Ref<rt::Array> luaSessions();     // owner list of run sessions; guard with lock()
+    static rt::Ref<rt::Array> luaSessions();  // owner list of run sessions; guard with lock()
     static rt::Ref<rt::Array> luaWebSessions();  // owner list of web sessions; guard with lock()
-    static rt::Mutex& lock();                    // recursive; never held while Lua code runs
+    static rt::Mutex& lock();  // recursive; never held while Lua code runs
     static rt::Dynamic defaultUnhandledException();
     // Every live session's onUnhandledException, in creation order; guard with lock().
     static rt::Ref<rt::Array> luaInstanceUnhandledExceptions();

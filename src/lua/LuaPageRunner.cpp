@@ -25,9 +25,9 @@ bool runPage(net::WebServerClient& client, const rt::Dynamic& managerValue, cons
              const rt::String& text) {
     auto* manager = managerValue.as<LuaManager>();
     if (!manager || LuaManager::isLuaTerminating) return false;
-    rt::Ref<LuaSession> session = manager->makeLuaInstance(LuaManager::luaWebSessions(), chunkName, false,
-                                                           rt::Dynamic(&client), traceOutput(), rt::Dynamic(),
-                                                           makeProjectTable());
+    rt::Ref<LuaSession> session =
+        manager->makeLuaInstance(LuaManager::luaWebSessions(), chunkName, false, rt::Dynamic(&client), traceOutput(),
+                                 rt::Dynamic(), makeProjectTable());
     if (!session) return false;
     // A page that runs too long, or outlives its server, is ended through its session's stop.
     rt::Ref<LuaManager> owner(manager);

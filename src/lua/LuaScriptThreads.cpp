@@ -53,7 +53,8 @@ rt::Ref<rt::Thread> LuaManager::startScriptThread(const rt::Ref<LuaSession>& par
     const rt::String text = source.asString();
     const bool isPath = namesProjectFile(text);
     if (!isPath && namesFileWithoutSlash(text))
-        rt::throwError(rt::String("thread script '") + text + "' not found: a project path starts with \"/\" (\"/" + text + "\")");
+        rt::throwError(rt::String("thread script '") + text + "' not found: a project path starts with \"/\" (\"/" +
+                       text + "\")");
     const rt::String script = isPath && parent ? projectText(parent->luaProject, text) : text;
     const rt::String name = isPath ? text : rt::String("thread");
 
@@ -100,7 +101,8 @@ bool usesRegisteredFont(const LuaManager& manager, const LuaSession& session) {
     if (!manager.fonts) return false;
     const rt::Dynamic self(&session);
     for (const rt::Dynamic& entry : manager.fonts->items())
-        if (auto* record = entry.as<RegisteredFont>(); record && record->luaSessions && record->luaSessions->indexOf(self) >= 0)
+        if (auto* record = entry.as<RegisteredFont>();
+            record && record->luaSessions && record->luaSessions->indexOf(self) >= 0)
             return true;
     return false;
 }

@@ -12,16 +12,23 @@ LuaSession::~LuaSession() = default;
 
 rt::Ref<rt::Array>& LuaSession::listOf(Resource list) {
     switch (list) {
-        case Resource::timers: return timers;
-        case Resource::sounds: return sounds;
-        case Resource::sockets: return sockets;
-        case Resource::openedConnections: return openedConnections;
-        case Resource::threads: break;
+        case Resource::timers:
+            return timers;
+        case Resource::sounds:
+            return sounds;
+        case Resource::sockets:
+            return sockets;
+        case Resource::openedConnections:
+            return openedConnections;
+        case Resource::threads:
+            break;
     }
     return threads;
 }
 
-const rt::Ref<rt::Array>& LuaSession::listOf(Resource list) const { return const_cast<LuaSession*>(this)->listOf(list); }
+const rt::Ref<rt::Array>& LuaSession::listOf(Resource list) const {
+    return const_cast<LuaSession*>(this)->listOf(list);
+}
 
 bool LuaSession::track(Resource list, const rt::Dynamic& item) {
     std::lock_guard<rt::Mutex> g(LuaManager::lock());
@@ -80,8 +87,9 @@ RT_REGISTER(LuaSession, "LuaSession", [](rt::ClassBuilder<LuaSession>& b) {
     b.field<&LuaSession::name>("name")
         .field<&LuaSession::owner>("owner")
         .field<&LuaSession::thread>("thread")
-        .property("threadOwner", [](LuaSession& s) { return rt::Dynamic(s.threadOwner.lock()); },
-                  [](LuaSession& s, const rt::Dynamic& v) { s.setThreadOwner(v.ref<LuaSession>()); })
+        .property(
+            "threadOwner", [](LuaSession& s) { return rt::Dynamic(s.threadOwner.lock()); },
+            [](LuaSession& s, const rt::Dynamic& v) { s.setThreadOwner(v.ref<LuaSession>()); })
         .field<&LuaSession::supportStage>("supportStage")
         .field<&LuaSession::webClient>("webClient")
         .field<&LuaSession::logLua>("logLua")

@@ -26,27 +26,27 @@ public:
     enum class Resource { timers, sounds, sockets, openedConnections, threads };
 
     // ---- the 21 fields, in their order ----
-    rt::String name;                      // chunk name of the session's script
-    rt::Ref<rt::Array> owner;             // LuaManager::luaSessions / luaWebSessions, or null
-    rt::Ref<rt::Thread> thread;           // the thread that made the session
+    rt::String name;  // chunk name of the session's script
+    rt::Ref<rt::Array> owner;  // LuaManager::luaSessions / luaWebSessions, or null
+    rt::Ref<rt::Thread> thread;  // the thread that made the session
     rt::WeakRef<LuaSession> threadOwner;  // parent of a script thread (weak: the parent lists it)
-    bool supportStage = false;            // only the run view's session shows the stage proxy
-    rt::Dynamic webClient;                // the page server's connection of a web session
-    rt::Dynamic logLua;                   // function(message, level) or null
-    rt::Dynamic luaExit;                  // function(code, restart) or null
-    rt::Dynamic luaProject;               // the project table
-    rt::Ref<kestrin::LuaJIT> lua;         // the VM, from runLuaInstance on
-    rt::Dynamic onError;                  // function(message)
-    rt::Dynamic onUnhandledException;     // function(error, stack)
-    rt::Dynamic onEventAdded;             // function(dispatcher, listener)
-    rt::Dynamic onEventRemoved;           // function(dispatcher, listener)
-    rt::Dynamic onBeforeEventDispatch;    // function(event, listener) -> event
-    rt::Ref<rt::Array> timers;            // running Timers; null once terminated
-    rt::Ref<rt::Array> sounds;            // kit Sounds; null once terminated
-    rt::Ref<rt::Array> sockets;           // connected or bound LuaSocket / LuaSSLSocket; null once terminated
-    rt::Ref<rt::Array> openedConnections; // LuaSqliteConnection; emptied by termination
-    rt::Ref<rt::Array> threads;           // child sessions of script threads
-    nme::OwnedDispatchers dispatchers;    // dispatchers on which the session owns listeners
+    bool supportStage = false;  // only the run view's session shows the stage proxy
+    rt::Dynamic webClient;  // the page server's connection of a web session
+    rt::Dynamic logLua;  // function(message, level) or null
+    rt::Dynamic luaExit;  // function(code, restart) or null
+    rt::Dynamic luaProject;  // the project table
+    rt::Ref<kestrin::LuaJIT> lua;  // the VM, from runLuaInstance on
+    rt::Dynamic onError;  // function(message)
+    rt::Dynamic onUnhandledException;  // function(error, stack)
+    rt::Dynamic onEventAdded;  // function(dispatcher, listener)
+    rt::Dynamic onEventRemoved;  // function(dispatcher, listener)
+    rt::Dynamic onBeforeEventDispatch;  // function(event, listener) -> event
+    rt::Ref<rt::Array> timers;  // running Timers; null once terminated
+    rt::Ref<rt::Array> sounds;  // kit Sounds; null once terminated
+    rt::Ref<rt::Array> sockets;  // connected or bound LuaSocket / LuaSSLSocket; null once terminated
+    rt::Ref<rt::Array> openedConnections;  // LuaSqliteConnection; emptied by termination
+    rt::Ref<rt::Array> threads;  // child sessions of script threads
+    nme::OwnedDispatchers dispatchers;  // dispatchers on which the session owns listeners
 
     // `logLua` read under the manager's lock (termination clears it from another thread).
     rt::Dynamic output() const;

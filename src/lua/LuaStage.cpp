@@ -16,14 +16,38 @@ rt::Ref<nme::Stage> real() { return LuaManager::realStage(); }
 
 LuaStage::LuaStage() : nme::DisplayObjectContainer("LuaStage"), window_(rt::make<LuaWindow>()) {}
 
-int LuaStage::get_stageWidth() const { auto s = real(); return s ? s->get_stageWidth() : 0; }
-int LuaStage::get_stageHeight() const { auto s = real(); return s ? s->get_stageHeight() : 0; }
-double LuaStage::get_frameRate() const { auto s = real(); return s ? s->get_frameRate() : 0; }
-int LuaStage::get_color() const { auto s = real(); return s ? s->get_color() : 0; }
-rt::Ref<nme::Rectangle> LuaStage::get_softKeyboardRect() const { auto s = real(); return s ? s->softKeyboardRect : nullptr; }
-rt::Ref<rt::Array> LuaStage::get_stage3Ds() const { auto s = real(); return s ? s->stage3Ds : nullptr; }
-rt::Ref<rt::Array> LuaStage::get_stageVideos() const { auto s = real(); return s ? s->stageVideos : nullptr; }
-rt::Ref<nme::InteractiveObject> LuaStage::get_focus() const { auto s = real(); return s ? s->get_focus() : nullptr; }
+int LuaStage::get_stageWidth() const {
+    auto s = real();
+    return s ? s->get_stageWidth() : 0;
+}
+int LuaStage::get_stageHeight() const {
+    auto s = real();
+    return s ? s->get_stageHeight() : 0;
+}
+double LuaStage::get_frameRate() const {
+    auto s = real();
+    return s ? s->get_frameRate() : 0;
+}
+int LuaStage::get_color() const {
+    auto s = real();
+    return s ? s->get_color() : 0;
+}
+rt::Ref<nme::Rectangle> LuaStage::get_softKeyboardRect() const {
+    auto s = real();
+    return s ? s->softKeyboardRect : nullptr;
+}
+rt::Ref<rt::Array> LuaStage::get_stage3Ds() const {
+    auto s = real();
+    return s ? s->stage3Ds : nullptr;
+}
+rt::Ref<rt::Array> LuaStage::get_stageVideos() const {
+    auto s = real();
+    return s ? s->stageVideos : nullptr;
+}
+rt::Ref<nme::InteractiveObject> LuaStage::get_focus() const {
+    auto s = real();
+    return s ? s->get_focus() : nullptr;
+}
 
 rt::Dynamic LuaStage::set_focus(const rt::Dynamic& target) {
     auto* object = target.as<nme::InteractiveObject>();
@@ -67,16 +91,23 @@ void ignoreWrite(LuaStage&, const rt::Dynamic&) {}
 RT_REGISTER(LuaStage, "LuaStage", [](rt::ClassBuilder<LuaStage>& b) {
     b.extends<nme::DisplayObjectContainer>()
         .constructor<>()
-        .property("window", [](LuaStage& s) { return rt::Dynamic(s.get_window()); }, ignoreWrite)
-        .property("stageWidth", [](LuaStage& s) { return rt::Dynamic(s.get_stageWidth()); }, ignoreWrite)
-        .property("stageHeight", [](LuaStage& s) { return rt::Dynamic(s.get_stageHeight()); }, ignoreWrite)
+        .property(
+            "window", [](LuaStage& s) { return rt::Dynamic(s.get_window()); }, ignoreWrite)
+        .property(
+            "stageWidth", [](LuaStage& s) { return rt::Dynamic(s.get_stageWidth()); }, ignoreWrite)
+        .property(
+            "stageHeight", [](LuaStage& s) { return rt::Dynamic(s.get_stageHeight()); }, ignoreWrite)
         .property<&LuaStage::get_frameRate, &LuaStage::set_frameRate>("frameRate")
         .property<&LuaStage::get_color, &LuaStage::set_color>("color")
-        .property("softKeyboardRect", [](LuaStage& s) { return rt::Dynamic(s.get_softKeyboardRect()); }, ignoreWrite)
-        .property("stage3Ds", [](LuaStage& s) { return rt::Dynamic(s.get_stage3Ds()); }, ignoreWrite)
-        .property("stageVideos", [](LuaStage& s) { return rt::Dynamic(s.get_stageVideos()); }, ignoreWrite)
-        .property("focus", [](LuaStage& s) { return rt::Dynamic(s.get_focus()); },
-                  [](LuaStage& s, const rt::Dynamic& v) { s.set_focus(v); })
+        .property(
+            "softKeyboardRect", [](LuaStage& s) { return rt::Dynamic(s.get_softKeyboardRect()); }, ignoreWrite)
+        .property(
+            "stage3Ds", [](LuaStage& s) { return rt::Dynamic(s.get_stage3Ds()); }, ignoreWrite)
+        .property(
+            "stageVideos", [](LuaStage& s) { return rt::Dynamic(s.get_stageVideos()); }, ignoreWrite)
+        .property(
+            "focus", [](LuaStage& s) { return rt::Dynamic(s.get_focus()); },
+            [](LuaStage& s, const rt::Dynamic& v) { s.set_focus(v); })
         .method<&LuaStage::get_window>("get_window")
         .method<&LuaStage::get_stageWidth>("get_stageWidth")
         .method<&LuaStage::get_stageHeight>("get_stageHeight")

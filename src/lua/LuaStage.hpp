@@ -3,8 +3,8 @@
 // frame rate, colour, focus and layers are the real stage's, read at each access; listeners added on
 // it land on the real stage; its parent reads null.
 #include "kit/display/DisplayObjectContainer.hpp"
-#include "runtime/core/Containers.hpp"
 #include "lua/LuaWindow.hpp"
+#include "runtime/core/Containers.hpp"
 
 namespace nme {
 class Rectangle;

@@ -19,9 +19,7 @@ using Guard = std::lock_guard<rt::Mutex>;
 
 constexpr int kSocketsLetGoWithinMs = 500;
 
-void traceFailure(const rt::String& prefix) {
-    RT_TRACE(rt::Dynamic(prefix + rt::describeCurrentException()));
-}
+void traceFailure(const rt::String& prefix) { RT_TRACE(rt::Dynamic(prefix + rt::describeCurrentException())); }
 
 template <class Step>
 void guarded(const char* prefix, Step step) {
@@ -42,9 +40,7 @@ void dropHooks(const rt::Dynamic& target, const char* first, const char* second)
 }
 
 // Takes the last entry off, or null when the list is empty (or gone).
-rt::Dynamic takeLast(const rt::Ref<rt::Array>& list) {
-    return list && list->length() ? list->pop() : rt::Dynamic();
-}
+rt::Dynamic takeLast(const rt::Ref<rt::Array>& list) { return list && list->length() ? list->pop() : rt::Dynamic(); }
 
 void closeSounds(LuaSession& session) {
     if (!session.sounds) return;
@@ -139,8 +135,7 @@ void LuaManager::terminateLuaInstance(const rt::Ref<LuaSession>& session) {
         clearLuaInstanceEvents(session);
         if (session->lua) session->lua->terminate();
     });
-    if (session->isScriptThread() && session->thread)
-        guarded("", [&] { session->thread->post(rt::Dynamic()); });
+    if (session->isScriptThread() && session->thread) guarded("", [&] { session->thread->post(rt::Dynamic()); });
     closeSounds(*session);
     stopTimers(*session);
     guarded("", [&] { closeSockets(*session); });

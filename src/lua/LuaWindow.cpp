@@ -17,12 +17,30 @@ rt::Ref<nme::Window> window() {
 
 }  // namespace
 
-bool LuaWindow::get_active() const { auto w = window(); return w && w->get_active(); }
-rt::String LuaWindow::get_title() const { auto w = window(); return w ? w->get_title() : rt::String(); }
-int LuaWindow::get_x() const { auto w = window(); return w ? w->get_x() : 0; }
-int LuaWindow::get_y() const { auto w = window(); return w ? w->get_y() : 0; }
-int LuaWindow::get_height() const { auto w = window(); return w ? w->get_height() : 0; }
-int LuaWindow::get_width() const { auto w = window(); return w ? w->get_width() : 0; }
+bool LuaWindow::get_active() const {
+    auto w = window();
+    return w && w->get_active();
+}
+rt::String LuaWindow::get_title() const {
+    auto w = window();
+    return w ? w->get_title() : rt::String();
+}
+int LuaWindow::get_x() const {
+    auto w = window();
+    return w ? w->get_x() : 0;
+}
+int LuaWindow::get_y() const {
+    auto w = window();
+    return w ? w->get_y() : 0;
+}
+int LuaWindow::get_height() const {
+    auto w = window();
+    return w ? w->get_height() : 0;
+}
+int LuaWindow::get_width() const {
+    auto w = window();
+    return w ? w->get_width() : 0;
+}
 
 rt::String LuaWindow::set_title(const rt::String& title) {
     if (auto w = window()) w->set_title(title);
@@ -43,12 +61,17 @@ void ignoreWrite(LuaWindow&, const rt::Dynamic&) {}
 
 RT_REGISTER(LuaWindow, "LuaWindow", [](rt::ClassBuilder<LuaWindow>& b) {
     b.constructor<>()
-        .property("active", [](LuaWindow& w) { return rt::Dynamic(w.get_active()); }, ignoreWrite)
+        .property(
+            "active", [](LuaWindow& w) { return rt::Dynamic(w.get_active()); }, ignoreWrite)
         .property<&LuaWindow::get_title, &LuaWindow::set_title>("title")
-        .property("x", [](LuaWindow& w) { return rt::Dynamic(w.get_x()); }, ignoreWrite)
-        .property("y", [](LuaWindow& w) { return rt::Dynamic(w.get_y()); }, ignoreWrite)
-        .property("height", [](LuaWindow& w) { return rt::Dynamic(w.get_height()); }, ignoreWrite)
-        .property("width", [](LuaWindow& w) { return rt::Dynamic(w.get_width()); }, ignoreWrite)
+        .property(
+            "x", [](LuaWindow& w) { return rt::Dynamic(w.get_x()); }, ignoreWrite)
+        .property(
+            "y", [](LuaWindow& w) { return rt::Dynamic(w.get_y()); }, ignoreWrite)
+        .property(
+            "height", [](LuaWindow& w) { return rt::Dynamic(w.get_height()); }, ignoreWrite)
+        .property(
+            "width", [](LuaWindow& w) { return rt::Dynamic(w.get_width()); }, ignoreWrite)
         .method<&LuaWindow::get_active>("get_active")
         .method<&LuaWindow::get_x>("get_x")
         .method<&LuaWindow::get_y>("get_y")

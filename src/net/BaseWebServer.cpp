@@ -16,7 +16,8 @@ namespace {
 // Length of the header block including its empty line, or 0 while it is incomplete. The first
 // `scanned` bytes are known to hold no end of it.
 size_t headLength(std::string_view bytes, size_t scanned) {
-    for (size_t lf = bytes.find('\n', scanned > 2 ? scanned - 2 : 0); lf != std::string_view::npos; lf = bytes.find('\n', lf + 1)) {
+    for (size_t lf = bytes.find('\n', scanned > 2 ? scanned - 2 : 0); lf != std::string_view::npos;
+         lf = bytes.find('\n', lf + 1)) {
         size_t next = lf + 1;
         if (next < bytes.size() && bytes[next] == '\n') return next + 1;
         if (next + 1 < bytes.size() && bytes[next] == '\r' && bytes[next + 1] == '\n') return next + 2;
@@ -27,7 +28,8 @@ size_t headLength(std::string_view bytes, size_t scanned) {
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -39,7 +41,7 @@ std::string_view trimmed(std::string_view t) {
 
 // How the request's body is framed, read from its header block the way the parser reads headers.
 struct Framing {
-    int refuse = 0;             // a status that answers the request instead, or 0
+    int refuse = 0;  // a status that answers the request instead, or 0
     size_t contentLength = 0;
 };
 
@@ -56,7 +58,8 @@ Framing framingOf(std::string_view head, int mostHeaders) {
             return f;
         }
         size_t end = head.find('\n', start + 1);
-        std::string_view line = head.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
+        std::string_view line =
+            head.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
         start = end;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::string_view name, value;
@@ -105,11 +108,16 @@ void traceFramingError(const Dynamic& value) {
 
 const char* refusalText(int code) {
     switch (code) {
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    default: return "Bad Request";
+        case 411:
+            return "Length Required";
+        case 413:
+            return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
+        case 431:
+            return "Request Header Fields Too Large";
+        default:
+            return "Bad Request";
     }
 }
 
@@ -173,8 +181,7 @@ void BaseWebServer::dispatch(const Dynamic& client, const Dynamic& msg) {
         c->setHeader(String("Connection"), String("close"));
         try {
             c->finalize();
-        } catch (...) {
-        }
+        } catch (...) {}
         closeAfterSending(c->socket);  // what follows on the connection cannot be framed
         return;
     }

@@ -19,7 +19,7 @@ namespace {
 
 rt::Ref<rt::StringMap> mimeTable() {
     static const std::pair<const char*, const char*> rows[] = {
-        {"css", "text/css"},   {"gif", "image/gif"},  {"html", "text/html"},
+        {"css", "text/css"},   {"gif", "image/gif"},   {"html", "text/html"},
         {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"js", "application/javascript"},
         {"png", "image/png"},  {"txt", "text/plain"},  {"xml", "text/xml"},
     };
@@ -74,8 +74,8 @@ String BaseWebServerClient::httpDate(std::time_t when) {
     std::tm t{};
     gmtime_r(&when, &t);
     char text[40];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[t.tm_wday], t.tm_mday, months[t.tm_mon],
-                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[t.tm_wday], t.tm_mday,
+                  months[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
     return String(text);
 }
 
@@ -123,7 +123,8 @@ void BaseWebServerClient::setError(int code, const String& text, const String& m
 }
 
 std::string BaseWebServerClient::head() const {
-    std::string h = "HTTP/1.1 " + std::to_string(responseCode.code) + " " + textOrNull(rt::Dynamic(responseCode.text)) + "\r\n";
+    std::string h =
+        "HTTP/1.1 " + std::to_string(responseCode.code) + " " + textOrNull(rt::Dynamic(responseCode.text)) + "\r\n";
     if (responseHeaders)
         for (const auto& [name, value] : responseHeaders->raw()) h += name.str() + ": " + textOrNull(value) + "\r\n";
     h += "\r\n";
@@ -172,7 +173,8 @@ void BaseWebServerClient::frameBody(size_t length) {
     for (const auto& [name, value] : responseHeaders->raw()) {
         std::string lower(name.view());
         for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (lower == "transfer-encoding" || (lower == "content-length" && name != "Content-Length")) dropped.push_back(name);
+        if (lower == "transfer-encoding" || (lower == "content-length" && name != "Content-Length"))
+            dropped.push_back(name);
     }
     for (const String& name : dropped) {
         responseHeaders->remove(name);

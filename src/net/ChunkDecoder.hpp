@@ -29,7 +29,7 @@ public:
 private:
     bool inChunk_ = false;
     int64_t remaining_ = 0;  // data bytes still due, then -2..-1 for the bytes after the data
-    std::string pending_;    // an incomplete size line
+    std::string pending_;  // an incomplete size line
 };
 
 }  // namespace kestrin::net

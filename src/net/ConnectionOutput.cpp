@@ -286,6 +286,7 @@ void ConnectionOutput::discard() {
     pending_.store(false, std::memory_order_release);
 }
 
-RT_REGISTER(ConnectionOutput, "ConnectionOutput", [](rt::ClassBuilder<ConnectionOutput>& b) { b.extends<rt::Output>(); });
+RT_REGISTER(ConnectionOutput, "ConnectionOutput",
+            [](rt::ClassBuilder<ConnectionOutput>& b) { b.extends<rt::Output>(); });
 
 }  // namespace kestrin::net

@@ -70,8 +70,8 @@ private:
     struct Piece {
         std::string bytes;  // sent from `at` when fd < 0; a file piece's head, sent from `headAt`
         int fd = -1;
-        size_t at = 0;      // next byte: of `bytes`, or the file offset
-        size_t end = 0;     // file pieces: the offset after the last byte
+        size_t at = 0;  // next byte: of `bytes`, or the file offset
+        size_t end = 0;  // file pieces: the offset after the last byte
         size_t headAt = 0;
         ~Piece();
         Piece() = default;

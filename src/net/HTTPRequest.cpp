@@ -12,7 +12,8 @@ namespace kestrin::net {
 using rt::String;
 
 rt::Class* httpMethodEnum() {
-    static rt::Class* c = rt::registerEnum("HTTPMethod", {{String("get"), 0}, {String("post"), 0}, {String("custom"), 1}});
+    static rt::Class* c =
+        rt::registerEnum("HTTPMethod", {{String("get"), 0}, {String("post"), 0}, {String("custom"), 1}});
     return c;
 }
 rt::Dynamic httpGet() {
@@ -29,7 +30,8 @@ String HTTPError::toString() const { return String("HTTPError " + std::to_string
 
 void throwHttpError(int code) { rt::throwValue(rt::Dynamic(rt::make<HTTPError>(code))); }
 
-HTTPRequest::HTTPRequest(String target, String version) : ourl(target), url(std::move(target)), version(std::move(version)) {}
+HTTPRequest::HTTPRequest(String target, String version)
+    : ourl(target), url(std::move(target)), version(std::move(version)) {}
 
 namespace {
 
@@ -91,7 +93,10 @@ bool matchHeaderLine(std::string_view line, std::string_view& name, std::string_
     if (!validUtf8(line)) return false;
     size_t s = 0;
     while (s < line.size()) {
-        if (!isNameChar(line[s])) { ++s; continue; }
+        if (!isNameChar(line[s])) {
+            ++s;
+            continue;
+        }
         size_t e = s;
         while (e < line.size() && isNameChar(line[e])) ++e;
         if (e + 2 < line.size() && line[e] == ':' && line[e + 1] == ' ') {
@@ -115,7 +120,8 @@ std::string_view trim(std::string_view t) {
 bool sameLetters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -123,7 +129,8 @@ bool sameLetters(std::string_view a, std::string_view b) {
 std::string_view parameter(std::string_view value, std::string_view key) {
     for (size_t semi = value.find(';'); semi != std::string_view::npos; semi = value.find(';', semi + 1)) {
         std::string_view rest = trim(value.substr(semi + 1));
-        if (rest.size() <= key.size() || !sameLetters(rest.substr(0, key.size()), key) || rest[key.size()] != '=') continue;
+        if (rest.size() <= key.size() || !sameLetters(rest.substr(0, key.size()), key) || rest[key.size()] != '=')
+            continue;
         rest.remove_prefix(key.size() + 1);
         if (!rest.empty() && rest.front() == '"') {
             rest.remove_prefix(1);
@@ -141,7 +148,8 @@ std::string multipartBoundary(const rt::StringMap& headers) {
         if (!sameLetters(name.view(), "Content-Type") || !value.isString()) continue;
         const String text = value.asString();
         std::string_view v = text.view();
-        if (v.size() >= kType.size() && sameLetters(v.substr(0, kType.size()), kType)) return std::string(parameter(v, "boundary"));
+        if (v.size() >= kType.size() && sameLetters(v.substr(0, kType.size()), kType))
+            return std::string(parameter(v, "boundary"));
     }
     return {};
 }
@@ -164,7 +172,8 @@ void splitMultipart(std::string_view body, std::string_view boundary, rt::String
             head = lf == std::string_view::npos ? std::string_view() : head.substr(lf + 1);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             size_t colon = line.find(':');
-            if (colon == std::string_view::npos || !sameLetters(trim(line.substr(0, colon)), "Content-Disposition")) continue;
+            if (colon == std::string_view::npos || !sameLetters(trim(line.substr(0, colon)), "Content-Disposition"))
+                continue;
             std::string_view value = line.substr(colon + 1);
             name = parameter(value, "name");
             named = value.find("name=") != std::string_view::npos;
@@ -192,7 +201,8 @@ void HTTPRequest::splitFields(std::string_view text, rt::StringMap& into) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t amp = text.find('&', start);
-        std::string_view piece = text.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+        std::string_view piece =
+            text.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
         size_t eq = piece.find('=');
         std::string_view name = trim(piece.substr(0, eq));
         if (!name.empty()) {
@@ -239,9 +249,8 @@ rt::Ref<HTTPRequest> HTTPRequest::read(const rt::Ref<rt::Bytes>& buf, int pos, i
     return request;
 }
 
-RT_REGISTER(HTTPError, "HTTPError", [](rt::ClassBuilder<HTTPError>& b) {
-    b.constructor<int>("code").field<&HTTPError::code>("code");
-});
+RT_REGISTER(HTTPError, "HTTPError",
+            [](rt::ClassBuilder<HTTPError>& b) { b.constructor<int>("code").field<&HTTPError::code>("code"); });
 
 RT_REGISTER(HTTPRequest, "HTTPRequest", [](rt::ClassBuilder<HTTPRequest>& b) {
     b.constructor<String, String>("target, version")

@@ -28,7 +28,7 @@ public:
     HTTPRequest(rt::String target, rt::String version);
 
     rt::String ourl;  // the target as sent, without its leading "/", query included
-    rt::String url;   // the target before its first "?"
+    rt::String url;  // the target before its first "?"
     rt::String version;
     rt::Ref<rt::StringMap> headers = rt::make<rt::StringMap>();
     rt::Dynamic method;

@@ -9,7 +9,9 @@ bool isTokenChar(unsigned char c) {
     return std::string_view("!#$%&'*+-.^_`|~").find(char(c)) != std::string_view::npos;
 }
 
-bool hasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool hasLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 void requireHeaderName(const rt::String& name) {
     if (name.isNull()) rt::throwError(rt::String("Invalid header: the name is nil"));

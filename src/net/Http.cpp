@@ -133,7 +133,8 @@ struct Http::Exchange {
 
     static std::optional<Clock::time_point> after(double seconds) {
         if (!(seconds > 0)) return std::nullopt;
-        return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(seconds, 1e9)));
+        return Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(seconds, 1e9)));
     }
     // The socket's waits end at the nearer of the two deadlines.
     void applyDeadline() const {
@@ -299,8 +300,7 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
                            : String("Exchange took longer than " + text(Dynamic(transferTimeout)) + " seconds");
         try {
             x.sock->close();
-        } catch (...) {
-        }
+        } catch (...) {}
         {
             std::lock_guard<std::mutex> g(socketLock_);
             exchangeRunning_ = false;
@@ -327,8 +327,8 @@ void Http::exchange(Exchange& x, const HttpUrl& target) {
             form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quotedPart(field(p, "param")) +
                     "\"\r\n\r\n" + text(field(p, "value")) + "\r\n";
         form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quotedPart(field(file, "param")) +
-                "\"; filename=\"" + quotedPart(field(file, "filename")) + "\"\r\nContent-Type: " +
-                text(field(file, "mimeType")) + "\r\n\r\n";
+                "\"; filename=\"" + quotedPart(field(file, "filename")) +
+                "\"\r\nContent-Type: " + text(field(file, "mimeType")) + "\r\n\r\n";
         hasForm = true;
         x.post = true;
     } else {
@@ -360,8 +360,9 @@ void Http::exchange(Exchange& x, const HttpUrl& target) {
         for (const Dynamic& h : headers->items()) callerType |= field(h, "header") == Dynamic("Content-Type");
         if (multipart) req += "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n";
         else if (!callerType) req += "Content-Type: application/x-www-form-urlencoded\r\n";
-        const size_t length = multipart ? form.size() + size_t(std::max(0, field(file, "size").asInt())) + boundary.size() + 6
-                                        : form.size();
+        const size_t length = multipart
+                                  ? form.size() + size_t(std::max(0, field(file, "size").asInt())) + boundary.size() + 6
+                                  : form.size();
         req += "Content-Length: " + std::to_string(length) + "\r\n";
     }
     req += "Connection: close\r\n";
@@ -380,7 +381,8 @@ void Http::exchange(Exchange& x, const HttpUrl& target) {
         const std::string ask = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
         // In the clear, through the plain socket's own send: TLS starts after the proxy's answer.
         for (size_t sent = 0; sent < ask.size();)
-            sent += size_t(secure->rt::Socket::send(reinterpret_cast<const uint8_t*>(ask.data()) + sent, int(ask.size() - sent)));
+            sent += size_t(
+                secure->rt::Socket::send(reinterpret_cast<const uint8_t*>(ask.data()) + sent, int(ask.size() - sent)));
         std::string answer;
         readHead(answer, [&] {
             uint8_t one;  // byte by byte: what follows the answer belongs to TLS
@@ -388,7 +390,8 @@ void Http::exchange(Exchange& x, const HttpUrl& target) {
             answer += char(one);
         });
         HttpResponseHead reply = HttpResponseHead::parse(answer);
-        if (reply.status < 200 || reply.status >= 300) fail(("Proxy refused the tunnel: " + std::to_string(reply.status)).c_str());
+        if (reply.status < 200 || reply.status >= 300)
+            fail(("Proxy refused the tunnel: " + std::to_string(reply.status)).c_str());
         secure->secureStream(target.host);
     } else if (!proxy.isNull()) {
         sock.connect(field(proxy, "host"), field(proxy, "port").asInt());
@@ -440,7 +443,8 @@ void Http::readResponse(Exchange& x) {
     responseHeaders = head.headers;
     chunks_ = ChunkDecoder();
     x.callBack(onStatus, {Dynamic(head.status)});
-    if (x.keepAtMost >= 0 && head.contentLength && *head.contentLength > x.keepAtMost) fail(tooLarge(x.keepAtMost).c_str());
+    if (x.keepAtMost >= 0 && head.contentLength && *head.contentLength > x.keepAtMost)
+        fail(tooLarge(x.keepAtMost).c_str());
 
     const Dynamic total = head.contentLength ? Dynamic((long long)*head.contentLength) : Dynamic();
     long long loaded = 0;
@@ -497,9 +501,13 @@ void Http::readResponse(Exchange& x) {
             abortedOnEof([&] { nextPiece(kReadSize); });
             more = inSteps(piece, [&](std::string_view step) {
                 switch (chunks_.feed(step, write)) {
-                    case ChunkDecoder::Result::More: return true;
-                    case ChunkDecoder::Result::End: break;
-                    case ChunkDecoder::Result::Invalid: x.callingBack([&] { report(String("Invalid chunk")); }); break;
+                    case ChunkDecoder::Result::More:
+                        return true;
+                    case ChunkDecoder::Result::End:
+                        break;
+                    case ChunkDecoder::Result::Invalid:
+                        x.callingBack([&] { report(String("Invalid chunk")); });
+                        break;
                 }
                 return false;
             });
@@ -605,17 +613,21 @@ RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
         .field<&Http::responseHeaders>("responseHeaders")
         .field<&Http::file>("file")
         .field<&Http::postData>("postData")
-        .property("headers", [](Http& h) { return Dynamic(h.headers); },
-                  [](Http& h, const Dynamic& v) { h.headers = requireList(v, "headers"); })
-        .property("params", [](Http& h) { return Dynamic(h.params); },
-                  [](Http& h, const Dynamic& v) { h.params = requireList(v, "params"); })
+        .property(
+            "headers", [](Http& h) { return Dynamic(h.headers); },
+            [](Http& h, const Dynamic& v) { h.headers = requireList(v, "headers"); })
+        .property(
+            "params", [](Http& h) { return Dynamic(h.params); },
+            [](Http& h, const Dynamic& v) { h.params = requireList(v, "params"); })
         .field<&Http::onData>("onData")
         .field<&Http::onBytesData>("onBytesData")
         .field<&Http::onError>("onError")
         .field<&Http::onStatus>("onStatus")
         .field<&Http::onResponseProgress>("onResponseProgress")
         .property<&Http::get_socket, &Http::set_socket>("socket")
-        .property("chunk_size", [](Http& h) { return h.get_chunk_size(); }, [](Http& h, const Dynamic& v) { h.set_chunk_size(v); })
+        .property(
+            "chunk_size", [](Http& h) { return h.get_chunk_size(); },
+            [](Http& h, const Dynamic& v) { h.set_chunk_size(v); })
         .property<&Http::get_chunk_buf, &Http::set_chunk_buf>("chunk_buf")
         .staticVar<&Http::PROXY>("PROXY")
         .method<&Http::setHeader>("setHeader(header, value)")
@@ -623,8 +635,10 @@ RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
         .method<&Http::setParameter>("setParameter(param, value)")
         .method<&Http::addParameter>("addParameter(param, value)")
         .method<&Http::setPostData>("setPostData(data)")
-        .method<&Http::fileTransfer>("fileTransfer(argname, filename, file, size, mimeType)", rt::defaults(String("application/octet-stream")))
-        .method<&Http::fileTransfer>("fileTransfert(argname, filename, file, size, mimeType)", rt::defaults(String("application/octet-stream")))
+        .method<&Http::fileTransfer>("fileTransfer(argname, filename, file, size, mimeType)",
+                                     rt::defaults(String("application/octet-stream")))
+        .method<&Http::fileTransfer>("fileTransfert(argname, filename, file, size, mimeType)",
+                                     rt::defaults(String("application/octet-stream")))
         .method<&Http::request>("request(post)")
         .method<&Http::customRequest>("customRequest(post, output, socket, method)")
         .method<&Http::readHttpResponse>("readHttpResponse(output, sock)")

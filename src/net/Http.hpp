@@ -30,20 +30,20 @@ public:
     bool noShutdown = false;
     double cnxTimeout = 10;
     // Bounds against a server that trickles or never stops; zero or negative: no bound.
-    double headTimeout = 30;              // seconds the response head may take from its first byte
-    double transferTimeout = 3600;        // seconds the whole exchange may take, from connecting on
-    int maxResponseBytes = 256 << 20;     // body bytes `request` keeps in memory
+    double headTimeout = 30;  // seconds the response head may take from its first byte
+    double transferTimeout = 3600;  // seconds the whole exchange may take, from connecting on
+    int maxResponseBytes = 256 << 20;  // body bytes `request` keeps in memory
     rt::Ref<rt::StringMap> responseHeaders;
     rt::Dynamic file;  // {param, filename, io, size, mimeType}
     rt::String postData;
     rt::Ref<rt::List> headers = rt::make<rt::List>();  // {header, value}, written front to back
-    rt::Ref<rt::List> params = rt::make<rt::List>();   // {param, value}
+    rt::Ref<rt::List> params = rt::make<rt::List>();  // {param, value}
 
     // Callbacks (function values; null keeps the default: nothing, or true for progress).
-    rt::Dynamic onData;              // (text)
-    rt::Dynamic onBytesData;         // (bytes)
-    rt::Dynamic onError;             // (message)
-    rt::Dynamic onStatus;            // (status)
+    rt::Dynamic onData;  // (text)
+    rt::Dynamic onBytesData;  // (bytes)
+    rt::Dynamic onError;  // (message)
+    rt::Dynamic onStatus;  // (status)
     rt::Dynamic onResponseProgress;  // (total or null, loaded) -> Bool
 
     // {host, port} or null: every connection goes through this proxy.
@@ -67,7 +67,8 @@ public:
     // (false once the body has ended, or with onError("Invalid chunk")). The decoder is the
     // object's own, started afresh at each response head; `pattern` is not read.
     void readHttpResponse(const rt::Ref<rt::Output>& output, const rt::Ref<rt::Socket>& sock);
-    bool readChunk(const rt::Dynamic& pattern, const rt::Ref<rt::Output>& output, const rt::Ref<rt::Bytes>& buf, int len);
+    bool readChunk(const rt::Dynamic& pattern, const rt::Ref<rt::Output>& output, const rt::Ref<rt::Bytes>& buf,
+                   int len);
     // The decoder's place (see ChunkDecoder): data still due in the chunk, or null between chunks,
     // and the bytes of a size line not yet whole (null when none).
     rt::Dynamic get_chunk_size() const;
@@ -94,7 +95,7 @@ private:
     void readResponse(Exchange& x);
 
     std::mutex socketLock_;  // `socket` is read by cancel() on another thread
-    bool abandoned_ = false;     // under socketLock_
+    bool abandoned_ = false;  // under socketLock_
     bool socketIsOurs_ = false;  // under socketLock_: made for the running exchange
     rt::Ref<rt::Socket> socket_;
     bool exchangeRunning_ = false;

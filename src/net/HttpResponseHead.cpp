@@ -60,7 +60,8 @@ HttpResponseHead HttpResponseHead::parse(std::string_view head) {
     h.headers = rt::make<rt::StringMap>();
     for (size_t start = lineEnd + 2; lineEnd != std::string_view::npos && start < head.size();) {
         lineEnd = head.find("\r\n", start);
-        std::string_view line = head.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start);
+        std::string_view line =
+            head.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start);
         start = lineEnd + 2;
         if (line.empty()) continue;
         size_t sep = line.find(": ");

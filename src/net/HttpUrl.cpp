@@ -5,7 +5,8 @@ namespace kestrin::net {
 namespace {
 
 bool isHostChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
 }
 
 // Host, optional ":digits" port and the rest, from `t` (after any scheme).
@@ -20,7 +21,8 @@ std::optional<HttpUrl> split(std::string_view t, bool secure) {
     size_t rest = h;
     if (rest + 1 < t.size() && t[rest] == ':' && t[rest + 1] >= '0' && t[rest + 1] <= '9') {
         long port = 0;
-        for (++rest; rest < t.size() && t[rest] >= '0' && t[rest] <= '9'; ++rest) port = std::min(port * 10 + (t[rest] - '0'), 100000L);
+        for (++rest; rest < t.size() && t[rest] >= '0' && t[rest] <= '9'; ++rest)
+            port = std::min(port * 10 + (t[rest] - '0'), 100000L);
         if (port < 1 || port > 65535) return std::nullopt;
         u.port = int(port);
     }

@@ -10,7 +10,9 @@ namespace {
 // system clocks tick every few milliseconds, and some keep whole seconds.
 constexpr time_t kSettleSeconds = 1;
 
-bool equal(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool equal(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 }  // namespace
 
@@ -28,7 +30,8 @@ rt::String PageTexts::find(const std::string& path, const struct stat& status) c
 void PageTexts::keep(const std::string& path, const struct stat& status, const rt::String& text) {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const bool settled = status.st_ctim.tv_sec + kSettleSeconds < now.tv_sec && status.st_mtim.tv_sec + kSettleSeconds < now.tv_sec;
+    const bool settled =
+        status.st_ctim.tv_sec + kSettleSeconds < now.tv_sec && status.st_mtim.tv_sec + kSettleSeconds < now.tv_sec;
     std::lock_guard<std::mutex> g(lock_);
     if (auto it = pages_.find(path); it != pages_.end()) {
         bytes_ -= it->second.text.length();

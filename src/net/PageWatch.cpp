@@ -44,7 +44,8 @@ void PageWatch::begin(double limitSeconds, std::function<void()> stop, const voi
         s.outcome = Outcome::finished;
         s.limited = limitSeconds > 0;
         if (s.limited)
-            s.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
+            s.deadline =
+                Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
         if (s.stopping) {
             s.outcome = Outcome::stopped;
             stopNow = std::move(stop);

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <utility>
 
-
 namespace kestrin::net {
 
 namespace {

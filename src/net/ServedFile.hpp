@@ -13,12 +13,12 @@ namespace kestrin::net {
 class ServedFile {
 public:
     enum class Kind {
-        regular,    // open for reading
+        regular,  // open for reading
         directory,  // open; `path` is its canonical form when a link led there
-        other,      // a pipe, device or socket: never read
-        missing,    // nothing there (or a name that cannot be opened)
-        outside,    // a link leads out of the root
-        failed,     // could not be opened or examined (no permission, say): the server's failure
+        other,  // a pipe, device or socket: never read
+        missing,  // nothing there (or a name that cannot be opened)
+        outside,  // a link leads out of the root
+        failed,  // could not be opened or examined (no permission, say): the server's failure
     };
 
     // Whether a regular file is opened for reading at once, or only looked at (its status and a

@@ -83,7 +83,7 @@ struct SocketThreadRecord {
     // Refused connections whose answer is on its way: their input is drained until the peer
     // closes or the time is up. Not counted as connections.
     std::deque<std::pair<rt::Ref<rt::Socket>, Clock::time_point>> lingering;
-    std::atomic<int> count{0};            // connections given to this thread and not yet removed
+    std::atomic<int> count{0};  // connections given to this thread and not yet removed
     std::atomic<int> incompleteHeads{0};  // of them, those with part of a message buffered
     // When the one silent longest of those with nothing buffered, queued or waiting last spoke, as
     // of the last poll pass; the largest value without one.
@@ -98,8 +98,12 @@ constexpr size_t kMostLingering = 256;  // refused connections one thread drains
 class ClientInfos : public rt::Object {
 public:
     // `buffers`: what all connections' read buffers may hold past their first `size` bytes.
-    ClientInfos(SocketThreadRecord* thread, int size, rt::Ref<ConnectionOutput> output, std::shared_ptr<SharedAllowance> buffers)
-        : thread(thread), buf(rt::make<rt::Bytes>(size_t(size))), output(std::move(output)), firstSize_(size),
+    ClientInfos(SocketThreadRecord* thread, int size, rt::Ref<ConnectionOutput> output,
+                std::shared_ptr<SharedAllowance> buffers)
+        : thread(thread),
+          buf(rt::make<rt::Bytes>(size_t(size))),
+          output(std::move(output)),
+          firstSize_(size),
           buffers_(std::move(buffers)) {}
     ~ClientInfos() override {
         if (buffers_) buffers_->giveBack(drawn_);
@@ -129,11 +133,11 @@ public:
     rt::Dynamic client;
     rt::Ref<ConnectionOutput> output;
     Clock::time_point lastActive = Clock::now();
-    std::optional<Clock::time_point> headStart;    // when the first byte of an incomplete message came
-    std::atomic<int> inFlight{0};                  // messages queued to the worker, not yet handled
-    bool uncut = false;                            // whole messages may wait in buf, held back
-    bool inputClosed = false;                      // after a last message: input is read and dropped
-    std::atomic<bool> peerDone{false};             // the peer sent its end; answers still go out
+    std::optional<Clock::time_point> headStart;  // when the first byte of an incomplete message came
+    std::atomic<int> inFlight{0};  // messages queued to the worker, not yet handled
+    bool uncut = false;  // whole messages may wait in buf, held back
+    bool inputClosed = false;  // after a last message: input is read and dropped
+    std::atomic<bool> peerDone{false};  // the peer sent its end; answers still go out
     std::optional<Clock::time_point> lingerUntil;  // our side is shut: dropped at the peer's end or then
 
 private:
@@ -142,7 +146,9 @@ private:
     size_t drawn_ = 0;  // of buffers_, for buf past its first size
 };
 
-inline ClientInfos* infosOf(const rt::Ref<rt::Socket>& socket) { return socket ? socket->custom.as<ClientInfos>() : nullptr; }
+inline ClientInfos* infosOf(const rt::Ref<rt::Socket>& socket) {
+    return socket ? socket->custom.as<ClientInfos>() : nullptr;
+}
 
 inline Clock::duration seconds(double s) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));

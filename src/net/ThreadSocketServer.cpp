@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -87,8 +87,7 @@ bool isQuietReadFailure(const Dynamic& e) {
 void ignoringFailure(const std::function<void()>& fn) {
     try {
         fn();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void traceFrom(const char* method, const char* text) {
@@ -125,8 +124,7 @@ std::string ThreadSocketServer::formatReport(const Dynamic& error, const Stack& 
         text = "???";
         try {
             text += "[" + rt::describeCurrentException().str() + "]";
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     text += "\n";
     for (const std::string& frame : stack) text += "\nCalled from " + frame;
@@ -184,7 +182,7 @@ void ThreadSocketServer::start() {
     if (stopAsked) shutdown();
     DescriptorReserve reserve;
     long refusedForDescriptors = 0;  // in the current run of accepts failing for want of them
-    bool failing = false;            // the accepts fail: reported once a run
+    bool failing = false;  // the accepts fail: reported once a run
     while (!terminating_.load()) {
         Ref<Socket> accepted;
         try {
@@ -357,7 +355,8 @@ void ThreadSocketServer::refuseLocked(const Ref<Socket>& socket) {
     // The answer fits any fresh send buffer; the peer's request is drained so it is not reset.
     socket->descriptor().send(refusal.data(), refusal.size(), false, 0);
     socket->shutdown(false, true);
-    threads_[size_t(socket->descriptor().use().fd()) % threads_.size()]->send({socket, SocketThreadRecord::Kind::linger});
+    threads_[size_t(socket->descriptor().use().fd()) % threads_.size()]->send(
+        {socket, SocketThreadRecord::Kind::linger});
 }
 
 void ThreadSocketServer::runWorker() {
@@ -437,7 +436,8 @@ bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
         }
         const bool idle = record.socks.empty() && record.lingering.empty();
         int timeout = idle ? -1 : cutNow ? 0 : std::max(1, int(connectLag * 1000));
-        if (const int logDue = LogBatch::millisUntilDue(); logDue >= 0 && (timeout < 0 || logDue < timeout)) timeout = logDue;
+        if (const int logDue = LogBatch::millisUntilDue(); logDue >= 0 && (timeout < 0 || logDue < timeout))
+            timeout = logDue;
         const std::vector<epoll_event>& ready = record.polls.wait(timeout);
         LogBatch::flush();
         for (const epoll_event& e : ready) {
@@ -471,11 +471,13 @@ bool ThreadSocketServer::loopThread(SocketThreadRecord& record) {
     readable.clear();  // no connection is kept past its pass
     writable.clear();
     for (const Ref<Socket>& s : drained) {
-        auto it = std::find_if(record.lingering.begin(), record.lingering.end(), [&](const auto& l) { return l.first == s; });
+        auto it =
+            std::find_if(record.lingering.begin(), record.lingering.end(), [&](const auto& l) { return l.first == s; });
         if (it == record.lingering.end()) continue;
         uint8_t scratch[4096];
         rt::net::IoResult r = s->descriptor().receive(scratch, sizeof scratch, false, 0);
-        if (r.status != rt::net::IoStatus::Done && r.status != rt::net::IoStatus::WouldBlock) it->second = Clock::time_point();
+        if (r.status != rt::net::IoStatus::Done && r.status != rt::net::IoStatus::WouldBlock)
+            it->second = Clock::time_point();
     }
     drained.clear();
     const auto now = Clock::now();
@@ -493,32 +495,32 @@ void ThreadSocketServer::takeInbox(SocketThreadRecord& record, bool woken, bool&
     using Kind = SocketThreadRecord::Kind;
     for (SocketThreadRecord::Message& m : record.takeMessages(woken)) {
         switch (m.kind) {
-        case Kind::stop:
-            stopThread(record);
-            stop = true;
-            return;
-        case Kind::addEvicting:
-            record.socks.push_back(m.s);
-            if (!evictIncompleteHead(record) && !evictLongIdle(record)) {
-                // Nothing to make room with after all: the newcomer is answered and let go.
-                if (!refusal.empty()) m.s->descriptor().send(refusal.data(), refusal.size(), false, 0);
-                m.s->shutdown(true, true);
-                dropConnection(record, record.socks.size() - 1, true);
+            case Kind::stop:
+                stopThread(record);
+                stop = true;
+                return;
+            case Kind::addEvicting:
+                record.socks.push_back(m.s);
+                if (!evictIncompleteHead(record) && !evictLongIdle(record)) {
+                    // Nothing to make room with after all: the newcomer is answered and let go.
+                    if (!refusal.empty()) m.s->descriptor().send(refusal.data(), refusal.size(), false, 0);
+                    m.s->shutdown(true, true);
+                    dropConnection(record, record.socks.size() - 1, true);
+                }
+                break;
+            case Kind::add:
+                record.socks.push_back(m.s);
+                break;
+            case Kind::linger:
+                if (record.lingering.size() >= kMostLingering) endLingering(record, 0);
+                record.lingering.emplace_back(m.s, Clock::now() + seconds(lingerTimeout));
+                record.polls.watch(*m.s, EPOLLIN);
+                break;
+            case Kind::remove: {
+                auto it = std::find(record.socks.begin(), record.socks.end(), m.s);
+                if (it != record.socks.end()) dropConnection(record, size_t(it - record.socks.begin()), true);
+                break;
             }
-            break;
-        case Kind::add:
-            record.socks.push_back(m.s);
-            break;
-        case Kind::linger:
-            if (record.lingering.size() >= kMostLingering) endLingering(record, 0);
-            record.lingering.emplace_back(m.s, Clock::now() + seconds(lingerTimeout));
-            record.polls.watch(*m.s, EPOLLIN);
-            break;
-        case Kind::remove: {
-            auto it = std::find(record.socks.begin(), record.socks.end(), m.s);
-            if (it != record.socks.end()) dropConnection(record, size_t(it - record.socks.begin()), true);
-            break;
-        }
         }
     }
 }
@@ -542,7 +544,8 @@ bool ThreadSocketServer::evictLongIdle(SocketThreadRecord& record) {
     Clock::time_point since = Clock::time_point::max();
     for (size_t i = 0; i + 1 < record.socks.size(); ++i) {  // the newcomer is last
         ClientInfos* c = infosOf(record.socks[i]);
-        if (!c || c->headStart || c->bufpos > 0 || c->inFlight.load() > 0 || c->output->pending() || c->lingerUntil) continue;
+        if (!c || c->headStart || c->bufpos > 0 || c->inFlight.load() > 0 || c->output->pending() || c->lingerUntil)
+            continue;
         if (c->lastActive <= longSilent && c->lastActive < since) {
             since = c->lastActive;
             oldest = i;

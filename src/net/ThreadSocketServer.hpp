@@ -22,8 +22,8 @@
 namespace kestrin::net {
 
 struct ClientMessageResult {
-    int len = 0;       // bytes consumed, at least 1
-    rt::Dynamic msg;   // handed to clientMessage
+    int len = 0;  // bytes consumed, at least 1
+    rt::Dynamic msg;  // handed to clientMessage
     bool last = false;  // nothing after this message can be read: the rest of the input is dropped
 };
 
@@ -46,21 +46,21 @@ public:
 
     rt::String host;
     int port;
-    int numConnections = 4096;      // listen backlog (the kernel caps it at somaxconn)
-    int nthreads = 10;              // socket threads
-    double connectLag = 0.5;        // seconds one poll may wait
+    int numConnections = 4096;  // listen backlog (the kernel caps it at somaxconn)
+    int nthreads = 10;  // socket threads
+    double connectLag = 0.5;  // seconds one poll may wait
     int initialBufferSize = 1024;
     int maxBufferSize = 65536;
-    int messageHeaderSize = 1;      // fewest buffered bytes worth cutting
+    int messageHeaderSize = 1;  // fewest buffered bytes worth cutting
     int maxSockPerThread = 1024;
-    double idleTimeout = 120;       // seconds a connection may stay silent before it is dropped
-    double headTimeout = 10;        // seconds a message may take to arrive, from its first byte
-    double writeTimeout = 10;       // seconds a peer may take no byte of what is queued for it
-    double lingerTimeout = 2;       // seconds a closing connection's input is still drained
+    double idleTimeout = 120;  // seconds a connection may stay silent before it is dropped
+    double headTimeout = 10;  // seconds a message may take to arrive, from its first byte
+    double writeTimeout = 10;  // seconds a peer may take no byte of what is queued for it
+    double lingerTimeout = 2;  // seconds a closing connection's input is still drained
     // Seconds a silent connection keeps its place once the server is full: a newcomer takes the
     // place of one silent longer.
     double crowdedIdleTimeout = 5;
-    int maxInFlight = 8;            // messages of one connection handed to the worker and not yet handled
+    int maxInFlight = 8;  // messages of one connection handed to the worker and not yet handled
     // All connections together: past either bound a message is refused (the refusal is written
     // and the connection closed) instead of waiting for the worker.
     int maxQueuedMessages = 4096;
@@ -78,7 +78,7 @@ public:
 
     // Replaceable behaviour; each runs on the thread named.
     std::function<rt::Dynamic(const rt::Ref<rt::Socket>&)> clientConnected;  // the accepting thread
-    std::function<void(const rt::Dynamic& client)> clientDisconnected;       // worker; socket thread at stop
+    std::function<void(const rt::Dynamic& client)> clientDisconnected;  // worker; socket thread at stop
     // Socket thread: the peer ended or broke its connection while messages of it were with the
     // worker, which may stop working for it. Never throws.
     std::function<void(const rt::Dynamic& client)> clientLeft;
@@ -89,8 +89,8 @@ public:
     // Socket thread, for a message none of whose connection's earlier ones wait for the worker:
     // handles it there and then (true), or leaves it to clientMessage on the worker (false).
     std::function<bool(const rt::Dynamic& client, const rt::Dynamic& msg)> clientMessageAtOnce;
-    std::function<void()> afterEvent;                                                  // worker
-    std::function<void(const rt::Dynamic& error, const Stack& stack)> onError;         // worker
+    std::function<void()> afterEvent;  // worker
+    std::function<void(const rt::Dynamic& error, const Stack& stack)> onError;  // worker
 
     // Binds, listens and accepts on the calling thread until a termination has completed.
     // Throws "Can't bind socket with host: [h] port: [p] message: [why]".
@@ -163,16 +163,16 @@ private:
     bool onWorker() const;
 
     std::shared_ptr<WorkerQueue> jobs_;
-    std::shared_ptr<WorkerBacklog> backlog_;         // made by each start, from the settings
+    std::shared_ptr<WorkerBacklog> backlog_;  // made by each start, from the settings
     std::shared_ptr<SharedAllowance> inputBuffers_;  // the same
-    std::shared_ptr<UnsentOutput> unsent_;           // the same
+    std::shared_ptr<UnsentOutput> unsent_;  // the same
     std::mutex threadsLock_;  // the accepting thread hands connections out, the worker stops the threads
     std::vector<std::shared_ptr<SocketThreadRecord>> threads_;
     bool threadsStopping_ = false;  // their stop is sent: no connection is handed to them any more
     std::atomic<bool> threadsLive_{false};
     rt::Ref<rt::Socket> sock_;
     mutable std::mutex sockLock_;  // the listening socket is read by shutdown() on any thread
-    bool stopAsked_ = false;       // shutdown() came before the socket listened: start() ends at once
+    bool stopAsked_ = false;  // shutdown() came before the socket listened: start() ends at once
     std::atomic<bool> terminating_{false};
     std::atomic<bool> workerRunning_{false};
     std::condition_variable workerDone_;

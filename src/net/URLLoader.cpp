@@ -54,7 +54,7 @@ struct LoaderState {
     std::mutex lock;
     std::vector<Active> active;
     std::deque<URLLoader::Message> messages;
-    Ref<nme::PollTimer> pump;                 // runs the poll step while a load is active
+    Ref<nme::PollTimer> pump;  // runs the poll step while a load is active
 };
 
 }  // namespace
@@ -89,11 +89,18 @@ std::string lower(std::string_view s) {
 
 const char* authScheme(int authType) {
     switch (authType) {
-        case 1: return "Basic";
-        case 2: case 15: case 16: return "Digest";
-        case 4: return "Negotiate";
-        case 8: return "NTLM";
-        default: return "Anonymous";
+        case 1:
+            return "Basic";
+        case 2:
+        case 15:
+        case 16:
+            return "Digest";
+        case 4:
+            return "Negotiate";
+        case 8:
+            return "NTLM";
+        default:
+            return "Anonymous";
     }
 }
 
@@ -105,7 +112,8 @@ bool sameOrigin(const String& a, const String& b) {
 // RFC 3986, section 3.1: a letter, then letters, digits, "+", "-" or ".", then ":".
 bool hasScheme(std::string_view ref) {
     const size_t colon = ref.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(ref[0]))) return false;
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(ref[0])))
+        return false;
     for (char c : ref.substr(1, colon - 1))
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
     return true;
@@ -159,11 +167,19 @@ void URLLoader::load(const Ref<nme::URLRequest>& request) {
         Dynamic result;
         try {
             Ref<nme::ByteArray> bytes = nme::ByteArray::readFile(request->url);
-            if (!bytes) rt::throwError(String("Could not open file \"" + (request->url.isNull() ? std::string("null") : request->url.str()) + "\""));
+            if (!bytes)
+                rt::throwError(String("Could not open file \"" +
+                                      (request->url.isNull() ? std::string("null") : request->url.str()) + "\""));
             switch (dataFormat) {
-                case nme::URLLoaderDataFormat::Variables: result = Dynamic(rt::make<nme::URLVariables>(bytes->asString())); break;
-                case nme::URLLoaderDataFormat::Text: result = Dynamic(bytes->asString()); break;
-                case nme::URLLoaderDataFormat::Binary: result = Dynamic(bytes); break;
+                case nme::URLLoaderDataFormat::Variables:
+                    result = Dynamic(rt::make<nme::URLVariables>(bytes->asString()));
+                    break;
+                case nme::URLLoaderDataFormat::Text:
+                    result = Dynamic(bytes->asString());
+                    break;
+                case nme::URLLoaderDataFormat::Binary:
+                    result = Dynamic(bytes);
+                    break;
             }
         } catch (...) {
             onError(rt::describeCurrentException());
@@ -188,7 +204,8 @@ void URLLoader::startNetworkLoad(const Ref<nme::URLRequest>& request) {
         std::string_view c = request->cookieString.view();
         for (size_t start = 0;;) {
             size_t semi = c.find(';', start);
-            cookies->push(Dynamic(String(c.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start))));
+            cookies->push(Dynamic(
+                String(c.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start))));
             if (semi == std::string_view::npos) break;
             start = semi + 1;
         }
@@ -215,7 +232,8 @@ void URLLoader::startNetworkLoad(const Ref<nme::URLRequest>& request) {
     }
     Ref<URLLoader> self(this);
     Ref<rt::Deque> controls = controls_;
-    thread = rt::Thread::start([self, client, request, post, controls, id] { runWorker(self, client, request, post, controls, id); });
+    thread = rt::Thread::start(
+        [self, client, request, post, controls, id] { runWorker(self, client, request, post, controls, id); });
 }
 
 void URLLoader::runWorker(Ref<URLLoader> loader, Ref<Http> http, Ref<nme::URLRequest> request, bool post,
@@ -292,7 +310,8 @@ void URLLoader::runWorker(Ref<URLLoader> loader, Ref<Http> http, Ref<nme::URLReq
         return Dynamic();
     };
     // A binary load keeps the body's bytes as they came; text goes as text.
-    if (binary) http->onBytesData = Dynamic(rt::makeFunction(1, [=](rt::Args a) { return deliverBody(rt::arg(a, 0)); }));
+    if (binary)
+        http->onBytesData = Dynamic(rt::makeFunction(1, [=](rt::Args a) { return deliverBody(rt::arg(a, 0)); }));
     else http->onData = Dynamic(rt::makeFunction(1, [=](rt::Args a) { return deliverBody(rt::arg(a, 0)); }));
     try {
         http->request(Dynamic(post));
@@ -339,7 +358,8 @@ namespace {
 void retire(URLLoader* loader, int loadId) {
     LoaderState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    auto it = std::find_if(s.active.begin(), s.active.end(), [&](const Active& a) { return a.loader.get() == loader && a.loadId == loadId; });
+    auto it = std::find_if(s.active.begin(), s.active.end(),
+                           [&](const Active& a) { return a.loader.get() == loader && a.loadId == loadId; });
     if (it != s.active.end()) s.active.erase(it);
     updatePumpLocked(s);
 }
@@ -365,11 +385,15 @@ void URLLoader::nmeDataComplete() {
 
 void URLLoader::setData(const Dynamic& body) {
     switch (dataFormat) {
-        case nme::URLLoaderDataFormat::Variables: data = Dynamic(rt::make<nme::URLVariables>(rt::toString(body))); break;
-        case nme::URLLoaderDataFormat::Text: data = body.as<rt::Bytes>() ? Dynamic(String(body.as<rt::Bytes>()->view())) : body; break;
+        case nme::URLLoaderDataFormat::Variables:
+            data = Dynamic(rt::make<nme::URLVariables>(rt::toString(body)));
+            break;
+        case nme::URLLoaderDataFormat::Text:
+            data = body.as<rt::Bytes>() ? Dynamic(String(body.as<rt::Bytes>()->view())) : body;
+            break;
         case nme::URLLoaderDataFormat::Binary:
             data = Dynamic(nme::ByteArray::fromBytes(body.as<rt::Bytes>() ? Ref<rt::Bytes>(body.as<rt::Bytes>())
-                                                                           : rt::Bytes::ofString(rt::toString(body))));
+                                                                          : rt::Bytes::ofString(rt::toString(body))));
             break;
     }
 }
@@ -404,7 +428,8 @@ void URLLoader::deliver(const Message& m) {
             auto headers = rt::make<rt::Array>();
             if (m.headers)
                 for (const auto& [name, value] : m.headers->raw())
-                    if (!name.empty()) headers->push(Dynamic(rt::make<nme::URLRequestHeader>(name, rt::toString(value))));
+                    if (!name.empty())
+                        headers->push(Dynamic(rt::make<nme::URLRequestHeader>(name, rt::toString(value))));
             e->responseHeaders = Dynamic(headers);
             dispatchEvent(e);
             break;
@@ -460,7 +485,8 @@ void URLLoader::redirect(const String& locationArg, int status) {
         if (!nme::isNetworkAddress(location.view())) {
             // Another scheme is never followed; the load still ends, so its caller is not left waiting.
             const std::string_view to = location.view();
-            onError(String("Redirect to another scheme not followed (" + std::string(to.substr(0, to.find(':') + 1)) + ")"));
+            onError(String("Redirect to another scheme not followed (" + std::string(to.substr(0, to.find(':') + 1)) +
+                           ")"));
             return;
         }
     }
@@ -488,7 +514,8 @@ void URLLoader::redirect(const String& locationArg, int status) {
             for (const Dynamic& h : old->requestHeaders->items()) {
                 auto* header = h.as<nme::URLRequestHeader>();
                 std::string name = header ? lower(header->name.view()) : "";
-                if (header && name != "authorization" && name != "proxy-authorization" && name != "cookie") next->requestHeaders->push(h);
+                if (header && name != "authorization" && name != "proxy-authorization" && name != "cookie")
+                    next->requestHeaders->push(h);
             }
     }
     if (status == 307) {

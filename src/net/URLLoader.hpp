@@ -54,7 +54,7 @@ private:
     void deliver(const Message& m);
     void setData(const rt::Dynamic& body);
 
-    int loadId_ = 0;     // the current load; messages of earlier ones are stale
+    int loadId_ = 0;  // the current load; messages of earlier ones are stale
     int redirects_ = 0;  // redirects followed to reach the current load
     rt::Ref<rt::Deque> controls_;  // "close" for the current worker
 };

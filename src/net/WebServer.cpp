@@ -77,7 +77,8 @@ WebServer::WebServer(String host, int port, String r, Dynamic manager)
 }
 
 void WebServer::start() {
-    rt::io::StandardOutput::err("Starting webserver: " + host.str() + ":" + std::to_string(port) + ":" + root.str() + "\n");
+    rt::io::StandardOutput::err("Starting webserver: " + host.str() + ":" + std::to_string(port) + ":" + root.str() +
+                                "\n");
     ThreadSocketServer::start();
 }
 

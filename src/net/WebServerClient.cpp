@@ -63,7 +63,9 @@ bool endsWithLua(std::string_view path) {
 }
 
 // A page is read only when its text is not kept already.
-ServedFile::Open opening(std::string_view path) { return endsWithLua(path) ? ServedFile::Open::looking : ServedFile::Open::reading; }
+ServedFile::Open opening(std::string_view path) {
+    return endsWithLua(path) ? ServedFile::Open::looking : ServedFile::Open::reading;
+}
 
 std::string localTime(std::time_t t, const char* pattern) {
     std::tm tm{};
@@ -97,7 +99,8 @@ std::string encodedLink(std::string_view path) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string_view seg = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view seg =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         out += rt::StringTools::urlEncode(String(seg)).str();
         if (slash == std::string_view::npos) break;
         out += '/';
@@ -134,9 +137,9 @@ WebServerClient::WebServerClient(rt::Ref<rt::Socket> socket, String r, Dynamic m
       indexFileTypes(rt::make<rt::Array>(std::vector<Dynamic>{Dynamic("html"), Dynamic("htm")})),
       root(std::move(r)),
       luaManager(std::move(manager)) {
-    static const std::pair<const char*, const char*> rows[] = {{"mpg", "audio/mpeg"}, {"mpeg", "audio/mpeg"},
+    static const std::pair<const char*, const char*> rows[] = {{"mpg", "audio/mpeg"},      {"mpeg", "audio/mpeg"},
                                                                {"ogg", "application/ogg"}, {"png", "image/png"},
-                                                               {"wav", "audio/x-wav"}, {"xml", "text/xml"}};
+                                                               {"wav", "audio/x-wav"},     {"xml", "text/xml"}};
     for (const auto& [ext, type] : rows) mime->set(String(ext), Dynamic(type));
 }
 
@@ -152,7 +155,8 @@ bool WebServerClient::staysInside(std::string_view decoded) {
     size_t start = 0;
     while (start <= decoded.size()) {
         size_t slash = decoded.find('/', start);
-        std::string_view seg = decoded.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view seg =
+            decoded.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (seg == "..") {
             if (--depth < 0) return false;
         } else if (!seg.empty() && seg != ".") {
@@ -193,8 +197,7 @@ void WebServerClient::respond(const rt::Ref<HTTPRequest>& r, const std::function
             try {
                 setError(500, String("Internal Server Error"), String());
                 finalize();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         throw;
     }
@@ -207,7 +210,8 @@ void WebServerClient::respond(const rt::Ref<HTTPRequest>& r, const std::function
 
 void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) {
     const std::string decoded = rt::StringTools::urlDecode(r->url).str();
-    const std::string realBase = base == root ? root.str() : canonicalFolder(base.str());  // the server's root is canonical
+    const std::string realBase =
+        base == root ? root.str() : canonicalFolder(base.str());  // the server's root is canonical
     if (!staysInside(decoded) || realBase.empty()) {
         notFound();
         return;
@@ -372,7 +376,8 @@ void WebServerClient::fileNotFound(const String& path, const String& url, const 
     if (!path.isNull() && fs::is_directory(path.str(), ec)) {
         auto files = rt::make<rt::Array>(), dirs = rt::make<rt::Array>();
         const std::string decodedUrl = rt::StringTools::urlDecode(url).str();
-        const std::string linkBase = "/" + (decodedUrl.empty() || decodedUrl.back() == '/' ? decodedUrl : decodedUrl + "/");
+        const std::string linkBase =
+            "/" + (decodedUrl.empty() || decodedUrl.back() == '/' ? decodedUrl : decodedUrl + "/");
         for (const fs::directory_entry& d : fs::directory_iterator(path.str())) {
             const std::string name = d.path().filename().string();
             const std::string full = joined(path.str(), name);
@@ -384,7 +389,7 @@ void WebServerClient::fileNotFound(const String& path, const String& url, const 
         auto context = rt::make<rt::Anon>();
         std::string address = WebServer::name;
         if (rt::Ref<rt::Anon> here = socket->host()) {
-            address += " " + rt::toString(here->get("host")) .str() + ":" + std::to_string(here->get("port").asInt());
+            address += " " + rt::toString(here->get("host")).str() + ":" + std::to_string(here->get("port").asInt());
         }
         context->set(String("address"), Dynamic(html(address)));
         context->set(String("files"), Dynamic(files));

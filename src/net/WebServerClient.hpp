@@ -22,8 +22,8 @@ class WebServerClient : public BaseWebServerClient {
 public:
     // Runs a page's text in a fresh web session whose client is `client`; false when no session
     // can be made (the session manager is ending). Set by the Lua sessions; unset, pages answer 503.
-    using PageRunner = std::function<bool(WebServerClient& client, const rt::Dynamic& manager, const rt::String& chunkName,
-                                          const rt::String& text)>;
+    using PageRunner = std::function<bool(WebServerClient& client, const rt::Dynamic& manager,
+                                          const rt::String& chunkName, const rt::String& text)>;
     static void setPageRunner(PageRunner runner);
 
     WebServerClient(rt::Ref<rt::Socket> socket, rt::String root, rt::Dynamic luaManager);
@@ -34,7 +34,7 @@ public:
     rt::String root;
     rt::Dynamic luaManager;
     std::shared_ptr<PageWatch> pages;  // the server's, shared by its connections
-    double pageTimeLimit = 0;          // seconds; 0: none
+    double pageTimeLimit = 0;  // seconds; 0: none
     std::shared_ptr<PageTexts> pageTexts;  // the server's, shared by its connections; none: pages are read each time
 
     // Called by the page runner once the page's session exists: `stop` ends that session from
@@ -82,9 +82,9 @@ private:
     bool listable(const std::string& full) const;
     rt::Dynamic listingEntry(const std::string& full, const std::string& name, const std::string& link);
 
-    bool watching_ = false;     // a page of this connection is in the server's PageWatch
+    bool watching_ = false;  // a page of this connection is in the server's PageWatch
     std::atomic<bool> left_{false};
-    std::string servingRoot_;   // the canonical root of the request being answered
+    std::string servingRoot_;  // the canonical root of the request being answered
 };
 
 }  // namespace kestrin::net

@@ -3,7 +3,11 @@
 namespace kestrin::net {
 
 WorkerBacklog::WorkerBacklog(int mostMessages, long long mostBytes, std::function<void(const std::string&)> report)
-    : messages_(mostMessages), bytes_(mostBytes), mostMessages_(mostMessages), mostBytes_(mostBytes), refusals_(std::move(report)) {}
+    : messages_(mostMessages),
+      bytes_(mostBytes),
+      mostMessages_(mostMessages),
+      mostBytes_(mostBytes),
+      refusals_(std::move(report)) {}
 
 bool WorkerBacklog::admit(size_t bytes) {
     if (!messages_.draw(1)) {

@@ -95,7 +95,8 @@ std::optional<Console::Shown> Console::messageText(const rt::String& message, in
     logSize += length;
     if (logSize > maxSize)
         text = Env::uSubstr(text, 0, length - (logSize - maxSize)) + rt::String(" ...") +
-               rt::String("\nMAXIMUM LOG SIZE EXCEEDED. (" + std::to_string(maxSize) + " CHARACTERS). CLEAR LOG TO CONTINUE ...");
+               rt::String("\nMAXIMUM LOG SIZE EXCEEDED. (" + std::to_string(maxSize) +
+                          " CHARACTERS). CLEAR LOG TO CONTINUE ...");
     return Shown{text, logSize};
 }
 
@@ -169,7 +170,8 @@ void Console::listenOnStage() {
     });
     onStage("mouseFocusChange", [this](nme::Event& ev) {
         auto* related = static_cast<nme::FocusEvent&>(ev).relatedObject.get();
-        if (related && (related == consoleSprite.get() || related == btnSwitchToEdit.get() || related == btnClearLog.get()))
+        if (related &&
+            (related == consoleSprite.get() || related == btnSwitchToEdit.get() || related == btnClearLog.get()))
             stop(ev);
     });
 }
@@ -394,8 +396,9 @@ void Console::destroy() {
     for (auto& [type, fn] : stageListeners_) stage_->removeEventListener(type, rt::Dynamic(fn));
     stageListeners_.clear();
     if (consoleSprite->parentLink()) consoleSprite->parentLink()->removeChild(consoleSprite);
-    for (rt::Ref<nme::DisplayObject> child : {rt::Ref<nme::DisplayObject>(btnSwitchToEdit), rt::Ref<nme::DisplayObject>(btnClearLog),
-                                              rt::Ref<nme::DisplayObject>(consoleLogSprite), rt::Ref<nme::DisplayObject>(txtCounter)})
+    for (rt::Ref<nme::DisplayObject> child :
+         {rt::Ref<nme::DisplayObject>(btnSwitchToEdit), rt::Ref<nme::DisplayObject>(btnClearLog),
+          rt::Ref<nme::DisplayObject>(consoleLogSprite), rt::Ref<nme::DisplayObject>(txtCounter)})
         if (child && child->parentLink() == consoleSprite.get()) consoleSprite->removeChild(child);
     emptyMessages();
     visibleMessaegIndex = -1;

@@ -34,7 +34,8 @@ void tearDownConsole(RunView& view) {
 }
 
 const bool attached = [] {
-    RunView::consoleAttachment() = {buildConsole, tearDownConsole, [](const RunView& view) -> rt::Object* { return consoleOf(view); }};
+    RunView::consoleAttachment() = {buildConsole, tearDownConsole,
+                                    [](const RunView& view) -> rt::Object* { return consoleOf(view); }};
     return true;
 }();
 

@@ -106,8 +106,8 @@ rt::Dynamic RunView::consolePrintFunction() const {
     return rt::Dynamic(rt::makeFunction(2, [logger](rt::Args args) -> rt::Dynamic {
         if (!logger) return rt::Dynamic();
         const rt::Dynamic& type = rt::arg(args, 1);
-        logger->add(rt::Dynamic(rt::makeAnon({{"message", messageText(rt::arg(args, 0))},
-                                              {"type", rt::Dynamic(type.isNull() ? 0 : type.asInt())}})));
+        logger->add(rt::Dynamic(rt::makeAnon(
+            {{"message", messageText(rt::arg(args, 0))}, {"type", rt::Dynamic(type.isNull() ? 0 : type.asInt())}})));
         return rt::Dynamic();
     }));
 }
@@ -129,9 +129,9 @@ void RunView::runLua(const rt::String& script, const rt::String& path) {
         if (auto self = weak.lock()) self->luaExit(asInt(rt::arg(args, 0)), asInt(rt::arg(args, 1)) != 0);
         return rt::Dynamic();
     }));
-    auto session = luaManager->makeLuaInstance(lua::LuaManager::luaSessions(), path, true, rt::Dynamic(),
-                                               console ? consolePrintFunction() : printFunction(), exit,
-                                               lua::makeProjectTable());
+    auto session =
+        luaManager->makeLuaInstance(lua::LuaManager::luaSessions(), path, true, rt::Dynamic(),
+                                    console ? consolePrintFunction() : printFunction(), exit, lua::makeProjectTable());
     if (session) luaManager->runLuaInstance(script, session);
 }
 

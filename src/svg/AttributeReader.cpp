@@ -13,7 +13,9 @@ namespace kestrin::svg {
 namespace {
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool endsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
+bool endsWith(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
 
 // The length a percentage of the attribute `name` refers to.
 double referenceLength(std::string_view name, double w, double h) {
@@ -63,9 +65,11 @@ double AttributeReader::getLength(const LengthSource& element, const rt::String&
         return parseNumber(t.substr(0, int64_t(v.size()) - 2)) * (endsWith(v, "em") ? size : size / 2);
     }
     // Physical units at the screen's DPI: inches, and what an inch holds of the others.
-    static constexpr std::pair<std::string_view, double> kPerInch[] = {{"mm", 25.4}, {"cm", 2.54}, {"in", 1}, {"pt", 72}, {"pc", 6}};
+    static constexpr std::pair<std::string_view, double> kPerInch[] = {
+        {"mm", 25.4}, {"cm", 2.54}, {"in", 1}, {"pt", 72}, {"pc", 6}};
     for (const auto& [unit, perInch] : kPerInch)
-        if (endsWith(v, unit)) return parseNumber(t.substr(0, int64_t(v.size()) - 2)) / perInch * mSvg.getConfig().screenDPI;
+        if (endsWith(v, unit))
+            return parseNumber(t.substr(0, int64_t(v.size()) - 2)) / perInch * mSvg.getConfig().screenDPI;
     return parseNumber(t);
 }
 
@@ -89,7 +93,8 @@ std::optional<int> AttributeReader::getStrokeStyle(const rt::String& key, const 
     Paint paint = paintOf(styles, key);
     if (paint.text == "none" || paint.text == "transparent") return std::nullopt;
     // A stroke is a colour: a paint server's fallback colour stands for it.
-    if (!paint.url.isNull()) return paint.fallback.empty() || paint.fallback == "none" ? std::nullopt : getColor(paint.fallback, def);
+    if (!paint.url.isNull())
+        return paint.fallback.empty() || paint.fallback == "none" ? std::nullopt : getColor(paint.fallback, def);
     return getColor(paint.text, def);
 }
 

@@ -6,12 +6,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kit/geom/GeomMath.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/text/Xml.hpp"
 #include "svg/Config.hpp"
 #include "svg/FillType.hpp"
 #include "svg/StyleSheet.hpp"
-#include "kit/geom/GeomMath.hpp"
 
 namespace kestrin::svg {
 
@@ -32,7 +32,9 @@ protected:
 // element, the width and height of that element's viewBox.
 class LengthSource {
 public:
-    struct Size { double width, height; };
+    struct Size {
+        double width, height;
+    };
     virtual const rt::Xml* xml() const = 0;
     virtual std::optional<Size> ownerViewBox() const = 0;
     // The font size that em and ex lengths measure against; not a number when nothing sets one.

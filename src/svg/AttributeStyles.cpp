@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "svg/PatternMatch.hpp"
 #include "svg/AttributeReader.hpp"
+#include "svg/PatternMatch.hpp"
 #include "svg/TextNumbers.hpp"
 
 namespace kestrin::svg {

@@ -28,15 +28,20 @@ Config::Field Config::fieldOf(const rt::String& name) {
 // Integer fields keep their value when the text holds no integer.
 void Config::store(Field field, const rt::String& value) {
     switch (field) {
-    case Field::DefaultFont: defaultFont = value; break;
-    case Field::DefaultFontColor: defaultFontColor = value; break;
-    case Field::ScreenDPI:
-        if (auto v = integerValue(value)) screenDPI = *v;
-        break;
-    case Field::MediumFontSize:
-        if (auto v = integerValue(value)) mediumFontSize = *v;
-        break;
-    case Field::None: break;
+        case Field::DefaultFont:
+            defaultFont = value;
+            break;
+        case Field::DefaultFontColor:
+            defaultFontColor = value;
+            break;
+        case Field::ScreenDPI:
+            if (auto v = integerValue(value)) screenDPI = *v;
+            break;
+        case Field::MediumFontSize:
+            if (auto v = integerValue(value)) mediumFontSize = *v;
+            break;
+        case Field::None:
+            break;
     }
 }
 

@@ -6,9 +6,13 @@ namespace kestrin::svg {
 
 namespace {
 
-struct Point { double x, y; };
+struct Point {
+    double x, y;
+};
 
-Point lerp(Point a, Point b, double t) { return {CubicSegment::Interp(a.x, b.x, t), CubicSegment::Interp(a.y, b.y, t)}; }
+Point lerp(Point a, Point b, double t) {
+    return {CubicSegment::Interp(a.x, b.x, t), CubicSegment::Interp(a.y, b.y, t)};
+}
 Point mid(Point a, Point b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
 
 // Four quadratic curves (control point, end point) through the cubic p0..p3.
@@ -24,10 +28,12 @@ std::array<std::pair<Point, Point>, 4> subdivide(Point p0, Point p1, Point p2, P
 
 }  // namespace
 
-void CubicSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) { drawCubic(gfx, context, cx1, cy1, cx2, cy2, x, y); }
+void CubicSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) {
+    drawCubic(gfx, context, cx1, cy1, cx2, cy2, x, y);
+}
 
-void CubicSegment::drawCubic(gfx::Gfx& gfx, gfx::RenderContext& context, double cx1, double cy1, double cx2,
-                             double cy2, double x, double y) {
+void CubicSegment::drawCubic(gfx::Gfx& gfx, gfx::RenderContext& context, double cx1, double cy1, double cx2, double cy2,
+                             double x, double y) {
     Point p0{context.lastX, context.lastY};
     Point p1{context.transX(cx1, cy1), context.transY(cx1, cy1)};
     Point p2{context.transX(cx2, cy2), context.transY(cx2, cy2)};

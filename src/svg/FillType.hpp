@@ -10,9 +10,9 @@ struct FillType {
     enum Kind { FillGrad, FillSolid, BitmapFill, FillNone };
 
     Kind kind = FillNone;
-    int color = 0;                          // FillSolid: 0xRRGGBB
-    rt::Ref<gfx::Gradient> gradient;        // FillGrad
-    rt::Ref<gfx::BitmapFill> pattern;       // BitmapFill
+    int color = 0;  // FillSolid: 0xRRGGBB
+    rt::Ref<gfx::Gradient> gradient;  // FillGrad
+    rt::Ref<gfx::BitmapFill> pattern;  // BitmapFill
 
     static FillType grad(rt::Ref<gfx::Gradient> g) { return {FillGrad, 0, std::move(g), nullptr}; }
     static FillType solid(int c) { return {FillSolid, c, nullptr, nullptr}; }

@@ -1,6 +1,6 @@
 // Script registration of the path segments and their parser.
-#include "runtime/core/ClassBuilder.hpp"
 #include "kit/geom/Matrix.hpp"
+#include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "svg/PathParser.hpp"
 #include "svg/gfx/Gfx.hpp"
@@ -29,13 +29,11 @@ RT_REGISTER(PathSegment, "format.svg.PathSegment", [](rt::ClassBuilder<PathSegme
         });
 });
 
-RT_REGISTER(MoveSegment, "format.svg.MoveSegment", [](rt::ClassBuilder<MoveSegment>& b) {
-    b.extends<PathSegment>().constructor<double, double>("x, y");
-});
+RT_REGISTER(MoveSegment, "format.svg.MoveSegment",
+            [](rt::ClassBuilder<MoveSegment>& b) { b.extends<PathSegment>().constructor<double, double>("x, y"); });
 
-RT_REGISTER(DrawSegment, "format.svg.DrawSegment", [](rt::ClassBuilder<DrawSegment>& b) {
-    b.extends<PathSegment>().constructor<double, double>("x, y");
-});
+RT_REGISTER(DrawSegment, "format.svg.DrawSegment",
+            [](rt::ClassBuilder<DrawSegment>& b) { b.extends<PathSegment>().constructor<double, double>("x, y"); });
 
 RT_REGISTER(QuadraticSegment, "format.svg.QuadraticSegment", [](rt::ClassBuilder<QuadraticSegment>& b) {
     b.extends<PathSegment>()
@@ -53,15 +51,18 @@ RT_REGISTER(CubicSegment, "format.svg.CubicSegment", [](rt::ClassBuilder<CubicSe
         .field<&CubicSegment::cy2>("cy2")
         .method<&CubicSegment::toQuadratics>("toQuadratics(px, py)")
         // A member, as scripts call it on a segment, and a static, as they reach the class.
-        .method("Interp(a: Float, b: Float, frac: Float): Float", 3, [](CubicSegment&, rt::Args a) {
-            return rt::Dynamic(CubicSegment::Interp(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asFloat(), rt::arg(a, 2).asFloat()));
-        })
+        .method("Interp(a: Float, b: Float, frac: Float): Float", 3,
+                [](CubicSegment&, rt::Args a) {
+                    return rt::Dynamic(CubicSegment::Interp(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asFloat(),
+                                                            rt::arg(a, 2).asFloat()));
+                })
         .staticMethod<&CubicSegment::Interp>("Interp(a, b, frac)");
 });
 
 RT_REGISTER(ArcSegment, "format.svg.ArcSegment", [](rt::ClassBuilder<ArcSegment>& b) {
     b.extends<PathSegment>()
-        .constructor<double, double, double, double, double, bool, bool, double, double>("x1, y1, rx, ry, phi, fA, fS, x, y")
+        .constructor<double, double, double, double, double, bool, bool, double, double>(
+            "x1, y1, rx, ry, phi, fA, fS, x, y")
         .field<&ArcSegment::x1>("x1")
         .field<&ArcSegment::y1>("y1")
         .field<&ArcSegment::rx>("rx")

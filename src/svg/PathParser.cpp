@@ -59,26 +59,51 @@ bool resolve(int code, const double* a, Pen& pen, uint8_t& kind, double* n) {
         return set(uint8_t(PathSteps::ArcStep + flags), {px, py, a[0], a[1], a[2], x, y});
     };
     switch (code) {
-    case 'M': pen.moveX = a[0]; pen.moveY = a[1]; return set(PathSteps::MoveStep, {a[0], a[1]});
-    case 'm': pen.moveX = a[0] + px; pen.moveY = a[1] + py; return set(PathSteps::MoveStep, {pen.moveX, pen.moveY});
-    case 'L': return set(PathSteps::LineStep, {a[0], a[1]});
-    case 'l': return set(PathSteps::LineStep, {a[0] + px, a[1] + py});
-    case 'H': return set(PathSteps::LineStep, {a[0], py});
-    case 'h': return set(PathSteps::LineStep, {a[0] + px, py});
-    case 'V': return set(PathSteps::LineStep, {px, a[0]});
-    case 'v': return set(PathSteps::LineStep, {px, a[0] + py});
-    case 'C': return set(PathSteps::CubicStep, {a[0], a[1], a[2], a[3], a[4], a[5]});
-    case 'c': return set(PathSteps::CubicStep, {a[0] + px, a[1] + py, a[2] + px, a[3] + py, a[4] + px, a[5] + py});
-    case 'S': return set(PathSteps::CubicStep, {rx, ry, a[0], a[1], a[2], a[3]});
-    case 's': return set(PathSteps::CubicStep, {rx, ry, a[0] + px, a[1] + py, a[2] + px, a[3] + py});
-    case 'Q': return set(PathSteps::QuadraticStep, {a[0], a[1], a[2], a[3]});
-    case 'q': return set(PathSteps::QuadraticStep, {a[0] + px, a[1] + py, a[2] + px, a[3] + py});
-    case 'T': return set(PathSteps::QuadraticStep, {rx, ry, a[0], a[1]});
-    case 't': return set(PathSteps::QuadraticStep, {rx, ry, a[0] + px, a[1] + py});
-    case 'A': return arc(a[5], a[6]);
-    case 'a': return arc(a[5] + px, a[6] + py);
-    case 'Z': case 'z': return set(PathSteps::CloseStep, {pen.moveX, pen.moveY});
-    default: return false;
+        case 'M':
+            pen.moveX = a[0];
+            pen.moveY = a[1];
+            return set(PathSteps::MoveStep, {a[0], a[1]});
+        case 'm':
+            pen.moveX = a[0] + px;
+            pen.moveY = a[1] + py;
+            return set(PathSteps::MoveStep, {pen.moveX, pen.moveY});
+        case 'L':
+            return set(PathSteps::LineStep, {a[0], a[1]});
+        case 'l':
+            return set(PathSteps::LineStep, {a[0] + px, a[1] + py});
+        case 'H':
+            return set(PathSteps::LineStep, {a[0], py});
+        case 'h':
+            return set(PathSteps::LineStep, {a[0] + px, py});
+        case 'V':
+            return set(PathSteps::LineStep, {px, a[0]});
+        case 'v':
+            return set(PathSteps::LineStep, {px, a[0] + py});
+        case 'C':
+            return set(PathSteps::CubicStep, {a[0], a[1], a[2], a[3], a[4], a[5]});
+        case 'c':
+            return set(PathSteps::CubicStep, {a[0] + px, a[1] + py, a[2] + px, a[3] + py, a[4] + px, a[5] + py});
+        case 'S':
+            return set(PathSteps::CubicStep, {rx, ry, a[0], a[1], a[2], a[3]});
+        case 's':
+            return set(PathSteps::CubicStep, {rx, ry, a[0] + px, a[1] + py, a[2] + px, a[3] + py});
+        case 'Q':
+            return set(PathSteps::QuadraticStep, {a[0], a[1], a[2], a[3]});
+        case 'q':
+            return set(PathSteps::QuadraticStep, {a[0] + px, a[1] + py, a[2] + px, a[3] + py});
+        case 'T':
+            return set(PathSteps::QuadraticStep, {rx, ry, a[0], a[1]});
+        case 't':
+            return set(PathSteps::QuadraticStep, {rx, ry, a[0] + px, a[1] + py});
+        case 'A':
+            return arc(a[5], a[6]);
+        case 'a':
+            return arc(a[5] + px, a[6] + py);
+        case 'Z':
+        case 'z':
+            return set(PathSteps::CloseStep, {pen.moveX, pen.moveY});
+        default:
+            return false;
     }
 }
 
@@ -158,8 +183,8 @@ struct Scan {
         if (!resolve(command, args, pen, kind, n))
             fail(rt::String("Unknown command ") + rt::String::fromCharCode(uint32_t(command)), path, commandPos);
         if (stepCount >= PathParser::kMaxSegments)
-            rt::throwError(rt::String("path data has more than ") + rt::String::fromInt(int64_t(PathParser::kMaxSegments)) +
-                           " segments");
+            rt::throwError(rt::String("path data has more than ") +
+                           rt::String::fromInt(int64_t(PathParser::kMaxSegments)) + " segments");
         pen.follow(kind, n);
         lastKind = kind;
         std::copy(n, n + PathSteps::numbersOf(kind), last);
@@ -246,17 +271,36 @@ int PathParser::commandArgs(int code) {
     if (code == 10) return SEPARATOR;
     if (code < 0 || code > 127) return UNKNOWN;
     switch (std::toupper(code)) {
-    case 'A': return 7;
-    case 'C': return 6;
-    case 'Q': case 'S': return 4;
-    case 'L': case 'M': case 'T': return 2;
-    case 'H': case 'V': return 1;
-    case 'Z': return 0;
-    case '+': case '-': return FLOAT_SIGN;
-    case '.': return FLOAT_DOT;
-    case 'E': return FLOAT_EXP;
-    case '\t': case '\r': case ' ': case ',': return SEPARATOR;
-    default: return code >= '0' && code <= '9' ? FLOAT : UNKNOWN;
+        case 'A':
+            return 7;
+        case 'C':
+            return 6;
+        case 'Q':
+        case 'S':
+            return 4;
+        case 'L':
+        case 'M':
+        case 'T':
+            return 2;
+        case 'H':
+        case 'V':
+            return 1;
+        case 'Z':
+            return 0;
+        case '+':
+        case '-':
+            return FLOAT_SIGN;
+        case '.':
+            return FLOAT_DOT;
+        case 'E':
+            return FLOAT_EXP;
+        case '\t':
+        case '\r':
+        case ' ':
+        case ',':
+            return SEPARATOR;
+        default:
+            return code >= '0' && code <= '9' ? FLOAT : UNKNOWN;
     }
 }
 

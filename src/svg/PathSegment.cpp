@@ -21,8 +21,7 @@ void DrawSegment::drawLine(gfx::Gfx& gfx, gfx::RenderContext& context, double x,
 
 void QuadraticSegment::toGfx(gfx::Gfx& gfx, gfx::RenderContext& context) { drawCurve(gfx, context, cx, cy, x, y); }
 
-void QuadraticSegment::drawCurve(gfx::Gfx& gfx, gfx::RenderContext& context, double cx, double cy, double x,
-                                 double y) {
+void QuadraticSegment::drawCurve(gfx::Gfx& gfx, gfx::RenderContext& context, double cx, double cy, double x, double y) {
     context.setLast(x, y);
     gfx.curveTo(context.transX(cx, cy), context.transY(cx, cy), context.lastX, context.lastY);
 }

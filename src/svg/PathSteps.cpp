@@ -28,14 +28,19 @@ void PathSteps::send(StepSink& sink) const {
 
 void PathSteps::drawStep(gfx::Gfx& gfx, gfx::RenderContext& context, uint8_t kind, const double* n) {
     switch (kind) {
-    case MoveStep: return PathSegment::drawMove(gfx, context, n[0], n[1]);
-    case LineStep: return DrawSegment::drawLine(gfx, context, n[0], n[1], false);
-    case CloseStep: return DrawSegment::drawLine(gfx, context, n[0], n[1], true);
-    case QuadraticStep: return QuadraticSegment::drawCurve(gfx, context, n[0], n[1], n[2], n[3]);
-    case CubicStep: return CubicSegment::drawCubic(gfx, context, n[0], n[1], n[2], n[3], n[4], n[5]);
-    default:
-        return ArcSegment::drawArc(gfx, context, n[0], n[1], n[2], n[3], n[4], arcLarge(kind), arcSweep(kind), n[5],
-                                   n[6]);
+        case MoveStep:
+            return PathSegment::drawMove(gfx, context, n[0], n[1]);
+        case LineStep:
+            return DrawSegment::drawLine(gfx, context, n[0], n[1], false);
+        case CloseStep:
+            return DrawSegment::drawLine(gfx, context, n[0], n[1], true);
+        case QuadraticStep:
+            return QuadraticSegment::drawCurve(gfx, context, n[0], n[1], n[2], n[3]);
+        case CubicStep:
+            return CubicSegment::drawCubic(gfx, context, n[0], n[1], n[2], n[3], n[4], n[5]);
+        default:
+            return ArcSegment::drawArc(gfx, context, n[0], n[1], n[2], n[3], n[4], arcLarge(kind), arcSweep(kind), n[5],
+                                       n[6]);
     }
 }
 
@@ -52,17 +57,21 @@ std::vector<rt::Ref<PathSegment>> PathSteps::segments() const {
 
 rt::Ref<PathSegment> PathSteps::segmentOf(uint8_t kind, const double* n) {
     switch (kind) {
-    case MoveStep: return rt::make<MoveSegment>(n[0], n[1]);
-    case LineStep: return rt::make<DrawSegment>(n[0], n[1]);
-    case CloseStep: {
-        auto close = rt::make<DrawSegment>(n[0], n[1]);
-        close->closes = true;
-        return close;
-    }
-    case QuadraticStep: return rt::make<QuadraticSegment>(n[0], n[1], n[2], n[3]);
-    case CubicStep: return rt::make<CubicSegment>(n[0], n[1], n[2], n[3], n[4], n[5]);
-    default:
-        return rt::make<ArcSegment>(n[0], n[1], n[2], n[3], n[4], arcLarge(kind), arcSweep(kind), n[5], n[6]);
+        case MoveStep:
+            return rt::make<MoveSegment>(n[0], n[1]);
+        case LineStep:
+            return rt::make<DrawSegment>(n[0], n[1]);
+        case CloseStep: {
+            auto close = rt::make<DrawSegment>(n[0], n[1]);
+            close->closes = true;
+            return close;
+        }
+        case QuadraticStep:
+            return rt::make<QuadraticSegment>(n[0], n[1], n[2], n[3]);
+        case CubicStep:
+            return rt::make<CubicSegment>(n[0], n[1], n[2], n[3], n[4], n[5]);
+        default:
+            return rt::make<ArcSegment>(n[0], n[1], n[2], n[3], n[4], arcLarge(kind), arcSweep(kind), n[5], n[6]);
     }
 }
 

@@ -35,10 +35,16 @@ public:
     static constexpr size_t kMostNumbers = 7;
     static size_t numbersOf(uint8_t kind) {
         switch (kind) {
-        case QuadraticStep: return 4;
-        case CubicStep: return 6;
-        case MoveStep: case LineStep: case CloseStep: return 2;
-        default: return 7;
+            case QuadraticStep:
+                return 4;
+            case CubicStep:
+                return 6;
+            case MoveStep:
+            case LineStep:
+            case CloseStep:
+                return 2;
+            default:
+                return 7;
         }
     }
 

@@ -13,7 +13,8 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 bool isNameChar(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || u >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           u >= 0x80;
 }
 
 std::string_view trim(std::string_view s) {
@@ -162,7 +163,8 @@ void StyleSheet::addRule(std::string_view selectors, std::string_view block) {
         std::string_view name = trim(piece.substr(0, colon));
         std::string_view value = trim(piece.substr(colon + 1));
         bool important = false;
-        if (size_t bang = value.rfind('!'); bang != std::string_view::npos && lower(trim(value.substr(bang + 1))) == "important") {
+        if (size_t bang = value.rfind('!');
+            bang != std::string_view::npos && lower(trim(value.substr(bang + 1))) == "important") {
             important = true;
             value = trim(value.substr(0, bang));
         }
@@ -190,7 +192,8 @@ void StyleSheet::addStyleElements(const rt::Xml& root) {
             if (type.isNull() || lower(trim(type.view())) == "text/css") {
                 std::string css;
                 for (const auto& child : node->children())
-                    if (child->kind() == rt::Xml::PCData || child->kind() == rt::Xml::CData) css += child->get_nodeValue().str();
+                    if (child->kind() == rt::Xml::PCData || child->kind() == rt::Xml::CData)
+                        css += child->get_nodeValue().str();
                 add(css);
             }
             continue;
@@ -250,7 +253,8 @@ bool StyleSheet::parseSelector(std::string_view text, Selector& out) {
                     return false;
                 if (equals != std::string_view::npos) {
                     std::string_view value = trim(inside.substr(equals + 1));
-                    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front())
                         value = value.substr(1, value.size() - 2);
                     attribute.value = std::string(value);
                     attribute.hasValue = true;
@@ -328,9 +332,8 @@ std::vector<const StyleSheet::Declaration*> StyleSheet::matching(const rt::Xml& 
         int budget = kMatchBudget;
         if (matchesFrom(rule.selector, rule.selector.parts.size() - 1, *subject, budget)) matched.push_back(&rule);
     }
-    std::stable_sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {
-        return a->selector.specificity < b->selector.specificity;
-    });
+    std::stable_sort(matched.begin(), matched.end(),
+                     [](const Rule* a, const Rule* b) { return a->selector.specificity < b->selector.specificity; });
     std::vector<const Declaration*> out;
     for (const Rule* rule : matched)
         for (const Declaration& d : blocks_[rule->declarations]) out.push_back(&d);

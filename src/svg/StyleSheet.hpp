@@ -53,7 +53,7 @@ private:
     };
     struct Selector {
         std::vector<Compound> parts;  // leftmost first
-        std::vector<char> joins;      // between parts: ' ' descendant, '>' child, '+' next, '~' later sibling
+        std::vector<char> joins;  // between parts: ' ' descendant, '>' child, '+' next, '~' later sibling
         std::array<int, 3> specificity{};
     };
     struct Rule {

@@ -21,7 +21,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kOddName = "\xC3\xBCn\xC3\xAF c\xC3\xB6" "d\xC3\xA9 file.txt";  // "ünï cödé file.txt"
+const std::string kOddName =
+    "\xC3\xBCn\xC3\xAF c\xC3\xB6"
+    "d\xC3\xA9 file.txt";  // "ünï cödé file.txt"
 const std::string kOddContent = "\xC3\xBCn\xC3\xAF file content\n";
 
 std::string output(const std::string& command) {
@@ -42,7 +44,9 @@ std::string chromium() {
 // The player serving a copy of site/ from a bundle of its own; a page of the bundle stops it.
 class PlayedSite {
 public:
-    PlayedSite() : bundle(fs::temp_directory_path() / ("kestrin-browser-" + std::to_string(::getpid()))), port(nettest::freePort()) {
+    PlayedSite()
+        : bundle(fs::temp_directory_path() / ("kestrin-browser-" + std::to_string(::getpid()))),
+          port(nettest::freePort()) {
         fs::remove_all(bundle);
         const fs::path site = bundle / "assets" / "project" / "site";
         fs::create_directories(site.parent_path());
@@ -51,7 +55,7 @@ public:
         const std::string at = "\"127.0.0.1\", " + std::to_string(port);
         std::ofstream(site / "quit.lua") << "Lib.WebServer.stop(" << at << ")\n";
         std::ofstream(bundle / "assets" / "config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                                          "<config startPath=\"/main.lua\" title=\"browser\" />\n";
+                                                           "<config startPath=\"/main.lua\" title=\"browser\" />\n";
         std::ofstream(bundle / "assets" / "project" / "main.lua")
             << "Lib.WebServer.start(" << at << ", \"assets/project/site\", nil)\n"
             << "while not Lib.WebServer.isStarted(" << at << ") do Lib.Sys.sleep(0.01) end\n"
@@ -64,7 +68,10 @@ public:
             ::execl(player.c_str(), player.c_str(), bundle.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 500 && output("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(port) + "/") != "200"; ++i)
+        for (int i = 0;
+             i < 500 &&
+             output("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(port) + "/") != "200";
+             ++i)
             std::this_thread::sleep_for(20ms);
     }
     ~PlayedSite() {
@@ -88,14 +95,16 @@ class Browser : public ::testing::Test {
 protected:
     void SetUp() override {
         binary = chromium();
-        if (binary.empty()) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it): no browser test";
+        if (binary.empty())
+            GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it): no browser test";
         profile = fs::temp_directory_path() / ("kestrin-chromium-" + std::to_string(::getpid()));
     }
     void TearDown() override { fs::remove_all(profile); }
     // The page's DOM once its scripts and any navigation they start have run.
     std::string dom(const std::string& url) {
-        return output("timeout 60 '" + binary + "' --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir='" +
-                      profile.string() + "' --virtual-time-budget=5000 --dump-dom '" + url + "' 2>/dev/null");
+        return output("timeout 60 '" + binary +
+                      "' --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir='" + profile.string() +
+                      "' --virtual-time-budget=5000 --dump-dom '" + url + "' 2>/dev/null");
     }
     static std::vector<std::string> links(const std::string& html) {
         std::vector<std::string> out;

@@ -59,7 +59,8 @@ TEST(LayoutTable, EveryFolderOfPlatformAndSrcIsNamed) {
             if (!namesSomethingBelow(paths, folder)) continue;
             for (const std::string& below : subfolders(folder))
                 EXPECT_TRUE(paths.count(below))
-                    << below << "/ is missing from the layout table of docs/architecture.md, which lists other folders of "
+                    << below
+                    << "/ is missing from the layout table of docs/architecture.md, which lists other folders of "
                     << folder << "/";
         }
 }

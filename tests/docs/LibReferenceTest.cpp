@@ -62,9 +62,10 @@ TEST_F(LibReference, CommittedPageIsCurrent) {
     ASSERT_FALSE(generated.empty());
     const std::string committed = readFile(kSource / "docs/lib-reference.md");
     if (committed != generated)
-        ADD_FAILURE() << "docs/lib-reference.md is stale: the Lib tables changed since it was written. Run `make libref` "
-                         "and commit docs/lib-reference.md.\nFirst difference, "
-                      << firstDifference(committed, generated);
+        ADD_FAILURE()
+            << "docs/lib-reference.md is stale: the Lib tables changed since it was written. Run `make libref` "
+               "and commit docs/lib-reference.md.\nFirst difference, "
+            << firstDifference(committed, generated);
 }
 
 TEST_F(LibReference, EveryTableHasItsSection) {
@@ -78,7 +79,8 @@ TEST_F(LibReference, EveryTableHasItsSection) {
 // under "Classes reached through members".
 TEST_F(LibReference, EveryClassNamedInASignatureHasAnEntry) {
     // Values that Lua holds itself: numbers, texts, tables, functions.
-    const std::set<std::string> kPlainTypes = {"Array", "Bool", "Dynamic", "Float", "Function", "Int", "Object", "String", "Void"};
+    const std::set<std::string> kPlainTypes = {"Array", "Bool",   "Dynamic", "Float", "Function",
+                                               "Int",   "Object", "String",  "Void"};
     std::set<std::string> headed, named;
     std::istringstream lines(generated);
     for (std::string line; std::getline(lines, line);) {
@@ -87,14 +89,16 @@ TEST_F(LibReference, EveryClassNamedInASignatureHasAnEntry) {
         if (line.rfind("- `", 0) != 0) continue;
         for (size_t at = line.find(": "); at != std::string::npos; at = line.find(": ", at + 2)) {
             size_t end = at + 2;
-            while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '.' || line[end] == '_'))
+            while (end < line.size() &&
+                   (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '.' || line[end] == '_'))
                 ++end;
             const std::string type = line.substr(at + 2, end - at - 2);
             if (!kPlainTypes.count(type) && rt::Class::resolve(type)) named.insert(type);
         }
     }
     ASSERT_FALSE(named.empty());
-    for (const std::string& type : named) EXPECT_TRUE(headed.count(type)) << type << " is named in a signature but has no entry";
+    for (const std::string& type : named)
+        EXPECT_TRUE(headed.count(type)) << type << " is named in a signature but has no entry";
 }
 
 // The calls a newcomer could not guess show their parameters.

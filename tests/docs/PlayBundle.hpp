@@ -20,8 +20,8 @@ struct Played {
 
 inline Played playBundle(const std::filesystem::path& bundle, const std::string& env = "") {
     const std::string player = std::string(KESTRIN_BIN_DIR) + "/kestrin";
-    const std::string command = "KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=2000 " + env + " '" + player +
-                                "' '" + bundle.string() + "' 2>/dev/null";
+    const std::string command = "KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=2000 " + env + " '" +
+                                player + "' '" + bundle.string() + "' 2>/dev/null";
     Played played;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return played;

@@ -75,7 +75,9 @@ TEST(LuaHeapReuse, StatesClosingWithLargeBlocksAndBusyFinalizers) {
             end
             finalized = p
             return #held[1] + #held[2]
-        )lua"), 450000)) << "round " << round;
+        )lua"),
+                               450000))
+            << "round " << round;
         EXPECT_TRUE(t.errors.messages().empty()) << t.errors.messages().front();
         t.vm->terminate();
     }

@@ -1,9 +1,9 @@
 // The binding's error path and termination.
 #include <gtest/gtest.h>
 
-#include "support/ThrownText.hpp"
 #include "LuaTestSupport.hpp"
 #include "runtime/core/Error.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace luatest;
 
@@ -45,8 +45,7 @@ TEST(LuaJITErrors, HostErrorsNameTheirCallingLineOnce) {
     auto swallow = fn(1, [](rt::Args a) {
         try {
             rt::callFunction(rt::arg(a, 0), rt::Args());
-        } catch (...) {
-        }
+        } catch (...) {}
         return rt::Dynamic();
     });
     t.vm->setVars(rt::makeAnon({{"fail", failFresh}, {"callBack", callBack}, {"swallow", swallow}}));
@@ -57,7 +56,8 @@ TEST(LuaJITErrors, HostErrorsNameTheirCallingLineOnce) {
         {"local ok, e = pcall(function()\n callBack(function()\n error('lua') end) end) return e", "test:3: lua"},
         {"local ok, e = pcall(function()\n callBack(function()\n callBack(function()\n fail() end) end) end) return e",
          "test:4: host failure"},
-        {"swallow(function() fail() end)\nlocal ok, e = pcall(function()\n fail() end) return e", "test:3: host failure"},
+        {"swallow(function() fail() end)\nlocal ok, e = pcall(function()\n fail() end) return e",
+         "test:3: host failure"},
     };
     for (const auto& [chunk, message] : cases) EXPECT_EQ(rt::toString(t.run(chunk)).str(), message) << chunk;
     // uncaught, through a callback: the handler gets the callback's line once
@@ -102,7 +102,10 @@ TEST(LuaJITErrors, WithoutHandlerFailuresAreTraced) {
 TEST(LuaJITErrors, HostFunctionOfALuaFunctionReportsItsErrors) {
     TestVm t;
     auto kept = rt::makeArray();
-    t.vm->setVars(rt::makeAnon({{"keep", fn(1, [kept](rt::Args a) { kept->push(rt::arg(a, 0)); return rt::Dynamic(); })}}));
+    t.vm->setVars(rt::makeAnon({{"keep", fn(1, [kept](rt::Args a) {
+                                     kept->push(rt::arg(a, 0));
+                                     return rt::Dynamic();
+                                 })}}));
     t.run("keep(function(x) if x then error('bad ' .. x, 0) end return 'fine' end)");
     ASSERT_EQ(kept->length(), 1u);
     auto callback = kept->get(0);
@@ -115,7 +118,8 @@ TEST(LuaJITErrors, BadInputGetsClearErrors) {
     TestVm t;
     EXPECT_EQ(thrownText([&] { t.vm->loadLibs(rt::makeArray({"string", "nope"})); }), "Unknown Lua library: nope");
     EXPECT_EQ(thrownText([&] { t.vm->setVars(5); }), "Lua globals must be given as a record");
-    EXPECT_EQ(thrownText([&] { (*LuaJIT::lua_execute)(rt::Dynamic(5), "return 1", rt::Dynamic()); }), "Invalid Lua VM handle");
+    EXPECT_EQ(thrownText([&] { (*LuaJIT::lua_execute)(rt::Dynamic(5), "return 1", rt::Dynamic()); }),
+              "Invalid Lua VM handle");
     EXPECT_EQ(thrownText([&] { (*LuaJIT::lua_call_function_from_pointer)(t.vm->handle(), "f", rt::makeArray()); }),
               "Lua function reference expected");
     EXPECT_TRUE(rt::equals(t.run("return 'still fine'"), "still fine"));
@@ -125,7 +129,10 @@ TEST(LuaJITTermination, AfterTerminateNothingReachesTheModule) {
     TraceCapture trace;
     TestVm t;
     auto kept = rt::makeArray();
-    t.vm->setVars(rt::makeAnon({{"keep", fn(1, [kept](rt::Args a) { kept->push(rt::arg(a, 0)); return rt::Dynamic(); })}}));
+    t.vm->setVars(rt::makeAnon({{"keep", fn(1, [kept](rt::Args a) {
+                                     kept->push(rt::arg(a, 0));
+                                     return rt::Dynamic();
+                                 })}}));
     t.run("keep(function() return 1 end)");
     ASSERT_EQ(kept->length(), 1u);
 
@@ -143,7 +150,10 @@ TEST(LuaJITTermination, AfterTerminateNothingReachesTheModule) {
 TEST(LuaJITTermination, TerminateFromInsideTheRunningScript) {
     TestVm t;
     rt::Ref<LuaJIT> vm = t.vm;
-    t.vm->setVars(rt::makeAnon({{"stop", fn(0, [vm](rt::Args) { vm->terminate(); return rt::Dynamic(); })}}));
+    t.vm->setVars(rt::makeAnon({{"stop", fn(0, [vm](rt::Args) {
+                                     vm->terminate();
+                                     return rt::Dynamic();
+                                 })}}));
     EXPECT_TRUE(t.run("stop() while true do end").isNull());
     EXPECT_TRUE(t.vm->handle().isNull());
     EXPECT_TRUE(t.errors.messages().empty());

@@ -37,10 +37,10 @@ TEST(LuaJitCompiler, CompiledTableTraversalsEnd) {
     TestVm t;
     // Big enough for the traversal to become a trace of its own.
     rt::Dynamic counted = runBounded(t,
-        "local t = {} for i = 1, 1000 do t['k' .. i] = i end "
-        "local n, sum = 0, 0 for k, v in pairs(t) do n = n + 1 sum = sum + v end "
-        "local m = 0 for k in next, t do m = m + 1 end "
-        "return n .. ' ' .. sum .. ' ' .. m");
+                                     "local t = {} for i = 1, 1000 do t['k' .. i] = i end "
+                                     "local n, sum = 0, 0 for k, v in pairs(t) do n = n + 1 sum = sum + v end "
+                                     "local m = 0 for k in next, t do m = m + 1 end "
+                                     "return n .. ' ' .. sum .. ' ' .. m");
     EXPECT_TRUE(rt::equals(counted, "1000 500500 1000")) << rt::toString(counted).str();
 }
 
@@ -48,9 +48,13 @@ TEST(LuaJitHeap, FinalizersThatCallTheHostWhileTheStateCloses) {
     // The state closes on LuaJIT's heap again, and its finalizers still find their VM.
     TestVm t;
     std::atomic<int> pings{0};
-    t.vm->setVars(rt::makeAnon({{"ping", fn(0, [&](rt::Args) { ++pings; return rt::Dynamic(); })}}));
-    t.run("keep = {} for i = 1, 3 do local p = newproxy(true) getmetatable(p).__gc = function() ping() end "
-          "keep[i] = p end");
+    t.vm->setVars(rt::makeAnon({{"ping", fn(0, [&](rt::Args) {
+                                     ++pings;
+                                     return rt::Dynamic();
+                                 })}}));
+    t.run(
+        "keep = {} for i = 1, 3 do local p = newproxy(true) getmetatable(p).__gc = function() ping() end "
+        "keep[i] = p end");
     t.vm->terminate();
     EXPECT_EQ(pings.load(), 0) << "a stopped VM runs no host code";
     EXPECT_TRUE(t.errors.messages().empty()) << t.errors.messages()[0];
@@ -61,7 +65,11 @@ class StoppedScript {
 public:
     explicit StoppedScript(TestVm& t) : t_(t) {
         t_.vm->setVars(rt::makeAnon({
-            {"started", fn(0, [this](rt::Args) { started_.set_value(); return rt::Dynamic(); })},
+            {"started", fn(0,
+                           [this](rt::Args) {
+                               started_.set_value();
+                               return rt::Dynamic();
+                           })},
             {"host", fn(1, [](rt::Args a) { return rt::arg(a, 0); })},
         }));
     }
@@ -107,7 +115,8 @@ TEST(LuaJitStop, EndsCompiledLoopsOnAnotherThread) {
         "local t = {} for i = 1, 100 do t['k' .. i] = i end while true do for k in pairs(t) do end end",
         // finalizers, which run with the script's hooks off
         "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()",
-        "local p = newproxy(true) getmetatable(p).__gc = function() while true do pcall(function() while true do end end) end end "
+        "local p = newproxy(true) getmetatable(p).__gc = function() while true do pcall(function() while true do end "
+        "end) end end "
         "p = nil collectgarbage()",
     };
     for (const char* loop : loops) {

@@ -124,7 +124,9 @@ TEST_F(LuaValueBridgeTest, ArrayParametersTakeTablesWithHolesAndEmptyTables) {
 TEST_F(LuaValueBridgeTest, HostRecordsAndArraysArriveAsTables) {
     auto nested = rt::makeAnon({{"name", "n"}, {"list", rt::makeArray({10, rt::makeAnon({{"deep", true}})})}});
     t.vm->setVars(rt::makeAnon({{"data", nested}}));
-    rt::Dynamic v = t.run("return type(data) .. ':' .. data.name .. ':' .. #data.list .. ':' .. data.list[1] .. ':' .. tostring(data.list[2].deep)");
+    rt::Dynamic v = t.run(
+        "return type(data) .. ':' .. data.name .. ':' .. #data.list .. ':' .. data.list[1] .. ':' .. "
+        "tostring(data.list[2].deep)");
     EXPECT_TRUE(rt::equals(v, "table:n:2:10:true")) << rt::toString(v).str();
     // A copy: changes in Lua do not reach the host record.
     t.run("data.name = 'changed'");
@@ -149,7 +151,10 @@ TEST_F(LuaValueBridgeTest, CyclesFailWithAnErrorInBothDirections) {
 
 TEST_F(LuaValueBridgeTest, FunctionsCrossByReferenceBothWays) {
     auto kept = rt::makeArray();
-    auto keep = fn(1, [kept](rt::Args a) { kept->push(rt::arg(a, 0)); return rt::Dynamic(); });
+    auto keep = fn(1, [kept](rt::Args a) {
+        kept->push(rt::arg(a, 0));
+        return rt::Dynamic();
+    });
     auto host = fn(0, [](rt::Args) { return rt::Dynamic(42); });
     t.vm->setVars(rt::makeAnon({{"keep", keep}, {"host", host}}));
 
@@ -212,7 +217,8 @@ TEST_F(LuaValueBridgeTest, MembersByName) {
 // Objects of one class bind methods each to itself, the first binding of the class and the later
 // ones alike, and still reach their other members.
 TEST_F(LuaValueBridgeTest, ObjectsOfOneClassBindTheirOwnMethods) {
-    t.vm->setVars(rt::makeAnon({{"a", rt::make<Probe>(1)}, {"b", rt::make<Probe>(2)}, {"Probe", rt::Dynamic(Probe::staticClass())}}));
+    t.vm->setVars(rt::makeAnon(
+        {{"a", rt::make<Probe>(1)}, {"b", rt::make<Probe>(2)}, {"Probe", rt::Dynamic(Probe::staticClass())}}));
     const std::pair<const char*, rt::Dynamic> cases[] = {
         {"return rawequal(a.take, b.take)", false},
         {"return a:add(1, 1) + b:add(2, 3)", 7},
@@ -231,8 +237,10 @@ TEST_F(LuaValueBridgeTest, ForeignValuesInPlaceOfBoxesRaiseErrors) {
     const char* const replacements[] = {"nil", "1", "'text'", "{}", "p", "io.stdout", "newproxy()"};
     for (const char* value : replacements) {
         for (const char* upvalue : {"1", "2"}) {
-            const std::string chunk = std::string("local f = p.add local set = pcall(debug.setupvalue, f, ") + upvalue + ", " + value +
-                                      ") collectgarbage() local ok, e = pcall(f, 1, 2) return tostring(set) .. ' ' .. tostring(ok) .. ' ' .. tostring(e)";
+            const std::string chunk = std::string("local f = p.add local set = pcall(debug.setupvalue, f, ") + upvalue +
+                                      ", " + value +
+                                      ") collectgarbage() local ok, e = pcall(f, 1, 2) return tostring(set) .. ' ' .. "
+                                      "tostring(ok) .. ' ' .. tostring(e)";
             EXPECT_TRUE(rt::equals(t.run(chunk), "false true 3")) << value << " " << upvalue;
         }
     }
@@ -288,7 +296,8 @@ TEST_F(LuaValueBridgeTest, TextMembersReadAsTheGeneralReadGivesThem) {
         for (const char* name : {"tag", "label"}) {
             const rt::Dynamic general = rt::getField(rt::Dynamic(probe), rt::String(name));
             EXPECT_TRUE(rt::equals(t.run(std::string("return p.") + name), general)) << name << " " << text.length();
-            EXPECT_TRUE(rt::equals(t.run(std::string("return type(p.") + name + ")"), text.isNull() ? "nil" : "string"));
+            EXPECT_TRUE(
+                rt::equals(t.run(std::string("return type(p.") + name + ")"), text.isNull() ? "nil" : "string"));
         }
     }
     EXPECT_TRUE(rt::equals(t.run("p.tag = 'set' return #p.tag"), 3));
@@ -301,17 +310,19 @@ TEST_F(LuaValueBridgeTest, ATextReplacedByAFinalizerDuringItsReadArrivesWhole) {
     auto probe = rt::make<Probe>(1);
     t.vm->setVars(rt::makeAnon({{"p", probe}}));
     for (int length : {100, 1000}) {
-        const rt::Dynamic bad = t.run(
-            "local n = " + std::to_string(length) + "\n"
-            "collectgarbage('setpause', 1) collectgarbage('setstepmul', 1000)\n"
-            "local function arm() getmetatable(newproxy(true)).__gc = function() p.tag = string.rep('z', n) arm() end end\n"
-            "local bad = 0\n"
-            "for i = 1, 20000 do\n"
-            "  arm() p.tag = string.rep('x', n) local v = p.tag\n"
-            "  if #v ~= n or not (v:match('^x+$') or v:match('^z+$')) then bad = bad + 1 end\n"
-            "end\n"
-            "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)\n"
-            "return bad");
+        const rt::Dynamic bad =
+            t.run("local n = " + std::to_string(length) +
+                  "\n"
+                  "collectgarbage('setpause', 1) collectgarbage('setstepmul', 1000)\n"
+                  "local function arm() getmetatable(newproxy(true)).__gc = function() p.tag = string.rep('z', n) "
+                  "arm() end end\n"
+                  "local bad = 0\n"
+                  "for i = 1, 20000 do\n"
+                  "  arm() p.tag = string.rep('x', n) local v = p.tag\n"
+                  "  if #v ~= n or not (v:match('^x+$') or v:match('^z+$')) then bad = bad + 1 end\n"
+                  "end\n"
+                  "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)\n"
+                  "return bad");
         EXPECT_TRUE(rt::equals(bad, 0)) << length;
     }
     EXPECT_TRUE(t.errors.messages().empty());
@@ -327,7 +338,8 @@ TEST_F(LuaValueBridgeTest, TextMembersReadAgainArriveAsLastWritten) {
         a->tag = rt::String("a" + std::to_string(i));
         b->set_label(rt::String("b" + std::to_string(i % 7)));
         const std::string expected = "a" + std::to_string(i) + " b" + std::to_string(i % 7);
-        ASSERT_TRUE(rt::equals(t.run("return a.tag .. ' ' .. b.label .. (a.tag == a.tag and '' or '!')"), expected)) << i;
+        ASSERT_TRUE(rt::equals(t.run("return a.tag .. ' ' .. b.label .. (a.tag == a.tag and '' or '!')"), expected))
+            << i;
     }
     EXPECT_TRUE(rt::equals(t.run("a.tag = 'x' .. 1 local first = a.tag b.tag = first a.tag = 'y' .. 1 "
                                  "return first .. a.tag .. b.tag"),
@@ -343,18 +355,22 @@ TEST_F(LuaValueBridgeTest, LazyRecordsAreMadeFieldByFieldAndReadWhole) {
         ++made;
         auto inner = rt::makeAnon({{"deep", 2}});
         auto binding = rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())}});
-        return rt::makeAnon({{"a", 1}, {"ns", rt::Dynamic(inner)}, {"Probe", rt::Dynamic(binding)},
+        return rt::makeAnon({{"a", 1},
+                             {"ns", rt::Dynamic(inner)},
+                             {"Probe", rt::Dynamic(binding)},
                              {"other", rt::Dynamic(rt::makeAnon({{"x", 3}}))}});
     });
     t.vm->setVars(rt::makeAnon({{"lazy", rt::Dynamic(lazy)}}));
     EXPECT_TRUE(rt::equals(t.run("return type(lazy) .. tostring(rawget(lazy, 'a'))"), "tablenil"));
     EXPECT_EQ(made, 0);
     EXPECT_TRUE(rt::equals(t.run("return lazy.a + lazy.ns.deep + lazy.Probe.MAX"), 13));
-    EXPECT_TRUE(rt::equals(t.run("return rawequal(lazy.ns, lazy.ns) and rawget(lazy, 'a') == 1 and lazy.none == nil"), true));
+    EXPECT_TRUE(
+        rt::equals(t.run("return rawequal(lazy.ns, lazy.ns) and rawget(lazy, 'a') == 1 and lazy.none == nil"), true));
     EXPECT_EQ(made, 1);
-    EXPECT_TRUE(rt::equals(t.run("lazy.mine = 5 getmetatable(lazy).__fill(lazy) local n = 0 for _ in next, lazy do n = n + 1 end "
-                                 "return n .. ' ' .. tostring(getmetatable(lazy)) .. ' ' .. lazy.mine"),
-                           "5 nil 5"));
+    EXPECT_TRUE(rt::equals(
+        t.run("lazy.mine = 5 getmetatable(lazy).__fill(lazy) local n = 0 for _ in next, lazy do n = n + 1 end "
+              "return n .. ' ' .. tostring(getmetatable(lazy)) .. ' ' .. lazy.mine"),
+        "5 nil 5"));
     const rt::Dynamic whole = t.run("return echo(lazy.other)");
     EXPECT_TRUE(rt::equals(rt::getField(whole, rt::String("x")), 3));
     EXPECT_TRUE(t.errors.messages().empty());
@@ -365,16 +381,21 @@ TEST_F(LuaValueBridgeTest, LazyRecordsAreMadeFieldByFieldAndReadWhole) {
 TEST_F(LuaValueBridgeTest, BindingsInLazyRecordsAreMadeWhenReadAndReadAsBindings) {
     auto construct = rt::makeFunction(0, [](rt::Args) { return rt::Dynamic(rt::make<Probe>(7)); });
     auto lazy = rt::make<rt::LazyRecord>([construct] {
-        return rt::makeAnon({{"Probe", rt::Dynamic(rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())}, {"new", rt::Dynamic(construct)}}))}});
+        return rt::makeAnon({{"Probe", rt::Dynamic(rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())},
+                                                                 {"new", rt::Dynamic(construct)}}))}});
     });
-    t.vm->setVars(rt::makeAnon({{"lazy", rt::Dynamic(lazy)}, {"whole", rt::Dynamic(rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())}}))}}));
-    EXPECT_TRUE(rt::equals(t.run("local P = lazy.Probe return tostring(rawget(P, '_')) .. ' ' .. P.new().id .. ' ' .. P.MAX"),
-                           "nil 7 10"));
+    t.vm->setVars(rt::makeAnon({{"lazy", rt::Dynamic(lazy)},
+                                {"whole", rt::Dynamic(rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())}}))}}));
+    EXPECT_TRUE(
+        rt::equals(t.run("local P = lazy.Probe return tostring(rawget(P, '_')) .. ' ' .. P.new().id .. ' ' .. P.MAX"),
+                   "nil 7 10"));
     // Filled (as pairs does), it holds its two fields and has the metatable of every binding.
-    EXPECT_TRUE(rt::equals(t.run("local P = lazy.Probe getmetatable(P).__fill(P) local n = 0 for _ in next, P do n = n + 1 end "
-                                 "return n .. ' ' .. tostring(rawget(P, '_') == whole._) .. ' ' .. tostring(getmetatable(P) == getmetatable(whole)) "
-                                 ".. ' ' .. tostring(rawequal(P, lazy.Probe)) .. ' ' .. P.MAX"),
-                           "2 true true true 10"));
+    EXPECT_TRUE(
+        rt::equals(t.run("local P = lazy.Probe getmetatable(P).__fill(P) local n = 0 for _ in next, P do n = n + 1 end "
+                         "return n .. ' ' .. tostring(rawget(P, '_') == whole._) .. ' ' .. tostring(getmetatable(P) == "
+                         "getmetatable(whole)) "
+                         ".. ' ' .. tostring(rawequal(P, lazy.Probe)) .. ' ' .. P.MAX"),
+                   "2 true true true 10"));
     const rt::Dynamic back = t.run("return echo(lazy.Probe)");
     EXPECT_EQ(rt::getField(back, rt::String("_")).as<rt::Class>(), Probe::staticClass());
     EXPECT_TRUE(t.errors.messages().empty());
@@ -390,25 +411,29 @@ TEST_F(LuaValueBridgeTest, LazyTablesAreWalkedInTheirOrderFieldByField) {
     EXPECT_TRUE(rt::equals(t.run("local walk = getmetatable(lazy).__next local k, v = walk(lazy) "
                                  "return k .. v .. tostring(rawget(lazy, 'b'))"),
                            "a1nil"));
-    EXPECT_TRUE(rt::equals(t.run("lazy.b, lazy.mine = 20, 5 local walk, seen, k, v = getmetatable(lazy).__next, {} "
-                                 "repeat k, v = walk(lazy, k) if k then seen[#seen + 1] = k .. '=' .. v end until k == nil "
-                                 "return table.concat(seen, ' ')"),
-                           "a=1 b=20 c=3 mine=5"));
+    EXPECT_TRUE(
+        rt::equals(t.run("lazy.b, lazy.mine = 20, 5 local walk, seen, k, v = getmetatable(lazy).__next, {} "
+                         "repeat k, v = walk(lazy, k) if k then seen[#seen + 1] = k .. '=' .. v end until k == nil "
+                         "return table.concat(seen, ' ')"),
+                   "a=1 b=20 c=3 mine=5"));
     // A key the table never had fails as with Lua's own next.
-    EXPECT_TRUE(rt::equals(t.run("local ok, e = pcall(getmetatable(lazy).__next, lazy, 'nothing') return tostring(ok) .. ' ' .. e"),
-                           "false invalid key to 'next'"));
+    EXPECT_TRUE(rt::equals(
+        t.run("local ok, e = pcall(getmetatable(lazy).__next, lazy, 'nothing') return tostring(ok) .. ' ' .. e"),
+        "false invalid key to 'next'"));
     // A walk keeps only the tables it made: each walk gives the same namespace table and the
     // same class object, and the name read afterwards gives them again.
     auto kinds = rt::make<rt::LazyRecord>([] {
-        return rt::makeAnon({{"ns", rt::Dynamic(rt::makeAnon({{"x", 1}}))}, {"cls", rt::Dynamic(Probe::staticClass())}, {"n", 4}});
+        return rt::makeAnon(
+            {{"ns", rt::Dynamic(rt::makeAnon({{"x", 1}}))}, {"cls", rt::Dynamic(Probe::staticClass())}, {"n", 4}});
     });
     t.vm->setVars(rt::makeAnon({{"kinds", rt::Dynamic(kinds)}}));
-    EXPECT_TRUE(rt::equals(t.run("local walk = getmetatable(kinds).__next "
-                                 "local _, ns = walk(kinds) local _, cls = walk(kinds, 'ns') local _, n = walk(kinds, 'cls') "
-                                 "local _, ns2 = walk(kinds) local _, cls2 = walk(kinds, 'ns') "
-                                 "return tostring(rawequal(ns, ns2) and rawequal(ns, rawget(kinds, 'ns'))) .. ' ' .. "
-                                 "tostring(rawequal(cls, cls2) and rawequal(cls, kinds.cls)) .. ' ' .. tostring(rawget(kinds, 'n')) .. n"),
-                           "true true nil4"));
+    EXPECT_TRUE(rt::equals(
+        t.run("local walk = getmetatable(kinds).__next "
+              "local _, ns = walk(kinds) local _, cls = walk(kinds, 'ns') local _, n = walk(kinds, 'cls') "
+              "local _, ns2 = walk(kinds) local _, cls2 = walk(kinds, 'ns') "
+              "return tostring(rawequal(ns, ns2) and rawequal(ns, rawget(kinds, 'ns'))) .. ' ' .. "
+              "tostring(rawequal(cls, cls2) and rawequal(cls, kinds.cls)) .. ' ' .. tostring(rawget(kinds, 'n')) .. n"),
+        "true true nil4"));
     EXPECT_TRUE(t.errors.messages().empty());
 }
 
@@ -431,22 +456,25 @@ public:
     mutable int wholeMade = 0;
 
 private:
-    rt::Ref<rt::AnonShape> shape_ = rt::make<rt::AnonShape>(std::vector<rt::String>{rt::String("a"), rt::String("f"), rt::String("ns")});
+    rt::Ref<rt::AnonShape> shape_ =
+        rt::make<rt::AnonShape>(std::vector<rt::String>{rt::String("a"), rt::String("f"), rt::String("ns")});
 };
 
 TEST_F(LuaValueBridgeTest, SourcesWithNamesMakeOneFieldPerRead) {
     auto source = rt::make<FieldBySource>();
     auto lazy = rt::make<rt::LazyRecord>(rt::Ref<const rt::LazyRecord::Source>(source), 0);
     t.vm->setVars(rt::makeAnon({{"lazy", rt::Dynamic(lazy)}}));
-    EXPECT_TRUE(rt::equals(t.run("local k, v = getmetatable(lazy).__next(lazy) return k .. v .. lazy.f() .. tostring(lazy.nothing)"),
-                           "a07nil"));
+    EXPECT_TRUE(rt::equals(
+        t.run("local k, v = getmetatable(lazy).__next(lazy) return k .. v .. lazy.f() .. tostring(lazy.nothing)"),
+        "a07nil"));
     EXPECT_EQ(source->made, (std::vector<size_t>{0, 1}));
     // Read again, each field is the one made first; a walk goes in the record's order, and
     // filling makes the rest.
-    EXPECT_TRUE(rt::equals(t.run("held = lazy.f local meta, names, k = getmetatable(lazy), {} "
-                                 "repeat k = meta.__next(lazy, k) names[#names + 1] = k until k == nil meta.__fill(lazy) "
-                                 "return table.concat(names, ' ') .. ' ' .. tostring(rawequal(held, lazy.f)) .. lazy.ns.x"),
-                           "a f ns true3"));
+    EXPECT_TRUE(
+        rt::equals(t.run("held = lazy.f local meta, names, k = getmetatable(lazy), {} "
+                         "repeat k = meta.__next(lazy, k) names[#names + 1] = k until k == nil meta.__fill(lazy) "
+                         "return table.concat(names, ' ') .. ' ' .. tostring(rawequal(held, lazy.f)) .. lazy.ns.x"),
+                   "a f ns true3"));
     EXPECT_EQ(source->made, (std::vector<size_t>{0, 1, 2}));
     const rt::Ref<rt::Anon>& whole = lazy->record();
     EXPECT_EQ(source->wholeMade, 0);
@@ -460,7 +488,8 @@ TEST_F(LuaValueBridgeTest, SourcesWithNamesMakeOneFieldPerRead) {
 // A misspelt member fails where it is used, naming the class and the name; a class object still
 // answers nil for a static it lacks, so that a script can ask whether a binding constructs.
 TEST_F(LuaValueBridgeTest, MisusedMembersAreNamedWithTheirClass) {
-    auto construct = rt::makeFunction(1, [](rt::Args a) { return rt::Dynamic(rt::make<Probe>(rt::arg(a, 0).asInt())); });
+    auto construct =
+        rt::makeFunction(1, [](rt::Args a) { return rt::Dynamic(rt::make<Probe>(rt::arg(a, 0).asInt())); });
     auto binding = rt::makeAnon({{"_", rt::Dynamic(Probe::staticClass())}, {"new", rt::Dynamic(construct)}});
     t.vm->setVars(rt::makeAnon({{"p", rt::make<Probe>(1)}, {"Probe", rt::Dynamic(binding)}}));
     const std::pair<const char*, const char*> cases[] = {
@@ -471,12 +500,14 @@ TEST_F(LuaValueBridgeTest, MisusedMembersAreNamedWithTheirClass) {
         {"p.nothing = 1", "test:1: lua.test.Probe has no field 'nothing'"},
     };
     for (const auto& [chunk, message] : cases)
-        EXPECT_TRUE(rt::equals(t.run(std::string("local ok, e = pcall(function() ") + chunk + " end) return e"), message))
+        EXPECT_TRUE(
+            rt::equals(t.run(std::string("local ok, e = pcall(function() ") + chunk + " end) return e"), message))
             << chunk;
     EXPECT_TRUE(rt::equals(t.run("return tostring(Probe._.NOTHING) .. ' ' .. tostring(p[1.5])"), "nil nil"));
     // `new` and statics called with a colon, as Lua's own classes often are, take the same
     // arguments; a dot call passing the binding keeps it.
-    EXPECT_TRUE(rt::equals(t.run("local n = Probe:new(6).count + Probe.new(1).count + Probe:create(20).count return n"), 27));
+    EXPECT_TRUE(
+        rt::equals(t.run("local n = Probe:new(6).count + Probe.new(1).count + Probe:create(20).count return n"), 27));
     EXPECT_TRUE(rt::equals(t.run("local kept = type(p.take(Probe)) return kept"), "table"));
     EXPECT_TRUE(t.errors.messages().empty());
 }

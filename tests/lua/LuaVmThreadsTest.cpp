@@ -48,7 +48,10 @@ struct Latch {
 };
 
 rt::Dynamic signal(std::atomic<bool>& flag) {
-    return fn(0, [&flag](rt::Args) { flag = true; return rt::Dynamic(); });
+    return fn(0, [&flag](rt::Args) {
+        flag = true;
+        return rt::Dynamic();
+    });
 }
 
 void waitFor(const std::atomic<bool>& flag) {
@@ -114,12 +117,19 @@ TEST(LuaVmLock, ConcurrentCallsStayConsistent) {
     TestVm t;
     t.run("counter = 0 function bump() local v = counter for i = 1, 50 do end counter = v + 1 end");
     auto kept = rt::makeArray();
-    t.vm->setVars(rt::makeAnon({{"keep", fn(1, [kept](rt::Args a) { kept->push(rt::arg(a, 0)); return rt::Dynamic(); })}}));
+    t.vm->setVars(rt::makeAnon({{"keep", fn(1, [kept](rt::Args a) {
+                                     kept->push(rt::arg(a, 0));
+                                     return rt::Dynamic();
+                                 })}}));
     t.run("keep(bump)");
     rt::Dynamic bumpFromHost = kept->get(0);
     constexpr int kRounds = 2000;
-    auto byName = [&] { for (int i = 0; i < kRounds; ++i) t.vm->call("bump", rt::makeArray()); };
-    auto byReference = [&] { for (int i = 0; i < kRounds; ++i) rt::callFunction(bumpFromHost, std::vector<rt::Dynamic>{}); };
+    auto byName = [&] {
+        for (int i = 0; i < kRounds; ++i) t.vm->call("bump", rt::makeArray());
+    };
+    auto byReference = [&] {
+        for (int i = 0; i < kRounds; ++i) rt::callFunction(bumpFromHost, std::vector<rt::Dynamic>{});
+    };
     std::thread a(byName), b(byReference), c(byName);
     a.join();
     b.join();
@@ -133,11 +143,11 @@ TEST(LuaVmLock, BlockingHostCallLetsOtherThreadsIn) {
     std::atomic<bool> started{false};
     Latch latch;
     t.vm->setVars(rt::makeAnon({{"block", fn(0, [&](rt::Args) {
-                                      started = true;
-                                      rt::BlockingRegion region;
-                                      latch.wait();
-                                      return rt::Dynamic("unblocked");
-                                  })}}));
+                                     started = true;
+                                     rt::BlockingRegion region;
+                                     latch.wait();
+                                     return rt::Dynamic("unblocked");
+                                 })}}));
     std::promise<void> finished;
     std::future<void> done = finished.get_future();
     rt::Dynamic result;
@@ -185,7 +195,8 @@ TEST(LuaVmLock, InterleavedEntriesKeepTheirOwnFrames) {
     Latch latchT, latchU;
     std::atomic<bool> startedT{false}, startedU{false};
     auto nested = fn(0, [&vm](rt::Args) { return vm->execute("local x = 'n' return x", "nested"); });
-    vm->setVars(rt::makeAnon({{"waitT", waitingOn(latchT, startedT)}, {"waitU", waitingOn(latchU, startedU)}, {"nested", nested}}));
+    vm->setVars(rt::makeAnon(
+        {{"waitT", waitingOn(latchT, startedT)}, {"waitU", waitingOn(latchU, startedU)}, {"nested", nested}}));
     rt::Dynamic resultT, resultU = 1;
     std::thread::id threadU;
     std::promise<void> finishedT, finishedU;
@@ -197,7 +208,8 @@ TEST(LuaVmLock, InterleavedEntriesKeepTheirOwnFrames) {
     waitFor(startedT);
     std::thread u([&] {
         threadU = std::this_thread::get_id();
-        resultU = vm->execute("local a, b, c = 'u1', 'u2', nested() waitU() error('U failed: ' .. a .. b .. c, 0)", "u");
+        resultU =
+            vm->execute("local a, b, c = 'u1', 'u2', nested() waitU() error('U failed: ' .. a .. b .. c, 0)", "u");
         finishedU.set_value();
     });
     waitFor(startedU);
@@ -245,12 +257,9 @@ TEST(LuaVmLock, CallsBetweenTwoVmsFromTwoThreadsNeverDeadlock) {
 // A stopped VM's blocking waits end at once: a stop during shutdown never waits for a message.
 TEST(LuaVmStop, EndsTheBlockingWaitsOfTheScript) {
     const char* waits[] = {
-        "started() queue:pop(true)",
-        "started() readMessage()",
-        "started() lock:wait()",
-        "started() mutex:acquire()",
-        "started() sleep(3600)",
-        "started() while true do pcall(queue.pop, queue, true) end",
+        "started() queue:pop(true)", "started() readMessage()",
+        "started() lock:wait()",     "started() mutex:acquire()",
+        "started() sleep(3600)",     "started() while true do pcall(queue.pop, queue, true) end",
     };
     auto mutex = rt::make<rt::Mutex>();
     mutex->acquire();  // held by the test thread: the script's acquire waits
@@ -263,7 +272,11 @@ TEST(LuaVmStop, EndsTheBlockingWaitsOfTheScript) {
             {"lock", rt::make<rt::Lock>()},
             {"mutex", mutex},
             {"readMessage", fn(0, [](rt::Args) { return rt::Thread::readMessage(true); })},
-            {"sleep", fn(1, [](rt::Args a) { rt::sleep(rt::arg(a, 0).asFloat()); return rt::Dynamic(); })},
+            {"sleep", fn(1,
+                         [](rt::Args a) {
+                             rt::sleep(rt::arg(a, 0).asFloat());
+                             return rt::Dynamic();
+                         })},
         }));
         std::promise<void> finished;
         std::future<void> done = finished.get_future();
@@ -293,7 +306,8 @@ TEST(LuaVmLock, ErrorHandlerRunsOutsideTheVm) {
     std::vector<std::thread> others;
     auto handler = fn(1, [&](rt::Args a) {
         handled.push_back(rt::toString(rt::arg(a, 0)).str());
-        auto other = std::make_shared<std::packaged_task<void()>>([vm = vm] { vm->execute("entered = true", "other"); });
+        auto other =
+            std::make_shared<std::packaged_task<void()>>([vm = vm] { vm->execute("entered = true", "other"); });
         std::future<void> entered = other->get_future();
         others.emplace_back([other] { (*other)(); });
         if (entered.wait_for(10s) == std::future_status::ready) ++otherGotIn;

@@ -60,7 +60,8 @@ TEST(SocketsFromLua, BareVmReachesSocketMembersAndHooksByName) {
         s:close()
         return table.concat({host:toString(), answer, #ready, s._closed and "true" or "false",
                              table.concat(events, " "), Host._.localhost() ~= "" and "named" or "unnamed"}, "|")
-    )lua"), String("sockets"));
+    )lua"),
+                                 String("sockets"));
     peer.join();
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(toString(result), "127.0.0.1|pong:ping|0|true|open:false closed|named");

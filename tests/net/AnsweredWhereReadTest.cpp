@@ -29,14 +29,15 @@ namespace {
 class HeldPage {
 public:
     HeldPage() {
-        WebServerClient::setPageRunner([this](WebServerClient& client, const rt::Dynamic&, const rt::String&, const rt::String&) {
-            std::unique_lock<std::mutex> g(lock_);
-            entered_ = true;
-            changed_.notify_all();
-            changed_.wait(g, [&] { return released_; });
-            client.writeString(rt::String("page-body"));
-            return true;
-        });
+        WebServerClient::setPageRunner(
+            [this](WebServerClient& client, const rt::Dynamic&, const rt::String&, const rt::String&) {
+                std::unique_lock<std::mutex> g(lock_);
+                entered_ = true;
+                changed_.notify_all();
+                changed_.wait(g, [&] { return released_; });
+                client.writeString(rt::String("page-body"));
+                return true;
+            });
     }
     ~HeldPage() {
         release();
@@ -64,7 +65,8 @@ std::string readFor(int fd, double seconds, const std::string& until = {}) {
     std::string got;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
     while (until.empty() || got.find(until) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         pollfd p{fd, POLLIN, 0};
         if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) break;
         char chunk[4096];
@@ -106,8 +108,10 @@ TEST(AnsweredWhereRead, FilesBehindAPageOnItsConnectionWaitTheirTurn) {
     ServedFolder site(fillSite);
     HeldPage page;
     const int fd = nettest::connectLoopback(site.port);
-    nettest::sendAll(fd, "GET /a.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /wait.lua HTTP/1.1\r\nHost: x\r\n\r\n"
-                         "GET /b.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /a.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    nettest::sendAll(
+        fd,
+        "GET /a.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /wait.lua HTTP/1.1\r\nHost: x\r\n\r\n"
+        "GET /b.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /a.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(page.entered());
     std::string early = readFor(fd, 0.3);
     EXPECT_NE(early.find("file-a"), std::string::npos) << "the file before the page is not held";

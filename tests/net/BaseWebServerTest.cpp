@@ -192,7 +192,10 @@ TEST(BaseWebServer, RefusedRequestsAreAnsweredAndClosed) {
     {
         nettest::RunningServer server(echoServer());
         const std::string unfinished = "GET / HTTP/1.1\r\nX: ";  // a head that fills the whole buffer
-        struct Case { std::string request; std::string status; };
+        struct Case {
+            std::string request;
+            std::string status;
+        };
         const Case cases[] = {
             {"BREW /pot HTTP/1.1\r\n\r\n", "400 Bad Request"},
             {unfinished + std::string(size_t(server.server->maxBufferSize) - unfinished.size(), 'a'),
@@ -224,10 +227,18 @@ TEST(BaseWebServerClient, HeadersContentTypesAndDates) {
     client->setHeader(String("x-ok"), String("second"));
     EXPECT_EQ(client->responseHeaders->raw().size(), 3u) << "names differing in case are two headers";
 
-    struct Case { const char* path; const char* type; };
-    const Case cases[] = {{"a/b.png", "image/png"}, {"x.JPG", "unknown/unknown"}, {"noext", "unknown/unknown"},
-                          {"dot.", "unknown/unknown"}, {"a.tar.gz", "unknown/unknown"}, {"dir.d\\f.css", "text/css"},
-                          {"dir.html/file", "unknown/unknown"}, {"page.html", "text/html"}};
+    struct Case {
+        const char* path;
+        const char* type;
+    };
+    const Case cases[] = {{"a/b.png", "image/png"},
+                          {"x.JPG", "unknown/unknown"},
+                          {"noext", "unknown/unknown"},
+                          {"dot.", "unknown/unknown"},
+                          {"a.tar.gz", "unknown/unknown"},
+                          {"dir.d\\f.css", "text/css"},
+                          {"dir.html/file", "unknown/unknown"},
+                          {"page.html", "text/html"}};
     for (const Case& c : cases) EXPECT_EQ(client->getFileContentType(String(c.path)).str(), c.type) << c.path;
     EXPECT_EQ(BaseWebServerClient::httpDate(784111777).str(), "Sun, 06 Nov 1994 08:49:37 GMT");
 }

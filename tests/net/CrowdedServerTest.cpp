@@ -1,7 +1,7 @@
 // A server many clients ask more of than it can hold: requests past the worker's backlog, input
 // past what all read buffers may hold, answers past what all connections may hold unsent, heads
-// of thousands of headers, and a full house of silent keep-alive connections. Each is refused at once with a status, reported once a run, and the
-// next ordinary client is served meanwhile.
+// of thousands of headers, and a full house of silent keep-alive connections. Each is refused at once with a status,
+// reported once a run, and the next ordinary client is served meanwhile.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -170,7 +170,8 @@ TEST(CrowdedServer, AnswersPastWhatAllConnectionsMayHoldUnsentAreRefusedUntilThe
         s.clientMessage = [answered](const rt::Dynamic& client, const rt::Dynamic&) {
             auto* c = client.as<kestrin::net::BaseWebServerClient>();
             const std::string body(8 << 20, 'u');
-            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
             kestrin::net::ThreadSocketServer::outputOf(c->socket)->writeData(answer.data(), answer.size());
             ++*answered;
         };

@@ -30,8 +30,7 @@ namespace {
     server->nthreads = 1;
     std::thread([server] { server->start(); }).detach();
     for (int i = 0; i < 2000 && !server->boundPort(); ++i) std::this_thread::sleep_for(2ms);
-    while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
-    }
+    while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {}
     (void)::write(ready, "r", 1);
     for (;;) ::pause();
 }
@@ -57,7 +56,8 @@ TEST(DescriptorFlood, AServerOutOfDescriptorsRefusesEachNewcomerAtOnceWithoutSpi
         ASSERT_GE(fd, 0);
         nettest::sendAll(fd, "GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
         nettest::Answer a = nettest::readAnswer(fd, 1, true);
-        EXPECT_TRUE(a.status == 503 || (a.status == 0 && a.closed)) << i << ": answered or closed, never left waiting\n" << a.head;
+        EXPECT_TRUE(a.status == 503 || (a.status == 0 && a.closed)) << i << ": answered or closed, never left waiting\n"
+                                                                    << a.head;
         ::close(fd);
     }
     std::this_thread::sleep_for(1s);  // a flood's last connections wait in the backlog meanwhile
@@ -70,7 +70,9 @@ TEST(DescriptorFlood, AServerOutOfDescriptorsRefusesEachNewcomerAtOnceWithoutSpi
     char buf[4096];
     for (ssize_t n; (n = ::read(errors[0], buf, sizeof buf)) > 0;) reported.append(buf, size_t(n));
     size_t lines = 0;
-    for (size_t at = reported.find("Out of descriptors"); at != std::string::npos; at = reported.find("Out of descriptors", at + 1)) ++lines;
+    for (size_t at = reported.find("Out of descriptors"); at != std::string::npos;
+         at = reported.find("Out of descriptors", at + 1))
+        ++lines;
     EXPECT_EQ(lines, 1u) << reported;
     ::kill(child, SIGKILL);
     rusage spent{};

@@ -44,7 +44,12 @@ TEST(HTTPRequest, RequestLineAndTarget) {
     EXPECT_EQ(r->params->get(String("z")), Dynamic("4"));
     EXPECT_EQ(r->params->raw().size(), 3u);
 
-    struct Case { const char* line; const char* url; const char* key; const char* value; };
+    struct Case {
+        const char* line;
+        const char* url;
+        const char* key;
+        const char* value;
+    };
     const Case cases[] = {
         {"GET /a?b=c?d HTTP/1.1", "a", "b", "c?d"},
         {"GET /a?k=v=w HTTP/1.1", "a", "k", "v"},
@@ -64,9 +69,17 @@ TEST(HTTPRequest, RequestLineAndTarget) {
 
 TEST(HTTPRequest, RefusedWith400) {
     const char* refused[] = {
-        "HEAD / HTTP/1.1\r\n\r\n", "PUT / HTTP/1.1\r\n\r\n", "get / HTTP/1.1\r\n\r\n", "GET / HTTP/1.0\r\n\r\n",
-        "GET /\r\n\r\n", "GET a HTTP/1.1\r\n\r\n", "\r\n\r\n", "GET /\xff HTTP/1.1\r\n\r\n",
-        "GET / HTTP/1.1\r\nHost:x\r\n\r\n", "GET / HTTP/1.1\r\nHost: \r\n\r\n", "GET / HTTP/1.1\r\nX1: v\r\n\r\n",
+        "HEAD / HTTP/1.1\r\n\r\n",
+        "PUT / HTTP/1.1\r\n\r\n",
+        "get / HTTP/1.1\r\n\r\n",
+        "GET / HTTP/1.0\r\n\r\n",
+        "GET /\r\n\r\n",
+        "GET a HTTP/1.1\r\n\r\n",
+        "\r\n\r\n",
+        "GET /\xff HTTP/1.1\r\n\r\n",
+        "GET / HTTP/1.1\r\nHost:x\r\n\r\n",
+        "GET / HTTP/1.1\r\nHost: \r\n\r\n",
+        "GET / HTTP/1.1\r\nX1: v\r\n\r\n",
     };
     for (const char* text : refused) {
         Dynamic e = failure(text);
@@ -119,8 +132,10 @@ TEST(HTTPRequest, MultipartFormsFillTheFormPartByPart) {
     EXPECT_EQ(show(r->posts->get(String("empty"))), "");
     EXPECT_EQ(r->posts->raw().size(), 4u);
 
-    auto cut = parse("POST /p.lua HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"XyZ\"\r\n\r\n"
-                     "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--XyZ\r\nContent-Disposition: form-data; name=\"b\"");
+    auto cut = parse(
+        "POST /p.lua HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=\"XyZ\"\r\n\r\n"
+        "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--XyZ\r\nContent-Disposition: form-data; "
+        "name=\"b\"");
     EXPECT_EQ(show(cut->posts->get(String("a"))), "1") << "a body cut short keeps its whole parts";
     EXPECT_EQ(cut->posts->raw().size(), 1u);
 }

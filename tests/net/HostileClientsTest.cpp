@@ -27,12 +27,16 @@ TEST(HostileClients, OddRequestsGetAPlainAnswerAndTheServerGoesOn) {
         std::string body;  // compared when not empty
     };
     const Case cases[] = {
-        {"an address of a megabyte", "GET /" + std::string(1 << 20, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414, true, ""},
-        {"an address of a megabyte of slashes", "GET /" + std::string(1 << 20, '/') + " HTTP/1.1\r\n\r\n", 414, true, ""},
+        {"an address of a megabyte", "GET /" + std::string(1 << 20, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414, true,
+         ""},
+        {"an address of a megabyte of slashes", "GET /" + std::string(1 << 20, '/') + " HTTP/1.1\r\n\r\n", 414, true,
+         ""},
         {"a head of a large file", "HEAD /large.bin HTTP/1.1\r\nHost: x\r\n\r\n", 400, true, ""},
         // Ranges are not served: the whole file is the answer, whatever they ask.
-        {"ranges that overlap 2000 times", "GET /a.txt HTTP/1.1\r\nRange: " + overlapping + "\r\n\r\n", 200, false, "abc"},
-        {"a range past any length", "GET /a.txt HTTP/1.1\r\nRange: bytes=99999999999999999999-\r\n\r\n", 200, false, "abc"},
+        {"ranges that overlap 2000 times", "GET /a.txt HTTP/1.1\r\nRange: " + overlapping + "\r\n\r\n", 200, false,
+         "abc"},
+        {"a range past any length", "GET /a.txt HTTP/1.1\r\nRange: bytes=99999999999999999999-\r\n\r\n", 200, false,
+         "abc"},
         {"a range backwards", "GET /a.txt HTTP/1.1\r\nRange: bytes=5-1\r\n\r\n", 200, false, "abc"},
     };
     for (const Case& k : cases) {

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "net/Http.hpp"
 #include "kit/events/IOErrorEvent.hpp"
+#include "net/Http.hpp"
 #include "net/URLLoader.hpp"
 #include "runtime/codec/Compress.hpp"
 #include "runtime/core/Function.hpp"
@@ -67,71 +67,108 @@ TEST(HostileServers, HeadsAndBodiesThatLieOrNeverEnd) {
         const char* what;
         HostilePeer::Answer answer;
         std::string error;  // empty: the body arrives
-        size_t bytes = 0;   // with no error, the body's size when given
+        size_t bytes = 0;  // with no error, the body's size when given
     };
     const std::string tooLarge = "Response body too large (more than 1048576 bytes)";
     // 16 MB of zeros in 16 KB: handed over as it came, never inflated past the bound.
     const auto zeros = rt::make<rt::Bytes>(size_t(16) << 20);
     const std::string bomb(rt::Compress::run(zeros, 9)->view());
     const Case cases[] = {
-        {"head lines without end", [](rt::Socket& c, auto&) { c.write(String(kOk)); HostilePeer::endlessly(c, "X-A: aaaa\r\n"); },
+        {"head lines without end",
+         [](rt::Socket& c, auto&) {
+             c.write(String(kOk));
+             HostilePeer::endlessly(c, "X-A: aaaa\r\n");
+         },
          "Response head too large"},
-        {"one header line of 100 MB", [](rt::Socket& c, auto&) {
+        {"one header line of 100 MB",
+         [](rt::Socket& c, auto&) {
              c.write(String(kOk + "X: "));
              for (int i = 0; i < 1600; ++i) c.write(String(std::string(65536, 'a')));
-         }, "Response head too large"},
-        {"thousands of headers", [](rt::Socket& c, auto&) {
+         },
+         "Response head too large"},
+        {"thousands of headers",
+         [](rt::Socket& c, auto&) {
              std::string head = kOk;
              for (int i = 0; i < 3000; ++i) head += "H" + std::to_string(i) + ": v\r\n";
              c.write(String(head + "Content-Length: 2\r\n\r\nok"));
-         }, ""},
-        {"a body without end", [](rt::Socket& c, auto&) { c.write(String(kOk + "\r\n")); HostilePeer::endlessly(c, std::string(65536, 'z')); },
+         },
+         ""},
+        {"a body without end",
+         [](rt::Socket& c, auto&) {
+             c.write(String(kOk + "\r\n"));
+             HostilePeer::endlessly(c, std::string(65536, 'z'));
+         },
          tooLarge},
-        {"chunks without end", [](rt::Socket& c, auto&) {
+        {"chunks without end",
+         [](rt::Socket& c, auto&) {
              c.write(String(kChunked));
              HostilePeer::endlessly(c, "8000\r\n" + std::string(0x8000, 'z') + "\r\n");
-         }, tooLarge},
-        {"a length of a terabyte", [](rt::Socket& c, auto&) {
+         },
+         tooLarge},
+        {"a length of a terabyte",
+         [](rt::Socket& c, auto&) {
              c.write(String(kOk + "Content-Length: 1000000000000\r\n\r\n"));
              HostilePeer::endlessly(c, std::string(65536, 'z'));
-         }, tooLarge},
-        {"a length of 10^20", [](rt::Socket& c, auto&) { c.write(String(kOk + "Content-Length: 100000000000000000000\r\n\r\nabc")); },
+         },
+         tooLarge},
+        {"a length of 10^20",
+         [](rt::Socket& c, auto&) { c.write(String(kOk + "Content-Length: 100000000000000000000\r\n\r\nabc")); },
          "Invalid Content-Length"},
-        {"more length than body, then close", [](rt::Socket& c, auto&) { c.write(String(kOk + "Content-Length: 10\r\n\r\nabc")); },
-         "Transfer aborted"},
-        {"a chunk size that overflows", [](rt::Socket& c, auto&) { c.write(String(kChunked + "ffffffffffffffffff\r\nabc")); },
+        {"more length than body, then close",
+         [](rt::Socket& c, auto&) { c.write(String(kOk + "Content-Length: 10\r\n\r\nabc")); }, "Transfer aborted"},
+        {"a chunk size that overflows",
+         [](rt::Socket& c, auto&) { c.write(String(kChunked + "ffffffffffffffffff\r\nabc")); }, "Invalid chunk"},
+        {"a negative chunk size", [](rt::Socket& c, auto&) { c.write(String(kChunked + "-5\r\nabc")); },
          "Invalid chunk"},
-        {"a negative chunk size", [](rt::Socket& c, auto&) { c.write(String(kChunked + "-5\r\nabc")); }, "Invalid chunk"},
-        {"a junk chunk size", [](rt::Socket& c, auto&) { c.write(String(kChunked + "5x\r\nabcde\r\n")); }, "Invalid chunk"},
-        {"a chunk extension without end", [](rt::Socket& c, auto&) { c.write(String(kChunked + "5;")); HostilePeer::endlessly(c, "eeee"); },
+        {"a junk chunk size", [](rt::Socket& c, auto&) { c.write(String(kChunked + "5x\r\nabcde\r\n")); },
          "Invalid chunk"},
-        {"trailers without end", [](rt::Socket& c, auto&) {
+        {"a chunk extension without end",
+         [](rt::Socket& c, auto&) {
+             c.write(String(kChunked + "5;"));
+             HostilePeer::endlessly(c, "eeee");
+         },
+         "Invalid chunk"},
+        {"trailers without end",
+         [](rt::Socket& c, auto&) {
              c.write(String(kChunked + "3\r\nabc\r\n0\r\n"));
              HostilePeer::endlessly(c, "T: tttt\r\n");
-         }, ""},
+         },
+         ""},
         {"a status line that is not HTTP", [](rt::Socket& c, auto&) { c.write(String("SSH-2.0-OpenSSH_9.6\r\n\r\n")); },
          "Response status error"},
-        {"more body than its length", [](rt::Socket& c, auto&) {
+        {"more body than its length",
+         [](rt::Socket& c, auto&) {
              c.write(String(kOk + "Content-Length: 3\r\n\r\nabc"));
              HostilePeer::endlessly(c, std::string(65536, 'z'));
-         }, "", 3},
-        {"a deflate bomb", [&bomb](rt::Socket& c, auto&) {
-             c.write(String(kOk + "Content-Encoding: deflate\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n" + bomb));
-         }, "", bomb.size()},
-        {"an interim answer with a body of its own", [](rt::Socket& c, auto&) {
-             c.write(String("HTTP/1.1 100 Continue\r\nContent-Length: 4\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
-         }, "", 2},
-        {"an interim answer, then the end", [](rt::Socket& c, auto&) { c.write(String("HTTP/1.1 100 Continue\r\n\r\n")); },
-         "Eof"},
-        {"a switch of protocols nobody asked for", [](rt::Socket& c, auto&) {
+         },
+         "", 3},
+        {"a deflate bomb",
+         [&bomb](rt::Socket& c, auto&) {
+             c.write(String(kOk + "Content-Encoding: deflate\r\nContent-Length: " + std::to_string(bomb.size()) +
+                            "\r\n\r\n" + bomb));
+         },
+         "", bomb.size()},
+        {"an interim answer with a body of its own",
+         [](rt::Socket& c, auto&) {
+             c.write(String(
+                 "HTTP/1.1 100 Continue\r\nContent-Length: 4\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+         },
+         "", 2},
+        {"an interim answer, then the end",
+         [](rt::Socket& c, auto&) { c.write(String("HTTP/1.1 100 Continue\r\n\r\n")); }, "Eof"},
+        {"a switch of protocols nobody asked for",
+         [](rt::Socket& c, auto&) {
              c.write(String("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n\x81\x05hello"));
-         }, "Http Error #101"},
-        {"a reset in the body", [](rt::Socket& c, auto&) {
+         },
+         "Http Error #101"},
+        {"a reset in the body",
+         [](rt::Socket& c, auto&) {
              c.write(String(kOk + "Content-Length: 100000\r\n\r\n" + std::string(100, 'x')));
              std::this_thread::sleep_for(50ms);
              linger reset{1, 0};  // the close that follows resets the connection
              if (auto held = c.descriptor().use()) setsockopt(held.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-         }, "Custom(Connection reset by peer)"},
+         },
+         "Custom(Connection reset by peer)"},
     };
     for (const Case& k : cases) {
         HostilePeer peer(k.answer);
@@ -160,17 +197,21 @@ TEST(HostileServers, SilentAndTricklingServersAreCutOff) {
     };
     const std::string head = kOk + "Content-Length: 100\r\n\r\n";
     const Case cases[] = {
-        {"silent, per-read limit", [](rt::Socket& c, auto&) { HostilePeer::untilClientLeaves(c); }, 0.2, 30, 3600, "Blocked"},
+        {"silent, per-read limit", [](rt::Socket& c, auto&) { HostilePeer::untilClientLeaves(c); }, 0.2, 30, 3600,
+         "Blocked"},
         {"silent, no per-read limit", [](rt::Socket& c, auto&) { HostilePeer::untilClientLeaves(c); }, 0, 30, 0.4,
          "Exchange took longer than 0.4 seconds"},
         {"a trickling head", [&](rt::Socket& c, auto&) { HostilePeer::trickle(c, head, 20ms); }, 10, 0.3, 3600,
          "Response head took longer than 0.3 seconds"},
-        {"interim answers without end", [](rt::Socket& c, auto&) { HostilePeer::endlessly(c, "HTTP/1.1 100 Continue\r\n\r\n"); },
-         10, 0.3, 3600, "Response head took longer than 0.3 seconds"},
-        {"a trickling body", [&](rt::Socket& c, auto&) {
+        {"interim answers without end",
+         [](rt::Socket& c, auto&) { HostilePeer::endlessly(c, "HTTP/1.1 100 Continue\r\n\r\n"); }, 10, 0.3, 3600,
+         "Response head took longer than 0.3 seconds"},
+        {"a trickling body",
+         [&](rt::Socket& c, auto&) {
              c.write(String(head));
              HostilePeer::trickle(c, std::string(100, 'x'), 20ms);
-         }, 10, 30, 0.4, "Exchange took longer than 0.4 seconds"},
+         },
+         10, 30, 0.4, "Exchange took longer than 0.4 seconds"},
     };
     for (const Case& k : cases) {
         HostilePeer peer(k.answer);
@@ -243,7 +284,9 @@ TEST(HostileServers, ClosingALoaderEndsAWaitOnASilentServer) {
 
 TEST(HostileServers, RedirectsThatLoopOrLeaveTheWeb) {
     {
-        HostilePeer loop([](rt::Socket& c, auto&) { c.write(String("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n")); });
+        HostilePeer loop([](rt::Socket& c, auto&) {
+            c.write(String("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n"));
+        });
         auto loader = rt::make<URLLoader>(rt::make<nme::URLRequest>(String(loop.url())));
         auto events = watch(loader);
         pollWhileActive(5);
@@ -252,9 +295,11 @@ TEST(HostileServers, RedirectsThatLoopOrLeaveTheWeb) {
     }
     // Another scheme is not followed: nothing local is read, and the load ends with an error
     // that names the scheme.
-    for (const char* location : {"file:///etc/hostname", "ftp://127.0.0.1/x", "data:text/plain,hi", "javascript:alert(1)"}) {
+    for (const char* location :
+         {"file:///etc/hostname", "ftp://127.0.0.1/x", "data:text/plain,hi", "javascript:alert(1)"}) {
         HostilePeer peer([location](rt::Socket& c, auto&) {
-            c.write(String(std::string("HTTP/1.1 302 Found\r\nLocation: ") + location + "\r\nContent-Length: 0\r\n\r\n"));
+            c.write(
+                String(std::string("HTTP/1.1 302 Found\r\nLocation: ") + location + "\r\nContent-Length: 0\r\n\r\n"));
         });
         auto loader = rt::make<URLLoader>(rt::make<nme::URLRequest>(String(peer.url())));
         auto events = watch(loader);
@@ -273,7 +318,8 @@ TEST(HostileServers, RedirectsThatLoopOrLeaveTheWeb) {
     // A lone CR or LF in a location is no address.
     for (const char* location : {"/a\rb", "/a\nb"}) {
         HostilePeer peer([location](rt::Socket& c, auto&) {
-            c.write(String(std::string("HTTP/1.1 302 Found\r\nLocation: ") + location + "\r\nContent-Length: 0\r\n\r\n"));
+            c.write(
+                String(std::string("HTTP/1.1 302 Found\r\nLocation: ") + location + "\r\nContent-Length: 0\r\n\r\n"));
         });
         auto loader = rt::make<URLLoader>(rt::make<nme::URLRequest>(String(peer.url())));
         auto events = watch(loader);
@@ -287,7 +333,8 @@ TEST(HostileServers, RedirectsThatLoopOrLeaveTheWeb) {
         c.write(String(kOk + "Content-Length: " + std::to_string(line.size()) + "\r\n\r\n" + line));
     });
     HostilePeer first([&](rt::Socket& c, auto&) {
-        c.write(String("HTTP/1.1 302 Found\r\nLocation: " + target.url("/a\tb\x01\x7f c") + "\r\nContent-Length: 0\r\n\r\n"));
+        c.write(String("HTTP/1.1 302 Found\r\nLocation: " + target.url("/a\tb\x01\x7f c") +
+                       "\r\nContent-Length: 0\r\n\r\n"));
     });
     auto loader = rt::make<URLLoader>(rt::make<nme::URLRequest>(String(first.url())));
     watch(loader);
@@ -303,14 +350,13 @@ TEST(HostileServers, ACloseNotifyInsideTheBodyIsATruncation) {
         try {
             Ref<rt::Socket> c = listener->accept();
             c->setTimeout(5);
-            while (c->input->readLine().view() != "") {
-            }
+            while (c->input->readLine().view() != "") {}
             c->write(String(kOk + "Content-Length: 10\r\n\r\nabc"));
             c->close();
-        } catch (...) {
-        }
+        } catch (...) {}
     });
-    auto http = rt::make<Http>(String("https://localhost:" + std::to_string(listener->host()->get("port").asInt()) + "/"));
+    auto http =
+        rt::make<Http>(String("https://localhost:" + std::to_string(listener->host()->get("port").asInt()) + "/"));
     auto errors = std::make_shared<std::vector<std::string>>();
     http->onError = Dynamic(rt::makeFunction(1, [errors](rt::Args a) {
         errors->push_back(rt::toString(a[0]).str());

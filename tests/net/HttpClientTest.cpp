@@ -38,9 +38,19 @@ struct Outcome {
 
 Outcome fetch(const Ref<Http>& http, bool post = false) {
     auto out = std::make_shared<Outcome>();
-    http->onError = Dynamic(rt::makeFunction(1, [out](rt::Args a) { out->errors.push_back(rt::toString(a[0]).str()); return Dynamic(); }));
-    http->onData = Dynamic(rt::makeFunction(1, [out](rt::Args a) { out->data = rt::toString(a[0]).str(); out->gotData = true; return Dynamic(); }));
-    http->onStatus = Dynamic(rt::makeFunction(1, [out](rt::Args a) { out->statuses.push_back(a[0].asInt()); return Dynamic(); }));
+    http->onError = Dynamic(rt::makeFunction(1, [out](rt::Args a) {
+        out->errors.push_back(rt::toString(a[0]).str());
+        return Dynamic();
+    }));
+    http->onData = Dynamic(rt::makeFunction(1, [out](rt::Args a) {
+        out->data = rt::toString(a[0]).str();
+        out->gotData = true;
+        return Dynamic();
+    }));
+    http->onStatus = Dynamic(rt::makeFunction(1, [out](rt::Args a) {
+        out->statuses.push_back(a[0].asInt());
+        return Dynamic();
+    }));
     http->request(Dynamic(post));
     return *out;
 }
@@ -70,7 +80,8 @@ TEST(HttpClient, FormPostAndRawBody) {
         Outcome o = fetch(http, true);
         EXPECT_TRUE(o.gotData && o.data.empty());
         EXPECT_EQ(peer.request, "POST /form HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.port) +
-                                    "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\nConnection: close\r\n\r\nk=v");
+                                    "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                                    "3\r\nConnection: close\r\n\r\nk=v");
     }
     {
         nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
@@ -104,8 +115,9 @@ TEST(HttpClient, MultipartAnnouncesWhatItSends) {
 
 TEST(HttpClient, BodiesByLengthChunksAndClose) {
     {
-        nettest::ScriptedPeer peer({"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r",
-                           "<pause>", "\nhel", "lo\r", "<pause>", "\n3\r\nabc\r\n0\r\n\r\n"});
+        nettest::ScriptedPeer peer(
+            {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r", "<pause>",
+             "\nhel", "lo\r", "<pause>", "\n3\r\nabc\r\n0\r\n\r\n"});
         Outcome o = fetch(rt::make<Http>(String(peer.url())));
         EXPECT_TRUE(o.errors.empty()) << o.errors[0];
         EXPECT_EQ(o.data, "helloabc");
@@ -149,7 +161,8 @@ TEST(HttpClient, ErrorsStatusAndProgress) {
     }
     {
         nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\n" + std::string(70000, 'h')});
-        EXPECT_EQ(fetch(rt::make<Http>(String(peer.url()))).errors, std::vector<std::string>{"Response head too large"});
+        EXPECT_EQ(fetch(rt::make<Http>(String(peer.url()))).errors,
+                  std::vector<std::string>{"Response head too large"});
     }
     for (const char* url : {"", "/nohost", "http://h/a\r\nX: 1"})
         EXPECT_EQ(fetch(rt::make<Http>(String(url))).errors, std::vector<std::string>{"Invalid URL"}) << url;
@@ -161,7 +174,8 @@ TEST(HttpClient, ErrorsStatusAndProgress) {
     entry->set(String("value"), Dynamic(String("a\r\nEvil: 1")));
     injected->headers = rt::make<rt::List>();
     injected->headers->push(Dynamic(entry));
-    EXPECT_EQ(fetch(injected).errors, std::vector<std::string>{"Invalid header: the value of X holds a line break or NUL"});
+    EXPECT_EQ(fetch(injected).errors,
+              std::vector<std::string>{"Invalid header: the value of X holds a line break or NUL"});
     auto refused = rt::make<Http>(String("http://127.0.0.1:" + std::to_string(nettest::freePort()) + "/"));
     Outcome r = fetch(refused);
     ASSERT_EQ(r.errors.size(), 1u);
@@ -174,7 +188,8 @@ TEST(HttpClient, ErrorsStatusAndProgress) {
 TEST(HttpClient, ACallbackErrorGoesToTheCaller) {
     const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n";
     const std::string plain = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
-    auto fails = Dynamic(rt::makeFunction(rt::Function::kVariadic, [](rt::Args) -> Dynamic { rt::throwError(String("callback failed")); }));
+    auto fails = Dynamic(rt::makeFunction(rt::Function::kVariadic,
+                                          [](rt::Args) -> Dynamic { rt::throwError(String("callback failed")); }));
     const struct {
         const char* what;
         std::string answer;
@@ -190,7 +205,10 @@ TEST(HttpClient, ACallbackErrorGoesToTheCaller) {
         auto http = rt::make<Http>(String(peer.url()));
         int reported = 0;
         if (c.callback != &Http::onError)
-            http->onError = Dynamic(rt::makeFunction(1, [&reported](rt::Args) { ++reported; return Dynamic(); }));
+            http->onError = Dynamic(rt::makeFunction(1, [&reported](rt::Args) {
+                ++reported;
+                return Dynamic();
+            }));
         (*http).*c.callback = fails;
         EXPECT_EQ(thrownText([&] { http->request(Dynamic(false)); }), "callback failed") << c.what;
         EXPECT_EQ(reported, 0) << c.what;
@@ -199,7 +217,8 @@ TEST(HttpClient, ACallbackErrorGoesToTheCaller) {
 
 TEST(HttpClient, CancelFromAnotherThreadAndThroughAProxy) {
     {
-        nettest::ScriptedPeer peer({"<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "HTTP/1.1 200 OK\r\n\r\n"});
+        nettest::ScriptedPeer peer(
+            {"<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "HTTP/1.1 200 OK\r\n\r\n"});
         auto http = rt::make<Http>(String(peer.url()));
         std::thread canceller([http] {
             std::this_thread::sleep_for(60ms);
@@ -241,7 +260,8 @@ TEST(HttpClient, HostCarriesAPortThatIsNotTheSchemes) {
         Http::PROXY = Dynamic(record);
         fetch(rt::make<Http>(String(url)));
         Http::PROXY = Dynamic();
-        EXPECT_NE(proxy.request.find(std::string("\r\nHost: ") + host + "\r\n"), std::string::npos) << url << "\n" << proxy.request;
+        EXPECT_NE(proxy.request.find(std::string("\r\nHost: ") + host + "\r\n"), std::string::npos) << url << "\n"
+                                                                                                    << proxy.request;
     }
 }
 
@@ -252,8 +272,8 @@ TEST(HttpClient, ProgressComesAtEveryKilobyte) {
     struct Case {
         const char* what;
         std::string response;
-        int stopAt;             // the call that answers false (0: none)
-        long long total;        // bytes of body the progress counts
+        int stopAt;  // the call that answers false (0: none)
+        long long total;  // bytes of body the progress counts
     } cases[] = {
         {"by length", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body, 0, 5000},
         {"stopped", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body, 3, 5000},
@@ -278,7 +298,8 @@ TEST(HttpClient, ProgressComesAtEveryKilobyte) {
         }
         if (c.stopAt) {
             EXPECT_EQ(calls->size(), size_t(c.stopAt)) << c.what;
-            EXPECT_EQ((long long)o.data.size(), (*calls)[size_t(c.stopAt) - 2]) << c.what << ": the refused step is not kept";
+            EXPECT_EQ((long long)o.data.size(), (*calls)[size_t(c.stopAt) - 2])
+                << c.what << ": the refused step is not kept";
         } else {
             EXPECT_EQ(calls->back(), c.total) << c.what;
             EXPECT_EQ(o.data, body) << c.what;
@@ -346,8 +367,8 @@ TEST(HttpClient, RealPeers) {
     std::string body(300000, 'q');
     std::ofstream(dir / "file.bin", std::ios::binary) << body;
     int port = nettest::freePort();
-    std::string command = "python3 -m http.server --bind 127.0.0.1 " + std::to_string(port) + " --directory " + dir.string() +
-                          " >/dev/null 2>&1 & echo $!";
+    std::string command = "python3 -m http.server --bind 127.0.0.1 " + std::to_string(port) + " --directory " +
+                          dir.string() + " >/dev/null 2>&1 & echo $!";
     FILE* p = popen(command.c_str(), "r");
     int pid = 0;
     if (p && fscanf(p, "%d", &pid) != 1) pid = 0;
@@ -375,7 +396,10 @@ TEST(HttpClient, RealPeers) {
     auto exchangeWith = [&](const std::string& url, const Ref<rt::Socket>& sock) {
         auto http = rt::make<Http>(String(url));
         auto errors = std::make_shared<std::vector<std::string>>();
-        http->onError = Dynamic(rt::makeFunction(1, [errors](rt::Args a) { errors->push_back(rt::toString(a[0]).str()); return Dynamic(); }));
+        http->onError = Dynamic(rt::makeFunction(1, [errors](rt::Args a) {
+            errors->push_back(rt::toString(a[0]).str());
+            return Dynamic();
+        }));
         http->customRequest(false, rt::make<rt::BytesOutput>(), sock, String());
         return *errors;
     };

@@ -10,7 +10,14 @@ using rt::Dynamic;
 using rt::String;
 
 TEST(HttpUrl, SplitsAddresses) {
-    struct Case { const char* url; bool ok; bool secure; const char* host; int port; const char* path; };
+    struct Case {
+        const char* url;
+        bool ok;
+        bool secure;
+        const char* host;
+        int port;
+        const char* path;
+    };
     const Case cases[] = {
         {"http://example.com/a?b=1", true, false, "example.com", 80, "/a?b=1"},
         {"https://example.com", true, true, "example.com", 443, "/"},
@@ -20,10 +27,14 @@ TEST(HttpUrl, SplitsAddresses) {
         {"ftp://files", true, false, "ftp", 80, "://files"},
         {"http://h/a b", true, false, "h", 80, "/a%20b"},
         {"http://h/a\tb\x01\x7f", true, false, "h", 80, "/a%09b%01%7F"},
-        {"", false, false, "", 0, ""}, {"/path", false, false, "", 0, ""},
-        {"http://h/\r\nX: y", false, false, "", 0, ""}, {"http://h/a\n", true, false, "h", 80, "/a"},
-        {"http://h/a\n\n", false, false, "", 0, ""}, {"http://h/a\r\n", false, false, "", 0, ""},
-        {"http://h:0/", false, false, "", 0, ""}, {"http://h:70000/", false, false, "", 0, ""},
+        {"", false, false, "", 0, ""},
+        {"/path", false, false, "", 0, ""},
+        {"http://h/\r\nX: y", false, false, "", 0, ""},
+        {"http://h/a\n", true, false, "h", 80, "/a"},
+        {"http://h/a\n\n", false, false, "", 0, ""},
+        {"http://h/a\r\n", false, false, "", 0, ""},
+        {"http://h:0/", false, false, "", 0, ""},
+        {"http://h:70000/", false, false, "", 0, ""},
     };
     for (const Case& c : cases) {
         auto u = HttpUrl::parse(String(c.url));
@@ -46,9 +57,10 @@ TEST(HttpResponseHead, StatusHeadersAndFraming) {
     EXPECT_EQ(h.headers->get(String("NoValue")), Dynamic(""));
     EXPECT_TRUE(HttpResponseHead::parse("HTTP/1.1 200 OK\r\ntransfer-encoding: Chunked\r\n\r\n").chunked);
     EXPECT_FALSE(HttpResponseHead::parse("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n").chunked);
-    for (const char* bad : {"HTTP/1.1 OK\r\n\r\n", "HTTP/1.1 0 Zero\r\n\r\n", "garbage\r\n\r\n",
-                            "HTTP/1.1 99999999999999999999 OK\r\n\r\n", "HTTP/1.1 4294967496 OK\r\n\r\n",
-                            "HTTP/1.1 -200 OK\r\n\r\n", "HTTP/1.1 4294967496abc OK\r\n\r\n", "HTTP/1.1 0x1000000C8 OK\r\n\r\n"})
+    for (const char* bad :
+         {"HTTP/1.1 OK\r\n\r\n", "HTTP/1.1 0 Zero\r\n\r\n", "garbage\r\n\r\n",
+          "HTTP/1.1 99999999999999999999 OK\r\n\r\n", "HTTP/1.1 4294967496 OK\r\n\r\n", "HTTP/1.1 -200 OK\r\n\r\n",
+          "HTTP/1.1 4294967496abc OK\r\n\r\n", "HTTP/1.1 0x1000000C8 OK\r\n\r\n"})
         EXPECT_THROW(HttpResponseHead::parse(bad), rt::Thrown) << bad;
     EXPECT_EQ(HttpResponseHead::endOf("HTTP/1.1 200 OK\r\n\r\nbody"), 19u);
     EXPECT_EQ(HttpResponseHead::endOf("HTTP/1.1 200 OK\r\n"), 0u);
@@ -82,5 +94,6 @@ TEST(ChunkDecoder, DecodesHoweverTheBytesAreSplit) {
     EXPECT_EQ(decode(std::string(2000, '1'), 0).first, ChunkDecoder::Result::Invalid) << "a size line never ends";
     const std::string longExtension = "3;" + std::string(1100, 'e') + "\r\nabc\r\n0\r\n\r\n";
     for (size_t step : {size_t(0), size_t(7)})
-        EXPECT_EQ(decode(longExtension, step).first, ChunkDecoder::Result::Invalid) << "an over-long size line, in pieces of " << step;
+        EXPECT_EQ(decode(longExtension, step).first, ChunkDecoder::Result::Invalid)
+            << "an over-long size line, in pieces of " << step;
 }

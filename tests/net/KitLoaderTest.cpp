@@ -66,7 +66,11 @@ TEST(KitLoader, ShowsAnImageFetchedFromTheNetwork) {
 }
 
 TEST(KitLoader, NetworkFailuresAreIoErrors) {
-    struct Case { const char* name; std::string answer; std::string expected; };
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string expected;
+    };
     const Case cases[] = {
         {"missing", reply("404 Not Found", "gone"), "Error #2035: URL Not Found: <url> (HTTP status code 404)"},
         {"not an image", reply("200 OK", "plain text"), "Error #2124: Loaded file is an unknown type."},

@@ -68,7 +68,8 @@ Answer readAnswer(int fd, double seconds, bool thenEnd) {
         if (!readSome(fd, got, end, a.closed)) return a;
     a.head = got.substr(0, headEnd + 2);
     size_t length = 0;
-    if (size_t at = a.head.find("Content-Length: "); at != std::string::npos) length = std::strtoul(a.head.c_str() + at + 16, nullptr, 10);
+    if (size_t at = a.head.find("Content-Length: "); at != std::string::npos)
+        length = std::strtoul(a.head.c_str() + at + 16, nullptr, 10);
     got.erase(0, headEnd + 4);
     while (got.size() < length)
         if (!readSome(fd, got, end, a.closed)) return a;
@@ -76,8 +77,7 @@ Answer readAnswer(int fd, double seconds, bool thenEnd) {
     a.status = std::atoi(a.head.c_str() + 9);
     if (thenEnd) {
         std::string more;
-        while (!a.closed && readSome(fd, more, end, a.closed)) {
-        }
+        while (!a.closed && readSome(fd, more, end, a.closed)) {}
     }
     return a;
 }

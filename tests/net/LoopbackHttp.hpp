@@ -11,7 +11,7 @@ int connectLoopback(int port, bool nonBlocking = false);
 void sendAll(int fd, std::string_view bytes);
 
 struct Answer {
-    int status = 0;       // 0: no whole answer came
+    int status = 0;  // 0: no whole answer came
     std::string head;
     std::string body;
     bool closed = false;  // the server ended the connection after it (or instead of it)

@@ -58,7 +58,8 @@ public:
 
 private:
     void tunnel(int client) {
-        ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) & ~O_NONBLOCK);  // the socket layer hands out non-blocking ones
+        ::fcntl(client, F_SETFL,
+                ::fcntl(client, F_GETFL) & ~O_NONBLOCK);  // the socket layer hands out non-blocking ones
         std::string head;
         char c;
         while (head.find("\r\n\r\n") == std::string::npos && ::recv(client, &c, 1, 0) == 1) head += c;

@@ -61,7 +61,8 @@ TEST(RequestFraming, AmbiguousBodiesAreRefusedAndTheConnectionClosed) {
     }
     // The same length twice is one length: served, and the connection stays open.
     int fd = nettest::connectLoopback(site.port);
-    nettest::sendAll(fd, "POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nk=v" + kHidden);
+    nettest::sendAll(fd,
+                     "POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nk=v" + kHidden);
     std::string both;  // the two answers may come in one read
     char buf[4096];
     for (int i = 0; i < 60 && both.find("secret") == std::string::npos; ++i) {
@@ -91,7 +92,8 @@ TEST(RequestFraming, TheClientRefusesLengthsItCannotTrust) {
         {"HTTP/1.1 200 OK\r\nContent-Length: \r\n\r\n", "Invalid Content-Length"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(thrownText([&] { HttpResponseHead::parse(c.head); }), c.error ? c.error : "<nothing thrown>") << c.head;
+        EXPECT_EQ(thrownText([&] { HttpResponseHead::parse(c.head); }), c.error ? c.error : "<nothing thrown>")
+            << c.head;
     }
     EXPECT_EQ(*HttpResponseHead::parse("HTTP/1.1 200 OK\r\ncontent-length: 7\r\n\r\n").contentLength, 7);
 }

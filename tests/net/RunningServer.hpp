@@ -11,7 +11,8 @@ namespace nettest {
 class RunningServer {
 public:
     // `ended` is called on the server's thread when start() returns: with "" or the error's text.
-    explicit RunningServer(rt::Ref<kestrin::net::ThreadSocketServer> s, std::function<void(const std::string&)> ended = {})
+    explicit RunningServer(rt::Ref<kestrin::net::ThreadSocketServer> s,
+                           std::function<void(const std::string&)> ended = {})
         : server(std::move(s)) {
         runner_ = std::thread([this, ended] {
             std::string failure;
@@ -22,7 +23,8 @@ public:
             }
             if (ended) ended(failure);
         });
-        for (int i = 0; i < 2000 && !server->boundPort(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int i = 0; i < 2000 && !server->boundPort(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         port = server->boundPort();
     }
     ~RunningServer() { stop(); }

@@ -64,7 +64,8 @@ struct KindsSite {
         fs::remove_all(base);
         fs::create_directories(base);
         kinds.fill(base);
-        server = rt::make<kestrin::net::WebServer>(rt::String("127.0.0.1"), 0, rt::String((base / "root").string()), rt::Dynamic());
+        server = rt::make<kestrin::net::WebServer>(rt::String("127.0.0.1"), 0, rt::String((base / "root").string()),
+                                                   rt::Dynamic());
         running = std::make_unique<nettest::RunningServer>(server);
     }
     ~KindsSite() {

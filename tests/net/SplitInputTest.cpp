@@ -97,8 +97,8 @@ TEST(SplitInput, ServerCutsTheSameRequestsHoweverTheyArrive) {
          "GET a/b params{x=1,y=null} headers{Host=h:1,X-Two=a b}; | left 0"},
         {"bare line feeds", "GET /lf HTTP/1.1\nHost: h\n\n", "GET lf headers{Host=h}; | left 0"},
         {"line feed then CR LF", "GET /mix HTTP/1.1\r\nHost: h\n\r\n", "GET mix headers{Host=h}; | left 0"},
-        {"pipelined, the third unfinished",
-         "GET /1 HTTP/1.1\r\n\r\nGET /2 HTTP/1.1\r\nA: b\r\n\r\nGET /3 HT", "GET 1; GET 2 headers{A=b}; | left 9"},
+        {"pipelined, the third unfinished", "GET /1 HTTP/1.1\r\n\r\nGET /2 HTTP/1.1\r\nA: b\r\n\r\nGET /3 HT",
+         "GET 1; GET 2 headers{A=b}; | left 9"},
         {"POST body holding a blank line, then a GET",
          "POST /f HTTP/1.1\r\nContent-Length: 10\r\n\r\na=1\r\n\r\nb=2GET /n HTTP/1.1\r\n\r\n",
          "POST f headers{Content-Length=10} posts{a=1}; GET n; | left 0"},
@@ -116,8 +116,7 @@ TEST(SplitInput, ServerCutsTheSameRequestsHoweverTheyArrive) {
         {"length over the buffer", "POST /u HTTP/1.1\r\nContent-Length: 513\r\n\r\n", "refused 413; "},
         {"head and body over the buffer", "POST /u HTTP/1.1\r\nContent-Length: 472\r\n\r\n", "refused 413; "},
         {"head over the buffer", "GET / HTTP/1.1\r\nX: " + std::string(600, 'a') + "\r\n\r\n", "refused 431; "},
-        {"body filling the buffer exactly",
-         "POST /b HTTP/1.1\r\nContent-Length: 471\r\n\r\n" + std::string(471, 'z'),
+        {"body filling the buffer exactly", "POST /b HTTP/1.1\r\nContent-Length: 471\r\n\r\n" + std::string(471, 'z'),
          "POST b headers{Content-Length=471} posts{" + std::string(471, 'z') + "=null}; | left 0"},
     };
     for (const Case& c : cases)
@@ -182,7 +181,8 @@ TEST(SplitInput, ClientReadsTheSameResponseHoweverItArrives) {
          "200 hello!abcdefghijklmnopqrstuvwxyz"},
         {"chunk data holding CR LF", chunked + "4\r\n\r\n\r\n\r\n0\r\n\r\n", "200 \r\n\r\n"},
         {"interim answers skipped",
-         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + ok + "Content-Length: 2\r\n\r\nok",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + ok +
+             "Content-Length: 2\r\n\r\nok",
          "200 ok"},
         {"error status with a body", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone",
          "404 error: Http Error #404 gone"},

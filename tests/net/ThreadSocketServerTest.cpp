@@ -70,7 +70,8 @@ private:
             return Dynamic(++clients);
         };
         server->clientDisconnected = [this](const Dynamic& c) { record.add("disconnected:" + rt::toString(c).str()); };
-        server->readClientMessage = [](const Dynamic&, rt::Bytes& buf, int pos, int len) -> std::optional<ClientMessageResult> {
+        server->readClientMessage = [](const Dynamic&, rt::Bytes& buf, int pos,
+                                       int len) -> std::optional<ClientMessageResult> {
             std::string_view text(reinterpret_cast<const char*>(buf.data()) + pos, size_t(len));
             size_t lf = text.find('\n');
             if (lf == std::string_view::npos) return std::nullopt;
@@ -183,8 +184,8 @@ TEST(ThreadSocketServer, TerminationDisconnectsEveryConnectionAndTracesInOrder) 
         f.server->shutdown();  // a second termination does nothing
     }
     rt::setTrace(previous);
-    const std::vector<std::string> expected{"Worker termination process started ...", "All socket threads terminated ...",
-                                            "Done!"};
+    const std::vector<std::string> expected{"Worker termination process started ...",
+                                            "All socket threads terminated ...", "Done!"};
     EXPECT_EQ(traced, expected);
 }
 

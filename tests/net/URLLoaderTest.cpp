@@ -34,12 +34,13 @@ std::shared_ptr<Seen> watch(const Ref<URLLoader>& loader) {
     auto seen = std::make_shared<Seen>();
     for (const char* type : {"complete", "ioError", "httpStatus", "progress"}) {
         loader->addEventListener(String(type), Dynamic(rt::makeFunction(1, [seen, type](rt::Args a) {
-            std::string e = type;
-            if (auto* io = a[0].as<nme::IOErrorEvent>()) e += ":" + io->text.str();
-            if (auto* st = a[0].as<nme::HTTPStatusEvent>()) e += ":" + std::to_string(st->status);
-            seen->events.push_back(e);
-            return Dynamic();
-        })));
+                                     std::string e = type;
+                                     if (auto* io = a[0].as<nme::IOErrorEvent>()) e += ":" + io->text.str();
+                                     if (auto* st = a[0].as<nme::HTTPStatusEvent>())
+                                         e += ":" + std::to_string(st->status);
+                                     seen->events.push_back(e);
+                                     return Dynamic();
+                                 })));
     }
     return seen;
 }
@@ -53,7 +54,8 @@ void pollUntilEnded(const Seen& seen) {
 }
 
 std::string reply(int status, const std::string& extra, const std::string& body) {
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\n" + extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\n" + extra + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
 }
 
 }  // namespace
@@ -163,11 +165,16 @@ TEST(URLLoader, LocalLoadsOfDevicesFail) {
     auto loader = rt::make<URLLoader>();
     auto seen = watch(loader);
     loader->load(rt::make<nme::URLRequest>(String("/dev/zero")));
-    EXPECT_EQ(seen->events, std::vector<std::string>{"ioError:Could not read file /dev/zero: a character device, not a regular file"});
+    EXPECT_EQ(seen->events, std::vector<std::string>{
+                                "ioError:Could not read file /dev/zero: a character device, not a regular file"});
 }
 
 TEST(URLLoader, ResolvesRelativeLocations) {
-    struct Case { const char* base; const char* ref; const char* expected; };
+    struct Case {
+        const char* base;
+        const char* ref;
+        const char* expected;
+    };
     const Case cases[] = {
         {"http://h:81/a/b/c?q", "d", "http://h:81/a/b/d"},
         {"http://h/a/b/c", "../d", "http://h/a/d"},
@@ -180,5 +187,6 @@ TEST(URLLoader, ResolvesRelativeLocations) {
         {"http://h/a/b", "c:d/e", "c:d/e"},
         {"http://h/a/b", "./c:d", "http://h/a/c:d"},
     };
-    for (const Case& c : cases) EXPECT_EQ(URLLoader::resolveReference(String(c.base), String(c.ref)).str(), c.expected) << c.ref;
+    for (const Case& c : cases)
+        EXPECT_EQ(URLLoader::resolveReference(String(c.base), String(c.ref)).str(), c.expected) << c.ref;
 }

@@ -53,7 +53,8 @@ private:
 // A page server over a fresh folder, with what its completion callback saw.
 class Site {
 public:
-    Site() : dir(fs::temp_directory_path() / ("kestrin-site-" + std::to_string(::getpid()))), port(nettest::freePort()) {
+    Site()
+        : dir(fs::temp_directory_path() / ("kestrin-site-" + std::to_string(::getpid()))), port(nettest::freePort()) {
         fs::remove_all(dir);
         fs::create_directories(dir / "root" / "sub" / "deeper");
         fs::create_directories(dir / "outside");
@@ -74,7 +75,8 @@ public:
         runner = std::thread([this] {
             WebServer::run(String("127.0.0.1"), Dynamic(port), String((dir / "root").string()), Dynamic(), callback);
         });
-        for (int i = 0; i < 1000 && !WebServer::isStarted(String("127.0.0.1"), port); ++i) std::this_thread::sleep_for(2ms);
+        for (int i = 0; i < 1000 && !WebServer::isStarted(String("127.0.0.1"), port); ++i)
+            std::this_thread::sleep_for(2ms);
         for (int i = 0; i < 1000 && !WebServer::getServer(String("127.0.0.1"), port)->boundPort(); ++i)
             std::this_thread::sleep_for(2ms);
     }
@@ -117,8 +119,9 @@ TEST(WebServer, ServesFilesIndexesListingsAndErrors) {
     std::string head = run("curl -s -D - -o /dev/null http://127.0.0.1:" + std::to_string(site.port) + "/index.html");
     EXPECT_NE(head.find("Server: Lua Server\r\n"), std::string::npos);
     EXPECT_NE(head.find("Content-Type: text/html\r\n"), std::string::npos);
-    const std::vector<std::string> expected{" 200 OK", "a+b.txt 200 OK", "a%20b.txt 200 OK", "sub 200 OK",
-                                            "nothing.html 404 Not Found", "index.html 200 OK"};
+    const std::vector<std::string> expected{
+        " 200 OK",          "a+b.txt 200 OK", "a%20b.txt 200 OK", "sub 200 OK", "nothing.html 404 Not Found",
+        "index.html 200 OK"};
     for (int i = 0; i < 100 && site.completions->seen().size() < expected.size(); ++i) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(site.completions->seen(), expected) << "the root's url is empty";
 }
@@ -126,8 +129,8 @@ TEST(WebServer, ServesFilesIndexesListingsAndErrors) {
 TEST(WebServer, NeverLeavesItsRoot) {
     Site site;
     for (const char* path : {"/../outside/secret.txt", "/%2e%2e/outside/secret.txt", "/sub/../../outside/secret.txt",
-                             "/..%2foutside%2fsecret.txt", "/sub/%2E%2E/%2E%2E/outside/secret.txt", "/a%00b", "/escape/secret.txt",
-                             "/escape", "/escape/"}) {
+                             "/..%2foutside%2fsecret.txt", "/sub/%2E%2E/%2E%2E/outside/secret.txt", "/a%00b",
+                             "/escape/secret.txt", "/escape", "/escape/"}) {
         std::string got = site.get(path);
         EXPECT_EQ(Site::code(got), 404) << path;
         EXPECT_EQ(got.find("secret"), std::string::npos) << path;
@@ -198,7 +201,8 @@ TEST(WebServer, StreamsLargeFilesWithFlatMemory) {
         return resident * (sysconf(_SC_PAGESIZE) / 1024);
     };
     long before = rssKb();
-    std::string got = run("curl -s -o /dev/null -w '%{size_download}' http://127.0.0.1:" + std::to_string(site.port) + "/big.bin");
+    std::string got =
+        run("curl -s -o /dev/null -w '%{size_download}' http://127.0.0.1:" + std::to_string(site.port) + "/big.bin");
     EXPECT_EQ(got, std::to_string(256 << 20));
     EXPECT_LT(rssKb() - before, 32 * 1024) << "the file is sent in chunks";
 }

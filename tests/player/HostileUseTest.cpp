@@ -63,17 +63,20 @@ reply:sendMessage(mine:toString())
 reply:sendMessage(mine)
 )";
     Outcome o = playScript("thread_use", {{"Main.lua", main}, {"t.lua", thread}});
-    expectLines(o, {
-        "thread says\t/t.lua:4: nme.display.Sprite.x: a nme.display.Sprite is used on the main thread only",
-        "thread says\t/t.lua:5: nme.display.Sprite.addChild: a nme.display.Sprite is used on the main thread only",
-        "thread says\t/t.lua:6: List.add: this List belongs to another thread",
-        "thread says\t{3}",
-        "their list\tfalse\tList.toString: this List belongs to another thread",
-        "passed on\tfalse\tList: this List belongs to another thread",
-        "moved there\tfalse\t/Main.lua:14: nme.display.Sprite.x: a nme.display.Sprite is used on the main thread only",
-        "stage there\tfalse",
-        "kept\t0\t0\t{1}",
-    });
+    expectLines(
+        o,
+        {
+            "thread says\t/t.lua:4: nme.display.Sprite.x: a nme.display.Sprite is used on the main thread only",
+            "thread says\t/t.lua:5: nme.display.Sprite.addChild: a nme.display.Sprite is used on the main thread only",
+            "thread says\t/t.lua:6: List.add: this List belongs to another thread",
+            "thread says\t{3}",
+            "their list\tfalse\tList.toString: this List belongs to another thread",
+            "passed on\tfalse\tList: this List belongs to another thread",
+            "moved there\tfalse\t/Main.lua:14: nme.display.Sprite.x: a nme.display.Sprite is used on the main thread "
+            "only",
+            "stage there\tfalse",
+            "kept\t0\t0\t{1}",
+        });
 }
 
 TEST(HostileUse, StaticTextsWrittenFromSeveralThreadsStayWhole) {
@@ -129,18 +132,27 @@ end
 )";
     Outcome o = playScript("field_writes", {{"Main.lua", main}});
     expectLines(o, {
-        "mDOMChanged\tfalse\t/Main.lua:11: TypeError: format.svg.SVGData.mDOMChanged: the value must be an Array, got nil\ttrue",
-        "mAttrReader\tfalse\t/Main.lua:12: TypeError: format.svg.SVGData.mAttrReader: the value must be a format.svg.AttributeReader, got nil\ttrue",
-        "mImagesNeedToLoad\tfalse\t/Main.lua:13: TypeError: format.svg.SVGData.mImagesNeedToLoad: the value must be an Array, got nil\ttrue",
-        "mWindow\tfalse\t/Main.lua:14: TypeError: format.svg.SVGData.mWindow: the value must be a ",
-        "mSvg\tfalse\t/Main.lua:15: TypeError: format.svg.SVGRenderer.mSvg: the value must be a format.svg.SVGData, got nil\ttrue",
-        "mDOMTabList\tfalse\t/Main.lua:16: TypeError: format.svg.FocusManager.mDOMTabList: the value must be an Array, got nil\ttrue",
-        "mFocusSprite\tfalse\t/Main.lua:17: TypeError: format.svg.FocusManager.mFocusSprite: the value must be a nme.display.Sprite, got nil\ttrue",
-        "children nil\tfalse\t/Main.lua:18: TypeError: format.svg.DOMElement.children: the value must be an Array, got nil\ttrue",
-        "children 5\tfalse\t/Main.lua:19: TypeError: format.svg.DOMElement.children: the value must be an Array, got a number (5)\ttrue",
-        "matrixTransform\tfalse\t/Main.lua:20: TypeError: ",
-        "mFocusSprite text\tfalse\t/Main.lua:21: TypeError: format.svg.FocusManager.mFocusSprite: the value must be a nme.display.Sprite, got a string (\"x\")\ttrue",
-    });
+                       "mDOMChanged\tfalse\t/Main.lua:11: TypeError: format.svg.SVGData.mDOMChanged: the value must be "
+                       "an Array, got nil\ttrue",
+                       "mAttrReader\tfalse\t/Main.lua:12: TypeError: format.svg.SVGData.mAttrReader: the value must be "
+                       "a format.svg.AttributeReader, got nil\ttrue",
+                       "mImagesNeedToLoad\tfalse\t/Main.lua:13: TypeError: format.svg.SVGData.mImagesNeedToLoad: the "
+                       "value must be an Array, got nil\ttrue",
+                       "mWindow\tfalse\t/Main.lua:14: TypeError: format.svg.SVGData.mWindow: the value must be a ",
+                       "mSvg\tfalse\t/Main.lua:15: TypeError: format.svg.SVGRenderer.mSvg: the value must be a "
+                       "format.svg.SVGData, got nil\ttrue",
+                       "mDOMTabList\tfalse\t/Main.lua:16: TypeError: format.svg.FocusManager.mDOMTabList: the value "
+                       "must be an Array, got nil\ttrue",
+                       "mFocusSprite\tfalse\t/Main.lua:17: TypeError: format.svg.FocusManager.mFocusSprite: the value "
+                       "must be a nme.display.Sprite, got nil\ttrue",
+                       "children nil\tfalse\t/Main.lua:18: TypeError: format.svg.DOMElement.children: the value must "
+                       "be an Array, got nil\ttrue",
+                       "children 5\tfalse\t/Main.lua:19: TypeError: format.svg.DOMElement.children: the value must be "
+                       "an Array, got a number (5)\ttrue",
+                       "matrixTransform\tfalse\t/Main.lua:20: TypeError: ",
+                       "mFocusSprite text\tfalse\t/Main.lua:21: TypeError: format.svg.FocusManager.mFocusSprite: the "
+                       "value must be a nme.display.Sprite, got a string (\"x\")\ttrue",
+                   });
 }
 
 TEST(HostileUse, NumbersIndexesAndSizesStayInRange) {
@@ -190,25 +202,30 @@ local cases = {
 for _, c in ipairs(cases) do print(c[1], pcall(c[2])) end
 )";
     Outcome o = playScript("numbers_in_range", {{"Main.lua", main}});
-    expectLines(o, {
-        "alloc\tfalse\tTypeError: Bytes.alloc: argument 1 must be an integer from -2147483648 to 2147483647, got a number (10000000000)",
-        "colour beyond 32 bits\tfalse\t/Main.lua:7: TypeError: nme.display.BitmapData.setPixel32: argument 3 must be an integer from -2147483648 to 4294967295, got a number (1099511627776)",
-        "bitmap size\tfalse\tTypeError: Display.BitmapData: argument 1 must be an integer from -2147483648 to 2147483647, got a number (2147483648)",
-        "lpad\tfalse\tTypeError: StringTools.lpad: argument 3 must be an integer from -2147483648 to 2147483647, got a number (2147483648)",
-        "lpad small\ttrue\tbba",
-        "negative colour\ttrue\tffffffff",
-        "tab list\tfalse\t/Main.lua:14: FocusManager.removeFromTabList: index 0 is out of range (0 entries)",
-        "copyPixels\ttrue\tff00ff00",
-        "copyPixels alpha\ttrue\tff00ff00",
-        "threshold\ttrue\t0",
-        "merge\ttrue\t8",
-        "hitTest\ttrue\ttrue",
-        "pixelDissolve\ttrue\t0",
-        "readUTFBytes\ttrue\t0",
-        "blur bounds\ttrue\ttrue",
-        "glow bounds\ttrue\ttrue",
-        "hover steps\ttrue\ttrue",
-    });
+    expectLines(
+        o, {
+               "alloc\tfalse\tTypeError: Bytes.alloc: argument 1 must be an integer from -2147483648 to 2147483647, "
+               "got a number (10000000000)",
+               "colour beyond 32 bits\tfalse\t/Main.lua:7: TypeError: nme.display.BitmapData.setPixel32: argument 3 "
+               "must be an integer from -2147483648 to 4294967295, got a number (1099511627776)",
+               "bitmap size\tfalse\tTypeError: Display.BitmapData: argument 1 must be an integer from -2147483648 to "
+               "2147483647, got a number (2147483648)",
+               "lpad\tfalse\tTypeError: StringTools.lpad: argument 3 must be an integer from -2147483648 to "
+               "2147483647, got a number (2147483648)",
+               "lpad small\ttrue\tbba",
+               "negative colour\ttrue\tffffffff",
+               "tab list\tfalse\t/Main.lua:14: FocusManager.removeFromTabList: index 0 is out of range (0 entries)",
+               "copyPixels\ttrue\tff00ff00",
+               "copyPixels alpha\ttrue\tff00ff00",
+               "threshold\ttrue\t0",
+               "merge\ttrue\t8",
+               "hitTest\ttrue\ttrue",
+               "pixelDissolve\ttrue\t0",
+               "readUTFBytes\ttrue\t0",
+               "blur bounds\ttrue\ttrue",
+               "glow bounds\ttrue\ttrue",
+               "hover steps\ttrue\ttrue",
+           });
 }
 
 }  // namespace

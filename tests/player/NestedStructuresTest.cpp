@@ -14,7 +14,7 @@ using namespace player_test;
 
 struct Case {
     const char* name;
-    const char* script;    // ends by printing "alive"
+    const char* script;  // ends by printing "alive"
     const char* expected;  // in the output
 };
 
@@ -23,7 +23,8 @@ const char* kPrelude =
     "local List = Lib.Sys.List\n"
     "local function map() return Lib.OAuth.Client.strToMap('') end\n"
     "local function selfList() local l = List.new() l:add(l) return l end\n"
-    "local function chain(make, add, n) local v = make() for i = 1, n do local o = make() add(o, v) v = o end return v end\n"
+    "local function chain(make, add, n) local v = make() for i = 1, n do local o = make() add(o, v) v = o end return v "
+    "end\n"
     "local function listChain(n) return chain(List.new, function(o, v) o:add(v) end, n) end\n"
     "local function mapChain(n) return chain(map, function(o, v) o:set('next', v) end, n) end\n";
 
@@ -40,27 +41,34 @@ void expectCases(const std::vector<Case>& cases) {
 
 TEST(NestedStructures, AContainerHoldingItselfHasNoTextForm) {
     expectCases({
-        {"list_to_string", "local l = selfList() print(pcall(l.toString, l)) l:clear()", "toString: the value contains itself"},
-        {"print_of_a_list", "local l = selfList() print(pcall(print, l)) l:clear()", "toString: the value contains itself"},
-        {"str_string", "local l = selfList() print(pcall(Lib.Str.string, l)) l:clear()", "toString: the value contains itself"},
+        {"list_to_string", "local l = selfList() print(pcall(l.toString, l)) l:clear()",
+         "toString: the value contains itself"},
+        {"print_of_a_list", "local l = selfList() print(pcall(print, l)) l:clear()",
+         "toString: the value contains itself"},
+        {"str_string", "local l = selfList() print(pcall(Lib.Str.string, l)) l:clear()",
+         "toString: the value contains itself"},
         {"reflect_compare",
          "local a, b = selfList(), selfList() print(pcall(Lib.Reflect.compare, a, b)) a:clear() b:clear()",
          "toString: the value contains itself"},
         {"string_map", "local m = map() m:set('self', m) print(pcall(m.toString, m)) m:clear()",
          "toString: the value contains itself"},
-        {"list_in_a_map_in_the_list", "local l = List.new() local m = map() m:set('l', l) l:add(m) print(pcall(Lib.Str.string, l)) l:clear()",
+        {"list_in_a_map_in_the_list",
+         "local l = List.new() local m = map() m:set('l', l) l:add(m) print(pcall(Lib.Str.string, l)) l:clear()",
          "toString: the value contains itself"},
     });
 }
 
 TEST(NestedStructures, DeepChainsFailTheirTextFormAndAreFreed) {
     expectCases({
-        {"deep_lists", "local l = listChain(300000) print(pcall(l.toString, l)) l = nil collectgarbage() collectgarbage()",
+        {"deep_lists",
+         "local l = listChain(300000) print(pcall(l.toString, l)) l = nil collectgarbage() collectgarbage()",
          "toString: nesting deeper than 512"},
-        {"deep_maps", "local m = mapChain(300000) print(pcall(Lib.Str.string, m)) m = nil collectgarbage() collectgarbage()",
+        {"deep_maps",
+         "local m = mapChain(300000) print(pcall(Lib.Str.string, m)) m = nil collectgarbage() collectgarbage()",
          "toString: nesting deeper than 512"},
         {"deep_lists_compared",
-         "local a, b = listChain(100000), listChain(100000) print(pcall(Lib.Reflect.compare, a, b)) a, b = nil collectgarbage()",
+         "local a, b = listChain(100000), listChain(100000) print(pcall(Lib.Reflect.compare, a, b)) a, b = nil "
+         "collectgarbage()",
          "toString: nesting deeper than 512"},
         {"shallow_lists_whole", "print(listChain(3):toString())", "{{{{}}}}"},
     });

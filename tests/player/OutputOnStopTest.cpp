@@ -25,7 +25,7 @@ namespace {
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct FloodCase {
-    const char* on;    // "main" or "thread": where the script prints
+    const char* on;  // "main" or "thread": where the script prints
     const char* stop;  // "exit" from a script thread, or "" for the signal
     int signal;
     int status;

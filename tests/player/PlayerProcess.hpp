@@ -10,10 +10,10 @@
 namespace player_test {
 
 struct Ending {
-    int status = -1;          // exit status, or -1 when the process did not exit by itself
-    int signal = 0;           // the signal that ended it, when one did
+    int status = -1;  // exit status, or -1 when the process did not exit by itself
+    int signal = 0;  // the signal that ended it, when one did
     bool killedAtLimit = false;
-    double seconds = 0;       // from the start to the end
+    double seconds = 0;  // from the start to the end
     std::string out, err;
 };
 

@@ -39,7 +39,8 @@ TEST(Player, LuaFixtures) {
          "[print @/Main.lua]:14: first run's listener\n[print @/Main.lua]:20: second run sees nil\n"},
         // an error ends the chunk, not the run: the frames go on until the budget ends them,
         // and the headless run then tells it failed
-        {"script_error", 1, "[print @/Main.lua]:1: before\n/Main.lua:2: boom\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},
+        {"script_error", 1,
+         "[print @/Main.lua]:1: before\n/Main.lua:2: boom\nstack traceback:\n\t/Main.lua:2: in main chunk\n"},
         {"endless_thread", 5, "[print @/Main.lua]:2: thread started\n"},
         // the child's timer stops with the run that made the thread
         {"child_session", 6, "[print @thread]:3: child timer\n[print @/Main.lua]:24: second run\n"},
@@ -67,7 +68,8 @@ TEST(Player, LuaFixtures) {
 TEST(Player, LibSweepEndsCleanly) {
     fs::path bundle = freshCopy(kFixtures / "lib_sweep");
     const std::string folder = "'" + bundle.string() + "'";
-    Outcome o = playHeadless(bundle, 600, "HOME=" + folder + " TMPDIR=" + folder + " RES_OPTIONS='timeout:1 attempts:1'");
+    Outcome o =
+        playHeadless(bundle, 600, "HOME=" + folder + " TMPDIR=" + folder + " RES_OPTIONS='timeout:1 attempts:1'");
     fs::remove_all(bundle);
     EXPECT_EQ(o.status, 0);
     // The script's last line; the servers it started still log their shutdown after it.
@@ -80,16 +82,18 @@ TEST(Player, LibSweepEndsCleanly) {
 }
 
 // Allocation that keeps failing ends the run through the fatal path, or as a headless run whose
-// script reported an error (status 1), or the frame budget ends it first; never with an abort. One thread for the software GL driver keeps the address space
-// it takes at start-up the same on every machine. The sanitizers reserve far more address space
-// than a limit could leave, so their builds leave it out.
+// script reported an error (status 1), or the frame budget ends it first; never with an abort. One thread for the
+// software GL driver keeps the address space it takes at start-up the same on every machine. The sanitizers reserve far
+// more address space than a limit could leave, so their builds leave it out.
 TEST(Player, AllocationFailureEndsThroughTheFatalStatus) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "address space limits do not apply to sanitizer builds";
 #endif
-    const Outcome o = play(kPlayer, kFixtures / "out_of_memory",
-                           "ulimit -v 1500000; LP_NUM_THREADS=1 KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=400");
-    EXPECT_TRUE(o.status == 255 || o.status == 1 || o.status == 0) << "status " << o.status << ", out: " << o.out.substr(0, 300);
+    const Outcome o =
+        play(kPlayer, kFixtures / "out_of_memory",
+             "ulimit -v 1500000; LP_NUM_THREADS=1 KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=400");
+    EXPECT_TRUE(o.status == 255 || o.status == 1 || o.status == 0)
+        << "status " << o.status << ", out: " << o.out.substr(0, 300);
     if (o.status == 255) {
         EXPECT_NE(o.out.find("Error : "), std::string::npos) << o.out.substr(0, 300);
     }
@@ -166,7 +170,8 @@ TEST(Player, MissingModuleEndsStartUp) {
     fs::path dir = playerWithoutModules();
     fs::path empty = dir / "empty_modules";
     fs::create_directories(empty);
-    Outcome o = play(dir / "kestrin", fs::path(KESTRIN_SOURCE_DIR) / "examples/hello", "KESTRIN_MODULE_PATH='" + empty.string() + "'");
+    Outcome o = play(dir / "kestrin", fs::path(KESTRIN_SOURCE_DIR) / "examples/hello",
+                     "KESTRIN_MODULE_PATH='" + empty.string() + "'");
     EXPECT_EQ(o.status, 255);
     EXPECT_EQ(o.out, "Error : Could not load module luaJIT@luajit_create__4\n");
     fs::remove_all(dir);
@@ -174,8 +179,8 @@ TEST(Player, MissingModuleEndsStartUp) {
 
 TEST(Player, MissingPrimitiveIsReportedAndFailsWhenCalled) {
     fs::path stub = fs::path(KESTRIN_BIN_DIR) / "stub_modules";
-    Outcome o = playHeadless(fs::path(KESTRIN_SOURCE_DIR) / "examples/hello", 5,
-                             "KESTRIN_MODULE_PATH='" + stub.string() + "'");
+    Outcome o =
+        playHeadless(fs::path(KESTRIN_SOURCE_DIR) / "examples/hello", 5, "KESTRIN_MODULE_PATH='" + stub.string() + "'");
     EXPECT_EQ(o.err, "Could not find primitive luajit_load_libs.\n");
     // The run's session reports it like a script error, and the run goes on without a VM: a
     // headless run that reported an error ends with 1.

@@ -89,8 +89,9 @@ TEST(RunEnd, ExitAndRestartEndTheRunCleanly) {
 // as the script left it, a square moved on the frame that called exit, or drawn by a start
 // script that exited at once.
 TEST(RunEnd, TheSnapshotOfARunThatEndsItselfShowsWhatItDrew) {
-    const std::string square = "local stage = Lib.Media.Display.stage\nlocal s = Lib.Media.Display.Sprite.new()\n"
-                               "s.graphics:beginFill(0xff0000, 1)\ns.graphics:drawRect(0, 0, 20, 20)\nstage:addChild(s)\n";
+    const std::string square =
+        "local stage = Lib.Media.Display.stage\nlocal s = Lib.Media.Display.Sprite.new()\n"
+        "s.graphics:beginFill(0xff0000, 1)\ns.graphics:drawRect(0, 0, 20, 20)\nstage:addChild(s)\n";
     struct Case {
         const char* name;
         std::string script;
@@ -105,7 +106,8 @@ TEST(RunEnd, TheSnapshotOfARunThatEndsItselfShowsWhatItDrew) {
     };
     for (const Case& c : cases) {
         const fs::path bundle = player_test::scriptBundle(c.name, {{"Main.lua", c.script}});
-        const fs::path shot = fs::temp_directory_path() / (std::string("snapshot_") + c.name + "_" + std::to_string(::getpid()) + ".png");
+        const fs::path shot =
+            fs::temp_directory_path() / (std::string("snapshot_") + c.name + "_" + std::to_string(::getpid()) + ".png");
         player_test::Outcome o = player_test::playHeadless(bundle, 100, "KESTRIN_SNAPSHOT=" + shot.string());
         fs::remove_all(bundle);
         EXPECT_EQ(o.status, 0) << c.name << o.out << o.err;
@@ -195,9 +197,11 @@ TEST(RunEnd, FirstSignalEndsARunawayScript) {
             ASSERT_TRUE(player.waitForOutput(line, 20)) << bundle;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well inside the loop
             player.signal(signal);
-            const double sent = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            const double sent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
             Ending e = player.wait(5);
-            const double ended = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            const double ended =
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
             EXPECT_FALSE(e.killedAtLimit) << bundle << " " << signal;
             EXPECT_EQ(e.status, 128 + signal) << bundle;
             EXPECT_LT(ended - sent, 5.0) << bundle;
@@ -233,7 +237,8 @@ TEST(RunEnd, ARunThatDoesNotEndIsEndedAtOnce) {
 std::vector<std::string> freedMemoryGoesBackAtOnce() {
 #if defined(__SANITIZE_ADDRESS__)
     const char* given = std::getenv("ASAN_OPTIONS");
-    return {std::string("ASAN_OPTIONS=") + (given ? given : "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+    return {std::string("ASAN_OPTIONS=") + (given ? given : "") +
+            ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
 #else
     return {};
 #endif
@@ -245,7 +250,8 @@ TEST(RunEnd, ScriptThreadsThatEndGiveTheirMemoryBack) {
     ASSERT_EQ(std::sscanf(e.out.c_str(), "[print @/Main.lua]:%*d: rss %ld %ld", &before, &after), 2) << e.out;
     EXPECT_EQ(e.status, 0);
     if (testsupport::kPeaksPerItemMeasurable) {
-        EXPECT_LT(after - before, testsupport::memoryBudget(6 * 1024)) << "kB of resident memory grown over 2,000 threads";
+        EXPECT_LT(after - before, testsupport::memoryBudget(6 * 1024))
+            << "kB of resident memory grown over 2,000 threads";
     }
 }
 

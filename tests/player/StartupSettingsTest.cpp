@@ -18,7 +18,8 @@ std::string failure(const char* xml) {
 TEST(StartupSettings, ReadsTheRootAttributes) {
     StartupSettings s = StartupSettings::parse(
         "\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE config><!-- <x startPath='/no.lua'/> -->\n"
-        "<config other='1' title='Tom &amp; &quot;Jerry&quot; &#x263A;' startPath = \"/a/b.lua\"><child startPath='/c.lua'/></config>");
+        "<config other='1' title='Tom &amp; &quot;Jerry&quot; &#x263A;' startPath = \"/a/b.lua\"><child "
+        "startPath='/c.lua'/></config>");
     EXPECT_EQ(s.startPath, "/a/b.lua");
     EXPECT_EQ(s.title, "Tom & \"Jerry\" \xE2\x98\xBA");
     EXPECT_TRUE(StartupSettings::parse("<config startPath='/m.lua'/>").title.isNull());

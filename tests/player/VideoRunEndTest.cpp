@@ -15,9 +15,10 @@ namespace {
 
 TEST(VideoRunEnd, RestartsWhilePlayingLeaveNothingBehind) {
     const fs::path bundle = player_test::freshCopy(player_test::kFixtures / "video_restarts");
-    const std::string make = "ffmpeg -y -v error -nostdin -f lavfi -i sine=f=440:r=44100:d=3 -f lavfi -i "
-                             "testsrc=s=64x48:r=25:d=3 -map 1:v -map 0:a -c:v libx264 -c:a aac -pix_fmt yuv420p '" +
-                             (bundle / "clip.mp4").string() + "'";
+    const std::string make =
+        "ffmpeg -y -v error -nostdin -f lavfi -i sine=f=440:r=44100:d=3 -f lavfi -i "
+        "testsrc=s=64x48:r=25:d=3 -map 1:v -map 0:a -c:v libx264 -c:a aac -pix_fmt yuv420p '" +
+        (bundle / "clip.mp4").string() + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     player_test::PlayerProcess player(player_test::kPlayer, bundle,
                                       {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", "KESTRIN_VIRTUAL_CLOCK=1"});

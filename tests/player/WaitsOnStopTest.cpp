@@ -32,7 +32,7 @@ namespace {
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct StopCase {
-    const char* on;    // "main" or "thread"
+    const char* on;  // "main" or "thread"
     const char* stop;  // "exit", "restart", or "" for the signal
     int status;
     int signal = SIGTERM;
@@ -96,8 +96,8 @@ void expectEndsWithTheRun(const char* wait, const StopCase& c) {
 
 // Each wait on the main script and on a script thread, under each way a run ends.
 void expectEachEndsWithTheRun(const std::vector<const char*>& waits) {
-    const std::set<std::string> restartedToo = {"sleep", "select", "fifoOpen", "fifoOpenToWrite", "popenClose",
-                                                "popenRead", "execute"};
+    const std::set<std::string> restartedToo = {"sleep",      "select",    "fifoOpen", "fifoOpenToWrite",
+                                                "popenClose", "popenRead", "execute"};
     const StopCase stops[] = {
         {"main", "exit", 5}, {"main", "", 128 + SIGTERM}, {"thread", "exit", 5}, {"main", "restart", 4}};
     for (const char* wait : waits)
@@ -110,15 +110,40 @@ void expectEachEndsWithTheRun(const std::vector<const char*>& waits) {
 
 TEST(WaitsOnStop, EveryWaitEndsWithTheRun) {
     if (!testsupport::kSignalsReachBusyCode) GTEST_SKIP() << "signals wait for the sanitizer's next intercepted call";
-    expectEachEndsWithTheRun({"sleep",           "message",         "accept",          "read",
-                              "select",          "http",            "tls",             "stdin",
-                              "stdinLines",      "stdinNumber",     "stdinCount",      "stdinAll",
-                              "fifo",            "fifoContent",     "fifoLinePieces",  "fifoLinesPieces",
-                              "fifoOpen",        "fifoOpenToWrite", "fifoLinesByName", "fifoAsInput",
-                              "fifoAsOutput",    "fifoNumber",      "fifoCount",       "fifoAll",
-                              "fifoNumberPieces", "fifoCountPieces", "fifoAllPieces",  "fifoWriteFull",
-                              "lookup",          "connectByName",   "httpByName",      "popenClose",
-                              "popenRead",       "execute"});
+    expectEachEndsWithTheRun({"sleep",
+                              "message",
+                              "accept",
+                              "read",
+                              "select",
+                              "http",
+                              "tls",
+                              "stdin",
+                              "stdinLines",
+                              "stdinNumber",
+                              "stdinCount",
+                              "stdinAll",
+                              "fifo",
+                              "fifoContent",
+                              "fifoLinePieces",
+                              "fifoLinesPieces",
+                              "fifoOpen",
+                              "fifoOpenToWrite",
+                              "fifoLinesByName",
+                              "fifoAsInput",
+                              "fifoAsOutput",
+                              "fifoNumber",
+                              "fifoCount",
+                              "fifoAll",
+                              "fifoNumberPieces",
+                              "fifoCountPieces",
+                              "fifoAllPieces",
+                              "fifoWriteFull",
+                              "lookup",
+                              "connectByName",
+                              "httpByName",
+                              "popenClose",
+                              "popenRead",
+                              "execute"});
 }
 
 // Reads of standard input that get a part of what they ask for, and a module whose file is a FIFO.
@@ -159,7 +184,8 @@ TEST(WaitsOnStop, ALoadLookingUpANameEndsWithItsLoaderOrItsRun) {
     const std::string silentNameService = std::string("LD_PRELOAD=") + player_test::kSilentResolver.string();
     for (const std::string end : {"close", "restart", "signal"}) {
         const fs::path bundle = player_test::freshCopy(player_test::kFixtures / "loader_lookup");
-        std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", "END=" + end, silentNameService};
+        std::vector<std::string> env = {"KESTRIN_HEADLESS=1", "KESTRIN_FRAMES=1000000000", "END=" + end,
+                                        silentNameService};
         if (const char* asan = player_test::preloadAllowedUnderAsan()) env.push_back(asan);
         PlayerProcess player(player_test::kPlayer, bundle, env);
         ASSERT_TRUE(player.waitForOutput("ending", 20)) << end;

@@ -1,9 +1,9 @@
 // A run view with its console, drawn headless: the panel, a message, and both button icons.
 #include <gtest/gtest.h>
 
-#include "lua/LuaJIT.hpp"
 #include "kit/render/OffscreenContext.hpp"
 #include "kit/render/Renderer.hpp"
+#include "lua/LuaJIT.hpp"
 #include "runview/Console.hpp"
 #include "runview/RunView.hpp"
 #include "support/ReferenceImage.hpp"
@@ -47,7 +47,7 @@ TEST(ConsoleScreenshot, ThePanelShowsItsMessageAndBothIcons) {
         return nme::Rectangle(p->x, p->y, b.get_width(), b.get_height());
     };
     EXPECT_GT(pixelsNear(frame, place(*console.btnSwitchToEdit), 0xc0392b), 10);  // the exit arrow
-    EXPECT_GT(pixelsNear(frame, place(*console.btnClearLog), 0x2a6fb0), 5);      // the clear icon's stripes
+    EXPECT_GT(pixelsNear(frame, place(*console.btnClearLog), 0x2a6fb0), 5);  // the clear icon's stripes
     EXPECT_TRUE(matchesReference(frame, "console_with_icons", 24));
 
     view->luaExit(0, false);

@@ -23,8 +23,7 @@ std::string times(const std::string& piece, int n) {
     return out;
 }
 
-const std::string kFull =
-    " ...\nMAXIMUM LOG SIZE EXCEEDED. (1000000 CHARACTERS). CLEAR LOG TO CONTINUE ...";
+const std::string kFull = " ...\nMAXIMUM LOG SIZE EXCEEDED. (1000000 CHARACTERS). CLEAR LOG TO CONTINUE ...";
 
 TEST(ConsoleMessages, CuttingAndTheSizeCap) {
     const std::string notice = Console::kTruncatedNotice;
@@ -46,13 +45,18 @@ TEST(ConsoleMessages, CuttingAndTheSizeCap) {
         {"a message that just fills the cap", "abc", 999997, "abc", 1000000},
         {"at the cap, the next one still shows", "", 1000000, "", 1000000},
         {"past the cap everything is dropped", "x", 1000001, std::nullopt, 1000001},
-        {"bytes that are not UTF-8 count as one character each", "a\xFF" "b", 0, "a\xEF\xBF\xBD" "b", 3},
+        {"bytes that are not UTF-8 count as one character each",
+         "a\xFF"
+         "b",
+         0,
+         "a\xEF\xBF\xBD"
+         "b",
+         3},
         // only the head of a long message is read; what it shows is the same
         {"a 50 MB message", repeat('a', 50000000), 0, repeat('a', 2000) + notice, 2000 + noticeLength},
         {"long four-byte characters", times("\xF0\x9F\x98\x80", 3000), 0, times("\xF0\x9F\x98\x80", 2000) + notice,
          2000 + noticeLength},
-        {"long CR LF runs", times("\r\n", 3000), 0,
-         repeat('\n', 2000) + notice, 2000 + noticeLength},
+        {"long CR LF runs", times("\r\n", 3000), 0, repeat('\n', 2000) + notice, 2000 + noticeLength},
     };
     EXPECT_EQ(2000 + noticeLength, 2061);
     for (const auto& c : cases) {
@@ -87,7 +91,8 @@ protected:
     nme::TextField& message(int i) { return *console->messages->get(i).as<nme::TextField>(); }
     double area() const { return console->consoleHeight - console->mm(9) - console->mm(3); }
     rt::Ref<nme::MouseEvent> mouse(const char* type, double x, double y, int delta = 0, bool down = false) {
-        auto e = rt::make<nme::MouseEvent>(rt::String(type), true, false, 0, 0, nullptr, false, false, false, down, delta);
+        auto e =
+            rt::make<nme::MouseEvent>(rt::String(type), true, false, 0, 0, nullptr, false, false, false, down, delta);
         // As the kit's input sends it: the pointer's stage point, placed.
         e->stageX = x;
         e->stageY = y;
@@ -178,7 +183,7 @@ TEST_F(ConsoleOnStage, NewestAtTheBottomAndScrollingStopsAtBothEnds) {
     const double th = last.get_textHeight();
     ASSERT_GT(th, 0);
     EXPECT_DOUBLE_EQ(last.get_y(), area() - th - 2);  // bottom-anchored
-    EXPECT_GT(console->visibleMessaegIndex, 0);        // the oldest ones scrolled off the top
+    EXPECT_GT(console->visibleMessaegIndex, 0);  // the oldest ones scrolled off the top
     EXPECT_EQ(message(0).parentLink(), nullptr);
     EXPECT_LT(console->consoleLogSprite->get_numChildren(), n);
 
@@ -268,8 +273,9 @@ TEST(ConsoleInRun, ItsFieldsAreTheRunViewsByName) {
     EXPECT_EQ(field("consoleLogSize").asInt(), 0);
     EXPECT_TRUE(field("btnClearLog").isNull());
     EXPECT_EQ(field("messages").as<rt::Array>()->length(), 0u);
-    EXPECT_NE(thrownText([&] { rt::setField(self, rt::String("consoleLogMaxSize"), rt::Dynamic(5)); }).find("no console"),
-              std::string::npos);
+    EXPECT_NE(
+        thrownText([&] { rt::setField(self, rt::String("consoleLogMaxSize"), rt::Dynamic(5)); }).find("no console"),
+        std::string::npos);
 
     view->switchToRunMode(true);
     Console* console = kestrin::runview::consoleOf(*view);

@@ -59,11 +59,10 @@ TEST(RunView, ConsoleRunQueuesOutputAndLosesItsConsoleAtTheEnd) {
         queued.emplace_back(rt::toString(rt::getField(m, rt::String("message"))).str(),
                             rt::getField(m, rt::String("type")).asInt());
     }
-    const std::vector<std::pair<std::string, int>> expected = {
-        {"hello", 0},
-        {"[print @/Main.lua]:2: nil", 0},
-        {"/Main.lua:3: bad", 1},
-        {"stack traceback:\n\t/Main.lua:3: in main chunk", 1}};
+    const std::vector<std::pair<std::string, int>> expected = {{"hello", 0},
+                                                               {"[print @/Main.lua]:2: nil", 0},
+                                                               {"/Main.lua:3: bad", 1},
+                                                               {"stack traceback:\n\t/Main.lua:3: in main chunk", 1}};
     EXPECT_EQ(queued, expected);
     view->luaExit(0, false);
     for (int i = 0; i < 5 && !ended; ++i) stage->broadcast(rt::String("enterFrame"));

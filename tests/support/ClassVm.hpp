@@ -21,10 +21,10 @@ struct ClassVm {
             globals->set(String(full.substr(full.rfind('.') + 1)), Dynamic(Class::resolve(name)));
         }
         globals->set("new", makeFunction(Function::kVariadic, [](Args a) {
-            Class* c = Class::resolve(toString(arg(a, 0)).view());
-            if (!c) throwError("no such class");
-            return c->construct(a.subspan(1));
-        }));
+                         Class* c = Class::resolve(toString(arg(a, 0)).view());
+                         if (!c) throwError("no such class");
+                         return c->construct(a.subspan(1));
+                     }));
         vm->setVars(globals);
     }
     std::string run(const char* chunk) {

@@ -42,8 +42,7 @@ public:
                         request.append(reinterpret_cast<char*>(buf), size_t(c->receive(buf, sizeof buf)));
                     ++connections;
                     answer(*c, request);
-                } catch (...) {
-                }
+                } catch (...) {}
                 c->close();
             }
         });

@@ -52,8 +52,8 @@ void makeLeaf(const std::string& dir, const std::string& name, const std::string
     run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + base + ".key -out " + base +
         ".csr -subj /CN=" + cn);
     std::ofstream(base + ".ext") << "subjectAltName=" << altNames << "\nbasicConstraints=CA:FALSE\n";
-    run("openssl x509 -req -in " + base + ".csr -CA " + dir + "/ca.pem -CAkey " + dir + "/ca.key -CAcreateserial -out " +
-        base + ".pem -days 2 -extfile " + base + ".ext");
+    run("openssl x509 -req -in " + base + ".csr -CA " + dir + "/ca.pem -CAkey " + dir +
+        "/ca.key -CAcreateserial -out " + base + ".pem -days 2 -extfile " + base + ".ext");
 }
 
 // A leaf for "localhost" signed by the CA whose validity ended years ago.
@@ -63,10 +63,12 @@ void makeExpiredLeaf(const std::string& dir) {
         ".csr -subj /CN=localhost");
     std::ofstream(base + ".ext") << "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n";
     std::ofstream(dir + "/index.txt");
-    std::ofstream(dir + "/ca.cnf") << "[ca]\ndefault_ca = test\n[test]\ndatabase = " << dir << "/index.txt\nnew_certs_dir = " << dir
-                                   << "\nserial = " << dir << "/ca.srl\ndefault_md = sha256\npolicy = any\n[any]\ncommonName = supplied\n";
-    run("openssl ca -batch -config " + dir + "/ca.cnf -cert " + dir + "/ca.pem -keyfile " + dir + "/ca.key -in " + base +
-        ".csr -out " + base + ".pem -startdate 20200101000000Z -enddate 20200102000000Z -notext -extfile " + base + ".ext");
+    std::ofstream(dir + "/ca.cnf") << "[ca]\ndefault_ca = test\n[test]\ndatabase = " << dir
+                                   << "/index.txt\nnew_certs_dir = " << dir << "\nserial = " << dir
+                                   << "/ca.srl\ndefault_md = sha256\npolicy = any\n[any]\ncommonName = supplied\n";
+    run("openssl ca -batch -config " + dir + "/ca.cnf -cert " + dir + "/ca.pem -keyfile " + dir + "/ca.key -in " +
+        base + ".csr -out " + base + ".pem -startdate 20200101000000Z -enddate 20200102000000Z -notext -extfile " +
+        base + ".ext");
 }
 
 TestPki makePki() {
@@ -74,16 +76,16 @@ TestPki makePki() {
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
     TestPki p;
     p.dir = tmpl;
-    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + p.dir +
-        "/ca.key -out " + p.dir + "/ca.pem -days 2 -subj '/CN=Kestrin Test CA'" +
+    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + p.dir + "/ca.key -out " +
+        p.dir + "/ca.pem -days 2 -subj '/CN=Kestrin Test CA'" +
         " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
     makeLeaf(p.dir, "server", "localhost", "DNS:localhost");
     makeLeaf(p.dir, "other", "other.test", "DNS:other.test");
     makeLeaf(p.dir, "ip", "Kestrin-IP-server", "IP:127.0.0.1");
     makeLeaf(p.dir, "otherip", "127.0.0.1", "IP:127.0.0.2,DNS:127.0.0.1");
     makeExpiredLeaf(p.dir);
-    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + p.dir + "/self.key -out " +
-        p.dir + "/self.pem -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost");
+    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + p.dir +
+        "/self.key -out " + p.dir + "/self.pem -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost");
     p.caPem = p.dir + "/ca.pem";
     p.serverPem = p.dir + "/server.pem";
     p.serverKey = p.dir + "/server.key";
@@ -153,8 +155,8 @@ OpensslServer::OpensslServer(const std::string& certFile, const std::string& key
                              const std::vector<std::string>& more, const std::string& mode)
     : port_(freePort()) {
     std::string accept = "127.0.0.1:" + std::to_string(port_);
-    std::vector<std::string> args = {"openssl", "s_server", "-quiet", mode, "-accept", accept,
-                                     "-cert", certFile, "-key", keyFile};
+    std::vector<std::string> args = {"openssl", "s_server", "-quiet", mode,   "-accept",
+                                     accept,    "-cert",    certFile, "-key", keyFile};
     args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

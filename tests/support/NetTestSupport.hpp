@@ -20,14 +20,14 @@ rt::Dynamic thrownValue(const std::function<void()>& fn);
 
 struct TestPki {
     std::string dir;
-    std::string caPem;                   // "Kestrin Test CA"
-    std::string serverPem, serverKey;    // CN and DNS name "localhost", signed by the CA
-    std::string otherPem, otherKey;      // CN and DNS name "other.test", signed by the CA
-    std::string ipPem, ipKey;            // IP name 127.0.0.1, signed by the CA
+    std::string caPem;  // "Kestrin Test CA"
+    std::string serverPem, serverKey;  // CN and DNS name "localhost", signed by the CA
+    std::string otherPem, otherKey;  // CN and DNS name "other.test", signed by the CA
+    std::string ipPem, ipKey;  // IP name 127.0.0.1, signed by the CA
     std::string otherIpPem, otherIpKey;  // IP name 127.0.0.2, CN and DNS name "127.0.0.1", signed by the CA
     std::string expiredPem, expiredKey;  // "localhost", signed by the CA, valid only in January 2020
     std::string selfSignedPem, selfSignedKey;  // "localhost", signed by itself
-    static const TestPki& get();         // made once per test run
+    static const TestPki& get();  // made once per test run
 };
 
 std::string readFile(const std::string& path);

@@ -25,7 +25,8 @@ inline ::testing::AssertionResult matchesReference(const nme::Surface& actual, c
         const char* write = std::getenv("KESTRIN_WRITE_REFERENCES");
         if (write && std::string(write) == "1") {
             std::vector<uint8_t> png = nme::encodePng(actual);
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
             return ::testing::AssertionSuccess() << "wrote " << path;
         }
         return ::testing::AssertionFailure() << "no reference image " << path;
@@ -48,6 +49,7 @@ inline ::testing::AssertionResult matchesReference(const nme::Surface& actual, c
             }
         }
     if (worst > tolerance)
-        return ::testing::AssertionFailure() << name << ": pixel (" << worstX << ", " << worstY << ") is off by " << worst;
+        return ::testing::AssertionFailure()
+               << name << ": pixel (" << worstX << ", " << worstY << ") is off by " << worst;
     return ::testing::AssertionSuccess();
 }

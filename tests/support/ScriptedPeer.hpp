@@ -25,7 +25,8 @@ public:
                 while (request.find("\r\n\r\n") == std::string::npos)
                     request.append(reinterpret_cast<char*>(buf), size_t(c->receive(buf, sizeof buf)));
                 size_t length = 0;
-                if (size_t at = request.find("Content-Length: "); at != std::string::npos) length = std::stoul(request.substr(at + 16));
+                if (size_t at = request.find("Content-Length: "); at != std::string::npos)
+                    length = std::stoul(request.substr(at + 16));
                 while (request.size() < request.find("\r\n\r\n") + 4 + length)
                     request.append(reinterpret_cast<char*>(buf), size_t(c->receive(buf, sizeof buf)));
                 for (const std::string& p : pieces) {
@@ -33,8 +34,7 @@ public:
                     else c->write(rt::String(p));
                 }
                 c->close();
-            } catch (...) {
-            }
+            } catch (...) {}
         });
     }
     ~ScriptedPeer() {

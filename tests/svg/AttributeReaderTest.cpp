@@ -78,13 +78,29 @@ TEST_F(AttributeReaderTest, ParamLengths) {
 }
 
 TEST_F(AttributeReaderTest, Colours) {
-    struct Case { const char* text; std::optional<int> want; };
+    struct Case {
+        const char* text;
+        std::optional<int> want;
+    };
     const Case cases[] = {
-        {"#F0A", 0xff00aa}, {"#ff8000", 0xff8000}, {"#", 0}, {"#xyz", 0}, {"#abcd", 0xaabbcc},
-        {" RGB( 100% , 0 , 50% ) ", 0xff007f}, {"rgb(1,2)", 0x010200}, {"rgb(1,,2,3,4)", 0x010203},
-        {"rgb(1,2,3", 0x123}, {"Red", 0xff0000}, {"RED", 0xff0000}, {"mediumpurple", 0x9370d8},
-        {"orange", 0xffa500}, {"darkslategrey", 0x2f4f4f}, {"ff0000", std::nullopt}, {"0xff0000", std::nullopt},
-        {"none", std::nullopt}, {"", 0x123},
+        {"#F0A", 0xff00aa},
+        {"#ff8000", 0xff8000},
+        {"#", 0},
+        {"#xyz", 0},
+        {"#abcd", 0xaabbcc},
+        {" RGB( 100% , 0 , 50% ) ", 0xff007f},
+        {"rgb(1,2)", 0x010200},
+        {"rgb(1,,2,3,4)", 0x010203},
+        {"rgb(1,2,3", 0x123},
+        {"Red", 0xff0000},
+        {"RED", 0xff0000},
+        {"mediumpurple", 0x9370d8},
+        {"orange", 0xffa500},
+        {"darkslategrey", 0x2f4f4f},
+        {"ff0000", std::nullopt},
+        {"0xff0000", std::nullopt},
+        {"none", std::nullopt},
+        {"", 0x123},
     };
     for (const Case& c : cases) EXPECT_EQ(reader->getColor(c.text, 0x123), c.want) << c.text;
     EXPECT_EQ(AttributeReader::parseHex("abc"), 0xaabbcc);
@@ -163,11 +179,17 @@ TEST_F(AttributeReaderTest, ShorthandsFillWhatTheElementLeavesAndOpacitiesTakePe
         std::vector<std::pair<const char*, const char*>> want;  // "-": absent
     } cases[] = {
         {"font: italic bold 12px/1.5 'DejaVu Serif', serif",
-         {{"font-style", "italic"}, {"font-weight", "bold"}, {"font-size", "12px"}, {"font-family", "'DejaVu Serif', serif"}}},
-        {"font: 600 x-large sans-serif; font-size: 9", {{"font-weight", "600"}, {"font-size", "9"}, {"font-style", "-"}}},
+         {{"font-style", "italic"},
+          {"font-weight", "bold"},
+          {"font-size", "12px"},
+          {"font-family", "'DejaVu Serif', serif"}}},
+        {"font: 600 x-large sans-serif; font-size: 9",
+         {{"font-weight", "600"}, {"font-size", "9"}, {"font-style", "-"}}},
         {"font: bold serif", {{"font-weight", "-"}, {"font-family", "-"}}},  // no size: no font
-        {"marker: url(#m); marker-mid: none", {{"marker-start", "url(#m)"}, {"marker-mid", "none"}, {"marker-end", "url(#m)"}}},
-        {"opacity: 50%; fill-opacity: 25 %; stroke-opacity: 0.3", {{"opacity", "0.5"}, {"fill-opacity", "0.25"}, {"stroke-opacity", "0.3"}}},
+        {"marker: url(#m); marker-mid: none",
+         {{"marker-start", "url(#m)"}, {"marker-mid", "none"}, {"marker-end", "url(#m)"}}},
+        {"opacity: 50%; fill-opacity: 25 %; stroke-opacity: 0.3",
+         {{"opacity", "0.5"}, {"fill-opacity", "0.25"}, {"stroke-opacity", "0.3"}}},
     };
     for (const Case& c : cases) {
         auto node = rt::Xml::createElement("text");
@@ -222,15 +244,15 @@ TEST_F(AttributeReaderTest, Transforms) {
 
 TEST_F(AttributeReaderTest, UnknownTransformsAreTracedAndSkipped) {
     std::vector<std::string> traced;
-    auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+    auto previous =
+        rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
     nme::geom::Affine m;
     reader->applyTransform(m, "spin(45) rotate(1,2) translate(1,2) translate(3 x) scale(2,,3) scale(2,)");
     rt::setTrace(previous);
-    EXPECT_EQ(traced, (std::vector<std::string>{"Warning, unknown transform:spin(45)",
-                                                "Warning, unknown transform:rotate(1,2)",
-                                                "Warning, unknown transform:translate(3 x)",
-                                                "Warning, unknown transform:scale(2,,3)",
-                                                "Warning, unknown transform:scale(2,)"}));
+    EXPECT_EQ(traced, (std::vector<std::string>{
+                          "Warning, unknown transform:spin(45)", "Warning, unknown transform:rotate(1,2)",
+                          "Warning, unknown transform:translate(3 x)", "Warning, unknown transform:scale(2,,3)",
+                          "Warning, unknown transform:scale(2,)"}));
     EXPECT_EQ(m.tx, 1);
     EXPECT_EQ(m.a, 1);
 }
@@ -241,7 +263,8 @@ TEST_F(AttributeReaderTest, TransformsThePatternsCannotDecideAreSkipped) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty());
     std::vector<std::string> traced;
-    auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+    auto previous =
+        rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
     nme::geom::Affine m;
     EXPECT_NO_THROW(reader->applyTransform(m, rt::String(text) + " translate(1,2)"));
     rt::setTrace(previous);

@@ -15,22 +15,27 @@ namespace {
 std::string describe(const PathSegment& s) {
     char buf[160];
     switch (s.getType()) {
-    case PathSegment::MOVE: std::snprintf(buf, sizeof buf, "M%g,%g", s.x, s.y); break;
-    case PathSegment::DRAW: std::snprintf(buf, sizeof buf, "L%g,%g", s.x, s.y); break;
-    case PathSegment::CURVE: {
-        auto& q = static_cast<const QuadraticSegment&>(s);
-        std::snprintf(buf, sizeof buf, "Q%g,%g,%g,%g", q.cx, q.cy, q.x, q.y);
-        break;
-    }
-    case PathSegment::CUBIC: {
-        auto& c = static_cast<const CubicSegment&>(s);
-        std::snprintf(buf, sizeof buf, "C%g,%g,%g,%g,%g,%g", c.cx1, c.cy1, c.cx2, c.cy2, c.x, c.y);
-        break;
-    }
-    default: {
-        auto& a = static_cast<const ArcSegment&>(s);
-        std::snprintf(buf, sizeof buf, "A%g,%g,%g,%g,%g,%d,%d,%g,%g", a.x1, a.y1, a.rx, a.ry, a.phi, a.fA, a.fS, a.x, a.y);
-    }
+        case PathSegment::MOVE:
+            std::snprintf(buf, sizeof buf, "M%g,%g", s.x, s.y);
+            break;
+        case PathSegment::DRAW:
+            std::snprintf(buf, sizeof buf, "L%g,%g", s.x, s.y);
+            break;
+        case PathSegment::CURVE: {
+            auto& q = static_cast<const QuadraticSegment&>(s);
+            std::snprintf(buf, sizeof buf, "Q%g,%g,%g,%g", q.cx, q.cy, q.x, q.y);
+            break;
+        }
+        case PathSegment::CUBIC: {
+            auto& c = static_cast<const CubicSegment&>(s);
+            std::snprintf(buf, sizeof buf, "C%g,%g,%g,%g,%g,%g", c.cx1, c.cy1, c.cx2, c.cy2, c.x, c.y);
+            break;
+        }
+        default: {
+            auto& a = static_cast<const ArcSegment&>(s);
+            std::snprintf(buf, sizeof buf, "A%g,%g,%g,%g,%g,%d,%d,%g,%g", a.x1, a.y1, a.rx, a.ry, a.phi, a.fA, a.fS,
+                          a.x, a.y);
+        }
     }
     return buf;
 }
@@ -52,7 +57,10 @@ std::string failure(const char* text) {
 }
 
 TEST(PathParser, Commands) {
-    struct Case { const char* text; const char* want; };
+    struct Case {
+        const char* text;
+        const char* want;
+    };
     const Case cases[] = {
         {"", ""},
         {" ,\n\t", ""},
@@ -143,7 +151,8 @@ std::vector<std::string> drawnSegments(const char* text, bool convert, gfx::Rend
     return out.calls;
 }
 
-std::vector<std::string> drawnAsParsed(const char* text, bool convert, gfx::RenderContext context, size_t limit = SIZE_MAX) {
+std::vector<std::string> drawnAsParsed(const char* text, bool convert, gfx::RenderContext context,
+                                       size_t limit = SIZE_MAX) {
     Drawing out;
     StepDrawing drawing(out, context);
     PathParser::parseInto(text, convert, drawing, limit);
@@ -186,7 +195,11 @@ TEST(PathParser, StepsDrawAsTheirSegmentObjects) {
 }
 
 TEST(PathParser, CountedStepsEndAtAFaultAndStopADraw) {
-    struct Case { const char* text; size_t steps; const char* error; };
+    struct Case {
+        const char* text;
+        size_t steps;
+        const char* error;
+    };
     const Case cases[] = {
         {"M1 2 L3 4 # L5 6", 2, "failed parsing path near '# L5 6'"},
         {"M1 2 L3 4 L5", 2, "Unfinished command (1/2) near 'L5'"},

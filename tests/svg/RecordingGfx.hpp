@@ -25,13 +25,20 @@ public:
     }
     void beginGradientFill(const gfx::Gradient& g) override {
         std::vector<double> v{double(g.type)};
-        for (size_t i = 0; i < g.colors.size(); ++i) v.insert(v.end(), {double(g.colors[i]), g.alphas[i], double(g.ratios[i])});
+        for (size_t i = 0; i < g.colors.size(); ++i)
+            v.insert(v.end(), {double(g.colors[i]), g.alphas[i], double(g.ratios[i])});
         v.insert(v.end(), {g.matrix->a, g.matrix->b, g.matrix->c, g.matrix->d, g.matrix->tx, g.matrix->ty,
                            double(g.spread), double(g.interp), g.focus});
         add("beginGradientFill", v);
     }
-    void moveTo(double x, double y) override { add("moveTo", {x, y}); points.emplace_back(x, y); }
-    void lineTo(double x, double y) override { add("lineTo", {x, y}); points.emplace_back(x, y); }
+    void moveTo(double x, double y) override {
+        add("moveTo", {x, y});
+        points.emplace_back(x, y);
+    }
+    void lineTo(double x, double y) override {
+        add("lineTo", {x, y});
+        points.emplace_back(x, y);
+    }
     void curveTo(double cx, double cy, double x, double y) override {
         add("curveTo", {cx, cy, x, y});
         points.emplace_back(x, y);

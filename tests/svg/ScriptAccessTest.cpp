@@ -12,7 +12,8 @@ rt::Dynamic call(const rt::Dynamic& o, const char* name, std::vector<rt::Dynamic
 }
 
 TEST(SvgScriptAccess, ParserAndSegments) {
-    rt::Dynamic parser = rt::Type::createInstance(rt::Type::resolveClass("format.svg.PathParser"), rt::Dynamic(rt::makeArray()));
+    rt::Dynamic parser =
+        rt::Type::createInstance(rt::Type::resolveClass("format.svg.PathParser"), rt::Dynamic(rt::makeArray()));
     rt::Dynamic segments = call(parser, "parse", {rt::Dynamic("M1 2 c1 1 2 2 3 3"), rt::Dynamic(false)});
     auto* list = segments.as<rt::Array>();
     ASSERT_NE(list, nullptr);
@@ -35,8 +36,9 @@ TEST(SvgScriptAccess, ConfigAndFillValues) {
     EXPECT_EQ(rt::toString(kestrin::svg::FillType::none().toDynamic()).str(), "FillNone");
     rt::Dynamic reader(rt::Type::resolveClass("format.svg.AttributeReader"));
     EXPECT_EQ(call(reader, "parseHex", {rt::Dynamic("f0a")}).asInt(), 0xff00aa);
-    EXPECT_EQ(rt::Reflect::field(rt::Dynamic(rt::Type::resolveClass("format.svg.Config")), "_instance").as<rt::Object>(),
-              config.as<rt::Object>());
+    EXPECT_EQ(
+        rt::Reflect::field(rt::Dynamic(rt::Type::resolveClass("format.svg.Config")), "_instance").as<rt::Object>(),
+        config.as<rt::Object>());
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace {
 
 // The value the sheet gives `name` on the element at `path` (child indices from the root), as
 // the cascade takes it: the last matching declaration wins.
-std::string valueAt(const StyleSheet& sheet, const rt::Xml& root, std::initializer_list<int> path, const std::string& name) {
+std::string valueAt(const StyleSheet& sheet, const rt::Xml& root, std::initializer_list<int> path,
+                    const std::string& name) {
     const rt::Xml* node = &root;
     for (int i : path) {
         int seen = -1;
@@ -38,11 +39,11 @@ TEST(StyleSheetTest, SelectorsMatchAndRankBySpecificityThenOrder) {
         {"rect { fill: red } .a { fill: green }", {0, 0}, "green"},  // class over type
         {".a { fill: green } rect { fill: red }", {0, 0}, "green"},  // whatever the order
         {"#r { fill: blue } .a.b { fill: green }", {0, 0}, "blue"},
-        {".a { fill: green } .b { fill: blue }", {0, 0}, "blue"},    // equal rank: the later
-        {".a.b { fill: green }", {1}, "-"},                          // both classes needed
+        {".a { fill: green } .b { fill: blue }", {0, 0}, "blue"},  // equal rank: the later
+        {".a.b { fill: green }", {1}, "-"},  // both classes needed
         {"* { fill: gray }", {0, 1, 0}, "gray"},
-        {".box circle { fill: teal }", {0, 1, 0}, "teal"},          // descendant at any depth
-        {".box > circle { fill: teal }", {0, 1, 0}, "-"},           // child: one level only
+        {".box circle { fill: teal }", {0, 1, 0}, "teal"},  // descendant at any depth
+        {".box > circle { fill: teal }", {0, 1, 0}, "-"},  // child: one level only
         {"g > rect, circle { fill: teal }", {0, 0}, "teal"},
         {"[kind] { fill: olive }", {0, 0}, "olive"},
         {"[kind=\"y\"] { fill: olive }", {0, 0}, "-"},
@@ -90,8 +91,10 @@ TEST(StyleSheetTest, ImportantAndNamesAreRead) {
 
 TEST(StyleSheetTest, StyleElementsAreGatheredInOrder) {
     rt::Ref<rt::Xml> root = rt::Xml::parse(
-        "<svg><style>rect { fill: red }</style><defs><style type='text/css'><![CDATA[rect { fill: green }]]></style>"
-        "<style type='text/other'>rect { fill: blue }</style></defs><rect/></svg>")->firstElement();
+                                "<svg><style>rect { fill: red }</style><defs><style type='text/css'><![CDATA[rect { "
+                                "fill: green }]]></style>"
+                                "<style type='text/other'>rect { fill: blue }</style></defs><rect/></svg>")
+                                ->firstElement();
     StyleSheet sheet;
     sheet.addStyleElements(*root);
     EXPECT_EQ(valueAt(sheet, *root, {2}, "fill"), "green");

@@ -11,15 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         nme::agal::translate(data, size);
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (bool fragment : {false, true}) {
         try {
             const auto bytes = nme::AGALMiniAssembler::assembleBytes(fragment, text, 2);
             nme::agal::translate(bytes.data(), bytes.size());
-        } catch (const rt::Thrown&) {
-        }
+        } catch (const rt::Thrown&) {}
     }
     return 0;
 }

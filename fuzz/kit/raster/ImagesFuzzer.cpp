@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (Decoder decode : {nme::decodeImage, nme::decodePng, nme::decodeJpeg, nme::decodeGif, nme::decodeBmp}) {
         nme::Surface out;
         std::string error;
-        if (decode(data, size, out, error) && (!nme::imageSizeAllowed(out.width, out.height) || out.pixels.size() != size_t(out.width) * size_t(out.height))) std::abort();
+        if (decode(data, size, out, error) && (!nme::imageSizeAllowed(out.width, out.height) ||
+                                               out.pixels.size() != size_t(out.width) * size_t(out.height)))
+            std::abort();
     }
     return 0;
 }

@@ -16,8 +16,7 @@ struct Drop : nme::video::FrameSink {
 void readSome(nme::video::MediaDecoder& decoder, int packets) {
     Drop sink;
     std::string why;
-    while (packets-- > 0 && decoder.step(sink, why) == nme::video::MediaDecoder::Step::More) {
-    }
+    while (packets-- > 0 && decoder.step(sink, why) == nme::video::MediaDecoder::Step::More) {}
 }
 
 }  // namespace

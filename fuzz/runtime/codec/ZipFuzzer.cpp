@@ -15,11 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < entries->length(); ++i) {
             try {
                 rt::ZipReader::unzip(entries->get(i));
-            } catch (const rt::Thrown&) {
-            }
+            } catch (const rt::Thrown&) {}
         }
         rt::ZipWriter(rt::make<rt::BytesOutput>()).write(rt::Dynamic(entries));
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     return 0;
 }

@@ -12,16 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const rt::String written = rt::Json::stringify(rt::Json::parse(text));
         rt::Json::parse(written);
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     try {
         rt::Json::stringify(rt::Json::parse(text), rt::Dynamic(), rt::Dynamic(2));
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     try {
         const rt::String written = rt::Xml::parse(text)->toString();
         rt::Xml::parse(written);
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     return 0;
 }

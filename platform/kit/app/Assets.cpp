@@ -112,7 +112,8 @@ rt::Ref<BitmapData> Assets::getBitmapData(const rt::String& id, bool useCache) {
     try {
         data = BitmapData::loadFromBytes(bytes.data(), bytes.size());
     } catch (...) {
-        rt::trace(rt::Dynamic(rt::String("[nme.Assets] cannot decode '" + id.str() + "': ") + rt::describeCurrentException()));
+        rt::trace(rt::Dynamic(rt::String("[nme.Assets] cannot decode '" + id.str() + "': ") +
+                              rt::describeCurrentException()));
         return nullptr;
     }
     if (useCache && data) {
@@ -146,10 +147,11 @@ RT_REGISTER(Assets, "nme.Assets", [](rt::ClassBuilder<Assets>& b) {
         .staticMethod<&Assets::getPath>("getPath")
         .staticMethod<&Assets::getText>("getText")
         .staticMethod<&Assets::getBytes>("getBytes")
-        .staticMethod("getBitmapData", 2, [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(Assets::getBitmapData(rt::fromDynamic<rt::String>(rt::arg(a, 0)),
-                                                     rt::arg(a, 1).isNull() || rt::arg(a, 1).asBool()));
-        })
+        .staticMethod("getBitmapData", 2,
+                      [](rt::Args a) -> rt::Dynamic {
+                          return rt::Dynamic(Assets::getBitmapData(rt::fromDynamic<rt::String>(rt::arg(a, 0)),
+                                                                   rt::arg(a, 1).isNull() || rt::arg(a, 1).asBool()));
+                      })
         .staticMethod<&Assets::getFont>("getFont")
         .staticMethod<&Assets::getSound>("getSound");
 });

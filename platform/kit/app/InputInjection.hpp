@@ -1,7 +1,7 @@
 #pragma once
 // Input for tests, pushed through the kit's event queue so it takes the path of real input: the
-// next frame's event step delivers it, in a headless run without SDL. Coordinates are stage pixels; buttons 0 left, 1 middle,
-// 2 right; keys by the kit's key codes.
+// next frame's event step delivers it, in a headless run without SDL. Coordinates are stage pixels; buttons 0 left, 1
+// middle, 2 right; keys by the kit's key codes.
 #include <string>
 
 namespace nme::inject {

@@ -82,8 +82,7 @@ int Lib::create(const rt::Dynamic& onLoaded, int width, int height, double frame
                 throw;
             } catch (const rt::Thrown& e) {
                 stack = rt::formatCallStack(e.stack());
-            } catch (...) {
-            }
+            } catch (...) {}
             rt::trace(rt::Dynamic(rt::String("Error creating window: (" +
                                              describeWindow(width, height, frameRate, color, flags, title) + ")\n" +
                                              rt::describeCurrentException().str() + "\n" + stack)));
@@ -132,7 +131,8 @@ void Lib::exit(int code) {
 int Lib::getTimer() { return int(PollTimer::now() - startMs); }
 
 // nme.system.System.exit ends the run the way Lib.exit does: the main loop ends cleanly.
-[[maybe_unused]] static const bool systemExitHooked = (System::exitHook() = [](int code) { Lib::exit(code); }, true);
+[[maybe_unused]] static const bool systemExitHooked = (
+    System::exitHook() = [](int code) { Lib::exit(code); }, true);
 
 RT_REGISTER(Lib, "nme.Lib", [](rt::ClassBuilder<Lib>& b) {
     b.staticMethod<&Lib::create>("create")

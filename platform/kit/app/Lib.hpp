@@ -10,8 +10,17 @@ class Lib : public rt::Object {
     RT_CLASS(Lib)
 public:
     enum Flags {
-        FULLSCREEN = 0x1, BORDERLESS = 0x2, RESIZABLE = 0x4, HARDWARE = 0x8, VSYNC = 0x10, HW_AA = 0x20,
-        HW_AA_HIRES = 0x60, ALLOW_SHADERS = 0x80, REQUIRE_SHADERS = 0x100, DEPTH_BUFFER = 0x200, STENCIL_BUFFER = 0x400,
+        FULLSCREEN = 0x1,
+        BORDERLESS = 0x2,
+        RESIZABLE = 0x4,
+        HARDWARE = 0x8,
+        VSYNC = 0x10,
+        HW_AA = 0x20,
+        HW_AA_HIRES = 0x60,
+        ALLOW_SHADERS = 0x80,
+        REQUIRE_SHADERS = 0x100,
+        DEPTH_BUFFER = 0x200,
+        STENCIL_BUFFER = 0x400,
     };
 
     // Opens the window, puts the root container on a new stage, calls onLoaded and runs the loop

@@ -30,7 +30,9 @@ InputModifiers modifiersOf(Uint16 mod) {
 }
 
 InputRouter::Button buttonOf(Uint8 b) {
-    return b == SDL_BUTTON_RIGHT ? InputRouter::Right : b == SDL_BUTTON_MIDDLE ? InputRouter::Middle : InputRouter::Left;
+    return b == SDL_BUTTON_RIGHT    ? InputRouter::Right
+           : b == SDL_BUTTON_MIDDLE ? InputRouter::Middle
+                                    : InputRouter::Left;
 }
 
 // A window's loop waits in SDL's queue: what ends the kit queue's waits must end that one too.
@@ -87,7 +89,9 @@ void MainLoop::setDisplayState(const rt::String& state) { window_.setFullscreen(
 void MainLoop::handle(const SDL_Event& e) {
     InputRouter& in = stage_.input();
     switch (e.type) {
-        case SDL_QUIT: quit(); break;
+        case SDL_QUIT:
+            quit();
+            break;
         case SDL_MOUSEMOTION: {
             const geom::Vec2 p = stage_.windowToStage(e.motion.x, e.motion.y);
             in.mouseMove(p.x, p.y, modifiersOf(Uint16(sdl::modifierState())));
@@ -100,7 +104,9 @@ void MainLoop::handle(const SDL_Event& e) {
                            modifiersOf(Uint16(sdl::modifierState())));
             break;
         }
-        case SDL_MOUSEWHEEL: in.mouseWheel(e.wheel.y, modifiersOf(Uint16(sdl::modifierState()))); break;
+        case SDL_MOUSEWHEEL:
+            in.mouseWheel(e.wheel.y, modifiersOf(Uint16(sdl::modifierState())));
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             InputModifiers mods = modifiersOf(e.key.keysym.mod);
@@ -108,22 +114,38 @@ void MainLoop::handle(const SDL_Event& e) {
             in.key(e.type == SDL_KEYDOWN, k.keyCode, k.charCode, k.location, mods);
             break;
         }
-        case SDL_TEXTINPUT: in.textInput(rt::String(e.text.text)); break;
+        case SDL_TEXTINPUT:
+            in.textInput(rt::String(e.text.text));
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     window_.sizeChanged(e.window.data1, e.window.data2);
                     stage_.setWindowSize(e.window.data1, e.window.data2);
                     break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: window_.setActive(true); in.activate(true); break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: window_.setActive(false); in.activate(false); break;
-                case SDL_WINDOWEVENT_LEAVE: in.mouseLeave(); break;
-                case SDL_WINDOWEVENT_EXPOSED: redrawAsked_ = true; break;
-                case SDL_WINDOWEVENT_CLOSE: quit(); break;
-                default: break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    window_.setActive(true);
+                    in.activate(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    window_.setActive(false);
+                    in.activate(false);
+                    break;
+                case SDL_WINDOWEVENT_LEAVE:
+                    in.mouseLeave();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    redrawAsked_ = true;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    quit();
+                    break;
+                default:
+                    break;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -201,7 +223,8 @@ std::optional<Surface> MainLoop::drawSnapshot() {
         rt::trace(rt::Dynamic(rt::String("cannot write the snapshot " + options_.snapshot + ": no OpenGL context")));
         return std::nullopt;
     }
-    renderer->renderStage(stage_, stage_.windowWidth(), stage_.windowHeight(), window_.framebuffer(), stage_.viewMatrix());
+    renderer->renderStage(stage_, stage_.windowWidth(), stage_.windowHeight(), window_.framebuffer(),
+                          stage_.viewMatrix());
     return renderer->readStage();
 }
 

@@ -87,7 +87,7 @@ private:
     const sdl::Calls* sdl_ = nullptr;  // a window's: headless runs wait and read input without it
     Window& window_;
     uint64_t shownSignature_ = 0;  // of the picture on screen
-    bool redrawAsked_ = true;      // the window lost its picture (exposed), or none was drawn yet
+    bool redrawAsked_ = true;  // the window lost its picture (exposed), or none was drawn yet
     RunOptions options_;
     long frames_ = 0;
     std::atomic<double> virtualMs_{0};  // read by timers made on script threads

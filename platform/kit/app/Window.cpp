@@ -44,7 +44,8 @@ void Window::openGl(bool headless, bool resizable) {
     sdl_->glSetAttribute(SDL_GL_STENCIL_SIZE, 8);
     sdl_->glSetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | (resizable ? SDL_WINDOW_RESIZABLE : 0);
-    window_ = sdl_->createWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, flags);
+    window_ =
+        sdl_->createWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, flags);
     if (window_) glContext_ = sdl_->glCreateContext(window_);
     if (window_ && glContext_) {
         sdl_->glMakeCurrent(window_, glContext_);

@@ -64,14 +64,14 @@ rt::Ref<rt::Array> Clipboard::get_formats() const {
 
 RT_REGISTER(Clipboard, "nme.desktop.Clipboard", [](rt::ClassBuilder<Clipboard>& b) {
     b.constructor([](rt::Args) -> rt::Dynamic { return rt::Dynamic(rt::make<Clipboard>()); })
-     .method<&Clipboard::clear>("clear")
-     .method<&Clipboard::clearData>("clearData(format)")
-     .method<&Clipboard::getData>("getData(format)")
-     .method<&Clipboard::setData>("setData(format, data)")
-     .method<&Clipboard::hasFormat>("hasFormat(format)")
-     .property<&Clipboard::get_formats>("formats")
-     .property<&Clipboard::get_text, &Clipboard::set_text>("text")
-     .staticProperty<&Clipboard::generalClipboard>("generalClipboard");
+        .method<&Clipboard::clear>("clear")
+        .method<&Clipboard::clearData>("clearData(format)")
+        .method<&Clipboard::getData>("getData(format)")
+        .method<&Clipboard::setData>("setData(format, data)")
+        .method<&Clipboard::hasFormat>("hasFormat(format)")
+        .property<&Clipboard::get_formats>("formats")
+        .property<&Clipboard::get_text, &Clipboard::set_text>("text")
+        .staticProperty<&Clipboard::generalClipboard>("generalClipboard");
 });
 
 }  // namespace nme

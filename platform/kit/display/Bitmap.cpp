@@ -8,7 +8,8 @@ namespace nme {
 // Another BitmapData (whose own version may be the same) or smoothing draws differently too.
 uint64_t Bitmap::contentVersion() {
     if (!data_) return 0;
-    return (data_->version() << 1 | uint64_t(smoothing)) ^ uint64_t(reinterpret_cast<uintptr_t>(data_.get())) * 0x9e3779b97f4a7c15ull;
+    return (data_->version() << 1 | uint64_t(smoothing)) ^
+           uint64_t(reinterpret_cast<uintptr_t>(data_.get())) * 0x9e3779b97f4a7c15ull;
 }
 
 Bitmap::Bitmap(const rt::Ref<BitmapData>& bitmapData, const rt::String& pixelSnapping_, bool smoothing_)
@@ -31,10 +32,13 @@ const ContentImage* Bitmap::contentImage(double, double) {
 
 RT_REGISTER(Bitmap, "nme.display.Bitmap", [](rt::ClassBuilder<Bitmap>& b) {
     b.extends<DisplayObject>()
-        .constructor("bitmapData: nme.display.BitmapData = nil, pixelSnapping: String = \"auto\", smoothing: Bool = false", [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<Bitmap>(rt::arg(a, 0).ref<BitmapData>(),
-                                                argOr<rt::String>(a, 1, rt::String("auto")), argOr<bool>(a, 2, false)));
-        })
+        .constructor(
+            "bitmapData: nme.display.BitmapData = nil, pixelSnapping: String = \"auto\", smoothing: Bool = false",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(rt::make<Bitmap>(rt::arg(a, 0).ref<BitmapData>(),
+                                                    argOr<rt::String>(a, 1, rt::String("auto")),
+                                                    argOr<bool>(a, 2, false)));
+            })
         .property<&Bitmap::get_bitmapData, &Bitmap::set_bitmapData>("bitmapData")
         .field<&Bitmap::pixelSnapping>("pixelSnapping")
         .field<&Bitmap::smoothing>("smoothing");

@@ -1,16 +1,16 @@
 #pragma once
 // Shows a bitmap's pixels at their own size; many Bitmaps may show one bitmap, and the renderer
 // then shares one texture among them.
-#include "kit/display/DisplayObject.hpp"
 #include "kit/display/BitmapData.hpp"
+#include "kit/display/DisplayObject.hpp"
 
 namespace nme {
 
 class Bitmap : public DisplayObject {
     RT_CLASS(Bitmap)
 public:
-    explicit Bitmap(const rt::Ref<BitmapData>& bitmapData = nullptr, const rt::String& pixelSnapping = rt::String("auto"),
-                    bool smoothing = false);
+    explicit Bitmap(const rt::Ref<BitmapData>& bitmapData = nullptr,
+                    const rt::String& pixelSnapping = rt::String("auto"), bool smoothing = false);
 
     rt::Ref<BitmapData> get_bitmapData() const { return data_; }
     void set_bitmapData(const rt::Ref<BitmapData>& data) { data_ = data; }

@@ -1,19 +1,19 @@
 #include "kit/display/BitmapData.hpp"
 
+#include <cairo.h>
 #include <algorithm>
 #include <array>
-#include <cairo.h>
 #include <cmath>
 
 #include "kit/display/GraphicsArgs.hpp"
 #include "kit/errors/Error.hpp"
 #include "kit/filters/BitmapFilter.hpp"
+#include "kit/geom/ArgDefaults.hpp"
 #include "kit/geom/ColorTransform.hpp"
 #include "kit/geom/Matrix.hpp"
 #include "kit/geom/Point.hpp"
 #include "kit/geom/Rectangle.hpp"
 #include "kit/raster/CairoPaint.hpp"
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/raster/ImageCodec.hpp"
 #include "kit/raster/PerlinNoise.hpp"
 #include "kit/raster/PixelCoord.hpp"
@@ -26,7 +26,8 @@ BitmapData::DrawDisplayObjectFn BitmapData::drawDisplayObjectSlot;
 
 BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillArgb) : transparent_(transparent) {
     if (width < 0 || height < 0 || (width > 0 && height > 0 && !imageSizeAllowed(width, height)))
-        rt::throwError(rt::String("Invalid BitmapData size ") + rt::numberToString(width) + "x" + rt::numberToString(height));
+        rt::throwError(rt::String("Invalid BitmapData size ") + rt::numberToString(width) + "x" +
+                       rt::numberToString(height));
     pixels_.resize(width, height, transparent ? premultiply(fillArgb) : (fillArgb | 0xFF000000u));
 }
 
@@ -118,9 +119,9 @@ void BitmapData::copyPixels(const BitmapData* source, const Rectangle* sourceRec
                             const BitmapData* alphaBitmap, const Point* alphaPoint, bool mergeAlpha) {
     requireLive();
     const BitmapData& src = needSource(source, "copyPixels");
-    nme::copyPixels(pixels_, src.pixels_, rectOr(sourceRect, src.pixels_), coord(destPoint, false), coord(destPoint, true),
-                    alphaBitmap ? &alphaBitmap->pixels_ : nullptr, coord(alphaPoint, false), coord(alphaPoint, true),
-                    mergeAlpha, transparent_);
+    nme::copyPixels(pixels_, src.pixels_, rectOr(sourceRect, src.pixels_), coord(destPoint, false),
+                    coord(destPoint, true), alphaBitmap ? &alphaBitmap->pixels_ : nullptr, coord(alphaPoint, false),
+                    coord(alphaPoint, true), mergeAlpha, transparent_);
     changed();
 }
 
@@ -129,8 +130,8 @@ void BitmapData::merge(const BitmapData* source, const Rectangle* sourceRect, co
     requireLive();
     const BitmapData& src = needSource(source, "merge");
     const int multipliers[4] = {redMultiplier, greenMultiplier, blueMultiplier, alphaMultiplier};
-    mergeChannels(pixels_, src.pixels_, rectOr(sourceRect, src.pixels_), coord(destPoint, false), coord(destPoint, true),
-                  multipliers, transparent_);
+    mergeChannels(pixels_, src.pixels_, rectOr(sourceRect, src.pixels_), coord(destPoint, false),
+                  coord(destPoint, true), multipliers, transparent_);
     changed();
 }
 
@@ -220,9 +221,9 @@ int BitmapData::threshold(const BitmapData* source, const Rectangle* sourceRect,
                           bool copySource) {
     requireLive();
     const BitmapData& src = needSource(source, "threshold");
-    int n = nme::threshold(pixels_, src.pixels_, rectOr(sourceRect, src.pixels_), coord(destPoint, false),
-                           coord(destPoint, true), operation.view(), thresholdValue, color, mask, copySource,
-                           transparent_);
+    int n =
+        nme::threshold(pixels_, src.pixels_, rectOr(sourceRect, src.pixels_), coord(destPoint, false),
+                       coord(destPoint, true), operation.view(), thresholdValue, color, mask, copySource, transparent_);
     changed();
     return n;
 }

@@ -29,8 +29,8 @@ public:
         rt::Object& source;
         geom::Affine matrix;
         const geom::ColorXform* colorTransform;  // null: none
-        std::string blendMode;                     // "normal", "add", ... (lower case, no '_')
-        const geom::Box* clipRect;                 // null: the whole bitmap
+        std::string blendMode;  // "normal", "add", ... (lower case, no '_')
+        const geom::Box* clipRect;  // null: the whole bitmap
         bool smoothing;
     };
     using DrawDisplayObjectFn = std::function<void(const DrawRequest&)>;

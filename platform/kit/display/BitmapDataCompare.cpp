@@ -20,8 +20,7 @@ rt::Dynamic BitmapData::compare(const BitmapData* other) const {
             uint32_t d = 0;
             if ((a & 0xFFFFFF) != (b & 0xFFFFFF)) {
                 d = 0xFF000000u;
-                for (int shift = 0; shift < 24; shift += 8)
-                    d |= (((a >> shift) - (b >> shift)) & 0xFF) << shift;
+                for (int shift = 0; shift < 24; shift += 8) d |= (((a >> shift) - (b >> shift)) & 0xFF) << shift;
             } else if (a != b) {
                 d = (((a >> 24) - (b >> 24)) & 0xFF) << 24 | 0xFFFFFF;
             }

@@ -30,7 +30,8 @@ int BitmapData::pixelDissolve(const BitmapData* source, const Rectangle* sourceR
     src.requireLive();
     // The part of the rectangle over the source: pixels beyond it have nothing to give, and a
     // huge rectangle would cost its whole count of pixels for none. The point moves with its corner.
-    const PixelRect asked = sourceRect ? PixelRect::from(*sourceRect) : PixelRect{0, 0, src.pixels_.width, src.pixels_.height};
+    const PixelRect asked =
+        sourceRect ? PixelRect::from(*sourceRect) : PixelRect{0, 0, src.pixels_.width, src.pixels_.height};
     const PixelRect r = asked.clippedTo(src.pixels_);
     if (r.empty() || numPixels <= 0) return randomSeed;
     const int64_t dx = (destPoint ? pixelCoord(destPoint->x) : int64_t(asked.x)) + (r.x - asked.x);

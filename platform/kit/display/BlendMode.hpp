@@ -3,6 +3,22 @@
 #include "kit/utils/KitEnum.hpp"
 
 namespace nme {
-enum class BlendMode { Add, Alpha, Darken, Difference, Erase, Hardlight, Invert, Layer, Lighten, Multiply, Normal, Overlay, Screen, Subtract, Shader };
+enum class BlendMode {
+    Add,
+    Alpha,
+    Darken,
+    Difference,
+    Erase,
+    Hardlight,
+    Invert,
+    Layer,
+    Lighten,
+    Multiply,
+    Normal,
+    Overlay,
+    Screen,
+    Subtract,
+    Shader
+};
 }
 NME_KIT_ENUM(BlendMode, blendModeEnum, Normal);

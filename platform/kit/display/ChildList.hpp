@@ -57,7 +57,8 @@ public:
         friend class ChildList;
         using BlockPtr = const std::unique_ptr<ChildBlock>*;
         const_iterator(BlockPtr block, BlockPtr last);
-        const_iterator(BlockPtr block, BlockPtr last, size_t offset) : block_(block), last_(last), item_((*block)->items.data() + offset) {}
+        const_iterator(BlockPtr block, BlockPtr last, size_t offset)
+            : block_(block), last_(last), item_((*block)->items.data() + offset) {}
         BlockPtr block_ = nullptr, last_ = nullptr;
         const Item* item_ = nullptr;  // null at the end
     };

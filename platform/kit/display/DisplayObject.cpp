@@ -35,10 +35,22 @@ void DisplayObject::applyMatrix() {
     matrix_ = {scaleX_ * co, scaleX_ * si, -scaleY_ * si, scaleY_ * co, x_, y_};
 }
 
-void DisplayObject::set_x(double v) { x_ = v; matrix_.tx = v; }
-void DisplayObject::set_y(double v) { y_ = v; matrix_.ty = v; }
-void DisplayObject::set_scaleX(double v) { scaleX_ = v; applyMatrix(); }
-void DisplayObject::set_scaleY(double v) { scaleY_ = v; applyMatrix(); }
+void DisplayObject::set_x(double v) {
+    x_ = v;
+    matrix_.tx = v;
+}
+void DisplayObject::set_y(double v) {
+    y_ = v;
+    matrix_.ty = v;
+}
+void DisplayObject::set_scaleX(double v) {
+    scaleX_ = v;
+    applyMatrix();
+}
+void DisplayObject::set_scaleY(double v) {
+    scaleY_ = v;
+    applyMatrix();
+}
 void DisplayObject::set_rotation(double v) {
     v = std::fmod(v, 360.0);
     if (v > 180) v -= 360;
@@ -55,7 +67,9 @@ void DisplayObject::set_name(const rt::String& v) {
     if (parent_) parent_->childRenamed();
 }
 
-void DisplayObject::set_blendMode(const rt::String& v) { blendMode_ = v.isNull() ? rt::String("normal") : v.toLowerCase(); }
+void DisplayObject::set_blendMode(const rt::String& v) {
+    blendMode_ = v.isNull() ? rt::String("normal") : v.toLowerCase();
+}
 
 void DisplayObject::setLocalMatrix(const geom::Affine& m) {
     matrix_ = m;

@@ -170,7 +170,7 @@ private:
     int id_;
     friend class ChildList;
     ChildBlock* childBlock_ = nullptr;  // the block of the parent's ChildList holding this object
-    mutable size_t childSlot_ = 0;      // where in that block it was last seen
+    mutable size_t childSlot_ = 0;  // where in that block it was last seen
     std::array<TypeLinks, 3> links_;
     uint64_t topEpoch_ = 0;
     DisplayObject* top_ = nullptr;

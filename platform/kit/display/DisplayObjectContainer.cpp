@@ -84,8 +84,10 @@ rt::Ref<DisplayObject> DisplayObjectContainer::addChild(const rt::Ref<DisplayObj
 rt::Ref<DisplayObject> DisplayObjectContainer::addChildAt(const rt::Ref<DisplayObject>& child, int index) {
     if (!child) throwKitError("Error #2007: Parameter child must be non-null.", 2007, "nme.errors.TypeError");
     if (isOrIsBelow(*child))
-        throwKitError("Error #2024: An object cannot be added as a child of itself or one of its children "
-                          "(or children of children, etc.).", 2024, "nme.errors.ArgumentError");
+        throwKitError(
+            "Error #2024: An object cannot be added as a child of itself or one of its children "
+            "(or children of children, etc.).",
+            2024, "nme.errors.ArgumentError");
     if (child->parentLink() == this) {
         checkIndex(index, children_.size() - 1);
         setChildIndex(child, index);
@@ -305,27 +307,30 @@ void DisplayObjectContainer::setStageLink(Stage* stage) {
     walkParentsFirst(*this, [&](DisplayObject& o) { o.DisplayObject::setStageLink(stage); });
 }
 
-RT_REGISTER(DisplayObjectContainer, "nme.display.DisplayObjectContainer", [](rt::ClassBuilder<DisplayObjectContainer>& b) {
-    b.extends<InteractiveObject>()
-        .constructor<>()
-        .field<&DisplayObjectContainer::mouseChildren>("mouseChildren")
-        .field<&DisplayObjectContainer::tabChildren>("tabChildren")
-        .property<&DisplayObjectContainer::get_numChildren>("numChildren")
-        .method<&DisplayObjectContainer::addChild>("addChild(child)")
-        .method<&DisplayObjectContainer::addChildAt>("addChildAt(child, index)", rt::required)
-        .method<&DisplayObjectContainer::removeChild>("removeChild(child)")
-        .method<&DisplayObjectContainer::removeChildAt>("removeChildAt(index)", rt::required)
-        .method("removeChildren(beginIndex: Int = 0, endIndex: Int = 2147483647)", 2, [](DisplayObjectContainer& c, rt::Args a) -> rt::Dynamic {
-            c.removeChildren(rt::arg(a, 0).asInt(), rt::arg(a, 1).isNull() ? 0x7fffffff : rt::arg(a, 1).asInt());
-            return rt::Dynamic();
-        })
-        .method<&DisplayObjectContainer::getChildAt>("getChildAt(index)", rt::required)
-        .method<&DisplayObjectContainer::getChildByName>("getChildByName(name)")
-        .method<&DisplayObjectContainer::getChildIndex>("getChildIndex(child)")
-        .method<&DisplayObjectContainer::setChildIndex>("setChildIndex(child, index)", rt::required)
-        .method<&DisplayObjectContainer::swapChildren>("swapChildren(child1, child2)")
-        .method<&DisplayObjectContainer::swapChildrenAt>("swapChildrenAt(index1, index2)")
-        .method<&DisplayObjectContainer::contains>("contains(child)");
-});
+RT_REGISTER(DisplayObjectContainer, "nme.display.DisplayObjectContainer",
+            [](rt::ClassBuilder<DisplayObjectContainer>& b) {
+                b.extends<InteractiveObject>()
+                    .constructor<>()
+                    .field<&DisplayObjectContainer::mouseChildren>("mouseChildren")
+                    .field<&DisplayObjectContainer::tabChildren>("tabChildren")
+                    .property<&DisplayObjectContainer::get_numChildren>("numChildren")
+                    .method<&DisplayObjectContainer::addChild>("addChild(child)")
+                    .method<&DisplayObjectContainer::addChildAt>("addChildAt(child, index)", rt::required)
+                    .method<&DisplayObjectContainer::removeChild>("removeChild(child)")
+                    .method<&DisplayObjectContainer::removeChildAt>("removeChildAt(index)", rt::required)
+                    .method("removeChildren(beginIndex: Int = 0, endIndex: Int = 2147483647)", 2,
+                            [](DisplayObjectContainer& c, rt::Args a) -> rt::Dynamic {
+                                c.removeChildren(rt::arg(a, 0).asInt(),
+                                                 rt::arg(a, 1).isNull() ? 0x7fffffff : rt::arg(a, 1).asInt());
+                                return rt::Dynamic();
+                            })
+                    .method<&DisplayObjectContainer::getChildAt>("getChildAt(index)", rt::required)
+                    .method<&DisplayObjectContainer::getChildByName>("getChildByName(name)")
+                    .method<&DisplayObjectContainer::getChildIndex>("getChildIndex(child)")
+                    .method<&DisplayObjectContainer::setChildIndex>("setChildIndex(child, index)", rt::required)
+                    .method<&DisplayObjectContainer::swapChildren>("swapChildren(child1, child2)")
+                    .method<&DisplayObjectContainer::swapChildrenAt>("swapChildrenAt(index1, index2)")
+                    .method<&DisplayObjectContainer::contains>("contains(child)");
+            });
 
 }  // namespace nme

@@ -1,8 +1,8 @@
 #include "kit/display/Graphics.hpp"
 
+#include <cairo.h>
 #include <algorithm>
 #include <atomic>
-#include <cairo.h>
 #include <cmath>
 
 #include "kit/display/GraphicsArgs.hpp"
@@ -109,17 +109,38 @@ void Graphics::drawPath(const rt::Ref<rt::Array>& commands, const rt::Ref<rt::Ar
     auto has = [&](size_t n) { return at + n <= d.size(); };
     for (int c : cmds) {
         switch (c) {
-            case 1: if (!has(2)) goto done; scene_.moveTo(d[at], d[at + 1]); at += 2; break;
-            case 2: if (!has(2)) goto done; scene_.lineTo(d[at], d[at + 1]); at += 2; break;
-            case 3: if (!has(4)) goto done; scene_.curveTo(d[at], d[at + 1], d[at + 2], d[at + 3]); at += 4; break;
-            case 4: if (!has(4)) goto done; scene_.moveTo(d[at + 2], d[at + 3]); at += 4; break;
-            case 5: if (!has(4)) goto done; scene_.lineTo(d[at + 2], d[at + 3]); at += 4; break;
+            case 1:
+                if (!has(2)) goto done;
+                scene_.moveTo(d[at], d[at + 1]);
+                at += 2;
+                break;
+            case 2:
+                if (!has(2)) goto done;
+                scene_.lineTo(d[at], d[at + 1]);
+                at += 2;
+                break;
+            case 3:
+                if (!has(4)) goto done;
+                scene_.curveTo(d[at], d[at + 1], d[at + 2], d[at + 3]);
+                at += 4;
+                break;
+            case 4:
+                if (!has(4)) goto done;
+                scene_.moveTo(d[at + 2], d[at + 3]);
+                at += 4;
+                break;
+            case 5:
+                if (!has(4)) goto done;
+                scene_.lineTo(d[at + 2], d[at + 3]);
+                at += 4;
+                break;
             case 6:
                 if (!has(6)) goto done;
                 scene_.cubicCurveTo(d[at], d[at + 1], d[at + 2], d[at + 3], d[at + 4], d[at + 5]);
                 at += 6;
                 break;
-            default: break;  // NO_OP and unknown commands take no data
+            default:
+                break;  // NO_OP and unknown commands take no data
         }
     }
 done:
@@ -128,8 +149,8 @@ done:
 
 void Graphics::drawTriangles(const rt::Ref<rt::Array>& vertices, const rt::Ref<rt::Array>& indices,
                              const rt::Ref<rt::Array>& uvtData, const rt::Dynamic& culling) {
-    scene_.drawTriangles(numberList(rt::Dynamic(vertices)), intList(rt::Dynamic(indices)), numberList(rt::Dynamic(uvtData)),
-                         cullingFrom(culling));
+    scene_.drawTriangles(numberList(rt::Dynamic(vertices)), intList(rt::Dynamic(indices)),
+                         numberList(rt::Dynamic(uvtData)), cullingFrom(culling));
     changed();
 }
 
@@ -234,45 +255,75 @@ static rt::Dynamic argsCall(Graphics& g, rt::Args a) {
 
 RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) {
     b.constructor<>()
-     .threadUse(rt::ThreadUse::MainThread)
-     .method<&Graphics::clear>("clear")
-     .method("lineStyle(thickness: Float = NaN, color: Int = 0, alpha: Float = 1, pixelHinting: Bool = false, scaleMode: String = \"normal\", caps: String = \"round\", joints: String = \"round\", miterLimit: Float = 3)", 8, &argsCall<&Graphics::lineStyle>)
-     .method("lineGradientStyle(type: String, colors: Array, alphas: Array, ratios: Array, matrix: nme.geom.Matrix = nil, spreadMethod: String = \"pad\", interpolationMethod: String = \"rgb\", focalPointRatio: Float = 0)", 8, &argsCall<&Graphics::lineGradientStyle>)
-     .method("lineBitmapStyle(bitmap: nme.display.BitmapData, matrix: nme.geom.Matrix = nil, repeat: Bool = true, smooth: Bool = false)", 4, &argsCall<&Graphics::lineBitmapStyle>)
-     .method("beginFill(color: Int = 0, alpha: Float = 1)", 2, [](Graphics& g, rt::Args a) -> rt::Dynamic {
-         g.beginFill(colorValue(rt::arg(a, 0).isNull() ? rt::Dynamic() : numericArg(a, 0)), numberArg(a, 1, 1));
-         return {};
-     })
-     .method("beginGradientFill(type: String, colors: Array, alphas: Array, ratios: Array, matrix: nme.geom.Matrix = nil, spreadMethod: String = \"pad\", interpolationMethod: String = \"rgb\", focalPointRatio: Float = 0)", 8, &argsCall<&Graphics::beginGradientFill>)
-     .method("beginBitmapFill(bitmap: nme.display.BitmapData, matrix: nme.geom.Matrix = nil, repeat: Bool = true, smooth: Bool = false)", 4, &argsCall<&Graphics::beginBitmapFill>)
-     .method<&Graphics::endFill>("endFill")
-     .method<&Graphics::moveTo>("moveTo(x, y)", rt::required)
-     .method<&Graphics::lineTo>("lineTo(x, y)", rt::required)
-     .method<&Graphics::curveTo>("curveTo(controlX, controlY, anchorX, anchorY)", rt::required)
-     .method<&Graphics::cubicCurveTo>("cubicCurveTo(controlX1, controlY1, controlX2, controlY2, anchorX, anchorY)", rt::required)
-     .method<&Graphics::drawRect>("drawRect(x, y, width, height)", rt::required)
-     .method("drawRoundRect(x: Float, y: Float, width: Float, height: Float, ellipseWidth: Float = 0, ellipseHeight: Float = ellipseWidth)", 6, [](Graphics& g, rt::Args a) -> rt::Dynamic {
-         double ew = numberArg(a, 4, 0);
-         g.drawRoundRect(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0), numberArg(a, 3, 0), ew,
-                         numberArg(a, 5, ew));
-         return {};
-     })
-     .method<&Graphics::drawRoundRectComplex>("drawRoundRectComplex(x, y, width, height, topLeftRadius, topRightRadius, bottomLeftRadius, bottomRightRadius)")
-     .method<&Graphics::drawCircle>("drawCircle(x, y, radius)", rt::required)
-     .method<&Graphics::drawEllipse>("drawEllipse(x, y, width, height)", rt::required)
-     .method("drawPath(commands: Array, data: Array, winding: String = \"evenOdd\")", 3, [](Graphics& g, rt::Args a) -> rt::Dynamic {
-         g.drawPath(rt::Ref<rt::Array>(rt::arg(a, 0).as<rt::Array>()), rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()),
-                    textArg(a, 2, rt::String("evenOdd")));
-         return {};
-     })
-     .method<&Graphics::drawTriangles>("drawTriangles(vertices, indices, uvtData, culling)")
-     .method("drawTiles(sheet: nme.display.Tilesheet, data: Array, smooth: Bool = false, flags: Int = 0, count: Int = -1)", 5, [](Graphics& g, rt::Args a) -> rt::Dynamic {
-         g.drawTiles(rt::arg(a, 0).as<Tilesheet>(), rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), boolArg(a, 2, false),
-                     intArg(a, 3, 0), intArg(a, 4, -1));
-         return {};
-     })
-     .method<&Graphics::copyFrom>("copyFrom(sourceGraphics)")
-     .method<&Graphics::drawGraphicsData>("drawGraphicsData(graphicsData)");
+        .threadUse(rt::ThreadUse::MainThread)
+        .method<&Graphics::clear>("clear")
+        .method(
+            "lineStyle(thickness: Float = NaN, color: Int = 0, alpha: Float = 1, pixelHinting: Bool = false, "
+            "scaleMode: String = \"normal\", caps: String = \"round\", joints: String = \"round\", miterLimit: Float = "
+            "3)",
+            8, &argsCall<&Graphics::lineStyle>)
+        .method(
+            "lineGradientStyle(type: String, colors: Array, alphas: Array, ratios: Array, matrix: nme.geom.Matrix = "
+            "nil, spreadMethod: String = \"pad\", interpolationMethod: String = \"rgb\", focalPointRatio: Float = 0)",
+            8, &argsCall<&Graphics::lineGradientStyle>)
+        .method(
+            "lineBitmapStyle(bitmap: nme.display.BitmapData, matrix: nme.geom.Matrix = nil, repeat: Bool = true, "
+            "smooth: Bool = false)",
+            4, &argsCall<&Graphics::lineBitmapStyle>)
+        .method("beginFill(color: Int = 0, alpha: Float = 1)", 2,
+                [](Graphics& g, rt::Args a) -> rt::Dynamic {
+                    g.beginFill(colorValue(rt::arg(a, 0).isNull() ? rt::Dynamic() : numericArg(a, 0)),
+                                numberArg(a, 1, 1));
+                    return {};
+                })
+        .method(
+            "beginGradientFill(type: String, colors: Array, alphas: Array, ratios: Array, matrix: nme.geom.Matrix = "
+            "nil, spreadMethod: String = \"pad\", interpolationMethod: String = \"rgb\", focalPointRatio: Float = 0)",
+            8, &argsCall<&Graphics::beginGradientFill>)
+        .method(
+            "beginBitmapFill(bitmap: nme.display.BitmapData, matrix: nme.geom.Matrix = nil, repeat: Bool = true, "
+            "smooth: Bool = false)",
+            4, &argsCall<&Graphics::beginBitmapFill>)
+        .method<&Graphics::endFill>("endFill")
+        .method<&Graphics::moveTo>("moveTo(x, y)", rt::required)
+        .method<&Graphics::lineTo>("lineTo(x, y)", rt::required)
+        .method<&Graphics::curveTo>("curveTo(controlX, controlY, anchorX, anchorY)", rt::required)
+        .method<&Graphics::cubicCurveTo>("cubicCurveTo(controlX1, controlY1, controlX2, controlY2, anchorX, anchorY)",
+                                         rt::required)
+        .method<&Graphics::drawRect>("drawRect(x, y, width, height)", rt::required)
+        .method(
+            "drawRoundRect(x: Float, y: Float, width: Float, height: Float, ellipseWidth: Float = 0, ellipseHeight: "
+            "Float = ellipseWidth)",
+            6,
+            [](Graphics& g, rt::Args a) -> rt::Dynamic {
+                double ew = numberArg(a, 4, 0);
+                g.drawRoundRect(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0), numberArg(a, 3, 0), ew,
+                                numberArg(a, 5, ew));
+                return {};
+            })
+        .method<&Graphics::drawRoundRectComplex>(
+            "drawRoundRectComplex(x, y, width, height, topLeftRadius, topRightRadius, bottomLeftRadius, "
+            "bottomRightRadius)")
+        .method<&Graphics::drawCircle>("drawCircle(x, y, radius)", rt::required)
+        .method<&Graphics::drawEllipse>("drawEllipse(x, y, width, height)", rt::required)
+        .method("drawPath(commands: Array, data: Array, winding: String = \"evenOdd\")", 3,
+                [](Graphics& g, rt::Args a) -> rt::Dynamic {
+                    g.drawPath(rt::Ref<rt::Array>(rt::arg(a, 0).as<rt::Array>()),
+                               rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), textArg(a, 2, rt::String("evenOdd")));
+                    return {};
+                })
+        .method<&Graphics::drawTriangles>("drawTriangles(vertices, indices, uvtData, culling)")
+        .method(
+            "drawTiles(sheet: nme.display.Tilesheet, data: Array, smooth: Bool = false, flags: Int = 0, count: Int = "
+            "-1)",
+            5,
+            [](Graphics& g, rt::Args a) -> rt::Dynamic {
+                g.drawTiles(rt::arg(a, 0).as<Tilesheet>(), rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()),
+                            boolArg(a, 2, false), intArg(a, 3, 0), intArg(a, 4, -1));
+                return {};
+            })
+        .method<&Graphics::copyFrom>("copyFrom(sourceGraphics)")
+        .method<&Graphics::drawGraphicsData>("drawGraphicsData(graphicsData)");
 });
 
 }  // namespace nme

@@ -32,10 +32,10 @@ public:
     // No thickness (null or NaN) ends stroking.
     void lineStyle(rt::Args args);  // thickness, color, alpha, pixelHinting, scaleMode, caps, joints, miterLimit
     void lineGradientStyle(rt::Args args);  // type, colors, alphas, ratios, matrix, spread, interpolation, focal
-    void lineBitmapStyle(rt::Args args);    // bitmap, matrix, repeat, smooth
+    void lineBitmapStyle(rt::Args args);  // bitmap, matrix, repeat, smooth
     void beginFill(uint32_t color, double alpha);
     void beginGradientFill(rt::Args args);  // as lineGradientStyle
-    void beginBitmapFill(rt::Args args);    // as lineBitmapStyle
+    void beginBitmapFill(rt::Args args);  // as lineBitmapStyle
     void endFill();
     // C++ only: room for a path that follows (VectorScene::reservePath).
     void reservePath(size_t steps, size_t numbers) { scene_.reservePath(steps, numbers); }
@@ -69,8 +69,8 @@ public:
     void endLayer();
 
     // For the renderer and the display list.
-    uint64_t version() const;             // changes when the content changes
-    geom::Box localBounds() const;        // strokes included; empty when nothing is drawn
+    uint64_t version() const;  // changes when the content changes
+    geom::Box localBounds() const;  // strokes included; empty when nothing is drawn
     bool hitTestLocal(double x, double y) const;  // fill areas (by their winding) and strokes
     const GraphicsRaster& rasterize(double scaleX, double scaleY);
     // With drawTiles commands: the vector content between them, one raster per run (see

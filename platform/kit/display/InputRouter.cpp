@@ -30,7 +30,8 @@ std::vector<Link> ancestry(DisplayObject* o) {
     std::vector<Link> chain;
     for (; o; o = o->parentLink()) chain.push_back({rt::Ref<DisplayObject>(o), {}});
     geom::Affine above;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) above = it->toStage = it->object->contentToParent().followedBy(above);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        above = it->toStage = it->object->contentToParent().followedBy(above);
     return chain;
 }
 
@@ -82,7 +83,8 @@ void InputRouter::updateOver(InteractiveObject* target, const Modifiers& mods) {
             if (dynamic_cast<InteractiveObject*>(link.object.get())) entered.push_back(&link);
         }
         for (auto it = entered.rbegin(); it != entered.rend(); ++it)
-            sendWith((*it)->toStage, static_cast<InteractiveObject*>((*it)->object.get()), "rollOver", false, old.get(), mods);
+            sendWith((*it)->toStage, static_cast<InteractiveObject*>((*it)->object.get()), "rollOver", false, old.get(),
+                     mods);
         send(target, "mouseOver", true, old.get(), mods);
     }
 }
@@ -205,7 +207,8 @@ void InputRouter::startDrag(Sprite* sprite, bool lockCenter, const std::optional
     dragBounds_ = bounds;
     dragDX_ = dragDY_ = 0;
     if (!lockCenter && sprite && sprite->parentLink()) {
-        geom::Vec2 m = sprite->parentLink()->concatenatedMatrix().inverse().map(stage_.mouseStageX(), stage_.mouseStageY());
+        geom::Vec2 m =
+            sprite->parentLink()->concatenatedMatrix().inverse().map(stage_.mouseStageX(), stage_.mouseStageY());
         dragDX_ = sprite->get_x() - m.x;
         dragDY_ = sprite->get_y() - m.y;
     }
@@ -217,7 +220,8 @@ void InputRouter::stopDrag(Sprite* sprite) {
 
 void InputRouter::moveDragged() {
     if (!dragged_ || !dragged_->parentLink()) return;
-    geom::Vec2 m = dragged_->parentLink()->concatenatedMatrix().inverse().map(stage_.mouseStageX(), stage_.mouseStageY());
+    geom::Vec2 m =
+        dragged_->parentLink()->concatenatedMatrix().inverse().map(stage_.mouseStageX(), stage_.mouseStageY());
     double x = m.x + dragDX_, y = m.y + dragDY_;
     if (dragBounds_) {
         x = std::clamp(x, dragBounds_->left(), std::max(dragBounds_->left(), dragBounds_->right()));

@@ -44,8 +44,8 @@ public:
     static constexpr double kDoubleClickMs = 500;
 
 private:
-    void send(InteractiveObject* target, const char* type, bool bubbles, InteractiveObject* related, const Modifiers& mods,
-              int delta = 0, int clickCount = 0);
+    void send(InteractiveObject* target, const char* type, bool bubbles, InteractiveObject* related,
+              const Modifiers& mods, int delta = 0, int clickCount = 0);
     // The same with the target's matrix to the stage already known.
     void sendWith(const geom::Affine& toStage, InteractiveObject* target, const char* type, bool bubbles,
                   InteractiveObject* related, const Modifiers& mods, int delta = 0, int clickCount = 0);

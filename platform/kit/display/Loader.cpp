@@ -15,11 +15,16 @@ namespace {
 
 const char* mimeOf(ImageFormat f) {
     switch (f) {
-        case ImageFormat::Png: return "image/png";
-        case ImageFormat::Jpeg: return "image/jpeg";
-        case ImageFormat::Gif: return "image/gif";
-        case ImageFormat::Bmp: return "image/bmp";
-        default: return "application/octet-stream";
+        case ImageFormat::Png:
+            return "image/png";
+        case ImageFormat::Jpeg:
+            return "image/jpeg";
+        case ImageFormat::Gif:
+            return "image/gif";
+        case ImageFormat::Bmp:
+            return "image/bmp";
+        default:
+            return "application/octet-stream";
     }
 }
 
@@ -40,7 +45,9 @@ Loader::Loader() : DisplayObjectContainer("Loader"), info_(LoaderInfo::create(rt
 void Loader::load(const rt::Dynamic& request, const rt::Dynamic&) {
     close();
     ++loadSerial_;
-    rt::Dynamic url = request.isString() ? request : request.isObject() ? rt::getField(request, rt::String("url")) : rt::Dynamic();
+    rt::Dynamic url = request.isString()   ? request
+                      : request.isObject() ? rt::getField(request, rt::String("url"))
+                                           : rt::Dynamic();
     std::string path = url.isNull() ? std::string() : rt::toString(url).str();
     info_->url = rt::String(path);
     if (isNetworkAddress(path)) {
@@ -53,8 +60,7 @@ void Loader::load(const rt::Dynamic& request, const rt::Dynamic&) {
     rt::Ref<rt::Bytes> bytes;
     try {
         if (!path.empty()) bytes = rt::File::getRegularBytes(rt::String(path));
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     if (!bytes) {
         fail(rt::String("Error #2035: URL Not Found: " + info_->url.str()));
         return;
@@ -100,7 +106,8 @@ void Loader::finish(const std::vector<uint8_t>& bytes, const rt::String& url) {
     Surface pixels;
     std::string error;
     if (!decodeImage(bytes.data(), bytes.size(), pixels, error)) {
-        fail(rt::String("Error #2124: Loaded file is an unknown type. " + error + (url.isNull() ? "" : " " + url.str())));
+        fail(rt::String("Error #2124: Loaded file is an unknown type. " + error +
+                        (url.isNull() ? "" : " " + url.str())));
         return;
     }
     unload();
@@ -112,9 +119,10 @@ void Loader::finish(const std::vector<uint8_t>& bytes, const rt::String& url) {
     info_->width = data->get_width();
     info_->height = data->get_height();
     info_->bytesLoaded = info_->bytesTotal = int(bytes.size());
-    later(rt::Ref<Loader>(this), {rt::make<Event>(rt::String("open")),
-                  rt::make<ProgressEvent>(rt::String("progress"), false, false, int(bytes.size()), int(bytes.size())),
-                  rt::make<Event>(rt::String("init")), rt::make<Event>(rt::String("complete"))});
+    later(rt::Ref<Loader>(this),
+          {rt::make<Event>(rt::String("open")),
+           rt::make<ProgressEvent>(rt::String("progress"), false, false, int(bytes.size()), int(bytes.size())),
+           rt::make<Event>(rt::String("init")), rt::make<Event>(rt::String("complete"))});
 }
 
 void Loader::fail(const rt::String& text) {

@@ -33,7 +33,7 @@ private:
     void fail(const rt::String& text);
     void fetch(const rt::Ref<URLRequest>& request);
     rt::Ref<LoaderInfo> info_;
-    int loadSerial_ = 0;                // the current load; outcomes of earlier ones are dropped
+    int loadSerial_ = 0;  // the current load; outcomes of earlier ones are dropped
     std::function<void()> stopFetch_;  // while a network load is under way
     rt::Ref<DisplayObject> content_;
 };

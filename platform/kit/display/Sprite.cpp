@@ -46,10 +46,11 @@ RT_REGISTER(Sprite, "nme.display.Sprite", [](rt::ClassBuilder<Sprite>& b) {
         .field<&Sprite::useHandCursor>("useHandCursor")
         .field<&Sprite::hitArea>("hitArea", rt::nullable)
         .property<&Sprite::get_dropTarget>("dropTarget")
-        .method("startDrag(lockCenter: Bool = false, bounds: nme.geom.Rectangle = nil)", 2, [](Sprite& s, rt::Args a) -> rt::Dynamic {
-            s.startDrag(rt::arg(a, 0).asBool(), rt::arg(a, 1).ref<Rectangle>());
-            return rt::Dynamic();
-        })
+        .method("startDrag(lockCenter: Bool = false, bounds: nme.geom.Rectangle = nil)", 2,
+                [](Sprite& s, rt::Args a) -> rt::Dynamic {
+                    s.startDrag(rt::arg(a, 0).asBool(), rt::arg(a, 1).ref<Rectangle>());
+                    return rt::Dynamic();
+                })
         .method<&Sprite::stopDrag>("stopDrag");
 });
 

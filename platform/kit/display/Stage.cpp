@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "kit/display/InputRouter.hpp"
-#include "kit/display/StageAlign.hpp"
 #include "kit/display/Stage3D.hpp"
+#include "kit/display/StageAlign.hpp"
 #include "kit/display/StageDisplayState.hpp"
 #include "kit/display/StageVideoMaker.hpp"
 #include "kit/errors/Error.hpp"
@@ -18,9 +18,16 @@
 namespace nme {
 
 Stage::Stage(int width, int height, int color)
-    : DisplayObjectContainer("Stage"), quality("high"),
-      stage3Ds(rt::make<rt::Array>()), stageVideos(rt::make<rt::Array>()), softKeyboardRect(rt::make<Rectangle>()),
-      width_(width), height_(height), color_(color & 0xffffff), windowWidth_(width), windowHeight_(height),
+    : DisplayObjectContainer("Stage"),
+      quality("high"),
+      stage3Ds(rt::make<rt::Array>()),
+      stageVideos(rt::make<rt::Array>()),
+      softKeyboardRect(rt::make<Rectangle>()),
+      width_(width),
+      height_(height),
+      color_(color & 0xffffff),
+      windowWidth_(width),
+      windowHeight_(height),
       displayState_("normal"),
       input_(std::make_unique<InputRouter>(*this)) {
     setStageLink(this);
@@ -103,10 +110,17 @@ geom::Affine Stage::viewMatrix() const {
     const double fx = double(windowWidth_) / width_, fy = double(windowHeight_) / height_;
     double sx = 1, sy = 1;
     switch (scaleMode_) {
-        case StageScaleMode::NoScale: break;
-        case StageScaleMode::ExactFit: sx = fx, sy = fy; break;
-        case StageScaleMode::ShowAll: sx = sy = std::min(fx, fy); break;
-        case StageScaleMode::NoBorder: sx = sy = std::max(fx, fy); break;
+        case StageScaleMode::NoScale:
+            break;
+        case StageScaleMode::ExactFit:
+            sx = fx, sy = fy;
+            break;
+        case StageScaleMode::ShowAll:
+            sx = sy = std::min(fx, fy);
+            break;
+        case StageScaleMode::NoBorder:
+            sx = sy = std::max(fx, fy);
+            break;
     }
     // The room left over (negative when the stage overflows) goes to the side away from the
     // alignment, half to each side when centred; whole pixels keep the content sharp.

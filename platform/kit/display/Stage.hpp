@@ -57,7 +57,11 @@ public:
     bool showDefaultContextMenu = true;
 
     void invalidate() { renderRequested_ = true; }
-    bool takeRenderRequest() { bool r = renderRequested_; renderRequested_ = false; return r; }
+    bool takeRenderRequest() {
+        bool r = renderRequested_;
+        renderRequested_ = false;
+        return r;
+    }
 
     // The replaceable orientation query.
     static std::function<int()>& orientationFunction();
@@ -83,7 +87,10 @@ public:
     geom::Vec2 windowToStage(double x, double y) const { return viewMatrix().inverse().map(x, y); }
     double mouseStageX() const { return mouseX_; }
     double mouseStageY() const { return mouseY_; }
-    void setMouse(double x, double y) { mouseX_ = x; mouseY_ = y; }
+    void setMouse(double x, double y) {
+        mouseX_ = x;
+        mouseY_ = y;
+    }
     InputRouter& input() { return *input_; }
     void setHost(StageHost* host) { host_ = host; }
     // The interactive object under a stage point; the stage itself when nothing else is hit.

@@ -8,7 +8,9 @@
 
 namespace nme {
 
-Tilesheet::Tilesheet(ImageSource* image) : set_(std::make_shared<TileSet>()) { set_->image = rt::Ref<ImageSource>(image); }
+Tilesheet::Tilesheet(ImageSource* image) : set_(std::make_shared<TileSet>()) {
+    set_->image = rt::Ref<ImageSource>(image);
+}
 
 int Tilesheet::addTileRect(const Rectangle* rect, const Point* centerPoint) {
     if (!rect) throw rt::Thrown(rt::Dynamic("Tilesheet.addTileRect: rect is null"));
@@ -19,24 +21,30 @@ int Tilesheet::addTileRect(const Rectangle* rect, const Point* centerPoint) {
 }
 
 RT_REGISTER(Tilesheet, "nme.display.Tilesheet", [](rt::ClassBuilder<Tilesheet>& b) {
-    b.constructor("image: nme.display.BitmapData", [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<Tilesheet>(rt::arg(a, 0).as<ImageSource>())); })
-     .method<&Tilesheet::addTileRect>("addTileRect(rect, centerPoint)")
-     .property<&Tilesheet::get_tileCount>("tileCount")
-     .method("drawTiles(graphics: nme.display.Graphics, tileData: Array, smooth: Bool = false, flags: Int = 0, count: Int = -1)", 5, [](Tilesheet& t, rt::Args a) -> rt::Dynamic {
-         if (auto* g = rt::arg(a, 0).as<Graphics>())
-             g->drawTiles(&t, rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), rt::arg(a, 2).asBool(), rt::arg(a, 3).asInt(),
-                          rt::arg(a, 4).isNull() ? -1 : rt::arg(a, 4).asInt());
-         return {};
-     })
-     .constant("TILE_BLEND_NORMAL", TILE_BLEND_NORMAL)
-     .constant("TILE_SCALE", TILE_SCALE)
-     .constant("TILE_ROTATION", TILE_ROTATION)
-     .constant("TILE_RGB", TILE_RGB)
-     .constant("TILE_ALPHA", TILE_ALPHA)
-     .constant("TILE_TRANS_2x2", TILE_TRANS_2x2)
-     .constant("TILE_RECT", TILE_RECT)
-     .constant("TILE_ORIGIN", TILE_ORIGIN)
-     .constant("TILE_NO_ID", TILE_NO_ID);
+    b.constructor(
+         "image: nme.display.BitmapData",
+         [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<Tilesheet>(rt::arg(a, 0).as<ImageSource>())); })
+        .method<&Tilesheet::addTileRect>("addTileRect(rect, centerPoint)")
+        .property<&Tilesheet::get_tileCount>("tileCount")
+        .method(
+            "drawTiles(graphics: nme.display.Graphics, tileData: Array, smooth: Bool = false, flags: Int = 0, count: "
+            "Int = -1)",
+            5,
+            [](Tilesheet& t, rt::Args a) -> rt::Dynamic {
+                if (auto* g = rt::arg(a, 0).as<Graphics>())
+                    g->drawTiles(&t, rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), rt::arg(a, 2).asBool(),
+                                 rt::arg(a, 3).asInt(), rt::arg(a, 4).isNull() ? -1 : rt::arg(a, 4).asInt());
+                return {};
+            })
+        .constant("TILE_BLEND_NORMAL", TILE_BLEND_NORMAL)
+        .constant("TILE_SCALE", TILE_SCALE)
+        .constant("TILE_ROTATION", TILE_ROTATION)
+        .constant("TILE_RGB", TILE_RGB)
+        .constant("TILE_ALPHA", TILE_ALPHA)
+        .constant("TILE_TRANS_2x2", TILE_TRANS_2x2)
+        .constant("TILE_RECT", TILE_RECT)
+        .constant("TILE_ORIGIN", TILE_ORIGIN)
+        .constant("TILE_NO_ID", TILE_NO_ID);
 });
 
 }  // namespace nme

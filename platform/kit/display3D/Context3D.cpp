@@ -116,8 +116,9 @@ Context3D::Buffer Context3D::makeBuffer(int width, int height, bool depthAndSten
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         freeBuffer(b);
-        rt::throwError(rt::String(named("configureBackBuffer", "the driver cannot make a back buffer of " +
-                                                                   std::to_string(width) + "x" + std::to_string(height))));
+        rt::throwError(
+            rt::String(named("configureBackBuffer", "the driver cannot make a back buffer of " + std::to_string(width) +
+                                                        "x" + std::to_string(height))));
     }
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -261,8 +262,8 @@ float* Context3D::constants(const rt::String& programType, int firstRegister, in
     const int limit = vertex ? 128 : 28;
     if (firstRegister < 0 || numRegisters < 0 || firstRegister + numRegisters > limit)
         rt::throwError(rt::String(named(operation, "registers " + std::to_string(firstRegister) + " to " +
-                                                       std::to_string(firstRegister + numRegisters) + " are outside the " +
-                                                       std::to_string(limit) + " constants")));
+                                                       std::to_string(firstRegister + numRegisters) +
+                                                       " are outside the " + std::to_string(limit) + " constants")));
     return (vertex ? vc_ : fc_) + firstRegister * 4;
 }
 
@@ -287,9 +288,9 @@ void Context3D::setProgramConstantsFromVector(const rt::String& programType, int
     const int available = int(data->length() / 4);
     if (numRegisters < 0) numRegisters = available;
     if (numRegisters > available)
-        rt::throwError(rt::String(named("setProgramConstantsFromVector", std::to_string(numRegisters) +
-                                                                             " registers need " +
-                                                                             std::to_string(numRegisters * 4) + " numbers")));
+        rt::throwError(
+            rt::String(named("setProgramConstantsFromVector", std::to_string(numRegisters) + " registers need " +
+                                                                  std::to_string(numRegisters * 4) + " numbers")));
     float* out = constants(programType, firstRegister, numRegisters, "setProgramConstantsFromVector");
     for (int i = 0; i < numRegisters * 4; ++i) out[i] = float(data->items()[size_t(i)].asFloat());
 }
@@ -298,16 +299,17 @@ void Context3D::setProgramConstantsFromByteArray(const rt::String& programType, 
                                                  const ByteArray* data, int byteArrayOffset) {
     const size_t need = size_t(std::max(numRegisters, 0)) * 16;
     if (!data || byteArrayOffset < 0 || data->buffer().size() < size_t(byteArrayOffset) + need)
-        rt::throwError(rt::String(named("setProgramConstantsFromByteArray", std::to_string(numRegisters) +
-                                                                                " registers need " + std::to_string(need) +
-                                                                                " bytes after the offset")));
+        rt::throwError(rt::String(named(
+            "setProgramConstantsFromByteArray",
+            std::to_string(numRegisters) + " registers need " + std::to_string(need) + " bytes after the offset")));
     float* out = constants(programType, firstRegister, numRegisters, "setProgramConstantsFromByteArray");
     std::memcpy(out, data->data() + byteArrayOffset, need);
 }
 
 void Context3D::setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferOffset, const rt::String& format) {
     requireLive("setVertexBufferAt");
-    if (index < 0 || index > 7) rt::throwError(rt::String(named("setVertexBufferAt", "there is no attribute " + std::to_string(index))));
+    if (index < 0 || index > 7)
+        rt::throwError(rt::String(named("setVertexBufferAt", "there is no attribute " + std::to_string(index))));
     if (!buffer) {
         vertices_[index] = {};
         return;
@@ -316,15 +318,17 @@ void Context3D::setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferO
     const VertexFormat f = vertexFormatNamed(format);
     const int width = f.bytes ? 1 : f.components;
     if (bufferOffset < 0 || bufferOffset + width > buffer->data32PerVertex())
-        rt::throwError(rt::String(named("setVertexBufferAt", "offset " + std::to_string(bufferOffset) + " and format \"" +
-                                                                 format.str() + "\" do not fit a vertex of " +
-                                                                 std::to_string(buffer->data32PerVertex()) + " values")));
+        rt::throwError(
+            rt::String(named("setVertexBufferAt", "offset " + std::to_string(bufferOffset) + " and format \"" +
+                                                      format.str() + "\" do not fit a vertex of " +
+                                                      std::to_string(buffer->data32PerVertex()) + " values")));
     vertices_[index] = {buffer, bufferOffset, f};
 }
 
 void Context3D::setTextureAt(int sampler, TextureBase* texture) {
     requireLive("setTextureAt");
-    if (sampler < 0 || sampler > 7) rt::throwError(rt::String(named("setTextureAt", "there is no sampler " + std::to_string(sampler))));
+    if (sampler < 0 || sampler > 7)
+        rt::throwError(rt::String(named("setTextureAt", "there is no sampler " + std::to_string(sampler))));
     if (texture) requireOwn(*texture, "TextureBase");
     textures_[sampler] = texture;
 }
@@ -391,7 +395,8 @@ void Context3D::setScissorRectangle(const Rectangle* rectangle) {
     else scissor_.reset();
 }
 
-void Context3D::setRenderToTexture(TextureBase* texture, bool enableDepthAndStencil, int antiAlias, int surfaceSelector) {
+void Context3D::setRenderToTexture(TextureBase* texture, bool enableDepthAndStencil, int antiAlias,
+                                   int surfaceSelector) {
     requireLive("setRenderToTexture");
     if (!texture) {
         setRenderToBackBuffer();
@@ -399,7 +404,8 @@ void Context3D::setRenderToTexture(TextureBase* texture, bool enableDepthAndSten
     }
     requireOwn(*texture, "TextureBase");
     if (surfaceSelector < 0 || surfaceSelector >= (texture->isCube() ? 6 : 1))
-        rt::throwError(rt::String(named("setRenderToTexture", "the texture has no side " + std::to_string(surfaceSelector))));
+        rt::throwError(
+            rt::String(named("setRenderToTexture", "the texture has no side " + std::to_string(surfaceSelector))));
     resolveRenderTexture();
     renderTexture_ = texture;
     renderFace_ = surfaceSelector;
@@ -445,8 +451,8 @@ void Context3D::applyDrawState(const Program3D& program) {
         glDisable(GL_CULL_FACE);
     }
     glColorMask(colorMask_[0], colorMask_[1], colorMask_[2], colorMask_[3]);
-    const bool stencil = depth && !(stencilFunc_ == GL_ALWAYS && stencilPass_ == GL_KEEP && stencilDepthFail_ == GL_KEEP &&
-                                    stencilFail_ == GL_KEEP);
+    const bool stencil = depth && !(stencilFunc_ == GL_ALWAYS && stencilPass_ == GL_KEEP &&
+                                    stencilDepthFail_ == GL_KEEP && stencilFail_ == GL_KEEP);
     if (stencil) {
         glEnable(GL_STENCIL_TEST);
         glStencilFuncSeparate(stencilFace_, stencilFunc_, GLint(stencilRef_), stencilReadMask_);
@@ -460,7 +466,8 @@ void Context3D::applyDrawState(const Program3D& program) {
         const Program3D::Sampler& s = p.samplers[i];
         if (s.location < 0) continue;
         TextureBase* t = textures_[i].get();
-        if (!t) rt::throwError(rt::String(named("drawTriangles", "sampler fs" + std::to_string(i) + " has no texture")));
+        if (!t)
+            rt::throwError(rt::String(named("drawTriangles", "sampler fs" + std::to_string(i) + " has no texture")));
         requireOwn(*t, "TextureBase");
         if (t->isCube() != s.cube)
             rt::throwError(rt::String(named("drawTriangles", "sampler fs" + std::to_string(i) + " reads a " +
@@ -509,7 +516,8 @@ void Context3D::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int nu
     if (!program_) rt::throwError(rt::String(named("drawTriangles", "no program is set")));
     const int total = indexBuffer->numIndices();
     if (firstIndex < 0 || firstIndex > total)
-        rt::throwError(rt::String(named("drawTriangles", "first index " + std::to_string(firstIndex) + " is outside the buffer")));
+        rt::throwError(
+            rt::String(named("drawTriangles", "first index " + std::to_string(firstIndex) + " is outside the buffer")));
     const int count = numTriangles < 0 ? (total - firstIndex) / 3 * 3 : numTriangles * 3;
     if (firstIndex + count > total)
         rt::throwError(rt::String(named("drawTriangles", std::to_string(numTriangles) + " triangles from index " +
@@ -530,7 +538,9 @@ void Context3D::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int nu
             continue;
         }
         const VertexInput& in = vertices_[i];
-        if (!in.buffer) rt::throwError(rt::String(named("drawTriangles", "attribute va" + std::to_string(i) + " has no vertex buffer")));
+        if (!in.buffer)
+            rt::throwError(
+                rt::String(named("drawTriangles", "attribute va" + std::to_string(i) + " has no vertex buffer")));
         requireOwn(*in.buffer, "VertexBuffer3D");
         if (highest >= in.buffer->numVertices())
             rt::throwError(rt::String(named("drawTriangles", "index " + std::to_string(highest) + " is past the " +

@@ -51,8 +51,8 @@ public:
                                        bool transposedMatrix = false);
     void setProgramConstantsFromVector(const rt::String& programType, int firstRegister, const float* data,
                                        int numRegisters);
-    void setProgramConstantsFromVector(const rt::String& programType, int firstRegister,
-                                       const rt::Ref<rt::Array>& data, int numRegisters = -1);
+    void setProgramConstantsFromVector(const rt::String& programType, int firstRegister, const rt::Ref<rt::Array>& data,
+                                       int numRegisters = -1);
     // Little-endian floats, four a register, from `byteArrayOffset` on.
     void setProgramConstantsFromByteArray(const rt::String& programType, int firstRegister, int numRegisters,
                                           const ByteArray* data, int byteArrayOffset);

@@ -27,61 +27,100 @@ rt::Dynamic orDefault(const rt::Dynamic& v, const rt::Dynamic& fallback) { retur
 RT_REGISTER(Context3D, "nme.display3D.Context3D", [](rt::ClassBuilder<Context3D>& b) {
     using A = rt::Args;
     b.extends<EventDispatcher>()
-        .method<&Context3D::configureBackBuffer>("configureBackBuffer(width, height, antiAlias, enableDepthAndStencil)", rt::defaults(0, true))
-        .method<&Context3D::clear>("clear(red, green, blue, alpha, depth, stencil, mask)", rt::defaults(0.0, 0.0, 0.0, 1.0, 1.0, 0u, 0xffffffffu))
+        .method<&Context3D::configureBackBuffer>("configureBackBuffer(width, height, antiAlias, enableDepthAndStencil)",
+                                                 rt::defaults(0, true))
+        .method<&Context3D::clear>("clear(red, green, blue, alpha, depth, stencil, mask)",
+                                   rt::defaults(0.0, 0.0, 0.0, 1.0, 1.0, 0u, 0xffffffffu))
         .method<&Context3D::present>("present")
         .method<&Context3D::drawTriangles>("drawTriangles(indexBuffer, firstIndex, numTriangles)", rt::defaults(0, -1))
         .method<&Context3D::drawToBitmapData>("drawToBitmapData(destination)")
         .method<&Context3D::setProgram>("setProgram(program)")
-        .method("setProgramConstantsFromMatrix(programType: String, firstRegister: Int, matrix: nme.geom.Matrix3D, transposedMatrix: Bool = false)", 4, [](Context3D& c, A a) -> rt::Dynamic {
-            auto* m = rt::arg(a, 2).as<Matrix3D>();
-            if (!m) rt::throwError("Context3D.setProgramConstantsFromMatrix: the matrix is null");
-            c.setProgramConstantsFromMatrix(rt::arg(a, 0).asString(), rt::arg(a, 1).asInt(), *m, rt::arg(a, 3).asBool());
-            return rt::Dynamic();
-        })
-        .method("setProgramConstantsFromVector(programType: String, firstRegister: Int, data: Array<Float>, numRegisters: Int = -1)", 4, [](Context3D& c, A a) -> rt::Dynamic {
-            const rt::Dynamic n = rt::arg(a, 3);
-            c.setProgramConstantsFromVector(rt::arg(a, 0).asString(), rt::arg(a, 1).asInt(), rt::arg(a, 2).ref<rt::Array>(),
-                                            n.isNull() ? -1 : n.asInt());
-            return rt::Dynamic();
-        })
-        .method<&Context3D::setProgramConstantsFromByteArray>("setProgramConstantsFromByteArray(programType, firstRegister, numRegisters, data, byteArrayOffset)")
-        .method("setVertexBufferAt(index: Int, buffer: nme.display3D.VertexBuffer3D, bufferOffset: Int = 0, format: String = \"float4\")", 4, [](Context3D& c, A a) -> rt::Dynamic {
-            c.setVertexBufferAt(rt::arg(a, 0).asInt(), rt::arg(a, 1).as<VertexBuffer3D>(), rt::arg(a, 2).asInt(),
-                                textOr(rt::arg(a, 3), "float4"));
-            return rt::Dynamic();
-        })
+        .method(
+            "setProgramConstantsFromMatrix(programType: String, firstRegister: Int, matrix: nme.geom.Matrix3D, "
+            "transposedMatrix: Bool = false)",
+            4,
+            [](Context3D& c, A a) -> rt::Dynamic {
+                auto* m = rt::arg(a, 2).as<Matrix3D>();
+                if (!m) rt::throwError("Context3D.setProgramConstantsFromMatrix: the matrix is null");
+                c.setProgramConstantsFromMatrix(rt::arg(a, 0).asString(), rt::arg(a, 1).asInt(), *m,
+                                                rt::arg(a, 3).asBool());
+                return rt::Dynamic();
+            })
+        .method(
+            "setProgramConstantsFromVector(programType: String, firstRegister: Int, data: Array<Float>, numRegisters: "
+            "Int = -1)",
+            4,
+            [](Context3D& c, A a) -> rt::Dynamic {
+                const rt::Dynamic n = rt::arg(a, 3);
+                c.setProgramConstantsFromVector(rt::arg(a, 0).asString(), rt::arg(a, 1).asInt(),
+                                                rt::arg(a, 2).ref<rt::Array>(), n.isNull() ? -1 : n.asInt());
+                return rt::Dynamic();
+            })
+        .method<&Context3D::setProgramConstantsFromByteArray>(
+            "setProgramConstantsFromByteArray(programType, firstRegister, numRegisters, data, byteArrayOffset)")
+        .method(
+            "setVertexBufferAt(index: Int, buffer: nme.display3D.VertexBuffer3D, bufferOffset: Int = 0, format: String "
+            "= \"float4\")",
+            4,
+            [](Context3D& c, A a) -> rt::Dynamic {
+                c.setVertexBufferAt(rt::arg(a, 0).asInt(), rt::arg(a, 1).as<VertexBuffer3D>(), rt::arg(a, 2).asInt(),
+                                    textOr(rt::arg(a, 3), "float4"));
+                return rt::Dynamic();
+            })
         .method<&Context3D::setTextureAt>("setTextureAt(sampler, texture)")
-        .method("setSamplerStateAt(sampler: Int, wrap: String = \"clamp\", filter: String = \"linear\", mipfilter: String = \"mipnone\")", 4, [](Context3D& c, A a) -> rt::Dynamic {
-            c.setSamplerStateAt(rt::arg(a, 0).asInt(), textOr(rt::arg(a, 1), "clamp"), textOr(rt::arg(a, 2), "linear"),
-                                textOr(rt::arg(a, 3), "mipnone"));
-            return rt::Dynamic();
-        })
+        .method(
+            "setSamplerStateAt(sampler: Int, wrap: String = \"clamp\", filter: String = \"linear\", mipfilter: String "
+            "= \"mipnone\")",
+            4,
+            [](Context3D& c, A a) -> rt::Dynamic {
+                c.setSamplerStateAt(rt::arg(a, 0).asInt(), textOr(rt::arg(a, 1), "clamp"),
+                                    textOr(rt::arg(a, 2), "linear"), textOr(rt::arg(a, 3), "mipnone"));
+                return rt::Dynamic();
+            })
         .method<&Context3D::setBlendFactors>("setBlendFactors(sourceFactor, destinationFactor)")
-        .method("setDepthTest(depthMask: Bool, passCompareMode: String = \"less\")", 2, [](Context3D& c, A a) -> rt::Dynamic {
-            c.setDepthTest(rt::arg(a, 0).asBool(), orDefault(rt::arg(a, 1), rt::Dynamic("less")));
-            return rt::Dynamic();
-        })
+        .method("setDepthTest(depthMask: Bool, passCompareMode: String = \"less\")", 2,
+                [](Context3D& c, A a) -> rt::Dynamic {
+                    c.setDepthTest(rt::arg(a, 0).asBool(), orDefault(rt::arg(a, 1), rt::Dynamic("less")));
+                    return rt::Dynamic();
+                })
         .method<&Context3D::setCulling>("setCulling(triangleFaceToCull)")
         .method<&Context3D::setColorMask>("setColorMask(red, green, blue, alpha)")
-        .method<&Context3D::setStencilActions>("setStencilActions(triangleFace, compareMode, actionOnBothPass, actionOnDepthFail, actionOnDepthPassStencilFail)")
-        .method<&Context3D::setStencilReferenceValue>("setStencilReferenceValue(referenceValue, readMask, writeMask)", rt::defaults(255u, 255u))
+        .method<&Context3D::setStencilActions>(
+            "setStencilActions(triangleFace, compareMode, actionOnBothPass, actionOnDepthFail, "
+            "actionOnDepthPassStencilFail)")
+        .method<&Context3D::setStencilReferenceValue>("setStencilReferenceValue(referenceValue, readMask, writeMask)",
+                                                      rt::defaults(255u, 255u))
         .method<&Context3D::setScissorRectangle>("setScissorRectangle(rectangle)")
-        .method<&Context3D::setRenderToTexture>("setRenderToTexture(texture, enableDepthAndStencil, antiAlias, surfaceSelector)", rt::defaults(false, 0, 0))
+        .method<&Context3D::setRenderToTexture>(
+            "setRenderToTexture(texture, enableDepthAndStencil, antiAlias, surfaceSelector)", rt::defaults(false, 0, 0))
         .method<&Context3D::setRenderToBackBuffer>("setRenderToBackBuffer")
         .method<&Context3D::createVertexBuffer>("createVertexBuffer(numVertices, data32PerVertex)")
         .method<&Context3D::createIndexBuffer>("createIndexBuffer(numIndices)")
-        .method("createTexture(width: Int, height: Int, format: String = \"bgra\", optimizeForRenderToTexture: Bool = false, streamingLevels: Int = 0): nme.display3D.textures.Texture", 5, [](Context3D& c, A a) -> rt::Dynamic {
-            return rt::Dynamic(c.createTexture(rt::arg(a, 0).asInt(), rt::arg(a, 1).asInt(), textOr(rt::arg(a, 2), "bgra"),
-                                               rt::arg(a, 3).asBool(), rt::arg(a, 4).asInt()));
-        })
-        .method("createCubeTexture(size: Int, format: String = \"bgra\", optimizeForRenderToTexture: Bool = false): nme.display3D.textures.CubeTexture", 3, [](Context3D& c, A a) -> rt::Dynamic {
-            return rt::Dynamic(c.createCubeTexture(rt::arg(a, 0).asInt(), textOr(rt::arg(a, 1), "bgra"), rt::arg(a, 2).asBool()));
-        })
-        .method("createRectangleTexture(width: Int, height: Int, format: String = \"bgra\", optimizeForRenderToTexture: Bool = false): nme.display3D.textures.RectangleTexture", 4, [](Context3D& c, A a) -> rt::Dynamic {
-            return rt::Dynamic(c.createRectangleTexture(rt::arg(a, 0).asInt(), rt::arg(a, 1).asInt(),
-                                                        textOr(rt::arg(a, 2), "bgra"), rt::arg(a, 3).asBool()));
-        })
+        .method(
+            "createTexture(width: Int, height: Int, format: String = \"bgra\", optimizeForRenderToTexture: Bool = "
+            "false, streamingLevels: Int = 0): nme.display3D.textures.Texture",
+            5,
+            [](Context3D& c, A a) -> rt::Dynamic {
+                return rt::Dynamic(c.createTexture(rt::arg(a, 0).asInt(), rt::arg(a, 1).asInt(),
+                                                   textOr(rt::arg(a, 2), "bgra"), rt::arg(a, 3).asBool(),
+                                                   rt::arg(a, 4).asInt()));
+            })
+        .method(
+            "createCubeTexture(size: Int, format: String = \"bgra\", optimizeForRenderToTexture: Bool = false): "
+            "nme.display3D.textures.CubeTexture",
+            3,
+            [](Context3D& c, A a) -> rt::Dynamic {
+                return rt::Dynamic(
+                    c.createCubeTexture(rt::arg(a, 0).asInt(), textOr(rt::arg(a, 1), "bgra"), rt::arg(a, 2).asBool()));
+            })
+        .method(
+            "createRectangleTexture(width: Int, height: Int, format: String = \"bgra\", optimizeForRenderToTexture: "
+            "Bool = false): nme.display3D.textures.RectangleTexture",
+            4,
+            [](Context3D& c, A a) -> rt::Dynamic {
+                return rt::Dynamic(c.createRectangleTexture(rt::arg(a, 0).asInt(), rt::arg(a, 1).asInt(),
+                                                            textOr(rt::arg(a, 2), "bgra"), rt::arg(a, 3).asBool()));
+            })
         .method<&Context3D::createProgram>("createProgram")
         .method<&Context3D::dispose>("dispose")
         .property<&Context3D::driverInfo>("driverInfo")

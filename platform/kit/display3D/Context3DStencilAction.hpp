@@ -3,6 +3,15 @@
 #include "kit/utils/KitEnum.hpp"
 
 namespace nme {
-enum class Context3DStencilAction { DecrementSaturate, DecrementWrap, IncrementSaturate, IncrementWrap, Invert, Keep, Set, Zero };
+enum class Context3DStencilAction {
+    DecrementSaturate,
+    DecrementWrap,
+    IncrementSaturate,
+    IncrementWrap,
+    Invert,
+    Keep,
+    Set,
+    Zero
+};
 }
 NME_KIT_ENUM(Context3DStencilAction, context3DStencilActionEnum, Keep);

@@ -15,7 +15,8 @@ CubeTexture::CubeTexture(Context3D& owner, int size, const rt::String& format, b
 RT_REGISTER(CubeTexture, "nme.display3D.textures.CubeTexture", [](rt::ClassBuilder<CubeTexture>& b) {
     b.extends<TextureBase>()
         .method<&CubeTexture::uploadFromBitmapData>("uploadFromBitmapData(source, side, miplevel)", rt::defaults(0))
-        .method<&CubeTexture::uploadFromByteArray>("uploadFromByteArray(data, byteArrayOffset, side, miplevel)", rt::defaults(0));
+        .method<&CubeTexture::uploadFromByteArray>("uploadFromByteArray(data, byteArrayOffset, side, miplevel)",
+                                                   rt::defaults(0));
 });
 
 }  // namespace nme

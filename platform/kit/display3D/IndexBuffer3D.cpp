@@ -37,16 +37,18 @@ void IndexBuffer3D::uploadFromVector(const uint16_t* data, int startOffset, int 
 
 void IndexBuffer3D::uploadFromArray(const rt::Ref<rt::Array>& data, int startOffset, int count) {
     if (!data || count < 0 || data->length() < size_t(count))
-        rt::throwError(rt::String(std::string(kWhat) + ": uploadFromVector needs " + std::to_string(count) + " indices"));
+        rt::throwError(
+            rt::String(std::string(kWhat) + ": uploadFromVector needs " + std::to_string(count) + " indices"));
     std::vector<uint16_t> values(static_cast<size_t>(count));
     for (size_t i = 0; i < values.size(); ++i) values[i] = uint16_t(data->items()[i].asInt());
     uploadFromVector(values.data(), startOffset, count);
 }
 
 void IndexBuffer3D::uploadFromByteArray(const ByteArray* data, int byteArrayOffset, int startOffset, int count) {
-    if (!data || byteArrayOffset < 0 || count < 0 || data->buffer().size() < size_t(byteArrayOffset) + size_t(count) * 2)
-        rt::throwError(rt::String(std::string(kWhat) + ": uploadFromByteArray needs " + std::to_string(int64_t(count) * 2) +
-                                  " bytes after the offset"));
+    if (!data || byteArrayOffset < 0 || count < 0 ||
+        data->buffer().size() < size_t(byteArrayOffset) + size_t(count) * 2)
+        rt::throwError(rt::String(std::string(kWhat) + ": uploadFromByteArray needs " +
+                                  std::to_string(int64_t(count) * 2) + " bytes after the offset"));
     std::vector<uint16_t> values(static_cast<size_t>(count));
     if (count > 0) std::memcpy(values.data(), data->data() + byteArrayOffset, values.size() * 2);
     uploadFromVector(values.data(), startOffset, count);

@@ -63,8 +63,8 @@ GLenum blendFactorNamed(const rt::Dynamic& value) {
 
 GLenum compareModeNamed(const rt::Dynamic& value) {
     static const std::pair<const char*, GLenum> names[] = {
-        {"always", GL_ALWAYS}, {"equal", GL_EQUAL}, {"greater", GL_GREATER}, {"greaterequal", GL_GEQUAL},
-        {"less", GL_LESS},     {"lessequal", GL_LEQUAL}, {"never", GL_NEVER},   {"notequal", GL_NOTEQUAL},
+        {"always", GL_ALWAYS}, {"equal", GL_EQUAL},      {"greater", GL_GREATER}, {"greaterequal", GL_GEQUAL},
+        {"less", GL_LESS},     {"lessequal", GL_LEQUAL}, {"never", GL_NEVER},     {"notequal", GL_NOTEQUAL},
     };
     return lookupNumbered(value, names, "compare mode");
 }
@@ -77,9 +77,14 @@ GLenum triangleFaceNamed(const rt::Dynamic& value) {
 
 GLenum stencilActionNamed(const rt::Dynamic& value) {
     static const std::pair<const char*, GLenum> names[] = {
-        {"decrementsaturate", GL_DECR}, {"decrementwrap", GL_DECR_WRAP}, {"incrementsaturate", GL_INCR},
-        {"incrementwrap", GL_INCR_WRAP}, {"invert", GL_INVERT},          {"keep", GL_KEEP},
-        {"set", GL_REPLACE},            {"zero", GL_ZERO},
+        {"decrementsaturate", GL_DECR},
+        {"decrementwrap", GL_DECR_WRAP},
+        {"incrementsaturate", GL_INCR},
+        {"incrementwrap", GL_INCR_WRAP},
+        {"invert", GL_INVERT},
+        {"keep", GL_KEEP},
+        {"set", GL_REPLACE},
+        {"zero", GL_ZERO},
     };
     return lookup(value, names, "stencil action");
 }

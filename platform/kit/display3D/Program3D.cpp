@@ -50,8 +50,9 @@ void Program3D::upload(const ByteArray* vertexProgram, const ByteArray* fragment
         if (!use.used) continue;
         Sampler& s = linked_.samplers[i];
         s.state.linear = use.linear;
-        s.state.mip = use.mip == 0 ? SamplerState::Mip::None : use.mip == 1 ? SamplerState::Mip::Nearest
-                                                                              : SamplerState::Mip::Linear;
+        s.state.mip = use.mip == 0   ? SamplerState::Mip::None
+                      : use.mip == 1 ? SamplerState::Mip::Nearest
+                                     : SamplerState::Mip::Linear;
         s.state.repeatU = s.state.repeatV = use.repeat;
     }
 }
@@ -163,10 +164,11 @@ void Program3D::applyUniforms() const {
 
 RT_REGISTER(Program3D, "nme.display3D.Program3D", [](rt::ClassBuilder<Program3D>& b) {
     b.method<&Program3D::upload>("upload(vertexProgram, fragmentProgram)")
-        .method("uploadGLSL(vertexShader: String, fragmentShader: String)", 2, [](Program3D& p, rt::Args a) -> rt::Dynamic {
-            p.uploadGLSL(rt::arg(a, 0).asString().str(), rt::arg(a, 1).asString().str());
-            return rt::Dynamic();
-        })
+        .method("uploadGLSL(vertexShader: String, fragmentShader: String)", 2,
+                [](Program3D& p, rt::Args a) -> rt::Dynamic {
+                    p.uploadGLSL(rt::arg(a, 0).asString().str(), rt::arg(a, 1).asString().str());
+                    return rt::Dynamic();
+                })
         .method<&Program3D::dispose>("dispose");
 });
 

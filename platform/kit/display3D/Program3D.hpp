@@ -25,7 +25,7 @@ public:
     struct Sampler {
         GLint location = -1;  // -1: the program samples nothing here
         bool cube = false;
-        SamplerState state;    // from the AGAL instruction; plain defaults for GLSL
+        SamplerState state;  // from the AGAL instruction; plain defaults for GLSL
     };
     struct Linked {
         GLuint program = 0;

@@ -8,7 +8,8 @@ namespace nme {
 class RectangleTexture : public TextureBase {
     RT_CLASS(RectangleTexture)
 public:
-    RectangleTexture(Context3D& owner, int width, int height, const rt::String& format, bool optimizeForRenderToTexture);
+    RectangleTexture(Context3D& owner, int width, int height, const rt::String& format,
+                     bool optimizeForRenderToTexture);
 
     void uploadFromBitmapData(const BitmapData* source) { uploadBitmap(source, 0, 0); }
     void uploadFromByteArray(const ByteArray* data, int byteArrayOffset) { uploadBgra(data, byteArrayOffset, 0, 0); }

@@ -57,8 +57,8 @@ std::string withLayerEpilogue(const std::string& vertexSource) {
     std::smatch m;
     if (!std::regex_search(vertexSource, m, mainDecl)) return vertexSource;
     std::string out = m.prefix().str() + "void main3DBody()" + m.suffix().str();
-    out += std::string("\nuniform float ") + kYFlipUniform + ";\nvoid main() { main3DBody(); gl_Position.y *= " +
-           kYFlipUniform + "; }\n";
+    out += std::string("\nuniform float ") + kYFlipUniform +
+           ";\nvoid main() { main3DBody(); gl_Position.y *= " + kYFlipUniform + "; }\n";
     return out;
 }
 

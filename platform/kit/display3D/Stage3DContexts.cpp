@@ -31,7 +31,8 @@ void requestContext(Stage3D& layer, const rt::String&, const rt::Dynamic& profil
     if (!existing || existing->disposed()) {
         std::string error;
         if (!haveGl(error)) {
-            later(layer, rt::make<ErrorEvent>(rt::String("error"), false, false, rt::String("Stage3D: " + error), 3702));
+            later(layer,
+                  rt::make<ErrorEvent>(rt::String("error"), false, false, rt::String("Stage3D: " + error), 3702));
             return;
         }
         auto context = rt::make<Context3D>();

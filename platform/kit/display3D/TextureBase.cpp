@@ -63,8 +63,7 @@ void TextureBase::uploadLevel(int face, int level, const uint8_t* rgba) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (level > 0 && !(uploaded_[face] & (uint32_t(1) << level)))
         glTexImage2D(faceTarget(target_, face), level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    else
-        glTexSubImage2D(faceTarget(target_, face), level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    else glTexSubImage2D(faceTarget(target_, face), level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     uploaded_[face] |= uint32_t(1) << level;
 }
 
@@ -126,8 +125,7 @@ void TextureBase::bindAsTarget(int face, bool depthAndStencil) {
     attachedDepth_ = depthAndStencil;
 }
 
-RT_REGISTER(TextureBase, "nme.display3D.textures.TextureBase", [](rt::ClassBuilder<TextureBase>& b) {
-    b.method<&TextureBase::dispose>("dispose");
-});
+RT_REGISTER(TextureBase, "nme.display3D.textures.TextureBase",
+            [](rt::ClassBuilder<TextureBase>& b) { b.method<&TextureBase::dispose>("dispose"); });
 
 }  // namespace nme

@@ -15,7 +15,8 @@ constexpr const char* kWhat = "VertexBuffer3D";
 void checkRange(int start, int count, int size) {
     if (start < 0 || count < 0 || int64_t(start) + count > size)
         rt::throwError(rt::String(std::string(kWhat) + ": vertices " + std::to_string(start) + " to " +
-                                  std::to_string(int64_t(start) + count) + " are outside the buffer of " + std::to_string(size)));
+                                  std::to_string(int64_t(start) + count) + " are outside the buffer of " +
+                                  std::to_string(size)));
 }
 }  // namespace
 
@@ -46,7 +47,8 @@ void VertexBuffer3D::uploadFromArray(const rt::Ref<rt::Array>& data, int startVe
     checkRange(startVertex, numVertices, numVertices_);
     const size_t count = size_t(numVertices) * size_t(data32PerVertex_);
     if (!data || data->length() < count)
-        rt::throwError(rt::String(std::string(kWhat) + ": uploadFromVector needs " + std::to_string(count) + " numbers"));
+        rt::throwError(
+            rt::String(std::string(kWhat) + ": uploadFromVector needs " + std::to_string(count) + " numbers"));
     std::vector<float> values(count);
     for (size_t i = 0; i < count; ++i) values[i] = float(data->items()[i].asFloat());
     upload(values.data(), startVertex, numVertices);
@@ -63,7 +65,8 @@ void VertexBuffer3D::uploadFromByteArray(const ByteArray* data, int byteArrayOff
 
 RT_REGISTER(VertexBuffer3D, "nme.display3D.VertexBuffer3D", [](rt::ClassBuilder<VertexBuffer3D>& b) {
     b.method<&VertexBuffer3D::uploadFromArray>("uploadFromVector(data, startVertex, numVertices)")
-        .method<&VertexBuffer3D::uploadFromByteArray>("uploadFromByteArray(data, byteArrayOffset, startVertex, numVertices)")
+        .method<&VertexBuffer3D::uploadFromByteArray>(
+            "uploadFromByteArray(data, byteArrayOffset, startVertex, numVertices)")
         .method<&VertexBuffer3D::dispose>("dispose");
 });
 

@@ -30,20 +30,24 @@ rt::String Error::toString() const { return message.empty() ? name : message; }
 
 template <class T>
 static void describe(rt::ClassBuilder<T>& b) {
-    b.constructor([](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<T>(textArg(a, 0, ""), intArg(a, 1, 0))); });
+    b.constructor(
+        [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<T>(textArg(a, 0, ""), intArg(a, 1, 0))); });
 }
 
 RT_REGISTER(Error, "nme.errors.Error", [](rt::ClassBuilder<Error>& b) {
     describe(b);
     b.field<&Error::message>("message")
-     .field<&Error::name>("name")
-     .property<&Error::get_errorID>("errorID")
-     .method<&Error::getStackTrace>("getStackTrace")
-     .method<&Error::toString>("toString");
+        .field<&Error::name>("name")
+        .property<&Error::get_errorID>("errorID")
+        .method<&Error::getStackTrace>("getStackTrace")
+        .method<&Error::toString>("toString");
 });
 
-#define NME_REGISTER_ERROR_KIND(Kind)                                                                   \
-    RT_REGISTER(Kind, "nme.errors." #Kind, [](rt::ClassBuilder<Kind>& b) { b.extends<Error>(); describe(b); })
+#define NME_REGISTER_ERROR_KIND(Kind)                                      \
+    RT_REGISTER(Kind, "nme.errors." #Kind, [](rt::ClassBuilder<Kind>& b) { \
+        b.extends<Error>();                                                \
+        describe(b);                                                       \
+    })
 NME_REGISTER_ERROR_KIND(ArgumentError);
 NME_REGISTER_ERROR_KIND(RangeError);
 NME_REGISTER_ERROR_KIND(EOFError);

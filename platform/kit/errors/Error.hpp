@@ -28,12 +28,11 @@ private:
     int frameCount_ = 0;
 };
 
-#define NME_ERROR_KIND(Kind)                                                         \
-    class Kind : public Error {                                                      \
-        RT_CLASS(Kind)                                                               \
-    public:                                                                          \
-        explicit Kind(const rt::String& message = rt::String(""), int id = 0)        \
-            : Error(#Kind, message, id) {}                                           \
+#define NME_ERROR_KIND(Kind)                                                                                 \
+    class Kind : public Error {                                                                              \
+        RT_CLASS(Kind)                                                                                       \
+    public:                                                                                                  \
+        explicit Kind(const rt::String& message = rt::String(""), int id = 0) : Error(#Kind, message, id) {} \
     };
 NME_ERROR_KIND(ArgumentError)
 NME_ERROR_KIND(RangeError)

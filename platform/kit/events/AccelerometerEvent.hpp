@@ -7,7 +7,8 @@ namespace nme {
 class AccelerometerEvent : public Event {
     RT_CLASS(AccelerometerEvent)
 public:
-    explicit AccelerometerEvent(rt::String type, bool bubbles = false, bool cancelable = false, double timestamp = 0, double accelerationX = 0, double accelerationY = 0, double accelerationZ = 0);
+    explicit AccelerometerEvent(rt::String type, bool bubbles = false, bool cancelable = false, double timestamp = 0,
+                                double accelerationX = 0, double accelerationY = 0, double accelerationZ = 0);
 
     double timestamp;
     double accelerationX;

@@ -5,7 +5,8 @@
 
 namespace nme {
 
-AsyncErrorEvent::AsyncErrorEvent(rt::String type_, bool bubbles_, bool cancelable_, rt::String text_, rt::Dynamic error_)
+AsyncErrorEvent::AsyncErrorEvent(rt::String type_, bool bubbles_, bool cancelable_, rt::String text_,
+                                 rt::Dynamic error_)
     : ErrorEvent(std::move(type_), bubbles_, cancelable_, text_, 0), error(std::move(error_)) {}
 
 rt::Ref<Event> AsyncErrorEvent::clone() const {
@@ -17,14 +18,14 @@ rt::String AsyncErrorEvent::toString() const { return rt::String(describe("Async
 
 RT_REGISTER(AsyncErrorEvent, "nme.events.AsyncErrorEvent", [](rt::ClassBuilder<AsyncErrorEvent>& b) {
     b.extends<ErrorEvent>()
-        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
-                     "text: String = \"\", error: Dynamic = nil", [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<AsyncErrorEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                           argOr<bool>(a, 1, false),
-                                           argOr<bool>(a, 2, false),
-                                           argOr<rt::String>(a, 3, rt::String("")),
-                                           argOr<rt::Dynamic>(a, 4, rt::Dynamic())));
-        })
+        .constructor(
+            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
+            "text: String = \"\", error: Dynamic = nil",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(rt::make<AsyncErrorEvent>(
+                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
+                    argOr<rt::String>(a, 3, rt::String("")), argOr<rt::Dynamic>(a, 4, rt::Dynamic())));
+            })
         .field<&AsyncErrorEvent::error>("error")
         .constant("ASYNC_ERROR", "asyncError");
 });

@@ -7,7 +7,8 @@ namespace nme {
 class AsyncErrorEvent : public ErrorEvent {
     RT_CLASS(AsyncErrorEvent)
 public:
-    explicit AsyncErrorEvent(rt::String type, bool bubbles = false, bool cancelable = false, rt::String text = rt::String(""), rt::Dynamic error = rt::Dynamic());
+    explicit AsyncErrorEvent(rt::String type, bool bubbles = false, bool cancelable = false,
+                             rt::String text = rt::String(""), rt::Dynamic error = rt::Dynamic());
 
     rt::Dynamic error;
 

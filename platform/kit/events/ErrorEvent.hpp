@@ -7,7 +7,8 @@ namespace nme {
 class ErrorEvent : public TextEvent {
     RT_CLASS(ErrorEvent)
 public:
-    explicit ErrorEvent(rt::String type, bool bubbles = false, bool cancelable = false, rt::String text = rt::String(""), int errorID = 0);
+    explicit ErrorEvent(rt::String type, bool bubbles = false, bool cancelable = false,
+                        rt::String text = rt::String(""), int errorID = 0);
 
     int errorID;
 

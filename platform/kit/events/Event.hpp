@@ -20,8 +20,13 @@ public:
     int eventPhase = AT_TARGET;
 
     void stopPropagation() { cancelled_ = true; }
-    void stopImmediatePropagation() { cancelled_ = true; cancelledNow_ = true; }
-    void preventDefault() { if (cancelable) defaultPrevented_ = true; }
+    void stopImmediatePropagation() {
+        cancelled_ = true;
+        cancelledNow_ = true;
+    }
+    void preventDefault() {
+        if (cancelable) defaultPrevented_ = true;
+    }
     bool isDefaultPrevented() const { return defaultPrevented_; }
     bool nmeGetIsCancelled() const { return cancelled_; }
     bool nmeGetIsCancelledNow() const { return cancelledNow_; }

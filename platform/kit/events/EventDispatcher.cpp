@@ -65,10 +65,12 @@ EventDispatcher::List* EventDispatcher::findList(const rt::String& type) {
 void EventDispatcher::addEventListener(const rt::String& type, const rt::Dynamic& listener, bool useCapture,
                                        int priority, bool useWeakReference) {
     // A listener under no type would never fire: the caller's mistake is named now.
-    if (type.isNull()) rt::throwError(rt::String("TypeError: addEventListener: the event type must be a string, got nil"));
+    if (type.isNull())
+        rt::throwError(rt::String("TypeError: addEventListener: the event type must be a string, got nil"));
     // So is one that cannot be called, as when the type and the function were swapped.
     if (!listener.as<rt::Function>())
-        rt::throwError(rt::String("TypeError: addEventListener: the listener must be a function, got ") + rt::describeGiven(listener));
+        rt::throwError(rt::String("TypeError: addEventListener: the listener must be a function, got ") +
+                       rt::describeGiven(listener));
     auto entry = rt::make<Listener>(listener, useCapture, priority, useWeakReference);
     // The sessions stamp the entry before it is listed: once listed, other threads read its
     // owner (the end of a session removes what it owns).
@@ -230,15 +232,20 @@ void EventDispatcher::setNmeEventMap(const rt::Dynamic& map) {
     std::unordered_map<rt::String, List, Hash> lists;
     if (!map.isNull()) {
         const rt::Object* record = map.asObject();
-        if (!record || map.as<rt::Array>()) rt::throwError(rt::String("nmeEventMap: a record of listener arrays or null, not ") + rt::describeGiven(map));
+        if (!record || map.as<rt::Array>())
+            rt::throwError(rt::String("nmeEventMap: a record of listener arrays or null, not ") +
+                           rt::describeGiven(map));
         for (const rt::String& type : record->fieldNames()) {
             const rt::Dynamic items = record->getField(type, true);
             const auto* array = items.as<rt::Array>();
-            if (!array) rt::throwError(rt::String("nmeEventMap.") + type + ": an array of listeners, not " + rt::describeGiven(items));
+            if (!array)
+                rt::throwError(rt::String("nmeEventMap.") + type + ": an array of listeners, not " +
+                               rt::describeGiven(items));
             List& list = lists[type];
             for (const rt::Dynamic& item : array->items()) {
                 if (!item.isNull() && !item.as<Listener>())
-                    rt::throwError(rt::String("nmeEventMap.") + type + ": a listener or null, not " + rt::describeGiven(item));
+                    rt::throwError(rt::String("nmeEventMap.") + type + ": a listener or null, not " +
+                                   rt::describeGiven(item));
                 list.push_back(item.ref<Listener>());
             }
         }
@@ -301,7 +308,8 @@ rt::Class* IEventDispatcher::staticClass() {
 RT_REGISTER(EventDispatcher, "nme.events.EventDispatcher", [](rt::ClassBuilder<EventDispatcher>& b) {
     b.implements(IEventDispatcher::staticClass())
         .constructor<rt::Ref<rt::Object>>("target")
-        .method<&EventDispatcher::addEventListener>("addEventListener(type, listener, useCapture, priority, useWeakReference)")
+        .method<&EventDispatcher::addEventListener>(
+            "addEventListener(type, listener, useCapture, priority, useWeakReference)")
         .method<&EventDispatcher::dispatchEvent>("dispatchEvent(event)")
         .method<&EventDispatcher::hasEventListener>("hasEventListener(type)")
         .method<&EventDispatcher::removeEventListener>("removeEventListener(type, listener, useCapture)")
@@ -310,18 +318,20 @@ RT_REGISTER(EventDispatcher, "nme.events.EventDispatcher", [](rt::ClassBuilder<E
         .method<&EventDispatcher::DispatchCompleteEvent>("DispatchCompleteEvent")
         .method<&EventDispatcher::DispatchIOErrorEvent>("DispatchIOErrorEvent")
         .method("toString(): String", 0, [](EventDispatcher& d, rt::Args) -> rt::Dynamic { return d.toString(); })
-        .property("nmeTarget", [](EventDispatcher& d) { return rt::Dynamic(d.nmeTarget()); },
-                  [](EventDispatcher& d, const rt::Dynamic& v) { d.setNmeTarget(rt::Ref<rt::Object>(v.asObject())); })
-        .property("nmeEventMap", [](EventDispatcher& d) { return d.nmeEventMap(); },
-                  [](EventDispatcher& d, const rt::Dynamic& v) { d.setNmeEventMap(v); })
+        .property(
+            "nmeTarget", [](EventDispatcher& d) { return rt::Dynamic(d.nmeTarget()); },
+            [](EventDispatcher& d, const rt::Dynamic& v) { d.setNmeTarget(rt::Ref<rt::Object>(v.asObject())); })
+        .property(
+            "nmeEventMap", [](EventDispatcher& d) { return d.nmeEventMap(); },
+            [](EventDispatcher& d, const rt::Dynamic& v) { d.setNmeEventMap(v); })
         .staticMethod<&EventDispatcher::sortEvents>("sortEvents(a, b)")
-        .staticMethod("get_onInstanceAddedList(): Array<Dynamic>", 0, [](rt::Args) -> rt::Dynamic {
-            return rt::toDynamic(EventDispatcher::onInstanceAddedList());
-        })
-        .staticMethod("set_onInstanceAddedList(value: Array<Dynamic>): Array<Dynamic>", 1, [](rt::Args a) -> rt::Dynamic {
-            EventDispatcher::setOnInstanceAddedList(rt::fromDynamic<std::vector<rt::Dynamic>>(rt::arg(a, 0)));
-            return rt::arg(a, 0);
-        });
+        .staticMethod("get_onInstanceAddedList(): Array<Dynamic>", 0,
+                      [](rt::Args) -> rt::Dynamic { return rt::toDynamic(EventDispatcher::onInstanceAddedList()); })
+        .staticMethod(
+            "set_onInstanceAddedList(value: Array<Dynamic>): Array<Dynamic>", 1, [](rt::Args a) -> rt::Dynamic {
+                EventDispatcher::setOnInstanceAddedList(rt::fromDynamic<std::vector<rt::Dynamic>>(rt::arg(a, 0)));
+                return rt::arg(a, 0);
+            });
 });
 
 }  // namespace nme

@@ -7,7 +7,9 @@ namespace nme {
 class FocusEvent : public Event {
     RT_CLASS(FocusEvent)
 public:
-    explicit FocusEvent(rt::String type, bool bubbles = true, bool cancelable = false, rt::Ref<EventDispatcher> relatedObject = nullptr, bool shiftKey = false, int keyCode = 0, rt::String direction = rt::String("none"));
+    explicit FocusEvent(rt::String type, bool bubbles = true, bool cancelable = false,
+                        rt::Ref<EventDispatcher> relatedObject = nullptr, bool shiftKey = false, int keyCode = 0,
+                        rt::String direction = rt::String("none"));
 
     rt::Ref<EventDispatcher> relatedObject;
     bool shiftKey;

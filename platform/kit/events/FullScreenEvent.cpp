@@ -17,13 +17,14 @@ rt::String FullScreenEvent::toString() const { return rt::String(describe("FullS
 
 RT_REGISTER(FullScreenEvent, "nme.events.FullScreenEvent", [](rt::ClassBuilder<FullScreenEvent>& b) {
     b.extends<ActivityEvent>()
-        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
-                     "fullScreen: Bool = false", [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<FullScreenEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                           argOr<bool>(a, 1, false),
-                                           argOr<bool>(a, 2, false),
-                                           argOr<bool>(a, 3, false)));
-        })
+        .constructor(
+            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
+            "fullScreen: Bool = false",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(rt::make<FullScreenEvent>(argOr<rt::String>(a, 0, rt::String()),
+                                                             argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
+                                                             argOr<bool>(a, 3, false)));
+            })
         .field<&FullScreenEvent::fullScreen>("fullScreen")
         .constant("FULL_SCREEN", "fullScreen");
 });

@@ -19,12 +19,12 @@ rt::String HTTPStatusEvent::toString() const { return rt::String(describe("HTTPS
 
 RT_REGISTER(HTTPStatusEvent, "nme.events.HTTPStatusEvent", [](rt::ClassBuilder<HTTPStatusEvent>& b) {
     b.extends<Event>()
-        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, status: Int = 0", [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<HTTPStatusEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                           argOr<bool>(a, 1, false),
-                                           argOr<bool>(a, 2, false),
-                                           argOr<int>(a, 3, 0)));
-        })
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, status: Int = 0",
+                     [](rt::Args a) -> rt::Dynamic {
+                         return rt::Dynamic(rt::make<HTTPStatusEvent>(argOr<rt::String>(a, 0, rt::String()),
+                                                                      argOr<bool>(a, 1, false),
+                                                                      argOr<bool>(a, 2, false), argOr<int>(a, 3, 0)));
+                     })
         .field<&HTTPStatusEvent::status>("status")
         .field<&HTTPStatusEvent::responseURL>("responseURL")
         .field<&HTTPStatusEvent::responseHeaders>("responseHeaders", rt::nullable)

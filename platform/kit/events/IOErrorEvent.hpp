@@ -7,7 +7,8 @@ namespace nme {
 class IOErrorEvent : public ErrorEvent {
     RT_CLASS(IOErrorEvent)
 public:
-    explicit IOErrorEvent(rt::String type, bool bubbles = true, bool cancelable = false, rt::String text = rt::String(""), int errorID = 0);
+    explicit IOErrorEvent(rt::String type, bool bubbles = true, bool cancelable = false,
+                          rt::String text = rt::String(""), int errorID = 0);
 
     rt::Ref<Event> clone() const override;
     rt::String toString() const override;

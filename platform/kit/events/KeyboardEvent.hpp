@@ -7,7 +7,9 @@ namespace nme {
 class KeyboardEvent : public Event {
     RT_CLASS(KeyboardEvent)
 public:
-    explicit KeyboardEvent(rt::String type, bool bubbles = false, bool cancelable = false, int charCode = 0, int keyCode = 0, int keyLocation = 0, bool ctrlKey = false, bool altKey = false, bool shiftKey = false, bool controlKey = false, bool commandKey = false);
+    explicit KeyboardEvent(rt::String type, bool bubbles = false, bool cancelable = false, int charCode = 0,
+                           int keyCode = 0, int keyLocation = 0, bool ctrlKey = false, bool altKey = false,
+                           bool shiftKey = false, bool controlKey = false, bool commandKey = false);
 
     int charCode;
     int keyCode;

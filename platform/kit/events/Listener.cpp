@@ -39,7 +39,10 @@ rt::Dynamic WeakRef::get() const {
 }
 
 Listener::Listener(const rt::Dynamic& listener, bool useCapture, int priority, bool useWeakReference)
-    : mID(std::atomic_ref<int>(sIDs).fetch_add(1)), mListner(listener, useWeakReference), mPriority(priority), mUseCapture(useCapture) {}
+    : mID(std::atomic_ref<int>(sIDs).fetch_add(1)),
+      mListner(listener, useWeakReference),
+      mPriority(priority),
+      mUseCapture(useCapture) {}
 
 void Listener::dispatchEvent(const rt::Ref<Event>& event) {
     rt::Dynamic fn = mListner.get();

@@ -7,7 +7,10 @@ namespace nme {
 class MouseEvent : public Event {
     RT_CLASS(MouseEvent)
 public:
-    explicit MouseEvent(rt::String type, bool bubbles = true, bool cancelable = false, double localX = 0, double localY = 0, rt::Ref<EventDispatcher> relatedObject = nullptr, bool ctrlKey = false, bool altKey = false, bool shiftKey = false, bool buttonDown = false, int delta = 0, bool commandKey = false, int clickCount = 0);
+    explicit MouseEvent(rt::String type, bool bubbles = true, bool cancelable = false, double localX = 0,
+                        double localY = 0, rt::Ref<EventDispatcher> relatedObject = nullptr, bool ctrlKey = false,
+                        bool altKey = false, bool shiftKey = false, bool buttonDown = false, int delta = 0,
+                        bool commandKey = false, int clickCount = 0);
 
     double localX;
     double localY;

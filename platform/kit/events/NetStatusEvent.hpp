@@ -7,7 +7,8 @@ namespace nme {
 class NetStatusEvent : public Event {
     RT_CLASS(NetStatusEvent)
 public:
-    explicit NetStatusEvent(rt::String type, bool bubbles = false, bool cancelable = false, rt::Dynamic info = rt::Dynamic());
+    explicit NetStatusEvent(rt::String type, bool bubbles = false, bool cancelable = false,
+                            rt::Dynamic info = rt::Dynamic());
 
     rt::Dynamic info;
 

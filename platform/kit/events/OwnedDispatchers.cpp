@@ -1,6 +1,5 @@
 #include "kit/events/OwnedDispatchers.hpp"
 
-
 namespace nme {
 
 void OwnedDispatchers::added(EventDispatcher& d) {

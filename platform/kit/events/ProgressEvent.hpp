@@ -7,7 +7,8 @@ namespace nme {
 class ProgressEvent : public Event {
     RT_CLASS(ProgressEvent)
 public:
-    explicit ProgressEvent(rt::String type, bool bubbles = false, bool cancelable = false, int bytesLoaded = 0, int bytesTotal = 0);
+    explicit ProgressEvent(rt::String type, bool bubbles = false, bool cancelable = false, int bytesLoaded = 0,
+                           int bytesTotal = 0);
 
     int bytesLoaded;
     int bytesTotal;

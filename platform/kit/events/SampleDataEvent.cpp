@@ -17,14 +17,14 @@ rt::String SampleDataEvent::toString() const { return rt::String(describe("Sampl
 
 RT_REGISTER(SampleDataEvent, "nme.events.SampleDataEvent", [](rt::ClassBuilder<SampleDataEvent>& b) {
     b.extends<Event>()
-        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
-                     "position: Float = 0, data: Dynamic = nil", [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<SampleDataEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                           argOr<bool>(a, 1, false),
-                                           argOr<bool>(a, 2, false),
-                                           argOr<double>(a, 3, 0),
-                                           argOr<rt::Dynamic>(a, 4, rt::Dynamic())));
-        })
+        .constructor(
+            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
+            "position: Float = 0, data: Dynamic = nil",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(rt::make<SampleDataEvent>(
+                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
+                    argOr<double>(a, 3, 0), argOr<rt::Dynamic>(a, 4, rt::Dynamic())));
+            })
         .field<&SampleDataEvent::position>("position")
         .field<&SampleDataEvent::data>("data", rt::nullable)
         .constant("SAMPLE_DATA", "sampleData");

@@ -7,7 +7,8 @@ namespace nme {
 class SampleDataEvent : public Event {
     RT_CLASS(SampleDataEvent)
 public:
-    explicit SampleDataEvent(rt::String type, bool bubbles = false, bool cancelable = false, double position = 0, rt::Dynamic data = rt::Dynamic());
+    explicit SampleDataEvent(rt::String type, bool bubbles = false, bool cancelable = false, double position = 0,
+                             rt::Dynamic data = rt::Dynamic());
 
     double position;
     rt::Dynamic data;

@@ -5,7 +5,8 @@
 
 namespace nme {
 
-SecurityErrorEvent::SecurityErrorEvent(rt::String type_, bool bubbles_, bool cancelable_, rt::String text_, int errorID_)
+SecurityErrorEvent::SecurityErrorEvent(rt::String type_, bool bubbles_, bool cancelable_, rt::String text_,
+                                       int errorID_)
     : ErrorEvent(std::move(type_), bubbles_, cancelable_, text_, errorID_) {}
 
 rt::Ref<Event> SecurityErrorEvent::clone() const {
@@ -17,14 +18,14 @@ rt::String SecurityErrorEvent::toString() const { return rt::String(describe("Se
 
 RT_REGISTER(SecurityErrorEvent, "nme.events.SecurityErrorEvent", [](rt::ClassBuilder<SecurityErrorEvent>& b) {
     b.extends<ErrorEvent>()
-        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
-                     "text: String = \"\", errorID: Int = 0", [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<SecurityErrorEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                           argOr<bool>(a, 1, false),
-                                           argOr<bool>(a, 2, false),
-                                           argOr<rt::String>(a, 3, rt::String("")),
-                                           argOr<int>(a, 4, 0)));
-        })
+        .constructor(
+            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
+            "text: String = \"\", errorID: Int = 0",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(rt::make<SecurityErrorEvent>(
+                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
+                    argOr<rt::String>(a, 3, rt::String("")), argOr<int>(a, 4, 0)));
+            })
         .constant("SECURITY_ERROR", "securityError");
 });
 

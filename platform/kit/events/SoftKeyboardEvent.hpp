@@ -7,7 +7,9 @@ namespace nme {
 class SoftKeyboardEvent : public Event {
     RT_CLASS(SoftKeyboardEvent)
 public:
-    explicit SoftKeyboardEvent(rt::String type, bool bubbles = false, bool cancelable = false, rt::Ref<EventDispatcher> relatedObject = nullptr, rt::String triggerType = rt::String(""));
+    explicit SoftKeyboardEvent(rt::String type, bool bubbles = false, bool cancelable = false,
+                               rt::Ref<EventDispatcher> relatedObject = nullptr,
+                               rt::String triggerType = rt::String(""));
 
     rt::Ref<EventDispatcher> relatedObject;
     rt::String triggerType;

@@ -7,7 +7,8 @@ namespace nme {
 class StageVideoEvent : public Event {
     RT_CLASS(StageVideoEvent)
 public:
-    explicit StageVideoEvent(rt::String type, bool bubbles = false, bool cancelable = false, rt::String status = rt::String(""));
+    explicit StageVideoEvent(rt::String type, bool bubbles = false, bool cancelable = false,
+                             rt::String status = rt::String(""));
 
     rt::String status;
 

@@ -17,14 +17,14 @@ rt::String StatusEvent::toString() const { return rt::String(describe("StatusEve
 
 RT_REGISTER(StatusEvent, "nme.events.StatusEvent", [](rt::ClassBuilder<StatusEvent>& b) {
     b.extends<Event>()
-        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, "
-                     "code: String = \"\", level: String = \"\"", [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<StatusEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                           argOr<bool>(a, 1, false),
-                                           argOr<bool>(a, 2, false),
-                                           argOr<rt::String>(a, 3, rt::String("")),
-                                           argOr<rt::String>(a, 4, rt::String(""))));
-        })
+        .constructor(
+            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
+            "code: String = \"\", level: String = \"\"",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(rt::make<StatusEvent>(
+                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
+                    argOr<rt::String>(a, 3, rt::String("")), argOr<rt::String>(a, 4, rt::String(""))));
+            })
         .field<&StatusEvent::code>("code")
         .field<&StatusEvent::level>("level")
         .constant("STATUS", "status");

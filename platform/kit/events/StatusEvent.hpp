@@ -7,7 +7,8 @@ namespace nme {
 class StatusEvent : public Event {
     RT_CLASS(StatusEvent)
 public:
-    explicit StatusEvent(rt::String type, bool bubbles = false, bool cancelable = false, rt::String code = rt::String(""), rt::String level = rt::String(""));
+    explicit StatusEvent(rt::String type, bool bubbles = false, bool cancelable = false,
+                         rt::String code = rt::String(""), rt::String level = rt::String(""));
 
     rt::String code;
     rt::String level;

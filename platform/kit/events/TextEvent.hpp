@@ -7,7 +7,8 @@ namespace nme {
 class TextEvent : public Event {
     RT_CLASS(TextEvent)
 public:
-    explicit TextEvent(rt::String type, bool bubbles = false, bool cancelable = false, rt::String text = rt::String(""));
+    explicit TextEvent(rt::String type, bool bubbles = false, bool cancelable = false,
+                       rt::String text = rt::String(""));
 
     rt::String text;
 

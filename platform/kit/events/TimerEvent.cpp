@@ -17,11 +17,11 @@ rt::String TimerEvent::toString() const { return rt::String(describe("TimerEvent
 
 RT_REGISTER(TimerEvent, "nme.events.TimerEvent", [](rt::ClassBuilder<TimerEvent>& b) {
     b.extends<Event>()
-        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false", [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<TimerEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                           argOr<bool>(a, 1, false),
-                                           argOr<bool>(a, 2, false)));
-        })
+        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false",
+                     [](rt::Args a) -> rt::Dynamic {
+                         return rt::Dynamic(rt::make<TimerEvent>(argOr<rt::String>(a, 0, rt::String()),
+                                                                 argOr<bool>(a, 1, false), argOr<bool>(a, 2, false)));
+                     })
         .constant("TIMER", "timer")
         .constant("TIMER_COMPLETE", "timerComplete");
 });

@@ -5,11 +5,30 @@
 
 namespace nme {
 
-TouchEvent::TouchEvent(rt::String type_, bool bubbles_, bool cancelable_, int touchPointID_, bool isPrimaryTouchPoint_, double localX_, double localY_, double sizeX_, double sizeY_, rt::Ref<EventDispatcher> relatedObject_, bool ctrlKey_, bool altKey_, bool shiftKey_, bool buttonDown_, int delta_, bool commandKey_, int clickCount_)
-    : Event(std::move(type_), bubbles_, cancelable_), touchPointID(touchPointID_), isPrimaryTouchPoint(isPrimaryTouchPoint_), localX(localX_), localY(localY_), sizeX(sizeX_), sizeY(sizeY_), relatedObject(std::move(relatedObject_)), ctrlKey(ctrlKey_), altKey(altKey_), shiftKey(shiftKey_), buttonDown(buttonDown_), delta(delta_), commandKey(commandKey_), clickCount(clickCount_) {}
+TouchEvent::TouchEvent(rt::String type_, bool bubbles_, bool cancelable_, int touchPointID_, bool isPrimaryTouchPoint_,
+                       double localX_, double localY_, double sizeX_, double sizeY_,
+                       rt::Ref<EventDispatcher> relatedObject_, bool ctrlKey_, bool altKey_, bool shiftKey_,
+                       bool buttonDown_, int delta_, bool commandKey_, int clickCount_)
+    : Event(std::move(type_), bubbles_, cancelable_),
+      touchPointID(touchPointID_),
+      isPrimaryTouchPoint(isPrimaryTouchPoint_),
+      localX(localX_),
+      localY(localY_),
+      sizeX(sizeX_),
+      sizeY(sizeY_),
+      relatedObject(std::move(relatedObject_)),
+      ctrlKey(ctrlKey_),
+      altKey(altKey_),
+      shiftKey(shiftKey_),
+      buttonDown(buttonDown_),
+      delta(delta_),
+      commandKey(commandKey_),
+      clickCount(clickCount_) {}
 
 rt::Ref<Event> TouchEvent::clone() const {
-    auto e = rt::make<TouchEvent>(type, bubbles, cancelable, touchPointID, isPrimaryTouchPoint, localX, localY, sizeX, sizeY, relatedObject, ctrlKey, altKey, shiftKey, buttonDown, delta, commandKey, clickCount);
+    auto e =
+        rt::make<TouchEvent>(type, bubbles, cancelable, touchPointID, isPrimaryTouchPoint, localX, localY, sizeX, sizeY,
+                             relatedObject, ctrlKey, altKey, shiftKey, buttonDown, delta, commandKey, clickCount);
     e->stageX = stageX;
     e->stageY = stageY;
     e->pressure = pressure;
@@ -20,30 +39,21 @@ rt::String TouchEvent::toString() const { return rt::String(describe("TouchEvent
 
 RT_REGISTER(TouchEvent, "nme.events.TouchEvent", [](rt::ClassBuilder<TouchEvent>& b) {
     b.extends<Event>()
-        .constructor("type: String, bubbles: Bool = true, cancelable: Bool = false, "
-                     "touchPointID: Int = 0, isPrimaryTouchPoint: Bool = false, localX: Float = 0, "
-                     "localY: Float = 0, sizeX: Float = 1, sizeY: Float = 1, "
-                     "relatedObject: nme.events.EventDispatcher = nil, ctrlKey: Bool = false, "
-                     "altKey: Bool = false, shiftKey: Bool = false, buttonDown: Bool = false, delta: Int = 0, "
-                     "commandKey: Bool = false, clickCount: Int = 0", [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<TouchEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                           argOr<bool>(a, 1, true),
-                                           argOr<bool>(a, 2, false),
-                                           argOr<int>(a, 3, 0),
-                                           argOr<bool>(a, 4, false),
-                                           argOr<double>(a, 5, 0),
-                                           argOr<double>(a, 6, 0),
-                                           argOr<double>(a, 7, 1),
-                                           argOr<double>(a, 8, 1),
-                                           argOr<rt::Ref<EventDispatcher>>(a, 9, nullptr),
-                                           argOr<bool>(a, 10, false),
-                                           argOr<bool>(a, 11, false),
-                                           argOr<bool>(a, 12, false),
-                                           argOr<bool>(a, 13, false),
-                                           argOr<int>(a, 14, 0),
-                                           argOr<bool>(a, 15, false),
-                                           argOr<int>(a, 16, 0)));
-        })
+        .constructor(
+            "type: String, bubbles: Bool = true, cancelable: Bool = false, "
+            "touchPointID: Int = 0, isPrimaryTouchPoint: Bool = false, localX: Float = 0, "
+            "localY: Float = 0, sizeX: Float = 1, sizeY: Float = 1, "
+            "relatedObject: nme.events.EventDispatcher = nil, ctrlKey: Bool = false, "
+            "altKey: Bool = false, shiftKey: Bool = false, buttonDown: Bool = false, delta: Int = 0, "
+            "commandKey: Bool = false, clickCount: Int = 0",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(rt::make<TouchEvent>(
+                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, true), argOr<bool>(a, 2, false),
+                    argOr<int>(a, 3, 0), argOr<bool>(a, 4, false), argOr<double>(a, 5, 0), argOr<double>(a, 6, 0),
+                    argOr<double>(a, 7, 1), argOr<double>(a, 8, 1), argOr<rt::Ref<EventDispatcher>>(a, 9, nullptr),
+                    argOr<bool>(a, 10, false), argOr<bool>(a, 11, false), argOr<bool>(a, 12, false),
+                    argOr<bool>(a, 13, false), argOr<int>(a, 14, 0), argOr<bool>(a, 15, false), argOr<int>(a, 16, 0)));
+            })
         .field<&TouchEvent::touchPointID>("touchPointID")
         .field<&TouchEvent::isPrimaryTouchPoint>("isPrimaryTouchPoint")
         .field<&TouchEvent::localX>("localX")

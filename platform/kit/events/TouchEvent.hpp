@@ -7,7 +7,11 @@ namespace nme {
 class TouchEvent : public Event {
     RT_CLASS(TouchEvent)
 public:
-    explicit TouchEvent(rt::String type, bool bubbles = true, bool cancelable = false, int touchPointID = 0, bool isPrimaryTouchPoint = false, double localX = 0, double localY = 0, double sizeX = 1, double sizeY = 1, rt::Ref<EventDispatcher> relatedObject = nullptr, bool ctrlKey = false, bool altKey = false, bool shiftKey = false, bool buttonDown = false, int delta = 0, bool commandKey = false, int clickCount = 0);
+    explicit TouchEvent(rt::String type, bool bubbles = true, bool cancelable = false, int touchPointID = 0,
+                        bool isPrimaryTouchPoint = false, double localX = 0, double localY = 0, double sizeX = 1,
+                        double sizeY = 1, rt::Ref<EventDispatcher> relatedObject = nullptr, bool ctrlKey = false,
+                        bool altKey = false, bool shiftKey = false, bool buttonDown = false, int delta = 0,
+                        bool commandKey = false, int clickCount = 0);
 
     int touchPointID;
     bool isPrimaryTouchPoint;

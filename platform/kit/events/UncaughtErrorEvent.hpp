@@ -7,7 +7,8 @@ namespace nme {
 class UncaughtErrorEvent : public ErrorEvent {
     RT_CLASS(UncaughtErrorEvent)
 public:
-    explicit UncaughtErrorEvent(rt::String type, bool bubbles = true, bool cancelable = false, rt::Dynamic error = rt::Dynamic());
+    explicit UncaughtErrorEvent(rt::String type, bool bubbles = true, bool cancelable = false,
+                                rt::Dynamic error = rt::Dynamic());
 
     rt::Dynamic error;
 

@@ -149,8 +149,8 @@ rt::Ref<rt::Array> File::getDirectoryListing() const {
 void File::createDirectory() const {
     std::error_code ec;
     if (nativePath.isNull() || (!fs::create_directories(nativePath.str(), ec) && ec))
-        throw rt::Thrown(rt::Dynamic(rt::make<IOError>(
-            rt::String("Error #3001: Cannot create the directory: ") + nativePath, 3001)));
+        throw rt::Thrown(rt::Dynamic(
+            rt::make<IOError>(rt::String("Error #3001: Cannot create the directory: ") + nativePath, 3001)));
 }
 
 rt::Ref<File> File::applicationDirectory() {
@@ -181,24 +181,24 @@ void File::setApplicationId(const rt::String& id) {
 
 RT_REGISTER(File, "nme.filesystem.File", [](rt::ClassBuilder<File>& b) {
     b.constructor([](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<File>(textArg(a, 0))); })
-     .property<&File::get_nativePath, &File::set_nativePath>("nativePath")
-     .property<&File::get_url>("url")
-     .property<&File::get_name>("name")
-     .property<&File::get_extension>("extension")
-     .property<&File::get_parent>("parent")
-     .property<&File::get_exists>("exists")
-     .property<&File::get_isDirectory>("isDirectory")
-     .property<&File::get_isHidden>("isHidden")
-     .property<&File::get_size>("size")
-     .method<&File::resolvePath>("resolvePath(path)")
-     .method<&File::getDirectoryListing>("getDirectoryListing")
-     .method<&File::createDirectory>("createDirectory")
-     .method<&File::toString>("toString")
-     .staticProperty<&File::applicationDirectory>("applicationDirectory")
-     .staticProperty<&File::applicationStorageDirectory>("applicationStorageDirectory")
-     .staticProperty<&File::documentsDirectory>("documentsDirectory")
-     .staticProperty<&File::desktopDirectory>("desktopDirectory")
-     .staticProperty<&File::userDirectory>("userDirectory");
+        .property<&File::get_nativePath, &File::set_nativePath>("nativePath")
+        .property<&File::get_url>("url")
+        .property<&File::get_name>("name")
+        .property<&File::get_extension>("extension")
+        .property<&File::get_parent>("parent")
+        .property<&File::get_exists>("exists")
+        .property<&File::get_isDirectory>("isDirectory")
+        .property<&File::get_isHidden>("isHidden")
+        .property<&File::get_size>("size")
+        .method<&File::resolvePath>("resolvePath(path)")
+        .method<&File::getDirectoryListing>("getDirectoryListing")
+        .method<&File::createDirectory>("createDirectory")
+        .method<&File::toString>("toString")
+        .staticProperty<&File::applicationDirectory>("applicationDirectory")
+        .staticProperty<&File::applicationStorageDirectory>("applicationStorageDirectory")
+        .staticProperty<&File::documentsDirectory>("documentsDirectory")
+        .staticProperty<&File::desktopDirectory>("desktopDirectory")
+        .staticProperty<&File::userDirectory>("userDirectory");
 });
 
 }  // namespace nme

@@ -4,8 +4,7 @@
 
 namespace nme {
 
-RT_REGISTER(BitmapFilter, "nme.filters.BitmapFilter", [](rt::ClassBuilder<BitmapFilter>& b) {
-    b.method<&BitmapFilter::clone>("clone");
-});
+RT_REGISTER(BitmapFilter, "nme.filters.BitmapFilter",
+            [](rt::ClassBuilder<BitmapFilter>& b) { b.method<&BitmapFilter::clone>("clone"); });
 
 }  // namespace nme

@@ -24,12 +24,14 @@ FilterOutput BlurFilter::apply(const Surface& source) const {
 
 RT_REGISTER(BlurFilter, "nme.filters.BlurFilter", [](rt::ClassBuilder<BlurFilter>& b) {
     b.extends<BitmapFilter>()
-     .constructor("blurX: Float = 4, blurY: Float = 4, quality: Int = 1", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<BlurFilter>(numberArg(a, 0, 4), numberArg(a, 1, 4), intArg(a, 2, 1)));
-     })
-     .field<&BlurFilter::blurX>("blurX")
-     .field<&BlurFilter::blurY>("blurY")
-     .field<&BlurFilter::quality>("quality");
+        .constructor(
+            "blurX: Float = 4, blurY: Float = 4, quality: Int = 1",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(rt::make<BlurFilter>(numberArg(a, 0, 4), numberArg(a, 1, 4), intArg(a, 2, 1)));
+            })
+        .field<&BlurFilter::blurX>("blurX")
+        .field<&BlurFilter::blurY>("blurY")
+        .field<&BlurFilter::quality>("quality");
 });
 
 }  // namespace nme

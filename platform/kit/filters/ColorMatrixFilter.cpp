@@ -28,12 +28,13 @@ void ColorMatrixFilter::set_matrix(const rt::Ref<rt::Array>& values) {
 
 RT_REGISTER(ColorMatrixFilter, "nme.filters.ColorMatrixFilter", [](rt::ClassBuilder<ColorMatrixFilter>& b) {
     b.extends<BitmapFilter>()
-     .constructor("matrix: Array<Float> = nil", [](rt::Args a) -> rt::Dynamic {
-         auto f = rt::make<ColorMatrixFilter>();
-         f->set_matrix(rt::Ref<rt::Array>(rt::arg(a, 0).as<rt::Array>()));
-         return rt::Dynamic(f);
-     })
-     .property<&ColorMatrixFilter::get_matrix, &ColorMatrixFilter::set_matrix>("matrix");
+        .constructor("matrix: Array<Float> = nil",
+                     [](rt::Args a) -> rt::Dynamic {
+                         auto f = rt::make<ColorMatrixFilter>();
+                         f->set_matrix(rt::Ref<rt::Array>(rt::arg(a, 0).as<rt::Array>()));
+                         return rt::Dynamic(f);
+                     })
+        .property<&ColorMatrixFilter::get_matrix, &ColorMatrixFilter::set_matrix>("matrix");
 });
 
 }  // namespace nme

@@ -30,34 +30,37 @@ FilterOutput DropShadowFilter::apply(const Surface& source) const {
 
 RT_REGISTER(DropShadowFilter, "nme.filters.DropShadowFilter", [](rt::ClassBuilder<DropShadowFilter>& b) {
     b.extends<BitmapFilter>()
-     .constructor("distance: Float = 4, angle: Float = 45, color: Int = 0, alpha: Float = 1, blurX: Float = 4, blurY: Float = 4, "
-                  "strength: Float = 1, quality: Int = 1, inner: Bool = false, knockout: Bool = false, hideObject: Bool = false",
-                  [](rt::Args a) -> rt::Dynamic {
-         auto f = rt::make<DropShadowFilter>();
-         f->distance = numberArg(a, 0, 4);
-         f->angle = numberArg(a, 1, 45);
-         f->color = intArg(a, 2, 0);
-         f->alpha = numberArg(a, 3, 1);
-         f->blurX = numberArg(a, 4, 4);
-         f->blurY = numberArg(a, 5, 4);
-         f->strength = numberArg(a, 6, 1);
-         f->quality = intArg(a, 7, 1);
-         f->inner = boolArg(a, 8, false);
-         f->knockout = boolArg(a, 9, false);
-         f->hideObject = boolArg(a, 10, false);
-         return rt::Dynamic(f);
-     })
-     .field<&DropShadowFilter::distance>("distance")
-     .field<&DropShadowFilter::angle>("angle")
-     .field<&DropShadowFilter::color>("color")
-     .field<&DropShadowFilter::alpha>("alpha")
-     .field<&DropShadowFilter::blurX>("blurX")
-     .field<&DropShadowFilter::blurY>("blurY")
-     .field<&DropShadowFilter::strength>("strength")
-     .field<&DropShadowFilter::quality>("quality")
-     .field<&DropShadowFilter::inner>("inner")
-     .field<&DropShadowFilter::knockout>("knockout")
-     .field<&DropShadowFilter::hideObject>("hideObject");
+        .constructor(
+            "distance: Float = 4, angle: Float = 45, color: Int = 0, alpha: Float = 1, blurX: Float = 4, blurY: Float "
+            "= 4, "
+            "strength: Float = 1, quality: Int = 1, inner: Bool = false, knockout: Bool = false, hideObject: Bool = "
+            "false",
+            [](rt::Args a) -> rt::Dynamic {
+                auto f = rt::make<DropShadowFilter>();
+                f->distance = numberArg(a, 0, 4);
+                f->angle = numberArg(a, 1, 45);
+                f->color = intArg(a, 2, 0);
+                f->alpha = numberArg(a, 3, 1);
+                f->blurX = numberArg(a, 4, 4);
+                f->blurY = numberArg(a, 5, 4);
+                f->strength = numberArg(a, 6, 1);
+                f->quality = intArg(a, 7, 1);
+                f->inner = boolArg(a, 8, false);
+                f->knockout = boolArg(a, 9, false);
+                f->hideObject = boolArg(a, 10, false);
+                return rt::Dynamic(f);
+            })
+        .field<&DropShadowFilter::distance>("distance")
+        .field<&DropShadowFilter::angle>("angle")
+        .field<&DropShadowFilter::color>("color")
+        .field<&DropShadowFilter::alpha>("alpha")
+        .field<&DropShadowFilter::blurX>("blurX")
+        .field<&DropShadowFilter::blurY>("blurY")
+        .field<&DropShadowFilter::strength>("strength")
+        .field<&DropShadowFilter::quality>("quality")
+        .field<&DropShadowFilter::inner>("inner")
+        .field<&DropShadowFilter::knockout>("knockout")
+        .field<&DropShadowFilter::hideObject>("hideObject");
 });
 
 }  // namespace nme

@@ -83,8 +83,8 @@ Surface padded(const Surface& src, const Margins& m) {
     return out;
 }
 
-Surface shadowLayer(const Surface& src, double dx, double dy, int rx, int ry, int passes, double strength,
-                    uint32_t rgb, double alpha, bool inner) {
+Surface shadowLayer(const Surface& src, double dx, double dy, int rx, int ry, int passes, double strength, uint32_t rgb,
+                    double alpha, bool inner) {
     Surface layer(src.width, src.height);
     int ox = int(std::lround(dx)), oy = int(std::lround(dy));
     for (int y = 0; y < src.height; ++y)
@@ -105,7 +105,10 @@ Surface shadowLayer(const Surface& src, double dx, double dy, int rx, int ry, in
 }
 
 static inline uint32_t scaleBy(uint32_t p, uint32_t a) {
-    auto mul = [a](uint32_t c) { uint32_t t = c * a + 0x80; return (t + (t >> 8)) >> 8; };
+    auto mul = [a](uint32_t c) {
+        uint32_t t = c * a + 0x80;
+        return (t + (t >> 8)) >> 8;
+    };
     return mul(p >> 24) << 24 | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
 }
 static inline uint32_t sumClamped(uint32_t a, uint32_t b) {
@@ -113,7 +116,9 @@ static inline uint32_t sumClamped(uint32_t a, uint32_t b) {
     for (int c = 0; c < 32; c += 8) out |= std::min<uint32_t>(255, ((a >> c) & 0xFF) + ((b >> c) & 0xFF)) << c;
     return out;
 }
-static inline uint32_t over(uint32_t top, uint32_t bottom) { return sumClamped(top, scaleBy(bottom, 255 - (top >> 24))); }
+static inline uint32_t over(uint32_t top, uint32_t bottom) {
+    return sumClamped(top, scaleBy(bottom, 255 - (top >> 24)));
+}
 
 Surface composeShadow(const Surface& src, const Surface& shadow, bool inner, bool knockout, bool hideObject) {
     Surface out(src.width, src.height);
@@ -135,7 +140,8 @@ void applyColorMatrix(Surface& s, const std::array<double, 20>& m) {
         uint32_t argb = unpremultiply(p);
         double r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF, a = argb >> 24;
         auto row = [&](int k) {
-            double v = m[size_t(k)] * r + m[size_t(k + 1)] * g + m[size_t(k + 2)] * b + m[size_t(k + 3)] * a + m[size_t(k + 4)];
+            double v = m[size_t(k)] * r + m[size_t(k + 1)] * g + m[size_t(k + 2)] * b + m[size_t(k + 3)] * a +
+                       m[size_t(k + 4)];
             return uint32_t(std::clamp(v, 0.0, 255.0) + 0.5);
         };
         p = premultiply(row(15) << 24 | row(0) << 16 | row(5) << 8 | row(10));

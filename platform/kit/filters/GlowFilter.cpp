@@ -21,27 +21,29 @@ DropShadowFilter GlowFilter::asShadow() const {
 
 RT_REGISTER(GlowFilter, "nme.filters.GlowFilter", [](rt::ClassBuilder<GlowFilter>& b) {
     b.extends<BitmapFilter>()
-     .constructor("color: Int = 0xFF0000, alpha: Float = 1, blurX: Float = 6, blurY: Float = 6, "
-                  "strength: Float = 2, quality: Int = 1, inner: Bool = false, knockout: Bool = false", [](rt::Args a) -> rt::Dynamic {
-         auto f = rt::make<GlowFilter>();
-         f->color = intArg(a, 0, 0xFF0000);
-         f->alpha = numberArg(a, 1, 1);
-         f->blurX = numberArg(a, 2, 6);
-         f->blurY = numberArg(a, 3, 6);
-         f->strength = numberArg(a, 4, 2);
-         f->quality = intArg(a, 5, 1);
-         f->inner = boolArg(a, 6, false);
-         f->knockout = boolArg(a, 7, false);
-         return rt::Dynamic(f);
-     })
-     .field<&GlowFilter::color>("color")
-     .field<&GlowFilter::alpha>("alpha")
-     .field<&GlowFilter::blurX>("blurX")
-     .field<&GlowFilter::blurY>("blurY")
-     .field<&GlowFilter::strength>("strength")
-     .field<&GlowFilter::quality>("quality")
-     .field<&GlowFilter::inner>("inner")
-     .field<&GlowFilter::knockout>("knockout");
+        .constructor(
+            "color: Int = 0xFF0000, alpha: Float = 1, blurX: Float = 6, blurY: Float = 6, "
+            "strength: Float = 2, quality: Int = 1, inner: Bool = false, knockout: Bool = false",
+            [](rt::Args a) -> rt::Dynamic {
+                auto f = rt::make<GlowFilter>();
+                f->color = intArg(a, 0, 0xFF0000);
+                f->alpha = numberArg(a, 1, 1);
+                f->blurX = numberArg(a, 2, 6);
+                f->blurY = numberArg(a, 3, 6);
+                f->strength = numberArg(a, 4, 2);
+                f->quality = intArg(a, 5, 1);
+                f->inner = boolArg(a, 6, false);
+                f->knockout = boolArg(a, 7, false);
+                return rt::Dynamic(f);
+            })
+        .field<&GlowFilter::color>("color")
+        .field<&GlowFilter::alpha>("alpha")
+        .field<&GlowFilter::blurX>("blurX")
+        .field<&GlowFilter::blurY>("blurY")
+        .field<&GlowFilter::strength>("strength")
+        .field<&GlowFilter::quality>("quality")
+        .field<&GlowFilter::inner>("inner")
+        .field<&GlowFilter::knockout>("knockout");
 });
 
 }  // namespace nme

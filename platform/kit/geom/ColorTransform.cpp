@@ -22,32 +22,35 @@ void ColorTransform::concat(const ColorTransform* second) { setXform(over(nonNul
 
 rt::String ColorTransform::toString() const {
     using rt::numberToString;
-    return rt::String("(redMultiplier=") + numberToString(redMultiplier) + ", greenMultiplier=" +
-           numberToString(greenMultiplier) + ", blueMultiplier=" + numberToString(blueMultiplier) +
+    return rt::String("(redMultiplier=") + numberToString(redMultiplier) +
+           ", greenMultiplier=" + numberToString(greenMultiplier) +
+           ", blueMultiplier=" + numberToString(blueMultiplier) +
            ", alphaMultiplier=" + numberToString(alphaMultiplier) + ", redOffset=" + numberToString(redOffset) +
            ", greenOffset=" + numberToString(greenOffset) + ", blueOffset=" + numberToString(blueOffset) +
            ", alphaOffset=" + numberToString(alphaOffset) + ")";
 }
 
 RT_REGISTER(ColorTransform, "nme.geom.ColorTransform", [](rt::ClassBuilder<ColorTransform>& b) {
-    b.constructor("redMultiplier: Float = 1, greenMultiplier: Float = 1, blueMultiplier: Float = 1, "
-                  "alphaMultiplier: Float = 1, redOffset: Float = 0, greenOffset: Float = 0, "
-                  "blueOffset: Float = 0, alphaOffset: Float = 0", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<ColorTransform>(geom::ColorXform{
-             numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1), numberArg(a, 3, 1), numberArg(a, 4, 0),
-             numberArg(a, 5, 0), numberArg(a, 6, 0), numberArg(a, 7, 0)}));
-     })
-     .field<&ColorTransform::redMultiplier>("redMultiplier")
-     .field<&ColorTransform::greenMultiplier>("greenMultiplier")
-     .field<&ColorTransform::blueMultiplier>("blueMultiplier")
-     .field<&ColorTransform::alphaMultiplier>("alphaMultiplier")
-     .field<&ColorTransform::redOffset>("redOffset")
-     .field<&ColorTransform::greenOffset>("greenOffset")
-     .field<&ColorTransform::blueOffset>("blueOffset")
-     .field<&ColorTransform::alphaOffset>("alphaOffset")
-     .property<&ColorTransform::get_color, &ColorTransform::set_color>("color")
-     .method<&ColorTransform::concat>("concat(second)")
-     .method<&ColorTransform::toString>("toString");
+    b.constructor(
+         "redMultiplier: Float = 1, greenMultiplier: Float = 1, blueMultiplier: Float = 1, "
+         "alphaMultiplier: Float = 1, redOffset: Float = 0, greenOffset: Float = 0, "
+         "blueOffset: Float = 0, alphaOffset: Float = 0",
+         [](rt::Args a) -> rt::Dynamic {
+             return rt::Dynamic(rt::make<ColorTransform>(
+                 geom::ColorXform{numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1), numberArg(a, 3, 1),
+                                  numberArg(a, 4, 0), numberArg(a, 5, 0), numberArg(a, 6, 0), numberArg(a, 7, 0)}));
+         })
+        .field<&ColorTransform::redMultiplier>("redMultiplier")
+        .field<&ColorTransform::greenMultiplier>("greenMultiplier")
+        .field<&ColorTransform::blueMultiplier>("blueMultiplier")
+        .field<&ColorTransform::alphaMultiplier>("alphaMultiplier")
+        .field<&ColorTransform::redOffset>("redOffset")
+        .field<&ColorTransform::greenOffset>("greenOffset")
+        .field<&ColorTransform::blueOffset>("blueOffset")
+        .field<&ColorTransform::alphaOffset>("alphaOffset")
+        .property<&ColorTransform::get_color, &ColorTransform::set_color>("color")
+        .method<&ColorTransform::concat>("concat(second)")
+        .method<&ColorTransform::toString>("toString");
 });
 
 }  // namespace nme

@@ -37,7 +37,13 @@ struct Box {
     }
     // Grows the box to hold the point (an empty box becomes a box of size 0 at the point).
     void include(double px, double py, bool& started) {
-        if (!started) { x = px; y = py; width = height = 0; started = true; return; }
+        if (!started) {
+            x = px;
+            y = py;
+            width = height = 0;
+            started = true;
+            return;
+        }
         double r = std::max(right(), px), b = std::max(bottom(), py);
         x = std::min(x, px);
         y = std::min(y, py);
@@ -59,8 +65,8 @@ struct Affine {
 
     // This transform followed by `then`.
     Affine followedBy(const Affine& m) const {
-        return {a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d,
-                tx * m.a + ty * m.c + m.tx, tx * m.b + ty * m.d + m.ty};
+        return {a * m.a + b * m.c, a * m.b + b * m.d,          c * m.a + d * m.c,
+                c * m.b + d * m.d, tx * m.a + ty * m.c + m.tx, tx * m.b + ty * m.d + m.ty};
     }
     // A singular transform collapses to its negated translation, as scripts expect.
     Affine inverse() const {
@@ -95,10 +101,14 @@ struct ColorXform {
     }
     // `inner` applied first, then this one (a parent's transform over its child's).
     ColorXform over(const ColorXform& inner) const {
-        return {redMultiplier * inner.redMultiplier, greenMultiplier * inner.greenMultiplier,
-                blueMultiplier * inner.blueMultiplier, alphaMultiplier * inner.alphaMultiplier,
-                redOffset + inner.redOffset * redMultiplier, greenOffset + inner.greenOffset * greenMultiplier,
-                blueOffset + inner.blueOffset * blueMultiplier, alphaOffset + inner.alphaOffset * alphaMultiplier};
+        return {redMultiplier * inner.redMultiplier,
+                greenMultiplier * inner.greenMultiplier,
+                blueMultiplier * inner.blueMultiplier,
+                alphaMultiplier * inner.alphaMultiplier,
+                redOffset + inner.redOffset * redMultiplier,
+                greenOffset + inner.greenOffset * greenMultiplier,
+                blueOffset + inner.blueOffset * blueMultiplier,
+                alphaOffset + inner.alphaOffset * alphaMultiplier};
     }
     static int clampChannel(double v) { return v <= 0 ? 0 : v >= 255 ? 255 : int(v); }
     // Unpremultiplied ARGB in, unpremultiplied ARGB out.

@@ -17,8 +17,8 @@ void Matrix::createBox(double scaleX, double scaleY, double rotation, double x, 
 }
 
 void Matrix::createGradientBox(double width, double height, double rotation, double x, double y) {
-    setAffine(geom::Affine::box(width / kGradientSquare, height / kGradientSquare, rotation, x + width / 2,
-                                y + height / 2));
+    setAffine(
+        geom::Affine::box(width / kGradientSquare, height / kGradientSquare, rotation, x + width / 2, y + height / 2));
 }
 
 rt::Ref<Point> Matrix::deltaTransformPoint(const Point* p) const {
@@ -49,35 +49,39 @@ static rt::Dynamic boxCall(Matrix& m, rt::Args a) {
 }
 
 RT_REGISTER(Matrix, "nme.geom.Matrix", [](rt::ClassBuilder<Matrix>& b) {
-    b.constructor("a: Float = 1, b: Float = 0, c: Float = 0, d: Float = 1, tx: Float = 0, ty: Float = 0", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<Matrix>(numberArg(a, 0, 1), numberArg(a, 1, 0), numberArg(a, 2, 0),
-                                             numberArg(a, 3, 1), numberArg(a, 4, 0), numberArg(a, 5, 0)));
-     })
-     .field<&Matrix::a>("a")
-     .field<&Matrix::b>("b")
-     .field<&Matrix::c>("c")
-     .field<&Matrix::d>("d")
-     .field<&Matrix::tx>("tx")
-     .field<&Matrix::ty>("ty")
-     .method<&Matrix::clone>("clone")
-     .method<&Matrix::concat>("concat(m)")
-     .method<&Matrix::copyFrom>("copyFrom(sourceMatrix)")
-     .method("createBox(scaleX: Float, scaleY: Float, rotation: Float = 0, tx: Float = 0, ty: Float = 0)", 5, &boxCall<&Matrix::createBox>)
-     .method("createGradientBox(width: Float, height: Float, rotation: Float = 0, tx: Float = 0, ty: Float = 0)", 5, &boxCall<&Matrix::createGradientBox>)
-     .method<&Matrix::deltaTransformPoint>("deltaTransformPoint(point)")
-     .method<&Matrix::equals>("equals(m)")
-     .method<&Matrix::identity>("identity")
-     // Scripts get the matrix back, so calls can chain.
-     .method("invert(): nme.geom.Matrix", 0, [](Matrix& m, rt::Args) -> rt::Dynamic {
-         m.invert();
-         return rt::Dynamic(rt::Ref<Matrix>(&m));
-     })
-     .method<&Matrix::rotate>("rotate(angle)")
-     .method<&Matrix::scale>("scale(sx, sy)")
-     .method<&Matrix::setTo>("setTo(a, b, c, d, tx, ty)")
-     .method<&Matrix::transformPoint>("transformPoint(point)")
-     .method<&Matrix::translate>("translate(dx, dy)")
-     .method<&Matrix::toString>("toString");
+    b.constructor("a: Float = 1, b: Float = 0, c: Float = 0, d: Float = 1, tx: Float = 0, ty: Float = 0",
+                  [](rt::Args a) -> rt::Dynamic {
+                      return rt::Dynamic(rt::make<Matrix>(numberArg(a, 0, 1), numberArg(a, 1, 0), numberArg(a, 2, 0),
+                                                          numberArg(a, 3, 1), numberArg(a, 4, 0), numberArg(a, 5, 0)));
+                  })
+        .field<&Matrix::a>("a")
+        .field<&Matrix::b>("b")
+        .field<&Matrix::c>("c")
+        .field<&Matrix::d>("d")
+        .field<&Matrix::tx>("tx")
+        .field<&Matrix::ty>("ty")
+        .method<&Matrix::clone>("clone")
+        .method<&Matrix::concat>("concat(m)")
+        .method<&Matrix::copyFrom>("copyFrom(sourceMatrix)")
+        .method("createBox(scaleX: Float, scaleY: Float, rotation: Float = 0, tx: Float = 0, ty: Float = 0)", 5,
+                &boxCall<&Matrix::createBox>)
+        .method("createGradientBox(width: Float, height: Float, rotation: Float = 0, tx: Float = 0, ty: Float = 0)", 5,
+                &boxCall<&Matrix::createGradientBox>)
+        .method<&Matrix::deltaTransformPoint>("deltaTransformPoint(point)")
+        .method<&Matrix::equals>("equals(m)")
+        .method<&Matrix::identity>("identity")
+        // Scripts get the matrix back, so calls can chain.
+        .method("invert(): nme.geom.Matrix", 0,
+                [](Matrix& m, rt::Args) -> rt::Dynamic {
+                    m.invert();
+                    return rt::Dynamic(rt::Ref<Matrix>(&m));
+                })
+        .method<&Matrix::rotate>("rotate(angle)")
+        .method<&Matrix::scale>("scale(sx, sy)")
+        .method<&Matrix::setTo>("setTo(a, b, c, d, tx, ty)")
+        .method<&Matrix::transformPoint>("transformPoint(point)")
+        .method<&Matrix::translate>("translate(dx, dy)")
+        .method<&Matrix::toString>("toString");
 });
 
 }  // namespace nme

@@ -25,9 +25,14 @@ public:
     void invert() { setAffine(inverse()); }
     void rotate(double angle) { setAffine(followedBy(geom::Affine::box(1, 1, angle, 0, 0))); }
     void scale(double sx, double sy) { setAffine(followedBy({sx, 0, 0, sy, 0, 0})); }
-    void setTo(double na, double nb, double nc, double nd, double ntx, double nty) { setAffine({na, nb, nc, nd, ntx, nty}); }
+    void setTo(double na, double nb, double nc, double nd, double ntx, double nty) {
+        setAffine({na, nb, nc, nd, ntx, nty});
+    }
     rt::Ref<Point> transformPoint(const Point* p) const;
-    void translate(double dx, double dy) { tx += dx; ty += dy; }
+    void translate(double dx, double dy) {
+        tx += dx;
+        ty += dy;
+    }
     rt::String toString() const override;
 };
 

@@ -71,7 +71,8 @@ Vec3 eulerOfQuaternion(const Vec3& q) {
     Mat4 r = Mat4::fromQuaternion(q);
     double sinY = std::clamp(-r.at(2, 0), -1.0, 1.0);
     double y = std::asin(sinY);
-    if (std::abs(sinY) < 0.9999999) return {std::atan2(r.at(2, 1), r.at(2, 2)), y, std::atan2(r.at(1, 0), r.at(0, 0)), 0};
+    if (std::abs(sinY) < 0.9999999)
+        return {std::atan2(r.at(2, 1), r.at(2, 2)), y, std::atan2(r.at(1, 0), r.at(0, 0)), 0};
     return {std::atan2(-r.at(1, 2), r.at(1, 1)), y, 0, 0};
 }
 
@@ -155,7 +156,8 @@ void Matrix3D::transformVectors(const rt::Array* in, rt::Array* out) const {
     size_t n = src.length() / 3 * 3;
     std::vector<rt::Dynamic> result(n);
     for (size_t i = 0; i < n; i += 3) {
-        Vec3 p = m_.transform({src.items()[i].asFloat(), src.items()[i + 1].asFloat(), src.items()[i + 2].asFloat(), 1});
+        Vec3 p =
+            m_.transform({src.items()[i].asFloat(), src.items()[i + 1].asFloat(), src.items()[i + 2].asFloat(), 1});
         result[i] = p.x;
         result[i + 1] = p.y;
         result[i + 2] = p.z;
@@ -168,18 +170,23 @@ rt::Ref<rt::Array> Matrix3D::decompose(Orientation style) const {
     if (!split(m_, p)) return nullptr;
     Vec3 rot;
     switch (style) {
-    case Orientation::Quaternion: rot = p.quaternion; break;
-    case Orientation::AxisAngle: {
-        Vec3 q = p.quaternion.w < 0 ? Vec3{-p.quaternion.x, -p.quaternion.y, -p.quaternion.z, -p.quaternion.w} : p.quaternion;
-        double angle = 2 * std::acos(std::clamp(q.w, -1.0, 1.0)), s = std::sqrt(std::max(0.0, 1 - q.w * q.w));
-        rot = s < 1e-12 ? Vec3{1, 0, 0, 0} : Vec3{q.x / s, q.y / s, q.z / s, angle};
-        break;
+        case Orientation::Quaternion:
+            rot = p.quaternion;
+            break;
+        case Orientation::AxisAngle: {
+            Vec3 q = p.quaternion.w < 0 ? Vec3{-p.quaternion.x, -p.quaternion.y, -p.quaternion.z, -p.quaternion.w}
+                                        : p.quaternion;
+            double angle = 2 * std::acos(std::clamp(q.w, -1.0, 1.0)), s = std::sqrt(std::max(0.0, 1 - q.w * q.w));
+            rot = s < 1e-12 ? Vec3{1, 0, 0, 0} : Vec3{q.x / s, q.y / s, q.z / s, angle};
+            break;
+        }
+        case Orientation::EulerAngles:
+            rot = eulerOfQuaternion(p.quaternion);
+            break;
     }
-    case Orientation::EulerAngles: rot = eulerOfQuaternion(p.quaternion); break;
-    }
-    return rt::make<rt::Array>(std::initializer_list<rt::Dynamic>{
-        rt::Dynamic(rt::make<Vector3D>(p.translation)), rt::Dynamic(rt::make<Vector3D>(rot)),
-        rt::Dynamic(rt::make<Vector3D>(p.scale))});
+    return rt::make<rt::Array>(std::initializer_list<rt::Dynamic>{rt::Dynamic(rt::make<Vector3D>(p.translation)),
+                                                                  rt::Dynamic(rt::make<Vector3D>(rot)),
+                                                                  rt::Dynamic(rt::make<Vector3D>(p.scale))});
 }
 
 bool Matrix3D::recompose(const rt::Array* components, Orientation style) {
@@ -190,14 +197,18 @@ bool Matrix3D::recompose(const rt::Array* components, Orientation style) {
     if (!t || !r || !s || s->x == 0 || s->y == 0 || s->z == 0) return false;
     Parts p{t->vec(), {}, s->vec()};
     switch (style) {
-    case Orientation::Quaternion: p.quaternion = normalizedQuaternion(r->vec()); break;
-    case Orientation::AxisAngle: {
-        Vec3 axis = unit(r->vec());
-        double h = r->w / 2;
-        p.quaternion = {axis.x * std::sin(h), axis.y * std::sin(h), axis.z * std::sin(h), std::cos(h)};
-        break;
-    }
-    case Orientation::EulerAngles: p.quaternion = quaternionOfEuler(r->vec()); break;
+        case Orientation::Quaternion:
+            p.quaternion = normalizedQuaternion(r->vec());
+            break;
+        case Orientation::AxisAngle: {
+            Vec3 axis = unit(r->vec());
+            double h = r->w / 2;
+            p.quaternion = {axis.x * std::sin(h), axis.y * std::sin(h), axis.z * std::sin(h), std::cos(h)};
+            break;
+        }
+        case Orientation::EulerAngles:
+            p.quaternion = quaternionOfEuler(r->vec());
+            break;
     }
     m_ = join(p);
     return true;
@@ -268,44 +279,49 @@ Orientation orientationArg(const rt::Dynamic& v) {
 }
 
 RT_REGISTER(Matrix3D, "nme.geom.Matrix3D", [](rt::ClassBuilder<Matrix3D>& b) {
-    b.constructor("v: Array<Float> = nil", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<Matrix3D>(rt::fromDynamic<std::vector<double>>(rt::arg(a, 0))));
-     })
-     .property<&Matrix3D::get_rawData, &Matrix3D::set_rawData>("rawData")
-     .property<&Matrix3D::get_position, &Matrix3D::set_position>("position")
-     .property<&Matrix3D::get_determinant>("determinant")
-     .method<&Matrix3D::append>("append(lhs)")
-     .method<&Matrix3D::prepend>("prepend(rhs)")
-     .method<&Matrix3D::appendTranslation>("appendTranslation(x, y, z)")
-     .method<&Matrix3D::prependTranslation>("prependTranslation(x, y, z)")
-     .method("appendScale(xScale: Float = 1, yScale: Float = 1, zScale: Float = 1)", 3, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
-         m.appendScale(numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1));
-         return {};
-     })
-     .method("prependScale(xScale: Float = 1, yScale: Float = 1, zScale: Float = 1)", 3, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
-         m.prependScale(numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1));
-         return {};
-     })
-     .method<&Matrix3D::appendRotation>("appendRotation(degrees, axis, pivot)")
-     .method<&Matrix3D::prependRotation>("prependRotation(degrees, axis, pivot)")
-     .method<&Matrix3D::clone>("clone")
-     .method<&Matrix3D::copyFrom>("copyFrom(sourceMatrix3D)")
-     .method<&Matrix3D::identity>("identity")
-     .method<&Matrix3D::invert>("invert")
-     .method<&Matrix3D::transpose>("transpose")
-     .method<&Matrix3D::transformVector>("transformVector(v)")
-     .method<&Matrix3D::deltaTransformVector>("deltaTransformVector(v)")
-     .method<&Matrix3D::transformVectors>("transformVectors(vin, vout)")
-     .method("decompose(orientationStyle: String = \"eulerAngles\"): Array<nme.geom.Vector3D>", 1, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(m.decompose(orientationArg(rt::arg(a, 0))));
-     })
-     .method("recompose(components: Array<nme.geom.Vector3D>, orientationStyle: String = \"eulerAngles\"): Bool", 2, [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
-         return m.recompose(rt::arg(a, 0).as<rt::Array>(), orientationArg(rt::arg(a, 1)));
-     })
-     .method<&Matrix3D::interpolateTo>("interpolateTo(to, percent)")
-     .method<&Matrix3D::pointAt>("pointAt(target, at, up)")
-     .method<&Matrix3D::toString>("toString")
-     .staticMethod<&Matrix3D::interpolate>("interpolate(thisMat, toMat, percent)");
+    b.constructor("v: Array<Float> = nil",
+                  [](rt::Args a) -> rt::Dynamic {
+                      return rt::Dynamic(rt::make<Matrix3D>(rt::fromDynamic<std::vector<double>>(rt::arg(a, 0))));
+                  })
+        .property<&Matrix3D::get_rawData, &Matrix3D::set_rawData>("rawData")
+        .property<&Matrix3D::get_position, &Matrix3D::set_position>("position")
+        .property<&Matrix3D::get_determinant>("determinant")
+        .method<&Matrix3D::append>("append(lhs)")
+        .method<&Matrix3D::prepend>("prepend(rhs)")
+        .method<&Matrix3D::appendTranslation>("appendTranslation(x, y, z)")
+        .method<&Matrix3D::prependTranslation>("prependTranslation(x, y, z)")
+        .method("appendScale(xScale: Float = 1, yScale: Float = 1, zScale: Float = 1)", 3,
+                [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
+                    m.appendScale(numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1));
+                    return {};
+                })
+        .method("prependScale(xScale: Float = 1, yScale: Float = 1, zScale: Float = 1)", 3,
+                [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
+                    m.prependScale(numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1));
+                    return {};
+                })
+        .method<&Matrix3D::appendRotation>("appendRotation(degrees, axis, pivot)")
+        .method<&Matrix3D::prependRotation>("prependRotation(degrees, axis, pivot)")
+        .method<&Matrix3D::clone>("clone")
+        .method<&Matrix3D::copyFrom>("copyFrom(sourceMatrix3D)")
+        .method<&Matrix3D::identity>("identity")
+        .method<&Matrix3D::invert>("invert")
+        .method<&Matrix3D::transpose>("transpose")
+        .method<&Matrix3D::transformVector>("transformVector(v)")
+        .method<&Matrix3D::deltaTransformVector>("deltaTransformVector(v)")
+        .method<&Matrix3D::transformVectors>("transformVectors(vin, vout)")
+        .method("decompose(orientationStyle: String = \"eulerAngles\"): Array<nme.geom.Vector3D>", 1,
+                [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
+                    return rt::Dynamic(m.decompose(orientationArg(rt::arg(a, 0))));
+                })
+        .method("recompose(components: Array<nme.geom.Vector3D>, orientationStyle: String = \"eulerAngles\"): Bool", 2,
+                [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
+                    return m.recompose(rt::arg(a, 0).as<rt::Array>(), orientationArg(rt::arg(a, 1)));
+                })
+        .method<&Matrix3D::interpolateTo>("interpolateTo(to, percent)")
+        .method<&Matrix3D::pointAt>("pointAt(target, at, up)")
+        .method<&Matrix3D::toString>("toString")
+        .staticMethod<&Matrix3D::interpolate>("interpolate(thisMat, toMat, percent)");
 });
 
 }  // namespace nme

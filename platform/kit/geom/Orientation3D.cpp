@@ -7,8 +7,8 @@ namespace nme {
 
 RT_REGISTER(Orientation3D, "nme.geom.Orientation3D", [](rt::ClassBuilder<Orientation3D>& b) {
     b.constant("AXIS_ANGLE", int(Orientation::AxisAngle))
-     .constant("EULER_ANGLES", int(Orientation::EulerAngles))
-     .constant("QUATERNION", int(Orientation::Quaternion));
+        .constant("EULER_ANGLES", int(Orientation::EulerAngles))
+        .constant("QUATERNION", int(Orientation::Quaternion));
 });
 
 }  // namespace nme

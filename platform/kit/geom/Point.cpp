@@ -53,24 +53,25 @@ rt::Ref<Point> Point::polar(double len, double angle) {
 }
 
 RT_REGISTER(Point, "nme.geom.Point", [](rt::ClassBuilder<Point>& b) {
-    b.constructor("x: Float = 0, y: Float = 0", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<Point>(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asFloat()));
-     })
-     .field<&Point::x>("x")
-     .field<&Point::y>("y")
-     .property<&Point::get_length>("length")
-     .method<&Point::add>("add(v)")
-     .method<&Point::subtract>("subtract(v)")
-     .method<&Point::clone>("clone")
-     .method<&Point::equals>("equals(toCompare)")
-     .method<&Point::normalize>("normalize(thickness)")
-     .method<&Point::offset>("offset(dx, dy)")
-     .method<&Point::setTo>("setTo(x, y)")
-     .method<&Point::copyFrom>("copyFrom(sourcePoint)")
-     .method<&Point::toString>("toString")
-     .staticMethod<&Point::distance>("distance(pt1, pt2)")
-     .staticMethod<&Point::interpolate>("interpolate(pt1, pt2, f)")
-     .staticMethod<&Point::polar>("polar(len, angle)");
+    b.constructor("x: Float = 0, y: Float = 0",
+                  [](rt::Args a) -> rt::Dynamic {
+                      return rt::Dynamic(rt::make<Point>(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asFloat()));
+                  })
+        .field<&Point::x>("x")
+        .field<&Point::y>("y")
+        .property<&Point::get_length>("length")
+        .method<&Point::add>("add(v)")
+        .method<&Point::subtract>("subtract(v)")
+        .method<&Point::clone>("clone")
+        .method<&Point::equals>("equals(toCompare)")
+        .method<&Point::normalize>("normalize(thickness)")
+        .method<&Point::offset>("offset(dx, dy)")
+        .method<&Point::setTo>("setTo(x, y)")
+        .method<&Point::copyFrom>("copyFrom(sourcePoint)")
+        .method<&Point::toString>("toString")
+        .staticMethod<&Point::distance>("distance(pt1, pt2)")
+        .staticMethod<&Point::interpolate>("interpolate(pt1, pt2, f)")
+        .staticMethod<&Point::polar>("polar(len, angle)");
 });
 
 }  // namespace nme

@@ -18,8 +18,14 @@ public:
     bool equals(const Point* p) const { return p && p->x == x && p->y == y; }
     // Scales the vector to the given length (a zero vector stays zero).
     void normalize(double thickness);
-    void offset(double dx, double dy) { x += dx; y += dy; }
-    void setTo(double nx, double ny) { x = nx; y = ny; }
+    void offset(double dx, double dy) {
+        x += dx;
+        y += dy;
+    }
+    void setTo(double nx, double ny) {
+        x = nx;
+        y = ny;
+    }
     void copyFrom(const Point* p);
     rt::String toString() const override;
 

@@ -74,41 +74,43 @@ rt::String Rectangle::toString() const {
 }
 
 RT_REGISTER(Rectangle, "nme.geom.Rectangle", [](rt::ClassBuilder<Rectangle>& b) {
-    b.constructor("x: Float = 0, y: Float = 0, width: Float = 0, height: Float = 0", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<Rectangle>(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0),
-                                                numberArg(a, 3, 0)));
-     })
-     .field<&Rectangle::x>("x")
-     .field<&Rectangle::y>("y")
-     .field<&Rectangle::width>("width")
-     .field<&Rectangle::height>("height")
-     .property<&Rectangle::get_left, &Rectangle::set_left>("left")
-     .property<&Rectangle::get_right, &Rectangle::set_right>("right")
-     .property<&Rectangle::get_top, &Rectangle::set_top>("top")
-     .property<&Rectangle::get_bottom, &Rectangle::set_bottom>("bottom")
-     .property<&Rectangle::get_topLeft, &Rectangle::set_topLeft>("topLeft")
-     .property<&Rectangle::get_bottomRight, &Rectangle::set_bottomRight>("bottomRight")
-     .property<&Rectangle::get_size, &Rectangle::set_size>("size")
-     .method<&Rectangle::clone>("clone")
-     .method("contains(x: Float, y: Float): Bool", 2, [](Rectangle& r, rt::Args a) -> rt::Dynamic {
-         return r.contains(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asFloat());
-     })
-     .method<&Rectangle::containsPoint>("containsPoint(point)")
-     .method<&Rectangle::containsRect>("containsRect(rect)")
-     .method<&Rectangle::equals>("equals(toCompare)")
-     .method<&Rectangle::inflate>("inflate(dx, dy)")
-     .method<&Rectangle::inflatePoint>("inflatePoint(point)")
-     .method<&Rectangle::intersection>("intersection(toIntersect)")
-     .method<&Rectangle::intersectsRect>("intersects(toIntersect)")
-     .method("isEmpty(): Bool", 0, [](Rectangle& r, rt::Args) -> rt::Dynamic { return r.isEmpty(); })
-     .method<&Rectangle::offset>("offset(dx, dy)")
-     .method<&Rectangle::offsetPoint>("offsetPoint(point)")
-     .method<&Rectangle::setEmpty>("setEmpty")
-     .method<&Rectangle::unionRect>("union(toUnion)")
-     .method<&Rectangle::setTo>("setTo(x, y, width, height)")
-     .method<&Rectangle::copyFrom>("copyFrom(sourceRect)")
-     .method<&Rectangle::transform>("transform(m)")
-     .method<&Rectangle::toString>("toString");
+    b.constructor("x: Float = 0, y: Float = 0, width: Float = 0, height: Float = 0",
+                  [](rt::Args a) -> rt::Dynamic {
+                      return rt::Dynamic(rt::make<Rectangle>(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0),
+                                                             numberArg(a, 3, 0)));
+                  })
+        .field<&Rectangle::x>("x")
+        .field<&Rectangle::y>("y")
+        .field<&Rectangle::width>("width")
+        .field<&Rectangle::height>("height")
+        .property<&Rectangle::get_left, &Rectangle::set_left>("left")
+        .property<&Rectangle::get_right, &Rectangle::set_right>("right")
+        .property<&Rectangle::get_top, &Rectangle::set_top>("top")
+        .property<&Rectangle::get_bottom, &Rectangle::set_bottom>("bottom")
+        .property<&Rectangle::get_topLeft, &Rectangle::set_topLeft>("topLeft")
+        .property<&Rectangle::get_bottomRight, &Rectangle::set_bottomRight>("bottomRight")
+        .property<&Rectangle::get_size, &Rectangle::set_size>("size")
+        .method<&Rectangle::clone>("clone")
+        .method("contains(x: Float, y: Float): Bool", 2,
+                [](Rectangle& r, rt::Args a) -> rt::Dynamic {
+                    return r.contains(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asFloat());
+                })
+        .method<&Rectangle::containsPoint>("containsPoint(point)")
+        .method<&Rectangle::containsRect>("containsRect(rect)")
+        .method<&Rectangle::equals>("equals(toCompare)")
+        .method<&Rectangle::inflate>("inflate(dx, dy)")
+        .method<&Rectangle::inflatePoint>("inflatePoint(point)")
+        .method<&Rectangle::intersection>("intersection(toIntersect)")
+        .method<&Rectangle::intersectsRect>("intersects(toIntersect)")
+        .method("isEmpty(): Bool", 0, [](Rectangle& r, rt::Args) -> rt::Dynamic { return r.isEmpty(); })
+        .method<&Rectangle::offset>("offset(dx, dy)")
+        .method<&Rectangle::offsetPoint>("offsetPoint(point)")
+        .method<&Rectangle::setEmpty>("setEmpty")
+        .method<&Rectangle::unionRect>("union(toUnion)")
+        .method<&Rectangle::setTo>("setTo(x, y, width, height)")
+        .method<&Rectangle::copyFrom>("copyFrom(sourceRect)")
+        .method<&Rectangle::transform>("transform(m)")
+        .method<&Rectangle::toString>("toString");
 });
 
 }  // namespace nme

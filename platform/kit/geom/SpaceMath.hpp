@@ -26,8 +26,8 @@ struct Mat4 {
         Mat4 r;
         for (int col = 0; col < 4; ++col)
             for (int row = 0; row < 4; ++row)
-                r.m[col * 4 + row] = at(row, 0) * o.at(0, col) + at(row, 1) * o.at(1, col) +
-                                     at(row, 2) * o.at(2, col) + at(row, 3) * o.at(3, col);
+                r.m[col * 4 + row] = at(row, 0) * o.at(0, col) + at(row, 1) * o.at(1, col) + at(row, 2) * o.at(2, col) +
+                                     at(row, 3) * o.at(3, col);
         return r;
     }
     Vec3 transform(const Vec3& v) const {

@@ -85,39 +85,41 @@ double Vector3D::distance(const Vector3D* a, const Vector3D* b) {
 }
 
 RT_REGISTER(Vector3D, "nme.geom.Vector3D", [](rt::ClassBuilder<Vector3D>& b) {
-    b.constructor("x: Float = 0, y: Float = 0, z: Float = 0, w: Float = 0", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<Vector3D>(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0),
-                                               numberArg(a, 3, 0)));
-     })
-     .field<&Vector3D::x>("x")
-     .field<&Vector3D::y>("y")
-     .field<&Vector3D::z>("z")
-     .field<&Vector3D::w>("w")
-     .property<&Vector3D::get_length>("length")
-     .property<&Vector3D::get_lengthSquared>("lengthSquared")
-     .method<&Vector3D::add>("add(a)")
-     .method<&Vector3D::subtract>("subtract(a)")
-     .method<&Vector3D::crossProduct>("crossProduct(a)")
-     .method<&Vector3D::dotProduct>("dotProduct(a)")
-     .method<&Vector3D::clone>("clone")
-     .method<&Vector3D::copyFrom>("copyFrom(sourceVector3D)")
-     .method<&Vector3D::incrementBy>("incrementBy(a)")
-     .method<&Vector3D::decrementBy>("decrementBy(a)")
-     .method<&Vector3D::equals>("equals(toCompare, allFour)")
-     .method("nearEquals(toCompare: nme.geom.Vector3D, tolerance: Float = 0, allFour: Bool = false): Bool", 3, [](Vector3D& v, rt::Args a) -> rt::Dynamic {
-         return v.nearEquals(objectArg<Vector3D>(a, 0), numberArg(a, 1, 0), boolArg(a, 2, false));
-     })
-     .method<&Vector3D::normalize>("normalize")
-     .method<&Vector3D::scaleBy>("scaleBy(s)")
-     .method<&Vector3D::negate>("negate")
-     .method<&Vector3D::project>("project")
-     .method<&Vector3D::setTo>("setTo(x, y, z)")
-     .method<&Vector3D::toString>("toString")
-     .staticMethod<&Vector3D::angleBetween>("angleBetween(a, b)")
-     .staticMethod<&Vector3D::distance>("distance(pt1, pt2)")
-     .staticProperty<&Vector3D::xAxis>("X_AXIS")
-     .staticProperty<&Vector3D::yAxis>("Y_AXIS")
-     .staticProperty<&Vector3D::zAxis>("Z_AXIS");
+    b.constructor("x: Float = 0, y: Float = 0, z: Float = 0, w: Float = 0",
+                  [](rt::Args a) -> rt::Dynamic {
+                      return rt::Dynamic(rt::make<Vector3D>(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0),
+                                                            numberArg(a, 3, 0)));
+                  })
+        .field<&Vector3D::x>("x")
+        .field<&Vector3D::y>("y")
+        .field<&Vector3D::z>("z")
+        .field<&Vector3D::w>("w")
+        .property<&Vector3D::get_length>("length")
+        .property<&Vector3D::get_lengthSquared>("lengthSquared")
+        .method<&Vector3D::add>("add(a)")
+        .method<&Vector3D::subtract>("subtract(a)")
+        .method<&Vector3D::crossProduct>("crossProduct(a)")
+        .method<&Vector3D::dotProduct>("dotProduct(a)")
+        .method<&Vector3D::clone>("clone")
+        .method<&Vector3D::copyFrom>("copyFrom(sourceVector3D)")
+        .method<&Vector3D::incrementBy>("incrementBy(a)")
+        .method<&Vector3D::decrementBy>("decrementBy(a)")
+        .method<&Vector3D::equals>("equals(toCompare, allFour)")
+        .method("nearEquals(toCompare: nme.geom.Vector3D, tolerance: Float = 0, allFour: Bool = false): Bool", 3,
+                [](Vector3D& v, rt::Args a) -> rt::Dynamic {
+                    return v.nearEquals(objectArg<Vector3D>(a, 0), numberArg(a, 1, 0), boolArg(a, 2, false));
+                })
+        .method<&Vector3D::normalize>("normalize")
+        .method<&Vector3D::scaleBy>("scaleBy(s)")
+        .method<&Vector3D::negate>("negate")
+        .method<&Vector3D::project>("project")
+        .method<&Vector3D::setTo>("setTo(x, y, z)")
+        .method<&Vector3D::toString>("toString")
+        .staticMethod<&Vector3D::angleBetween>("angleBetween(a, b)")
+        .staticMethod<&Vector3D::distance>("distance(pt1, pt2)")
+        .staticProperty<&Vector3D::xAxis>("X_AXIS")
+        .staticProperty<&Vector3D::yAxis>("Y_AXIS")
+        .staticProperty<&Vector3D::zAxis>("Z_AXIS");
 });
 
 }  // namespace nme

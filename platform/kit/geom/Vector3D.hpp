@@ -26,11 +26,23 @@ public:
     bool nearEquals(const Vector3D* a, double tolerance, bool allFour) const;
     // Scales to unit length and returns the length it had.
     double normalize();
-    void scaleBy(double s) { x *= s; y *= s; z *= s; }
-    void negate() { x = -x; y = -y; z = -z; }
+    void scaleBy(double s) {
+        x *= s;
+        y *= s;
+        z *= s;
+    }
+    void negate() {
+        x = -x;
+        y = -y;
+        z = -z;
+    }
     // Divides x, y and z by w.
     void project();
-    void setTo(double nx, double ny, double nz) { x = nx; y = ny; z = nz; }
+    void setTo(double nx, double ny, double nz) {
+        x = nx;
+        y = ny;
+        z = nz;
+    }
     rt::String toString() const override;
 
     static double angleBetween(const Vector3D* a, const Vector3D* b);

@@ -188,7 +188,9 @@ int start(Mix_Chunk* chunk, int loops, FinishHandler onFinish, StreamSource* sou
 
 }  // namespace
 
-int play(Mix_Chunk* chunk, int loops, FinishHandler onFinish) { return start(chunk, loops, std::move(onFinish), nullptr); }
+int play(Mix_Chunk* chunk, int loops, FinishHandler onFinish) {
+    return start(chunk, loops, std::move(onFinish), nullptr);
+}
 
 int playStream(StreamFill fill, void (*release)(void*), void* user, FinishHandler onFinish) {
     // A stream's channel loops a block of silence for its effect to write over.
@@ -212,7 +214,8 @@ void setGains(int channel, double left, double right) {
     right = right > 0 ? std::min(right, 1.0) : 0.0;
     double loud = std::max(left, right);
     mix->volume(channel, int(std::lround(loud * MIX_MAX_VOLUME)));
-    if (loud > 0) mix->setPanning(channel, Uint8(std::lround(255 * left / loud)), Uint8(std::lround(255 * right / loud)));
+    if (loud > 0)
+        mix->setPanning(channel, Uint8(std::lround(255 * left / loud)), Uint8(std::lround(255 * right / loud)));
 }
 
 double peak(int channel, bool right) {

@@ -6,8 +6,8 @@ namespace nme {
 
 RT_REGISTER(Camera, "nme.media.Camera", [](rt::ClassBuilder<Camera>& b) {
     b.staticMethod<&Camera::getCamera>("getCamera(name)")
-     .staticProperty<&Camera::names>("names")
-     .staticProperty<&Camera::isSupported>("isSupported");
+        .staticProperty<&Camera::names>("names")
+        .staticProperty<&Camera::isSupported>("isSupported");
 });
 
 }  // namespace nme

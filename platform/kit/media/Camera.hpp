@@ -7,7 +7,10 @@ namespace nme {
 class Camera : public rt::Object {
     RT_CLASS(Camera)
 public:
-    static rt::Dynamic getCamera(const rt::String& name) { (void)name; return {}; }
+    static rt::Dynamic getCamera(const rt::String& name) {
+        (void)name;
+        return {};
+    }
     static rt::Ref<rt::Array> names() { return rt::make<rt::Array>(); }
     static bool isSupported() { return false; }
 };

@@ -49,11 +49,15 @@ std::string frameText(const uint8_t* p, size_t n) {
     ++p;
     --n;
     switch (enc) {
-    case 1: return utf16ToUtf8(p, n, false);
-    case 2: return utf16ToUtf8(p, n, true);
-    case 3: return trimmed(std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n)));
-    default:
-        return trimmed(latin1ToUtf8(std::string_view(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n))));
+        case 1:
+            return utf16ToUtf8(p, n, false);
+        case 2:
+            return utf16ToUtf8(p, n, true);
+        case 3:
+            return trimmed(std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n)));
+        default:
+            return trimmed(latin1ToUtf8(
+                std::string_view(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n))));
     }
 }
 
@@ -65,10 +69,16 @@ std::string commentText(const uint8_t* p, size_t n) {
     bool wide = enc == 1 || enc == 2;
     while (i < n) {  // skip the description and its terminator
         if (wide) {
-            if (i + 1 < n && p[i] == 0 && p[i + 1] == 0) { i += 2; break; }
+            if (i + 1 < n && p[i] == 0 && p[i + 1] == 0) {
+                i += 2;
+                break;
+            }
             i += 2;
         } else {
-            if (p[i] == 0) { ++i; break; }
+            if (p[i] == 0) {
+                ++i;
+                break;
+            }
             ++i;
         }
     }
@@ -90,8 +100,12 @@ void setField(Id3Tags& t, std::string_view id, const uint8_t* body, size_t n) {
     t.found = true;
 }
 
-uint32_t syncsafe(const uint8_t* p) { return uint32_t(p[0] & 0x7F) << 21 | uint32_t(p[1] & 0x7F) << 14 | uint32_t(p[2] & 0x7F) << 7 | (p[3] & 0x7F); }
-uint32_t bigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t syncsafe(const uint8_t* p) {
+    return uint32_t(p[0] & 0x7F) << 21 | uint32_t(p[1] & 0x7F) << 14 | uint32_t(p[2] & 0x7F) << 7 | (p[3] & 0x7F);
+}
+uint32_t bigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 void readVersion2(Id3Tags& t, const uint8_t* bytes, size_t length) {
     if (length < 10 || std::memcmp(bytes, "ID3", 3) != 0) return;
@@ -117,7 +131,9 @@ void readVersion1(Id3Tags& t, const uint8_t* bytes, size_t length) {
     if (length < 128) return;
     const char* tag = reinterpret_cast<const char*>(bytes + length - 128);
     if (std::memcmp(tag, "TAG", 3) != 0) return;
-    auto field = [&](size_t at, size_t n) { return trimmed(latin1ToUtf8(std::string_view(tag + at, strnlen(tag + at, n)))); };
+    auto field = [&](size_t at, size_t n) {
+        return trimmed(latin1ToUtf8(std::string_view(tag + at, strnlen(tag + at, n))));
+    };
     auto fill = [](std::string& into, std::string v) {
         if (into.empty()) into = std::move(v);
     };

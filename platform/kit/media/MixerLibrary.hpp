@@ -8,21 +8,21 @@
 
 namespace nme::audio {
 
-#define KESTRIN_MIXER_CALLS(X)                                                                                 \
-    X(init, Mix_Init)                                                                                          \
-    X(openAudio, Mix_OpenAudio)                                                                                \
-    X(closeAudio, Mix_CloseAudio)                                                                              \
-    X(querySpec, Mix_QuerySpec)                                                                                \
-    X(allocateChannels, Mix_AllocateChannels)                                                                  \
-    X(channelFinished, Mix_ChannelFinished)                                                                    \
-    X(loadWavRw, Mix_LoadWAV_RW)                                                                               \
-    X(quickLoadRaw, Mix_QuickLoad_RAW)                                                                         \
-    X(freeChunk, Mix_FreeChunk)                                                                                \
-    X(playChannel, Mix_PlayChannel)                                                                            \
-    X(haltChannel, Mix_HaltChannel)                                                                            \
-    X(volume, Mix_Volume)                                                                                      \
-    X(setPanning, Mix_SetPanning)                                                                              \
-    X(registerEffect, Mix_RegisterEffect)                                                                      \
+#define KESTRIN_MIXER_CALLS(X)                \
+    X(init, Mix_Init)                         \
+    X(openAudio, Mix_OpenAudio)               \
+    X(closeAudio, Mix_CloseAudio)             \
+    X(querySpec, Mix_QuerySpec)               \
+    X(allocateChannels, Mix_AllocateChannels) \
+    X(channelFinished, Mix_ChannelFinished)   \
+    X(loadWavRw, Mix_LoadWAV_RW)              \
+    X(quickLoadRaw, Mix_QuickLoad_RAW)        \
+    X(freeChunk, Mix_FreeChunk)               \
+    X(playChannel, Mix_PlayChannel)           \
+    X(haltChannel, Mix_HaltChannel)           \
+    X(volume, Mix_Volume)                     \
+    X(setPanning, Mix_SetPanning)             \
+    X(registerEffect, Mix_RegisterEffect)     \
     X(unregisterAllEffects, Mix_UnregisterAllEffects)
 
 struct MixerCalls {

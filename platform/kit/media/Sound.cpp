@@ -92,8 +92,13 @@ void Sound::loadPCMFromByteArray(ByteArray* bytes, int samples, const rt::String
     size_t dataBytes = frames * size_t(channels * width);
     // The samples behind a WAV header, so the mixer converts them like any loaded sound.
     std::string wav;
-    auto u32 = [&wav](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i))); };
-    auto u16 = [&wav](uint16_t v) { wav.push_back(char(v)); wav.push_back(char(v >> 8)); };
+    auto u32 = [&wav](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i)));
+    };
+    auto u16 = [&wav](uint16_t v) {
+        wav.push_back(char(v));
+        wav.push_back(char(v >> 8));
+    };
     wav += "RIFF";
     u32(uint32_t(36 + dataBytes));
     wav += "WAVEfmt ";
@@ -159,33 +164,53 @@ double Sound::get_length() const { return data_ ? data_->lengthMs : 0; }
 
 RT_REGISTER(Sound, "nme.media.Sound", [](rt::ClassBuilder<Sound>& b) {
     b.extends<EventDispatcher>()
-     .constructor("stream: nme.net.URLRequest = nil, context: nme.media.SoundLoaderContext = nil, forcePlayAsMusic: Bool = false, engine: String = nil", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(Sound::loading(rt::arg(a, 0).as<URLRequest>(), rt::arg(a, 1).as<SoundLoaderContext>(),
-                                           boolArg(a, 2, false)));
-     })
-     .method("load(stream: nme.net.URLRequest, context: nme.media.SoundLoaderContext = nil, forcePlayAsMusic: Bool = false)", 3, [](Sound& s, rt::Args a) -> rt::Dynamic {
-         s.load(objectArg<URLRequest>(a, 0), objectArg<SoundLoaderContext>(a, 1), boolArg(a, 2, false));
-         return {};
-     })
-     .method("loadCompressedDataFromByteArray(bytes: nme.utils.ByteArray, length: Int = 0, forcePlayAsMusic: Bool = false)", 3, [](Sound& s, rt::Args a) -> rt::Dynamic {
-         s.loadCompressedDataFromByteArray(objectArg<ByteArray>(a, 0), intArg(a, 1, 0), boolArg(a, 2, false));
-         return {};
-     })
-     .method("play(startTime: Float = 0, loops: Int = 0, sndTransform: nme.media.SoundTransform = nil): nme.media.SoundChannel", 3, [](Sound& s, rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(s.play(numberArg(a, 0, 0), intArg(a, 1, 0), rt::Ref<SoundTransform>(objectArg<SoundTransform>(a, 2))));
-     })
-     .method("loadPCMFromByteArray(bytes: nme.utils.ByteArray, samples: Int = 0, format: String = \"float\", stereo: Bool = true, sampleRate: Float = 44100)", 5, [](Sound& s, rt::Args a) -> rt::Dynamic {
-         s.loadPCMFromByteArray(objectArg<ByteArray>(a, 0), intArg(a, 1, 0), textArg(a, 2, "float"),
-                                boolArg(a, 3, true), numberArg(a, 4, 44100));
-         return {};
-     })
-     .method<&Sound::close>("close")
-     .property<&Sound::get_length>("length")
-     .readOnlyField<&Sound::bytesLoaded>("bytesLoaded")
-     .readOnlyField<&Sound::bytesTotal>("bytesTotal")
-     .readOnlyField<&Sound::id3>("id3")
-     .readOnlyField<&Sound::isBuffering>("isBuffering")
-     .readOnlyField<&Sound::url>("url");
+        .constructor(
+            "stream: nme.net.URLRequest = nil, context: nme.media.SoundLoaderContext = nil, forcePlayAsMusic: Bool = "
+            "false, engine: String = nil",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(Sound::loading(rt::arg(a, 0).as<URLRequest>(),
+                                                  rt::arg(a, 1).as<SoundLoaderContext>(), boolArg(a, 2, false)));
+            })
+        .method(
+            "load(stream: nme.net.URLRequest, context: nme.media.SoundLoaderContext = nil, forcePlayAsMusic: Bool = "
+            "false)",
+            3,
+            [](Sound& s, rt::Args a) -> rt::Dynamic {
+                s.load(objectArg<URLRequest>(a, 0), objectArg<SoundLoaderContext>(a, 1), boolArg(a, 2, false));
+                return {};
+            })
+        .method(
+            "loadCompressedDataFromByteArray(bytes: nme.utils.ByteArray, length: Int = 0, forcePlayAsMusic: Bool = "
+            "false)",
+            3,
+            [](Sound& s, rt::Args a) -> rt::Dynamic {
+                s.loadCompressedDataFromByteArray(objectArg<ByteArray>(a, 0), intArg(a, 1, 0), boolArg(a, 2, false));
+                return {};
+            })
+        .method(
+            "play(startTime: Float = 0, loops: Int = 0, sndTransform: nme.media.SoundTransform = nil): "
+            "nme.media.SoundChannel",
+            3,
+            [](Sound& s, rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(s.play(numberArg(a, 0, 0), intArg(a, 1, 0),
+                                          rt::Ref<SoundTransform>(objectArg<SoundTransform>(a, 2))));
+            })
+        .method(
+            "loadPCMFromByteArray(bytes: nme.utils.ByteArray, samples: Int = 0, format: String = \"float\", stereo: "
+            "Bool = true, sampleRate: Float = 44100)",
+            5,
+            [](Sound& s, rt::Args a) -> rt::Dynamic {
+                s.loadPCMFromByteArray(objectArg<ByteArray>(a, 0), intArg(a, 1, 0), textArg(a, 2, "float"),
+                                       boolArg(a, 3, true), numberArg(a, 4, 44100));
+                return {};
+            })
+        .method<&Sound::close>("close")
+        .property<&Sound::get_length>("length")
+        .readOnlyField<&Sound::bytesLoaded>("bytesLoaded")
+        .readOnlyField<&Sound::bytesTotal>("bytesTotal")
+        .readOnlyField<&Sound::id3>("id3")
+        .readOnlyField<&Sound::isBuffering>("isBuffering")
+        .readOnlyField<&Sound::url>("url");
 });
 
 }  // namespace nme

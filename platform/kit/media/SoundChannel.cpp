@@ -55,11 +55,15 @@ double SoundChannel::positionHeld() const {
 // The mixer measures the samples before its gains; the peaks scripts see are after them.
 double SoundChannel::get_leftPeak() const {
     std::lock_guard<std::mutex> held(state_);
-    return channel_ < 0 || stopped_ ? 0 : audio::peak(channel_, false) * transform_->leftGain() * SoundMixer::master()->leftGain();
+    return channel_ < 0 || stopped_
+               ? 0
+               : audio::peak(channel_, false) * transform_->leftGain() * SoundMixer::master()->leftGain();
 }
 double SoundChannel::get_rightPeak() const {
     std::lock_guard<std::mutex> held(state_);
-    return channel_ < 0 || stopped_ ? 0 : audio::peak(channel_, true) * transform_->rightGain() * SoundMixer::master()->rightGain();
+    return channel_ < 0 || stopped_
+               ? 0
+               : audio::peak(channel_, true) * transform_->rightGain() * SoundMixer::master()->rightGain();
 }
 
 rt::Ref<SoundTransform> SoundChannel::get_soundTransform() const {
@@ -115,11 +119,11 @@ void SoundChannel::finished() {
 
 RT_REGISTER(SoundChannel, "nme.media.SoundChannel", [](rt::ClassBuilder<SoundChannel>& b) {
     b.extends<EventDispatcher>()
-     .property<&SoundChannel::get_position>("position")
-     .property<&SoundChannel::get_leftPeak>("leftPeak")
-     .property<&SoundChannel::get_rightPeak>("rightPeak")
-     .property<&SoundChannel::get_soundTransform, &SoundChannel::set_soundTransform>("soundTransform")
-     .method<&SoundChannel::stop>("stop");
+        .property<&SoundChannel::get_position>("position")
+        .property<&SoundChannel::get_leftPeak>("leftPeak")
+        .property<&SoundChannel::get_rightPeak>("rightPeak")
+        .property<&SoundChannel::get_soundTransform, &SoundChannel::set_soundTransform>("soundTransform")
+        .method<&SoundChannel::stop>("stop");
 });
 
 }  // namespace nme

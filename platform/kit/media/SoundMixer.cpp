@@ -77,9 +77,9 @@ rt::Ref<SoundTransform> SoundMixer::master() {
 
 RT_REGISTER(SoundMixer, "nme.media.SoundMixer", [](rt::ClassBuilder<SoundMixer>& b) {
     b.staticMethod<&SoundMixer::stopAll>("stopAll")
-     .staticMethod<&SoundMixer::get_soundTransform>("get_soundTransform")
-     .staticMethod<&SoundMixer::set_soundTransform>("set_soundTransform(transform)")
-     .staticProperty<&SoundMixer::get_bufferTime>("bufferTime");
+        .staticMethod<&SoundMixer::get_soundTransform>("get_soundTransform")
+        .staticMethod<&SoundMixer::set_soundTransform>("set_soundTransform(transform)")
+        .staticProperty<&SoundMixer::get_bufferTime>("bufferTime");
     addStaticProperty<&SoundMixer::get_soundTransform, &SoundMixer::set_soundTransform>(b.target(), "soundTransform");
 });
 

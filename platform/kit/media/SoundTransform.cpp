@@ -29,16 +29,17 @@ double SoundTransform::leftGain() const { return std::clamp(volume * (leftToLeft
 double SoundTransform::rightGain() const { return std::clamp(volume * (rightToRight + leftToRight), 0.0, 1.0); }
 
 RT_REGISTER(SoundTransform, "nme.media.SoundTransform", [](rt::ClassBuilder<SoundTransform>& b) {
-    b.constructor("vol: Float = 1, panning: Float = 0", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<SoundTransform>(numberArg(a, 0, 1), numberArg(a, 1, 0)));
-     })
-     .field<&SoundTransform::volume>("volume")
-     .field<&SoundTransform::leftToLeft>("leftToLeft")
-     .field<&SoundTransform::leftToRight>("leftToRight")
-     .field<&SoundTransform::rightToLeft>("rightToLeft")
-     .field<&SoundTransform::rightToRight>("rightToRight")
-     .property<&SoundTransform::get_pan, &SoundTransform::set_pan>("pan")
-     .method<&SoundTransform::clone>("clone");
+    b.constructor("vol: Float = 1, panning: Float = 0",
+                  [](rt::Args a) -> rt::Dynamic {
+                      return rt::Dynamic(rt::make<SoundTransform>(numberArg(a, 0, 1), numberArg(a, 1, 0)));
+                  })
+        .field<&SoundTransform::volume>("volume")
+        .field<&SoundTransform::leftToLeft>("leftToLeft")
+        .field<&SoundTransform::leftToRight>("leftToRight")
+        .field<&SoundTransform::rightToLeft>("rightToLeft")
+        .field<&SoundTransform::rightToRight>("rightToRight")
+        .property<&SoundTransform::get_pan, &SoundTransform::set_pan>("pan")
+        .method<&SoundTransform::clone>("clone");
 });
 
 }  // namespace nme

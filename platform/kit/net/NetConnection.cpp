@@ -24,12 +24,12 @@ void NetConnection::close() {
 
 RT_REGISTER(NetConnection, "nme.net.NetConnection", [](rt::ClassBuilder<NetConnection>& b) {
     b.extends<EventDispatcher>()
-     .constructor("", [](rt::Args) -> rt::Dynamic { return rt::Dynamic(rt::make<NetConnection>()); })
-     .readOnlyField<&NetConnection::connected>("connected")
-     .readOnlyField<&NetConnection::uri>("uri")
-     .field<&NetConnection::client>("client")
-     .method<&NetConnection::connect>("connect(command)")
-     .method<&NetConnection::close>("close");
+        .constructor("", [](rt::Args) -> rt::Dynamic { return rt::Dynamic(rt::make<NetConnection>()); })
+        .readOnlyField<&NetConnection::connected>("connected")
+        .readOnlyField<&NetConnection::uri>("uri")
+        .field<&NetConnection::client>("client")
+        .method<&NetConnection::connect>("connect(command)")
+        .method<&NetConnection::close>("close");
 });
 
 }  // namespace nme

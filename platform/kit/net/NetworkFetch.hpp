@@ -13,7 +13,7 @@ namespace nme {
 struct FetchOutcome {
     bool ok = false;
     rt::Ref<ByteArray> bytes;  // the body, when ok
-    rt::String error;          // why it failed, otherwise
+    rt::String error;  // why it failed, otherwise
 };
 
 using FetchDone = std::function<void(const FetchOutcome&)>;

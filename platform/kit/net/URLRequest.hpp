@@ -8,7 +8,14 @@ class URLRequest : public rt::Object {
     RT_CLASS(URLRequest)
 public:
     // Values of authType.
-    enum Auth { AUTH_BASIC = 1, AUTH_DIGEST = 2, AUTH_GSSNEGOTIATE = 4, AUTH_NTLM = 8, AUTH_DIGEST_ANY = 15, AUTH_DIGEST_IE = 16 };
+    enum Auth {
+        AUTH_BASIC = 1,
+        AUTH_DIGEST = 2,
+        AUTH_GSSNEGOTIATE = 4,
+        AUTH_NTLM = 8,
+        AUTH_DIGEST_ANY = 15,
+        AUTH_DIGEST_IE = 16
+    };
 
     explicit URLRequest(const rt::String& url = rt::String());
 

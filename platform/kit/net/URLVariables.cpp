@@ -25,8 +25,9 @@ void URLVariables::decode(const rt::String& source) {
         if (pair.empty()) continue;
         auto eq = pair.view().find('=');
         if (eq == std::string_view::npos)
-            throwKitError<Error>(2101, "The String passed to URLVariables.decode() must be a URL-encoded query "
-                                       "string containing name/value pairs.");
+            throwKitError<Error>(2101,
+                                 "The String passed to URLVariables.decode() must be a URL-encoded query "
+                                 "string containing name/value pairs.");
         pairs.emplace_back(rt::StringTools::urlDecode(pair.substr(0, int64_t(eq))),
                            rt::Dynamic(rt::StringTools::urlDecode(pair.substr(int64_t(eq) + 1))));
     }
@@ -51,8 +52,7 @@ rt::String URLVariables::toString() const {
     for (const auto& [name, value] : vars_->fields()) {
         if (auto* list = value.as<rt::Array>())
             for (const auto& item : list->items()) add(name, item);
-        else
-            add(name, value);
+        else add(name, value);
     }
     return out.build();
 }
@@ -67,9 +67,10 @@ void URLVariables::setField(const rt::String& name, const rt::Dynamic& value, bo
 bool URLVariables::hasField(const rt::String& name) const { return vars_->has(name.view()); }
 
 RT_REGISTER(URLVariables, "nme.net.URLVariables", [](rt::ClassBuilder<URLVariables>& b) {
-    b.constructor("source: String = nil", [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<URLVariables>(textArg(a, 0))); })
-     .method<&URLVariables::decode>("decode(source)")
-     .method<&URLVariables::toString>("toString");
+    b.constructor("source: String = nil",
+                  [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<URLVariables>(textArg(a, 0))); })
+        .method<&URLVariables::decode>("decode(source)")
+        .method<&URLVariables::toString>("toString");
 });
 
 }  // namespace nme

@@ -1,7 +1,7 @@
 #include "kit/raster/CairoPaint.hpp"
 
-#include <algorithm>
 #include <cairo.h>
+#include <algorithm>
 #include <cmath>
 
 #include "kit/raster/GradientRange.hpp"
@@ -131,7 +131,9 @@ static cairo_pattern_t* createPlacedImagePattern(cairo_t* cr, const ImageSource&
 
 void setCairoSource(cairo_t* cr, const Paint& paint, double extraAlpha) {
     switch (paint.kind) {
-        case Paint::Kind::None: cairo_set_source_rgba(cr, 0, 0, 0, 0); return;
+        case Paint::Kind::None:
+            cairo_set_source_rgba(cr, 0, 0, 0, 0);
+            return;
         case Paint::Kind::Solid:
             cairo_set_source_rgba(cr, channel(paint.color, 16), channel(paint.color, 8), channel(paint.color, 0),
                                   unit(paint.alpha) * extraAlpha);
@@ -144,8 +146,8 @@ void setCairoSource(cairo_t* cr, const Paint& paint, double extraAlpha) {
             return;
         }
         case Paint::Kind::Bitmap: {
-            cairo_pattern_t* p = paint.bitmap.source ? createPlacedImagePattern(cr, *paint.bitmap.source, paint.bitmap)
-                                                     : nullptr;
+            cairo_pattern_t* p =
+                paint.bitmap.source ? createPlacedImagePattern(cr, *paint.bitmap.source, paint.bitmap) : nullptr;
             if (!p) return cairo_set_source_rgba(cr, 0, 0, 0, 0);
             cairo_set_source(cr, p);
             cairo_pattern_destroy(p);

@@ -13,7 +13,11 @@ struct Reader {
     size_t n, at = 0;
     bool has(size_t k) const { return at + k <= n; }
     uint8_t u8() { return d[at++]; }
-    int u16() { int v = d[at] | (d[at + 1] << 8); at += 2; return v; }
+    int u16() {
+        int v = d[at] | (d[at + 1] << 8);
+        at += 2;
+        return v;
+    }
 };
 
 // Reads the chained data sub-blocks into one buffer; false when they run past the end.
@@ -138,8 +142,7 @@ bool decodeGif(const uint8_t* data, size_t size, Surface& out, std::string& erro
         std::vector<uint8_t> compressed, indices;
         if (!readSubBlocks(r, compressed)) return fail("truncated image data");
         if (!imageSizeAllowed(w, h)) return fail("bad frame size");
-        if (!lzwDecode(compressed, minCode, size_t(w) * size_t(h), indices))
-            return fail("bad image data");
+        if (!lzwDecode(compressed, minCode, size_t(w) * size_t(h), indices)) return fail("bad image data");
         // Rows of an interlaced frame come in four passes.
         std::vector<int> rowOrder;
         if (imageFlags & 0x40) {

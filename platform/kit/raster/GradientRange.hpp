@@ -9,7 +9,7 @@
 namespace nme {
 
 struct GradientPlacement {
-    Affine toUser;     // the pattern's space to user space
+    Affine toUser;  // the pattern's space to user space
     double scale = 1;  // the pattern's geometry is Gradient::kHalfSize times this
 };
 

@@ -22,11 +22,16 @@ bool decodeImage(const uint8_t* data, size_t size, Surface& out, std::string& er
         return false;
     }
     switch (sniffImageFormat(data, size)) {
-        case ImageFormat::Png: return decodePng(data, size, out, error);
-        case ImageFormat::Jpeg: return decodeJpeg(data, size, out, error);
-        case ImageFormat::Gif: return decodeGif(data, size, out, error);
-        case ImageFormat::Bmp: return decodeBmp(data, size, out, error);
-        case ImageFormat::Unknown: break;
+        case ImageFormat::Png:
+            return decodePng(data, size, out, error);
+        case ImageFormat::Jpeg:
+            return decodeJpeg(data, size, out, error);
+        case ImageFormat::Gif:
+            return decodeGif(data, size, out, error);
+        case ImageFormat::Bmp:
+            return decodeBmp(data, size, out, error);
+        case ImageFormat::Unknown:
+            break;
     }
     error = "unknown image format";
     return false;

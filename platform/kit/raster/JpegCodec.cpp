@@ -1,6 +1,8 @@
 // JPEG through libjpeg; its errors jump back here and become error texts.
 #include <csetjmp>
 #include <cstdio>
+
+// jpeglib uses size_t and FILE without including their headers
 #include <jpeglib.h>
 
 #include "kit/raster/ImageCodec.hpp"

@@ -25,14 +25,22 @@ struct Lattice {
     static double fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
     static double grad(int h, double x, double y) {
         switch (h & 7) {
-            case 0: return x + y;
-            case 1: return x - y;
-            case 2: return -x + y;
-            case 3: return -x - y;
-            case 4: return x;
-            case 5: return -x;
-            case 6: return y;
-            default: return -y;
+            case 0:
+                return x + y;
+            case 1:
+                return x - y;
+            case 2:
+                return -x + y;
+            case 3:
+                return -x - y;
+            case 4:
+                return x;
+            case 5:
+                return -x;
+            case 6:
+                return y;
+            default:
+                return -y;
         }
     }
     // Noise in -1..1; with a period > 0 the lattice wraps there (stitching).
@@ -46,7 +54,8 @@ struct Lattice {
         auto h = [&](int a, int b) { return perm[size_t(perm[size_t(a)] + b)]; };
         double u = fade(dx), v = fade(dy);
         double top = grad(h(x0, y0), dx, dy) + u * (grad(h(x1, y0), dx - 1, dy) - grad(h(x0, y0), dx, dy));
-        double bottom = grad(h(x0, y1), dx, dy - 1) + u * (grad(h(x1, y1), dx - 1, dy - 1) - grad(h(x0, y1), dx, dy - 1));
+        double bottom =
+            grad(h(x0, y1), dx, dy - 1) + u * (grad(h(x1, y1), dx - 1, dy - 1) - grad(h(x0, y1), dx, dy - 1));
         return (top + v * (bottom - top)) * 0.7071;
     }
 };
@@ -55,7 +64,8 @@ struct Lattice {
 
 void perlinNoise(Surface& s, const PerlinParams& p, bool transparent) {
     const int octaves = std::clamp(p.octaves, 1, 16);
-    double baseX = std::abs(p.baseX) < 1e-9 ? 1 : std::abs(p.baseX), baseY = std::abs(p.baseY) < 1e-9 ? 1 : std::abs(p.baseY);
+    double baseX = std::abs(p.baseX) < 1e-9 ? 1 : std::abs(p.baseX),
+           baseY = std::abs(p.baseY) < 1e-9 ? 1 : std::abs(p.baseY);
     // One lattice per channel, so channels differ unless grey.
     std::array<Lattice, 4> lattices{Lattice(uint32_t(p.seed)), Lattice(uint32_t(p.seed) + 1),
                                     Lattice(uint32_t(p.seed) + 2), Lattice(uint32_t(p.seed) + 3)};

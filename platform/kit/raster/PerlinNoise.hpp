@@ -10,9 +10,9 @@ struct PerlinParams {
     double baseX = 1, baseY = 1;  // feature size in pixels per axis
     int octaves = 1;
     int seed = 0;
-    bool stitch = false;          // tiles seamlessly at the surface's edges
-    bool fractal = true;          // fractal sum; false: turbulence (sum of absolute values)
-    int channels = 7;             // BitmapDataChannel bits
+    bool stitch = false;  // tiles seamlessly at the surface's edges
+    bool fractal = true;  // fractal sum; false: turbulence (sum of absolute values)
+    int channels = 7;  // BitmapDataChannel bits
     bool grayScale = false;
     std::vector<std::pair<double, double>> offsets;  // per octave, in pixels
 };

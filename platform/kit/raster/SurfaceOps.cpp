@@ -67,7 +67,8 @@ static bool clipCopy(const Surface& dst, const Surface& src, PixelRect& r, int& 
     if (c.empty()) return false;
     const int64_t tx = int64_t(dx) + c.x - r.x, ty = int64_t(dy) + c.y - r.y;
     const int64_t left = std::max<int64_t>(tx, 0), top = std::max<int64_t>(ty, 0);
-    const int64_t right = std::min<int64_t>(tx + c.width, dst.width), bottom = std::min<int64_t>(ty + c.height, dst.height);
+    const int64_t right = std::min<int64_t>(tx + c.width, dst.width),
+                  bottom = std::min<int64_t>(ty + c.height, dst.height);
     if (right <= left || bottom <= top) return false;
     r = {int(c.x + (left - tx)), int(c.y + (top - ty)), int(right - left), int(bottom - top)};
     dx = int(left), dy = int(top);
@@ -75,14 +76,19 @@ static bool clipCopy(const Surface& dst, const Surface& src, PixelRect& r, int& 
 }
 
 static inline uint32_t scalePremultiplied(uint32_t p, uint32_t a) {
-    auto mul = [a](uint32_t c) { uint32_t t = c * a + 0x80; return (t + (t >> 8)) >> 8; };
+    auto mul = [a](uint32_t c) {
+        uint32_t t = c * a + 0x80;
+        return (t + (t >> 8)) >> 8;
+    };
     return mul(p >> 24) << 24 | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
 }
 
 static inline uint32_t over(uint32_t s, uint32_t d) {
     uint32_t inv = 255 - (s >> 24);
     uint32_t r = scalePremultiplied(d, inv);
-    auto add = [](uint32_t a, uint32_t b, int shift) { return std::min<uint32_t>(255, ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)); };
+    auto add = [](uint32_t a, uint32_t b, int shift) {
+        return std::min<uint32_t>(255, ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF));
+    };
     return add(s, r, 24) << 24 | add(s, r, 16) << 16 | add(s, r, 8) << 8 | add(s, r, 0);
 }
 
@@ -112,11 +118,16 @@ void copyPixels(Surface& dst, const Surface& src, PixelRect r, int dx, int dy, c
 
 static int channelShift(int channel) {
     switch (channel) {
-        case Channel::kRed: return 16;
-        case Channel::kGreen: return 8;
-        case Channel::kBlue: return 0;
-        case Channel::kAlpha: return 24;
-        default: return -1;
+        case Channel::kRed:
+            return 16;
+        case Channel::kGreen:
+            return 8;
+        case Channel::kBlue:
+            return 0;
+        case Channel::kAlpha:
+            return 24;
+        default:
+            return -1;
     }
 }
 
@@ -177,7 +188,8 @@ void paletteMap(Surface& dst, const Surface& src, PixelRect r, int dx, int dy, c
 void applyColorTransform(Surface& s, PixelRect r, const geom::ColorXform& ct, bool transparent) {
     r = r.clippedTo(s);
     for (int y = r.y; y < r.y + r.height; ++y)
-        for (int x = r.x; x < r.x + r.width; ++x) s.at(x, y) = store(ct.applyArgb(unpremultiply(s.at(x, y))), transparent);
+        for (int x = r.x; x < r.x + r.width; ++x)
+            s.at(x, y) = store(ct.applyArgb(unpremultiply(s.at(x, y))), transparent);
 }
 
 bool floodFill(Surface& s, int x, int y, uint32_t argb, bool transparent) {

@@ -1,6 +1,6 @@
 // Bounds and hit-test readings of the vector scene, both in local coordinates.
-#include <algorithm>
 #include <cairo.h>
+#include <algorithm>
 #include <cmath>
 
 #include "kit/raster/VectorWalk.hpp"

@@ -1,6 +1,6 @@
 // Rendering reading of the vector scene.
-#include <algorithm>
 #include <cairo.h>
+#include <algorithm>
 #include <cmath>
 
 #include "kit/raster/CairoPaint.hpp"
@@ -35,8 +35,8 @@ public:
         const double* v = t.vertices.data();
         size_t vertexCount = t.vertices.size() / 2;
         size_t uvStride = t.uvt.size() >= vertexCount * 3 ? 3 : 2;
-        bool mapped = fill && fill->kind == Paint::Kind::Bitmap && fill->bitmap.source &&
-                      t.uvt.size() >= vertexCount * uvStride;
+        bool mapped =
+            fill && fill->kind == Paint::Kind::Bitmap && fill->bitmap.source && t.uvt.size() >= vertexCount * uvStride;
         auto trianglePath = [&](const std::array<int, 3>& tri) {
             cairo_move_to(cr_, v[tri[0] * 2], v[tri[0] * 2 + 1]);
             cairo_line_to(cr_, v[tri[1] * 2], v[tri[1] * 2 + 1]);
@@ -89,7 +89,8 @@ public:
             if (tinted) {
                 paintTinted(*image, p);
             } else {
-                cairo_pattern_t* pat = createImagePattern(*image, Affine{1, 0, 0, 1, -p.srcX, -p.srcY}, false, t.smooth);
+                cairo_pattern_t* pat =
+                    createImagePattern(*image, Affine{1, 0, 0, 1, -p.srcX, -p.srcY}, false, t.smooth);
                 if (pat) {
                     cairo_set_source(cr_, pat);
                     cairo_pattern_destroy(pat);
@@ -115,7 +116,8 @@ public:
             for (const ClipShape& shape : layer.clip) {
                 cairo_new_path(cr_);
                 appendPath(cr_, shape.path);
-                cairo_set_fill_rule(cr_, shape.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+                cairo_set_fill_rule(
+                    cr_, shape.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
                 cairo_fill(cr_);
             }
             cairo_pattern_t* mask = cairo_pop_group(cr_);
@@ -153,7 +155,8 @@ private:
         cairo_get_matrix(cr_, &user);
         const double t = std::isfinite(style.thickness) ? std::max(0.0, style.thickness) : 0;
         const double scale = (std::abs(sx_) + std::abs(sy_)) / 2;
-        const double userWidth = t == 0 || style.scaleMode != StrokeScale::Normal ? std::max(t, 1.0) / std::max(scale, 1e-9) : t;
+        const double userWidth =
+            t == 0 || style.scaleMode != StrokeScale::Normal ? std::max(t, 1.0) / std::max(scale, 1e-9) : t;
         cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
         cairo_set_source_rgba(cr_, 0, 0, 0, 1);
         const double pixel = 1 / std::max(scale, 1e-9);
@@ -180,7 +183,9 @@ private:
     // (pixel centres for odd widths, pixel edges for even ones), so thin lines stay crisp.
     PathData hinted(const PathView& path, const LineStyle& style) const {
         double t = std::isfinite(style.thickness) ? std::max(0.0, style.thickness) : 0;
-        double device = t == 0 ? 1 : style.scaleMode == StrokeScale::Normal ? t * (std::abs(sx_) + std::abs(sy_)) / 2 : t;
+        double device = t == 0                                   ? 1
+                        : style.scaleMode == StrokeScale::Normal ? t * (std::abs(sx_) + std::abs(sy_)) / 2
+                                                                 : t;
         double shift = (long(std::lround(device)) % 2) ? 0.5 : 0;
         PathData out = path.copy();
         std::vector<double>& points = out.points();

@@ -1,7 +1,7 @@
 #include "kit/raster/VectorScene.hpp"
 
-#include <algorithm>
 #include <cairo.h>
+#include <algorithm>
 #include <cmath>
 
 #include "kit/raster/VectorWalk.hpp"
@@ -49,9 +49,9 @@ bool samePaint(const Paint& a, const Paint& b) {
 
 bool sameLine(const LineStyle& a, const LineStyle& b) {
     return a.active == b.active && a.thickness == b.thickness && samePaint(a.paint, b.paint) &&
-           a.pixelHinting == b.pixelHinting && a.scaleMode == b.scaleMode && a.caps == b.caps &&
-           a.joints == b.joints && a.miterLimit == b.miterLimit && a.dashes == b.dashes &&
-           a.dashOffset == b.dashOffset && sameAffine(a.pen, b.pen);
+           a.pixelHinting == b.pixelHinting && a.scaleMode == b.scaleMode && a.caps == b.caps && a.joints == b.joints &&
+           a.miterLimit == b.miterLimit && a.dashes == b.dashes && a.dashOffset == b.dashOffset &&
+           sameAffine(a.pen, b.pen);
 }
 
 }  // namespace
@@ -59,8 +59,13 @@ bool sameLine(const LineStyle& a, const LineStyle& b) {
 VectorScene::VectorScene() = default;
 VectorScene::~VectorScene() = default;
 VectorScene::VectorScene(const VectorScene& other)
-    : ops_(other.ops_), path_(other.path_), images_(other.images_), line_(other.line_), lastFill_(other.lastFill_),
-      lastLine_(other.lastLine_), devicePadding_(other.devicePadding_) {
+    : ops_(other.ops_),
+      path_(other.path_),
+      images_(other.images_),
+      line_(other.line_),
+      lastFill_(other.lastFill_),
+      lastLine_(other.lastLine_),
+      devicePadding_(other.devicePadding_) {
     indexTiles();
 }
 
@@ -173,7 +178,8 @@ void VectorScene::beginLayer(double alpha, std::vector<ClipShape> clip) {
 void VectorScene::endLayer() { push({EndLayer{}}); }
 
 // A point that is not a finite number would put Cairo into an error state that ends all further
-// drawing of the scene; such a step is dropped instead. Consecutive steps share one op: the path itself costs a byte and its numbers a step.
+// drawing of the scene; such a step is dropped instead. Consecutive steps share one op: the path itself costs a byte
+// and its numbers a step.
 void VectorScene::pushStep(PathData::Step step, std::initializer_list<double> points) {
     for (double v : points)
         if (!std::isfinite(v)) return;
@@ -411,7 +417,7 @@ void applyLineStyle(cairo_t* cr, const LineStyle& s, double width) {
         cairo_transform(cr, &pen);
     }
     cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, s.caps == CapStyle::None    ? CAIRO_LINE_CAP_BUTT
+    cairo_set_line_cap(cr, s.caps == CapStyle::None     ? CAIRO_LINE_CAP_BUTT
                            : s.caps == CapStyle::Square ? CAIRO_LINE_CAP_SQUARE
                                                         : CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, s.joints == JoinStyle::Miter   ? CAIRO_LINE_JOIN_MITER
@@ -429,9 +435,12 @@ double strokeWidthFor(cairo_t* cr, const LineStyle& s, double scaleX, double sca
     cairo_identity_matrix(cr);
     if (t == 0) return 1;  // hairline
     switch (s.scaleMode) {
-        case StrokeScale::Horizontal: return t * std::abs(scaleX);
-        case StrokeScale::Vertical: return t * std::abs(scaleY);
-        default: return t;
+        case StrokeScale::Horizontal:
+            return t * std::abs(scaleX);
+        case StrokeScale::Vertical:
+            return t * std::abs(scaleY);
+        default:
+            return t;
     }
 }
 
@@ -505,6 +514,5 @@ std::vector<TilePlacement> placeTiles(const TilesCommand& t) {
     }
     return out;
 }
-
 
 }  // namespace nme

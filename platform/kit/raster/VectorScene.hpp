@@ -17,18 +17,20 @@ namespace nme {
 
 // The image and tile rectangles of a tile sheet. Tiles are placed by their centre point.
 struct TileSet {
-    struct Tile { double x, y, width, height, centerX, centerY; };
+    struct Tile {
+        double x, y, width, height, centerX, centerY;
+    };
     rt::Ref<ImageSource> image;
     std::vector<Tile> tiles;
 };
 
 // drawTiles flags.
 namespace TileFlags {
-constexpr int kScale = 1, kRotation = 2, kRgb = 4, kAlpha = 8, kTrans2x2 = 16, kRect = 32, kOrigin = 64,
-              kNoId = 128, kBlendAdd = 0x10000;
+constexpr int kScale = 1, kRotation = 2, kRgb = 4, kAlpha = 8, kTrans2x2 = 16, kRect = 32, kOrigin = 64, kNoId = 128,
+              kBlendAdd = 0x10000;
 // Numbers per tile in drawTiles data for these flags.
 size_t stride(int flags);
-}
+}  // namespace TileFlags
 
 struct TilesCommand;
 
@@ -94,7 +96,8 @@ public:
 
     // Triangles in the current fill: with a bitmap fill and uv data the bitmap is mapped onto each
     // triangle; uvt holds 2 or 3 numbers per vertex (t is ignored). No indices: vertices in order.
-    void drawTriangles(std::vector<double> vertices, std::vector<int> indices, std::vector<double> uvt, Culling culling);
+    void drawTriangles(std::vector<double> vertices, std::vector<int> indices, std::vector<double> uvt,
+                       Culling culling);
     void drawTiles(std::shared_ptr<const TileSet> sheet, std::vector<double> data, bool smooth, int flags);
 
     // Half the widest stroke that keeps its width on screen (hairlines, scale mode none), in

@@ -24,12 +24,12 @@ struct Gradient {
     static constexpr double kHalfSize = 819.2;
     bool radial = false;
     std::vector<uint32_t> colors;  // 0xRRGGBB
-    std::vector<double> alphas;    // 0..1
-    std::vector<double> ratios;    // 0..255
+    std::vector<double> alphas;  // 0..1
+    std::vector<double> ratios;  // 0..255
     Affine matrix;
     SpreadMode spread = SpreadMode::Pad;
     bool linearRGB = false;
-    double focalPointRatio = 0;    // -1..1 along the radial gradient's x axis
+    double focalPointRatio = 0;  // -1..1 along the radial gradient's x axis
 };
 
 struct BitmapPaint {
@@ -53,7 +53,7 @@ struct Paint {
 
 struct LineStyle {
     bool active = false;  // false: segments are drawn without a stroke
-    double thickness = 0; // 0: a hairline, one device pixel wide
+    double thickness = 0;  // 0: a hairline, one device pixel wide
     Paint paint;
     bool pixelHinting = false;
     StrokeScale scaleMode = StrokeScale::Normal;

@@ -9,11 +9,19 @@
 namespace nme {
 
 // The next `count` steps of the scene's path.
-struct PathSteps { size_t count; };
+struct PathSteps {
+    size_t count;
+};
 // Styles are shared and never changed once recorded; a command is a pointer wide.
-struct SetFill { std::shared_ptr<const Paint> paint; };
-struct SetLine { std::shared_ptr<const LineStyle> style; };
-struct SetRule { FillRule rule; };
+struct SetFill {
+    std::shared_ptr<const Paint> paint;
+};
+struct SetLine {
+    std::shared_ptr<const LineStyle> style;
+};
+struct SetRule {
+    FillRule rule;
+};
 struct TrianglesCommand {
     std::vector<double> vertices;
     std::vector<int> indices;
@@ -34,8 +42,8 @@ struct BeginLayer {
 struct EndLayer {};
 
 struct VectorScene::Op {
-    std::variant<PathSteps, SetFill, SetLine, SetRule, std::shared_ptr<const TrianglesCommand>, TilesCommand, BeginLayer,
-                 EndLayer>
+    std::variant<PathSteps, SetFill, SetLine, SetRule, std::shared_ptr<const TrianglesCommand>, TilesCommand,
+                 BeginLayer, EndLayer>
         v;
 };
 

@@ -33,8 +33,8 @@ void addDescendant(Digest& d, DisplayObject& o) {
     d.add(uint64_t(o.get_visible()) | uint64_t(o.isMask()) << 1 | uint64_t(o.get_cacheAsBitmap()) << 2);
     d.add(o.contentToParent());
     const geom::ColorXform& c = o.colorXform();
-    for (double v : {c.redMultiplier, c.greenMultiplier, c.blueMultiplier, c.alphaMultiplier, c.redOffset, c.greenOffset,
-                     c.blueOffset, c.alphaOffset, o.get_alpha()})
+    for (double v : {c.redMultiplier, c.greenMultiplier, c.blueMultiplier, c.alphaMultiplier, c.redOffset,
+                     c.greenOffset, c.blueOffset, c.alphaOffset, o.get_alpha()})
         d.add(v);
     d.add(uint64_t(std::hash<std::string_view>{}(o.get_blendMode().view())));
     d.add(uint64_t(o.filterList().size()));

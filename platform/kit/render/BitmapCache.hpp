@@ -15,7 +15,7 @@ namespace nme {
 struct CachedBitmap {
     std::unique_ptr<RenderTarget> target;
     double a = 0, b = 0, c = 0, d = 0;  // the linear part of the transform it was drawn at
-    double x0 = 0, y0 = 0;              // the texture's corner, from the object's origin, in target pixels
+    double x0 = 0, y0 = 0;  // the texture's corner, from the object's origin, in target pixels
     uint64_t signature = 0;
     bool used = false;
 };

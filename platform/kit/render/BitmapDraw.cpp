@@ -36,7 +36,8 @@ Graphics* vectorOnly(DisplayObject& o) {
 
 bool drawWithCairo(const BitmapData::DrawRequest& r, DisplayObject& object) {
     if (Renderer::running() || !Renderer::willStart()) return false;
-    if ((!r.blendMode.empty() && r.blendMode != "normal") || (r.colorTransform && !r.colorTransform->isIdentity())) return false;
+    if ((!r.blendMode.empty() && r.blendMode != "normal") || (r.colorTransform && !r.colorTransform->isIdentity()))
+        return false;
     Graphics* graphics = vectorOnly(object);
     if (!graphics) return false;
     CairoCanvas canvas(r.target.surface());

@@ -2,98 +2,137 @@
 // The OpenGL ES and EGL calls the kit (and its tests and benchmarks) makes, as (result, name,
 // parameters, arguments). GlLibrary defines each as a forwarder into the library it opens on
 // first use.
-#define KESTRIN_GLES_CALLS(X) \
-    X(void, glActiveTexture, (GLenum texture), (texture)) \
-    X(void, glAttachShader, (GLuint program, GLuint shader), (program, shader)) \
-    X(void, glBindAttribLocation, (GLuint program, GLuint index, const GLchar *name), (program, index, name)) \
-    X(void, glBindBuffer, (GLenum target, GLuint buffer), (target, buffer)) \
-    X(void, glBindFramebuffer, (GLenum target, GLuint framebuffer), (target, framebuffer)) \
-    X(void, glBindRenderbuffer, (GLenum target, GLuint renderbuffer), (target, renderbuffer)) \
-    X(void, glBindTexture, (GLenum target, GLuint texture), (target, texture)) \
-    X(void, glBlendEquation, (GLenum mode), (mode)) \
-    X(void, glBlendEquationSeparate, (GLenum modeRGB, GLenum modeAlpha), (modeRGB, modeAlpha)) \
-    X(void, glBlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor)) \
-    X(void, glBlendFuncSeparate, (GLenum sfactorRGB, GLenum dfactorRGB, GLenum sfactorAlpha, GLenum dfactorAlpha), (sfactorRGB, dfactorRGB, sfactorAlpha, dfactorAlpha)) \
-    X(void, glBlitFramebuffer, (GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter), (srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter)) \
-    X(void, glBufferData, (GLenum target, GLsizeiptr size, const void *data, GLenum usage), (target, size, data, usage)) \
-    X(void, glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void *data), (target, offset, size, data)) \
-    X(GLenum, glCheckFramebufferStatus, (GLenum target), (target)) \
-    X(void, glClear, (GLbitfield mask), (mask)) \
-    X(void, glClearColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha), (red, green, blue, alpha)) \
-    X(void, glClearDepthf, (GLfloat d), (d)) \
-    X(void, glClearStencil, (GLint s), (s)) \
+#define KESTRIN_GLES_CALLS(X)                                                                                          \
+    X(void, glActiveTexture, (GLenum texture), (texture))                                                              \
+    X(void, glAttachShader, (GLuint program, GLuint shader), (program, shader))                                        \
+    X(void, glBindAttribLocation, (GLuint program, GLuint index, const GLchar* name), (program, index, name))          \
+    X(void, glBindBuffer, (GLenum target, GLuint buffer), (target, buffer))                                            \
+    X(void, glBindFramebuffer, (GLenum target, GLuint framebuffer), (target, framebuffer))                             \
+    X(void, glBindRenderbuffer, (GLenum target, GLuint renderbuffer), (target, renderbuffer))                          \
+    X(void, glBindTexture, (GLenum target, GLuint texture), (target, texture))                                         \
+    X(void, glBlendEquation, (GLenum mode), (mode))                                                                    \
+    X(void, glBlendEquationSeparate, (GLenum modeRGB, GLenum modeAlpha), (modeRGB, modeAlpha))                         \
+    X(void, glBlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                                         \
+    X(void, glBlendFuncSeparate, (GLenum sfactorRGB, GLenum dfactorRGB, GLenum sfactorAlpha, GLenum dfactorAlpha),     \
+      (sfactorRGB, dfactorRGB, sfactorAlpha, dfactorAlpha))                                                            \
+    X(void, glBlitFramebuffer,                                                                                         \
+      (GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1,         \
+       GLbitfield mask, GLenum filter),                                                                                \
+      (srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter))                                          \
+    X(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),                            \
+      (target, size, data, usage))                                                                                     \
+    X(void, glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data),                      \
+      (target, offset, size, data))                                                                                    \
+    X(GLenum, glCheckFramebufferStatus, (GLenum target), (target))                                                     \
+    X(void, glClear, (GLbitfield mask), (mask))                                                                        \
+    X(void, glClearColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha), (red, green, blue, alpha))        \
+    X(void, glClearDepthf, (GLfloat d), (d))                                                                           \
+    X(void, glClearStencil, (GLint s), (s))                                                                            \
     X(void, glColorMask, (GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha), (red, green, blue, alpha)) \
-    X(void, glCompileShader, (GLuint shader), (shader)) \
-    X(void, glCopyTexImage2D, (GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLsizei height, GLint border), (target, level, internalformat, x, y, width, height, border)) \
-    X(GLuint, glCreateProgram, (void), ()) \
-    X(GLuint, glCreateShader, (GLenum type), (type)) \
-    X(void, glCullFace, (GLenum mode), (mode)) \
-    X(void, glDeleteBuffers, (GLsizei n, const GLuint *buffers), (n, buffers)) \
-    X(void, glDeleteFramebuffers, (GLsizei n, const GLuint *framebuffers), (n, framebuffers)) \
-    X(void, glDeleteProgram, (GLuint program), (program)) \
-    X(void, glDeleteRenderbuffers, (GLsizei n, const GLuint *renderbuffers), (n, renderbuffers)) \
-    X(void, glDeleteShader, (GLuint shader), (shader)) \
-    X(void, glDeleteTextures, (GLsizei n, const GLuint *textures), (n, textures)) \
-    X(void, glDepthFunc, (GLenum func), (func)) \
-    X(void, glDepthMask, (GLboolean flag), (flag)) \
-    X(void, glDisable, (GLenum cap), (cap)) \
-    X(void, glDisableVertexAttribArray, (GLuint index), (index)) \
-    X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void *indices), (mode, count, type, indices)) \
-    X(void, glEnable, (GLenum cap), (cap)) \
-    X(void, glEnableVertexAttribArray, (GLuint index), (index)) \
-    X(void, glFinish, (void), ()) \
-    X(void, glFramebufferRenderbuffer, (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer), (target, attachment, renderbuffertarget, renderbuffer)) \
-    X(void, glFramebufferTexture2D, (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level), (target, attachment, textarget, texture, level)) \
-    X(void, glFrontFace, (GLenum mode), (mode)) \
-    X(void, glGenBuffers, (GLsizei n, GLuint *buffers), (n, buffers)) \
-    X(void, glGenFramebuffers, (GLsizei n, GLuint *framebuffers), (n, framebuffers)) \
-    X(void, glGenRenderbuffers, (GLsizei n, GLuint *renderbuffers), (n, renderbuffers)) \
-    X(void, glGenTextures, (GLsizei n, GLuint *textures), (n, textures)) \
-    X(void, glGetActiveAttrib, (GLuint program, GLuint index, GLsizei bufSize, GLsizei *length, GLint *size, GLenum *type, GLchar *name), (program, index, bufSize, length, size, type, name)) \
-    X(void, glGetActiveUniform, (GLuint program, GLuint index, GLsizei bufSize, GLsizei *length, GLint *size, GLenum *type, GLchar *name), (program, index, bufSize, length, size, type, name)) \
-    X(GLint, glGetAttribLocation, (GLuint program, const GLchar *name), (program, name)) \
-    X(void, glGetFloatv, (GLenum pname, GLfloat *data), (pname, data)) \
-    X(void, glGetIntegerv, (GLenum pname, GLint *data), (pname, data)) \
-    X(void, glGetProgramInfoLog, (GLuint program, GLsizei bufSize, GLsizei *length, GLchar *infoLog), (program, bufSize, length, infoLog)) \
-    X(void, glGetProgramiv, (GLuint program, GLenum pname, GLint *params), (program, pname, params)) \
-    X(void, glGetShaderInfoLog, (GLuint shader, GLsizei bufSize, GLsizei *length, GLchar *infoLog), (shader, bufSize, length, infoLog)) \
-    X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint *params), (shader, pname, params)) \
-    X(const GLubyte *, glGetString, (GLenum name), (name)) \
-    X(void, glGetTexParameterfv, (GLenum target, GLenum pname, GLfloat *params), (target, pname, params)) \
-    X(GLint, glGetUniformLocation, (GLuint program, const GLchar *name), (program, name)) \
-    X(void, glGetVertexAttribiv, (GLuint index, GLenum pname, GLint *params), (index, pname, params)) \
-    X(void, glLinkProgram, (GLuint program), (program)) \
-    X(void, glPixelStorei, (GLenum pname, GLint param), (pname, param)) \
-    X(void, glReadPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void *pixels), (x, y, width, height, format, type, pixels)) \
-    X(void, glRenderbufferStorage, (GLenum target, GLenum internalformat, GLsizei width, GLsizei height), (target, internalformat, width, height)) \
-    X(void, glRenderbufferStorageMultisample, (GLenum target, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height), (target, samples, internalformat, width, height)) \
-    X(void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height)) \
-    X(void, glShaderSource, (GLuint shader, GLsizei count, const GLchar *const*string, const GLint *length), (shader, count, string, length)) \
-    X(void, glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask)) \
-    X(void, glStencilFuncSeparate, (GLenum face, GLenum func, GLint ref, GLuint mask), (face, func, ref, mask)) \
-    X(void, glStencilMask, (GLuint mask), (mask)) \
-    X(void, glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass)) \
-    X(void, glStencilOpSeparate, (GLenum face, GLenum sfail, GLenum dpfail, GLenum dppass), (face, sfail, dpfail, dppass)) \
-    X(void, glTexImage2D, (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void *pixels), (target, level, internalformat, width, height, border, format, type, pixels)) \
-    X(void, glTexParameterf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param)) \
-    X(void, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param)) \
-    X(void, glTexSubImage2D, (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void *pixels), (target, level, xoffset, yoffset, width, height, format, type, pixels)) \
-    X(void, glUniform1f, (GLint location, GLfloat v0), (location, v0)) \
-    X(void, glUniform1i, (GLint location, GLint v0), (location, v0)) \
-    X(void, glUniform2f, (GLint location, GLfloat v0, GLfloat v1), (location, v0, v1)) \
-    X(void, glUniform4fv, (GLint location, GLsizei count, const GLfloat *value), (location, count, value)) \
-    X(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat *value), (location, count, transpose, value)) \
-    X(void, glUseProgram, (GLuint program), (program)) \
-    X(void, glVertexAttribPointer, (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void *pointer), (index, size, type, normalized, stride, pointer)) \
+    X(void, glCompileShader, (GLuint shader), (shader))                                                                \
+    X(void, glCopyTexImage2D,                                                                                          \
+      (GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLsizei height,             \
+       GLint border),                                                                                                  \
+      (target, level, internalformat, x, y, width, height, border))                                                    \
+    X(GLuint, glCreateProgram, (void), ())                                                                             \
+    X(GLuint, glCreateShader, (GLenum type), (type))                                                                   \
+    X(void, glCullFace, (GLenum mode), (mode))                                                                         \
+    X(void, glDeleteBuffers, (GLsizei n, const GLuint* buffers), (n, buffers))                                         \
+    X(void, glDeleteFramebuffers, (GLsizei n, const GLuint* framebuffers), (n, framebuffers))                          \
+    X(void, glDeleteProgram, (GLuint program), (program))                                                              \
+    X(void, glDeleteRenderbuffers, (GLsizei n, const GLuint* renderbuffers), (n, renderbuffers))                       \
+    X(void, glDeleteShader, (GLuint shader), (shader))                                                                 \
+    X(void, glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))                                      \
+    X(void, glDepthFunc, (GLenum func), (func))                                                                        \
+    X(void, glDepthMask, (GLboolean flag), (flag))                                                                     \
+    X(void, glDisable, (GLenum cap), (cap))                                                                            \
+    X(void, glDisableVertexAttribArray, (GLuint index), (index))                                                       \
+    X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),                            \
+      (mode, count, type, indices))                                                                                    \
+    X(void, glEnable, (GLenum cap), (cap))                                                                             \
+    X(void, glEnableVertexAttribArray, (GLuint index), (index))                                                        \
+    X(void, glFinish, (void), ())                                                                                      \
+    X(void, glFramebufferRenderbuffer,                                                                                 \
+      (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer),                              \
+      (target, attachment, renderbuffertarget, renderbuffer))                                                          \
+    X(void, glFramebufferTexture2D, (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level), \
+      (target, attachment, textarget, texture, level))                                                                 \
+    X(void, glFrontFace, (GLenum mode), (mode))                                                                        \
+    X(void, glGenBuffers, (GLsizei n, GLuint * buffers), (n, buffers))                                                 \
+    X(void, glGenFramebuffers, (GLsizei n, GLuint * framebuffers), (n, framebuffers))                                  \
+    X(void, glGenRenderbuffers, (GLsizei n, GLuint * renderbuffers), (n, renderbuffers))                               \
+    X(void, glGenTextures, (GLsizei n, GLuint * textures), (n, textures))                                              \
+    X(void, glGetActiveAttrib,                                                                                         \
+      (GLuint program, GLuint index, GLsizei bufSize, GLsizei * length, GLint * size, GLenum * type, GLchar * name),   \
+      (program, index, bufSize, length, size, type, name))                                                             \
+    X(void, glGetActiveUniform,                                                                                        \
+      (GLuint program, GLuint index, GLsizei bufSize, GLsizei * length, GLint * size, GLenum * type, GLchar * name),   \
+      (program, index, bufSize, length, size, type, name))                                                             \
+    X(GLint, glGetAttribLocation, (GLuint program, const GLchar* name), (program, name))                               \
+    X(void, glGetFloatv, (GLenum pname, GLfloat * data), (pname, data))                                                \
+    X(void, glGetIntegerv, (GLenum pname, GLint * data), (pname, data))                                                \
+    X(void, glGetProgramInfoLog, (GLuint program, GLsizei bufSize, GLsizei * length, GLchar * infoLog),                \
+      (program, bufSize, length, infoLog))                                                                             \
+    X(void, glGetProgramiv, (GLuint program, GLenum pname, GLint * params), (program, pname, params))                  \
+    X(void, glGetShaderInfoLog, (GLuint shader, GLsizei bufSize, GLsizei * length, GLchar * infoLog),                  \
+      (shader, bufSize, length, infoLog))                                                                              \
+    X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint * params), (shader, pname, params))                     \
+    X(const GLubyte*, glGetString, (GLenum name), (name))                                                              \
+    X(void, glGetTexParameterfv, (GLenum target, GLenum pname, GLfloat * params), (target, pname, params))             \
+    X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name))                              \
+    X(void, glGetVertexAttribiv, (GLuint index, GLenum pname, GLint * params), (index, pname, params))                 \
+    X(void, glLinkProgram, (GLuint program), (program))                                                                \
+    X(void, glPixelStorei, (GLenum pname, GLint param), (pname, param))                                                \
+    X(void, glReadPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels), \
+      (x, y, width, height, format, type, pixels))                                                                     \
+    X(void, glRenderbufferStorage, (GLenum target, GLenum internalformat, GLsizei width, GLsizei height),              \
+      (target, internalformat, width, height))                                                                         \
+    X(void, glRenderbufferStorageMultisample,                                                                          \
+      (GLenum target, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height),                          \
+      (target, samples, internalformat, width, height))                                                                \
+    X(void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))                       \
+    X(void, glShaderSource, (GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length),          \
+      (shader, count, string, length))                                                                                 \
+    X(void, glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))                                   \
+    X(void, glStencilFuncSeparate, (GLenum face, GLenum func, GLint ref, GLuint mask), (face, func, ref, mask))        \
+    X(void, glStencilMask, (GLuint mask), (mask))                                                                      \
+    X(void, glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))                              \
+    X(void, glStencilOpSeparate, (GLenum face, GLenum sfail, GLenum dpfail, GLenum dppass),                            \
+      (face, sfail, dpfail, dppass))                                                                                   \
+    X(void, glTexImage2D,                                                                                              \
+      (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format,   \
+       GLenum type, const void* pixels),                                                                               \
+      (target, level, internalformat, width, height, border, format, type, pixels))                                    \
+    X(void, glTexParameterf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param))                     \
+    X(void, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))                       \
+    X(void, glTexSubImage2D,                                                                                           \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format,         \
+       GLenum type, const void* pixels),                                                                               \
+      (target, level, xoffset, yoffset, width, height, format, type, pixels))                                          \
+    X(void, glUniform1f, (GLint location, GLfloat v0), (location, v0))                                                 \
+    X(void, glUniform1i, (GLint location, GLint v0), (location, v0))                                                   \
+    X(void, glUniform2f, (GLint location, GLfloat v0, GLfloat v1), (location, v0, v1))                                 \
+    X(void, glUniform4fv, (GLint location, GLsizei count, const GLfloat* value), (location, count, value))             \
+    X(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* value),            \
+      (location, count, transpose, value))                                                                             \
+    X(void, glUseProgram, (GLuint program), (program))                                                                 \
+    X(void, glVertexAttribPointer,                                                                                     \
+      (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer),              \
+      (index, size, type, normalized, stride, pointer))                                                                \
     X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 
-#define KESTRIN_EGL_CALLS(X) \
-    X(EGLBoolean, eglBindAPI, (EGLenum api), (api)) \
-    X(EGLBoolean, eglChooseConfig, (EGLDisplay dpy, const EGLint *attrib_list, EGLConfig *configs, EGLint config_size, EGLint *num_config), (dpy, attrib_list, configs, config_size, num_config)) \
-    X(EGLContext, eglCreateContext, (EGLDisplay dpy, EGLConfig config, EGLContext share_context, const EGLint *attrib_list), (dpy, config, share_context, attrib_list)) \
-    X(EGLBoolean, eglDestroyContext, (EGLDisplay dpy, EGLContext ctx), (dpy, ctx)) \
-    X(EGLDisplay, eglGetDisplay, (EGLNativeDisplayType display_id), (display_id)) \
-    X(EGLint, eglGetError, (void), ()) \
-    X(__eglMustCastToProperFunctionPointerType, eglGetProcAddress, (const char *procname), (procname)) \
-    X(EGLBoolean, eglInitialize, (EGLDisplay dpy, EGLint *major, EGLint *minor), (dpy, major, minor)) \
-    X(EGLBoolean, eglMakeCurrent, (EGLDisplay dpy, EGLSurface draw, EGLSurface read, EGLContext ctx), (dpy, draw, read, ctx))
+#define KESTRIN_EGL_CALLS(X)                                                                                   \
+    X(EGLBoolean, eglBindAPI, (EGLenum api), (api))                                                            \
+    X(EGLBoolean, eglChooseConfig,                                                                             \
+      (EGLDisplay dpy, const EGLint* attrib_list, EGLConfig* configs, EGLint config_size, EGLint* num_config), \
+      (dpy, attrib_list, configs, config_size, num_config))                                                    \
+    X(EGLContext, eglCreateContext,                                                                            \
+      (EGLDisplay dpy, EGLConfig config, EGLContext share_context, const EGLint* attrib_list),                 \
+      (dpy, config, share_context, attrib_list))                                                               \
+    X(EGLBoolean, eglDestroyContext, (EGLDisplay dpy, EGLContext ctx), (dpy, ctx))                             \
+    X(EGLDisplay, eglGetDisplay, (EGLNativeDisplayType display_id), (display_id))                              \
+    X(EGLint, eglGetError, (void), ())                                                                         \
+    X(__eglMustCastToProperFunctionPointerType, eglGetProcAddress, (const char* procname), (procname))         \
+    X(EGLBoolean, eglInitialize, (EGLDisplay dpy, EGLint * major, EGLint * minor), (dpy, major, minor))        \
+    X(EGLBoolean, eglMakeCurrent, (EGLDisplay dpy, EGLSurface draw, EGLSurface read, EGLContext ctx),          \
+      (dpy, draw, read, ctx))

@@ -62,13 +62,15 @@ Result nothing() {
 }  // namespace nme
 
 // Both APIs share the Khronos calling convention.
-#define KESTRIN_FORWARD(table, result, name, parameters, arguments)                                           \
-    result KHRONOS_APIENTRY name parameters {                                                                  \
-        const auto* calls = nme::table();                                                                      \
-        return calls ? calls->name arguments : nme::nothing<result>();                                         \
+#define KESTRIN_FORWARD(table, result, name, parameters, arguments)    \
+    result KHRONOS_APIENTRY name parameters {                          \
+        const auto* calls = nme::table();                              \
+        return calls ? calls->name arguments : nme::nothing<result>(); \
     }
-#define KESTRIN_GL_FORWARD(result, name, parameters, arguments) KESTRIN_FORWARD(gles, result, name, parameters, arguments)
-#define KESTRIN_EGL_FORWARD(result, name, parameters, arguments) KESTRIN_FORWARD(egl, result, name, parameters, arguments)
+#define KESTRIN_GL_FORWARD(result, name, parameters, arguments) \
+    KESTRIN_FORWARD(gles, result, name, parameters, arguments)
+#define KESTRIN_EGL_FORWARD(result, name, parameters, arguments) \
+    KESTRIN_FORWARD(egl, result, name, parameters, arguments)
 KESTRIN_GLES_CALLS(KESTRIN_GL_FORWARD)
 KESTRIN_EGL_CALLS(KESTRIN_EGL_FORWARD)
 #undef KESTRIN_EGL_FORWARD

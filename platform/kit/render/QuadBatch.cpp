@@ -10,7 +10,7 @@ namespace {
 // Position, texture coordinates, multipliers, offsets; draws without offsets leave them out.
 constexpr size_t kFloatsPerVertex = 12;
 constexpr size_t kFastFloatsPerVertex = 8;
-}
+}  // namespace
 
 void QuadBatch::init() {
     program.build();
@@ -51,7 +51,8 @@ void QuadBatch::add(GLuint texture, BlendState blend, const Quad& q, const geom:
         fast_ = fast;
     }
     const float uv[4][2] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u1, q.v1}, {q.u0, q.v1}};
-    const float mul[4] = {float(c.redMultiplier), float(c.greenMultiplier), float(c.blueMultiplier), float(c.alphaMultiplier)};
+    const float mul[4] = {float(c.redMultiplier), float(c.greenMultiplier), float(c.blueMultiplier),
+                          float(c.alphaMultiplier)};
     const float off[4] = {float(c.redOffset / 255), float(c.greenOffset / 255), float(c.blueOffset / 255),
                           float(c.alphaOffset / 255)};
     // Written in place: the buffer keeps its capacity from draw to draw.
@@ -72,21 +73,43 @@ void QuadBatch::applyBlend(BlendState b) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     switch (b) {
-        case BlendState::Normal: glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
-        case BlendState::Add: glBlendFunc(GL_ONE, GL_ONE); break;
-        case BlendState::Multiply: glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA); break;
-        case BlendState::Screen: glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR); break;
-        case BlendState::Lighten: glBlendEquation(GL_MAX_EXT); glBlendFunc(GL_ONE, GL_ONE); break;
-        case BlendState::Darken: glBlendEquation(GL_MIN_EXT); glBlendFunc(GL_ONE, GL_ONE); break;
+        case BlendState::Normal:
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendState::Add:
+            glBlendFunc(GL_ONE, GL_ONE);
+            break;
+        case BlendState::Multiply:
+            glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendState::Screen:
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
+            break;
+        case BlendState::Lighten:
+            glBlendEquation(GL_MAX_EXT);
+            glBlendFunc(GL_ONE, GL_ONE);
+            break;
+        case BlendState::Darken:
+            glBlendEquation(GL_MIN_EXT);
+            glBlendFunc(GL_ONE, GL_ONE);
+            break;
         case BlendState::Subtract:
             glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
             glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
             break;
         // The shader's colour is ignored: white of the object's alpha inverts what lies below.
-        case BlendState::Invert: glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE); break;
-        case BlendState::Alpha: glBlendFunc(GL_ZERO, GL_SRC_ALPHA); break;
-        case BlendState::Erase: glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA); break;
-        case BlendState::StencilOnly: glBlendFunc(GL_ZERO, GL_ONE); break;
+        case BlendState::Invert:
+            glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+            break;
+        case BlendState::Alpha:
+            glBlendFunc(GL_ZERO, GL_SRC_ALPHA);
+            break;
+        case BlendState::Erase:
+            glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendState::StencilOnly:
+            glBlendFunc(GL_ZERO, GL_ONE);
+            break;
     }
 }
 
@@ -111,7 +134,8 @@ void QuadBatch::flush() {
     auto attrib = [&](GLint loc, int size, int offset) {
         if (loc < 0) return;
         glEnableVertexAttribArray(GLuint(loc));
-        glVertexAttribPointer(GLuint(loc), size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(size_t(offset) * sizeof(float)));
+        glVertexAttribPointer(GLuint(loc), size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(size_t(offset) * sizeof(float)));
     };
     attrib(p.aPos, 2, 0);
     attrib(p.aUV, 2, 2);

@@ -93,7 +93,8 @@ void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuff
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f, 1.f);
+    glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f,
+                 1.f);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     drawStageVideos(stage, view);
@@ -135,7 +136,7 @@ Surface Renderer::readStage() {
 }
 
 std::optional<Renderer::Level> Renderer::renderObject(DisplayObject& o, const geom::Affine& parentMatrix,
-                                                     const geom::ColorXform& parentColor, BlendState inherited) {
+                                                      const geom::ColorXform& parentColor, BlendState inherited) {
     if (!o.get_visible() || o.isMask()) return std::nullopt;
     geom::ColorXform c = parentColor.over(ownColor(o));
     if (invisible(c)) return std::nullopt;
@@ -148,7 +149,8 @@ std::optional<Renderer::Level> Renderer::renderObject(DisplayObject& o, const ge
     }
     BlendState blend = normal ? inherited : blendStateOf(mode);
     // Alpha and erase act on a layer below them; without one they draw as normal.
-    if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0) blend = BlendState::Normal;
+    if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0)
+        blend = BlendState::Normal;
     int clips = pushClips(o, m);
     if (!o.get_cacheAsBitmap() || !drawCached(o, m, c, blend)) {
         drawContent(o, m, c, blend);
@@ -238,9 +240,10 @@ void Renderer::drawContent(DisplayObject& o, const geom::Affine& m, const geom::
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
             if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j] && tx[i + 1] > tx[i] && ty[j + 1] > ty[j])
-                batch_.add(t.texture, blend,
-                           quadOf(m, tx[i], ty[j], tx[i + 1], ty[j + 1], u(xs[i]), v(ys[j]), u(xs[i + 1]), v(ys[j + 1])),
-                           color);
+                batch_.add(
+                    t.texture, blend,
+                    quadOf(m, tx[i], ty[j], tx[i + 1], ty[j + 1], u(xs[i]), v(ys[j]), u(xs[i + 1]), v(ys[j + 1])),
+                    color);
 }
 
 TextureSlot Renderer::slotOf(const ContentImage& img) {
@@ -305,14 +308,15 @@ int Renderer::pushClips(DisplayObject& o, const geom::Affine& m, bool softMask) 
     if (auto& s = o.scrollBox()) {
         geom::Box r = *s;
         stencilPass(true, [&] {
-            batch_.add(whiteTexture(), BlendState::StencilOnly,
-                       quadOf(m, r.x, r.y, r.right(), r.bottom(), 0, 0, 1, 1), geom::ColorXform{});
+            batch_.add(whiteTexture(), BlendState::StencilOnly, quadOf(m, r.x, r.y, r.right(), r.bottom(), 0, 0, 1, 1),
+                       geom::ColorXform{});
         });
         ++pushed;
     }
     if (DisplayObject* mask = o.maskLink()) {
         geom::Affine mm = mask->concatenatedMatrix().followedBy(stageToTarget_);
-        stencilPass(true, [&] { drawMaskShape(*mask, mm); }, softMask ? kSoftMaskThreshold : 0.5f);
+        stencilPass(
+            true, [&] { drawMaskShape(*mask, mm); }, softMask ? kSoftMaskThreshold : 0.5f);
         ++pushed;
     }
     return pushed;
@@ -322,14 +326,15 @@ void Renderer::popClips(DisplayObject& o, const geom::Affine& m, int pushed, boo
     if (pushed == 0) return;
     if (DisplayObject* mask = o.maskLink()) {
         geom::Affine mm = mask->concatenatedMatrix().followedBy(stageToTarget_);
-        stencilPass(false, [&] { drawMaskShape(*mask, mm); }, softMask ? kSoftMaskThreshold : 0.5f);
+        stencilPass(
+            false, [&] { drawMaskShape(*mask, mm); }, softMask ? kSoftMaskThreshold : 0.5f);
         --pushed;
     }
     if (pushed > 0) {
         geom::Box r = *o.scrollBox();
         stencilPass(false, [&] {
-            batch_.add(whiteTexture(), BlendState::StencilOnly,
-                       quadOf(m, r.x, r.y, r.right(), r.bottom(), 0, 0, 1, 1), geom::ColorXform{});
+            batch_.add(whiteTexture(), BlendState::StencilOnly, quadOf(m, r.x, r.y, r.right(), r.bottom(), 0, 0, 1, 1),
+                       geom::ColorXform{});
         });
     }
 }
@@ -379,7 +384,8 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
     const geom::Affine shift{1, 0, 0, 1, -x0, -y0};
     stageToTarget_ = outerStage.followedBy(shift);
     renderInside(o, m.followedBy(shift), geom::ColorXform{}, BlendState::Normal);
-    if (softMask) drawMaskShape(*o.maskLink(), o.maskLink()->concatenatedMatrix().followedBy(stageToTarget_), BlendState::Alpha);
+    if (softMask)
+        drawMaskShape(*o.maskLink(), o.maskLink()->concatenatedMatrix().followedBy(stageToTarget_), BlendState::Alpha);
     batch_.flush();
     ++stats_.layers;
 
@@ -424,7 +430,8 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
             glUniform1i(blendProgram_.uSrc, 0);
             glUniform1i(blendProgram_.uDst, 1);
             glUniform1i(blendProgram_.uMode, mode == "difference" ? BlendProgram::Difference
-                                                : mode == "overlay" ? BlendProgram::Overlay : BlendProgram::HardLight);
+                                             : mode == "overlay"  ? BlendProgram::Overlay
+                                                                  : BlendProgram::HardLight);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, dst);
             glActiveTexture(GL_TEXTURE0);
@@ -460,7 +467,8 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
         }
     } else {
         BlendState blend = mode == "normal" || mode == "layer" ? inherited : blendStateOf(mode);
-        if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0) blend = BlendState::Normal;
+        if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0)
+            blend = BlendState::Normal;
         drawTexture(texture, rect, flip, c, blend);
         batch_.flush();
     }
@@ -499,8 +507,10 @@ void Renderer::drawInto(Surface& target, DisplayObject& object, const geom::Affi
     BlendState blend = blendStateOf(blendMode.isNull() ? rt::String("normal") : blendMode);
     const geom::Affine m = geom::Affine{}.followedBy(matrix);
     if (object.scrollBox()) {
-        int clips = pushClips(object, geom::Affine{1, 0, 0, 1, -object.scrollBox()->x, -object.scrollBox()->y}.followedBy(m));
-        renderInside(object, geom::Affine{1, 0, 0, 1, -object.scrollBox()->x, -object.scrollBox()->y}.followedBy(m), c, blend);
+        int clips =
+            pushClips(object, geom::Affine{1, 0, 0, 1, -object.scrollBox()->x, -object.scrollBox()->y}.followedBy(m));
+        renderInside(object, geom::Affine{1, 0, 0, 1, -object.scrollBox()->x, -object.scrollBox()->y}.followedBy(m), c,
+                     blend);
         popClips(object, m, clips);
     } else {
         renderInside(object, m, c, blend);

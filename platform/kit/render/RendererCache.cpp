@@ -15,7 +15,8 @@ bool Renderer::drawCached(DisplayObject& o, const geom::Affine& m, const geom::C
     const geom::Box lb = o.localBounds();
     if (lb.isEmpty()) return true;
     const geom::Box pb = linear.mapBox(lb);
-    if (!std::isfinite(pb.x) || !std::isfinite(pb.y) || !std::isfinite(pb.width) || !std::isfinite(pb.height)) return false;
+    if (!std::isfinite(pb.x) || !std::isfinite(pb.y) || !std::isfinite(pb.width) || !std::isfinite(pb.height))
+        return false;
     const double x0 = std::floor(pb.x), y0 = std::floor(pb.y);
     const double w = std::ceil(pb.right()) - x0, h = std::ceil(pb.bottom()) - y0;
     if (w > kMaxCacheSide || h > kMaxCacheSide) return false;

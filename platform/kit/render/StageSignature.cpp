@@ -60,7 +60,8 @@ std::vector<Renderer::VideoPlane> videoPlanes(Stage& stage) {
 
 bool stageShowsAnything(Stage& stage) {
     bool layers = !videoPlanes(stage).empty();
-    forEachLayer(stage, [&](Stage3D& layer, const Renderer::LayerImage& image) { layers |= layer.visible && image.texture; });
+    forEachLayer(stage,
+                 [&](Stage3D& layer, const Renderer::LayerImage& image) { layers |= layer.visible && image.texture; });
     return layers || showsAnything(stage);
 }
 
@@ -81,7 +82,8 @@ uint64_t stageSignature(Stage& stage, int width, int height, const geom::Affine&
     for (const Renderer::VideoPlane& p : videoPlanes(stage)) {
         add(p.image.version);
         add(uint64_t(uint32_t(p.depth)));
-        for (double v : {p.viewPort.x, p.viewPort.y, p.viewPort.width, p.viewPort.height, p.panX, p.panY, p.zoomX, p.zoomY})
+        for (double v :
+             {p.viewPort.x, p.viewPort.y, p.viewPort.width, p.viewPort.height, p.panX, p.panY, p.zoomX, p.zoomY})
             add(std::bit_cast<uint64_t>(v));
     }
     return h;

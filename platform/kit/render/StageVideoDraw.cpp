@@ -15,7 +15,8 @@ void Renderer::drawStageVideos(Stage& stage, const geom::Affine& view) {
     if (!slot) return;
     std::vector<VideoPlane> planes;
     slot(stage, planes);
-    std::stable_sort(planes.begin(), planes.end(), [](const VideoPlane& a, const VideoPlane& b) { return a.depth < b.depth; });
+    std::stable_sort(planes.begin(), planes.end(),
+                     [](const VideoPlane& a, const VideoPlane& b) { return a.depth < b.depth; });
     for (const VideoPlane& p : planes) {
         if (!p.image.surface || p.image.surface->empty() || p.viewPort.isEmpty()) continue;
         const TextureSlot t = slotOf(p.image);
@@ -30,8 +31,12 @@ void Renderer::drawStageVideos(Stage& stage, const geom::Affine& view) {
         window(t.u0, t.u1, p.zoomX, p.panX, u0, u1);
         window(t.v0, t.v1, p.zoomY, p.panY, v0, v1);
         const geom::Box& r = p.viewPort;
-        const Quad quad{{view.map(r.x, r.y), view.map(r.right(), r.y), view.map(r.right(), r.bottom()), view.map(r.x, r.bottom())},
-                        u0, v0, u1, v1};
+        const Quad quad{
+            {view.map(r.x, r.y), view.map(r.right(), r.y), view.map(r.right(), r.bottom()), view.map(r.x, r.bottom())},
+            u0,
+            v0,
+            u1,
+            v1};
         batch_.add(t.texture, BlendState::Normal, quad, geom::ColorXform{});
     }
     batch_.flush();

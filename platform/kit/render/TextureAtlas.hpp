@@ -26,7 +26,8 @@ public:
     // Room for a w x h image; false when every page is full.
     bool allocate(int width, int height, AtlasSlot& slot);
     bool valid(const AtlasSlot& slot) const {
-        return slot.page >= 0 && size_t(slot.page) < pages_.size() && pages_[size_t(slot.page)].generation == slot.generation;
+        return slot.page >= 0 && size_t(slot.page) < pages_.size() &&
+               pages_[size_t(slot.page)].generation == slot.generation;
     }
     bool fits(const AtlasSlot& slot, int width, int height) const {
         return valid(slot) && width + 2 <= slot.width && height + 2 <= slot.height;

@@ -28,7 +28,9 @@ void TextureCache::upload(GLuint texture, const Surface& s, bool resize) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     // The Surface's native-endian ARGB words are B, G, R, A bytes: a BGRA texture samples as RGBA.
-    if (resize) glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, s.width, s.height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, s.pixels.data());
+    if (resize)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, s.width, s.height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                     s.pixels.data());
     else glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, s.width, s.height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, s.pixels.data());
 }
 

@@ -8,8 +8,8 @@
 
 namespace nme {
 
-void Renderer::drawTiled(GraphicsContent& content, const geom::Affine& m, const geom::ColorXform& c,
-                         BlendState blend, double scaleX, double scaleY) {
+void Renderer::drawTiled(GraphicsContent& content, const geom::Affine& m, const geom::ColorXform& c, BlendState blend,
+                         double scaleX, double scaleY) {
     const auto& commands = content.tileCommands();
     for (size_t segment = 0; segment <= commands.size(); ++segment) {
         if (const ContentImage* img = content.segmentImage(segment, scaleX, scaleY); img && !img->surface->empty()) {
@@ -23,7 +23,8 @@ void Renderer::drawTiled(GraphicsContent& content, const geom::Affine& m, const 
     }
 }
 
-void Renderer::drawTiles(const TilesCommand& tiles, const geom::Affine& m, const geom::ColorXform& c, BlendState blend) {
+void Renderer::drawTiles(const TilesCommand& tiles, const geom::Affine& m, const geom::ColorXform& c,
+                         BlendState blend) {
     const ImageSource* sheet = tiles.sheet->image.get();
     if (!sheet || sheet->imageSurface().empty()) return;
     const Surface& pixels = sheet->imageSurface();
@@ -46,10 +47,10 @@ void Renderer::drawTiles(const TilesCommand& tiles, const geom::Affine& m, const
         tint.alphaMultiplier = c.alphaMultiplier * std::min(p.alpha, 1.0);
         const float u0 = t.u0 + float(p.srcX) * du, v0 = t.v0 + float(p.srcY) * dv;
         const float u1 = u0 + float(p.width) * du, v1 = v0 + float(p.height) * dv;
-        batch_.add(t.texture, blend,
-                   Quad{{to.map(0, 0), to.map(p.width, 0), to.map(p.width, p.height), to.map(0, p.height)}, u0, v0, u1,
-                        v1},
-                   tint);
+        batch_.add(
+            t.texture, blend,
+            Quad{{to.map(0, 0), to.map(p.width, 0), to.map(p.width, p.height), to.map(0, p.height)}, u0, v0, u1, v1},
+            tint);
     }
 }
 

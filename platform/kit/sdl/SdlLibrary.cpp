@@ -16,9 +16,8 @@ LateCalls<Calls>& process() {
 }  // namespace
 
 const Calls* load(const char* file, std::string& why) {
-    return loadCallTable<Calls>(file, "SDL", why, [](LateLibrary& library, Calls& table) {
-        KESTRIN_SDL_CALLS(KESTRIN_FIND_LATE_CALL)
-    });
+    return loadCallTable<Calls>(file, "SDL", why,
+                                [](LateLibrary& library, Calls& table) { KESTRIN_SDL_CALLS(KESTRIN_FIND_LATE_CALL) });
 }
 
 const Calls* open(const char** why) { return process().get(why); }

@@ -9,44 +9,44 @@
 
 namespace nme::sdl {
 
-#define KESTRIN_SDL_CALLS(X)                                                                                   \
-    X(init, SDL_Init)                                                                                          \
-    X(quit, SDL_Quit)                                                                                          \
-    X(initSubSystem, SDL_InitSubSystem)                                                                        \
-    X(quitSubSystem, SDL_QuitSubSystem)                                                                        \
-    X(wasInit, SDL_WasInit)                                                                                    \
-    X(getError, SDL_GetError)                                                                                  \
-    X(setHint, SDL_SetHint)                                                                                    \
-    X(free, SDL_free)                                                                                          \
-    X(pollEvent, SDL_PollEvent)                                                                                \
-    X(waitEventTimeout, SDL_WaitEventTimeout)                                                                  \
-    X(pushEvent, SDL_PushEvent)                                                                                \
-    X(registerEvents, SDL_RegisterEvents)                                                                      \
-    X(getModState, SDL_GetModState)                                                                            \
-    X(createWindow, SDL_CreateWindow)                                                                          \
-    X(destroyWindow, SDL_DestroyWindow)                                                                        \
-    X(getWindowPosition, SDL_GetWindowPosition)                                                                \
-    X(setWindowTitle, SDL_SetWindowTitle)                                                                      \
-    X(setWindowSize, SDL_SetWindowSize)                                                                        \
-    X(setWindowPosition, SDL_SetWindowPosition)                                                                \
-    X(setWindowFullscreen, SDL_SetWindowFullscreen)                                                            \
-    X(glSetAttribute, SDL_GL_SetAttribute)                                                                     \
-    X(glCreateContext, SDL_GL_CreateContext)                                                                   \
-    X(glDeleteContext, SDL_GL_DeleteContext)                                                                   \
-    X(glMakeCurrent, SDL_GL_MakeCurrent)                                                                       \
-    X(glSetSwapInterval, SDL_GL_SetSwapInterval)                                                               \
-    X(glSwapWindow, SDL_GL_SwapWindow)                                                                         \
-    X(showCursor, SDL_ShowCursor)                                                                              \
-    X(createSystemCursor, SDL_CreateSystemCursor)                                                              \
-    X(setCursor, SDL_SetCursor)                                                                                \
-    X(freeCursor, SDL_FreeCursor)                                                                              \
-    X(getNumVideoDisplays, SDL_GetNumVideoDisplays)                                                            \
-    X(getDisplayDPI, SDL_GetDisplayDPI)                                                                        \
-    X(getCurrentDisplayMode, SDL_GetCurrentDisplayMode)                                                        \
-    X(setClipboardText, SDL_SetClipboardText)                                                                  \
-    X(getClipboardText, SDL_GetClipboardText)                                                                  \
-    X(rwFromConstMem, SDL_RWFromConstMem)                                                                      \
-    X(getMemoryFunctions, SDL_GetMemoryFunctions)                                                              \
+#define KESTRIN_SDL_CALLS(X)                            \
+    X(init, SDL_Init)                                   \
+    X(quit, SDL_Quit)                                   \
+    X(initSubSystem, SDL_InitSubSystem)                 \
+    X(quitSubSystem, SDL_QuitSubSystem)                 \
+    X(wasInit, SDL_WasInit)                             \
+    X(getError, SDL_GetError)                           \
+    X(setHint, SDL_SetHint)                             \
+    X(free, SDL_free)                                   \
+    X(pollEvent, SDL_PollEvent)                         \
+    X(waitEventTimeout, SDL_WaitEventTimeout)           \
+    X(pushEvent, SDL_PushEvent)                         \
+    X(registerEvents, SDL_RegisterEvents)               \
+    X(getModState, SDL_GetModState)                     \
+    X(createWindow, SDL_CreateWindow)                   \
+    X(destroyWindow, SDL_DestroyWindow)                 \
+    X(getWindowPosition, SDL_GetWindowPosition)         \
+    X(setWindowTitle, SDL_SetWindowTitle)               \
+    X(setWindowSize, SDL_SetWindowSize)                 \
+    X(setWindowPosition, SDL_SetWindowPosition)         \
+    X(setWindowFullscreen, SDL_SetWindowFullscreen)     \
+    X(glSetAttribute, SDL_GL_SetAttribute)              \
+    X(glCreateContext, SDL_GL_CreateContext)            \
+    X(glDeleteContext, SDL_GL_DeleteContext)            \
+    X(glMakeCurrent, SDL_GL_MakeCurrent)                \
+    X(glSetSwapInterval, SDL_GL_SetSwapInterval)        \
+    X(glSwapWindow, SDL_GL_SwapWindow)                  \
+    X(showCursor, SDL_ShowCursor)                       \
+    X(createSystemCursor, SDL_CreateSystemCursor)       \
+    X(setCursor, SDL_SetCursor)                         \
+    X(freeCursor, SDL_FreeCursor)                       \
+    X(getNumVideoDisplays, SDL_GetNumVideoDisplays)     \
+    X(getDisplayDPI, SDL_GetDisplayDPI)                 \
+    X(getCurrentDisplayMode, SDL_GetCurrentDisplayMode) \
+    X(setClipboardText, SDL_SetClipboardText)           \
+    X(getClipboardText, SDL_GetClipboardText)           \
+    X(rwFromConstMem, SDL_RWFromConstMem)               \
+    X(getMemoryFunctions, SDL_GetMemoryFunctions)       \
     X(setMemoryFunctions, SDL_SetMemoryFunctions)
 
 struct Calls {

@@ -72,17 +72,17 @@ rt::String Capabilities::language() {
 
 RT_REGISTER(Capabilities, "nme.system.Capabilities", [](rt::ClassBuilder<Capabilities>& b) {
     b.staticProperty<&Capabilities::screenDPI>("screenDPI")
-     .staticProperty<&Capabilities::screenResolutionX>("screenResolutionX")
-     .staticProperty<&Capabilities::screenResolutionY>("screenResolutionY")
-     .staticProperty<&Capabilities::pixelAspectRatio>("pixelAspectRatio")
-     .staticProperty<&Capabilities::os>("os")
-     .staticProperty<&Capabilities::language>("language")
-     .staticProperty<&Capabilities::version>("version")
-     .staticProperty<&Capabilities::playerType>("playerType")
-     .staticProperty<&Capabilities::manufacturer>("manufacturer")
-     .staticProperty<&Capabilities::cpuArchitecture>("cpuArchitecture")
-     .staticProperty<&Capabilities::isDebugger>("isDebugger")
-     .staticProperty<&Capabilities::hasAudio>("hasAudio");
+        .staticProperty<&Capabilities::screenResolutionX>("screenResolutionX")
+        .staticProperty<&Capabilities::screenResolutionY>("screenResolutionY")
+        .staticProperty<&Capabilities::pixelAspectRatio>("pixelAspectRatio")
+        .staticProperty<&Capabilities::os>("os")
+        .staticProperty<&Capabilities::language>("language")
+        .staticProperty<&Capabilities::version>("version")
+        .staticProperty<&Capabilities::playerType>("playerType")
+        .staticProperty<&Capabilities::manufacturer>("manufacturer")
+        .staticProperty<&Capabilities::cpuArchitecture>("cpuArchitecture")
+        .staticProperty<&Capabilities::isDebugger>("isDebugger")
+        .staticProperty<&Capabilities::hasAudio>("hasAudio");
 });
 
 }  // namespace nme

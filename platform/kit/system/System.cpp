@@ -33,8 +33,8 @@ void System::exit(int code) {
 
 RT_REGISTER(System, "nme.system.System", [](rt::ClassBuilder<System>& b) {
     b.staticProperty<&System::totalMemory>("totalMemory")
-     .staticMethod<&System::gc>("gc")
-     .staticMethod<&System::exit>("exit(code)");
+        .staticMethod<&System::gc>("gc")
+        .staticMethod<&System::exit>("exit(code)");
 });
 
 }  // namespace nme

@@ -38,8 +38,7 @@ void check(const rt::String& url) {
         throw rt::Thrown(rt::Dynamic(rt::make<SecurityError>(
             rt::String("openUrl: only http, https and mailto addresses are opened, not: ") + url, 2148)));
     for (unsigned char c : url.view())
-        if (c < 0x20 || c == 0x7F)
-            throwKitError<ArgumentError>(2004, "openUrl: the address holds control characters.");
+        if (c < 0x20 || c == 0x7F) throwKitError<ArgumentError>(2004, "openUrl: the address holds control characters.");
 }
 
 pid_t spawn(const char* program, const rt::String& url) {
@@ -48,8 +47,8 @@ pid_t spawn(const char* program, const rt::String& url) {
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
     if (rc != 0)
-        throw rt::Thrown(rt::Dynamic(rt::make<IOError>(
-            rt::String("openUrl: cannot start ") + program + ": " + std::strerror(rc), 2032)));
+        throw rt::Thrown(rt::Dynamic(
+            rt::make<IOError>(rt::String("openUrl: cannot start ") + program + ": " + std::strerror(rc), 2032)));
     return pid;
 }
 
@@ -69,8 +68,7 @@ int openUrlWith(const char* program, const rt::String& url) {
     check(url);
     pid_t pid = spawn(program, url);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -15,7 +15,7 @@ struct DirectionRun {
     size_t begin;
     size_t end;
     bool rightToLeft;  // odd levels
-    int level;         // 0 left-to-right in a left-to-right paragraph, 1 right-to-left, 2 and up nested
+    int level;  // 0 left-to-right in a left-to-right paragraph, 1 right-to-left, 2 and up nested
 };
 
 // Runs covering [0, text.size()) in logical order. Numbers inside right-to-left text keep their

@@ -37,7 +37,9 @@ struct CharFormat {
 
     // Keeps sizes and distances to what layout and drawing can take: scripts may pass anything.
     void sanitise() {
-        auto keep = [](double& v, double lo, double hi, double fallback) { v = std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; };
+        auto keep = [](double& v, double lo, double hi, double fallback) {
+            v = std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+        };
         keep(size, 1, 1000, 12);
         keep(letterSpacing, -1000, 1000, 0);
         keep(leftMargin, 0, 10000, 0);

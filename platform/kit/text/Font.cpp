@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "kit/text/FontRegistry.hpp"
-#include "kit/text/TextDocument.hpp"
 #include "kit/text/TextConstants.hpp"
+#include "kit/text/TextDocument.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
@@ -74,7 +74,8 @@ rt::String Font::registerFont(const rt::Dynamic& fileOrFont) {
     if (auto* f = fileOrFont.as<Font>())
         return text::FontRegistry::instance().isRegistered(f->fontName_.str()) ? f->fontName_ : rt::String();
     if (!fileOrFont.isString())
-        rt::throwError(rt::String("Font.registerFont: expects a font file's path or a Font, got " + rt::toString(fileOrFont).str()));
+        rt::throwError(rt::String("Font.registerFont: expects a font file's path or a Font, got " +
+                                  rt::toString(fileOrFont).str()));
     const std::string path = fileOrFont.rawString().str();
     std::string error;
     auto face = text::FontRegistry::instance().registerFile(path, &error);
@@ -92,7 +93,8 @@ void Font::registerFontData(const rt::Dynamic& fontValue, const rt::Dynamic& byt
     std::string error;
     auto face = text::FontFace::load(std::make_shared<const std::vector<uint8_t>>(*data), &error);
     if (!face)
-        rt::throwError(rt::String("Font.registerFontData: the bytes given for font '" + font->fontName_.str() + "' are " + error));
+        rt::throwError(
+            rt::String("Font.registerFontData: the bytes given for font '" + font->fontName_.str() + "' are " + error));
     bool bold, italic;
     fontStyleFlags(font->fontStyle_, bold, italic);
     text::FontRegistry::instance().registerFace(font->fontName_.empty() ? face->family() : font->fontName_.str(), face,
@@ -108,15 +110,18 @@ void Font::unregisterFontData(const rt::Dynamic& fontValue) {
 }
 
 RT_REGISTER(Font, "nme.text.Font", [](rt::ClassBuilder<Font>& b) {
-    b.constructor("nameOrFile: String = \"\", style: Dynamic = nil, type: Dynamic = nil", [](rt::Args a) -> rt::Dynamic {
-         const rt::Dynamic& name = rt::arg(a, 0);
-         return rt::make<Font>(name.isNull() ? rt::String("") : rt::toString(name), rt::arg(a, 1), rt::arg(a, 2));
-     })
+    b.constructor("nameOrFile: String = \"\", style: Dynamic = nil, type: Dynamic = nil",
+                  [](rt::Args a) -> rt::Dynamic {
+                      const rt::Dynamic& name = rt::arg(a, 0);
+                      return rt::make<Font>(name.isNull() ? rt::String("") : rt::toString(name), rt::arg(a, 1),
+                                            rt::arg(a, 2));
+                  })
         .property<&Font::get_fontName>("fontName")
         .property<&Font::get_fontStyle>("fontStyle")
         .property<&Font::get_fontType>("fontType")
         .method<&Font::hasGlyphs>("hasGlyphs(text)")
-        .staticMethod("enumerateFonts(enumerateDeviceFonts: Bool = false): Array<nme.text.Font>", 1, [](rt::Args a) -> rt::Dynamic { return enumerateFonts(rt::arg(a, 0).asBool()); })
+        .staticMethod("enumerateFonts(enumerateDeviceFonts: Bool = false): Array<nme.text.Font>", 1,
+                      [](rt::Args a) -> rt::Dynamic { return enumerateFonts(rt::arg(a, 0).asBool()); })
         .staticMethod<&Font::registerFont>("registerFont(fileOrFont)")
         .staticMethod<&Font::registerFontData>("registerFontData(font, bytes)")
         .staticMethod<&Font::unregisterFontData>("unregisterFontData(font)");

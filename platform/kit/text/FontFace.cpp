@@ -40,7 +40,8 @@ std::shared_ptr<FontFace> FontFace::load(Bytes data, std::string* error, int ind
     {
         Library& lib = library();
         std::lock_guard<std::mutex> guard(lib.lock);
-        if (!lib.ft || FT_New_Memory_Face(lib.ft, data->data(), FT_Long(data->size()), FT_Long(index), &face->ft_) != 0) {
+        if (!lib.ft ||
+            FT_New_Memory_Face(lib.ft, data->data(), FT_Long(data->size()), FT_Long(index), &face->ft_) != 0) {
             face->ft_ = nullptr;
             if (error) *error = "not a font file";
             return nullptr;
@@ -126,7 +127,8 @@ GlyphBitmap FontFace::rasterise(uint32_t glyph, double sizePx, double offsetX, b
     out.rows = int(bm.rows);
     out.coverage.resize(size_t(out.width) * size_t(out.rows));
     for (int y = 0; y < out.rows; ++y)
-        std::memcpy(out.coverage.data() + size_t(y) * out.width, bm.buffer + ptrdiff_t(y) * bm.pitch, size_t(out.width));
+        std::memcpy(out.coverage.data() + size_t(y) * out.width, bm.buffer + ptrdiff_t(y) * bm.pitch,
+                    size_t(out.width));
     return out;
 }
 

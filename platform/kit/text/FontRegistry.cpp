@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "runtime/core/Error.hpp"
 #include "kit/text/SystemFonts.hpp"
+#include "runtime/core/Error.hpp"
 #include "runtime/io/File.hpp"
 
 namespace nme::text {
@@ -45,9 +45,14 @@ struct DeviceFamily {
 };
 
 const DeviceFamily kDevice[] = {
-    {"_sans", "DejaVu Sans", {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
-    {"_serif", "DejaVu Serif", {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"}},
-    {"_typewriter", "DejaVu Sans Mono",
+    {"_sans",
+     "DejaVu Sans",
+     {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
+    {"_serif",
+     "DejaVu Serif",
+     {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"}},
+    {"_typewriter",
+     "DejaVu Sans Mono",
      {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf"}},
 };
 
@@ -211,7 +216,9 @@ bool FontRegistry::isAvailable(const std::string& family) {
 FaceRef FontRegistry::fallbackFor(char32_t code, bool bold, bool italic) {
     FaceRef device = fallback(bold, italic);
     if (device && device.face->hasGlyphFor(code)) return device;
-    auto styled = [&](const std::shared_ptr<FontFace>& f) { return FaceRef{f, bold && !f->bold(), italic && !f->italic()}; };
+    auto styled = [&](const std::shared_ptr<FontFace>& f) {
+        return FaceRef{f, bold && !f->bold(), italic && !f->italic()};
+    };
     {
         std::lock_guard<std::mutex> guard(lock_);
         for (const auto& f : coveringFaces_)
@@ -248,7 +255,8 @@ FaceRef FontRegistry::resolve(const std::string& familyName, bool bold, bool ita
             int load = -1;
             bool waiting = false;
             for (int i : order) {
-                if (f->faces[i]) return FaceRef{f->faces[i], bold && !f->faces[i]->bold(), italic && !f->faces[i]->italic()};
+                if (f->faces[i])
+                    return FaceRef{f->faces[i], bold && !f->faces[i]->bold(), italic && !f->faces[i]->italic()};
                 if (f->loading[i]) {
                     waiting = true;
                     break;

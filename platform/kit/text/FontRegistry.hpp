@@ -77,14 +77,15 @@ private:
 
     mutable std::mutex lock_;  // a leaf lock: never held while loading or calling out
     std::condition_variable loaded_;  // a device face finished loading
-    std::unordered_map<std::string, std::unique_ptr<Family>> families_;    // device fonts, by lower-case name
+    std::unordered_map<std::string, std::unique_ptr<Family>> families_;  // device fonts, by lower-case name
     std::unordered_map<std::string, std::unique_ptr<Family>> registered_;  // run-time fonts, found first
-    std::unordered_map<std::string, std::string> aliases_;               // lower-case alias -> key
+    std::unordered_map<std::string, std::string> aliases_;  // lower-case alias -> key
     std::vector<std::string> searchDirs_;
     std::unordered_set<std::string> triedFiles_;
-    std::unordered_map<std::string, std::shared_ptr<FontFace>> systemFaces_;  // by lower-case name and style; null: none
+    std::unordered_map<std::string, std::shared_ptr<FontFace>>
+        systemFaces_;  // by lower-case name and style; null: none
     std::vector<std::shared_ptr<FontFace>> coveringFaces_;  // installed faces found for characters
-    std::unordered_set<char32_t> uncovered_;                // characters no installed face has
+    std::unordered_set<char32_t> uncovered_;  // characters no installed face has
 };
 
 }  // namespace nme::text

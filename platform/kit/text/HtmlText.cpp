@@ -42,7 +42,8 @@ size_t decodeEntity(std::string_view s, size_t i, std::u32string& out) {
     else if (name == "nbsp") c = 0xA0;
     else if (name.size() > 1 && name[0] == '#') {
         char* endp = nullptr;
-        unsigned long v = name[1] == 'x' ? std::strtoul(name.c_str() + 2, &endp, 16) : std::strtoul(name.c_str() + 1, &endp, 10);
+        unsigned long v =
+            name[1] == 'x' ? std::strtoul(name.c_str() + 2, &endp, 16) : std::strtoul(name.c_str() + 1, &endp, 10);
         if (!endp || *endp || v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
         c = char32_t(v);
     } else {
@@ -91,7 +92,9 @@ size_t readTag(std::string_view s, size_t i, Tag& tag) {
         if (s[j] == '>') return j - i + 1;
         if (s[j] == '/' && j + 1 < s.size() && s[j + 1] == '>') return j - i + 2;
         size_t an = j;
-        while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j])) && s[j] != '=' && s[j] != '>' && s[j] != '/') ++j;
+        while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j])) && s[j] != '=' && s[j] != '>' &&
+               s[j] != '/')
+            ++j;
         std::string name = lower(s.substr(an, j - an));
         if (name.empty()) return 0;
         while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
@@ -171,7 +174,10 @@ private:
         paragraphOpen_ = true;
     }
 
-    void newline() { add(U"\n"); paragraphOpen_ = false; }
+    void newline() {
+        add(U"\n");
+        paragraphOpen_ = false;
+    }
 
     void push(const std::string& name, const CharFormat& f) { stack_.push_back({name, f}); }
     void pop(const std::string& name) {
@@ -244,12 +250,23 @@ private:
 void escapeInto(std::string& out, std::u32string_view chars) {
     for (char32_t c : chars) {
         switch (c) {
-        case U'<': out += "&lt;"; break;
-        case U'>': out += "&gt;"; break;
-        case U'&': out += "&amp;"; break;
-        case U'"': out += "&quot;"; break;
-        case 0xA0: out += "&nbsp;"; break;
-        default: rt::utf8::append(out, uint32_t(c));
+            case U'<':
+                out += "&lt;";
+                break;
+            case U'>':
+                out += "&gt;";
+                break;
+            case U'&':
+                out += "&amp;";
+                break;
+            case U'"':
+                out += "&quot;";
+                break;
+            case 0xA0:
+                out += "&nbsp;";
+                break;
+            default:
+                rt::utf8::append(out, uint32_t(c));
         }
     }
 }
@@ -278,12 +295,12 @@ std::string toHtml(const TextDocument& doc, const CharFormat& fallback) {
         size_t e = p;
         while (e < text.size() && text[e] != U'\n' && text[e] != U'\r') ++e;
         const CharFormat& para = doc.formatAt(p, fallback);
-        const bool blockFormat = para.leftMargin != 0 || para.rightMargin != 0 || para.indent != 0 || para.blockIndent != 0 ||
-                                 para.leading != 0;
+        const bool blockFormat = para.leftMargin != 0 || para.rightMargin != 0 || para.indent != 0 ||
+                                 para.blockIndent != 0 || para.leading != 0;
         if (blockFormat)
-            out += "<textformat leftmargin=\"" + number(para.leftMargin) + "\" rightmargin=\"" + number(para.rightMargin) +
-                   "\" indent=\"" + number(para.indent) + "\" blockindent=\"" + number(para.blockIndent) + "\" leading=\"" +
-                   number(para.leading) + "\">";
+            out += "<textformat leftmargin=\"" + number(para.leftMargin) + "\" rightmargin=\"" +
+                   number(para.rightMargin) + "\" indent=\"" + number(para.indent) + "\" blockindent=\"" +
+                   number(para.blockIndent) + "\" leading=\"" + number(para.leading) + "\">";
         out += para.bullet ? "<li" : "<p";
         out += " align=\"";
         out += TextFormat::alignName(para.align);

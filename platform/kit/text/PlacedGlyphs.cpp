@@ -25,7 +25,8 @@ void PlacedGlyphs::truncate(size_t count) {
 }
 
 size_t PlacedGlyphs::runOf(size_t glyph) const {
-    const auto after = std::partition_point(runs_.begin(), runs_.end(), [&](const GlyphRun& r) { return r.firstGlyph <= glyph; });
+    const auto after =
+        std::partition_point(runs_.begin(), runs_.end(), [&](const GlyphRun& r) { return r.firstGlyph <= glyph; });
     return after == runs_.begin() ? 0 : size_t(after - runs_.begin()) - 1;
 }
 

@@ -8,8 +8,8 @@ std::vector<ShapedGlyph> shape(const ShapeRequest& r) {
     std::vector<ShapedGlyph> out;
     if (r.end <= r.begin || !r.face) return out;
     hb_buffer_t* buf = hb_buffer_create();
-    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(r.paragraph.data()), int(r.paragraph.size()), unsigned(r.begin),
-                        int(r.end - r.begin));
+    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(r.paragraph.data()), int(r.paragraph.size()),
+                        unsigned(r.begin), int(r.end - r.begin));
     hb_buffer_set_direction(buf, r.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buf);
     hb_feature_t noKerning;

@@ -18,7 +18,7 @@ struct ShapedGlyph {
 
 struct ShapeRequest {
     std::u32string_view paragraph;  // the whole paragraph, as context; control characters as spaces
-    size_t begin;                   // the item, within `paragraph`
+    size_t begin;  // the item, within `paragraph`
     size_t end;
     const FontFace* face;
     double size;

@@ -1,9 +1,9 @@
 #include "kit/text/SystemFonts.hpp"
 
 #include <fontconfig/fontconfig.h>
+#include <strings.h>
 #include <memory>
 #include <mutex>
-#include <strings.h>
 
 namespace nme::text {
 

@@ -15,7 +15,8 @@ NME_KIT_ENUM_REGISTER(antiAliasTypeEnum, "nme.text.AntiAliasType", {"ADVANCED", 
 namespace nme {
 
 rt::Dynamic fontStyleValue(bool bold, bool italic) {
-    const FontStyle s = bold ? (italic ? FontStyle::BoldItalic : FontStyle::Bold) : (italic ? FontStyle::Italic : FontStyle::Regular);
+    const FontStyle s =
+        bold ? (italic ? FontStyle::BoldItalic : FontStyle::Bold) : (italic ? FontStyle::Italic : FontStyle::Regular);
     return rt::toDynamic(s);
 }
 

@@ -63,7 +63,8 @@ void TextDocument::assign(std::u32string text, std::vector<FormatSpan> spans) {
 
 const CharFormat& TextDocument::formatAt(size_t index, const CharFormat& fallback) const {
     if (spans_.empty()) return fallback;
-    auto it = std::upper_bound(spans_.begin(), spans_.end(), index, [](size_t i, const FormatSpan& s) { return i < s.end; });
+    auto it =
+        std::upper_bound(spans_.begin(), spans_.end(), index, [](size_t i, const FormatSpan& s) { return i < s.end; });
     return it == spans_.end() ? spans_.back().format : it->format;
 }
 
@@ -80,7 +81,8 @@ void TextDocument::replace(size_t begin, size_t end, std::u32string_view insert,
     }
     if (delta) out.push_back({begin, begin + delta, inserted});
     for (const FormatSpan& s : spans_) {
-        if (s.end > end) out.push_back({std::max(s.begin, end) - end + begin + delta, s.end - end + begin + delta, s.format});
+        if (s.end > end)
+            out.push_back({std::max(s.begin, end) - end + begin + delta, s.end - end + begin + delta, s.format});
     }
     text_.replace(begin, end - begin, insert);
     spans_ = std::move(out);
@@ -92,9 +94,9 @@ void TextDocument::applyFormat(const TextFormat& format, size_t begin, size_t en
     end = std::clamp(end, begin, text_.size());
     if (begin == end) return;
     // Paragraph attributes reach the whole paragraphs that [begin, end) touches.
-    const bool paragraphFields = !format.align.isNull() || !format.leftMargin.isNull() || !format.rightMargin.isNull() ||
-                                 !format.indent.isNull() || !format.leading.isNull() || !format.blockIndent.isNull() ||
-                                 !format.bullet.isNull() || !format.tabStops.isNull();
+    const bool paragraphFields = !format.align.isNull() || !format.leftMargin.isNull() ||
+                                 !format.rightMargin.isNull() || !format.indent.isNull() || !format.leading.isNull() ||
+                                 !format.blockIndent.isNull() || !format.bullet.isNull() || !format.tabStops.isNull();
     size_t pBegin = begin, pEnd = end;
     if (paragraphFields) {
         while (pBegin > 0 && text_[pBegin - 1] != U'\n' && text_[pBegin - 1] != U'\r') --pBegin;
@@ -114,8 +116,12 @@ void TextDocument::applyFormat(const TextFormat& format, size_t begin, size_t en
     std::vector<FormatSpan> out;
     for (const FormatSpan& s : spans_) {
         // Cut the span at the edges of both ranges and format each piece.
-        size_t cuts[6] = {s.begin, std::clamp(pBegin, s.begin, s.end), std::clamp(begin, s.begin, s.end),
-                          std::clamp(end, s.begin, s.end), std::clamp(pEnd, s.begin, s.end), s.end};
+        size_t cuts[6] = {s.begin,
+                          std::clamp(pBegin, s.begin, s.end),
+                          std::clamp(begin, s.begin, s.end),
+                          std::clamp(end, s.begin, s.end),
+                          std::clamp(pEnd, s.begin, s.end),
+                          s.end};
         for (int i = 0; i < 5; ++i) {
             if (cuts[i + 1] <= cuts[i]) continue;
             FormatSpan piece{cuts[i], cuts[i + 1], s.format};

@@ -72,7 +72,8 @@ std::u32string TextEditor::insert(TextDocument& doc, std::u32string_view typed, 
     }
     const size_t b = selectionBegin(), e = selectionEnd();
     if (maxChars > 0) {
-        const size_t room = doc.length() - (e - b) >= size_t(maxChars) ? 0 : size_t(maxChars) - (doc.length() - (e - b));
+        const size_t room =
+            doc.length() - (e - b) >= size_t(maxChars) ? 0 : size_t(maxChars) - (doc.length() - (e - b));
         if (accepted.size() > room) accepted.resize(room);
     }
     if (accepted.empty() && b == e) return accepted;
@@ -99,58 +100,61 @@ EditResult TextEditor::keyDown(TextDocument& doc, const TextLayout& layout, int 
     const bool hasSelection = anchor != caret;
     if (ctrl) {
         switch (keyCode) {
-        case key::A:
-            if (!selectable) return EditResult::None;
-            anchor = 0;
-            caret = len;
-            return EditResult::Moved;
-        case key::C:
-        case key::X:
-            if (!hasSelection || !selectable || concealed) return EditResult::None;
-            ClipboardSlot::instance().write(toUtf8(std::u32string_view(doc.text()).substr(selectionBegin(), selectionEnd() - selectionBegin())));
-            return keyCode == key::X ? erase(selectionBegin(), selectionEnd()) : EditResult::None;
-        case key::V: {
-            if (!editable) return EditResult::None;
-            std::u32string pasted = toChars(ClipboardSlot::instance().read());
-            size_t before = doc.length();
-            bool selected = hasSelection;
-            insert(doc, pasted, format);
-            return doc.length() != before || selected ? EditResult::Changed : EditResult::None;
-        }
-        default: break;
+            case key::A:
+                if (!selectable) return EditResult::None;
+                anchor = 0;
+                caret = len;
+                return EditResult::Moved;
+            case key::C:
+            case key::X:
+                if (!hasSelection || !selectable || concealed) return EditResult::None;
+                ClipboardSlot::instance().write(toUtf8(
+                    std::u32string_view(doc.text()).substr(selectionBegin(), selectionEnd() - selectionBegin())));
+                return keyCode == key::X ? erase(selectionBegin(), selectionEnd()) : EditResult::None;
+            case key::V: {
+                if (!editable) return EditResult::None;
+                std::u32string pasted = toChars(ClipboardSlot::instance().read());
+                size_t before = doc.length();
+                bool selected = hasSelection;
+                insert(doc, pasted, format);
+                return doc.length() != before || selected ? EditResult::Changed : EditResult::None;
+            }
+            default:
+                break;
         }
     }
     const int line = layout.lineOf(caret);
     switch (keyCode) {
-    case key::LEFT:
-        if (hasSelection && !shift) return moveTo(selectionBegin());
-        return moveTo(caret > 0 ? caret - 1 : 0);
-    case key::RIGHT:
-        if (hasSelection && !shift) return moveTo(selectionEnd());
-        return moveTo(caret + 1);
-    case key::HOME:
-        return moveTo(ctrl || layout.lines.empty() ? 0 : layout.lines[size_t(line)].begin);
-    case key::END:
-        return moveTo(ctrl || layout.lines.empty() ? len : layout.lines[size_t(line)].contentEnd);
-    case key::UP:
-    case key::DOWN: {
-        const int target = keyCode == key::UP ? line - 1 : line + 1;
-        if (target < 0) return moveTo(0);
-        if (size_t(target) >= layout.lines.size()) return moveTo(len);
-        const LineInfo& l = layout.lines[size_t(target)];
-        return moveTo(layout.caretAt(layout.caretX(caret), l.y + l.height() / 2));
-    }
-    case key::BACKSPACE:
-        if (hasSelection) return erase(selectionBegin(), selectionEnd());
-        return caret > 0 ? erase(caret - 1, caret) : EditResult::None;
-    case key::DELETE:
-        if (hasSelection) return erase(selectionBegin(), selectionEnd());
-        return erase(caret, std::min(caret + 1, len));
-    case key::ENTER:
-    case key::NUMPAD_ENTER:
-        if (!editable || !multiline) return EditResult::None;
-        return insert(doc, U"\n", format).empty() ? EditResult::None : EditResult::Changed;
-    default: return EditResult::None;
+        case key::LEFT:
+            if (hasSelection && !shift) return moveTo(selectionBegin());
+            return moveTo(caret > 0 ? caret - 1 : 0);
+        case key::RIGHT:
+            if (hasSelection && !shift) return moveTo(selectionEnd());
+            return moveTo(caret + 1);
+        case key::HOME:
+            return moveTo(ctrl || layout.lines.empty() ? 0 : layout.lines[size_t(line)].begin);
+        case key::END:
+            return moveTo(ctrl || layout.lines.empty() ? len : layout.lines[size_t(line)].contentEnd);
+        case key::UP:
+        case key::DOWN: {
+            const int target = keyCode == key::UP ? line - 1 : line + 1;
+            if (target < 0) return moveTo(0);
+            if (size_t(target) >= layout.lines.size()) return moveTo(len);
+            const LineInfo& l = layout.lines[size_t(target)];
+            return moveTo(layout.caretAt(layout.caretX(caret), l.y + l.height() / 2));
+        }
+        case key::BACKSPACE:
+            if (hasSelection) return erase(selectionBegin(), selectionEnd());
+            return caret > 0 ? erase(caret - 1, caret) : EditResult::None;
+        case key::DELETE:
+            if (hasSelection) return erase(selectionBegin(), selectionEnd());
+            return erase(caret, std::min(caret + 1, len));
+        case key::ENTER:
+        case key::NUMPAD_ENTER:
+            if (!editable || !multiline) return EditResult::None;
+            return insert(doc, U"\n", format).empty() ? EditResult::None : EditResult::Changed;
+        default:
+            return EditResult::None;
     }
 }
 

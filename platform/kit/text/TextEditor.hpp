@@ -41,8 +41,8 @@ enum class EditResult { None, Moved, Changed };
 class TextEditor {
 public:
     size_t anchor = 0;  // where the selection started
-    size_t caret = 0;   // the moving end
-    int maxChars = 0;   // 0: no limit
+    size_t caret = 0;  // the moving end
+    int maxChars = 0;  // 0: no limit
     bool multiline = false;
     bool editable = false;
     bool selectable = true;

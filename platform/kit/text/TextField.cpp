@@ -297,9 +297,7 @@ rt::Ref<Rectangle> TextField::getCharBoundaries(int charIndex) {
     return rt::make<Rectangle>(b.x - scrollH_, b.y - scrollOffsetY(), b.width, b.height);
 }
 
-int TextField::getCharIndexAtPoint(double x, double y) {
-    return layout().charAt(x + scrollH_, y + scrollOffsetY());
-}
+int TextField::getCharIndexAtPoint(double x, double y) { return layout().charAt(x + scrollH_, y + scrollOffsetY()); }
 
 int TextField::getFirstCharInParagraph(int charIndex) {
     if (charIndex < 0 || size_t(charIndex) >= doc_.length()) return -1;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "kit/text/TextField.hpp"
-#include "kit/utils/PollTimer.hpp"
 #include "kit/text/TextRaster.hpp"
+#include "kit/utils/PollTimer.hpp"
 
 namespace nme {
 

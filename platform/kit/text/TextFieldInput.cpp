@@ -5,9 +5,9 @@
 #include "kit/events/MouseEvent.hpp"
 #include "kit/events/TextEvent.hpp"
 #include "kit/system/UrlOpener.hpp"
+#include "kit/text/TextField.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
-#include "kit/text/TextField.hpp"
 
 namespace nme {
 
@@ -57,8 +57,8 @@ void TextField::onKeyDown(int keyCode, int charCode, bool shift, bool ctrl) {
 std::function<void(const rt::String& url, const rt::String& target)>& TextField::linkOpener() {
     // By default the desktop's handler opens it; an address it refuses is reported, not thrown
     // into the click that followed it.
-    static auto* opener = new std::function<void(const rt::String&, const rt::String&)>(
-        [](const rt::String& url, const rt::String&) {
+    static auto* opener =
+        new std::function<void(const rt::String&, const rt::String&)>([](const rt::String& url, const rt::String&) {
             try {
                 openUrl(url);
             } catch (const rt::Thrown& e) {
@@ -76,7 +76,8 @@ void TextField::followLink(double localX, double localY) {
     // "event:" links are the script's own: they arrive as a link event with the rest of the text.
     constexpr std::string_view kEventScheme = "event:";
     if (f.url.compare(0, kEventScheme.size(), kEventScheme) == 0) {
-        dispatchEvent(rt::make<TextEvent>(rt::String("link"), true, false, rt::String(f.url.substr(kEventScheme.size()))));
+        dispatchEvent(
+            rt::make<TextEvent>(rt::String("link"), true, false, rt::String(f.url.substr(kEventScheme.size()))));
         return;
     }
     if (auto& open = linkOpener()) open(rt::String(f.url), rt::String(f.target));

@@ -16,48 +16,66 @@ std::vector<int> intsOf(const rt::Dynamic& v) { return rt::fromDynamic<std::vect
 // Each field with how it reads from and writes to a resolved format.
 template <class F>
 void eachField(TextFormat& t, F&& f) {
-    f(t.font, [](CharFormat& c, const rt::Dynamic& v) { c.font = textOf(v); },
-      [](const CharFormat& c) { return rt::Dynamic(c.font); });
-    f(t.size, [](CharFormat& c, const rt::Dynamic& v) { c.size = v.asFloat(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.size); });
-    f(t.color, [](CharFormat& c, const rt::Dynamic& v) { c.color = uint32_t(v.asInt64()) & 0xFFFFFF; },
-      [](const CharFormat& c) { return rt::Dynamic(int(c.color)); });
-    f(t.bold, [](CharFormat& c, const rt::Dynamic& v) { c.bold = v.asBool(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.bold); });
-    f(t.italic, [](CharFormat& c, const rt::Dynamic& v) { c.italic = v.asBool(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.italic); });
-    f(t.underline, [](CharFormat& c, const rt::Dynamic& v) { c.underline = v.asBool(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.underline); });
-    f(t.url, [](CharFormat& c, const rt::Dynamic& v) { c.url = textOf(v); },
-      [](const CharFormat& c) { return rt::Dynamic(c.url); });
-    f(t.target, [](CharFormat& c, const rt::Dynamic& v) { c.target = textOf(v); },
-      [](const CharFormat& c) { return rt::Dynamic(c.target); });
-    f(t.align, [](CharFormat& c, const rt::Dynamic& v) { TextFormat::parseAlign(rt::String(textOf(v)), c.align); },
-      [](const CharFormat& c) { return rt::Dynamic(TextFormat::alignName(c.align)); });
-    f(t.leftMargin, [](CharFormat& c, const rt::Dynamic& v) { c.leftMargin = v.asFloat(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.leftMargin); });
-    f(t.rightMargin, [](CharFormat& c, const rt::Dynamic& v) { c.rightMargin = v.asFloat(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.rightMargin); });
-    f(t.indent, [](CharFormat& c, const rt::Dynamic& v) { c.indent = v.asFloat(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.indent); });
-    f(t.leading, [](CharFormat& c, const rt::Dynamic& v) { c.leading = v.asFloat(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.leading); });
-    f(t.letterSpacing, [](CharFormat& c, const rt::Dynamic& v) { c.letterSpacing = v.asFloat(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.letterSpacing); });
-    f(t.kerning, [](CharFormat& c, const rt::Dynamic& v) { c.kerning = v.asBool(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.kerning); });
-    f(t.blockIndent, [](CharFormat& c, const rt::Dynamic& v) { c.blockIndent = v.asFloat(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.blockIndent); });
-    f(t.bullet, [](CharFormat& c, const rt::Dynamic& v) { c.bullet = v.asBool(); },
-      [](const CharFormat& c) { return rt::Dynamic(c.bullet); });
-    f(t.tabStops, [](CharFormat& c, const rt::Dynamic& v) { c.tabStops = intsOf(v); },
-      [](const CharFormat& c) { return rt::toDynamic(c.tabStops); });
+    f(
+        t.font, [](CharFormat& c, const rt::Dynamic& v) { c.font = textOf(v); },
+        [](const CharFormat& c) { return rt::Dynamic(c.font); });
+    f(
+        t.size, [](CharFormat& c, const rt::Dynamic& v) { c.size = v.asFloat(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.size); });
+    f(
+        t.color, [](CharFormat& c, const rt::Dynamic& v) { c.color = uint32_t(v.asInt64()) & 0xFFFFFF; },
+        [](const CharFormat& c) { return rt::Dynamic(int(c.color)); });
+    f(
+        t.bold, [](CharFormat& c, const rt::Dynamic& v) { c.bold = v.asBool(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.bold); });
+    f(
+        t.italic, [](CharFormat& c, const rt::Dynamic& v) { c.italic = v.asBool(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.italic); });
+    f(
+        t.underline, [](CharFormat& c, const rt::Dynamic& v) { c.underline = v.asBool(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.underline); });
+    f(
+        t.url, [](CharFormat& c, const rt::Dynamic& v) { c.url = textOf(v); },
+        [](const CharFormat& c) { return rt::Dynamic(c.url); });
+    f(
+        t.target, [](CharFormat& c, const rt::Dynamic& v) { c.target = textOf(v); },
+        [](const CharFormat& c) { return rt::Dynamic(c.target); });
+    f(
+        t.align, [](CharFormat& c, const rt::Dynamic& v) { TextFormat::parseAlign(rt::String(textOf(v)), c.align); },
+        [](const CharFormat& c) { return rt::Dynamic(TextFormat::alignName(c.align)); });
+    f(
+        t.leftMargin, [](CharFormat& c, const rt::Dynamic& v) { c.leftMargin = v.asFloat(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.leftMargin); });
+    f(
+        t.rightMargin, [](CharFormat& c, const rt::Dynamic& v) { c.rightMargin = v.asFloat(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.rightMargin); });
+    f(
+        t.indent, [](CharFormat& c, const rt::Dynamic& v) { c.indent = v.asFloat(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.indent); });
+    f(
+        t.leading, [](CharFormat& c, const rt::Dynamic& v) { c.leading = v.asFloat(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.leading); });
+    f(
+        t.letterSpacing, [](CharFormat& c, const rt::Dynamic& v) { c.letterSpacing = v.asFloat(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.letterSpacing); });
+    f(
+        t.kerning, [](CharFormat& c, const rt::Dynamic& v) { c.kerning = v.asBool(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.kerning); });
+    f(
+        t.blockIndent, [](CharFormat& c, const rt::Dynamic& v) { c.blockIndent = v.asFloat(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.blockIndent); });
+    f(
+        t.bullet, [](CharFormat& c, const rt::Dynamic& v) { c.bullet = v.asBool(); },
+        [](const CharFormat& c) { return rt::Dynamic(c.bullet); });
+    f(
+        t.tabStops, [](CharFormat& c, const rt::Dynamic& v) { c.tabStops = intsOf(v); },
+        [](const CharFormat& c) { return rt::toDynamic(c.tabStops); });
 }
 
 }  // namespace
 
 TextFormat::TextFormat(rt::Args args) {
-    rt::Dynamic* order[] = {&font, &size, &color, &bold, &italic, &underline, &url,
+    rt::Dynamic* order[] = {&font,   &size,  &color,      &bold,        &italic, &underline, &url,
                             &target, &align, &leftMargin, &rightMargin, &indent, &leading};
     for (size_t i = 0; i < std::size(order) && i < args.size(); ++i) *order[i] = args[i];
     if (!font.isNull() && !font.isString()) font = rt::toString(font);
@@ -89,10 +107,14 @@ rt::Ref<TextFormat> TextFormat::clone() const { return rt::make<TextFormat>(*thi
 
 const char* TextFormat::alignName(Align a) {
     switch (a) {
-    case Align::Center: return "center";
-    case Align::Right: return "right";
-    case Align::Justify: return "justify";
-    case Align::Left: break;
+        case Align::Center:
+            return "center";
+        case Align::Right:
+            return "right";
+        case Align::Justify:
+            return "justify";
+        case Align::Left:
+            break;
     }
     return "left";
 }
@@ -108,10 +130,12 @@ bool TextFormat::parseAlign(const rt::String& name, Align& out) {
 }
 
 RT_REGISTER(TextFormat, "nme.text.TextFormat", [](rt::ClassBuilder<TextFormat>& b) {
-    b.constructor("font: String = nil, size: Float = nil, color: Int = nil, bold: Bool = nil, "
-                  "italic: Bool = nil, underline: Bool = nil, url: String = nil, target: String = nil, "
-                  "align: String = nil, leftMargin: Float = nil, rightMargin: Float = nil, "
-                  "indent: Float = nil, leading: Float = nil", [](rt::Args args) -> rt::Dynamic { return rt::make<TextFormat>(args); })
+    b.constructor(
+         "font: String = nil, size: Float = nil, color: Int = nil, bold: Bool = nil, "
+         "italic: Bool = nil, underline: Bool = nil, url: String = nil, target: String = nil, "
+         "align: String = nil, leftMargin: Float = nil, rightMargin: Float = nil, "
+         "indent: Float = nil, leading: Float = nil",
+         [](rt::Args args) -> rt::Dynamic { return rt::make<TextFormat>(args); })
         .field<&TextFormat::font>("font", rt::nullable)
         .field<&TextFormat::size>("size")
         .field<&TextFormat::color>("color")

@@ -97,13 +97,12 @@ private:
         return (*spans)[span_].format;
     }
 
-    FaceRef faceFor(const CharFormat& f) {
-        return FontRegistry::instance().resolve(f.font, f.bold, f.italic);
-    }
+    FaceRef faceFor(const CharFormat& f) { return FontRegistry::instance().resolve(f.font, f.bold, f.italic); }
 
     // Lays out the paragraph [begin, end) whose line break runs to `next`; returns the next top.
     double paragraph(size_t begin, size_t end, size_t next, double top) {
-        const CharFormat& para = begin < in_.text.size() ? formatAt(begin) : (begin > 0 ? formatAt(begin - 1) : in_.defaultFormat);
+        const CharFormat& para =
+            begin < in_.text.size() ? formatAt(begin) : (begin > 0 ? formatAt(begin - 1) : in_.defaultFormat);
         out_.paragraphs.push_back({begin, out_.lines.size(), out_.glyphs.size(), out_.underlines.size()});
         std::vector<Item> items = itemise(begin, end);
         // Which item's glyphs start a cluster at each character, for combining marks.
@@ -123,7 +122,8 @@ private:
         for (const Item& item : items)
             if (item.format->letterSpacing != 0)
                 for (size_t i = item.begin; i < item.end; ++i)
-                    if (advance[i - begin] != 0 || isSpace(in_.text[i])) advance[i - begin] += item.format->letterSpacing;
+                    if (advance[i - begin] != 0 || isSpace(in_.text[i]))
+                        advance[i - begin] += item.format->letterSpacing;
 
         // Tabs advance to the next stop, counted from the start of the paragraph's text.
         double pos = 0;
@@ -146,8 +146,8 @@ private:
             double x0 = left + (first ? para.indent : 0);
             size_t lineEnd = in_.wordWrap ? breakLine(lineStart, end, begin, advance, std::max(0.0, right - x0)) : end;
             bool lastOfParagraph = lineEnd >= end;
-            top = placeLine(items, headItem, para, lineStart, lastOfParagraph ? next : lineEnd, lineEnd, advance, begin, x0, right,
-                            top, lastOfParagraph);
+            top = placeLine(items, headItem, para, lineStart, lastOfParagraph ? next : lineEnd, lineEnd, advance, begin,
+                            x0, right, top, lastOfParagraph);
             if (first && para.bullet) placeBullet(para, out_.lines.back(), x0 - bulletRoom + para.size * 0.4);
             lineStart = lineEnd;
             first = false;
@@ -186,7 +186,8 @@ private:
                 if (!itemFace) itemFace = fallback;
                 Item item{i, j, &f, itemFace, run.rightToLeft, run.level, {}};
                 if (itemFace)
-                    item.glyphs = shape({para, i - begin, j - begin, itemFace.face.get(), f.size, run.rightToLeft, f.kerning});
+                    item.glyphs =
+                        shape({para, i - begin, j - begin, itemFace.face.get(), f.size, run.rightToLeft, f.kerning});
                 for (ShapedGlyph& g : item.glyphs) g.cluster += uint32_t(begin);
                 for (size_t k = 1; k < item.glyphs.size() && item.monotone; ++k)
                     item.monotone = run.rightToLeft ? item.glyphs[k].cluster <= item.glyphs[k - 1].cluster
@@ -219,11 +220,12 @@ private:
     }
 
     // Places the characters [start, contentEnd) of a line whose characters run to `lineEnd`.
-    double placeLine(const std::vector<Item>& items, const std::vector<uint32_t>& headItem, const CharFormat& para, size_t start, size_t lineEnd,
-                     size_t contentEnd, const std::vector<double>& advance, size_t base, double x0, double right,
-                     double top, bool lastOfParagraph) {
+    double placeLine(const std::vector<Item>& items, const std::vector<uint32_t>& headItem, const CharFormat& para,
+                     size_t start, size_t lineEnd, size_t contentEnd, const std::vector<double>& advance, size_t base,
+                     double x0, double right, double top, bool lastOfParagraph) {
         // Items are in logical order and cover the paragraph: the line's are one stretch of them.
-        const auto first = std::partition_point(items.begin(), items.end(), [&](const Item& item) { return item.end <= start; });
+        const auto first =
+            std::partition_point(items.begin(), items.end(), [&](const Item& item) { return item.end <= start; });
         auto last = first;
         while (last != items.end() && last->begin < contentEnd) ++last;
 
@@ -252,17 +254,24 @@ private:
         double spaceExtra = 0;
         const double avail = right - x0;
         switch (para.align) {
-        case Align::Left: break;
-        case Align::Center: x += std::max(0.0, (avail - width) / 2); break;
-        case Align::Right: x += std::max(0.0, avail - width); break;
-        case Align::Justify:
-            if (!lastOfParagraph && spaces > 0 && in_.wordWrap && avail > width) spaceExtra = (avail - width) / spaces;
-            break;
+            case Align::Left:
+                break;
+            case Align::Center:
+                x += std::max(0.0, (avail - width) / 2);
+                break;
+            case Align::Right:
+                x += std::max(0.0, avail - width);
+                break;
+            case Align::Justify:
+                if (!lastOfParagraph && spaces > 0 && in_.wordWrap && avail > width)
+                    spaceExtra = (avail - width) / spaces;
+                break;
         }
         if (spaceExtra == 0 && para.align != Align::Left) x = std::round(x);
 
         const double baseline = top + m.ascent;
-        LineInfo line{start, lineEnd, contentEnd, x, top, width + spaceExtra * spaces, m.ascent, m.descent, para.leading};
+        LineInfo line{start,    lineEnd,   contentEnd,  x, top, width + spaceExtra * spaces,
+                      m.ascent, m.descent, para.leading};
 
         // Items of this line in visual order: from the highest level down to 1, every stretch
         // at that level or higher reversed.
@@ -297,13 +306,15 @@ private:
                     out_.places[g.cluster] = {pen, w};
                     // Further characters of the cluster (combining marks) share its right edge.
                     size_t c = g.cluster + 1;
-                    while (c < contentEnd && advance[c - base] == 0 && !isSpace(in_.text[c]) && headItem[c - base] != itemIndex) {
+                    while (c < contentEnd && advance[c - base] == 0 && !isSpace(in_.text[c]) &&
+                           headItem[c - base] != itemIndex) {
                         out_.places[c] = {pen + w, 0};
                         ++c;
                     }
                 }
                 if (!isSpace(in_.text[g.cluster]) && g.glyph != 0)
-                    out_.glyphs.push(item->face, f.size, f.color, {pen + g.offsetX, baseline - g.offsetY, g.glyph, g.cluster});
+                    out_.glyphs.push(item->face, f.size, f.color,
+                                     {pen + g.offsetX, baseline - g.offsetY, g.glyph, g.cluster});
                 if (in_.text[g.cluster] == U'\t') {  // its advance reaches the tab stop
                     pen += advance[g.cluster - base] + spaceExtra;
                     continue;
@@ -311,7 +322,8 @@ private:
                 pen += g.advance;
                 const bool lastOfCluster = gi + 1 >= item->glyphs.size() || item->glyphs[gi + 1].cluster != g.cluster;
                 if (lastOfCluster) {
-                    if (f.letterSpacing != 0 && (g.advance != 0 || isSpace(in_.text[g.cluster]))) pen += f.letterSpacing;
+                    if (f.letterSpacing != 0 && (g.advance != 0 || isSpace(in_.text[g.cluster])))
+                        pen += f.letterSpacing;
                     if (isSpace(in_.text[g.cluster])) pen += spaceExtra;
                 }
             }
@@ -347,9 +359,11 @@ private:
         const auto& g = item.glyphs;
         if (!item.monotone) return {0, g.size()};
         auto before = [&](size_t edge) {
-            return size_t(std::partition_point(g.begin(), g.end(), [&](const ShapedGlyph& x) {
-                              return item.rightToLeft ? x.cluster >= edge : x.cluster < edge;
-                          }) - g.begin());
+            return size_t(std::partition_point(g.begin(), g.end(),
+                                               [&](const ShapedGlyph& x) {
+                                                   return item.rightToLeft ? x.cluster >= edge : x.cluster < edge;
+                                               }) -
+                          g.begin());
         };
         return item.rightToLeft ? std::pair{before(end), before(start)} : std::pair{before(start), before(end)};
     }
@@ -396,7 +410,8 @@ void TextLayout::update(TextLayout& layout, const LayoutInput& input, size_t cha
 }
 
 int TextLayout::lineOf(size_t index) const {
-    const auto line = std::partition_point(lines.begin(), lines.end(), [&](const LineInfo& l) { return l.end <= index; });
+    const auto line =
+        std::partition_point(lines.begin(), lines.end(), [&](const LineInfo& l) { return l.end <= index; });
     if (line != lines.end()) return int(line - lines.begin());
     return lines.empty() ? 0 : int(lines.size() - 1);
 }

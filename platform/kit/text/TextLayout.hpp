@@ -22,10 +22,10 @@ struct Underline {
 
 struct LineInfo {
     size_t begin;  // first character
-    size_t end;    // one past the last, including the line's ending newline
+    size_t end;  // one past the last, including the line's ending newline
     size_t contentEnd;  // before that newline
-    double x;      // left of the first glyph
-    double y;      // top of the line
+    double x;  // left of the first glyph
+    double y;  // top of the line
     double width;  // of the glyphs, without trailing spaces
     double ascent;
     double descent;
@@ -53,8 +53,8 @@ struct CharPlace {
 struct LayoutInput {
     std::u32string_view text;
     const std::vector<FormatSpan>* spans;  // contiguous, covering the text; may be empty for no text
-    CharFormat defaultFormat;              // for an empty text or a line without characters
-    double width = 100;                    // the box
+    CharFormat defaultFormat;  // for an empty text or a line without characters
+    double width = 100;  // the box
     bool wordWrap = false;
 };
 

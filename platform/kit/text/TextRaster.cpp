@@ -64,7 +64,8 @@ void drawLayout(PixelTarget t, const TextLayout& layout, double scale, double sc
             const double baseline = std::round((g.y - scrollY) * scale);
             if (px > t.width + size || px < -4 * size || baseline < -size || baseline > t.height + 2 * size) continue;
             const double whole = std::floor(px);
-            const int step = std::min(GlyphCache::kSubpixelSteps - 1, int((px - whole) * GlyphCache::kSubpixelSteps + 0.5));
+            const int step =
+                std::min(GlyphCache::kSubpixelSteps - 1, int((px - whole) * GlyphCache::kSubpixelSteps + 0.5));
             auto bitmap = cache.get(run.face, g.glyph, size, step);
             if (!bitmap || bitmap->coverage.empty()) continue;
             const int left = int(whole) + bitmap->left;

@@ -12,8 +12,8 @@ bool Keyboard::numLock() { return (sdl::modifierState() & KMOD_NUM) != 0; }
 RT_REGISTER(Keyboard, "nme.ui.Keyboard", [](rt::ClassBuilder<Keyboard>& b) {
     NME_KEY_CODES(NME_KEY_REGISTER)
     b.staticProperty<&Keyboard::capsLock>("capsLock")
-     .staticProperty<&Keyboard::numLock>("numLock")
-     .staticMethod<&Keyboard::isAccessible>("isAccessible");
+        .staticProperty<&Keyboard::numLock>("numLock")
+        .staticMethod<&Keyboard::isAccessible>("isAccessible");
 });
 #undef NME_KEY_REGISTER
 

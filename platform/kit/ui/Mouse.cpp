@@ -81,10 +81,10 @@ void Mouse::applyToDesktop() {
 
 RT_REGISTER(Mouse, "nme.ui.Mouse", [](rt::ClassBuilder<Mouse>& b) {
     b.staticMethod<&Mouse::hide>("hide")
-     .staticMethod<&Mouse::show>("show")
-     .staticMethod<&Mouse::get_cursor>("get_cursor")
-     .staticMethod<&Mouse::set_cursor>("set_cursor")
-     .staticProperty<&Mouse::supportsCursor>("supportsCursor");
+        .staticMethod<&Mouse::show>("show")
+        .staticMethod<&Mouse::get_cursor>("get_cursor")
+        .staticMethod<&Mouse::set_cursor>("set_cursor")
+        .staticProperty<&Mouse::supportsCursor>("supportsCursor");
     addStaticProperty<&Mouse::get_cursor, &Mouse::set_cursor>(b.target(), "cursor");
 });
 

@@ -237,7 +237,8 @@ void ByteArray::writeFile(const rt::String& path) const {
     try {
         rt::File::saveBytes(path, *bytes_);
     } catch (const rt::Thrown&) {
-        throw rt::Thrown(rt::Dynamic(rt::make<IOError>(rt::String("Error #2038: Could not write file: ") + path, 2038)));
+        throw rt::Thrown(
+            rt::Dynamic(rt::make<IOError>(rt::String("Error #2038: Could not write file: ") + path, 2038)));
     }
 }
 
@@ -248,61 +249,65 @@ rt::String ByteArray::toString() const {
 }
 
 RT_REGISTER(ByteArray, "nme.utils.ByteArray", [](rt::ClassBuilder<ByteArray>& b) {
-    b.constructor("size: Int = 0", [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<ByteArray>(intArg(a, 0, 0))); })
-     .property<&ByteArray::get_length, &ByteArray::set_length>("length")
-     .property<&ByteArray::get_position, &ByteArray::set_position>("position")
-     .property<&ByteArray::get_bytesAvailable>("bytesAvailable")
-     .property<&ByteArray::get_endian, &ByteArray::set_endian>("endian")
-     .method<&ByteArray::readBoolean>("readBoolean")
-     .method<&ByteArray::readByte>("readByte")
-     .method<&ByteArray::readUnsignedByte>("readUnsignedByte")
-     .method<&ByteArray::readShort>("readShort")
-     .method<&ByteArray::readUnsignedShort>("readUnsignedShort")
-     .method<&ByteArray::readInt>("readInt")
-     .method<&ByteArray::readUnsignedInt>("readUnsignedInt")
-     .method<&ByteArray::readFloat>("readFloat")
-     .method<&ByteArray::readDouble>("readDouble")
-     .method<&ByteArray::readUTF>("readUTF")
-     .method<&ByteArray::readUTFBytes>("readUTFBytes(length)")
-     .method<&ByteArray::readMultiByte>("readMultiByte(length, charSet)")
-     .method<&ByteArray::readBytes>("readBytes(target, offset, length)")
-     .method<&ByteArray::writeBoolean>("writeBoolean(value)")
-     .method<&ByteArray::writeByte>("writeByte(value)")
-     .method<&ByteArray::writeShort>("writeShort(value)")
-     .method<&ByteArray::writeInt>("writeInt(value)")
-     .method<&ByteArray::writeUnsignedInt>("writeUnsignedInt(value)")
-     .method<&ByteArray::writeFloat>("writeFloat(value)")
-     .method<&ByteArray::writeDouble>("writeDouble(value)")
-     .method<&ByteArray::writeUTF>("writeUTF(value)")
-     .method<&ByteArray::writeUTFBytes>("writeUTFBytes(value)")
-     .method<&ByteArray::writeMultiByte>("writeMultiByte(value, charSet)")
-     .method<&ByteArray::writeBytes>("writeBytes(source, offset, length)")
-     .method<&ByteArray::clear>("clear")
-     .method<&ByteArray::compress>("compress(algorithm)")
-     .method<&ByteArray::uncompress>("uncompress(algorithm)")
-     .method<&ByteArray::deflate>("deflate")
-     .method<&ByteArray::inflate>("inflate")
-     // Script array access (bytes[i], from 0): past the end reads null, a write there grows the
-     // array with zeros; a negative or fractional index is out of bounds for writes.
-     .method("__get(index: Int): Int", 1, [](ByteArray& self, rt::Args a) -> rt::Dynamic {
-         const rt::Dynamic& index = rt::arg(a, 0);
-         if (!index.isInt() || index.asInt() < 0 || index.asInt() >= self.get_length()) return {};
-         return rt::Dynamic(self.getByteAt(index.asInt()));
-     })
-     .method("__set(index: Int, value: Int)", 2, [](ByteArray& self, rt::Args a) -> rt::Dynamic {
-         const rt::Dynamic& index = rt::arg(a, 0);
-         const rt::Dynamic& value = rt::arg(a, 1);
-         if (!index.isInt()) throwKitError<RangeError>(2006, "The supplied index is out of bounds.");
-         if (!value.isNumber()) throwKitError<TypeError>(1034, "Type Coercion failed: a byte must be a number.");
-         const double byte = value.asFloat();
-         self.setByteAt(index.asInt(), std::isfinite(byte) ? int(int64_t(std::fmod(byte, 256.0))) : 0);
-         return {};
-     })
-     .method<&ByteArray::writeFile>("writeFile(path)")
-     .method<&ByteArray::toString>("toString")
-     .method<&ByteArray::asString>("asString")
-     .staticMethod<&ByteArray::readFile>("readFile(path)")
-     .staticMethod<&ByteArray::fromBytes>("fromBytes(bytes)");
+    b.constructor("size: Int = 0",
+                  [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<ByteArray>(intArg(a, 0, 0))); })
+        .property<&ByteArray::get_length, &ByteArray::set_length>("length")
+        .property<&ByteArray::get_position, &ByteArray::set_position>("position")
+        .property<&ByteArray::get_bytesAvailable>("bytesAvailable")
+        .property<&ByteArray::get_endian, &ByteArray::set_endian>("endian")
+        .method<&ByteArray::readBoolean>("readBoolean")
+        .method<&ByteArray::readByte>("readByte")
+        .method<&ByteArray::readUnsignedByte>("readUnsignedByte")
+        .method<&ByteArray::readShort>("readShort")
+        .method<&ByteArray::readUnsignedShort>("readUnsignedShort")
+        .method<&ByteArray::readInt>("readInt")
+        .method<&ByteArray::readUnsignedInt>("readUnsignedInt")
+        .method<&ByteArray::readFloat>("readFloat")
+        .method<&ByteArray::readDouble>("readDouble")
+        .method<&ByteArray::readUTF>("readUTF")
+        .method<&ByteArray::readUTFBytes>("readUTFBytes(length)")
+        .method<&ByteArray::readMultiByte>("readMultiByte(length, charSet)")
+        .method<&ByteArray::readBytes>("readBytes(target, offset, length)")
+        .method<&ByteArray::writeBoolean>("writeBoolean(value)")
+        .method<&ByteArray::writeByte>("writeByte(value)")
+        .method<&ByteArray::writeShort>("writeShort(value)")
+        .method<&ByteArray::writeInt>("writeInt(value)")
+        .method<&ByteArray::writeUnsignedInt>("writeUnsignedInt(value)")
+        .method<&ByteArray::writeFloat>("writeFloat(value)")
+        .method<&ByteArray::writeDouble>("writeDouble(value)")
+        .method<&ByteArray::writeUTF>("writeUTF(value)")
+        .method<&ByteArray::writeUTFBytes>("writeUTFBytes(value)")
+        .method<&ByteArray::writeMultiByte>("writeMultiByte(value, charSet)")
+        .method<&ByteArray::writeBytes>("writeBytes(source, offset, length)")
+        .method<&ByteArray::clear>("clear")
+        .method<&ByteArray::compress>("compress(algorithm)")
+        .method<&ByteArray::uncompress>("uncompress(algorithm)")
+        .method<&ByteArray::deflate>("deflate")
+        .method<&ByteArray::inflate>("inflate")
+        // Script array access (bytes[i], from 0): past the end reads null, a write there grows the
+        // array with zeros; a negative or fractional index is out of bounds for writes.
+        .method("__get(index: Int): Int", 1,
+                [](ByteArray& self, rt::Args a) -> rt::Dynamic {
+                    const rt::Dynamic& index = rt::arg(a, 0);
+                    if (!index.isInt() || index.asInt() < 0 || index.asInt() >= self.get_length()) return {};
+                    return rt::Dynamic(self.getByteAt(index.asInt()));
+                })
+        .method("__set(index: Int, value: Int)", 2,
+                [](ByteArray& self, rt::Args a) -> rt::Dynamic {
+                    const rt::Dynamic& index = rt::arg(a, 0);
+                    const rt::Dynamic& value = rt::arg(a, 1);
+                    if (!index.isInt()) throwKitError<RangeError>(2006, "The supplied index is out of bounds.");
+                    if (!value.isNumber())
+                        throwKitError<TypeError>(1034, "Type Coercion failed: a byte must be a number.");
+                    const double byte = value.asFloat();
+                    self.setByteAt(index.asInt(), std::isfinite(byte) ? int(int64_t(std::fmod(byte, 256.0))) : 0);
+                    return {};
+                })
+        .method<&ByteArray::writeFile>("writeFile(path)")
+        .method<&ByteArray::toString>("toString")
+        .method<&ByteArray::asString>("asString")
+        .staticMethod<&ByteArray::readFile>("readFile(path)")
+        .staticMethod<&ByteArray::fromBytes>("fromBytes(bytes)");
 });
 
 }  // namespace nme

@@ -87,7 +87,7 @@ public:
 
 private:
     const uint8_t* take(size_t count);  // throws the end-of-file error when fewer are left
-    uint8_t* reserve(size_t count);     // room for count bytes at the position, which moves past them
+    uint8_t* reserve(size_t count);  // room for count bytes at the position, which moves past them
     template <class T>
     T readNumber();
     template <class T>

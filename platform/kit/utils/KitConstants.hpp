@@ -17,5 +17,5 @@ rt::Class* registerKitConstants(const char* name, std::initializer_list<KitConst
 }  // namespace nme
 
 // In the table's .cpp: registers the class `name` with the constants at load time.
-#define NME_KIT_CONSTANTS(Tag, name, ...)                                                      \
+#define NME_KIT_CONSTANTS(Tag, name, ...) \
     [[maybe_unused]] static const rt::Class* kitConstants_##Tag = nme::registerKitConstants(name, __VA_ARGS__)

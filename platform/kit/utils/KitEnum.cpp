@@ -18,7 +18,8 @@ std::string folded(std::string_view s) {
 }  // namespace
 
 rt::Class* registerKitEnum(const char* name, std::initializer_list<const char*> members) {
-    auto* c = rt::make<rt::Class>(rt::String(name), rt::ClassKind::Enum).detach();  // class objects live as long as the process
+    auto* c = rt::make<rt::Class>(rt::String(name), rt::ClassKind::Enum)
+                  .detach();  // class objects live as long as the process
     for (const char* m : members) c->addEnumConstructor(rt::String(m), 0);
     c->finish();
     return c;

@@ -23,24 +23,24 @@ rt::String kitEnumText(rt::Class* e, int index);
 
 // Declares `rt::Class* Getter()` for the C++ enum `E` and converts it to and from the
 // enumeration's values (unknown values read as `Fallback`), so reflection takes it directly.
-#define NME_KIT_ENUM(E, Getter, Fallback)                                                             \
-    namespace nme {                                                                                   \
-    rt::Class* Getter();                                                                              \
-    }                                                                                                 \
-    template <>                                                                                       \
-    struct rt::Convert<nme::E> {                                                                      \
-        static nme::E from(const rt::Dynamic& v) {                                                    \
-            return nme::E(nme::kitEnumIndex(nme::Getter(), v, int(nme::E::Fallback)));               \
-        }                                                                                             \
-        static rt::Dynamic to(nme::E e) { return nme::kitEnumValue(nme::Getter(), int(e)); }         \
+#define NME_KIT_ENUM(E, Getter, Fallback)                                                    \
+    namespace nme {                                                                          \
+    rt::Class* Getter();                                                                     \
+    }                                                                                        \
+    template <>                                                                              \
+    struct rt::Convert<nme::E> {                                                             \
+        static nme::E from(const rt::Dynamic& v) {                                           \
+            return nme::E(nme::kitEnumIndex(nme::Getter(), v, int(nme::E::Fallback)));       \
+        }                                                                                    \
+        static rt::Dynamic to(nme::E e) { return nme::kitEnumValue(nme::Getter(), int(e)); } \
     }
 
 // In the enumeration's .cpp: defines the getter and registers the enumeration at load time.
-#define NME_KIT_ENUM_REGISTER(Getter, name, ...)                                         \
-    namespace nme {                                                                      \
-    rt::Class* Getter() {                                                                \
-        static rt::Class* c = registerKitEnum(name, __VA_ARGS__);                        \
-        return c;                                                                        \
-    }                                                                                    \
-    }                                                                                    \
+#define NME_KIT_ENUM_REGISTER(Getter, name, ...)                  \
+    namespace nme {                                               \
+    rt::Class* Getter() {                                         \
+        static rt::Class* c = registerKitEnum(name, __VA_ARGS__); \
+        return c;                                                 \
+    }                                                             \
+    }                                                             \
     [[maybe_unused]] static const bool kitEnumRegistered_##Getter = (nme::Getter(), true)

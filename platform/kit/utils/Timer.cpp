@@ -102,15 +102,16 @@ void Timer::timer_onTimer() {
 }
 
 std::vector<rt::String> Timer::fieldNames() const {
-    return {rt::String("currentCount"), rt::String("delay"), rt::String("repeatCount"),
+    return {rt::String("currentCount"), rt::String("delay"),  rt::String("repeatCount"),
             rt::String("running"),      rt::String("_delay"), rt::String("timer")};
 }
 
 RT_REGISTER(Timer, "nme.utils.Timer", [](rt::ClassBuilder<Timer>& b) {
     b.extends<EventDispatcher>()
-        .constructor("delay: Float, repeatCount: Int = 0", [](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<Timer>(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asInt()));
-        })
+        .constructor("delay: Float, repeatCount: Int = 0",
+                     [](rt::Args a) -> rt::Dynamic {
+                         return rt::Dynamic(rt::make<Timer>(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asInt()));
+                     })
         .field<&Timer::currentCount>("currentCount")
         .property<&Timer::get_delay, &Timer::set_delay>("delay")
         .field<&Timer::repeatCount>("repeatCount")

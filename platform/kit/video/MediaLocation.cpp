@@ -13,7 +13,8 @@ namespace {
 bool startsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
 int openRegular(const std::string& path, std::string& why) {
-    struct stat looked {}, opened {};
+    struct stat looked {
+    }, opened{};
     const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (probe < 0 || fstat(probe, &looked) != 0) {
         why = std::strerror(errno);
@@ -39,7 +40,8 @@ int openRegular(const std::string& path, std::string& why) {
 std::unique_ptr<video::MediaInput> locateMedia(const std::string& name, std::string& why) {
     if (startsWith(name, "http://") || startsWith(name, "https://")) return video::MediaInput::fromUrl(name);
     std::string path = startsWith(name, "file://") ? name.substr(7) : name;
-    if (path.empty() || path.find('\0') != std::string::npos || (!startsWith(name, "file://") && name.find("://") != std::string::npos)) {
+    if (path.empty() || path.find('\0') != std::string::npos ||
+        (!startsWith(name, "file://") && name.find("://") != std::string::npos)) {
         why = "no such stream";
         return nullptr;
     }

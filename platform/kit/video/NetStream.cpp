@@ -95,7 +95,8 @@ void NetStream::tick() {
     if (phase_ == Phase::Opening) {
         if (steadyClock_) decoder_->waitPast(-1);  // the open and the first picture
         switch (decoder_->state()) {
-            case video::DecodeThread::State::Opening: return;
+            case video::DecodeThread::State::Opening:
+                return;
             case video::DecodeThread::State::Failed: {
                 const std::string why = decoder_->failure();
                 const bool missing = decoder_->notFound();
@@ -103,7 +104,9 @@ void NetStream::tick() {
                 status(missing ? "NetStream.Play.StreamNotFound" : "NetStream.Play.Failed", "error", why);
                 return;
             }
-            case video::DecodeThread::State::Playing: opened(); break;
+            case video::DecodeThread::State::Playing:
+                opened();
+                break;
         }
     }
     if (phase_ == Phase::Playing) showDue();
@@ -270,26 +273,29 @@ size_t NetStream::openCount() { return openStreams().size(); }
 
 RT_REGISTER(NetStream, "nme.net.NetStream", [](rt::ClassBuilder<NetStream>& b) {
     b.extends<EventDispatcher>()
-     .constructor("connection: nme.net.NetConnection, peerID: String = nil", [](rt::Args a) -> rt::Dynamic {
-         return rt::Dynamic(rt::make<NetStream>(rt::Ref<NetConnection>(rt::arg(a, 0).as<NetConnection>()), textArg(a, 1)));
-     })
-     .field<&NetStream::client>("client")
-     .field<&NetStream::bufferTime>("bufferTime")
-     .property<&NetStream::get_time>("time")
-     .property<&NetStream::get_bytesLoaded>("bytesLoaded")
-     .property<&NetStream::get_bytesTotal>("bytesTotal")
-     .property<&NetStream::get_bufferLength>("bufferLength")
-     .readOnlyField<&NetStream::peerID>("peerID")
-     .field<&NetStream::soundTransform>("soundTransform")
-     .method("play(name: Dynamic)", 1, [](NetStream& s, rt::Args a) -> rt::Dynamic {
-         s.play(rt::arg(a, 0));
-         return {};
-     })
-     .method<&NetStream::pause>("pause")
-     .method<&NetStream::resume>("resume")
-     .method<&NetStream::togglePause>("togglePause")
-     .method<&NetStream::seek>("seek(offset)")
-     .method<&NetStream::close>("close");
+        .constructor("connection: nme.net.NetConnection, peerID: String = nil",
+                     [](rt::Args a) -> rt::Dynamic {
+                         return rt::Dynamic(rt::make<NetStream>(
+                             rt::Ref<NetConnection>(rt::arg(a, 0).as<NetConnection>()), textArg(a, 1)));
+                     })
+        .field<&NetStream::client>("client")
+        .field<&NetStream::bufferTime>("bufferTime")
+        .property<&NetStream::get_time>("time")
+        .property<&NetStream::get_bytesLoaded>("bytesLoaded")
+        .property<&NetStream::get_bytesTotal>("bytesTotal")
+        .property<&NetStream::get_bufferLength>("bufferLength")
+        .readOnlyField<&NetStream::peerID>("peerID")
+        .field<&NetStream::soundTransform>("soundTransform")
+        .method("play(name: Dynamic)", 1,
+                [](NetStream& s, rt::Args a) -> rt::Dynamic {
+                    s.play(rt::arg(a, 0));
+                    return {};
+                })
+        .method<&NetStream::pause>("pause")
+        .method<&NetStream::resume>("resume")
+        .method<&NetStream::togglePause>("togglePause")
+        .method<&NetStream::seek>("seek(offset)")
+        .method<&NetStream::close>("close");
 });
 
 }  // namespace nme

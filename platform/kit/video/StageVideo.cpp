@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "kit/events/StageVideoEvent.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/display/StageVideoMaker.hpp"
+#include "kit/events/StageVideoEvent.hpp"
 #include "kit/video/NetStream.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/thread/MainThread.hpp"
@@ -36,7 +36,8 @@ void StageVideo::set_pan(const rt::Ref<Point>& pan) {
 rt::Ref<Point> StageVideo::get_zoom() const { return rt::make<Point>(zoom_); }
 
 void StageVideo::set_zoom(const rt::Ref<Point>& zoom) {
-    zoom_ = zoom ? geom::Vec2{std::max(1.0, finiteOr(zoom->x, 1)), std::max(1.0, finiteOr(zoom->y, 1))} : geom::Vec2{1, 1};
+    zoom_ =
+        zoom ? geom::Vec2{std::max(1.0, finiteOr(zoom->x, 1)), std::max(1.0, finiteOr(zoom->y, 1))} : geom::Vec2{1, 1};
 }
 
 int StageVideo::get_videoWidth() const { return stream_ && stream_->picture() ? stream_->picture()->image.width : 0; }
@@ -112,15 +113,15 @@ namespace {
 
 RT_REGISTER(StageVideo, "nme.media.StageVideo", [](rt::ClassBuilder<StageVideo>& b) {
     b.extends<EventDispatcher>()
-     .field<&StageVideo::depth>("depth")
-     .property<&StageVideo::get_viewPort, &StageVideo::set_viewPort>("viewPort")
-     .property<&StageVideo::get_pan, &StageVideo::set_pan>("pan")
-     .property<&StageVideo::get_zoom, &StageVideo::set_zoom>("zoom")
-     .property<&StageVideo::get_videoWidth>("videoWidth")
-     .property<&StageVideo::get_videoHeight>("videoHeight")
-     .property<&StageVideo::get_colorSpaces>("colorSpaces")
-     .method<&StageVideo::attachNetStream>("attachNetStream(netStream)")
-     .method<&StageVideo::nmeDestroy>("nmeDestroy");
+        .field<&StageVideo::depth>("depth")
+        .property<&StageVideo::get_viewPort, &StageVideo::set_viewPort>("viewPort")
+        .property<&StageVideo::get_pan, &StageVideo::set_pan>("pan")
+        .property<&StageVideo::get_zoom, &StageVideo::set_zoom>("zoom")
+        .property<&StageVideo::get_videoWidth>("videoWidth")
+        .property<&StageVideo::get_videoHeight>("videoHeight")
+        .property<&StageVideo::get_colorSpaces>("colorSpaces")
+        .method<&StageVideo::attachNetStream>("attachNetStream(netStream)")
+        .method<&StageVideo::nmeDestroy>("nmeDestroy");
 });
 
 }  // namespace nme

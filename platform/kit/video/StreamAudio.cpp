@@ -13,7 +13,9 @@ StreamAudio::StreamAudio(std::shared_ptr<video::AudioRing> ring) : state_(std::m
     auto* held = new std::shared_ptr<video::AudioRing>(std::move(ring));
     std::weak_ptr<State> state = state_;
     state_->channel = audio::playStream(
-        [](void* ring, int16_t* out, int frames) { (*static_cast<std::shared_ptr<video::AudioRing>*>(ring))->read(out, frames); },
+        [](void* ring, int16_t* out, int frames) {
+            (*static_cast<std::shared_ptr<video::AudioRing>*>(ring))->read(out, frames);
+        },
         [](void* ring) { delete static_cast<std::shared_ptr<video::AudioRing>*>(ring); }, held,
         // Halted from outside (every sound stopped): the stream goes on without its sound.
         [state] {

@@ -32,9 +32,8 @@ void AnimatorBase::advance(double ms) {
 
 rt::String AnimatorBase::get_assetType() const { return rt::String(Asset3DType::ANIMATOR); }
 
-RT_REGISTER(AnimationSetBase, "away3d.animators.AnimationSetBase", [](rt::ClassBuilder<AnimationSetBase>& b) {
-    b.extends<NamedAssetBase>();
-});
+RT_REGISTER(AnimationSetBase, "away3d.animators.AnimationSetBase",
+            [](rt::ClassBuilder<AnimationSetBase>& b) { b.extends<NamedAssetBase>(); });
 
 RT_REGISTER(AnimatorBase, "away3d.animators.AnimatorBase", [](rt::ClassBuilder<AnimatorBase>& b) {
     b.extends<NamedAssetBase>()

@@ -132,30 +132,33 @@ SubGeometry* ParticleAnimator::animate(Mesh& mesh, SubGeometry& source, Camera3D
     return out.get();
 }
 
-RT_REGISTER(ParticleProperties, "away3d.animators.data.ParticleProperties", [](rt::ClassBuilder<ParticleProperties>& b) {
-    b.constructor<>()
-        .field<&ParticleProperties::index>("index")
-        .field<&ParticleProperties::total>("total")
-        .field<&ParticleProperties::startTime>("startTime")
-        .field<&ParticleProperties::duration>("duration")
-        .field<&ParticleProperties::delay>("delay");
-});
+RT_REGISTER(ParticleProperties, "away3d.animators.data.ParticleProperties",
+            [](rt::ClassBuilder<ParticleProperties>& b) {
+                b.constructor<>()
+                    .field<&ParticleProperties::index>("index")
+                    .field<&ParticleProperties::total>("total")
+                    .field<&ParticleProperties::startTime>("startTime")
+                    .field<&ParticleProperties::duration>("duration")
+                    .field<&ParticleProperties::delay>("delay");
+            });
 
 RT_REGISTER(ParticleGeometry, "away3d.core.base.ParticleGeometry", [](rt::ClassBuilder<ParticleGeometry>& b) {
     b.extends<Geometry>().property<&ParticleGeometry::get_numParticles>("numParticles");
 });
 
-RT_REGISTER(ParticleAnimationSet, "away3d.animators.ParticleAnimationSet", [](rt::ClassBuilder<ParticleAnimationSet>& b) {
-    b.extends<AnimationSetBase>()
-        .constructor<bool, bool, bool>("usesDuration, usesLooping, usesDelay", rt::defaults(false, false, false))
-        .field<&ParticleAnimationSet::usesDuration>("usesDuration", false)
-        .field<&ParticleAnimationSet::usesLooping>("usesLooping", false)
-        .field<&ParticleAnimationSet::usesDelay>("usesDelay", false)
-        .field<&ParticleAnimationSet::initParticleFunc>("initParticleFunc")
-        .method<&ParticleAnimationSet::addAnimation>("addAnimation(node)")
-        .method<&ParticleAnimationSet::hasAnimation>("hasAnimation(name)")
-        .property<&ParticleAnimationSet::get_particleNodes>("particleNodes");
-});
+RT_REGISTER(ParticleAnimationSet, "away3d.animators.ParticleAnimationSet",
+            [](rt::ClassBuilder<ParticleAnimationSet>& b) {
+                b.extends<AnimationSetBase>()
+                    .constructor<bool, bool, bool>("usesDuration, usesLooping, usesDelay",
+                                                   rt::defaults(false, false, false))
+                    .field<&ParticleAnimationSet::usesDuration>("usesDuration", false)
+                    .field<&ParticleAnimationSet::usesLooping>("usesLooping", false)
+                    .field<&ParticleAnimationSet::usesDelay>("usesDelay", false)
+                    .field<&ParticleAnimationSet::initParticleFunc>("initParticleFunc")
+                    .method<&ParticleAnimationSet::addAnimation>("addAnimation(node)")
+                    .method<&ParticleAnimationSet::hasAnimation>("hasAnimation(name)")
+                    .property<&ParticleAnimationSet::get_particleNodes>("particleNodes");
+            });
 
 RT_REGISTER(ParticleAnimator, "away3d.animators.ParticleAnimator", [](rt::ClassBuilder<ParticleAnimator>& b) {
     b.extends<AnimatorBase>()

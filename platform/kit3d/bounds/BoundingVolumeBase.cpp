@@ -106,12 +106,12 @@ RT_REGISTER(BoundingVolumeBase, "away3d.bounds.BoundingVolumeBase", [](rt::Class
 
 RT_REGISTER(AxisAlignedBoundingBox, "away3d.bounds.AxisAlignedBoundingBox",
             [](rt::ClassBuilder<AxisAlignedBoundingBox>& b) {
-    b.extends<BoundingVolumeBase>()
-        .constructor<>()
-        .property<&AxisAlignedBoundingBox::get_halfExtentsX>("halfExtentsX")
-        .property<&AxisAlignedBoundingBox::get_halfExtentsY>("halfExtentsY")
-        .property<&AxisAlignedBoundingBox::get_halfExtentsZ>("halfExtentsZ");
-});
+                b.extends<BoundingVolumeBase>()
+                    .constructor<>()
+                    .property<&AxisAlignedBoundingBox::get_halfExtentsX>("halfExtentsX")
+                    .property<&AxisAlignedBoundingBox::get_halfExtentsY>("halfExtentsY")
+                    .property<&AxisAlignedBoundingBox::get_halfExtentsZ>("halfExtentsZ");
+            });
 
 RT_REGISTER(BoundingSphere, "away3d.bounds.BoundingSphere", [](rt::ClassBuilder<BoundingSphere>& b) {
     b.extends<BoundingVolumeBase>().constructor<>().property<&BoundingSphere::get_radius>("radius");

@@ -97,7 +97,8 @@ const geom::Mat4& ObjectContainer3D::sceneTransform() {
     for (ObjectContainer3D* p = this; p && !p->sceneValid_; p = p->parent_) stale.push_back(p);
     for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
         ObjectContainer3D& node = **it;
-        node.sceneTransform_ = node.parent_ ? node.parent_->sceneTransform_.times(node.localTransform()) : node.localTransform();
+        node.sceneTransform_ =
+            node.parent_ ? node.parent_->sceneTransform_.times(node.localTransform()) : node.localTransform();
         node.sceneValid_ = true;
         node.normalValid_ = false;
     }

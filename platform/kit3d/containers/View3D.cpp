@@ -21,12 +21,16 @@ namespace away3d {
 View3D::View3D(Scene3D* scene, Camera3D* camera, RendererBase* renderer, bool software, const rt::String& prof,
                int index)
     : Sprite("View3D"),
-      forceSoftware(software), profile(prof.isNull() ? rt::String("baseline") : prof), contextIndex(index),
+      forceSoftware(software),
+      profile(prof.isNull() ? rt::String("baseline") : prof),
+      contextIndex(index),
       scene_(scene ? rt::Ref<Scene3D>(scene) : rt::make<Scene3D>()),
       camera_(camera ? rt::Ref<Camera3D>(camera) : rt::make<Camera3D>()),
       renderer_(renderer ? rt::Ref<RendererBase>(renderer) : rt::make<DefaultRenderer>()),
-      mousePicker_(rt::make<RaycastPicker>(false)), mouse_(rt::make<Mouse3DManager>()),
-      touch_(rt::make<Touch3DManager>()), collector_(rt::make<EntityCollector>()) {}
+      mousePicker_(rt::make<RaycastPicker>(false)),
+      mouse_(rt::make<Mouse3DManager>()),
+      touch_(rt::make<Touch3DManager>()),
+      collector_(rt::make<EntityCollector>()) {}
 
 void View3D::listen() {
     // Not in the constructor: adding listeners may hold and drop references to the view.

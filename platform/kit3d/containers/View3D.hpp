@@ -71,7 +71,10 @@ public:
 
     rt::Ref<RaycastPicker> get_mousePicker() const { return mousePicker_; }
     void set_mousePicker(RaycastPicker* p);
-    rt::Ref<Mouse3DManager> get_mouse3DManager() { listen(); return mouse_; }
+    rt::Ref<Mouse3DManager> get_mouse3DManager() {
+        listen();
+        return mouse_;
+    }
     // Starts turning pointer events into 3D mouse events (the first render does it too).
     void listen();
     rt::Ref<Touch3DManager> get_touch3DManager() const { return touch_; }

@@ -35,7 +35,8 @@ void stepAngles(double& pan, double panGoal, double& tilt, double tiltGoal, int 
 double anyNumber(const rt::Dynamic& v, double fallback) { return v.isNull() ? fallback : v.asFloat(); }
 }  // namespace
 
-LookAtController::LookAtController(Entity* target, ObjectContainer3D* lookAt) : ControllerBase(target), lookAtObject_(lookAt) {
+LookAtController::LookAtController(Entity* target, ObjectContainer3D* lookAt)
+    : ControllerBase(target), lookAtObject_(lookAt) {
     notifyUpdate();
 }
 
@@ -61,9 +62,15 @@ HoverController::HoverController(Entity* target, ObjectContainer3D* lookAt, doub
                                  const rt::Dynamic& stepsValue, const rt::Dynamic& yFactorValue,
                                  const rt::Dynamic& wrapValue)
     : LookAtController(nullptr, lookAt),
-      panAngle(pan), tiltAngle(tilt), distance(dist), minTiltAngle(minTilt), maxTiltAngle(maxTilt),
-      minPanAngle(anyNumber(minPan, -kInf)), maxPanAngle(anyNumber(maxPan, kInf)),
-      steps(stepsValue.isNull() ? 8 : stepsValue.asInt()), yFactor(anyNumber(yFactorValue, 2)),
+      panAngle(pan),
+      tiltAngle(tilt),
+      distance(dist),
+      minTiltAngle(minTilt),
+      maxTiltAngle(maxTilt),
+      minPanAngle(anyNumber(minPan, -kInf)),
+      maxPanAngle(anyNumber(maxPan, kInf)),
+      steps(stepsValue.isNull() ? 8 : stepsValue.asInt()),
+      yFactor(anyNumber(yFactorValue, 2)),
       wrapPanAngle(wrapValue.isNull() ? false : rt::fromDynamic<bool>(wrapValue)) {
     tiltAngle = std::clamp(tiltAngle, std::min(minTiltAngle, maxTiltAngle), std::max(minTiltAngle, maxTiltAngle));
     currentPanAngle = panAngle;
@@ -100,7 +107,12 @@ void HoverController::update(bool interpolate) {
 
 FirstPersonController::FirstPersonController(Entity* target, double pan, double tilt, double minTilt, double maxTilt,
                                              int s, bool wrap)
-    : ControllerBase(nullptr), panAngle(pan), tiltAngle(tilt), minTiltAngle(minTilt), maxTiltAngle(maxTilt), steps(s),
+    : ControllerBase(nullptr),
+      panAngle(pan),
+      tiltAngle(tilt),
+      minTiltAngle(minTilt),
+      maxTiltAngle(maxTilt),
+      steps(s),
       wrapPanAngle(wrap) {
     tiltAngle = std::clamp(tiltAngle, std::min(minTiltAngle, maxTiltAngle), std::max(minTiltAngle, maxTiltAngle));
     currentPanAngle = panAngle;
@@ -152,19 +164,25 @@ RT_REGISTER(LookAtController, "away3d.controllers.LookAtController", [](rt::Clas
 });
 
 #define KIT3D_ANGLE(T, name, setter) \
-    property(#name, [](T& c) { return rt::Dynamic(c.name); }, [](T& c, const rt::Dynamic& v) { c.setter(v.asFloat()); })
+    property(                        \
+        #name, [](T& c) { return rt::Dynamic(c.name); }, [](T& c, const rt::Dynamic& v) { c.setter(v.asFloat()); })
 
 RT_REGISTER(HoverController, "away3d.controllers.HoverController", [](rt::ClassBuilder<HoverController>& b) {
     b.extends<LookAtController>()
-        .constructor("targetObject: away3d.entities.Entity = nil, lookAtObject: away3d.containers.ObjectContainer3D = nil, "
-                     "panAngle: Float = 0, tiltAngle: Float = 90, distance: Float = 1000, minTiltAngle: Float = -90, "
-                     "maxTiltAngle: Float = 90, minPanAngle: Float = nil, maxPanAngle: Float = nil, steps: Int = nil, "
-                     "yFactor: Float = nil, wrapPanAngle: Bool = nil", [](rt::Args a) -> rt::Dynamic {
-            auto num = [&](size_t i, double fallback) { return rt::arg(a, i).isNull() ? fallback : rt::arg(a, i).asFloat(); };
-            return rt::Dynamic(rt::make<HoverController>(
-                rt::arg(a, 0).as<Entity>(), rt::arg(a, 1).as<ObjectContainer3D>(), num(2, 0), num(3, 90), num(4, 1000),
-                num(5, -90), num(6, 90), rt::arg(a, 7), rt::arg(a, 8), rt::arg(a, 9), rt::arg(a, 10), rt::arg(a, 11)));
-        })
+        .constructor(
+            "targetObject: away3d.entities.Entity = nil, lookAtObject: away3d.containers.ObjectContainer3D = nil, "
+            "panAngle: Float = 0, tiltAngle: Float = 90, distance: Float = 1000, minTiltAngle: Float = -90, "
+            "maxTiltAngle: Float = 90, minPanAngle: Float = nil, maxPanAngle: Float = nil, steps: Int = nil, "
+            "yFactor: Float = nil, wrapPanAngle: Bool = nil",
+            [](rt::Args a) -> rt::Dynamic {
+                auto num = [&](size_t i, double fallback) {
+                    return rt::arg(a, i).isNull() ? fallback : rt::arg(a, i).asFloat();
+                };
+                return rt::Dynamic(rt::make<HoverController>(
+                    rt::arg(a, 0).as<Entity>(), rt::arg(a, 1).as<ObjectContainer3D>(), num(2, 0), num(3, 90),
+                    num(4, 1000), num(5, -90), num(6, 90), rt::arg(a, 7), rt::arg(a, 8), rt::arg(a, 9), rt::arg(a, 10),
+                    rt::arg(a, 11)));
+            })
         .KIT3D_ANGLE(HoverController, panAngle, setPanAngle)
         .KIT3D_ANGLE(HoverController, tiltAngle, setTiltAngle)
         .KIT3D_ANGLE(HoverController, distance, setDistance)
@@ -181,22 +199,22 @@ RT_REGISTER(HoverController, "away3d.controllers.HoverController", [](rt::ClassB
 
 RT_REGISTER(FirstPersonController, "away3d.controllers.FirstPersonController",
             [](rt::ClassBuilder<FirstPersonController>& b) {
-    b.extends<ControllerBase>()
-        .constructor<Entity*, double, double, double, double, int, bool>(
-            "targetObject, panAngle, tiltAngle, minTiltAngle, maxTiltAngle, steps, wrapPanAngle",
-            rt::defaults(0.0, 90.0, -90.0, 90.0, 8, false))
-        .KIT3D_ANGLE(FirstPersonController, panAngle, setPanAngle)
-        .KIT3D_ANGLE(FirstPersonController, tiltAngle, setTiltAngle)
-        .field<&FirstPersonController::minTiltAngle>("minTiltAngle")
-        .field<&FirstPersonController::maxTiltAngle>("maxTiltAngle")
-        .field<&FirstPersonController::steps>("steps")
-        .field<&FirstPersonController::wrapPanAngle>("wrapPanAngle")
-        .field<&FirstPersonController::fly>("fly")
-        .field<&FirstPersonController::currentPanAngle>("currentPanAngle")
-        .field<&FirstPersonController::currentTiltAngle>("currentTiltAngle")
-        .method<&FirstPersonController::incrementWalk>("incrementWalk(distance)")
-        .method<&FirstPersonController::incrementStrafe>("incrementStrafe(distance)");
-});
+                b.extends<ControllerBase>()
+                    .constructor<Entity*, double, double, double, double, int, bool>(
+                        "targetObject, panAngle, tiltAngle, minTiltAngle, maxTiltAngle, steps, wrapPanAngle",
+                        rt::defaults(0.0, 90.0, -90.0, 90.0, 8, false))
+                    .KIT3D_ANGLE(FirstPersonController, panAngle, setPanAngle)
+                    .KIT3D_ANGLE(FirstPersonController, tiltAngle, setTiltAngle)
+                    .field<&FirstPersonController::minTiltAngle>("minTiltAngle")
+                    .field<&FirstPersonController::maxTiltAngle>("maxTiltAngle")
+                    .field<&FirstPersonController::steps>("steps")
+                    .field<&FirstPersonController::wrapPanAngle>("wrapPanAngle")
+                    .field<&FirstPersonController::fly>("fly")
+                    .field<&FirstPersonController::currentPanAngle>("currentPanAngle")
+                    .field<&FirstPersonController::currentTiltAngle>("currentTiltAngle")
+                    .method<&FirstPersonController::incrementWalk>("incrementWalk(distance)")
+                    .method<&FirstPersonController::incrementStrafe>("incrementStrafe(distance)");
+            });
 #undef KIT3D_ANGLE
 
 }  // namespace away3d

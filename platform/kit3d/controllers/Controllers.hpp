@@ -11,7 +11,10 @@ class ControllerBase : public rt::Object {
 public:
     explicit ControllerBase(Entity* target) : target_(target) {}
     rt::Ref<Entity> get_targetObject() const { return target_; }
-    void set_targetObject(Entity* t) { target_ = rt::Ref<Entity>(t); notifyUpdate(); }
+    void set_targetObject(Entity* t) {
+        target_ = rt::Ref<Entity>(t);
+        notifyUpdate();
+    }
     bool autoUpdate = true;
     virtual void update(bool interpolate) {}
     void updateNow() { update(true); }

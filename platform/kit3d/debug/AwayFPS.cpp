@@ -23,9 +23,9 @@ rt::Ref<AwayFPS> AwayFPS::create(View3D* view, double x, double y, int c, double
     fps->addChild(fps->label_.get());
     rt::WeakRef<AwayFPS> self(fps);
     fps->addEventListener(rt::String("enterFrame"), rt::Dynamic(rt::makeFunction(1, [self](rt::Args) -> rt::Dynamic {
-        if (auto me = self.lock()) me->tick(nme::Lib::getTimer());
-        return rt::Dynamic();
-    })));
+                              if (auto me = self.lock()) me->tick(nme::Lib::getTimer());
+                              return rt::Dynamic();
+                          })));
     return fps;
 }
 
@@ -45,17 +45,23 @@ void AwayFPS::tick(double now) {
     }
     auto view = view_.lock();
     char text[96];
-    std::snprintf(text, sizeof text, "FPS: %.0f\nMS: %.0f\nFaces: %d", fps_, ms_, view ? view->get_renderedFacesCount() : 0);
+    std::snprintf(text, sizeof text, "FPS: %.0f\nMS: %.0f\nFaces: %d", fps_, ms_,
+                  view ? view->get_renderedFacesCount() : 0);
     label_->set_text(rt::String(text));
 }
 
 RT_REGISTER(AwayFPS, "away3d.debug.AwayFPS", [](rt::ClassBuilder<AwayFPS>& b) {
     b.extends<nme::Sprite>()
-        .constructor("view: away3d.containers.View3D, xOffset: Float = 10, yOffset: Float = 10, "
-                     "color: Int = 0, scale: Float = 4", [](rt::Args a) -> rt::Dynamic {
-            auto num = [&](size_t i, double fallback) { return rt::arg(a, i).isNull() ? fallback : rt::arg(a, i).asFloat(); };
-            return rt::Dynamic(AwayFPS::create(rt::arg(a, 0).as<View3D>(), num(1, 10), num(2, 10), int(num(3, 0)), num(4, 4)));
-        })
+        .constructor(
+            "view: away3d.containers.View3D, xOffset: Float = 10, yOffset: Float = 10, "
+            "color: Int = 0, scale: Float = 4",
+            [](rt::Args a) -> rt::Dynamic {
+                auto num = [&](size_t i, double fallback) {
+                    return rt::arg(a, i).isNull() ? fallback : rt::arg(a, i).asFloat();
+                };
+                return rt::Dynamic(
+                    AwayFPS::create(rt::arg(a, 0).as<View3D>(), num(1, 10), num(2, 10), int(num(3, 0)), num(4, 4)));
+            })
         .field<&AwayFPS::xOffset>("xOffset", false)
         .field<&AwayFPS::yOffset>("yOffset", false)
         .field<&AwayFPS::color>("color", false)

@@ -15,8 +15,8 @@ public:
     SubMesh(SubGeometry* sub, Mesh* parent);
     ~SubMesh() override;
     rt::Ref<SubGeometry> subGeometry;
-    Mesh* parentMesh;                 // weak: the mesh owns its sub-meshes
-    rt::Ref<MaterialBase> material;   // null: the mesh's
+    Mesh* parentMesh;  // weak: the mesh owns its sub-meshes
+    rt::Ref<MaterialBase> material;  // null: the mesh's
     MaterialBase* effectiveMaterial() const;
     rt::Ref<MaterialBase> get_material() const;
     void set_material(MaterialBase* m);

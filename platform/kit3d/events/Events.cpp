@@ -33,7 +33,8 @@ rt::Ref<nme::Event> MouseEvent3D::clone() const {
     return e;
 }
 
-AnimatorEvent::AnimatorEvent(rt::String type, AnimatorBase* animator) : nme::Event(std::move(type)), animator(animator) {}
+AnimatorEvent::AnimatorEvent(rt::String type, AnimatorBase* animator)
+    : nme::Event(std::move(type)), animator(animator) {}
 AnimatorEvent::~AnimatorEvent() = default;
 rt::Ref<nme::Event> AnimatorEvent::clone() const { return rt::make<AnimatorEvent>(type, animator.get()); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A pointer event on an object of a 3D scene, with where the ray met it.
-#include "kit/geom/Vector3D.hpp"
 #include "kit/events/Event.hpp"
+#include "kit/geom/Vector3D.hpp"
 
 namespace away3d {
 

@@ -11,8 +11,16 @@ namespace away3d {
 
 Elevation::Elevation(MaterialBase* material, nme::BitmapData* map, double w, double h, double d, int sw, int sh, int mx,
                      int mn, bool smooth)
-    : Mesh(nullptr, material), width(w), height(h), depth(d), segmentsW(std::max(sw, 1)), segmentsH(std::max(sh, 1)),
-      maxElevation(mx), minElevation(mn), smoothMap(smooth), heightMap(map) {
+    : Mesh(nullptr, material),
+      width(w),
+      height(h),
+      depth(d),
+      segmentsW(std::max(sw, 1)),
+      segmentsH(std::max(sh, 1)),
+      maxElevation(mx),
+      minElevation(mn),
+      smoothMap(smooth),
+      heightMap(map) {
     build();
 }
 
@@ -63,7 +71,8 @@ void Elevation::build() {
     // Faces may wind either way; the ground faces up.
     for (size_t i = 1; i < sub->normals.size(); i += 3)
         if (sub->normals[i] < 0)
-            sub->normals[i - 1] = -sub->normals[i - 1], sub->normals[i] = -sub->normals[i], sub->normals[i + 1] = -sub->normals[i + 1];
+            sub->normals[i - 1] = -sub->normals[i - 1], sub->normals[i] = -sub->normals[i],
+                             sub->normals[i + 1] = -sub->normals[i + 1];
     sub->orientFaces();
     auto geometry = rt::make<Geometry>();
     geometry->addSubGeometry(sub.get());
@@ -73,7 +82,8 @@ void Elevation::build() {
 RT_REGISTER(Elevation, "away3d.extrusions.Elevation", [](rt::ClassBuilder<Elevation>& b) {
     b.extends<Mesh>()
         .constructor<MaterialBase*, nme::BitmapData*, double, double, double, int, int, int, int, bool>(
-            "material, heightMap, width, height, depth, segmentsW, segmentsH, maxElevation, minElevation, smoothMap", rt::defaults(1000.0, 100.0, 1000.0, 30, 30, 255, 0, false))
+            "material, heightMap, width, height, depth, segmentsW, segmentsH, maxElevation, minElevation, smoothMap",
+            rt::defaults(1000.0, 100.0, 1000.0, 30, 30, 255, 0, false))
         .field<&Elevation::width>("width", false)
         .field<&Elevation::height>("height", false)
         .field<&Elevation::depth>("depth", false)

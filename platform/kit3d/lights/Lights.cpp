@@ -16,7 +16,8 @@ void DirectionalLight::set_direction(const nme::Vector3D* d) {
 
 geom::Vec3 DirectionalLight::sceneDirection() { return normalized(sceneTransform().transformDelta(direction_)); }
 
-LightProbe::LightProbe(CubeTextureBase* diffuse, CubeTextureBase* specular) : diffuseMap(diffuse), specularMap(specular) {}
+LightProbe::LightProbe(CubeTextureBase* diffuse, CubeTextureBase* specular)
+    : diffuseMap(diffuse), specularMap(specular) {}
 LightProbe::~LightProbe() = default;
 
 RT_REGISTER(LightBase, "away3d.lights.LightBase", [](rt::ClassBuilder<LightBase>& b) {
@@ -37,10 +38,7 @@ RT_REGISTER(DirectionalLight, "away3d.lights.DirectionalLight", [](rt::ClassBuil
 });
 
 RT_REGISTER(PointLight, "away3d.lights.PointLight", [](rt::ClassBuilder<PointLight>& b) {
-    b.extends<LightBase>()
-        .constructor<>()
-        .field<&PointLight::radius>("radius")
-        .field<&PointLight::fallOff>("fallOff");
+    b.extends<LightBase>().constructor<>().field<&PointLight::radius>("radius").field<&PointLight::fallOff>("fallOff");
 });
 
 RT_REGISTER(LightProbe, "away3d.lights.LightProbe", [](rt::ClassBuilder<LightProbe>& b) {

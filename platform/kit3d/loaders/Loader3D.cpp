@@ -45,8 +45,8 @@ void Loader3D::fail(const std::string& url, const std::string& message) {
 // The model goes on loading without the file, and the script hears why: by "loadError" when it
 // listens, else in the output.
 void Loader3D::refuse(const Job& job, const std::string& name, const std::string& why) {
-    const std::string message = "Loader3D: " + (job.url.empty() ? std::string("the model") : job.url) + " names " + name +
-                                " as a file it needs, " + why + "; it is not read";
+    const std::string message = "Loader3D: " + (job.url.empty() ? std::string("the model") : job.url) + " names " +
+                                name + " as a file it needs, " + why + "; it is not read";
     if (!hasEventListener(rt::String(LoaderEvent::LOAD_ERROR))) {
         rt::trace(rt::Dynamic(rt::String(message)));
         return;
@@ -70,7 +70,8 @@ void Loader3D::loadData(const rt::Dynamic& data, const rt::Dynamic&, const rt::S
     auto job = std::make_shared<Job>(Job{++serial_, "", "", ns, rt::Ref<ParserBase>(parser), {}, 0});
     std::string text;
     bool usable = true;
-    if (auto* bytes = data.as<nme::ByteArray>()) text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->buffer().size());
+    if (auto* bytes = data.as<nme::ByteArray>())
+        text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->buffer().size());
     else if (data.isString()) text = data.rawString().str();
     else usable = false;
     rt::Ref<Loader3D> self(this);
@@ -106,21 +107,20 @@ void Loader3D::resolveNext(const std::shared_ptr<Job>& job) {
         job->parser->resolveDependency(*dep);
     }
     rt::Ref<Loader3D> self(this);
-    fetchResource(rt::make<nme::URLRequest>(rt::String(where.location)),
-                  [self, job, dep](const FetchedResource& got) {
-                      if (job->serial != self->serial_) return;
-                      if (got.ok && dep->retrieveAsRawData) {
-                          dep->setData(rt::Dynamic(bytesOf(got.bytes)));
-                      } else if (got.ok) {
-                          try {
-                              dep->setData(rt::Dynamic(nme::BitmapData::loadFromByteArray(bytesOf(got.bytes).get(), nullptr)));
-                          } catch (const rt::Thrown&) {
-                              dep->setData(rt::Dynamic());  // an unreadable image leaves its material plain
-                          }
-                      }
-                      job->parser->resolveDependency(*dep);
-                      self->resolveNext(job);
-                  });
+    fetchResource(rt::make<nme::URLRequest>(rt::String(where.location)), [self, job, dep](const FetchedResource& got) {
+        if (job->serial != self->serial_) return;
+        if (got.ok && dep->retrieveAsRawData) {
+            dep->setData(rt::Dynamic(bytesOf(got.bytes)));
+        } else if (got.ok) {
+            try {
+                dep->setData(rt::Dynamic(nme::BitmapData::loadFromByteArray(bytesOf(got.bytes).get(), nullptr)));
+            } catch (const rt::Thrown&) {
+                dep->setData(rt::Dynamic());  // an unreadable image leaves its material plain
+            }
+        }
+        job->parser->resolveDependency(*dep);
+        self->resolveNext(job);
+    });
 }
 
 void Loader3D::complete(const Job& job) {
@@ -129,7 +129,8 @@ void Loader3D::complete(const Job& job) {
         asset->resetAssetPath(asset->get_name(), job.ns);
         if (auto* mesh = dynamic_cast<Mesh*>(asset.get()); mesh && !mesh->parentNode()) addChild(mesh);
         if (useAssetLibrary) AssetLibrary::addAsset(asset.get());
-        auto event = rt::make<Asset3DEvent>(rt::String(Asset3DEvent::ASSET_COMPLETE), rt::Dynamic(asset), asset->get_name());
+        auto event =
+            rt::make<Asset3DEvent>(rt::String(Asset3DEvent::ASSET_COMPLETE), rt::Dynamic(asset), asset->get_name());
         dispatchEvent(event);
         if (useAssetLibrary) AssetLibrary::getInstance()->dispatchEvent(event->clone());
     }
@@ -150,7 +151,8 @@ rt::Ref<AssetLibrary> AssetLibrary::getInstance(const rt::String&) {
 rt::Dynamic AssetLibrary::getAsset(const rt::String& name, const rt::String& ns) {
     std::lock_guard<std::mutex> g(libraryLock);
     for (const auto& a : getInstance()->assets)
-        if (a->get_name() == name.view() && (ns.isNull() || a->get_assetNamespace() == ns.view())) return rt::Dynamic(a);
+        if (a->get_name() == name.view() && (ns.isNull() || a->get_assetNamespace() == ns.view()))
+            return rt::Dynamic(a);
     return rt::Dynamic();
 }
 

@@ -49,7 +49,9 @@ ColorMaterial::ColorMaterial(int c, double a) {
     alpha = std::clamp(a, 0.0, 1.0);
 }
 
-TextureMaterial::TextureMaterial(Texture2DBase* t, bool s, bool r, bool m, const rt::Dynamic& a) { useTexture(t, s, r, m, a); }
+TextureMaterial::TextureMaterial(Texture2DBase* t, bool s, bool r, bool m, const rt::Dynamic& a) {
+    useTexture(t, s, r, m, a);
+}
 
 TextureMultiPassMaterial::TextureMultiPassMaterial(Texture2DBase* t, bool s, bool r, bool m, const rt::Dynamic& a) {
     useTexture(t, s, r, m, a);
@@ -96,15 +98,17 @@ RT_REGISTER(ColorMaterial, "away3d.materials.ColorMaterial", [](rt::ClassBuilder
 
 RT_REGISTER(TextureMaterial, "away3d.materials.TextureMaterial", [](rt::ClassBuilder<TextureMaterial>& b) {
     b.extends<SinglePassMaterialBase>()
-        .constructor<Texture2DBase*, bool, bool, bool, rt::Dynamic>("texture, smooth, repeat, mipmap, anisotropy", rt::defaults(true, false, true, rt::Dynamic()))
+        .constructor<Texture2DBase*, bool, bool, bool, rt::Dynamic>("texture, smooth, repeat, mipmap, anisotropy",
+                                                                    rt::defaults(true, false, true, rt::Dynamic()))
         .field<&TextureMaterial::texture>("texture", rt::nullable);
 });
 
 RT_REGISTER(TextureMultiPassMaterial, "away3d.materials.TextureMultiPassMaterial",
             [](rt::ClassBuilder<TextureMultiPassMaterial>& b) {
-    b.extends<MultiPassMaterialBase>()
-        .constructor<Texture2DBase*, bool, bool, bool, rt::Dynamic>("texture, smooth, repeat, mipmap, anisotropy", rt::defaults(true, false, true, rt::Dynamic()))
-        .field<&TextureMultiPassMaterial::texture>("texture", rt::nullable);
-});
+                b.extends<MultiPassMaterialBase>()
+                    .constructor<Texture2DBase*, bool, bool, bool, rt::Dynamic>(
+                        "texture, smooth, repeat, mipmap, anisotropy", rt::defaults(true, false, true, rt::Dynamic()))
+                    .field<&TextureMultiPassMaterial::texture>("texture", rt::nullable);
+            });
 
 }  // namespace away3d

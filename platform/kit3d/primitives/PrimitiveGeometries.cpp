@@ -53,9 +53,15 @@ CubeGeometry::CubeGeometry(double w, double h, double d, int sw, int sh, int sd,
 
 void CubeGeometry::build(ShapeBuilder& shape) {
     // Each face: its normal axis n with sign, and the two axes that span it.
-    struct Face { int n; double sign; int a, b; int segA, segB; int tileX, tileY; };
+    struct Face {
+        int n;
+        double sign;
+        int a, b;
+        int segA, segB;
+        int tileX, tileY;
+    };
     const int sw = atLeast(segmentsW, 1), sh = atLeast(segmentsH, 1), sd = atLeast(segmentsD, 1);
-    const Face faces[6] = {{2, -1, 0, 1, sw, sh, 0, 0}, {2, 1, 0, 1, sw, sh, 1, 0}, {1, 1, 0, 2, sw, sd, 2, 0},
+    const Face faces[6] = {{2, -1, 0, 1, sw, sh, 0, 0}, {2, 1, 0, 1, sw, sh, 1, 0},  {1, 1, 0, 2, sw, sd, 2, 0},
                            {1, -1, 0, 2, sw, sd, 0, 1}, {0, -1, 2, 1, sd, sh, 1, 1}, {0, 1, 2, 1, sd, sh, 2, 1}};
     const double half[3] = {width / 2, height / 2, depth / 2};
     for (const Face& f : faces) {
@@ -85,7 +91,8 @@ void SphereGeometry::build(ShapeBuilder& shape) {
         for (int i = 0; i <= sw; ++i) {
             const double phi = 2 * kPi * i / sw;
             // u = 0.5 faces -z (towards the default camera), u growing to the right seen from there.
-            const double nx = -std::sin(theta) * std::sin(phi), ny = std::cos(theta), nz = std::sin(theta) * std::cos(phi);
+            const double nx = -std::sin(theta) * std::sin(phi), ny = std::cos(theta),
+                         nz = std::sin(theta) * std::cos(phi);
             if (yUp) shape.vertex(nx * radius, ny * radius, nz * radius, nx, ny, nz, double(i) / sw, double(j) / sh);
             else shape.vertex(nx * radius, -nz * radius, ny * radius, nx, -nz, ny, double(i) / sw, double(j) / sh);
         }
@@ -112,9 +119,17 @@ void PlaneGeometry::build(ShapeBuilder& shape) {
     }
 }
 
-CylinderGeometry::CylinderGeometry(double top, double bottom, double h, int sw, int sh, bool tc, bool bc, bool sc, bool up)
-    : topRadius(top), bottomRadius(bottom), height(h), segmentsW(sw), segmentsH(sh), topClosed(tc), bottomClosed(bc),
-      surfaceClosed(sc), yUp(up) {}
+CylinderGeometry::CylinderGeometry(double top, double bottom, double h, int sw, int sh, bool tc, bool bc, bool sc,
+                                   bool up)
+    : topRadius(top),
+      bottomRadius(bottom),
+      height(h),
+      segmentsW(sw),
+      segmentsH(sh),
+      topClosed(tc),
+      bottomClosed(bc),
+      surfaceClosed(sc),
+      yUp(up) {}
 
 void CylinderGeometry::build(ShapeBuilder& shape) {
     const int sw = atLeast(segmentsW, 3), sh = atLeast(segmentsH, 1);
@@ -165,19 +180,22 @@ void TorusGeometry::build(ShapeBuilder& shape) {
 }
 
 // A number of a primitive that rebuilds the shape when it is written.
-#define KIT3D_SHAPE_PROPERTY(T, member)                                                                   \
-    property(#member, [](T& g) { return rt::toDynamic(g.member); }, [](T& g, const rt::Dynamic& v) {  \
-        g.member = rt::fromDynamic<decltype(g.member)>(v);                                               \
-        g.rebuild();                                                                                     \
-    })
+#define KIT3D_SHAPE_PROPERTY(T, member)                        \
+    property(                                                  \
+        #member, [](T& g) { return rt::toDynamic(g.member); }, \
+        [](T& g, const rt::Dynamic& v) {                       \
+            g.member = rt::fromDynamic<decltype(g.member)>(v); \
+            g.rebuild();                                       \
+        })
 
-RT_REGISTER(PrimitiveBase, "away3d.primitives.PrimitiveBase", [](rt::ClassBuilder<PrimitiveBase>& b) {
-    b.extends<Geometry>();
-});
+RT_REGISTER(PrimitiveBase, "away3d.primitives.PrimitiveBase",
+            [](rt::ClassBuilder<PrimitiveBase>& b) { b.extends<Geometry>(); });
 
 RT_REGISTER(CubeGeometry, "away3d.primitives.CubeGeometry", [](rt::ClassBuilder<CubeGeometry>& b) {
     b.extends<PrimitiveBase>()
-        .constructor<double, double, double, int, int, int, bool>("width, height, depth, segmentsW, segmentsH, segmentsD, tile6", rt::defaults(100.0, 100.0, 100.0, 1, 1, 1, true))
+        .constructor<double, double, double, int, int, int, bool>(
+            "width, height, depth, segmentsW, segmentsH, segmentsD, tile6",
+            rt::defaults(100.0, 100.0, 100.0, 1, 1, 1, true))
         .KIT3D_SHAPE_PROPERTY(CubeGeometry, width)
         .KIT3D_SHAPE_PROPERTY(CubeGeometry, height)
         .KIT3D_SHAPE_PROPERTY(CubeGeometry, depth)
@@ -198,7 +216,8 @@ RT_REGISTER(SphereGeometry, "away3d.primitives.SphereGeometry", [](rt::ClassBuil
 
 RT_REGISTER(PlaneGeometry, "away3d.primitives.PlaneGeometry", [](rt::ClassBuilder<PlaneGeometry>& b) {
     b.extends<PrimitiveBase>()
-        .constructor<double, double, int, int, bool, bool>("width, height, segmentsW, segmentsH, yUp, doubleSided", rt::defaults(100.0, 100.0, 1, 1, true, false))
+        .constructor<double, double, int, int, bool, bool>("width, height, segmentsW, segmentsH, yUp, doubleSided",
+                                                           rt::defaults(100.0, 100.0, 1, 1, true, false))
         .KIT3D_SHAPE_PROPERTY(PlaneGeometry, width)
         .KIT3D_SHAPE_PROPERTY(PlaneGeometry, height)
         .KIT3D_SHAPE_PROPERTY(PlaneGeometry, segmentsW)
@@ -210,7 +229,8 @@ RT_REGISTER(PlaneGeometry, "away3d.primitives.PlaneGeometry", [](rt::ClassBuilde
 RT_REGISTER(CylinderGeometry, "away3d.primitives.CylinderGeometry", [](rt::ClassBuilder<CylinderGeometry>& b) {
     b.extends<PrimitiveBase>()
         .constructor<double, double, double, int, int, bool, bool, bool, bool>(
-            "topRadius, bottomRadius, height, segmentsW, segmentsH, topClosed, bottomClosed, surfaceClosed, yUp", rt::defaults(50.0, 50.0, 100.0, 16, 1, true, true, true, true))
+            "topRadius, bottomRadius, height, segmentsW, segmentsH, topClosed, bottomClosed, surfaceClosed, yUp",
+            rt::defaults(50.0, 50.0, 100.0, 16, 1, true, true, true, true))
         .KIT3D_SHAPE_PROPERTY(CylinderGeometry, topRadius)
         .KIT3D_SHAPE_PROPERTY(CylinderGeometry, bottomRadius)
         .KIT3D_SHAPE_PROPERTY(CylinderGeometry, height)
@@ -224,7 +244,8 @@ RT_REGISTER(CylinderGeometry, "away3d.primitives.CylinderGeometry", [](rt::Class
 
 RT_REGISTER(TorusGeometry, "away3d.primitives.TorusGeometry", [](rt::ClassBuilder<TorusGeometry>& b) {
     b.extends<PrimitiveBase>()
-        .constructor<double, double, int, int, bool>("radius, tubeRadius, segmentsR, segmentsT, yUp", rt::defaults(50.0, 50.0, 16, 8, true))
+        .constructor<double, double, int, int, bool>("radius, tubeRadius, segmentsR, segmentsT, yUp",
+                                                     rt::defaults(50.0, 50.0, 16, 8, true))
         .KIT3D_SHAPE_PROPERTY(TorusGeometry, radius)
         .KIT3D_SHAPE_PROPERTY(TorusGeometry, tubeRadius)
         .KIT3D_SHAPE_PROPERTY(TorusGeometry, segmentsR)

@@ -61,7 +61,13 @@ double BitmapFont::kerning(int first, int second) const {
 TextField::TextField(double w, double h, const rt::String& text, BitmapFont* f, double s, int c, bool b,
                      const rt::String& a)
     : Mesh(nullptr, f ? static_cast<MaterialBase*>(f->material.get()) : nullptr),
-      size(s), color(c), bold(b), align(a.isNull() ? rt::String("left") : a), font(f), width_(w), height_(h),
+      size(s),
+      color(c),
+      bold(b),
+      align(a.isNull() ? rt::String("left") : a),
+      font(f),
+      width_(w),
+      height_(h),
       text_(text) {
     layout();
 }

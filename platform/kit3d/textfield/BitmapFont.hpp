@@ -18,7 +18,9 @@ public:
     BitmapFont(TextureMaterial* material, rt::Xml* fontXml);
     ~BitmapFont() override;
 
-    struct Glyph { double x, y, width, height, xOffset, yOffset, xAdvance; };
+    struct Glyph {
+        double x, y, width, height, xOffset, yOffset, xAdvance;
+    };
     rt::Ref<TextureMaterial> material;
     double size = 16, lineHeight = 16, base = 16, pageWidth = 256, pageHeight = 256;
     std::map<int, Glyph> glyphs;

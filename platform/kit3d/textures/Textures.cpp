@@ -51,9 +51,8 @@ RT_REGISTER(TextureProxyBase, "away3d.textures.TextureProxyBase", [](rt::ClassBu
         .property<&TextureProxyBase::get_format>("format");
 });
 
-RT_REGISTER(Texture2DBase, "away3d.textures.Texture2DBase", [](rt::ClassBuilder<Texture2DBase>& b) {
-    b.extends<TextureProxyBase>();
-});
+RT_REGISTER(Texture2DBase, "away3d.textures.Texture2DBase",
+            [](rt::ClassBuilder<Texture2DBase>& b) { b.extends<TextureProxyBase>(); });
 
 RT_REGISTER(BitmapTexture, "away3d.textures.BitmapTexture", [](rt::ClassBuilder<BitmapTexture>& b) {
     b.extends<Texture2DBase>()
@@ -65,9 +64,10 @@ RT_REGISTER(CubeTextureBase, "away3d.textures.CubeTextureBase", [](rt::ClassBuil
     b.extends<TextureProxyBase>().property<&CubeTextureBase::get_size>("size");
 });
 
-#define KIT3D_FACE(name, index)                                                                           \
-    b.property(name, [](BitmapCubeTexture& t) { return rt::Dynamic(t.getFace(index)); },                 \
-               [](BitmapCubeTexture& t, const rt::Dynamic& v) { t.setFace(index, v.as<nme::BitmapData>()); })
+#define KIT3D_FACE(name, index)                                                   \
+    b.property(                                                                   \
+        name, [](BitmapCubeTexture& t) { return rt::Dynamic(t.getFace(index)); }, \
+        [](BitmapCubeTexture& t, const rt::Dynamic& v) { t.setFace(index, v.as<nme::BitmapData>()); })
 
 RT_REGISTER(BitmapCubeTexture, "away3d.textures.BitmapCubeTexture", [](rt::ClassBuilder<BitmapCubeTexture>& b) {
     b.extends<CubeTextureBase>()

@@ -21,8 +21,8 @@ namespace luajit {
 
 namespace {
 
-constexpr int kStopLookMs = 100;    // how often a wait looks for a stop
-constexpr int kTermGraceMs = 200;   // what a child gets between SIGTERM and SIGKILL
+constexpr int kStopLookMs = 100;  // how often a wait looks for a stop
+constexpr int kTermGraceMs = 200;  // what a child gets between SIGTERM and SIGKILL
 
 // A descriptor that turns readable when `pid` ends; -1 where the kernel has none.
 int processFd(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
@@ -32,8 +32,7 @@ bool endsWithin(pid_t pid, int pidFd, int ms) {
     if (pidFd >= 0) {
         pollfd p{pidFd, POLLIN, 0};
         int n;
-        while ((n = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {
-        }
+        while ((n = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {}
         return n > 0;
     }
     siginfo_t info{};
@@ -66,8 +65,8 @@ struct Spawn {
         posix_spawnattr_setpgroup(&attributes, 0);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes,
-                                 (ownGroup ? POSIX_SPAWN_SETPGROUP : 0) | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setflags(
+            &attributes, (ownGroup ? POSIX_SPAWN_SETPGROUP : 0) | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
     ~Spawn() {
         posix_spawn_file_actions_destroy(&actions);
@@ -140,8 +139,7 @@ void ChildProcess::end() {
 
 int ChildProcess::reap() {
     int status = -1;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     pid_ = -1;
     return status;
 }

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "LuaChildProcesses.hpp"
-#include "LuaFifoOpens.hpp"
 #include "LuaChunkLoading.hpp"
 #include "LuaDebugGuard.hpp"
 #include "LuaExtensionModules.hpp"
+#include "LuaFifoOpens.hpp"
 #include "LuaFunctions.hpp"
 #include "LuaInputReads.hpp"
 #include "LuaModuleSearch.hpp"
@@ -37,10 +37,9 @@ struct Library {
 };
 
 constexpr Library kLibraries[] = {
-    {"base", luaopen_base},   {"debug", luaopen_debug},   {"io", luaopen_io},
-    {"math", luaopen_math},   {"os", luaopen_os},         {"package", luaopen_package},
-    {"string", luaopen_string}, {"table", luaopen_table}, {"bit", luaopen_bit},
-    {"jit", luaopen_jit},
+    {"base", luaopen_base}, {"debug", luaopen_debug},     {"io", luaopen_io},         {"math", luaopen_math},
+    {"os", luaopen_os},     {"package", luaopen_package}, {"string", luaopen_string}, {"table", luaopen_table},
+    {"bit", luaopen_bit},   {"jit", luaopen_jit},
 };
 
 // What scripts must not do with a library (see the guards' headers), taken away as it opens.
@@ -207,7 +206,8 @@ void loadContext(LuaVm& vm, const rt::Dynamic& vars) {
     if (auto* record = vars.as<rt::Anon>()) {
         job.globals = record->fields();
     } else if (rt::Object* object = vars.asObject()) {
-        for (const rt::String& name : object->fieldNames()) job.globals.emplace_back(name, object->getField(name, true));
+        for (const rt::String& name : object->fieldNames())
+            job.globals.emplace_back(name, object->getField(name, true));
     } else if (!vars.isNull()) {
         rt::throwError(rt::String("Lua globals must be given as a record"));
     }

@@ -27,7 +27,9 @@ struct PipeEnd {
 
 // A stop reads as the end: the library's reads then end as at the end of the pipe (the lines
 // loop too), and the wrapper raises the stop.
-ssize_t pipeRead(void* cookie, char* into, size_t size) { return readWaiting(static_cast<PipeEnd*>(cookie)->fd, into, size); }
+ssize_t pipeRead(void* cookie, char* into, size_t size) {
+    return readWaiting(static_cast<PipeEnd*>(cookie)->fd, into, size);
+}
 
 ssize_t pipeWrite(void* cookie, const char* from, size_t size) {
     return writeWaiting(static_cast<PipeEnd*>(cookie)->fd, from, size);

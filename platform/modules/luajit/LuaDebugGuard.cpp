@@ -25,8 +25,8 @@ int refuseHostObject(lua_State* L, int index) {
     return luaL_argerror(L, index, "host objects keep their environment");
 }
 
-LibraryFunction getupvalue, setupvalue, upvalueid, getmetatable, setmetatable, getfenv, setfenv, getinfo,
-    getlocal, setlocal;
+LibraryFunction getupvalue, setupvalue, upvalueid, getmetatable, setmetatable, getfenv, setfenv, getinfo, getlocal,
+    setlocal;
 
 // The library's function, for a Lua function as the first argument only.
 template <LibraryFunction& original>
@@ -57,7 +57,9 @@ int setfenvEntry(lua_State* L) {
     return setfenv.call(L);
 }
 
-int getregistryEntry(lua_State* L) { return luaL_error(L, "the registry is the host's: debug.getregistry is not available"); }
+int getregistryEntry(lua_State* L) {
+    return luaL_error(L, "the registry is the host's: debug.getregistry is not available");
+}
 
 // The thread a level-taking debug function looks at, and the place of its level argument.
 lua_State* threadArgument(lua_State* L, int& levelArg) {

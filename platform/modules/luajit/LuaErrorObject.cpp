@@ -65,10 +65,14 @@ bool isName(const char* s, size_t length) {
 // that a key stays fit for lua_next.
 std::string valueText(lua_State* L, int index) {
     switch (lua_type(L, index)) {
-        case LUA_TSTRING: return shortText(L, index);
-        case LUA_TNUMBER: return rt::numberToString(lua_tonumber(L, index)).str();
-        case LUA_TBOOLEAN: return lua_toboolean(L, index) ? "true" : "false";
-        default: return lua_typename(L, lua_type(L, index));
+        case LUA_TSTRING:
+            return shortText(L, index);
+        case LUA_TNUMBER:
+            return rt::numberToString(lua_tonumber(L, index)).str();
+        case LUA_TBOOLEAN:
+            return lua_toboolean(L, index) ? "true" : "false";
+        default:
+            return lua_typename(L, lua_type(L, index));
     }
 }
 
@@ -108,7 +112,8 @@ std::string fieldsText(lua_State* L, int index) {
         return a.numbered ? a.number < b.number : a.key < b.key;
     });
     std::string text = "{";
-    for (size_t i = 0; i < fields.size() && i < kMostFieldsShown; ++i) text += (i ? ", " : "") + fields[i].key + " = " + fields[i].value;
+    for (size_t i = 0; i < fields.size() && i < kMostFieldsShown; ++i)
+        text += (i ? ", " : "") + fields[i].key + " = " + fields[i].value;
     if (more || fields.size() > kMostFieldsShown) text += ", ...";
     return text + "}";
 }

@@ -41,10 +41,17 @@ constexpr OpenMode kWriting{O_WRONLY | O_CREAT | O_TRUNC, "w"};
 std::optional<OpenMode> openModeOf(const char* mode) {
     OpenMode m{};
     switch (mode[0]) {
-        case 'r': m.flags = O_RDONLY; break;
-        case 'w': m.flags = O_WRONLY | O_CREAT | O_TRUNC; break;
-        case 'a': m.flags = O_WRONLY | O_CREAT | O_APPEND; break;
-        default: return std::nullopt;
+        case 'r':
+            m.flags = O_RDONLY;
+            break;
+        case 'w':
+            m.flags = O_WRONLY | O_CREAT | O_TRUNC;
+            break;
+        case 'a':
+            m.flags = O_WRONLY | O_CREAT | O_APPEND;
+            break;
+        default:
+            return std::nullopt;
     }
     bool both = false;
     for (const char* p = mode + 1; *p; ++p) {
@@ -64,7 +71,7 @@ std::optional<OpenMode> openModeOf(const char* mode) {
 struct PendingOpen {
     std::mutex lock;
     std::condition_variable done;
-    bool finished = false;   // under `lock`
+    bool finished = false;  // under `lock`
     bool abandoned = false;  // under `lock`: the caller left, the descriptor is closed
     int fd = -1;
     int error = 0;
@@ -122,7 +129,9 @@ int openWaitingForTheOtherEnd(const char* path, int flags) {
 int descriptorOf(void* cookie) { return int(reinterpret_cast<intptr_t>(cookie)); }
 
 ssize_t fifoRead(void* cookie, char* into, size_t size) { return readWaiting(descriptorOf(cookie), into, size); }
-ssize_t fifoWrite(void* cookie, const char* from, size_t size) { return writeWaiting(descriptorOf(cookie), from, size); }
+ssize_t fifoWrite(void* cookie, const char* from, size_t size) {
+    return writeWaiting(descriptorOf(cookie), from, size);
+}
 int fifoSeek(void*, off64_t*, int) {
     errno = ESPIPE;
     return -1;

@@ -17,7 +17,8 @@ namespace {
 
 // Told by its exact type (the class is final): every host function that goes to Lua asks.
 const LuaFunctionRef* asReference(const rt::Object* identity) {
-    return identity && typeid(*identity) == typeid(LuaFunctionRef) ? static_cast<const LuaFunctionRef*>(identity) : nullptr;
+    return identity && typeid(*identity) == typeid(LuaFunctionRef) ? static_cast<const LuaFunctionRef*>(identity)
+                                                                   : nullptr;
 }
 
 // Upvalue of a host function's closure: the box that retains the function. `self` points at the

@@ -24,7 +24,7 @@ public:
 
 private:
     rt::Ref<LuaVm> vm_;
-    int ref_;    // registry slot that keeps the function
+    int ref_;  // registry slot that keeps the function
     double id_;  // the same for every reference to the same function
 };
 

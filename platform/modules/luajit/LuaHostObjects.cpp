@@ -197,8 +197,8 @@ int indexFallback(lua_State* L, LuaVm& vm, rt::Object* object) {
     rt::Dynamic value = object->getField(name, true);
     // Class objects answer nil for a static they lack, so that `Binding.new == nil` asks; objects
     // of open fields (form variables) for a name not set.
-    if (value.isNull() && lua_type(L, 2) == LUA_TSTRING && !object->hasOpenFields() && !rt::Dynamic(object).as<rt::Class>() &&
-        !object->hasField(name))
+    if (value.isNull() && lua_type(L, 2) == LUA_TSTRING && !object->hasOpenFields() &&
+        !rt::Dynamic(object).as<rt::Class>() && !object->hasField(name))
         throwNoMember(object, name);
     if (auto* bound = value.as<rt::BoundMethod>(); bound && bound->self() == object) {
         bindMethod(L, bound->member());
@@ -284,19 +284,21 @@ int arrayEntry(lua_State* L, int memberUpvalue, lua_CFunction byName, Body body)
 }
 
 int arrayIndexEntry(lua_State* L) {
-    return arrayEntry(L, kIndexGet, indexEntry, [L](LuaVm& vm, rt::Object* self, const rt::Member& get, const rt::Dynamic& key) {
-        const rt::Dynamic args[] = {key};
-        pushValue(L, vm, get.invoke(get, self, rt::Args(args)));
-        return 1;
-    });
+    return arrayEntry(L, kIndexGet, indexEntry,
+                      [L](LuaVm& vm, rt::Object* self, const rt::Member& get, const rt::Dynamic& key) {
+                          const rt::Dynamic args[] = {key};
+                          pushValue(L, vm, get.invoke(get, self, rt::Args(args)));
+                          return 1;
+                      });
 }
 
 int arrayNewIndexEntry(lua_State* L) {
-    return arrayEntry(L, kIndexSet, newIndexEntry, [L](LuaVm& vm, rt::Object* self, const rt::Member& set, const rt::Dynamic& key) {
-        const rt::Dynamic args[] = {key, toHost(L, vm, 3)};
-        set.invoke(set, self, rt::Args(args));
-        return 0;
-    });
+    return arrayEntry(L, kIndexSet, newIndexEntry,
+                      [L](LuaVm& vm, rt::Object* self, const rt::Member& set, const rt::Dynamic& key) {
+                          const rt::Dynamic args[] = {key, toHost(L, vm, 3)};
+                          set.invoke(set, self, rt::Args(args));
+                          return 0;
+                      });
 }
 
 // #object for a class with array access: its `length`.
@@ -326,7 +328,8 @@ int newIndexEntry(lua_State* L) {
     if (!usableHere(box)) return raiseWrongThread(L, box, member ? member->name : keyText(L, 2));
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (member && member->writable()) {
-            if (member->setNumber && lua_type(L, 3) == LUA_TNUMBER) member->setNumber(*member, box->object, lua_tonumber(L, 3));
+            if (member->setNumber && lua_type(L, 3) == LUA_TNUMBER)
+                member->setNumber(*member, box->object, lua_tonumber(L, 3));
             else member->set(*member, box->object, toHost(L, vm, 3));
             return 0;
         }

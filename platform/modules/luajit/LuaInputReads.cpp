@@ -93,11 +93,17 @@ bool readHere(lua_State* L, std::FILE* f, int first, int last) {
 // One format read into `text` or `number`; false when it found nothing (the library's nil).
 bool readFormat(std::FILE* f, const Format& format, std::string& text, double& number) {
     switch (format.kind) {
-        case Format::line: return readLineWaiting(f, text, format.keepNewline);
-        case Format::number: return readNumberWaiting(f, number);
-        case Format::all: readAllWaiting(f, text); return true;
-        case Format::bytes: return format.count > 0 ? readCountWaiting(f, text, format.count) : moreToReadWaiting(f);
-        default: break;
+        case Format::line:
+            return readLineWaiting(f, text, format.keepNewline);
+        case Format::number:
+            return readNumberWaiting(f, number);
+        case Format::all:
+            readAllWaiting(f, text);
+            return true;
+        case Format::bytes:
+            return format.count > 0 ? readCountWaiting(f, text, format.count) : moreToReadWaiting(f);
+        default:
+            break;
     }
     return false;
 }

@@ -30,7 +30,9 @@ public:
     size_t size() const { return record_ ? record_->size() : shape_->size(); }
     const rt::String& nameAt(size_t i) const { return record_ ? record_->nameAt(i) : shape_->name(i); }
     rt::Dynamic valueAt(size_t i) const { return record_ ? record_->valueAt(i) : lazy_->fieldAt(i); }
-    bool has(std::string_view name) const { return record_ ? record_->find(name) != nullptr : shape_->indexOf(name) >= 0; }
+    bool has(std::string_view name) const {
+        return record_ ? record_->find(name) != nullptr : shape_->indexOf(name) >= 0;
+    }
     // The field `name`, made now; false when there is none.
     bool get(std::string_view name, rt::Dynamic& value) const {
         if (record_) {
@@ -269,7 +271,8 @@ void openLazyTables(lua_State* L) {
 
     lua_createtable(L, 0, 3);
     const int meta = lua_gettop(L);
-    const std::pair<const char*, lua_CFunction> entries[] = {{"__index", lazyIndexEntry}, {"__next", lazyNextEntry}, {"__fill", fillEntry}};
+    const std::pair<const char*, lua_CFunction> entries[] = {
+        {"__index", lazyIndexEntry}, {"__next", lazyNextEntry}, {"__fill", fillEntry}};
     for (const auto& [name, entry] : entries) {
         lua_pushvalue(L, sources);
         lua_pushvalue(L, meta);

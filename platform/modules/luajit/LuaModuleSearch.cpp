@@ -54,7 +54,8 @@ const char* searchPath(lua_State* L, const char* name, const char* path, const c
 
 // package.searchpath(name, path, sep, rep).
 int searchpathEntry(lua_State* L) {
-    if (searchPath(L, luaL_checkstring(L, 1), luaL_checkstring(L, 2), luaL_optstring(L, 3, "."), luaL_optstring(L, 4, "/")))
+    if (searchPath(L, luaL_checkstring(L, 1), luaL_checkstring(L, 2), luaL_optstring(L, 3, "."),
+                   luaL_optstring(L, 4, "/")))
         return 1;
     lua_pushnil(L);
     lua_insert(L, -2);

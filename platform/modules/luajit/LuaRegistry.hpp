@@ -58,7 +58,6 @@ inline void pushWeakTable(lua_State* L, const char* mode, int size = 0) {
     lua_setmetatable(L, -2);
 }
 
-
 // Pushes the one userdata or closure of `address` in this VM and returns true, or pushes nothing.
 inline bool pushIdentity(lua_State* L, const void* address) {
     pushRegistryEntry(L, registry::identity);

@@ -111,9 +111,12 @@ rt::String keyText(lua_State* L, int index) {
             const char* text = lua_tolstring(L, index, &length);
             return rt::String(text, length);
         }
-        case LUA_TNUMBER: return rt::numberToString(lua_tonumber(L, index));  // never lua_tostring: it would change the key
-        case LUA_TBOOLEAN: return rt::String(lua_toboolean(L, index) ? "true" : "false");
-        default: return rt::String();
+        case LUA_TNUMBER:
+            return rt::numberToString(lua_tonumber(L, index));  // never lua_tostring: it would change the key
+        case LUA_TBOOLEAN:
+            return rt::String(lua_toboolean(L, index) ? "true" : "false");
+        default:
+            return rt::String();
     }
 }
 
@@ -224,19 +227,24 @@ void pushHeldValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth)
 rt::Dynamic toHost(lua_State* L, LuaVm& vm, int index, int depth) {
     if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
     switch (lua_type(L, index)) {
-        case LUA_TBOOLEAN: return rt::Dynamic(lua_toboolean(L, index) != 0);
-        case LUA_TNUMBER: return numberToHost(lua_tonumber(L, index));
+        case LUA_TBOOLEAN:
+            return rt::Dynamic(lua_toboolean(L, index) != 0);
+        case LUA_TNUMBER:
+            return numberToHost(lua_tonumber(L, index));
         case LUA_TSTRING: {
             size_t length = 0;
             const char* text = lua_tolstring(L, index, &length);
             return rt::Dynamic(rt::String(text, length));
         }
-        case LUA_TTABLE: return tableToHost(L, vm, index, depth);
+        case LUA_TTABLE:
+            return tableToHost(L, vm, index, depth);
         case LUA_TFUNCTION:
             if (rt::Function* function = hostFunctionAt(L, index)) return rt::Dynamic(function);
             return luaFunctionToHost(L, vm, index);
-        case LUA_TUSERDATA: return rt::Dynamic(hostObjectForUse(L, index));
-        default: return rt::Dynamic();  // nil, light userdata, coroutines, cdata
+        case LUA_TUSERDATA:
+            return rt::Dynamic(hostObjectForUse(L, index));
+        default:
+            return rt::Dynamic();  // nil, light userdata, coroutines, cdata
     }
 }
 

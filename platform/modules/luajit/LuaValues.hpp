@@ -26,12 +26,19 @@ void pushHeldValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth)
 // Scalars inline: what member reads and calls give back, mostly.
 inline void pushValue(lua_State* L, LuaVm& vm, const rt::Dynamic& value, int depth) {
     switch (value.type()) {
-        case rt::Dynamic::Type::Null: lua_pushnil(L); return;
-        case rt::Dynamic::Type::Bool: lua_pushboolean(L, value.asBool()); return;
+        case rt::Dynamic::Type::Null:
+            lua_pushnil(L);
+            return;
+        case rt::Dynamic::Type::Bool:
+            lua_pushboolean(L, value.asBool());
+            return;
         case rt::Dynamic::Type::Int:
         case rt::Dynamic::Type::Int64:
-        case rt::Dynamic::Type::Float: lua_pushnumber(L, value.asFloat()); return;
-        default: pushHeldValue(L, vm, value, depth);
+        case rt::Dynamic::Type::Float:
+            lua_pushnumber(L, value.asFloat());
+            return;
+        default:
+            pushHeldValue(L, vm, value, depth);
     }
 }
 

@@ -54,7 +54,10 @@ int64_t heapLimit() {
 }  // namespace
 
 LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
-    : heapLimit_(heapLimit()), hostCallback_(std::move(hostCallback)), errorHandler_(std::move(errorHandler)), equality_(std::move(equality)) {
+    : heapLimit_(heapLimit()),
+      hostCallback_(std::move(hostCallback)),
+      errorHandler_(std::move(errorHandler)),
+      equality_(std::move(equality)) {
     // LuaJIT's own heap: on what the collector frees in bulk, malloc made table-heavy scripts
     // up to 1.5x slower. The state's allocator forwards to it, so that its user pointer names
     // this VM (see of). The heap of a closed state is taken when one is kept.
@@ -291,7 +294,8 @@ LuaVm::Runner* LuaVm::currentRunner() {
 
 LuaVm::Runner& LuaVm::enter() {
     if (stopped()) rt::throwError(rt::String(kStoppedMessage));  // without waiting for the lock
-    if (nestedEntries >= kMostNestedEntries) rt::throwError(rt::String("C stack overflow (Lua and the host calling each other too deep)"));
+    if (nestedEntries >= kMostNestedEntries)
+        rt::throwError(rt::String("C stack overflow (Lua and the host calling each other too deep)"));
     takeLock();
     Runner* runner = nullptr;
     try {
@@ -389,16 +393,21 @@ bool LuaVm::handleFailure(std::optional<Entry>& entry, Failure failure) {
     return false;
 }
 
-rt::String errorMessage(lua_State* L, int index) {    switch (lua_type(L, index)) {
+rt::String errorMessage(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
         case LUA_TSTRING: {
             size_t length = 0;
             const char* text = lua_tolstring(L, index, &length);
             return rt::String(text, length);
         }
-        case LUA_TNUMBER: return rt::numberToString(lua_tonumber(L, index));
-        case LUA_TBOOLEAN: return rt::String(lua_toboolean(L, index) ? "true" : "false");
-        case LUA_TNIL: return rt::String("nil");
-        default: return rt::String("(error object is a ") + lua_typename(L, lua_type(L, index)) + " value)";
+        case LUA_TNUMBER:
+            return rt::numberToString(lua_tonumber(L, index));
+        case LUA_TBOOLEAN:
+            return rt::String(lua_toboolean(L, index) ? "true" : "false");
+        case LUA_TNIL:
+            return rt::String("nil");
+        default:
+            return rt::String("(error object is a ") + lua_typename(L, lua_type(L, index)) + " value)";
     }
 }
 

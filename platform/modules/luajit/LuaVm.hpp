@@ -143,24 +143,24 @@ private:
     rt::Dynamic hostCallback_, errorHandler_, equality_;
 
     std::recursive_mutex lock_;
-    int ownerDepth_ = 0;             // how deep the owning thread holds lock_
-    std::atomic<int> entries_{0};    // entries in progress, blocked ones included
+    int ownerDepth_ = 0;  // how deep the owning thread holds lock_
+    std::atomic<int> entries_{0};  // entries in progress, blocked ones included
     std::atomic<bool> stopped_{false};
-    std::mutex stateLock_;           // leaf lock: L_ between a stop's hook and the close
-    Runner main_;                    // under lock_, as are the coroutines
+    std::mutex stateLock_;  // leaf lock: L_ between a stop's hook and the close
+    Runner main_;  // under lock_, as are the coroutines
     std::vector<std::unique_ptr<Runner>> coroutines_;
 
-    std::mutex releasedLock_;        // leaf lock
+    std::mutex releasedLock_;  // leaf lock
     std::vector<int> releasedRefs_;
-    bool closed_ = false;            // under releasedLock_
+    bool closed_ = false;  // under releasedLock_
 
-    std::mutex waitersLock_;         // leaf lock
+    std::mutex waitersLock_;  // leaf lock
     std::vector<rt::StopWaiter*> waiters_;
 
     std::atomic<uint64_t> lastFunctionId_{0};
     std::vector<rt::Ref<rt::Object>> kept_;  // under lock_
-    bool firstChunk_ = true;                  // under lock_
-    LuaTextCache texts_;                      // under lock_
+    bool firstChunk_ = true;  // under lock_
+    LuaTextCache texts_;  // under lock_
 };
 
 // The text a Lua error value stands for, read without running Lua code.

@@ -31,14 +31,13 @@ rt::Dynamic globalHook;
 }  // namespace
 
 // The fourth argument is always false; it has no meaning here.
-RT_PRIMITIVE(luajit_create, 4) {
-    return rt::Dynamic(rt::make<luajit::LuaVm>(args[0], args[1], args[2]));
-}
+RT_PRIMITIVE(luajit_create, 4) { return rt::Dynamic(rt::make<luajit::LuaVm>(args[0], args[1], args[2])); }
 
 RT_PRIMITIVE(luajit_load_libs, 2) {
     luajit::LuaVm& vm = vmOf(args[0]);
     std::vector<rt::String> names;
-    for (const rt::Dynamic& name : listOf(args[1], "Lua library names")) names.push_back(rt::fromDynamic<rt::String>(name));
+    for (const rt::Dynamic& name : listOf(args[1], "Lua library names"))
+        names.push_back(rt::fromDynamic<rt::String>(name));
     luajit::loadLibs(vm, names);
     return rt::Dynamic();
 }
@@ -74,9 +73,7 @@ RT_PRIMITIVE(luajit_block, 1) {
     return rt::Dynamic();
 }
 
-RT_PRIMITIVE(luajit_get_version, 0) {
-    return rt::Dynamic(rt::String(LUAJIT_VERSION));
-}
+RT_PRIMITIVE(luajit_get_version, 0) { return rt::Dynamic(rt::String(LUAJIT_VERSION)); }
 
 // Kept for whoever asks; no VM runs it (scripts get no process-wide hook).
 RT_PRIMITIVE(luajit_set_global_hook, 1) {

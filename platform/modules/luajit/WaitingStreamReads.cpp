@@ -26,7 +26,8 @@ size_t takeInto(std::FILE* f, char* into, size_t most, int delimiter) {
             char* from = f->_IO_read_ptr;
             size_t length = std::min(size_t(f->_IO_read_end - from), most - 1);
             if (delimiter >= 0)
-                if (auto* found = static_cast<char*>(std::memchr(from, delimiter, length))) length = size_t(found - from) + 1;
+                if (auto* found = static_cast<char*>(std::memchr(from, delimiter, length)))
+                    length = size_t(found - from) + 1;
             std::memcpy(into + 1, from, length);
             f->_IO_read_ptr = from + length;
             taken += length;

@@ -33,7 +33,8 @@ int waitOnce(void*, int attempt) {
     std::condition_variable woken;
     rt::BlockingRegion waiting(lock, woken);
     std::unique_lock<std::mutex> held(lock);
-    woken.wait_for(held, std::chrono::milliseconds(std::min(delay, kLimitMs - waited)), [&] { return waiting.stopped(); });
+    woken.wait_for(held, std::chrono::milliseconds(std::min(delay, kLimitMs - waited)),
+                   [&] { return waiting.stopped(); });
     if (!waiting.stopped()) return 1;
     stoppedWhileBusy = true;
     return 0;

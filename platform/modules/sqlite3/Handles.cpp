@@ -19,8 +19,7 @@ void fail(sqlite3* db) {
 
 // ---- connection
 
-ConnectionHandle::ConnectionHandle(sqlite3* db)
-    : db_(db), journal_(db), seat_(db), resultSlab_(sizeof(ResultHandle)) {}
+ConnectionHandle::ConnectionHandle(sqlite3* db) : db_(db), journal_(db), seat_(db), resultSlab_(sizeof(ResultHandle)) {}
 
 ConnectionHandle::~ConnectionHandle() {
     if (isOpen()) close();
@@ -78,7 +77,7 @@ void ConnectionHandle::close() {
 }
 
 [[gnu::hot]] rt::Dynamic ConnectionHandle::request(const rt::Dynamic& connection, const rt::Dynamic& sql,
-                                                    const rt::Dynamic& params, bool& mayHaveRows) {
+                                                   const rt::Dynamic& params, bool& mayHaveRows) {
     rt::Ref<ResultHandle> result = runRequest(connection, sql, params);
     // Nobody else has the new result yet.
     mayHaveRows = result->mayHaveRows();

@@ -29,18 +29,18 @@ class BlobHandle;
 struct Prepared {
     std::string sql;
     sqlite3_stmt* stmt = nullptr;
-    bool writes = false;              // stepping it takes the writers' turn
+    bool writes = false;  // stepping it takes the writers' turn
     // A plain INSERT, UPDATE, DELETE or REPLACE without result columns: SQLite itself counts the
     // rows it changed when it completes, and once it went through, its transaction stays open.
     bool changesRows = false;
-    int slots = 0;                    // its placeholders
-    std::vector<rt::String> names;    // column names
-    rt::ShapeHolds shape;             // the rows' fields: each column name once, where it first comes
-    std::vector<size_t> fieldOf;      // the field of each column; a repeated name's last column wins
-    std::vector<rt::Dynamic> bound;   // bound values kept alive until the next binding
-    size_t boundSlots = 0;            // the placeholders the last run bound
-    std::vector<Column> columns;      // the columns of the row being read
-    rt::Ref<rt::Anon> spare;          // the last row while it runs, so that its block serves the next one
+    int slots = 0;  // its placeholders
+    std::vector<rt::String> names;  // column names
+    rt::ShapeHolds shape;  // the rows' fields: each column name once, where it first comes
+    std::vector<size_t> fieldOf;  // the field of each column; a repeated name's last column wins
+    std::vector<rt::Dynamic> bound;  // bound values kept alive until the next binding
+    size_t boundSlots = 0;  // the placeholders the last run bound
+    std::vector<Column> columns;  // the columns of the row being read
+    rt::Ref<rt::Anon> spare;  // the last row while it runs, so that its block serves the next one
     // While a result runs it: that result, and the connection's other running statements.
     ResultHandle* runner = nullptr;
     Prepared* prevRunning = nullptr;
@@ -133,7 +133,7 @@ private:
     int fieldCount_ = 0;
     int changes_ = 0;
     bool pendingRow_ = false;  // stepped onto a row that next() has not handed out yet
-    bool onRow_ = false;       // the statement stands on a row that column() may read
+    bool onRow_ = false;  // the statement stands on a row that column() may read
     bool released_ = false;
     void step();
     // What a step that gave `rc` leaves: the row it stands on, or the statement finished (or

@@ -57,7 +57,9 @@ struct BlobRange {
 };
 
 // Whether [from, from + len) lies inside [0, size), without overflow.
-bool inside(int64_t from, int64_t len, int64_t size) { return from >= 0 && len >= 0 && from <= size && len <= size - from; }
+bool inside(int64_t from, int64_t len, int64_t size) {
+    return from >= 0 && len >= 0 && from <= size && len <= size - from;
+}
 
 BlobRange blobRange(const Dynamic& argList) {
     auto* list = argList.as<rt::Array>();
@@ -79,15 +81,18 @@ BlobRange blobRange(const Dynamic& argList) {
 
 }  // namespace
 
-[[gnu::hot]] rt::Ref<ResultHandle> sqlitemod::runRequest(const Dynamic& connectionHandle, const Dynamic& sqlText, const Dynamic& params) {
+[[gnu::hot]] rt::Ref<ResultHandle> sqlitemod::runRequest(const Dynamic& connectionHandle, const Dynamic& sqlText,
+                                                         const Dynamic& params) {
     Locked<ConnectionHandle> locked = openConnection(connectionHandle);
     ConnectionHandle& connection = locked.handle;
     // A text equal to an idle statement's was checked for NULs when that one was compiled.
     std::string_view sql = text(sqlText, "SQL text").view();
     std::unique_ptr<Prepared> prepared = connection.takeStatement(sql);
-    if (!prepared) prepared = std::make_unique<Prepared>(prepareOne(connection.db(), wholeText(sqlText, "SQL text").view()));
+    if (!prepared)
+        prepared = std::make_unique<Prepared>(prepareOne(connection.db(), wholeText(sqlText, "SQL text").view()));
     // Held by the value handed back alone, so a failing start frees it.
-    rt::Ref<ResultHandle> result = rt::adoptNew(new (connection) ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared)));
+    rt::Ref<ResultHandle> result =
+        rt::adoptNew(new (connection) ResultHandle(rt::Ref<ConnectionHandle>(&connection), std::move(prepared)));
     result->start(params);
     return result;
 }
@@ -96,7 +101,8 @@ RT_PRIMITIVE(sqlite_connect, 1) {
     const String& file = wholeText(args[0], "database file name");
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time, so SQLite's own per-call locking is not needed.
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         String message(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -114,9 +120,7 @@ RT_PRIMITIVE(sqlite_close, 1) {
 
 RT_PRIMITIVE(sqlite_request, 3) { return Dynamic(runRequest(args[0], args[1], args[2])); }
 
-RT_PRIMITIVE(sqlite_last_insert_id, 1) {
-    return whole(sqlite3_last_insert_rowid(openConnection(args[0])->db()));
-}
+RT_PRIMITIVE(sqlite_last_insert_id, 1) { return whole(sqlite3_last_insert_rowid(openConnection(args[0])->db())); }
 
 RT_PRIMITIVE(sqlite_result_next, 1) { return fetchRow(args[0]); }
 

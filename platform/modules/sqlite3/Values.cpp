@@ -2,9 +2,9 @@
 
 #include <typeinfo>
 
+#include "Handles.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Error.hpp"
-#include "Handles.hpp"
 #include "runtime/io/Bytes.hpp"
 
 namespace sqlitemod {
@@ -17,28 +17,36 @@ void check(sqlite3_stmt* stmt, int rc) {
 
 void bindOne(sqlite3_stmt* stmt, int slot, const rt::Dynamic& v, std::vector<rt::Dynamic>& keep) {
     switch (v.type()) {
-    case rt::Dynamic::Type::Null: check(stmt, sqlite3_bind_null(stmt, slot)); return;
-    case rt::Dynamic::Type::Bool: check(stmt, sqlite3_bind_int(stmt, slot, v.asBool() ? 1 : 0)); return;
-    case rt::Dynamic::Type::Int:
-    case rt::Dynamic::Type::Int64: check(stmt, sqlite3_bind_int64(stmt, slot, v.asInt64())); return;
-    case rt::Dynamic::Type::Float: check(stmt, sqlite3_bind_double(stmt, slot, v.asFloat())); return;
-    case rt::Dynamic::Type::String: {
-        const rt::String& s = v.rawString();
-        check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_STATIC, SQLITE_UTF8));
-        return;
-    }
-    case rt::Dynamic::Type::Object:
-        if (auto* bytes = v.as<rt::Bytes>()) {
-            // An empty buffer has no data pointer, which SQLite would take for NULL.
-            if (bytes->size() == 0) check(stmt, sqlite3_bind_zeroblob(stmt, slot, 0));
-            else check(stmt, sqlite3_bind_blob64(stmt, slot, bytes->data(), bytes->size(), SQLITE_STATIC));
+        case rt::Dynamic::Type::Null:
+            check(stmt, sqlite3_bind_null(stmt, slot));
+            return;
+        case rt::Dynamic::Type::Bool:
+            check(stmt, sqlite3_bind_int(stmt, slot, v.asBool() ? 1 : 0));
+            return;
+        case rt::Dynamic::Type::Int:
+        case rt::Dynamic::Type::Int64:
+            check(stmt, sqlite3_bind_int64(stmt, slot, v.asInt64()));
+            return;
+        case rt::Dynamic::Type::Float:
+            check(stmt, sqlite3_bind_double(stmt, slot, v.asFloat()));
+            return;
+        case rt::Dynamic::Type::String: {
+            const rt::String& s = v.rawString();
+            check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_STATIC, SQLITE_UTF8));
             return;
         }
-        // Any other object goes in as its text form.
-        keep.push_back(rt::Dynamic(rt::toString(v)));
-        const rt::String& s = keep.back().rawString();
-        check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_STATIC, SQLITE_UTF8));
-        return;
+        case rt::Dynamic::Type::Object:
+            if (auto* bytes = v.as<rt::Bytes>()) {
+                // An empty buffer has no data pointer, which SQLite would take for NULL.
+                if (bytes->size() == 0) check(stmt, sqlite3_bind_zeroblob(stmt, slot, 0));
+                else check(stmt, sqlite3_bind_blob64(stmt, slot, bytes->data(), bytes->size(), SQLITE_STATIC));
+                return;
+            }
+            // Any other object goes in as its text form.
+            keep.push_back(rt::Dynamic(rt::toString(v)));
+            const rt::String& s = keep.back().rawString();
+            check(stmt, sqlite3_bind_text64(stmt, slot, s.data(), s.length(), SQLITE_STATIC, SQLITE_UTF8));
+            return;
     }
 }
 

@@ -54,17 +54,20 @@ rt::Dynamic blobValue(sqlite3_value* value);
 // it runs for every field of every row.
 [[gnu::always_inline]] inline rt::Dynamic columnValue(const Column& column, rt::Anon::Texts& texts) {
     switch (column.type) {
-    case SQLITE_INTEGER: {
-        const sqlite3_int64 i = sqlite3_value_int64(column.value);
-        if (i >= INT32_MIN && i <= INT32_MAX) return rt::Dynamic(int(i));
-        return rt::Dynamic((long long)i);
-    }
-    case SQLITE_FLOAT: return rt::Dynamic(sqlite3_value_double(column.value));
-    case SQLITE_TEXT:
-        return rt::Dynamic(column.length <= kShortText ? texts.text(column.text, column.length)
-                                                       : rt::String(column.text, column.length));
-    case SQLITE_BLOB: return blobValue(column.value);
-    default: return rt::Dynamic();
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 i = sqlite3_value_int64(column.value);
+            if (i >= INT32_MIN && i <= INT32_MAX) return rt::Dynamic(int(i));
+            return rt::Dynamic((long long)i);
+        }
+        case SQLITE_FLOAT:
+            return rt::Dynamic(sqlite3_value_double(column.value));
+        case SQLITE_TEXT:
+            return rt::Dynamic(column.length <= kShortText ? texts.text(column.text, column.length)
+                                                           : rt::String(column.text, column.length));
+        case SQLITE_BLOB:
+            return blobValue(column.value);
+        default:
+            return rt::Dynamic();
     }
 }
 

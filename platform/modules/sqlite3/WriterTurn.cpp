@@ -28,9 +28,8 @@ public:
         // itself: SQLite's own lock tells it so.
         if (owner_ && ownerThread_ == std::this_thread::get_id()) return;
         queue_.push_back(seat);
-        const bool mine = changed_.wait_until(held, deadline, [&] {
-            return waiting.stopped() || (!owner_ && queue_.front() == seat);
-        });
+        const bool mine = changed_.wait_until(held, deadline,
+                                              [&] { return waiting.stopped() || (!owner_ && queue_.front() == seat); });
         if (!mine || waiting.stopped()) {
             std::erase(queue_, seat);
             changed_.notify_all();
@@ -62,7 +61,6 @@ private:
     std::thread::id ownerThread_;
     std::deque<const WriterSeat*> queue_;  // waiting, first come first
 };
-
 
 // BEGIN IMMEDIATE and BEGIN EXCLUSIVE take SQLite's write lock, though they change nothing.
 bool WriterSeat::writes(sqlite3_stmt* stmt) {

@@ -1,8 +1,8 @@
 #pragma once
 // Checks on the arguments the codec classes get from scripts: a missing or wrong value is an
 // error naming the call, never a null dereference.
-#include "runtime/core/Error.hpp"
 #include "runtime/codec/Digest.hpp"
+#include "runtime/core/Error.hpp"
 #include "runtime/io/Bytes.hpp"
 
 namespace rt::codec {
@@ -24,9 +24,7 @@ inline const String& requireString(const String& text, const char* call) {
 }
 
 // An optional Bool argument: null gives the default.
-inline bool optionalBool(const Dynamic& value, bool fallback) {
-    return value.isNull() ? fallback : value.asBool();
-}
+inline bool optionalBool(const Dynamic& value, bool fallback) { return value.isNull() ? fallback : value.asBool(); }
 
 inline ByteSpan spanOf(const Bytes& bytes) { return {bytes.data(), bytes.size()}; }
 

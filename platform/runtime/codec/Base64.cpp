@@ -67,12 +67,14 @@ Ref<Bytes> Base64::decode(const String& text, bool) {
 }
 
 RT_REGISTER(Base64, "Base64", [](ClassBuilder<Base64>& b) {
-    b.staticMethod("encode(bytes: Bytes, complement: Bool = true): String", 2, [](Args a) -> Dynamic {
-         return Base64::encode(arg(a, 0).ref<Bytes>(), codec::optionalBool(arg(a, 1), true));
-     })
-        .staticMethod("decode(str: String, complement: Bool = true): Bytes", 2, [](Args a) -> Dynamic {
-            return Dynamic(Base64::decode(fromDynamic<String>(arg(a, 0)), codec::optionalBool(arg(a, 1), true)));
-        })
+    b.staticMethod(
+         "encode(bytes: Bytes, complement: Bool = true): String", 2,
+         [](Args a) -> Dynamic { return Base64::encode(arg(a, 0).ref<Bytes>(), codec::optionalBool(arg(a, 1), true)); })
+        .staticMethod(
+            "decode(str: String, complement: Bool = true): Bytes", 2,
+            [](Args a) -> Dynamic {
+                return Dynamic(Base64::decode(fromDynamic<String>(arg(a, 0)), codec::optionalBool(arg(a, 1), true)));
+            })
         .constant("CHARS", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
 });
 

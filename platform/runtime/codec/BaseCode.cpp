@@ -81,9 +81,11 @@ RT_REGISTER(BaseCode, "BaseCode", [](ClassBuilder<BaseCode>& b) {
         .method<&BaseCode::decodeBytes>("decodeBytes(bytes)")
         .method<&BaseCode::encodeString>("encodeString(text)")
         .method<&BaseCode::decodeString>("decodeString(text)")
-        .staticMethod("encode(s: String, base: String): String", 2, [](Args a) -> Dynamic {
-            return BaseCode(fromDynamic<String>(arg(a, 1)).view()).encodeString(fromDynamic<String>(arg(a, 0)));
-        })
+        .staticMethod(
+            "encode(s: String, base: String): String", 2,
+            [](Args a) -> Dynamic {
+                return BaseCode(fromDynamic<String>(arg(a, 1)).view()).encodeString(fromDynamic<String>(arg(a, 0)));
+            })
         .staticMethod("decode(s: String, base: String): String", 2, [](Args a) -> Dynamic {
             return BaseCode(fromDynamic<String>(arg(a, 1)).view()).decodeString(fromDynamic<String>(arg(a, 0)));
         });

@@ -27,7 +27,8 @@ int levelArgument(const Dynamic& level) { return level.isNull() ? zlib::kDefault
 }  // namespace
 
 RT_REGISTER(Compress, "zip.Compress", [](ClassBuilder<Compress>& b) {
-    b.constructor("level: Int = -1", [](Args a) -> Dynamic { return Dynamic(make<Compress>(levelArgument(arg(a, 0)))); })
+    b.constructor("level: Int = -1",
+                  [](Args a) -> Dynamic { return Dynamic(make<Compress>(levelArgument(arg(a, 0)))); })
         .method<&Compress::execute>("execute(src, srcPos, dst, dstPos)")
         .method<&Compress::setFlushMode>("setFlushMode(mode)")
         .method<&Compress::close>("close")

@@ -11,10 +11,18 @@ namespace {
 const mbedtls_md_info_t* infoOf(HashAlgorithm algorithm) {
     mbedtls_md_type_t type = MBEDTLS_MD_NONE;
     switch (algorithm) {
-        case HashAlgorithm::Md5: type = MBEDTLS_MD_MD5; break;
-        case HashAlgorithm::Sha1: type = MBEDTLS_MD_SHA1; break;
-        case HashAlgorithm::Sha224: type = MBEDTLS_MD_SHA224; break;
-        case HashAlgorithm::Sha256: type = MBEDTLS_MD_SHA256; break;
+        case HashAlgorithm::Md5:
+            type = MBEDTLS_MD_MD5;
+            break;
+        case HashAlgorithm::Sha1:
+            type = MBEDTLS_MD_SHA1;
+            break;
+        case HashAlgorithm::Sha224:
+            type = MBEDTLS_MD_SHA224;
+            break;
+        case HashAlgorithm::Sha256:
+            type = MBEDTLS_MD_SHA256;
+            break;
     }
     const mbedtls_md_info_t* info = mbedtls_md_info_from_type(type);
     if (!info) throwError("Hash algorithm not available");

@@ -13,9 +13,7 @@ enum class HashAlgorithm { Md5, Sha1, Sha224, Sha256 };
 
 using ByteSpan = std::span<const uint8_t>;
 
-inline ByteSpan byteSpan(std::string_view text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
+inline ByteSpan byteSpan(std::string_view text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
 
 size_t digestSize(HashAlgorithm algorithm);
 std::vector<uint8_t> digest(HashAlgorithm algorithm, ByteSpan data);

@@ -13,8 +13,7 @@ constexpr int kFlushValues[] = {Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FULL_FLUSH, Z_FINISH
 }  // namespace
 
 Class* flushModeEnum() {
-    static Class* c =
-        registerEnum("zip.FlushMode", {{"NO", 0}, {"SYNC", 0}, {"FULL", 0}, {"FINISH", 0}, {"BLOCK", 0}});
+    static Class* c = registerEnum("zip.FlushMode", {{"NO", 0}, {"SYNC", 0}, {"FULL", 0}, {"FINISH", 0}, {"BLOCK", 0}});
     return c;
 }
 [[maybe_unused]] static const bool flushModeRegistered = (flushModeEnum(), true);

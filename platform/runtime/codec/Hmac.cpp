@@ -28,8 +28,6 @@ Ref<Bytes> Hmac::make(const Ref<Bytes>& key, const Ref<Bytes>& message) const {
     return rt::make<Bytes>(hmac(algorithm_, codec::spanOf(k), codec::spanOf(m)));
 }
 
-RT_REGISTER(Hmac, "Hmac", [](ClassBuilder<Hmac>& b) {
-    b.constructor<Dynamic>("method").method<&Hmac::make>("make");
-});
+RT_REGISTER(Hmac, "Hmac", [](ClassBuilder<Hmac>& b) { b.constructor<Dynamic>("method").method<&Hmac::make>("make"); });
 
 }  // namespace rt

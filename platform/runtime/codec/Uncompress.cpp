@@ -8,8 +8,7 @@
 
 namespace rt {
 
-Uncompress::Uncompress(int windowBits)
-    : stream_(zlib::ZStream::Mode::Inflate, 0, windowBits), flush_(Z_SYNC_FLUSH) {}
+Uncompress::Uncompress(int windowBits) : stream_(zlib::ZStream::Mode::Inflate, 0, windowBits), flush_(Z_SYNC_FLUSH) {}
 
 Ref<Anon> Uncompress::execute(const Ref<Bytes>& src, int srcPos, const Ref<Bytes>& dst, int dstPos) {
     return executeStep(stream_, src, srcPos, dst, dstPos, flush_);
@@ -29,19 +28,22 @@ Ref<Bytes> Uncompress::run(const Ref<Bytes>& src, size_t maxOutput) {
 
 // Scripts call run(src, bufsize, maxOutput); the buffer size is only a hint and is not needed.
 RT_REGISTER(Uncompress, "zip.Uncompress", [](ClassBuilder<Uncompress>& b) {
-    b.constructor("windowBits: Int = 15", [](Args a) -> Dynamic {
-         const Dynamic& bits = arg(a, 0);
-         return Dynamic(make<Uncompress>(bits.isNull() ? 15 : bits.asInt()));
-     })
+    b.constructor("windowBits: Int = 15",
+                  [](Args a) -> Dynamic {
+                      const Dynamic& bits = arg(a, 0);
+                      return Dynamic(make<Uncompress>(bits.isNull() ? 15 : bits.asInt()));
+                  })
         .method<&Uncompress::execute>("execute(src, srcPos, dst, dstPos)")
         .method<&Uncompress::setFlushMode>("setFlushMode(mode)")
         .method<&Uncompress::close>("close")
-        .staticMethod("run(src: Bytes, bufsize: Int = nil, limit: Int = nil): Bytes", 3, [](Args a) -> Dynamic {
-            const Dynamic& limit = arg(a, 2);
-            if (!limit.isNull() && limit.asInt64() < 0) throwError("Uncompress.run: negative limit");
-            return Dynamic(Uncompress::run(arg(a, 0).ref<Bytes>(),
-                                           limit.isNull() ? zlib::kDefaultInflateLimit : size_t(limit.asInt64())));
-        })
+        .staticMethod(
+            "run(src: Bytes, bufsize: Int = nil, limit: Int = nil): Bytes", 3,
+            [](Args a) -> Dynamic {
+                const Dynamic& limit = arg(a, 2);
+                if (!limit.isNull() && limit.asInt64() < 0) throwError("Uncompress.run: negative limit");
+                return Dynamic(Uncompress::run(arg(a, 0).ref<Bytes>(),
+                                               limit.isNull() ? zlib::kDefaultInflateLimit : size_t(limit.asInt64())));
+            })
         .constant("DEFAULT_LIMIT", Dynamic(int64_t(zlib::kDefaultInflateLimit)));
 });
 

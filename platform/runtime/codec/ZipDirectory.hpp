@@ -20,8 +20,8 @@ struct CentralRecord {
     uint64_t compressedSize = 0;
     uint64_t size = 0;
     size_t localHeader = 0;  // position in the archive
-    size_t dataStart = 0;    // position of the entry's data, after its local header
-    ByteSpan localExtra;     // the local header's extra field block
+    size_t dataStart = 0;  // position of the entry's data, after its local header
+    ByteSpan localExtra;  // the local header's extra field block
 };
 
 // Throws "Invalid zip data: ..." for an archive whose directory or local headers are damaged,

@@ -9,8 +9,7 @@
 namespace rt::zip {
 
 Class* extraFieldEnum() {
-    static Class* c =
-        registerEnum("zip.ExtraField", {{"FUnknown", 2}, {"FInfoZipUnicodePath", 2}, {"FUtf8", 0}});
+    static Class* c = registerEnum("zip.ExtraField", {{"FUnknown", 2}, {"FInfoZipUnicodePath", 2}, {"FUtf8", 0}});
     return c;
 }
 [[maybe_unused]] static const bool extraFieldRegistered = (extraFieldEnum(), true);

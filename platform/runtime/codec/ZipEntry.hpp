@@ -18,14 +18,14 @@ Class* extraFieldEnum();
 enum class ExtraKind : int { Unknown = 0, InfoZipUnicodePath = 1, Utf8 = 2 };
 
 struct Entry {
-    String fileName;           // as written in the archive: check it with ZipReader::isSafeName before use as a path
-    int64_t fileSize = 0;      // uncompressed size
+    String fileName;  // as written in the archive: check it with ZipReader::isSafeName before use as a path
+    int64_t fileSize = 0;  // uncompressed size
     Ref<Date> fileTime;
-    bool compressed = false;   // data holds raw deflate blocks
-    int64_t dataSize = 0;      // size of data as stored
+    bool compressed = false;  // data holds raw deflate blocks
+    int64_t dataSize = 0;  // size of data as stored
     Ref<Bytes> data;
     std::optional<uint32_t> crc32;  // of the uncompressed content
-    Ref<Array> extraFields;    // of ExtraField values; may be null
+    Ref<Array> extraFields;  // of ExtraField values; may be null
 };
 
 Ref<Anon> toRecord(const Entry& entry);

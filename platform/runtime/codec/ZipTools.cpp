@@ -33,8 +33,7 @@ RT_REGISTER(ZipTools, "zip.Tools", [](ClassBuilder<ZipTools>& b) {
     b.staticMethod("compress", 2, [](Args a) -> Dynamic {
          const Dynamic& level = arg(a, 1);
          return ZipTools::compress(arg(a, 0), level.isNull() ? zlib::kDefaultLevel : level.asInt());
-     })
-        .staticMethod<&ZipTools::uncompress>("uncompress(entry)");
+     }).staticMethod<&ZipTools::uncompress>("uncompress(entry)");
 });
 
 }  // namespace rt

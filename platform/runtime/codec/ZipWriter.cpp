@@ -83,7 +83,9 @@ Prepared prepare(const zip::Entry& e) {
                 throwError(String("Invalid extra field in zip entry ") + name);
             const auto& args = field->args();
             switch (zip::ExtraKind(field->index())) {
-                case zip::ExtraKind::Utf8: p.flags |= kFlagUtf8; break;
+                case zip::ExtraKind::Utf8:
+                    p.flags |= kFlagUtf8;
+                    break;
                 case zip::ExtraKind::InfoZipUnicodePath: {
                     const String path = fromDynamic<String>(args[0]);
                     extra.u16(kTagUnicodePath).u16(uint32_t(5 + path.length())).bytes("\x01", 1);
@@ -107,8 +109,15 @@ Prepared prepare(const zip::Entry& e) {
 }
 
 Record& commonHeader(Record& r, const Prepared& p) {
-    return r.u16(p.flags).u16(p.method).u16(p.time.time).u16(p.time.date).u32(p.crc).u32(p.compressedSize).u32(p.size)
-        .u16(uint32_t(p.entry->fileName.length())).u16(uint32_t(p.extra.size()));
+    return r.u16(p.flags)
+        .u16(p.method)
+        .u16(p.time.time)
+        .u16(p.time.date)
+        .u32(p.crc)
+        .u32(p.compressedSize)
+        .u32(p.size)
+        .u16(uint32_t(p.entry->fileName.length()))
+        .u16(uint32_t(p.extra.size()));
 }
 
 }  // namespace

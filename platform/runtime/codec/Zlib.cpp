@@ -15,11 +15,16 @@ constexpr size_t kMaxStep = size_t(1) << 30;
 
 [[noreturn]] void fail(int code) {
     switch (code) {
-        case Z_DATA_ERROR: throwError("Invalid compressed data");
-        case Z_NEED_DICT: throwError("Compressed data needs a preset dictionary");
-        case Z_MEM_ERROR: throwError("Out of memory in zlib");
-        case Z_VERSION_ERROR: throwError("Incompatible zlib version");
-        default: throwError("zlib error " + std::to_string(code));
+        case Z_DATA_ERROR:
+            throwError("Invalid compressed data");
+        case Z_NEED_DICT:
+            throwError("Compressed data needs a preset dictionary");
+        case Z_MEM_ERROR:
+            throwError("Out of memory in zlib");
+        case Z_VERSION_ERROR:
+            throwError("Incompatible zlib version");
+        default:
+            throwError("zlib error " + std::to_string(code));
     }
 }
 
@@ -32,9 +37,8 @@ ZStream::ZStream(Mode mode, int level, int windowBits)
     if (mode == Mode::Deflate && (level < -1 || level > 9))
         throwError("Invalid compression level " + std::to_string(level));
     stream_ = new z_stream{};
-    const int code = mode == Mode::Deflate
-                         ? deflateInit2(stream_, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY)
-                         : inflateInit2(stream_, windowBits);
+    const int code = mode == Mode::Deflate ? deflateInit2(stream_, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY)
+                                           : inflateInit2(stream_, windowBits);
     if (code != Z_OK) {
         delete stream_;
         stream_ = nullptr;

@@ -47,7 +47,7 @@ private:
     Step runOnce(const uint8_t* in, size_t inLength, uint8_t* out, size_t outLength, int flush);
 
     Mode mode_;
-    bool gzipMembers_;   // an inflater of the gzip format (or of either, detected)
+    bool gzipMembers_;  // an inflater of the gzip format (or of either, detected)
     bool ended_ = false;  // the last step reached the end of a stream
     z_stream_s* stream_;
 };

@@ -13,7 +13,7 @@ namespace {
 thread_local HeldForBlocking* innermost = nullptr;
 
 [[noreturn]] void throwStopped() { throwError(String("Lua VM stopped")); }
-}
+}  // namespace
 
 void StopWaiter::wake() {
     stopped_.store(true, std::memory_order_release);

@@ -78,9 +78,8 @@ void Class::finish() {
     }
     if (kind_ == ClassKind::Enum) {
         for (size_t i = 0; i < enumCtors_.size(); ++i)
-            enumConstants_.push_back(enumCtors_[i].arity == 0
-                                         ? Dynamic(make<EnumValue>(this, int(i), std::vector<Dynamic>{}))
-                                         : Dynamic());
+            enumConstants_.push_back(
+                enumCtors_[i].arity == 0 ? Dynamic(make<EnumValue>(this, int(i), std::vector<Dynamic>{})) : Dynamic());
     }
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
@@ -149,7 +148,8 @@ Dynamic Class::getField(const String& name, bool) const {
         if (i >= 0) {
             if (enumCtors_[size_t(i)].arity == 0) return enumConstants_[size_t(i)];
             const Class* self = this;
-            return Dynamic(makeFunction(enumCtors_[size_t(i)].arity, [self, i](Args args) { return self->createEnum(i, args); }));
+            return Dynamic(
+                makeFunction(enumCtors_[size_t(i)].arity, [self, i](Args args) { return self->createEnum(i, args); }));
         }
     }
     return Dynamic();

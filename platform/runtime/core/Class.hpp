@@ -51,14 +51,14 @@ struct Member {
     String name;
     Kind kind = Kind::Field;
     bool isStatic = false;
-    int arity = 0;                 // methods; Function::kVariadic for any count
-    Getter get = nullptr;          // fields and properties; null when write-only
-    Setter set = nullptr;          // null when read-only
-    Invoker invoke = nullptr;      // methods
-    NumberSetter setNumber = nullptr;       // typed numeric fields and properties
+    int arity = 0;  // methods; Function::kVariadic for any count
+    Getter get = nullptr;  // fields and properties; null when write-only
+    Setter set = nullptr;  // null when read-only
+    Invoker invoke = nullptr;  // methods
+    NumberSetter setNumber = nullptr;  // typed numeric fields and properties
     NumberInvoker invokeNumbers = nullptr;  // typed methods of numbers only, up to kMaxNumberArity
-    TextReader readText = nullptr;          // typed text fields and properties
-    const void* context = nullptr; // member data: static storage, a closure
+    TextReader readText = nullptr;  // typed text fields and properties
+    const void* context = nullptr;  // member data: static storage, a closure
     const DefaultArgs* defaults = nullptr;  // typed methods: values of absent trailing parameters
     const Class* owner = nullptr;
     Signature signature;
@@ -126,9 +126,15 @@ public:
     Member& addMember(Member m);
     void setSuper(Class* super) { super_ = super; }
     void addInterface(Class* iface) { interfaces_.push_back(iface); }
-    void setConstructor(Constructor ctor, const void* context) { ctor_ = ctor; ctorContext_ = context; }
+    void setConstructor(Constructor ctor, const void* context) {
+        ctor_ = ctor;
+        ctorContext_ = context;
+    }
     const void* constructorContext() const { return ctorContext_; }
-    void setConstructorSignature(Signature s, const DefaultArgs* defaults) { ctorSignature_ = s; ctorDefaults_ = defaults; }
+    void setConstructorSignature(Signature s, const DefaultArgs* defaults) {
+        ctorSignature_ = s;
+        ctorDefaults_ = defaults;
+    }
     const Signature& constructorSignature() const { return ctorSignature_; }
     const DefaultArgs* constructorDefaults() const { return ctorDefaults_; }
     void addEnumConstructor(String name, int arity) { enumCtors_.push_back({std::move(name), arity}); }
@@ -173,8 +179,7 @@ private:
 // A method of an object, bound to it; equal to any other binding of the same method and object.
 class BoundMethod : public Function {
 public:
-    BoundMethod(Object* self, const Member* member)
-        : Function(member->arity), self_(self), member_(member) {}
+    BoundMethod(Object* self, const Member* member) : Function(member->arity), self_(self), member_(member) {}
     Dynamic call(Args args) override { return member_->invoke(*member_, self_.get(), args); }
     bool equalsObject(const Object& other) const override;
     Object* self() const { return self_.get(); }

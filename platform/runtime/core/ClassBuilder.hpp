@@ -168,7 +168,8 @@ Plain<P> numberArgumentOf(const Member& m, const double* args) {
 }
 
 template <class T, auto M, size_t... I>
-Dynamic callMemberWithNumbers(const Member& m, Object* self, [[maybe_unused]] const double* args, std::index_sequence<I...>) {
+Dynamic callMemberWithNumbers(const Member& m, Object* self, [[maybe_unused]] const double* args,
+                              std::index_sequence<I...>) {
     using F = decltype(M);
     T* obj = static_cast<T*>(self);
     if constexpr (std::is_void_v<typename FnTraits<F>::Ret>) {
@@ -223,7 +224,9 @@ Signature parseSignature(const char* text, String& name);
 template <class T>
 struct FieldType;
 template <class C, class V>
-struct FieldType<V C::*> { using type = V; };
+struct FieldType<V C::*> {
+    using type = V;
+};
 
 }  // namespace detail
 
@@ -240,40 +243,62 @@ public:
     Class* target() const { return c_; }
 
     template <class B>
-    Self extends() { c_->setSuper(B::staticClass()); return *this; }
-    Self extends(Class* base) { c_->setSuper(base); return *this; }
-    Self implements(Class* iface) { c_->addInterface(iface); return *this; }
-    Self threadUse(ThreadUse use) { setThreadUse(c_, use); return *this; }
+    Self extends() {
+        c_->setSuper(B::staticClass());
+        return *this;
+    }
+    Self extends(Class* base) {
+        c_->setSuper(base);
+        return *this;
+    }
+    Self implements(Class* iface) {
+        c_->addInterface(iface);
+        return *this;
+    }
+    Self threadUse(ThreadUse use) {
+        setThreadUse(c_, use);
+        return *this;
+    }
 
     template <class... A>
-    Self constructor(DefaultArgs d = {}) { return constructor<A...>(nullptr, std::move(d)); }
+    Self constructor(DefaultArgs d = {}) {
+        return constructor<A...>(nullptr, std::move(d));
+    }
     // `params` names the parameters: "x, y".
     template <class... A>
     Self constructor(const char* params, DefaultArgs d = {}) {
         const DefaultArgs* kept = detail::keepDefaults(std::move(d), sizeof...(A));
-        c_->setConstructor([](const Class& c, Args args) -> Dynamic {
-            auto* defaults = static_cast<const DefaultArgs*>(c.constructorContext());
-            return detail::withDefaults<sizeof...(A)>(defaults, args, [&c](Args full) {
-                return detail::construct<T, A...>(c, full, std::index_sequence_for<A...>{});
-            });
-        }, kept);
+        c_->setConstructor(
+            [](const Class& c, Args args) -> Dynamic {
+                auto* defaults = static_cast<const DefaultArgs*>(c.constructorContext());
+                return detail::withDefaults<sizeof...(A)>(defaults, args, [&c](Args full) {
+                    return detail::construct<T, A...>(c, full, std::index_sequence_for<A...>{});
+                });
+            },
+            kept);
         c_->setConstructorSignature({params, nullptr, &detail::memberTypes<void, A...>}, kept);
         return *this;
     }
     Self constructor(CustomStatic fn) { return constructor(nullptr, fn); }
     // `params` writes the parameters out: "x: Float = 0, y: Float = 0".
     Self constructor(const char* params, CustomStatic fn) {
-        c_->setConstructor([](const Class& c, Args args) -> Dynamic {
-            return reinterpret_cast<CustomStatic>(const_cast<void*>(c.constructorContext()))(args);
-        }, reinterpret_cast<const void*>(fn));
+        c_->setConstructor(
+            [](const Class& c, Args args) -> Dynamic {
+                return reinterpret_cast<CustomStatic>(const_cast<void*>(c.constructorContext()))(args);
+            },
+            reinterpret_cast<const void*>(fn));
         c_->setConstructorSignature({params, nullptr, nullptr}, nullptr);
         return *this;
     }
 
     template <auto F>
-    Self field(const char* name, bool writable = true) { return field<F, false>(name, writable); }
+    Self field(const char* name, bool writable = true) {
+        return field<F, false>(name, writable);
+    }
     template <auto F>
-    Self field(const char* name, Nullable) { return field<F, true>(name, true); }
+    Self field(const char* name, Nullable) {
+        return field<F, true>(name, true);
+    }
     template <auto F, bool MayBeNil>
     Self field(const char* name, bool writable) {
         using V = typename detail::FieldType<decltype(F)>::type;
@@ -297,7 +322,9 @@ public:
         return *this;
     }
     template <auto F>
-    Self readOnlyField(const char* name) { return field<F>(name, false); }
+    Self readOnlyField(const char* name) {
+        return field<F>(name, false);
+    }
 
     // A property read through a getter and, when given, written through a setter.
     template <auto G, auto S = nullptr>
@@ -312,7 +339,9 @@ public:
             };
         if constexpr (!std::is_null_pointer_v<decltype(S)>) {
             using V = detail::Param<decltype(S), 0>;
-            m.set = [](const Member& mm, Object* self, const Dynamic& v) { (static_cast<T*>(self)->*S)(detail::written<V>(mm, v)); };
+            m.set = [](const Member& mm, Object* self, const Dynamic& v) {
+                (static_cast<T*>(self)->*S)(detail::written<V>(mm, v));
+            };
             if constexpr (detail::isNumberParam<V>)
                 m.setNumber = [](const Member& mm, Object* self, double v) {
                     (static_cast<T*>(self)->*S)(detail::written<V>(mm, Dynamic(v)));
@@ -323,7 +352,10 @@ public:
     }
     Self property(const char* name, CustomGetter get, CustomSetter set = nullptr) {
         Member m = base(name, Member::Kind::Property);
-        struct Pair { CustomGetter get; CustomSetter set; };
+        struct Pair {
+            CustomGetter get;
+            CustomSetter set;
+        };
         m.context = new Pair{get, set};  // lives as long as the class
         m.get = [](const Member& mm, Object* self) -> Dynamic {
             return static_cast<const Pair*>(mm.context)->get(*static_cast<T*>(self));
@@ -427,7 +459,9 @@ public:
         m.signature.types = &detail::memberTypes<V>;
         m.get = [](const Member&, Object*) -> Dynamic { return toDynamic(detail::readStatic<V>(*P)); };
         if (writable) {
-            m.set = [](const Member& mm, Object*, const Dynamic& v) { detail::writeStatic<V>(*P, detail::written<V>(mm, v)); };
+            m.set = [](const Member& mm, Object*, const Dynamic& v) {
+                detail::writeStatic<V>(*P, detail::written<V>(mm, v));
+            };
         }
         c_->addMember(std::move(m));
         return *this;
@@ -458,7 +492,8 @@ private:
         using Params = typename detail::FnTraits<decltype(M)>::Params;
         if constexpr (detail::AllNumbers<Params>::value)
             m.invokeNumbers = [](const Member& mm, Object* self, const double* args) -> Dynamic {
-                return detail::callMemberWithNumbers<T, M>(mm, self, args, std::make_index_sequence<std::tuple_size_v<Params>>{});
+                return detail::callMemberWithNumbers<T, M>(mm, self, args,
+                                                           std::make_index_sequence<std::tuple_size_v<Params>>{});
             };
     }
 
@@ -495,11 +530,11 @@ Class* registerInterface(const char* name);
 
 // Next to the class's definitions: registers the class when the library loads, to be built on
 // first use (Class::noteBuilder).
-#define RT_REGISTER(T, name, ...)                                                          \
-    ::rt::Class* T::staticClass() {                                                        \
-        static ::rt::Class* c = ::rt::detail::buildClass<T>(name, __VA_ARGS__);           \
-        return c;                                                                          \
-    }                                                                                      \
-    ::rt::Class* T::getClass() const { return staticClass(); }                             \
-    [[maybe_unused]] static const bool RT_CONCAT(rtRegistered_, __LINE__) =                \
+#define RT_REGISTER(T, name, ...)                                               \
+    ::rt::Class* T::staticClass() {                                             \
+        static ::rt::Class* c = ::rt::detail::buildClass<T>(name, __VA_ARGS__); \
+        return c;                                                               \
+    }                                                                           \
+    ::rt::Class* T::getClass() const { return staticClass(); }                  \
+    [[maybe_unused]] static const bool RT_CONCAT(rtRegistered_, __LINE__) =     \
         (::rt::Class::noteBuilder(name, &T::staticClass), true)

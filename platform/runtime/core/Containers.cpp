@@ -35,7 +35,8 @@ long AnonShape::indexOf(std::string_view name) const {
         auto it = index_.find(name);
         return it == index_.end() ? -1 : long(it->second);
     }
-    return findName(names_.size(), [this](size_t i) -> const String& { return names_[i]; }, name);
+    return findName(
+        names_.size(), [this](size_t i) -> const String& { return names_[i]; }, name);
 }
 
 AnonFields::operator std::vector<std::pair<String, Dynamic>>() const {
@@ -65,7 +66,7 @@ Ref<Anon> Anon::shapedBlock(Ref<AnonShape> shape) {
 namespace {
 // The head leaves the record aligned as the allocator would.
 constexpr size_t kHomeSize = (sizeof(TextHome) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-}
+}  // namespace
 
 Ref<Anon> Anon::shapedBlock(Ref<AnonShape> shape, size_t textRoom, Texts& texts) {
     const size_t values = shape->size() * sizeof(Dynamic);
@@ -123,7 +124,6 @@ bool Anon::clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts)
     return reuseBlock(textsBegin, texts);
 }
 
-
 void Anon::operator delete(Anon* p, std::destroying_delete_t) {
     TextHome* home = p->home_;
     if (!home) {
@@ -162,7 +162,8 @@ long Anon::indexOf(std::string_view name) const {
         auto it = index_->find(name);
         return it == index_->end() ? -1 : long(it->second);
     }
-    return findName(fields_.size(), [this](size_t i) -> const String& { return fields_[i].first; }, name);
+    return findName(
+        fields_.size(), [this](size_t i) -> const String& { return fields_[i].first; }, name);
 }
 
 void Anon::reindex() {

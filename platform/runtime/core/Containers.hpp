@@ -73,9 +73,13 @@ public:
     public:
         Iterator(const Anon* record, size_t i) : record_(record), i_(i) {}
         inline Field operator*() const;
-        Iterator& operator++() { ++i_; return *this; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
         bool operator!=(const Iterator& o) const { return i_ != o.i_; }
         bool operator==(const Iterator& o) const { return i_ == o.i_; }
+
     private:
         const Anon* record_;
         size_t i_;
@@ -135,6 +139,7 @@ public:
             ++placed_;
             return s;
         }
+
     private:
         friend class Anon;
         TextHome* home_ = nullptr;
@@ -232,11 +237,11 @@ private:
     std::vector<std::pair<String, Dynamic>> fields_;
     // Made only once a record grows past a handful of fields.
     std::unique_ptr<Index> index_;
-    Ref<AnonShape> shape_;       // set while the names are the shape's
+    Ref<AnonShape> shape_;  // set while the names are the shape's
     Dynamic* values_ = nullptr;  // a shaped record's values, right after it in its block
     size_t valueSlots_ = 0;
-    TextHome* home_ = nullptr;   // the head of the block when the record holds texts in it
-    size_t textRoom_ = 0;        // the room for texts after the values, when there is a home
+    TextHome* home_ = nullptr;  // the head of the block when the record holds texts in it
+    size_t textRoom_ = 0;  // the room for texts after the values, when there is a home
     // What a refill needs to know without reading the values back: the texts the fill placed in
     // the block, whether it put texts of their own or objects there too, and whether a value may
     // have been written since (every write goes through the writable valueAt).
@@ -249,9 +254,7 @@ inline AnonFields::Field AnonFields::Iterator::operator*() const { return {recor
 inline size_t AnonFields::size() const { return record_->size(); }
 inline AnonFields::Field AnonFields::operator[](size_t i) const { return {record_->nameAt(i), record_->valueAt(i)}; }
 
-inline Ref<Anon> makeAnon(std::initializer_list<std::pair<String, Dynamic>> fields) {
-    return make<Anon>(fields);
-}
+inline Ref<Anon> makeAnon(std::initializer_list<std::pair<String, Dynamic>> fields) { return make<Anon>(fields); }
 
 class Array : public Object {
     RT_CLASS(Array)
@@ -288,8 +291,7 @@ inline Ref<Array> makeArray(std::vector<Dynamic> items = {}) { return make<Array
 // An array of the given values, each made or moved into place once: a braced list would copy
 // every value (and count its object or text once more) on the way in.
 template <class... V>
-    requires(sizeof...(V) > 0 && (std::is_convertible_v<V &&, Dynamic> && ...))
-Ref<Array> makeArray(V&&... values) {
+requires(sizeof...(V) > 0 && (std::is_convertible_v<V&&, Dynamic> && ...)) Ref<Array> makeArray(V&&... values) {
     std::vector<Dynamic> items;
     items.reserve(sizeof...(V));
     (items.emplace_back(std::forward<V>(values)), ...);
@@ -302,12 +304,16 @@ class StringMap : public Object {
 public:
     String toString() const override;
     void set(const String& k, const Dynamic& v) { map_[k] = v; }
-    Dynamic get(const String& k) const { auto it = map_.find(k); return it == map_.end() ? Dynamic() : it->second; }
+    Dynamic get(const String& k) const {
+        auto it = map_.find(k);
+        return it == map_.end() ? Dynamic() : it->second;
+    }
     bool exists(const String& k) const { return map_.count(k) != 0; }
     bool remove(const String& k) { return map_.erase(k) != 0; }
     std::vector<String> keys() const;
     void clear() { map_.clear(); }
     const std::map<String, Dynamic>& raw() const { return map_; }
+
 private:
     std::map<String, Dynamic> map_;
 };
@@ -317,12 +323,16 @@ class IntMap : public Object {
 public:
     String toString() const override;
     void set(int k, const Dynamic& v) { map_[k] = v; }
-    Dynamic get(int k) const { auto it = map_.find(k); return it == map_.end() ? Dynamic() : it->second; }
+    Dynamic get(int k) const {
+        auto it = map_.find(k);
+        return it == map_.end() ? Dynamic() : it->second;
+    }
     bool exists(int k) const { return map_.count(k) != 0; }
     bool remove(int k) { return map_.erase(k) != 0; }
     std::vector<int> keys() const;
     void clear() { map_.clear(); }
     const std::map<int, Dynamic>& raw() const { return map_; }
+
 private:
     std::map<int, Dynamic> map_;
 };

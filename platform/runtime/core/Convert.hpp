@@ -96,8 +96,12 @@ template <class T>
 using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
 
 template <class T>
-Plain<T> fromDynamic(const Dynamic& v) { return Convert<Plain<T>>::from(v); }
+Plain<T> fromDynamic(const Dynamic& v) {
+    return Convert<Plain<T>>::from(v);
+}
 template <class T>
-Dynamic toDynamic(T&& v) { return Convert<Plain<T>>::to(std::forward<T>(v)); }
+Dynamic toDynamic(T&& v) {
+    return Convert<Plain<T>>::to(std::forward<T>(v));
+}
 
 }  // namespace rt

@@ -9,26 +9,44 @@
 namespace rt {
 
 Dynamic::Dynamic(long long i) noexcept {
-    if (i >= INT32_MIN && i <= INT32_MAX) { type_ = Type::Int; u_.i64 = 0; u_.i = int32_t(i); }
-    else { type_ = Type::Int64; u_.i64 = i; }
+    if (i >= INT32_MIN && i <= INT32_MAX) {
+        type_ = Type::Int;
+        u_.i64 = 0;
+        u_.i = int32_t(i);
+    } else {
+        type_ = Type::Int64;
+        u_.i64 = i;
+    }
 }
 
 Dynamic::Dynamic(const String& s) noexcept {
-    if (s.isNull()) { type_ = Type::Null; u_.i64 = 0; return; }
+    if (s.isNull()) {
+        type_ = Type::Null;
+        u_.i64 = 0;
+        return;
+    }
     type_ = Type::String;
     u_.s = s.buf_;
     s.retain();
 }
 
 Dynamic::Dynamic(String&& s) noexcept {
-    if (s.isNull()) { type_ = Type::Null; u_.i64 = 0; return; }
+    if (s.isNull()) {
+        type_ = Type::Null;
+        u_.i64 = 0;
+        return;
+    }
     type_ = Type::String;
     u_.s = s.buf_;
     s.buf_ = nullptr;
 }
 
 Dynamic::Dynamic(Object* o) noexcept {
-    if (!o) { type_ = Type::Null; u_.i64 = 0; return; }
+    if (!o) {
+        type_ = Type::Null;
+        u_.i64 = 0;
+        return;
+    }
     type_ = Type::Object;
     u_.o = o;
     o->retain();
@@ -67,7 +85,6 @@ Dynamic& Dynamic::operator=(Dynamic&& o) noexcept {
     return *this;
 }
 
-
 const String& Dynamic::rawString() const noexcept {
     static_assert(sizeof(String) == sizeof(String::Buf*));
     return *reinterpret_cast<const String*>(&u_.s);
@@ -75,12 +92,18 @@ const String& Dynamic::rawString() const noexcept {
 
 bool Dynamic::boolOf() const noexcept {
     switch (type_) {
-        case Type::Null: return false;
-        case Type::Bool: return u_.b;
-        case Type::Int: return u_.i != 0;
-        case Type::Int64: return u_.i64 != 0;
-        case Type::Float: return u_.f != 0;
-        default: return true;
+        case Type::Null:
+            return false;
+        case Type::Bool:
+            return u_.b;
+        case Type::Int:
+            return u_.i != 0;
+        case Type::Int64:
+            return u_.i64 != 0;
+        case Type::Float:
+            return u_.f != 0;
+        default:
+            return true;
     }
 }
 
@@ -93,12 +116,18 @@ static int64_t truncateToInt64(double f) {
 
 int64_t Dynamic::int64Of() const noexcept {
     switch (type_) {
-        case Type::Bool: return u_.b ? 1 : 0;
-        case Type::Int: return u_.i;
-        case Type::Int64: return u_.i64;
-        case Type::Float: return truncateToInt64(u_.f);
-        case Type::Object: return truncateToInt64(u_.o->toNumber());
-        default: return 0;
+        case Type::Bool:
+            return u_.b ? 1 : 0;
+        case Type::Int:
+            return u_.i;
+        case Type::Int64:
+            return u_.i64;
+        case Type::Float:
+            return truncateToInt64(u_.f);
+        case Type::Object:
+            return truncateToInt64(u_.o->toNumber());
+        default:
+            return 0;
     }
 }
 
@@ -114,12 +143,18 @@ int Dynamic::intOf() const noexcept {
 
 double Dynamic::floatOf() const noexcept {
     switch (type_) {
-        case Type::Bool: return u_.b ? 1 : 0;
-        case Type::Int: return u_.i;
-        case Type::Int64: return double(u_.i64);
-        case Type::Float: return u_.f;
-        case Type::Object: return u_.o->toNumber();
-        default: return 0;
+        case Type::Bool:
+            return u_.b ? 1 : 0;
+        case Type::Int:
+            return u_.i;
+        case Type::Int64:
+            return double(u_.i64);
+        case Type::Float:
+            return u_.f;
+        case Type::Object:
+            return u_.o->toNumber();
+        default:
+            return 0;
     }
 }
 
@@ -140,12 +175,17 @@ String numberToString(double f) {
 
 String toString(const Dynamic& v) {
     switch (v.type()) {
-        case Dynamic::Type::Null: return String("null");
-        case Dynamic::Type::Bool: return String(v.asBool() ? "true" : "false");
+        case Dynamic::Type::Null:
+            return String("null");
+        case Dynamic::Type::Bool:
+            return String(v.asBool() ? "true" : "false");
         case Dynamic::Type::Int:
-        case Dynamic::Type::Int64: return String::fromInt(v.asInt64());
-        case Dynamic::Type::Float: return numberToString(v.asFloat());
-        case Dynamic::Type::String: return v.rawString();
+        case Dynamic::Type::Int64:
+            return String::fromInt(v.asInt64());
+        case Dynamic::Type::Float:
+            return numberToString(v.asFloat());
+        case Dynamic::Type::String:
+            return v.rawString();
         case Dynamic::Type::Object: {
             // Containers make their text from their items' texts, so a list may hold itself.
             thread_local std::vector<const Object*> active;
@@ -194,13 +234,19 @@ bool equals(const Dynamic& a, const Dynamic& b) {
 
 String typeName(const Dynamic& v) {
     switch (v.type()) {
-        case Dynamic::Type::Null: return String("null");
-        case Dynamic::Type::Bool: return String("Bool");
+        case Dynamic::Type::Null:
+            return String("null");
+        case Dynamic::Type::Bool:
+            return String("Bool");
         case Dynamic::Type::Int:
-        case Dynamic::Type::Int64: return String("Int");
-        case Dynamic::Type::Float: return String("Float");
-        case Dynamic::Type::String: return String("String");
-        case Dynamic::Type::Object: return v.asObject()->getClass()->name();
+        case Dynamic::Type::Int64:
+            return String("Int");
+        case Dynamic::Type::Float:
+            return String("Float");
+        case Dynamic::Type::String:
+            return String("String");
+        case Dynamic::Type::Object:
+            return v.asObject()->getClass()->name();
     }
     return String("null");
 }

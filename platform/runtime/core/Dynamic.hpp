@@ -15,8 +15,14 @@ public:
 
     Dynamic() noexcept : type_(Type::Null) { u_.i64 = 0; }
     Dynamic(std::nullptr_t) noexcept : Dynamic() {}
-    Dynamic(bool b) noexcept : type_(Type::Bool) { u_.i64 = 0; u_.b = b; }
-    Dynamic(int i) noexcept : type_(Type::Int) { u_.i64 = 0; u_.i = i; }
+    Dynamic(bool b) noexcept : type_(Type::Bool) {
+        u_.i64 = 0;
+        u_.b = b;
+    }
+    Dynamic(int i) noexcept : type_(Type::Int) {
+        u_.i64 = 0;
+        u_.i = i;
+    }
     Dynamic(unsigned i) noexcept : Dynamic((long long)i) {}
     Dynamic(long i) noexcept : Dynamic((long long)i) {}
     Dynamic(long long i) noexcept;
@@ -42,8 +48,13 @@ public:
     Dynamic(const Dynamic& o) noexcept : type_(o.type_), u_(o.u_) {
         if (type_ >= Type::String) retainPayload();
     }
-    Dynamic(Dynamic&& o) noexcept : type_(o.type_), u_(o.u_) { o.type_ = Type::Null; o.u_.i64 = 0; }
-    ~Dynamic() { if (type_ >= Type::String) releasePayload(); }
+    Dynamic(Dynamic&& o) noexcept : type_(o.type_), u_(o.u_) {
+        o.type_ = Type::Null;
+        o.u_.i64 = 0;
+    }
+    ~Dynamic() {
+        if (type_ >= Type::String) releasePayload();
+    }
     Dynamic& operator=(const Dynamic& o) noexcept;
     Dynamic& operator=(Dynamic&& o) noexcept;
 
@@ -58,17 +69,17 @@ public:
 
     // Conversions in the runtime's loose sense: numbers from numeric strings are not made here.
     // The common cases inline: these are on every converted argument.
-    bool asBool() const noexcept {         // Bool as is; numbers: != 0; null: false; others: true
+    bool asBool() const noexcept {  // Bool as is; numbers: != 0; null: false; others: true
         return type_ == Type::Bool ? u_.b : boolOf();
     }
-    int asInt() const noexcept {           // truncating; null: 0
+    int asInt() const noexcept {  // truncating; null: 0
         return type_ == Type::Int ? u_.i : intOf();
     }
     int64_t asInt64() const noexcept { return type_ == Type::Int ? u_.i : int64Of(); }
-    double asFloat() const noexcept {      // null: 0; objects: their numeric value
+    double asFloat() const noexcept {  // null: 0; objects: their numeric value
         return type_ == Type::Float ? u_.f : type_ == Type::Int ? double(u_.i) : floatOf();
     }
-    String asString() const;               // the text form
+    String asString() const;  // the text form
     const String& rawString() const noexcept;  // only when isString()
     Object* asObject() const noexcept { return type_ == Type::Object ? u_.o : nullptr; }
     template <class T>
@@ -80,7 +91,9 @@ public:
         return dynamic_cast<T*>(o);
     }
     template <class T>
-    Ref<T> ref() const noexcept { return Ref<T>(as<T>()); }
+    Ref<T> ref() const noexcept {
+        return Ref<T>(as<T>());
+    }
     // An object value's object with its count, leaving the value null: no count change on the
     // way out. Null, and the value left alone, for any other value.
     Ref<Object> takeObject() noexcept {

@@ -43,7 +43,8 @@ static std::string demangleFrame(const char* symbol) {
     if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return text;
     std::string mangled = text.substr(open + 1, plus - open - 1);
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
+                                                std::free);
     if (status != 0 || !name) return text;
     return name.get();
 }

@@ -50,13 +50,12 @@ class NativeFunction : public Function {
 public:
     NativeFunction(int arity, NativeFn fn) : Function(arity), fn_(std::move(fn)) {}
     Dynamic call(Args args) override { return fn_(args); }
+
 private:
     NativeFn fn_;
 };
 
-inline Ref<Function> makeFunction(int arity, NativeFn fn) {
-    return make<NativeFunction>(arity, std::move(fn));
-}
+inline Ref<Function> makeFunction(int arity, NativeFn fn) { return make<NativeFunction>(arity, std::move(fn)); }
 
 // Reads argument i, null when the call passed fewer.
 inline const Dynamic& arg(Args args, size_t i) {

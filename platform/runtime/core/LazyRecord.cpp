@@ -32,8 +32,7 @@ const Ref<Anon>& LazyRecord::record() const {
     Ref<Anon> made;
     if (const Ref<AnonShape> shape = source ? pendingShape() : nullptr)
         made = Anon::withShape(shape, [&](size_t i) { return fieldAt(i); });
-    else if (source)
-        made = source->make(place_);
+    else if (source) made = source->make(place_);
     std::lock_guard<std::mutex> g(lock_);
     if (!record_) {
         record_ = made ? std::move(made) : rt::make<Anon>();

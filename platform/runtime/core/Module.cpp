@@ -72,8 +72,8 @@ Ref<Primitive> loadPrimitive(const char* module, const char* name, int argCount,
     if (!handle) throwError(String("Could not load module ") + module + "@" + symbol);
     auto fn = reinterpret_cast<PrimitiveFn>(dlsym(handle, symbol.c_str()));
     if (!fn)
-        writeErr(std::string("Could not find primitive ") + (report == MissingPrimitiveReport::BySymbol ? symbol : name) +
-                 ".\n");
+        writeErr(std::string("Could not find primitive ") +
+                 (report == MissingPrimitiveReport::BySymbol ? symbol : name) + ".\n");
     return make<Primitive>(String(name), argCount, fn);
 }
 

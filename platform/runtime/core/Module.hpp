@@ -39,9 +39,10 @@ std::vector<std::string> moduleSearchPath();
 }  // namespace rt
 
 // Defines a primitive of a module: PRIMITIVE(luajit_execute, 3) { ... args[0..2] ..., return a Dynamic }
-#define RT_PRIMITIVE(name, count)                                                             \
-    static ::rt::Dynamic name##_impl(const ::rt::Dynamic* args);                             \
-    extern "C" __attribute__((visibility("default"))) void name##__##count(const ::rt::Dynamic* args, ::rt::Dynamic* result) { \
-        *result = name##_impl(args);                                                          \
-    }                                                                                         \
+#define RT_PRIMITIVE(name, count)                                                                     \
+    static ::rt::Dynamic name##_impl(const ::rt::Dynamic* args);                                      \
+    extern "C" __attribute__((visibility("default"))) void name##__##count(const ::rt::Dynamic* args, \
+                                                                           ::rt::Dynamic* result) {   \
+        *result = name##_impl(args);                                                                  \
+    }                                                                                                 \
     static ::rt::Dynamic name##_impl([[maybe_unused]] const ::rt::Dynamic* args)

@@ -11,7 +11,8 @@ class NativeRows {
 public:
     // As the request primitive: runs `sql` with `params` on `connection` and hands back the result.
     // `mayHaveRows` is set false when fetching from that result could only give null.
-    virtual Dynamic request(const Dynamic& connection, const Dynamic& sql, const Dynamic& params, bool& mayHaveRows) = 0;
+    virtual Dynamic request(const Dynamic& connection, const Dynamic& sql, const Dynamic& params,
+                            bool& mayHaveRows) = 0;
     // As the fetch primitive: the next row of `result`, or null.
     virtual Dynamic nextRow(const Dynamic& result) = 0;
 

@@ -10,11 +10,11 @@
 #include "runtime/core/String.hpp"
 
 // Inside a class body: declares the reflection class of T.
-#define RT_CLASS(T)                          \
-public:                                      \
-    static ::rt::Class* staticClass();       \
-    ::rt::Class* getClass() const override;  \
-                                             \
+#define RT_CLASS(T)                         \
+public:                                     \
+    static ::rt::Class* staticClass();      \
+    ::rt::Class* getClass() const override; \
+                                            \
 private:
 
 namespace rt {
@@ -32,7 +32,9 @@ struct WeakBlock {
     std::mutex lock;
     Object* target = nullptr;
     void retain() { refs.fetch_add(1, std::memory_order_relaxed); }
-    void release() { if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this; }
+    void release() {
+        if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
 };
 }  // namespace detail
 
@@ -165,13 +167,24 @@ class Ref {
 public:
     Ref() noexcept = default;
     Ref(std::nullptr_t) noexcept {}
-    Ref(T* p) noexcept : p_(p) { if (p_) p_->Object::retain(); }
-    Ref(const Ref& o) noexcept : p_(o.p_) { if (p_) p_->Object::retain(); }
+    Ref(T* p) noexcept : p_(p) {
+        if (p_) p_->Object::retain();
+    }
+    Ref(const Ref& o) noexcept : p_(o.p_) {
+        if (p_) p_->Object::retain();
+    }
     Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& o) noexcept : p_(o.get()) { if (p_) p_->Object::retain(); }
-    ~Ref() { if (p_) p_->Object::release(); }
-    Ref& operator=(Ref o) noexcept { std::swap(p_, o.p_); return *this; }
+    Ref(const Ref<U>& o) noexcept : p_(o.get()) {
+        if (p_) p_->Object::retain();
+    }
+    ~Ref() {
+        if (p_) p_->Object::release();
+    }
+    Ref& operator=(Ref o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
 
     T* get() const noexcept { return p_; }
     T* operator->() const noexcept { return p_; }
@@ -180,8 +193,16 @@ public:
     bool operator==(const Ref& o) const noexcept { return p_ == o.p_; }
     bool operator==(std::nullptr_t) const noexcept { return p_ == nullptr; }
     // Takes over a pointer whose count was already raised.
-    static Ref adopt(T* p) noexcept { Ref r; r.p_ = p; return r; }
-    T* detach() noexcept { T* p = p_; p_ = nullptr; return p; }
+    static Ref adopt(T* p) noexcept {
+        Ref r;
+        r.p_ = p;
+        return r;
+    }
+    T* detach() noexcept {
+        T* p = p_;
+        p_ = nullptr;
+        return p;
+    }
 
 private:
     T* p_ = nullptr;
@@ -204,7 +225,8 @@ template <class T>
 Ref<T> adoptNew(T* p) noexcept {
 #ifndef NDEBUG
     if (p->Object::adopted_) Object::countFault("an object's first count was taken over twice");
-    if (p->Object::refs_.load(std::memory_order_relaxed) < 1) Object::countFault("an object was freed while it was made");
+    if (p->Object::refs_.load(std::memory_order_relaxed) < 1)
+        Object::countFault("an object was freed while it was made");
     p->Object::adopted_ = true;
 #endif
     return Ref<T>::adopt(p);
@@ -226,12 +248,21 @@ template <class T>
 class WeakRef {
 public:
     WeakRef() = default;
-    WeakRef(T* p) : block_(p ? p->weakBlock() : nullptr) { if (block_) block_->retain(); }
+    WeakRef(T* p) : block_(p ? p->weakBlock() : nullptr) {
+        if (block_) block_->retain();
+    }
     WeakRef(const Ref<T>& r) : WeakRef(r.get()) {}
-    WeakRef(const WeakRef& o) : block_(o.block_) { if (block_) block_->retain(); }
+    WeakRef(const WeakRef& o) : block_(o.block_) {
+        if (block_) block_->retain();
+    }
     WeakRef(WeakRef&& o) noexcept : block_(o.block_) { o.block_ = nullptr; }
-    WeakRef& operator=(WeakRef o) { std::swap(block_, o.block_); return *this; }
-    ~WeakRef() { if (block_) block_->release(); }
+    WeakRef& operator=(WeakRef o) {
+        std::swap(block_, o.block_);
+        return *this;
+    }
+    ~WeakRef() {
+        if (block_) block_->release();
+    }
 
     Ref<T> lock() const {
         if (!block_) return nullptr;

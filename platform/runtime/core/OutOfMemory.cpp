@@ -18,8 +18,7 @@ std::terminate_handler previous = nullptr;
             std::rethrow_exception(current);
         } catch (const std::bad_alloc&) {
             exitOutOfMemory();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (previous) previous();
     std::abort();

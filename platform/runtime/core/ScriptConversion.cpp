@@ -50,7 +50,9 @@ std::string siteText(const ConversionSite& site) {
 
 ConversionError::ConversionError(const ConversionSite& site, std::string expected, std::string given)
     : Thrown(Dynamic(String(siteText(site) + " must be " + expected + ", got " + given))),
-      site_(site), expected_(std::move(expected)), given_(std::move(given)) {}
+      site_(site),
+      expected_(std::move(expected)),
+      given_(std::move(given)) {}
 
 void ConversionError::rethrowFor(const Member& member) const {
     if (site_.member || site_.cls) throw *this;
@@ -66,16 +68,20 @@ void throwMissingArgument(const Member& member, size_t given, size_t arity) {
 
 String describeGiven(const Dynamic& value) {
     switch (value.type()) {
-        case Dynamic::Type::Null: return String("nil");
-        case Dynamic::Type::Bool: return String(value.asBool() ? "a boolean (true)" : "a boolean (false)");
+        case Dynamic::Type::Null:
+            return String("nil");
+        case Dynamic::Type::Bool:
+            return String(value.asBool() ? "a boolean (true)" : "a boolean (false)");
         case Dynamic::Type::Int:
         case Dynamic::Type::Int64:
-        case Dynamic::Type::Float: return String("a number (" + toString(value).str() + ")");
+        case Dynamic::Type::Float:
+            return String("a number (" + toString(value).str() + ")");
         case Dynamic::Type::String: {
             std::string text(value.rawString().view().substr(0, 40));
             return String("a string (\"" + text + (value.rawString().length() > 40 ? "...\")" : "\")"));
         }
-        case Dynamic::Type::Object: break;
+        case Dynamic::Type::Object:
+            break;
     }
     if (value.as<Anon>() || value.as<Array>()) return String("a table");
     if (value.as<Function>()) return String("a function");
@@ -96,17 +102,20 @@ int64_t integerOutOfRange(double number, const ConversionSite& site, int bits, b
     if (std::isnan(number)) return 0;
     std::string range;
     if (bits >= 64) range = isSigned ? "a 64-bit integer" : "an unsigned 64-bit integer";
-    else if (isSigned) range = "an integer from " + std::to_string(-(int64_t(1) << (bits - 1))) + " to " +
-                               std::to_string((int64_t(1) << (bits - 1)) - 1);
-    else range = "an integer from " + std::to_string(-(int64_t(1) << (bits - 1))) + " to " +
-                 std::to_string((int64_t(1) << bits) - 1);
+    else if (isSigned)
+        range = "an integer from " + std::to_string(-(int64_t(1) << (bits - 1))) + " to " +
+                std::to_string((int64_t(1) << (bits - 1)) - 1);
+    else
+        range = "an integer from " + std::to_string(-(int64_t(1) << (bits - 1))) + " to " +
+                std::to_string((int64_t(1) << bits) - 1);
     fail(site, range, Dynamic(number));
 }
 
 Dynamic numericReading(const Dynamic& value, const ConversionSite& site) {
     double number = 0;
     switch (value.type()) {
-        case Dynamic::Type::Bool: return Dynamic(value.asBool() ? 1 : 0);
+        case Dynamic::Type::Bool:
+            return Dynamic(value.asBool() ? 1 : 0);
         case Dynamic::Type::String:
             if (numberFromText(value.rawString(), number)) return Dynamic(number);
             break;
@@ -118,7 +127,8 @@ Dynamic numericReading(const Dynamic& value, const ConversionSite& site) {
             // An argument left out or nil: the member's own reading of "none" (a written nil has none).
             if (site.position >= 0) return Dynamic(0);
             break;
-        default: break;
+        default:
+            break;
     }
     fail(site, "a number", value);
 }

@@ -61,11 +61,17 @@ namespace detail {
 template <class T>
 constexpr bool isChecked = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
 template <class T>
-struct HostPointee { using type = void; };
+struct HostPointee {
+    using type = void;
+};
 template <class T>
-struct HostPointee<Ref<T>> { using type = T; };
+struct HostPointee<Ref<T>> {
+    using type = T;
+};
 template <class T>
-struct HostPointee<T*> { using type = T; };
+struct HostPointee<T*> {
+    using type = T;
+};
 // An integer parameter takes its own range, and an unsigned one of 32 bits or fewer also the
 // negative numbers of the signed type of its size (-1 is 0xFFFFFFFF); fractions truncate.
 template <class T>
@@ -88,21 +94,27 @@ T integerOf(const Dynamic& number, const ConversionSite& site) {
     return T(integerOutOfRange(f, site, int(sizeof(T) * 8), std::is_signed_v<T>));
 }
 template <class T>
-concept RegisteredHost = requires { T::staticClass(); } && !std::is_same_v<T, Array>;
+concept RegisteredHost = requires {
+    T::staticClass();
+}
+&&!std::is_same_v<T, Array>;
 }  // namespace detail
 
 template <class T>
 T fromScript(const Dynamic& value, const ConversionSite& site) {
     if constexpr (detail::isChecked<T> && std::is_integral_v<T>) {
-        if (value.isNumber()) [[likely]] return detail::integerOf<T>(value, site);
+        if (value.isNumber()) [[likely]]
+            return detail::integerOf<T>(value, site);
         return detail::integerOf<T>(numericReading(value, site), site);
     } else if constexpr (detail::isChecked<T>) {
-        if (value.isNumber()) [[likely]] return Convert<T>::from(value);
+        if (value.isNumber()) [[likely]]
+            return Convert<T>::from(value);
         return Convert<T>::from(numericReading(value, site));
     } else if constexpr (detail::RegisteredHost<typename detail::HostPointee<T>::type>) {
         using P = typename detail::HostPointee<T>::type;
         if (value.isNull()) return T(nullptr);
-        if (P* p = value.as<P>()) [[likely]] return T(p);
+        if (P* p = value.as<P>()) [[likely]]
+            return T(p);
         throwClassConversionError(site, P::staticClass(), value);
     } else {
         return Convert<T>::from(value);
@@ -116,11 +128,13 @@ template <class T>
 T fieldFromScript(const Dynamic& value, const ConversionSite& site, bool nullable) {
     if constexpr (std::is_same_v<T, Ref<Array>>) {
         if (value.isNull() && nullable) return nullptr;
-        if (Ref<Array> items = Convert<T>::from(value)) [[likely]] return items;
+        if (Ref<Array> items = Convert<T>::from(value)) [[likely]]
+            return items;
         throwConversionError(site, nullable ? "an Array or nil" : "an Array", value);
     } else if constexpr (detail::RegisteredHost<typename detail::HostPointee<T>::type>) {
         using P = typename detail::HostPointee<T>::type;
-        if (P* p = value.as<P>()) [[likely]] return T(p);
+        if (P* p = value.as<P>()) [[likely]]
+            return T(p);
         if (value.isNull() && nullable) return T(nullptr);
         throwClassConversionError(site, P::staticClass(), value, !nullable);
     } else {

@@ -115,8 +115,8 @@ private:
     std::atomic<uintptr_t> owner_{0};
     std::atomic<uintptr_t> bias_{kUnbiased};
     std::atomic<bool> inBiased_{false};  // the biased thread is inside on its own turn
-    int depth_ = 0;                      // the holder's takes; only the holder touches it
-    bool biasedTurn_ = false;            // the holder came in on the biased turn
+    int depth_ = 0;  // the holder's takes; only the holder touches it
+    bool biasedTurn_ = false;  // the holder came in on the biased turn
 };
 
 // An object that guards itself with a SharedLock whose turns others may take as well.

@@ -21,7 +21,7 @@ namespace rt::blocks {
 inline constexpr size_t kClasses = 16;
 inline constexpr size_t sizeOfClass(size_t cls) { return 24 + 16 * cls; }
 inline constexpr size_t kLargest = sizeOfClass(kClasses - 1);  // 264 bytes
-inline constexpr uint16_t kKept = 32;                          // per class and thread
+inline constexpr uint16_t kKept = 32;  // per class and thread
 
 struct Kept {
     void* head[kClasses];

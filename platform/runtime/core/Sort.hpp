@@ -67,7 +67,7 @@ void stableSort(std::vector<T>& items, Cmp&& cmp) {
 // Sorts a copy of the array's items, so a comparator that changes the array meanwhile cannot
 // disturb the sort; the sorted items replace the array's content at the end.
 template <class Cmp>
-    requires std::invocable<Cmp&, const Dynamic&, const Dynamic&>
+requires std::invocable<Cmp&, const Dynamic&, const Dynamic&>
 void stableSort(Array& array, Cmp&& cmp) {
     std::vector<Dynamic> items = array.items();
     stableSort(items, cmp);

@@ -87,14 +87,24 @@ String String::operator+(std::string_view other) const {
 String String::fromCharCode(uint32_t c) {
     char out[4];
     size_t n;
-    if (c < 0x80) { out[0] = char(c); n = 1; }
-    else if (c < 0x800) { out[0] = char(0xC0 | (c >> 6)); out[1] = char(0x80 | (c & 0x3F)); n = 2; }
-    else if (c < 0x10000) {
-        out[0] = char(0xE0 | (c >> 12)); out[1] = char(0x80 | ((c >> 6) & 0x3F));
-        out[2] = char(0x80 | (c & 0x3F)); n = 3;
+    if (c < 0x80) {
+        out[0] = char(c);
+        n = 1;
+    } else if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        n = 2;
+    } else if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        n = 3;
     } else {
-        out[0] = char(0xF0 | ((c >> 18) & 0x07)); out[1] = char(0x80 | ((c >> 12) & 0x3F));
-        out[2] = char(0x80 | ((c >> 6) & 0x3F)); out[3] = char(0x80 | (c & 0x3F)); n = 4;
+        out[0] = char(0xF0 | ((c >> 18) & 0x07));
+        out[1] = char(0x80 | ((c >> 12) & 0x3F));
+        out[2] = char(0x80 | ((c >> 6) & 0x3F));
+        out[3] = char(0x80 | (c & 0x3F));
+        n = 4;
     }
     return String(out, n);
 }
@@ -162,13 +172,15 @@ std::vector<String> String::split(const String& delimiter) const {
 
 String String::toUpperCase() const {
     std::string s(view());
-    for (char& c : s) if (c >= 'a' && c <= 'z') c = char(c - 32);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
     return String(s);
 }
 
 String String::toLowerCase() const {
     std::string s(view());
-    for (char& c : s) if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
     return String(s);
 }
 

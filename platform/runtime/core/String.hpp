@@ -76,7 +76,9 @@ private:
         char bytes[1];  // length + 1 bytes, NUL-terminated for C callers
     };
     static Buf* allocate(size_t length);
-    void retain() const noexcept { if (buf_) buf_->refs.fetch_add(1, std::memory_order_relaxed); }
+    void retain() const noexcept {
+        if (buf_) buf_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
     // The last holder frees the buffer without an atomic subtraction: with the count at one,
     // nobody else holds it or can take it.
     void release() noexcept {
@@ -145,14 +147,27 @@ private:
 // Builds a string in place without an intermediate copy.
 class StringBuilder {
 public:
-    StringBuilder& add(std::string_view text) { text_.append(text); return *this; }
-    StringBuilder& add(char c) { text_.push_back(c); return *this; }
-    StringBuilder& add(const char* text) { text_.append(text); return *this; }
-    StringBuilder& add(const std::string& text) { text_.append(text); return *this; }
+    StringBuilder& add(std::string_view text) {
+        text_.append(text);
+        return *this;
+    }
+    StringBuilder& add(char c) {
+        text_.push_back(c);
+        return *this;
+    }
+    StringBuilder& add(const char* text) {
+        text_.append(text);
+        return *this;
+    }
+    StringBuilder& add(const std::string& text) {
+        text_.append(text);
+        return *this;
+    }
     StringBuilder& add(const String& text) { return add(text.view()); }
     size_t length() const { return text_.size(); }
     String build() const { return String(text_); }
     std::string& raw() { return text_; }
+
 private:
     std::string text_;
 };

@@ -101,9 +101,12 @@ ThreadUse threadUseOf(const Class* cls) noexcept {
 
 bool usableHere(const Object& object, ThreadUse use) {
     switch (use) {
-        case ThreadUse::AnyThread: return true;
-        case ThreadUse::MainThread: return onMainThreadTag();
-        case ThreadUse::FirstUser: return claim(object, currentThreadTag());
+        case ThreadUse::AnyThread:
+            return true;
+        case ThreadUse::MainThread:
+            return onMainThreadTag();
+        case ThreadUse::FirstUser:
+            return claim(object, currentThreadTag());
     }
     return true;
 }

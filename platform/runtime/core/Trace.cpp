@@ -15,7 +15,8 @@ std::mutex outLock;
 TraceFunction& currentTrace() {
     static TraceFunction fn = [](const Dynamic& v, const PosInfos* pos) {
         std::string line;
-        if (pos && pos->fileName && *pos->fileName) line = std::string(pos->fileName) + ":" + std::to_string(pos->lineNumber) + ": ";
+        if (pos && pos->fileName && *pos->fileName)
+            line = std::string(pos->fileName) + ":" + std::to_string(pos->lineNumber) + ": ";
         line += toString(v).view();
         printLine(line);
     };

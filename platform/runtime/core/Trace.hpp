@@ -24,9 +24,17 @@ void trace(const Dynamic& value, const PosInfos* pos = nullptr);
 // Each call writes its text as one unit, at once.
 void writeOut(std::string_view text);
 void writeErr(std::string_view text);
-inline void printLine(std::string_view text) { std::string s(text); s += '\n'; writeOut(s); }
+inline void printLine(std::string_view text) {
+    std::string s(text);
+    s += '\n';
+    writeOut(s);
+}
 
 }  // namespace rt
 
 #define RT_POS() (::rt::PosInfos{__FILE__, __LINE__, "", __func__})
-#define RT_TRACE(value) ::rt::trace((value), []() { static const ::rt::PosInfos p = RT_POS(); return &p; }())
+#define RT_TRACE(value)                           \
+    ::rt::trace((value), []() {                   \
+        static const ::rt::PosInfos p = RT_POS(); \
+        return &p;                                \
+    }())

@@ -36,15 +36,33 @@ enum ValueTypeIndex { TNull, TInt, TFloat, TBool, TObject, TFunction, TClass, TE
 
 }  // namespace
 
-Class* stringClass() { static Class* c = registerValueClass("String"); return c; }
-Class* intClass() { static Class* c = registerValueClass("Int"); return c; }
-Class* floatClass() { static Class* c = registerValueClass("Float"); return c; }
-Class* boolClass() { static Class* c = registerValueClass("Bool"); return c; }
+Class* stringClass() {
+    static Class* c = registerValueClass("String");
+    return c;
+}
+Class* intClass() {
+    static Class* c = registerValueClass("Int");
+    return c;
+}
+Class* floatClass() {
+    static Class* c = registerValueClass("Float");
+    return c;
+}
+Class* boolClass() {
+    static Class* c = registerValueClass("Bool");
+    return c;
+}
 
 Class* valueTypeEnum() {
-    static Class* c = registerEnum("ValueType", {{String("TNull"), 0}, {String("TInt"), 0}, {String("TFloat"), 0},
-                                                 {String("TBool"), 0}, {String("TObject"), 0}, {String("TFunction"), 0},
-                                                 {String("TClass"), 1}, {String("TEnum"), 1}, {String("TUnknown"), 0}});
+    static Class* c = registerEnum("ValueType", {{String("TNull"), 0},
+                                                 {String("TInt"), 0},
+                                                 {String("TFloat"), 0},
+                                                 {String("TBool"), 0},
+                                                 {String("TObject"), 0},
+                                                 {String("TFunction"), 0},
+                                                 {String("TClass"), 1},
+                                                 {String("TEnum"), 1},
+                                                 {String("TUnknown"), 0}});
     return c;
 }
 
@@ -128,13 +146,19 @@ Dynamic Type::typeOf(const Dynamic& v) {
         return vt->createEnum(index, Args(a));
     };
     switch (v.type()) {
-        case Dynamic::Type::Null: return plain(TNull);
-        case Dynamic::Type::Bool: return plain(TBool);
+        case Dynamic::Type::Null:
+            return plain(TNull);
+        case Dynamic::Type::Bool:
+            return plain(TBool);
         case Dynamic::Type::Int:
-        case Dynamic::Type::Int64: return plain(TInt);
-        case Dynamic::Type::Float: return plain(TFloat);
-        case Dynamic::Type::String: return with(TClass, stringClass());
-        case Dynamic::Type::Object: break;
+        case Dynamic::Type::Int64:
+            return plain(TInt);
+        case Dynamic::Type::Float:
+            return plain(TFloat);
+        case Dynamic::Type::String:
+            return with(TClass, stringClass());
+        case Dynamic::Type::Object:
+            break;
     }
     if (v.as<Function>()) return plain(TFunction);
     if (Class* e = getEnum(v)) return with(TEnum, e);

@@ -65,7 +65,8 @@ Ref<Bytes> Bytes::ofHex(const String& hex) {
     auto out = make<Bytes>(hex.length() / 2);
     for (size_t i = 0; i < out->data_.size(); ++i) {
         int hi = hexDigitValue(hex.data()[2 * i]), lo = hexDigitValue(hex.data()[2 * i + 1]);
-        if (hi < 0 || lo < 0) throwError(String("Not a hex string: invalid digit at ") + String::fromInt(int64_t(2 * i)));
+        if (hi < 0 || lo < 0)
+            throwError(String("Not a hex string: invalid digit at ") + String::fromInt(int64_t(2 * i)));
         out->data_[i] = uint8_t(hi << 4 | lo);
     }
     return out;
@@ -168,34 +169,35 @@ void Bytes::setDouble(int pos, double value) {
 
 RT_REGISTER(Bytes, "Bytes", [](ClassBuilder<Bytes>& b) {
     b.staticMethod<&Bytes::alloc>("alloc(length)")
-     .staticMethod<&Bytes::ofString>("ofString(text)")
-     .staticMethod<&Bytes::ofData>("ofData(data)")
-     .staticMethod<&Bytes::ofHex>("ofHex(hex)")
-     .property<&Bytes::length>("length")
-     .method<&Bytes::get>("get(pos)")
-     .method<&Bytes::set>("set(pos, value)")
-     .method("blit(pos: Int, src: Bytes, srcpos: Int, len: Int): Void", 4, [](Bytes& self, Args a) -> Dynamic {
-         self.blit(arg(a, 0).asInt(), io::requireArg<Bytes>(a, 1, "Bytes"), arg(a, 2).asInt(), arg(a, 3).asInt());
-         return {};
-     })
-     .method<&Bytes::fill>("fill(pos, len, value)")
-     .method<&Bytes::sub>("sub(pos, len)")
-     .method("compare(other: Bytes): Int", 1, [](Bytes& self, Args a) -> Dynamic {
-         return self.compare(io::requireArg<Bytes>(a, 0, "Bytes"));
-     })
-     .method<&Bytes::getString>("getString(pos, len)")
-     .method<&Bytes::toString>("toString")
-     .method<&Bytes::toHex>("toHex")
-     .method<&Bytes::getUInt16>("getUInt16(pos)")
-     .method<&Bytes::setUInt16>("setUInt16(pos, value)")
-     .method<&Bytes::getInt32>("getInt32(pos)")
-     .method<&Bytes::setInt32>("setInt32(pos, value)")
-     .method<&Bytes::getInt64>("getInt64(pos)")
-     .method<&Bytes::setInt64>("setInt64(pos, value)")
-     .method<&Bytes::getFloat>("getFloat(pos)")
-     .method<&Bytes::setFloat>("setFloat(pos, value)")
-     .method<&Bytes::getDouble>("getDouble(pos)")
-     .method<&Bytes::setDouble>("setDouble(pos, value)");
+        .staticMethod<&Bytes::ofString>("ofString(text)")
+        .staticMethod<&Bytes::ofData>("ofData(data)")
+        .staticMethod<&Bytes::ofHex>("ofHex(hex)")
+        .property<&Bytes::length>("length")
+        .method<&Bytes::get>("get(pos)")
+        .method<&Bytes::set>("set(pos, value)")
+        .method("blit(pos: Int, src: Bytes, srcpos: Int, len: Int): Void", 4,
+                [](Bytes& self, Args a) -> Dynamic {
+                    self.blit(arg(a, 0).asInt(), io::requireArg<Bytes>(a, 1, "Bytes"), arg(a, 2).asInt(),
+                              arg(a, 3).asInt());
+                    return {};
+                })
+        .method<&Bytes::fill>("fill(pos, len, value)")
+        .method<&Bytes::sub>("sub(pos, len)")
+        .method("compare(other: Bytes): Int", 1,
+                [](Bytes& self, Args a) -> Dynamic { return self.compare(io::requireArg<Bytes>(a, 0, "Bytes")); })
+        .method<&Bytes::getString>("getString(pos, len)")
+        .method<&Bytes::toString>("toString")
+        .method<&Bytes::toHex>("toHex")
+        .method<&Bytes::getUInt16>("getUInt16(pos)")
+        .method<&Bytes::setUInt16>("setUInt16(pos, value)")
+        .method<&Bytes::getInt32>("getInt32(pos)")
+        .method<&Bytes::setInt32>("setInt32(pos, value)")
+        .method<&Bytes::getInt64>("getInt64(pos)")
+        .method<&Bytes::setInt64>("setInt64(pos, value)")
+        .method<&Bytes::getFloat>("getFloat(pos)")
+        .method<&Bytes::setFloat>("setFloat(pos, value)")
+        .method<&Bytes::getDouble>("getDouble(pos)")
+        .method<&Bytes::setDouble>("setDouble(pos, value)");
 });
 
 }  // namespace rt

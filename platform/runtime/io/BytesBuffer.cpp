@@ -16,8 +16,7 @@ void appendLE(std::vector<uint8_t>& out, T value) {
     // Values are kept in the host order in memory; write them out least significant first.
     if constexpr (std::endian::native == std::endian::big)
         for (size_t i = sizeof(T); i-- > 0;) out.push_back(raw[i]);
-    else
-        out.insert(out.end(), raw, raw + sizeof(T));
+    else out.insert(out.end(), raw, raw + sizeof(T));
 }
 }  // namespace
 
@@ -40,22 +39,24 @@ Ref<Bytes> BytesBuffer::getBytes() const { return make<Bytes>(data_); }
 
 RT_REGISTER(BytesBuffer, "BytesBuffer", [](ClassBuilder<BytesBuffer>& b) {
     b.constructor<>()
-     .property<&BytesBuffer::length>("length")
-     .method("add(src: Bytes): Void", 1, [](BytesBuffer& self, Args a) -> Dynamic {
-         self.add(io::requireArg<Bytes>(a, 0, "Bytes"));
-         return {};
-     })
-     .method("addBytes(src: Bytes, pos: Int, len: Int): Void", 3, [](BytesBuffer& self, Args a) -> Dynamic {
-         self.addBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
-         return {};
-     })
-     .method<&BytesBuffer::addByte>("addByte(value)")
-     .method<&BytesBuffer::addString>("addString(text)")
-     .method<&BytesBuffer::addInt32>("addInt32(value)")
-     .method<&BytesBuffer::addInt64>("addInt64(value)")
-     .method<&BytesBuffer::addFloat>("addFloat(value)")
-     .method<&BytesBuffer::addDouble>("addDouble(value)")
-     .method<&BytesBuffer::getBytes>("getBytes");
+        .property<&BytesBuffer::length>("length")
+        .method("add(src: Bytes): Void", 1,
+                [](BytesBuffer& self, Args a) -> Dynamic {
+                    self.add(io::requireArg<Bytes>(a, 0, "Bytes"));
+                    return {};
+                })
+        .method("addBytes(src: Bytes, pos: Int, len: Int): Void", 3,
+                [](BytesBuffer& self, Args a) -> Dynamic {
+                    self.addBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
+                    return {};
+                })
+        .method<&BytesBuffer::addByte>("addByte(value)")
+        .method<&BytesBuffer::addString>("addString(text)")
+        .method<&BytesBuffer::addInt32>("addInt32(value)")
+        .method<&BytesBuffer::addInt64>("addInt64(value)")
+        .method<&BytesBuffer::addFloat>("addFloat(value)")
+        .method<&BytesBuffer::addDouble>("addDouble(value)")
+        .method<&BytesBuffer::getBytes>("getBytes");
 });
 
 }  // namespace rt

@@ -30,20 +30,20 @@ int BytesInput::readBytes(Bytes& s, int pos, int len) {
     return k;
 }
 
-void BytesInput::setPosition(int p) {
-    pos_ = start_ + std::clamp(p, 0, end_ - start_);
-}
+void BytesInput::setPosition(int p) { pos_ = start_ + std::clamp(p, 0, end_ - start_); }
 
 RT_REGISTER(BytesInput, "BytesInput", [](ClassBuilder<BytesInput>& b) {
     b.extends<Input>()
-     .constructor("b: Bytes, pos: Int = 0, len: Int = nil", [](Args a) -> Dynamic {
-         const Dynamic& pos = arg(a, 1);
-         const Dynamic& len = arg(a, 2);
-         if (!len.isNull() && len.asInt() < 0) io::throwOutsideBounds();
-         return Dynamic(make<BytesInput>(arg(a, 0).ref<Bytes>(), pos.asInt(), len.isNull() ? -1 : len.asInt()));
-     })
-     .property<&BytesInput::position, &BytesInput::setPosition>("position")
-     .property<&BytesInput::length>("length");
+        .constructor(
+            "b: Bytes, pos: Int = 0, len: Int = nil",
+            [](Args a) -> Dynamic {
+                const Dynamic& pos = arg(a, 1);
+                const Dynamic& len = arg(a, 2);
+                if (!len.isNull() && len.asInt() < 0) io::throwOutsideBounds();
+                return Dynamic(make<BytesInput>(arg(a, 0).ref<Bytes>(), pos.asInt(), len.isNull() ? -1 : len.asInt()));
+            })
+        .property<&BytesInput::position, &BytesInput::setPosition>("position")
+        .property<&BytesInput::length>("length");
 });
 
 }  // namespace rt

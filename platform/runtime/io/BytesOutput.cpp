@@ -30,10 +30,8 @@ Ref<Bytes> BytesOutput::takeBytes() {
 }
 
 RT_REGISTER(BytesOutput, "BytesOutput", [](ClassBuilder<BytesOutput>& b) {
-    b.extends<Output>()
-     .constructor<>()
-     .property<&BytesOutput::length>("length")
-     .method<&BytesOutput::getBytes>("getBytes");
+    b.extends<Output>().constructor<>().property<&BytesOutput::length>("length").method<&BytesOutput::getBytes>(
+        "getBytes");
 });
 
 }  // namespace rt

@@ -82,17 +82,17 @@ Ref<Date> Date::fromString(const String& text) {
     };
     int y, mo, d, h, m, sec;
     switch (s.size()) {
-    case 8:
-        if (!timeAt(0, h, m, sec)) return fail();
-        return fromTime((h * 3600.0 + m * 60.0 + sec) * 1000.0);
-    case 10:
-        if (!dateAt(y, mo, d)) return fail();
-        return make<Date>(y, mo - 1, d, 0, 0, 0);
-    case 19:
-        if (!dateAt(y, mo, d) || s[10] != ' ' || !timeAt(11, h, m, sec)) return fail();
-        return make<Date>(y, mo - 1, d, h, m, sec);
-    default:
-        return fail();
+        case 8:
+            if (!timeAt(0, h, m, sec)) return fail();
+            return fromTime((h * 3600.0 + m * 60.0 + sec) * 1000.0);
+        case 10:
+            if (!dateAt(y, mo, d)) return fail();
+            return make<Date>(y, mo - 1, d, 0, 0, 0);
+        case 19:
+            if (!dateAt(y, mo, d) || s[10] != ' ' || !timeAt(11, h, m, sec)) return fail();
+            return make<Date>(y, mo - 1, d, h, m, sec);
+        default:
+            return fail();
     }
 }
 
@@ -113,18 +113,18 @@ String Date::toString() const {
 
 RT_REGISTER(Date, "Date", [](ClassBuilder<Date>& b) {
     b.constructor<int, int, int, int, int, int>("year, month, day, hour, min, sec")
-     .staticMethod<&Date::now>("now")
-     .staticMethod<&Date::fromTime>("fromTime(milliseconds)")
-     .staticMethod<&Date::fromString>("fromString(text)")
-     .method<&Date::getTime>("getTime")
-     .method<&Date::getFullYear>("getFullYear")
-     .method<&Date::getMonth>("getMonth")
-     .method<&Date::getDate>("getDate")
-     .method<&Date::getDay>("getDay")
-     .method<&Date::getHours>("getHours")
-     .method<&Date::getMinutes>("getMinutes")
-     .method<&Date::getSeconds>("getSeconds")
-     .method<&Date::toString>("toString");
+        .staticMethod<&Date::now>("now")
+        .staticMethod<&Date::fromTime>("fromTime(milliseconds)")
+        .staticMethod<&Date::fromString>("fromString(text)")
+        .method<&Date::getTime>("getTime")
+        .method<&Date::getFullYear>("getFullYear")
+        .method<&Date::getMonth>("getMonth")
+        .method<&Date::getDate>("getDate")
+        .method<&Date::getDay>("getDay")
+        .method<&Date::getHours>("getHours")
+        .method<&Date::getMinutes>("getMinutes")
+        .method<&Date::getSeconds>("getSeconds")
+        .method<&Date::toString>("toString");
 });
 
 }  // namespace rt

@@ -18,7 +18,9 @@ namespace rt {
 namespace {
 
 struct FileCloser {
-    void operator()(std::FILE* f) const { if (f) std::fclose(f); }
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -138,7 +140,8 @@ Ref<FileOutput> File::write(const String& path, bool) {
 }
 
 Ref<FileOutput> File::append(const String& path, bool) {
-    return make<FileOutput>(open(path, O_WRONLY | O_CREAT | O_APPEND, "ab", "Could not append to file").release(), path);
+    return make<FileOutput>(open(path, O_WRONLY | O_CREAT | O_APPEND, "ab", "Could not append to file").release(),
+                            path);
 }
 
 Ref<FileOutput> File::update(const String& path, bool) {
@@ -151,7 +154,8 @@ Ref<FileOutput> File::update(const String& path, bool) {
 
 // A copy onto the source itself has nothing to change.
 static bool sameFile(std::FILE* src, const String& dstPath) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     std::string p = io::checkedPath(dstPath);
     return fstat(fileno(src), &a) == 0 && ::stat(p.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -169,18 +173,19 @@ void File::copy(const String& srcPath, const String& dstPath) {
 
 RT_REGISTER(File, "sys.io.File", [](ClassBuilder<File>& b) {
     b.staticMethod<&File::getContent>("getContent(path)")
-     .staticMethod<&File::saveContent>("saveContent(path, content)")
-     .staticMethod<&File::getBytes>("getBytes(path)")
-     .staticMethod("saveBytes(path: String, bytes: Bytes): Void", 2, [](Args a) -> Dynamic {
-         File::saveBytes(fromDynamic<String>(arg(a, 0)), io::requireArg<Bytes>(a, 1, "Bytes"));
-         return {};
-     })
-     .staticMethod<&File::read>("read(path, binary)")
-     .staticMethod<&File::write>("write(path, binary)")
-     .staticMethod<&File::append>("append(path, binary)")
-     .staticMethod<&File::update>("update(path, binary)")
-     .staticMethod<&File::copy>("copy(srcPath, dstPath)")
-     .staticVar<&File::maxReadBytes>("maxReadBytes");
+        .staticMethod<&File::saveContent>("saveContent(path, content)")
+        .staticMethod<&File::getBytes>("getBytes(path)")
+        .staticMethod("saveBytes(path: String, bytes: Bytes): Void", 2,
+                      [](Args a) -> Dynamic {
+                          File::saveBytes(fromDynamic<String>(arg(a, 0)), io::requireArg<Bytes>(a, 1, "Bytes"));
+                          return {};
+                      })
+        .staticMethod<&File::read>("read(path, binary)")
+        .staticMethod<&File::write>("write(path, binary)")
+        .staticMethod<&File::append>("append(path, binary)")
+        .staticMethod<&File::update>("update(path, binary)")
+        .staticMethod<&File::copy>("copy(srcPath, dstPath)")
+        .staticVar<&File::maxReadBytes>("maxReadBytes");
 });
 
 }  // namespace rt

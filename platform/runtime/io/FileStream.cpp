@@ -15,8 +15,8 @@ namespace rt {
 namespace io {
 
 Class* fileSeekEnum() {
-    static Class* c = registerEnum("sys.io.FileSeek",
-                                   {{String("SeekBegin"), 0}, {String("SeekCur"), 0}, {String("SeekEnd"), 0}});
+    static Class* c =
+        registerEnum("sys.io.FileSeek", {{String("SeekBegin"), 0}, {String("SeekCur"), 0}, {String("SeekEnd"), 0}});
     return c;
 }
 [[maybe_unused]] static const bool fileSeekRegistered = (fileSeekEnum(), true);
@@ -149,21 +149,23 @@ void FileOutput::seek(int64_t offset, FileSeek origin) {
 
 RT_REGISTER(FileInput, "sys.io.FileInput", [](ClassBuilder<FileInput>& b) {
     b.extends<Input>()
-     .method("seek(p: Int, pos: FileSeek): Void", 2, [](FileInput& self, Args a) -> Dynamic {
-         self.seek(arg(a, 0).asInt64(), io::toFileSeek(arg(a, 1)));
-         return {};
-     })
-     .method<&FileInput::tell>("tell")
-     .method<&FileInput::eof>("eof");
+        .method("seek(p: Int, pos: FileSeek): Void", 2,
+                [](FileInput& self, Args a) -> Dynamic {
+                    self.seek(arg(a, 0).asInt64(), io::toFileSeek(arg(a, 1)));
+                    return {};
+                })
+        .method<&FileInput::tell>("tell")
+        .method<&FileInput::eof>("eof");
 });
 
 RT_REGISTER(FileOutput, "sys.io.FileOutput", [](ClassBuilder<FileOutput>& b) {
     b.extends<Output>()
-     .method("seek(p: Int, pos: FileSeek): Void", 2, [](FileOutput& self, Args a) -> Dynamic {
-         self.seek(arg(a, 0).asInt64(), io::toFileSeek(arg(a, 1)));
-         return {};
-     })
-     .method<&FileOutput::tell>("tell");
+        .method("seek(p: Int, pos: FileSeek): Void", 2,
+                [](FileOutput& self, Args a) -> Dynamic {
+                    self.seek(arg(a, 0).asInt64(), io::toFileSeek(arg(a, 1)));
+                    return {};
+                })
+        .method<&FileOutput::tell>("tell");
 });
 
 }  // namespace rt

@@ -109,15 +109,15 @@ Ref<Array> FileSystem::readDirectory(const String& path) {
 
 RT_REGISTER(FileSystem, "sys.FileSystem", [](ClassBuilder<FileSystem>& b) {
     b.staticMethod<&FileSystem::exists>("exists(path)")
-     .staticMethod<&FileSystem::rename>("rename(path, newPath)")
-     .staticMethod<&FileSystem::stat>("stat(path)")
-     .staticMethod<&FileSystem::fullPath>("fullPath(relPath)")
-     .staticMethod<&FileSystem::absolutePath>("absolutePath(relPath)")
-     .staticMethod<&FileSystem::isDirectory>("isDirectory(path)")
-     .staticMethod<&FileSystem::createDirectory>("createDirectory(path)")
-     .staticMethod<&FileSystem::deleteFile>("deleteFile(path)")
-     .staticMethod<&FileSystem::deleteDirectory>("deleteDirectory(path)")
-     .staticMethod<&FileSystem::readDirectory>("readDirectory(path)");
+        .staticMethod<&FileSystem::rename>("rename(path, newPath)")
+        .staticMethod<&FileSystem::stat>("stat(path)")
+        .staticMethod<&FileSystem::fullPath>("fullPath(relPath)")
+        .staticMethod<&FileSystem::absolutePath>("absolutePath(relPath)")
+        .staticMethod<&FileSystem::isDirectory>("isDirectory(path)")
+        .staticMethod<&FileSystem::createDirectory>("createDirectory(path)")
+        .staticMethod<&FileSystem::deleteFile>("deleteFile(path)")
+        .staticMethod<&FileSystem::deleteDirectory>("deleteDirectory(path)")
+        .staticMethod<&FileSystem::readDirectory>("readDirectory(path)");
 });
 
 }  // namespace rt

@@ -12,7 +12,9 @@ namespace rt::io {
 template <class T>
 T& requireArg(Args args, size_t i, const char* what) {
     T* p = arg(args, i).as<T>();
-    if (!p) throwConversionError(ConversionSite{nullptr, nullptr, int(i), args.size()}, ("a " + std::string(what)).c_str(), arg(args, i));
+    if (!p)
+        throwConversionError(ConversionSite{nullptr, nullptr, int(i), args.size()}, ("a " + std::string(what)).c_str(),
+                             arg(args, i));
     return *p;
 }
 

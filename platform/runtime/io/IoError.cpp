@@ -4,33 +4,27 @@
 
 namespace rt {
 
-RT_REGISTER(Eof, "Eof", [](ClassBuilder<Eof>& b) {
-    b.constructor<>();
-});
+RT_REGISTER(Eof, "Eof", [](ClassBuilder<Eof>& b) { b.constructor<>(); });
 
 namespace io {
 
 Class* errorEnum() {
-    static Class* c = registerEnum("IoError",
-                                   {{String("Blocked"), 0}, {String("Overflow"), 0},
-                                    {String("OutsideBounds"), 0}, {String("Custom"), 1}});
+    static Class* c = registerEnum(
+        "IoError",
+        {{String("Blocked"), 0}, {String("Overflow"), 0}, {String("OutsideBounds"), 0}, {String("Custom"), 1}});
     return c;
 }
 [[maybe_unused]] static const bool errorRegistered = (errorEnum(), true);
 
 namespace {
-[[noreturn]] void throwKind(ErrorKind kind) {
-    throwValue(errorEnum()->createEnum(int(kind), {}));
-}
+[[noreturn]] void throwKind(ErrorKind kind) { throwValue(errorEnum()->createEnum(int(kind), {})); }
 }  // namespace
 
 void throwEof() { throwValue(Dynamic(make<Eof>())); }
 void throwBlocked() { throwKind(ErrorKind::Blocked); }
 void throwOverflow() { throwKind(ErrorKind::Overflow); }
 void throwOutsideBounds() { throwKind(ErrorKind::OutsideBounds); }
-void throwCustom(const Dynamic& value) {
-    throwValue(errorEnum()->createEnum(int(ErrorKind::Custom), Args(&value, 1)));
-}
+void throwCustom(const Dynamic& value) { throwValue(errorEnum()->createEnum(int(ErrorKind::Custom), Args(&value, 1))); }
 
 bool isEof(const Dynamic& thrown) { return thrown.as<Eof>() != nullptr; }
 

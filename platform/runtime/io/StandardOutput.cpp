@@ -37,7 +37,7 @@ bool busy = false;
 // The state of each descriptor, touched by the writer whose turn it is only.
 struct Descriptor {
     bool stalled = false;  // a write was dropped while the end was coming, and none got through since
-    bool cut = false;      // a unit was cut off after a part of it went out
+    bool cut = false;  // a unit was cut off after a part of it went out
 };
 Descriptor descriptors[3];
 

@@ -47,7 +47,8 @@ void writeUnsigned(Output& out, uint64_t v, int count) {
 // A value grown to `gathered` bytes may grow by one more block.
 void checkGathered(const Input& in, size_t gathered) {
     if (gathered > in.gatherLimit())
-        io::throwCustom(Dynamic(String("Read limit exceeded (more than " + std::to_string(in.gatherLimit()) + " bytes)")));
+        io::throwCustom(
+            Dynamic(String("Read limit exceeded (more than " + std::to_string(in.gatherLimit()) + " bytes)")));
 }
 
 // A read that goes on for long (a device, a pipe, a huge file) ends when a VM the thread holds
@@ -238,11 +239,26 @@ void Output::writeInput(Input& i, int bufsize) {
     }
 }
 
-void Output::writeInt8(int x) { checkRange(x, -0x80, 0x7F); writeUnsigned(*this, uint32_t(x), 1); }
-void Output::writeInt16(int x) { checkRange(x, -0x8000, 0x7FFF); writeUnsigned(*this, uint32_t(x), 2); }
-void Output::writeUInt16(int x) { checkRange(x, 0, 0xFFFF); writeUnsigned(*this, uint32_t(x), 2); }
-void Output::writeInt24(int x) { checkRange(x, -0x800000, 0x7FFFFF); writeUnsigned(*this, uint32_t(x), 3); }
-void Output::writeUInt24(int x) { checkRange(x, 0, 0xFFFFFF); writeUnsigned(*this, uint32_t(x), 3); }
+void Output::writeInt8(int x) {
+    checkRange(x, -0x80, 0x7F);
+    writeUnsigned(*this, uint32_t(x), 1);
+}
+void Output::writeInt16(int x) {
+    checkRange(x, -0x8000, 0x7FFF);
+    writeUnsigned(*this, uint32_t(x), 2);
+}
+void Output::writeUInt16(int x) {
+    checkRange(x, 0, 0xFFFF);
+    writeUnsigned(*this, uint32_t(x), 2);
+}
+void Output::writeInt24(int x) {
+    checkRange(x, -0x800000, 0x7FFFFF);
+    writeUnsigned(*this, uint32_t(x), 3);
+}
+void Output::writeUInt24(int x) {
+    checkRange(x, 0, 0xFFFFFF);
+    writeUnsigned(*this, uint32_t(x), 3);
+}
 void Output::writeInt32(int x) { writeUnsigned(*this, uint32_t(x), 4); }
 
 void Output::writeFloat(double x) {
@@ -260,60 +276,66 @@ void Output::writeDouble(double x) {
 
 RT_REGISTER(Input, "Input", [](ClassBuilder<Input>& b) {
     b.field<&Input::bigEndian>("bigEndian")
-     .method<&Input::readByte>("readByte")
-     .method("readBytes(s: Bytes, pos: Int, len: Int): Int", 3, [](Input& self, Args a) -> Dynamic {
-         return self.readBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
-     })
-     .method("readFullBytes(s: Bytes, pos: Int, len: Int): Void", 3, [](Input& self, Args a) -> Dynamic {
-         self.readFullBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
-         return {};
-     })
-     .method<&Input::read>("read(nbytes)")
-     .method<&Input::readAll>("readAll(bufsize)")
-     .method<&Input::readUntil>("readUntil(end)")
-     .method<&Input::readLine>("readLine")
-     .method<&Input::readString>("readString(len)")
-     .method<&Input::readInt8>("readInt8")
-     .method<&Input::readInt16>("readInt16")
-     .method<&Input::readUInt16>("readUInt16")
-     .method<&Input::readInt24>("readInt24")
-     .method<&Input::readUInt24>("readUInt24")
-     .method<&Input::readInt32>("readInt32")
-     .method<&Input::readFloat>("readFloat")
-     .method<&Input::readDouble>("readDouble")
-     .method<&Input::close>("close");
+        .method<&Input::readByte>("readByte")
+        .method("readBytes(s: Bytes, pos: Int, len: Int): Int", 3,
+                [](Input& self, Args a) -> Dynamic {
+                    return self.readBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
+                })
+        .method("readFullBytes(s: Bytes, pos: Int, len: Int): Void", 3,
+                [](Input& self, Args a) -> Dynamic {
+                    self.readFullBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
+                    return {};
+                })
+        .method<&Input::read>("read(nbytes)")
+        .method<&Input::readAll>("readAll(bufsize)")
+        .method<&Input::readUntil>("readUntil(end)")
+        .method<&Input::readLine>("readLine")
+        .method<&Input::readString>("readString(len)")
+        .method<&Input::readInt8>("readInt8")
+        .method<&Input::readInt16>("readInt16")
+        .method<&Input::readUInt16>("readUInt16")
+        .method<&Input::readInt24>("readInt24")
+        .method<&Input::readUInt24>("readUInt24")
+        .method<&Input::readInt32>("readInt32")
+        .method<&Input::readFloat>("readFloat")
+        .method<&Input::readDouble>("readDouble")
+        .method<&Input::close>("close");
 });
 
 RT_REGISTER(Output, "Output", [](ClassBuilder<Output>& b) {
     b.field<&Output::bigEndian>("bigEndian")
-     .method<&Output::writeByte>("writeByte(c)")
-     .method("writeBytes(s: Bytes, pos: Int, len: Int): Int", 3, [](Output& self, Args a) -> Dynamic {
-         return self.writeBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
-     })
-     .method("writeFullBytes(s: Bytes, pos: Int, len: Int): Void", 3, [](Output& self, Args a) -> Dynamic {
-         self.writeFullBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
-         return {};
-     })
-     .method("write(s: Bytes): Void", 1, [](Output& self, Args a) -> Dynamic {
-         self.write(io::requireArg<Bytes>(a, 0, "Bytes"));
-         return {};
-     })
-     .method("writeInput(i: Input, bufsize: Int = 0): Void", 2, [](Output& self, Args a) -> Dynamic {
-         self.writeInput(io::requireArg<Input>(a, 0, "Input"), arg(a, 1).asInt());
-         return {};
-     })
-     .method<&Output::writeString>("writeString(s)")
-     .method<&Output::writeInt8>("writeInt8(x)")
-     .method<&Output::writeInt16>("writeInt16(x)")
-     .method<&Output::writeUInt16>("writeUInt16(x)")
-     .method<&Output::writeInt24>("writeInt24(x)")
-     .method<&Output::writeUInt24>("writeUInt24(x)")
-     .method<&Output::writeInt32>("writeInt32(x)")
-     .method<&Output::writeFloat>("writeFloat(x)")
-     .method<&Output::writeDouble>("writeDouble(x)")
-     .method<&Output::flush>("flush")
-     .method<&Output::close>("close")
-     .method<&Output::prepare>("prepare(nbytes)");
+        .method<&Output::writeByte>("writeByte(c)")
+        .method("writeBytes(s: Bytes, pos: Int, len: Int): Int", 3,
+                [](Output& self, Args a) -> Dynamic {
+                    return self.writeBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
+                })
+        .method("writeFullBytes(s: Bytes, pos: Int, len: Int): Void", 3,
+                [](Output& self, Args a) -> Dynamic {
+                    self.writeFullBytes(io::requireArg<Bytes>(a, 0, "Bytes"), arg(a, 1).asInt(), arg(a, 2).asInt());
+                    return {};
+                })
+        .method("write(s: Bytes): Void", 1,
+                [](Output& self, Args a) -> Dynamic {
+                    self.write(io::requireArg<Bytes>(a, 0, "Bytes"));
+                    return {};
+                })
+        .method("writeInput(i: Input, bufsize: Int = 0): Void", 2,
+                [](Output& self, Args a) -> Dynamic {
+                    self.writeInput(io::requireArg<Input>(a, 0, "Input"), arg(a, 1).asInt());
+                    return {};
+                })
+        .method<&Output::writeString>("writeString(s)")
+        .method<&Output::writeInt8>("writeInt8(x)")
+        .method<&Output::writeInt16>("writeInt16(x)")
+        .method<&Output::writeUInt16>("writeUInt16(x)")
+        .method<&Output::writeInt24>("writeInt24(x)")
+        .method<&Output::writeUInt24>("writeUInt24(x)")
+        .method<&Output::writeInt32>("writeInt32(x)")
+        .method<&Output::writeFloat>("writeFloat(x)")
+        .method<&Output::writeDouble>("writeDouble(x)")
+        .method<&Output::flush>("flush")
+        .method<&Output::close>("close")
+        .method<&Output::prepare>("prepare(nbytes)");
 });
 
 }  // namespace rt

@@ -44,14 +44,16 @@ Ref<Certificate> Certificate::loadFile(const String& file) {
     Ref<Certificate> c = make<Certificate>();
     int rc = mbedtls_x509_crt_parse_file(c->chain(), requireText(file, "file").c_str());
     // A positive count means some entries of a bundle were skipped; the rest is usable.
-    if (rc < 0 || c->isEmpty()) throwError(String("Cannot load certificate file ") + file + ": " + net::tlsErrorText(rc));
+    if (rc < 0 || c->isEmpty())
+        throwError(String("Cannot load certificate file ") + file + ": " + net::tlsErrorText(rc));
     return c;
 }
 
 Ref<Certificate> Certificate::loadPath(const String& path) {
     Ref<Certificate> c = make<Certificate>();
     int rc = mbedtls_x509_crt_parse_path(c->chain(), requireText(path, "path").c_str());
-    if (rc < 0 || c->isEmpty()) throwError(String("Cannot load certificates from ") + path + ": " + net::tlsErrorText(rc));
+    if (rc < 0 || c->isEmpty())
+        throwError(String("Cannot load certificates from ") + path + ": " + net::tlsErrorText(rc));
     return c;
 }
 
@@ -82,7 +84,8 @@ void Certificate::add(const String& pem) {
     requireText(pem, "PEM text");
     // The PEM parser wants the terminating NUL counted.
     int rc = mbedtls_x509_crt_parse(chain(), reinterpret_cast<const unsigned char*>(pem.c_str()), pem.length() + 1);
-    if (rc != 0) throwError(String("Invalid certificate: ") + net::tlsErrorText(rc < 0 ? rc : MBEDTLS_ERR_X509_INVALID_FORMAT));
+    if (rc != 0)
+        throwError(String("Invalid certificate: ") + net::tlsErrorText(rc < 0 ? rc : MBEDTLS_ERR_X509_INVALID_FORMAT));
 }
 
 void Certificate::addDER(const Ref<Bytes>& der) {

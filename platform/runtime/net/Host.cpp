@@ -19,7 +19,8 @@ std::optional<uint32_t> Host::resolve(const String& name, int timeoutMs, net::Lo
     if (name.isNull() || name.empty() || name.view().find('\0') != std::string_view::npos) return std::nullopt;
     in_addr address{};
     if (inet_pton(AF_INET, name.c_str(), &address) == 1) return address.s_addr;
-    if (std::optional<in_addr> found = net::lookUpIPv4(std::string(name.view()), timeoutMs, cancel)) return found->s_addr;
+    if (std::optional<in_addr> found = net::lookUpIPv4(std::string(name.view()), timeoutMs, cancel))
+        return found->s_addr;
     return std::nullopt;
 }
 

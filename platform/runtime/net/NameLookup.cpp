@@ -22,7 +22,7 @@ struct Lookup {
     std::function<void()> work;  // fills the caller's answer; runs without `lock`
     std::mutex lock;
     std::condition_variable answered;
-    bool done = false;       // under `lock`
+    bool done = false;  // under `lock`
     bool abandoned = false;  // under `lock`: the caller left, the work need not run
 };
 
@@ -139,8 +139,8 @@ bool runLookup(std::function<void()> work, int timeoutMs, LookupCancel* cancel =
     {
         std::unique_lock<std::mutex> g(lookup->lock);
         auto over = [&] { return lookup->done || region.stopped() || cancellable.cancelled(); };
-        const bool ended = timeoutMs < 0 ? (lookup->answered.wait(g, over), true)
-                                         : lookup->answered.wait_until(g, deadline, over);
+        const bool ended =
+            timeoutMs < 0 ? (lookup->answered.wait(g, over), true) : lookup->answered.wait_until(g, deadline, over);
         if (lookup->done) return true;
         lookup->abandoned = true;
         if (!ended) return false;
@@ -176,7 +176,8 @@ std::optional<std::string> lookUpName(in_addr address) {
             sa.sin_family = AF_INET;
             sa.sin_addr = address;
             char name[NI_MAXHOST];
-            if (getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0, NI_NAMEREQD) == 0)
+            if (getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0, NI_NAMEREQD) ==
+                0)
                 *answer = std::string(name);
         },
         -1);

@@ -26,7 +26,7 @@ public:
 private:
     friend class CancellableWait;
     std::mutex lock_;
-    bool cancelled_ = false;         // under `lock_`
+    bool cancelled_ = false;  // under `lock_`
     StopWaiter* waiting_ = nullptr;  // under `lock_`: the wait under way
 };
 

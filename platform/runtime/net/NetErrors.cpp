@@ -18,12 +18,16 @@ void throwSocketClosed() { io::throwCustom(Dynamic(String("Socket closed"))); }
 
 void throwIoResult(const IoResult& result) {
     switch (result.status) {
-        case IoStatus::Eof: io::throwEof();
+        case IoStatus::Eof:
+            io::throwEof();
         case IoStatus::WouldBlock:
-        case IoStatus::TimedOut: io::throwBlocked();
-        case IoStatus::Closed: throwSocketClosed();
+        case IoStatus::TimedOut:
+            io::throwBlocked();
+        case IoStatus::Closed:
+            throwSocketClosed();
         case IoStatus::Failed:
-        case IoStatus::Done: break;
+        case IoStatus::Done:
+            break;
     }
     io::throwCustom(Dynamic(systemErrorText(result.error)));
 }

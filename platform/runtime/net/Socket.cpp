@@ -151,9 +151,12 @@ int Socket::acceptDescriptor() {
         if (err != EAGAIN && err != EWOULDBLOCK) io::throwCustom(Dynamic(net::systemErrorText(err)));
         if (!blocking_) io::throwBlocked();
         switch (descriptor_.wait(held, POLLIN, timeoutMillis())) {
-            case net::SocketDescriptor::Wait::Ready: break;
-            case net::SocketDescriptor::Wait::TimedOut: io::throwBlocked();
-            case net::SocketDescriptor::Wait::Closed: net::throwSocketClosed();
+            case net::SocketDescriptor::Wait::Ready:
+                break;
+            case net::SocketDescriptor::Wait::TimedOut:
+                io::throwBlocked();
+            case net::SocketDescriptor::Wait::Closed:
+                net::throwSocketClosed();
         }
     }
 }
@@ -238,9 +241,12 @@ void Socket::waitForRead() {
     if (hasBufferedInput()) return;
     net::SocketDescriptor::Use held = descriptor_.use();
     switch (descriptor_.wait(held, POLLIN, timeoutMillis())) {
-        case net::SocketDescriptor::Wait::Ready: return;
-        case net::SocketDescriptor::Wait::TimedOut: io::throwBlocked();
-        case net::SocketDescriptor::Wait::Closed: net::throwSocketClosed();
+        case net::SocketDescriptor::Wait::Ready:
+            return;
+        case net::SocketDescriptor::Wait::TimedOut:
+            io::throwBlocked();
+        case net::SocketDescriptor::Wait::Closed:
+            net::throwSocketClosed();
     }
 }
 

@@ -23,7 +23,8 @@ namespace {
 void ignoreBrokenPipes() {
     static const bool ignored = [] {
         struct sigaction current {};
-        return sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL && signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+        return sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+               signal(SIGPIPE, SIG_IGN) != SIG_ERR;
     }();
     (void)ignored;
 }

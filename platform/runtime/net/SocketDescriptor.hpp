@@ -15,7 +15,7 @@ enum class IoStatus { Done, Eof, WouldBlock, TimedOut, Closed, Failed };
 struct IoResult {
     IoStatus status = IoStatus::Done;
     size_t count = 0;  // bytes moved when Done
-    int error = 0;     // errno when Failed
+    int error = 0;  // errno when Failed
 };
 
 class SocketDescriptor {
@@ -42,7 +42,10 @@ public:
     class Use {
     public:
         Use() = default;
-        Use(Use&& other) noexcept : owner_(other.owner_), fd_(other.fd_) { other.owner_ = nullptr; other.fd_ = -1; }
+        Use(Use&& other) noexcept : owner_(other.owner_), fd_(other.fd_) {
+            other.owner_ = nullptr;
+            other.fd_ = -1;
+        }
         Use& operator=(Use&& other) noexcept;
         ~Use() { release(); }
         int fd() const { return fd_; }

@@ -158,12 +158,17 @@ void SslSocket::throwTransportFailure(int rc) const {
     if (rc == MBEDTLS_ERR_SSL_BAD_INPUT_DATA && insideRecord())
         io::throwCustom(Dynamic(String("TLS record too large: the peer announced more than a record may hold")));
     switch (lastIo_.status) {
-        case net::IoStatus::Closed: net::throwSocketClosed();
+        case net::IoStatus::Closed:
+            net::throwSocketClosed();
         case net::IoStatus::WouldBlock:
-        case net::IoStatus::TimedOut: io::throwBlocked();
-        case net::IoStatus::Eof: io::throwEof();
-        case net::IoStatus::Failed: io::throwCustom(Dynamic(net::systemErrorText(lastIo_.error)));
-        case net::IoStatus::Done: break;
+        case net::IoStatus::TimedOut:
+            io::throwBlocked();
+        case net::IoStatus::Eof:
+            io::throwEof();
+        case net::IoStatus::Failed:
+            io::throwCustom(Dynamic(net::systemErrorText(lastIo_.error)));
+        case net::IoStatus::Done:
+            break;
     }
     if (rc == 0 || rc == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY || rc == MBEDTLS_ERR_SSL_CONN_EOF) io::throwEof();
     if (isRetry(rc) || rc == MBEDTLS_ERR_SSL_TIMEOUT) io::throwBlocked();
@@ -206,12 +211,17 @@ int SslSocket::bioSend(void* self, const unsigned char* buffer, size_t length) {
     auto* s = static_cast<SslSocket*>(self);
     s->lastIo_ = s->descriptor().send(buffer, length, s->isBlocking() && !s->noWait_, s->timeoutMillis());
     switch (s->lastIo_.status) {
-        case net::IoStatus::Done: return int(s->lastIo_.count);
-        case net::IoStatus::WouldBlock: return MBEDTLS_ERR_SSL_WANT_WRITE;
-        case net::IoStatus::TimedOut: return MBEDTLS_ERR_SSL_TIMEOUT;
-        case net::IoStatus::Closed: return MBEDTLS_ERR_NET_CONN_RESET;
+        case net::IoStatus::Done:
+            return int(s->lastIo_.count);
+        case net::IoStatus::WouldBlock:
+            return MBEDTLS_ERR_SSL_WANT_WRITE;
+        case net::IoStatus::TimedOut:
+            return MBEDTLS_ERR_SSL_TIMEOUT;
+        case net::IoStatus::Closed:
+            return MBEDTLS_ERR_NET_CONN_RESET;
         case net::IoStatus::Eof:
-        case net::IoStatus::Failed: break;
+        case net::IoStatus::Failed:
+            break;
     }
     return MBEDTLS_ERR_NET_SEND_FAILED;
 }
@@ -220,19 +230,26 @@ int SslSocket::bioReceive(void* self, unsigned char* buffer, size_t length) {
     auto* s = static_cast<SslSocket*>(self);
     s->lastIo_ = s->descriptor().receive(buffer, length, s->isBlocking() && !s->noWait_, s->timeoutMillis());
     switch (s->lastIo_.status) {
-        case net::IoStatus::Done: return int(s->lastIo_.count);
-        case net::IoStatus::Eof: return 0;
-        case net::IoStatus::WouldBlock: return MBEDTLS_ERR_SSL_WANT_READ;
-        case net::IoStatus::TimedOut: return MBEDTLS_ERR_SSL_TIMEOUT;
-        case net::IoStatus::Closed: return MBEDTLS_ERR_NET_CONN_RESET;
-        case net::IoStatus::Failed: break;
+        case net::IoStatus::Done:
+            return int(s->lastIo_.count);
+        case net::IoStatus::Eof:
+            return 0;
+        case net::IoStatus::WouldBlock:
+            return MBEDTLS_ERR_SSL_WANT_READ;
+        case net::IoStatus::TimedOut:
+            return MBEDTLS_ERR_SSL_TIMEOUT;
+        case net::IoStatus::Closed:
+            return MBEDTLS_ERR_NET_CONN_RESET;
+        case net::IoStatus::Failed:
+            break;
     }
     return MBEDTLS_ERR_NET_RECV_FAILED;
 }
 
 int SslSocket::verifyPeer(void* self, mbedtls_x509_crt* cert, int depth, uint32_t* flags) {
     auto* s = static_cast<SslSocket*>(self);
-    if (depth == 0 && !net::certificateNamesAddress(*cert, s->expectedAddress_)) *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+    if (depth == 0 && !net::certificateNamesAddress(*cert, s->expectedAddress_))
+        *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
     return 0;
 }
 

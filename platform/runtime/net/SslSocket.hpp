@@ -66,7 +66,7 @@ private:
     bool noWait_ = false;  // the close alert is sent without waiting
     net::IoResult lastIo_;
     std::vector<uint8_t> expectedAddress_;  // the server's address, when connected to by one
-    std::shared_ptr<net::TlsConfig> session_;       // the configuration ssl_ was made from
+    std::shared_ptr<net::TlsConfig> session_;  // the configuration ssl_ was made from
     std::shared_ptr<net::TlsConfig> serverConfig_;  // a listener's, made at the first accept
 
     // Setters and accept run on any thread; the settings and the listener's configuration are

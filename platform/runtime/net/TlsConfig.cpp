@@ -10,13 +10,15 @@
 namespace rt::net {
 
 TlsConfig::TlsConfig(TlsSettings settings) : settings_(std::move(settings)) {
-    int rc = mbedtls_ssl_config_defaults(&contexts_.conf, settings_.server ? MBEDTLS_SSL_IS_SERVER : MBEDTLS_SSL_IS_CLIENT,
-                                         MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
+    int rc =
+        mbedtls_ssl_config_defaults(&contexts_.conf, settings_.server ? MBEDTLS_SSL_IS_SERVER : MBEDTLS_SSL_IS_CLIENT,
+                                    MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
     if (rc != 0) throwError(String("TLS configuration failed: ") + tlsErrorText(rc));
     mbedtls_ssl_conf_rng(&contexts_.conf, &TlsConfig::random, this);
     mbedtls_ssl_conf_authmode(&contexts_.conf, settings_.authMode);
     if (settings_.authMode != MBEDTLS_SSL_VERIFY_NONE) {
-        if (!settings_.ca || settings_.ca->isEmpty()) throwError(String("No trusted certificates to verify the peer with"));
+        if (!settings_.ca || settings_.ca->isEmpty())
+            throwError(String("No trusted certificates to verify the peer with"));
         mbedtls_ssl_conf_ca_chain(&contexts_.conf, settings_.ca->chain(), nullptr);
     }
     if (settings_.own) {

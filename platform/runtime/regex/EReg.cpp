@@ -18,12 +18,22 @@ uint32_t compileOptions(const String& options, bool& global) {
     uint32_t flags = 0;
     for (char c : options.view()) {
         switch (c) {
-            case 'g': global = true; break;
-            case 'i': flags |= PCRE2_CASELESS; break;
-            case 'm': flags |= PCRE2_MULTILINE; break;
-            case 's': flags |= PCRE2_DOTALL; break;
-            case 'u': break;
-            default: throwError(String("Regexp unknown modifier : ") + String(&c, 1));
+            case 'g':
+                global = true;
+                break;
+            case 'i':
+                flags |= PCRE2_CASELESS;
+                break;
+            case 'm':
+                flags |= PCRE2_MULTILINE;
+                break;
+            case 's':
+                flags |= PCRE2_DOTALL;
+                break;
+            case 'u':
+                break;
+            default:
+                throwError(String("Regexp unknown modifier : ") + String(&c, 1));
         }
     }
     return flags;
@@ -118,7 +128,8 @@ String EReg::matchedRight() {
 Ref<Anon> EReg::matchedPos() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     const LastMatch& m = requireMatch();
-    return makeAnon({{String("pos"), Dynamic(int64_t(m.spans[0]))}, {String("len"), Dynamic(int64_t(m.spans[1] - m.spans[0]))}});
+    return makeAnon(
+        {{String("pos"), Dynamic(int64_t(m.spans[0]))}, {String("len"), Dynamic(int64_t(m.spans[1] - m.spans[0]))}});
 }
 
 Ref<Array> EReg::split(const String& s) {
@@ -152,7 +163,8 @@ void EReg::appendExpansion(StringBuilder& out, std::string_view subject, const s
             ++i;
         } else if (next >= '1' && next <= '9' && next - '0' <= pattern_->groupCount()) {
             size_t g = size_t(next - '0');
-            if (spans[2 * g] != RegexPattern::kUnset) out.add(subject.substr(spans[2 * g], spans[2 * g + 1] - spans[2 * g]));
+            if (spans[2 * g] != RegexPattern::kUnset)
+                out.add(subject.substr(spans[2 * g], spans[2 * g + 1] - spans[2 * g]));
             ++i;
         } else {
             out.add(c);  // not a reference: the dollar stays

@@ -21,8 +21,8 @@ String errorText(int code) {
 String placeOf(const String& pattern, size_t offset) {
     constexpr size_t kShown = 100;
     const std::string_view p = pattern.view();
-    return String(" at offset ") + String::fromInt(int64_t(offset)) + " in \"" +
-           String(p.substr(0, kShown)) + (p.size() > kShown ? "...\"" : "\"");
+    return String(" at offset ") + String::fromInt(int64_t(offset)) + " in \"" + String(p.substr(0, kShown)) +
+           (p.size() > kShown ? "...\"" : "\"");
 }
 
 pcre2_code* compile(const String& pattern, uint32_t options, int& error, size_t& offset) {
@@ -70,8 +70,8 @@ pcre2_code* RegexPattern::byteCode() {
 
 int RegexPattern::run(pcre2_code* code, std::string_view subject, size_t start, uint32_t options,
                       std::vector<size_t>& spans) {
-    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, options,
-                         matchData_, nullptr);
+    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, options, matchData_,
+                         nullptr);
     if (rc >= 0) {
         // The match data has room for every group, so rc is never 0 here.
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(matchData_);

@@ -45,7 +45,8 @@ public:
 
 private:
     // Returns PCRE's result code; fills `spans` when it is positive.
-    int run(pcre2_real_code_8* code, std::string_view subject, size_t start, uint32_t options, std::vector<size_t>& spans);
+    int run(pcre2_real_code_8* code, std::string_view subject, size_t start, uint32_t options,
+            std::vector<size_t>& spans);
     pcre2_real_code_8* byteCode();  // the pattern without UTF, made on first use
 
     String pattern_;

@@ -16,7 +16,8 @@ namespace {
 
 class JsonParser {
 public:
-    explicit JsonParser(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+    explicit JsonParser(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
     Dynamic run() {
         skipBlanks();
@@ -54,12 +55,18 @@ private:
     Dynamic value(int depth) {
         if (p_ >= end_) fail("unexpected end of text");
         switch (*p_) {
-            case '{': return object(depth + 1);
-            case '[': return array(depth + 1);
-            case '"': return Dynamic(string());
-            case 't': return literal("true", Dynamic(true));
-            case 'f': return literal("false", Dynamic(false));
-            case 'n': return literal("null", Dynamic());
+            case '{':
+                return object(depth + 1);
+            case '[':
+                return array(depth + 1);
+            case '"':
+                return Dynamic(string());
+            case 't':
+                return literal("true", Dynamic(true));
+            case 'f':
+                return literal("false", Dynamic(false));
+            case 'n':
+                return literal("null", Dynamic());
             default:
                 if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return number();
                 fail("unexpected " + describe());
@@ -67,7 +74,8 @@ private:
     }
 
     Dynamic literal(std::string_view word, Dynamic v) {
-        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) fail("unexpected " + describe());
+        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            fail("unexpected " + describe());
         p_ += word.size();
         return v;
     }
@@ -226,16 +234,36 @@ private:
             }
             if (++p_ >= end_) break;
             switch (*p_++) {
-                case '"': out.push_back('"'); break;
-                case '\\': out.push_back('\\'); break;
-                case '/': out.push_back('/'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
-                case 'u': out.append(unicodeEscape()); break;
-                default: --p_; fail("invalid escape \\" + describe());
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case '/':
+                    out.push_back('/');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'u':
+                    out.append(unicodeEscape());
+                    break;
+                default:
+                    --p_;
+                    fail("invalid escape \\" + describe());
             }
         }
         fail("unclosed string");
@@ -258,8 +286,14 @@ private:
         int v = 0;
         for (int k = 0; k < 4; ++k) {
             char c = *p_++;
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (d < 0) { --p_; fail("invalid \\u escape"); }
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+            if (d < 0) {
+                --p_;
+                fail("invalid \\u escape");
+            }
             v = v * 16 + d;
         }
         return v;

@@ -81,13 +81,27 @@ private:
             out_.append(s.substr(run, i - run));
             run = i + 1;
             switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
+                case '"':
+                    out_ += "\\\"";
+                    break;
+                case '\\':
+                    out_ += "\\\\";
+                    break;
+                case '\n':
+                    out_ += "\\n";
+                    break;
+                case '\r':
+                    out_ += "\\r";
+                    break;
+                case '\t':
+                    out_ += "\\t";
+                    break;
+                case '\b':
+                    out_ += "\\b";
+                    break;
+                case '\f':
+                    out_ += "\\f";
+                    break;
                 default:
                     out_ += "\\u00";
                     out_.push_back(hex[c >> 4]);
@@ -113,7 +127,10 @@ private:
         out_.push_back(']');
     }
 
-    void openObject() { out_.push_back('{'); fields_ = 0; }
+    void openObject() {
+        out_.push_back('{');
+        fields_ = 0;
+    }
     void field(const String& key, const Dynamic& value, int depth) {
         Dynamic v = resolve(key, value);
         if (v.as<Function>()) return;  // functions are not data
@@ -146,8 +163,12 @@ private:
 
     void write(const Dynamic& v, int depth) {
         switch (v.type()) {
-            case Dynamic::Type::Null: out_ += "null"; return;
-            case Dynamic::Type::Bool: out_ += v.asBool() ? "true" : "false"; return;
+            case Dynamic::Type::Null:
+                out_ += "null";
+                return;
+            case Dynamic::Type::Bool:
+                out_ += v.asBool() ? "true" : "false";
+                return;
             case Dynamic::Type::Int:
             case Dynamic::Type::Int64: {
                 char buf[24];
@@ -155,16 +176,22 @@ private:
                 out_.append(buf, r.ptr);
                 return;
             }
-            case Dynamic::Type::Float: writeNumber(v.asFloat()); return;
-            case Dynamic::Type::String: writeString(v.rawString().view()); return;
-            case Dynamic::Type::Object: break;
+            case Dynamic::Type::Float:
+                writeNumber(v.asFloat());
+                return;
+            case Dynamic::Type::String:
+                writeString(v.rawString().view());
+                return;
+            case Dynamic::Type::Object:
+                break;
         }
         Object* o = v.asObject();
         if (dynamic_cast<EnumValue*>(o) || dynamic_cast<Class*>(o)) {
             writeString(o->toString().view());
             return;
         }
-        if (depth >= Json::kMaxDepth) throwError("Json.stringify: nesting deeper than " + std::to_string(Json::kMaxDepth));
+        if (depth >= Json::kMaxDepth)
+            throwError("Json.stringify: nesting deeper than " + std::to_string(Json::kMaxDepth));
         if (std::find(active_.begin(), active_.end(), o) != active_.end())
             throwError("Json.stringify: the value contains itself");
         active_.push_back(o);

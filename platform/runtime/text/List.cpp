@@ -22,9 +22,7 @@ bool List::remove(const Dynamic& item) {
     return false;
 }
 
-Ref<Object> List::iterator() const {
-    return make<ValueIterator>(std::vector<Dynamic>(items_.begin(), items_.end()));
-}
+Ref<Object> List::iterator() const { return make<ValueIterator>(std::vector<Dynamic>(items_.begin(), items_.end())); }
 
 String List::join(const String& separator) const {
     StringBuilder b;
@@ -53,9 +51,7 @@ Ref<List> List::map(const Dynamic& fn) const {
     return out;
 }
 
-String List::toString() const {
-    return String("{") + join(String(", ")) + "}";
-}
+String List::toString() const { return String("{") + join(String(", ")) + "}"; }
 
 RT_REGISTER(List, "List", [](ClassBuilder<List>& b) {
     b.constructor<>()

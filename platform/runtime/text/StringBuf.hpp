@@ -10,7 +10,7 @@ public:
     StringBuf() = default;
 
     void add(const Dynamic& value);  // the value's text form
-    void addChar(int code);          // one character, UTF-8 encoded
+    void addChar(int code);  // one character, UTF-8 encoded
     // Bytes of `text` from `pos`, `length` of them (all the rest when null), clipped to the text.
     void addSub(const String& text, int pos, const Dynamic& length);
     int get_length() const { return int(text_.size()); }

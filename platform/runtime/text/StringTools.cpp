@@ -10,8 +10,8 @@ namespace {
 bool spaceByte(unsigned char c) { return (c > 8 && c < 14) || c == 32; }
 
 bool urlSafe(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' ||
-           c == '\'' || c == '(' || c == ')' || c == '*' || c == '-' || c == '.' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '\'' ||
+           c == '(' || c == ')' || c == '*' || c == '-' || c == '.' || c == '_';
 }
 
 String replaceAll(std::string_view s, std::initializer_list<std::pair<std::string_view, std::string_view>> pairs) {
@@ -133,7 +133,8 @@ String StringTools::urlDecode(const String& s) {
         char c = text[i];
         if (c == '+') {
             out.push_back(' ');
-        } else if (c == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 && hexDigitValue(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 &&
+                   hexDigitValue(text[i + 2]) >= 0) {
             out.push_back(char(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2])));
             i += 2;
         } else {
@@ -145,7 +146,8 @@ String StringTools::urlDecode(const String& s) {
 
 String StringTools::htmlEscape(const String& s, bool quotes) {
     if (s.isNull()) return s;
-    if (quotes) return replaceAll(s.view(), {{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&quot;"}, {"'", "&#039;"}});
+    if (quotes)
+        return replaceAll(s.view(), {{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&quot;"}, {"'", "&#039;"}});
     return replaceAll(s.view(), {{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}});
 }
 
@@ -161,7 +163,10 @@ String StringTools::quoteUnixArg(const String& arg) {
     for (char c : arg.view()) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                   std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
-        if (!ok) { safe = false; break; }
+        if (!ok) {
+            safe = false;
+            break;
+        }
     }
     if (safe) return arg;
     return String("'") + replace(arg, String("'"), String("'\"'\"'")) + "'";

@@ -19,13 +19,13 @@ struct Block {
 };
 
 struct MacroArg {
-    String text;                       // a plain argument
+    String text;  // a plain argument
     std::unique_ptr<Expression> expr;  // an ::expr:: argument
 };
 
 struct Item {
     enum Kind { Text, Value, If, Foreach, Macro } kind = Text;
-    String text;                       // Text; the macro's name
+    String text;  // Text; the macro's name
     std::unique_ptr<Expression> expr;  // Value; the list of Foreach
     // If: the branches in order; the else branch has no condition.
     std::vector<std::pair<std::unique_ptr<Expression>, Block>> branches;
@@ -42,8 +42,10 @@ constexpr int kMaxNesting = 128;
 }
 
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -74,7 +76,8 @@ public:
                 continue;
             }
             // The reader appended its token; the text before it goes in front.
-            if (at > textStart) tokens_.insert(tokens_.end() - 1, {Token::Text, s_.substr(textStart, at - textStart), textStart, {}});
+            if (at > textStart)
+                tokens_.insert(tokens_.end() - 1, {Token::Text, s_.substr(textStart, at - textStart), textStart, {}});
             textStart = i = after;
         }
         if (textStart < s_.size()) tokens_.push_back({Token::Text, s_.substr(textStart), textStart, {}});
@@ -171,7 +174,8 @@ private:
                 item.text = String(t.text);
                 for (std::string_view a : t.args) {
                     MacroArg arg;
-                    if (a.size() >= 4 && a.starts_with("::") && a.ends_with("::")) arg.expr = expression(trimmed(a.substr(2, a.size() - 4)), t.pos);
+                    if (a.size() >= 4 && a.starts_with("::") && a.ends_with("::"))
+                        arg.expr = expression(trimmed(a.substr(2, a.size() - 4)), t.pos);
                     else arg.text = String(a);
                     item.args.push_back(std::move(arg));
                 }
@@ -180,12 +184,17 @@ private:
                 switch (classify(t.text, rest)) {
                     case Directive::End:
                     case Directive::Else:
-                    case Directive::ElseIf: return b;
+                    case Directive::ElseIf:
+                        return b;
                     case Directive::Value:
                         item.kind = Item::Value;
                         item.expr = expression(rest, t.pos);
                         break;
-                    case Directive::If: ++next_; ifItem(item, rest, t.pos, depth); b.items.push_back(std::move(item)); continue;
+                    case Directive::If:
+                        ++next_;
+                        ifItem(item, rest, t.pos, depth);
+                        b.items.push_back(std::move(item));
+                        continue;
                     case Directive::Foreach:
                         ++next_;
                         item.kind = Item::Foreach;
@@ -263,8 +272,12 @@ private:
     void block(const Block& b) {
         for (const Item& item : b.items) {
             switch (item.kind) {
-                case Item::Text: out_.append(item.text.view()); break;
-                case Item::Value: out_.append(toString(item.expr->eval(*this)).view()); break;
+                case Item::Text:
+                    out_.append(item.text.view());
+                    break;
+                case Item::Value:
+                    out_.append(toString(item.expr->eval(*this)).view());
+                    break;
                 case Item::If:
                     for (const auto& [condition, branch] : item.branches) {
                         if (!condition || truthy(condition->eval(*this))) {
@@ -280,14 +293,17 @@ private:
                         contexts_.pop_back();
                     }
                     break;
-                case Item::Macro: out_.append(toString(callMacro(item)).view()); break;
+                case Item::Macro:
+                    out_.append(toString(callMacro(item)).view());
+                    break;
             }
         }
     }
 
     static std::vector<Dynamic> drain(const Dynamic& iterator) {
         std::vector<Dynamic> out;
-        while (callMethod(iterator, String("hasNext"), {}).asBool()) out.push_back(callMethod(iterator, String("next"), {}));
+        while (callMethod(iterator, String("hasNext"), {}).asBool())
+            out.push_back(callMethod(iterator, String("next"), {}));
         return out;
     }
 
@@ -305,9 +321,8 @@ private:
         if (!fn.as<Function>()) throwError(String("Template error: unknown macro ") + item.text);
         std::vector<Dynamic> args;
         // The resolver may outlive this run, so it keeps its own copy of the contexts.
-        args.emplace_back(makeFunction(1, [contexts = contexts_](Args a) {
-            return lookUp(contexts, toString(arg(a, 0)).view());
-        }));
+        args.emplace_back(
+            makeFunction(1, [contexts = contexts_](Args a) { return lookUp(contexts, toString(arg(a, 0)).view()); }));
         for (const MacroArg& a : item.args) args.push_back(a.expr ? a.expr->eval(*this) : Dynamic(a.text));
         return callFunction(fn, Args(args.data(), args.size()));
     }

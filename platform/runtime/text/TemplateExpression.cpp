@@ -43,20 +43,25 @@ struct Node : Expression {
 
     Dynamic eval(const Scope& scope) const override {
         switch (op) {
-            case Op::Literal: return literal;
+            case Op::Literal:
+                return literal;
             case Op::Path: {
                 Dynamic v = scope.resolve(path[0].view());
                 for (size_t i = 1; i < path.size() && !v.isNull(); ++i) v = getField(v, path[i], true);
                 return v;
             }
-            case Op::Not: return Dynamic(!truthy(a->eval(scope)));
+            case Op::Not:
+                return Dynamic(!truthy(a->eval(scope)));
             case Op::Neg: {
                 Dynamic v = a->eval(scope);
                 return v.isInt() ? Dynamic((long long)(0 - uint64_t(v.asInt64()))) : Dynamic(-v.asFloat());
             }
-            case Op::And: return Dynamic(truthy(a->eval(scope)) && truthy(b->eval(scope)));
-            case Op::Or: return Dynamic(truthy(a->eval(scope)) || truthy(b->eval(scope)));
-            default: break;
+            case Op::And:
+                return Dynamic(truthy(a->eval(scope)) && truthy(b->eval(scope)));
+            case Op::Or:
+                return Dynamic(truthy(a->eval(scope)) || truthy(b->eval(scope)));
+            default:
+                break;
         }
         Dynamic x = a->eval(scope), y = b->eval(scope);
         bool comparable;
@@ -71,18 +76,34 @@ struct Node : Expression {
             case Op::Mul:
                 if (bothInts(x, y)) return Dynamic((long long)(uint64_t(x.asInt64()) * uint64_t(y.asInt64())));
                 return Dynamic(x.asFloat() * y.asFloat());
-            case Op::Div: return Dynamic(x.asFloat() / y.asFloat());
+            case Op::Div:
+                return Dynamic(x.asFloat() / y.asFloat());
             case Op::Mod:
                 if (bothInts(x, y) && y.asInt64() != 0 && !(x.asInt64() == INT64_MIN && y.asInt64() == -1))
                     return Dynamic((long long)(x.asInt64() % y.asInt64()));
                 return Dynamic(std::fmod(x.asFloat(), y.asFloat()));
-            case Op::Eq: return Dynamic(equals(x, y));
-            case Op::Ne: return Dynamic(!equals(x, y));
-            case Op::Lt: { int c = order(x, y, comparable); return Dynamic(comparable && c < 0); }
-            case Op::Le: { int c = order(x, y, comparable); return Dynamic(comparable && c <= 0); }
-            case Op::Gt: { int c = order(x, y, comparable); return Dynamic(comparable && c > 0); }
-            case Op::Ge: { int c = order(x, y, comparable); return Dynamic(comparable && c >= 0); }
-            default: return Dynamic();
+            case Op::Eq:
+                return Dynamic(equals(x, y));
+            case Op::Ne:
+                return Dynamic(!equals(x, y));
+            case Op::Lt: {
+                int c = order(x, y, comparable);
+                return Dynamic(comparable && c < 0);
+            }
+            case Op::Le: {
+                int c = order(x, y, comparable);
+                return Dynamic(comparable && c <= 0);
+            }
+            case Op::Gt: {
+                int c = order(x, y, comparable);
+                return Dynamic(comparable && c > 0);
+            }
+            case Op::Ge: {
+                int c = order(x, y, comparable);
+                return Dynamic(comparable && c >= 0);
+            }
+            default:
+                return Dynamic();
         }
     }
 };
@@ -129,8 +150,8 @@ private:
     }
     std::unique_ptr<Node> comparison() {
         auto e = sum();
-        static const std::pair<std::string_view, Op> ops[] = {
-            {"==", Op::Eq}, {"!=", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge}, {"<", Op::Lt}, {">", Op::Gt}};
+        static const std::pair<std::string_view, Op> ops[] = {{"==", Op::Eq}, {"!=", Op::Ne}, {"<=", Op::Le},
+                                                              {">=", Op::Ge}, {"<", Op::Lt},  {">", Op::Gt}};
         for (const auto& [token, op] : ops)
             if (eat(token)) return binary(op, std::move(e), sum());
         return e;

@@ -27,10 +27,19 @@ Decoded decodeAt(std::string_view text, size_t pos) {
     if (lead < 0x80) return {lead, 1, true};
     size_t size;
     uint32_t code, min;
-    if (lead >= 0xC2 && lead <= 0xDF) { size = 2; code = lead & 0x1F; min = 0x80; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { size = 3; code = lead & 0x0F; min = 0x800; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { size = 4; code = lead & 0x07; min = 0x10000; }
-    else return {kReplacement, 1, false};
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+        code = lead & 0x1F;
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        code = lead & 0x0F;
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        code = lead & 0x07;
+        min = 0x10000;
+    } else return {kReplacement, 1, false};
     if (text.size() - pos < size) return {kReplacement, 1, false};
     for (size_t k = 1; k < size; ++k) {
         unsigned char c = byte(pos + k);

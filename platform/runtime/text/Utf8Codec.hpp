@@ -13,7 +13,7 @@ void append(std::string& out, uint32_t code);
 
 struct Decoded {
     uint32_t code;  // kReplacement when the bytes are not well-formed
-    size_t size;    // bytes taken: the whole sequence, or 1 for a bad byte
+    size_t size;  // bytes taken: the whole sequence, or 1 for a bad byte
     bool valid;
 };
 // Decodes the character at `pos` (< text.size()). Overlong forms, surrogates, codes past U+10FFFF

@@ -9,13 +9,20 @@ namespace rt {
 
 const char* Xml::kindName(Kind kind) {
     switch (kind) {
-        case Element: return "Element";
-        case PCData: return "PCData";
-        case CData: return "CData";
-        case Comment: return "Comment";
-        case DocType: return "DocType";
-        case ProcessingInstruction: return "ProcessingInstruction";
-        case Document: return "Document";
+        case Element:
+            return "Element";
+        case PCData:
+            return "PCData";
+        case CData:
+            return "CData";
+        case Comment:
+            return "Comment";
+        case DocType:
+            return "DocType";
+        case ProcessingInstruction:
+            return "ProcessingInstruction";
+        case Document:
+            return "Document";
     }
     return "Unknown";
 }
@@ -55,8 +62,7 @@ void Xml::requirePrintable(Kind kind, const String& value) {
 }
 
 void Xml::requireName(const char* what, const String& name) {
-    if (!isXmlName(name.view()))
-        throwError(String("Xml: invalid ") + what + " name \"" + name + "\"");
+    if (!isXmlName(name.view())) throwError(String("Xml: invalid ") + what + " name \"" + name + "\"");
 }
 
 Ref<Xml> Xml::createElement(const String& name) {
@@ -75,8 +81,7 @@ Ref<Xml> Xml::createProcessingInstruction(const String& text) {
 }
 
 void Xml::requireElement() const {
-    if (kind_ != Element)
-        throwError(String("Bad node type, expected Element but found ") + kindName(kind_));
+    if (kind_ != Element) throwError(String("Bad node type, expected Element but found ") + kindName(kind_));
 }
 
 void Xml::requireContainer() const {
@@ -85,8 +90,7 @@ void Xml::requireContainer() const {
 }
 
 void Xml::requireNotContainer() const {
-    if (kind_ == Element || kind_ == Document)
-        throwError(String("Bad node type, unexpected ") + kindName(kind_));
+    if (kind_ == Element || kind_ == Document) throwError(String("Bad node type, unexpected ") + kindName(kind_));
 }
 
 String Xml::get_nodeName() const {
@@ -259,8 +263,8 @@ RT_REGISTER(Xml, "Xml", [](ClassBuilder<Xml>& b) {
         .staticMethod<&Xml::createProcessingInstruction>("createProcessingInstruction(text)")
         .staticMethod<&Xml::createDocument>("createDocument")
         .staticProperty<&Xml::xmlTypeRecord>("XmlType");
-    for (Xml::Kind k : {Xml::Element, Xml::PCData, Xml::CData, Xml::Comment, Xml::DocType,
-                        Xml::ProcessingInstruction, Xml::Document})
+    for (Xml::Kind k :
+         {Xml::Element, Xml::PCData, Xml::CData, Xml::Comment, Xml::DocType, Xml::ProcessingInstruction, Xml::Document})
         b.constant(Xml::kindName(k), Dynamic(int(k)));
 });
 

@@ -86,7 +86,7 @@ private:
     long attributeIndex(std::string_view name) const;
 
     Kind kind_;
-    String name_;   // elements
+    String name_;  // elements
     String value_;  // every other kind but Document
     std::vector<std::pair<String, String>> attrs_;
     std::vector<Ref<Xml>> children_;

@@ -92,7 +92,8 @@ void readEntity(std::string_view s, size_t at, size_t end, XmlEntities& entities
     if (entities.internal.count(name) || entities.external.count(name)) return;
     if (s[i] == '"' || s[i] == '\'') {
         const size_t close = s.find(s[i], i + 1);
-        if (close != npos && close < end) entities.internal.emplace(name, replacementText(s.substr(i + 1, close - i - 1)));
+        if (close != npos && close < end)
+            entities.internal.emplace(name, replacementText(s.substr(i + 1, close - i - 1)));
     } else if (s.compare(i, 6, "SYSTEM") == 0 || s.compare(i, 6, "PUBLIC") == 0) {
         entities.external.insert(name);
     }

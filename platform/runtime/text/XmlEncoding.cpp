@@ -16,7 +16,8 @@ namespace {
 std::string fromUtf16(std::string_view bytes, bool bigEndian) {
     if (bytes.size() % 2) badUtf16(bytes.size() - 1);
     auto unit = [&](size_t at) {
-        const auto a = uint32_t(static_cast<unsigned char>(bytes[at])), b = uint32_t(static_cast<unsigned char>(bytes[at + 1]));
+        const auto a = uint32_t(static_cast<unsigned char>(bytes[at])),
+                   b = uint32_t(static_cast<unsigned char>(bytes[at + 1]));
         return bigEndian ? (a << 8 | b) : (b << 8 | a);
     };
     std::string out;

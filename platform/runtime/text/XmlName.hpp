@@ -9,7 +9,9 @@ inline bool isXmlNameStart(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
 }
 
-inline bool isXmlNameChar(unsigned char c) { return isXmlNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+inline bool isXmlNameChar(unsigned char c) {
+    return isXmlNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
 
 inline bool isXmlName(std::string_view name) {
     if (name.empty() || !isXmlNameStart(static_cast<unsigned char>(name[0]))) return false;

@@ -83,19 +83,21 @@ private:
             else if (s_.compare(p_, 4, "<!--") == 0) readDelimited(4, "-->", Xml::Comment, "Unclosed comment");
             else if (s_.compare(p_, 9, "<![CDATA[") == 0) readDelimited(9, "]]>", Xml::CData, "Unclosed CDATA");
             else if (startsWithNoCase(s_, p_, "<!DOCTYPE")) readDocType();
-            else if (s_.compare(p_, 2, "<?") == 0) readDelimited(2, "?>", Xml::ProcessingInstruction, "Unclosed processing instruction");
+            else if (s_.compare(p_, 2, "<?") == 0)
+                readDelimited(2, "?>", Xml::ProcessingInstruction, "Unclosed processing instruction");
             else if (s_.compare(p_, 2, "</") == 0) readCloseTag();
             else readElement();
         }
-        if (open_.size() > 1)
-            fail(open_.back().start, "Unclosed node <" + open_.back().node->name_.str() + ">");
+        if (open_.size() > 1) fail(open_.back().start, "Unclosed node <" + open_.back().node->name_.str() + ">");
     }
 
     [[noreturn]] void fail(size_t at, const std::string& what) const {
         size_t line = 1, column = 1;
         for (size_t i = 0; i < at && i < s_.size(); ++i) {
-            if (s_[i] == '\n') { ++line; column = 1; }
-            else ++column;
+            if (s_[i] == '\n') {
+                ++line;
+                column = 1;
+            } else ++column;
         }
         const std::string where = entity_.empty() ? "" : " in entity &" + std::string(entity_) + ";";
         throwError(String("Xml parse error: " + what + where + " at line " + std::to_string(line) + ", column " +
@@ -155,7 +157,8 @@ private:
     // reference goes into `out`; an internal entity of the document is given in `replacement`
     // (true, and current_ names it); anything else puts the "&" into `out` as text. `pos` moves
     // past what was read.
-    bool readReference(std::string_view text, size_t& pos, size_t end, std::string& out, const std::string*& replacement) {
+    bool readReference(std::string_view text, size_t& pos, size_t end, std::string& out,
+                       const std::string*& replacement) {
         size_t i = pos + 1;
         if (i < end && text[i] == '#') ++i;
         while (i < end && isXmlNameChar(static_cast<unsigned char>(text[i]))) ++i;
@@ -286,7 +289,8 @@ private:
         ++p_;
         if (open_.size() == 1) fail(start, "Unexpected </" + std::string(name) + ">");
         const String& expected = open_.back().node->name_;
-        if (expected.view() != name) fail(start, "Expected </" + expected.str() + "> but found </" + std::string(name) + ">");
+        if (expected.view() != name)
+            fail(start, "Expected </" + expected.str() + "> but found </" + std::string(name) + ">");
         open_.pop_back();
     }
 
@@ -322,7 +326,8 @@ private:
         if (p_ >= s_.size() || s_[p_] != '=') fail(p_, "Expected = after attribute " + std::string(name));
         ++p_;
         skipBlanks();
-        if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\'')) fail(p_, "Expected quoted value of attribute " + std::string(name));
+        if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\''))
+            fail(p_, "Expected quoted value of attribute " + std::string(name));
         char quote = s_[p_];
         size_t end = s_.find(quote, p_ + 1);
         if (end == std::string_view::npos) fail(p_, "Unclosed value of attribute " + std::string(name));
@@ -359,7 +364,7 @@ private:
     std::string_view s_;
     size_t p_ = 0;
     XmlExpansion& expansion_;
-    std::string_view entity_;   // the entity whose replacement text this is, if any
+    std::string_view entity_;  // the entity whose replacement text this is, if any
     std::string_view current_;  // the entity the last reference named
     std::vector<Open> open_;
     std::unordered_map<std::string_view, String> sharedNames_;  // the views are into s_

@@ -9,9 +9,15 @@ namespace {
 void appendEscaped(std::string& out, std::string_view text, bool attribute) {
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
             case '"':
                 if (attribute) out += "&quot;";
                 else out.push_back(c);
@@ -26,8 +32,11 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute) {
                 if (attribute) out += "&#9;";
                 else out.push_back(c);
                 break;
-            case '\r': out += "&#13;"; break;
-            default: out.push_back(c);
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out.push_back(c);
         }
     }
 }
@@ -64,12 +73,29 @@ bool openNode(std::string& out, const Xml& node) {
             out.push_back('>');
             return true;
         }
-        case Xml::Document: return !node.children().empty();
-        case Xml::PCData: appendEscaped(out, node.get_nodeValue().view(), false); return false;
-        case Xml::CData: appendCData(out, node.get_nodeValue().view()); return false;
-        case Xml::Comment: out += "<!--"; out.append(node.get_nodeValue().view()); out += "-->"; return false;
-        case Xml::DocType: out += "<!DOCTYPE "; out.append(node.get_nodeValue().view()); out += ">"; return false;
-        case Xml::ProcessingInstruction: out += "<?"; out.append(node.get_nodeValue().view()); out += "?>"; return false;
+        case Xml::Document:
+            return !node.children().empty();
+        case Xml::PCData:
+            appendEscaped(out, node.get_nodeValue().view(), false);
+            return false;
+        case Xml::CData:
+            appendCData(out, node.get_nodeValue().view());
+            return false;
+        case Xml::Comment:
+            out += "<!--";
+            out.append(node.get_nodeValue().view());
+            out += "-->";
+            return false;
+        case Xml::DocType:
+            out += "<!DOCTYPE ";
+            out.append(node.get_nodeValue().view());
+            out += ">";
+            return false;
+        case Xml::ProcessingInstruction:
+            out += "<?";
+            out.append(node.get_nodeValue().view());
+            out += "?>";
+            return false;
     }
     return false;
 }

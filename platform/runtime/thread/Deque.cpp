@@ -63,10 +63,7 @@ void Deque::clear() {
 }
 
 RT_REGISTER(Deque, "sys.thread.Deque", [](ClassBuilder<Deque>& b) {
-    b.constructor<>()
-        .method<&Deque::add>("add(v)")
-        .method<&Deque::push>("push(v)")
-        .method<&Deque::pop>("pop(block)");
+    b.constructor<>().method<&Deque::add>("add(v)").method<&Deque::push>("push(v)").method<&Deque::pop>("pop(block)");
 });
 
 }  // namespace rt

@@ -21,8 +21,9 @@ bool Lock::wait(const Dynamic& timeout) {
     double seconds = forever ? 0 : timeout.asFloat();
     if (!forever && !(seconds > 0)) return false;  // zero, negative or NaN: no wait
     seconds = std::min(seconds, 1e9);  // keeps the deadline representable
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                                 std::chrono::duration<double>(seconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     BlockingRegion region(lock_, released_);
     std::unique_lock<std::mutex> g(lock_);
     auto released = [&] { return pending_ > 0 || region.stopped(); };
@@ -42,9 +43,7 @@ void Lock::release() {
 }
 
 RT_REGISTER(Lock, "sys.thread.Lock", [](ClassBuilder<Lock>& b) {
-    b.constructor<>()
-        .method<&Lock::wait>("wait(timeout)")
-        .method<&Lock::release>("release");
+    b.constructor<>().method<&Lock::wait>("wait(timeout)").method<&Lock::release>("release");
 });
 
 }  // namespace rt

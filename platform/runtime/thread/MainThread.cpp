@@ -93,8 +93,7 @@ void MainThread::postFunction(const Dynamic& fn) {
 }
 
 RT_REGISTER(MainThread, "MainThread", [](ClassBuilder<MainThread>& b) {
-    b.staticMethod<&MainThread::postFunction>("post(fn)")
-        .staticMethod<&MainThread::isMainThread>("isMainThread");
+    b.staticMethod<&MainThread::postFunction>("post(fn)").staticMethod<&MainThread::isMainThread>("isMainThread");
 });
 
 // The thread that loads the runtime is, by default, the main thread.

@@ -1,5 +1,5 @@
-#include "runtime/core/ClassBuilder.hpp"
 #include "app/db/Connection.hpp"
+#include "runtime/core/ClassBuilder.hpp"
 
 namespace kestrin::db {
 

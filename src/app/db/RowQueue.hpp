@@ -72,7 +72,7 @@ public:
 private:
     struct Rest {
         std::vector<rt::Dynamic> rows;  // never null
-        size_t head = 0;                // the first row not taken
+        size_t head = 0;  // the first row not taken
     };
     bool restEmpty() const { return !rest_ || rest_->head == rest_->rows.size(); }
     Rest& rest() {
@@ -85,7 +85,7 @@ private:
         else r.rows.insert(r.rows.begin(), std::move(row));
     }
     std::atomic<rt::Object*> ready_{nullptr};  // the first row when set, with its count
-    std::unique_ptr<Rest> rest_;               // the rows after it, once there were any
+    std::unique_ptr<Rest> rest_;  // the rows after it, once there were any
 };
 
 }  // namespace kestrin::db

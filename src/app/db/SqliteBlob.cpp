@@ -51,8 +51,9 @@ void SqliteBlob::close() {
 RT_REGISTER(SqliteBlob, "SqliteBlob", [](rt::ClassBuilder<SqliteBlob>& b) {
     b.field<&SqliteBlob::b>("b")
         .field<&SqliteBlob::c>("c")
-        .property("connection", [](SqliteBlob& self) { return rt::Dynamic(self.connection()); },
-                  [](SqliteBlob& self, const rt::Dynamic& v) { self.setConnection(v.ref<SqliteConnection>()); })
+        .property(
+            "connection", [](SqliteBlob& self) { return rt::Dynamic(self.connection()); },
+            [](SqliteBlob& self, const rt::Dynamic& v) { self.setConnection(v.ref<SqliteConnection>()); })
         .method<&SqliteBlob::size>("size")
         .method<&SqliteBlob::close>("close")
         .method<&SqliteBlob::write>("write(bytes, pos, len, offset)")

@@ -24,7 +24,9 @@ SqliteConnection::SqliteConnection(const rt::String& file)
 }
 
 ResultOwner::ResultOwner(SqliteConnection* connection, SharedConnectionLock lock, rt::Dynamic handle)
-    : connection(connection), lock(std::move(lock)), handle(std::move(handle)),
+    : connection(connection),
+      lock(std::move(lock)),
+      handle(std::move(handle)),
       native(dynamic_cast<rt::NativeRows*>(this->handle.asObject())) {}
 
 ResultOwner::~ResultOwner() = default;
@@ -179,24 +181,27 @@ RT_REGISTER(SqliteConnection, "SqliteConnection", [](rt::ClassBuilder<SqliteConn
         .property("blobs", listOf<&SqliteConnection::blobs>, setListOf<&SqliteConnection::blobs>)
         .property("requests", listOf<&SqliteConnection::requests>, setListOf<&SqliteConnection::requests>)
         .method<&SqliteConnection::close>("close")
-        .method("request(sql: String, params: Array = nil): SqliteResultSet", 2, [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
-            const rt::Dynamic& given = rt::arg(a, 1);
-            rt::Ref<rt::Array> params = rt::fromDynamic<rt::Ref<rt::Array>>(given);
-            // Anything else would bind no value at all, so each placeholder would read NULL.
-            if (!params && !given.isNull())
-                rt::throwConversionError(
-                    rt::ConversionSite{SqliteConnection::staticClass()->findMember("request"), nullptr, 1, a.size()},
-                    "an array or nil", given);
-            return rt::Dynamic(self.request(rt::fromDynamic<rt::String>(rt::arg(a, 0)), params));
-        })
+        .method("request(sql: String, params: Array = nil): SqliteResultSet", 2,
+                [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
+                    const rt::Dynamic& given = rt::arg(a, 1);
+                    rt::Ref<rt::Array> params = rt::fromDynamic<rt::Ref<rt::Array>>(given);
+                    // Anything else would bind no value at all, so each placeholder would read NULL.
+                    if (!params && !given.isNull())
+                        rt::throwConversionError(
+                            rt::ConversionSite{SqliteConnection::staticClass()->findMember("request"), nullptr, 1,
+                                               a.size()},
+                            "an array or nil", given);
+                    return rt::Dynamic(self.request(rt::fromDynamic<rt::String>(rt::arg(a, 0)), params));
+                })
         .method<&SqliteConnection::escape>("escape(s)")
         .method<&SqliteConnection::quote>("quote(s)")
         // Appends to any buffer object with an `add` method.
-        .method("addValue(s: Dynamic, v: Dynamic): Void", 2, [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
-            const rt::Dynamic text[] = {rt::Dynamic(self.sqlValue(rt::arg(a, 1)))};
-            rt::callMethod(rt::arg(a, 0), rt::String("add"), rt::Args(text, 1));
-            return rt::Dynamic();
-        })
+        .method("addValue(s: Dynamic, v: Dynamic): Void", 2,
+                [](SqliteConnection& self, rt::Args a) -> rt::Dynamic {
+                    const rt::Dynamic text[] = {rt::Dynamic(self.sqlValue(rt::arg(a, 1)))};
+                    rt::callMethod(rt::arg(a, 0), rt::String("add"), rt::Args(text, 1));
+                    return rt::Dynamic();
+                })
         .method<&SqliteConnection::lastInsertId>("lastInsertId")
         .method<&SqliteConnection::dbName>("dbName")
         .method<&SqliteConnection::startTransaction>("startTransaction")

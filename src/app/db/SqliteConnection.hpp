@@ -9,7 +9,7 @@
 namespace rt {
 class Bytes;
 class NativeRows;
-}
+}  // namespace rt
 
 namespace kestrin::db {
 
@@ -21,9 +21,9 @@ class SqliteConnection : public Connection {
 public:
     explicit SqliteConnection(const rt::String& file);
 
-    rt::Dynamic c;                 // the module's handle; kept after closing
-    rt::Ref<rt::Array> blobs;      // open BLOBs, oldest first
-    rt::Ref<rt::Array> requests;   // result sets not closed, oldest first
+    rt::Dynamic c;  // the module's handle; kept after closing
+    rt::Ref<rt::Array> blobs;  // open BLOBs, oldest first
+    rt::Ref<rt::Array> requests;  // result sets not closed, oldest first
 
     rt::Ref<ResultSet> request(const rt::String& sql, const rt::Ref<rt::Array>& params = nullptr) override;
     // Result sets first, then BLOBs, then the native connection. Subclasses call it first. A
@@ -61,7 +61,7 @@ private:
     rt::Dynamic requestArgs_[2];  // connection handle and SQL text of the last request
     rt::NativeRows* native_ = nullptr;  // the handle in requestArgs_[0], when it takes direct calls
     bool closing_ = false;  // while close() runs, closed entries are taken out in one sweep
-    rt::Dynamic closed_;    // the handle the last close ended
+    rt::Dynamic closed_;  // the handle the last close ended
     SharedConnectionLock lock_;
 };
 

@@ -21,10 +21,12 @@ namespace kestrin::db {
     return maker.resultSlab_.take();
 }
 
-[[gnu::hot]] rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle, bool mayHaveRows) {
+[[gnu::hot]] rt::Ref<ResultSet> SqliteResultSet::open(SqliteConnection& connection, rt::Dynamic handle,
+                                                      bool mayHaveRows) {
     // A fetch that could only give null (a statement without rows, or done) is not made.
     // Listed only once the first fetch went through, so a failing fetch leaves nothing behind.
-    rt::Ref<SqliteResultSet> set = rt::adoptNew(new (connection) SqliteResultSet(connection, std::move(handle), mayHaveRows));
+    rt::Ref<SqliteResultSet> set =
+        rt::adoptNew(new (connection) SqliteResultSet(connection, std::move(handle), mayHaveRows));
     // Nobody else can reach it before the connection's lock is given back, so the list's count
     // is set without an atomic add.
     if (connection.requests) {
@@ -124,13 +126,16 @@ RT_REGISTER(SqliteResultSet, "SqliteResultSet", [](rt::ClassBuilder<SqliteResult
     b.implements(ResultSet::interfaceClass())
         .field<&SqliteResultSet::r>("r")
         .property("cache", cacheAsList, setCache)
-        .property("connection", [](SqliteResultSet& self) { return rt::Dynamic(self.connection()); },
-                  [](SqliteResultSet& self, const rt::Dynamic& v) { self.setConnection(v.ref<SqliteConnection>()); })
+        .property(
+            "connection", [](SqliteResultSet& self) { return rt::Dynamic(self.connection()); },
+            [](SqliteResultSet& self, const rt::Dynamic& v) { self.setConnection(v.ref<SqliteConnection>()); })
         // Writes are accepted and forgotten: both are computed on every read.
-        .property("length", [](SqliteResultSet& self) { return rt::Dynamic(self.get_length()); },
-                  [](SqliteResultSet&, const rt::Dynamic&) {})
-        .property("nfields", [](SqliteResultSet& self) { return rt::Dynamic(self.get_nfields()); },
-                  [](SqliteResultSet&, const rt::Dynamic&) {})
+        .property(
+            "length", [](SqliteResultSet& self) { return rt::Dynamic(self.get_length()); },
+            [](SqliteResultSet&, const rt::Dynamic&) {})
+        .property(
+            "nfields", [](SqliteResultSet& self) { return rt::Dynamic(self.get_nfields()); },
+            [](SqliteResultSet&, const rt::Dynamic&) {})
         .method<&SqliteResultSet::get_length>("get_length")
         .method<&SqliteResultSet::get_nfields>("get_nfields")
         .method<&SqliteResultSet::hasNext>("hasNext")

@@ -21,7 +21,7 @@ public:
     // the connection's lock.
     static rt::Ref<ResultSet> open(SqliteConnection& connection, rt::Dynamic r, bool mayHaveRows);
 
-    rt::Dynamic r;                  // the module's result handle
+    rt::Dynamic r;  // the module's result handle
     RowQueue cache;  // rows fetched and not yet handed out, oldest first
 
     // The connection that made it, or the one written to it since; null once that one is gone.

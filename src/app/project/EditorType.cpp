@@ -5,9 +5,11 @@
 namespace kestrin::project {
 
 rt::Class* editorTypeEnum() {
-    static rt::Class* c = rt::registerEnum(
-        "EditorType", {{rt::String("LUA_SCRIPT"), 0}, {rt::String("JAVA_SCRIPT"), 0}, {rt::String("TEXT"), 0},
-                       {rt::String("XML"), 0}, {rt::String("UNKNOWN"), 0}});
+    static rt::Class* c = rt::registerEnum("EditorType", {{rt::String("LUA_SCRIPT"), 0},
+                                                          {rt::String("JAVA_SCRIPT"), 0},
+                                                          {rt::String("TEXT"), 0},
+                                                          {rt::String("XML"), 0},
+                                                          {rt::String("UNKNOWN"), 0}});
     return c;
 }
 

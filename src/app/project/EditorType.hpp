@@ -18,5 +18,7 @@ struct rt::Convert<kestrin::project::EditorType> {
             return kestrin::project::EditorType(e->index());
         return kestrin::project::EditorType::UNKNOWN;
     }
-    static Dynamic to(kestrin::project::EditorType t) { return kestrin::project::editorTypeEnum()->createEnum(int(t), {}); }
+    static Dynamic to(kestrin::project::EditorType t) {
+        return kestrin::project::editorTypeEnum()->createEnum(int(t), {});
+    }
 };

@@ -4,7 +4,8 @@ namespace kestrin::project {
 
 namespace {
 rt::Ref<db::SqliteConnection>& current() {
-    static rt::Ref<db::SqliteConnection>* connection = new rt::Ref<db::SqliteConnection>();  // outlives static destruction
+    static rt::Ref<db::SqliteConnection>* connection =
+        new rt::Ref<db::SqliteConnection>();  // outlives static destruction
     return *connection;
 }
 }  // namespace

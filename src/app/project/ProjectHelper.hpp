@@ -21,7 +21,8 @@ public:
     // The item's path, or null when it, or a folder above it, is missing or deleted.
     static rt::String getProjectPathFromID(const rt::Ref<db::SqliteConnection>& connection, const rt::Dynamic& id);
     // The id of the item that the path parts name, or -1.
-    static int64_t getProjectIDFromPath(const rt::Ref<db::SqliteConnection>& connection, const rt::Ref<rt::Array>& parts);
+    static int64_t getProjectIDFromPath(const rt::Ref<db::SqliteConnection>& connection,
+                                        const rt::Ref<rt::Array>& parts);
     static int64_t getProjectPathID(const rt::Ref<db::SqliteConnection>& connection, const rt::String& path);
 
     // Exact, case-sensitive comparisons throughout.

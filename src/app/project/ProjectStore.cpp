@@ -51,7 +51,8 @@ void copyConfiguration(rt::Anon& result, const rt::Dynamic& row) {
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -91,7 +92,8 @@ void readConfiguration(db::SqliteConnection& c, rt::Anon& result) {
                }
            }));
     if (upgraded)
-        select(c, kConfigurationQuery, requireOneRow(), fn([&](const rt::Dynamic& row) { copyConfiguration(result, row); }));
+        select(c, kConfigurationQuery, requireOneRow(),
+               fn([&](const rt::Dynamic& row) { copyConfiguration(result, row); }));
 }
 
 db::SqliteConnection& require(const rt::Ref<db::SqliteConnection>& connection) {
@@ -129,7 +131,8 @@ rt::Ref<rt::Anon> ProjectHelper::openProject(const rt::String& path) {
 
 rt::String ProjectHelper::getProjectPathFromID(const rt::Ref<db::SqliteConnection>& connection, const rt::Dynamic& id) {
     db::SqliteConnection& c = require(connection);
-    static const rt::String query("SELECT parentId, type, name, extension FROM ProjectStructure WHERE id=? and deleted IS NULL");
+    static const rt::String query(
+        "SELECT parentId, type, name, extension FROM ProjectStructure WHERE id=? and deleted IS NULL");
     rt::Dynamic current = id;
     rt::Dynamic parent(-2);
     rt::String path("");
@@ -193,7 +196,8 @@ int64_t ProjectHelper::getProjectIDFromPath(const rt::Ref<db::SqliteConnection>&
         if (firstDot > 0) {
             const int64_t lastDot = part.lastIndexOf(rt::String("."));
             select(c, withExtension, rt::Dynamic(), record,
-                   {rt::Dynamic((long long)id), rt::Dynamic(part.substr(0, lastDot)), rt::Dynamic(part.substr(lastDot + 1))});
+                   {rt::Dynamic((long long)id), rt::Dynamic(part.substr(0, lastDot)),
+                    rt::Dynamic(part.substr(lastDot + 1))});
         } else {
             select(c, withoutExtension, rt::Dynamic(), record, {rt::Dynamic((long long)id), rt::Dynamic(part)});
         }
@@ -219,7 +223,8 @@ int64_t ProjectHelper::getProjectPathID(const rt::Ref<db::SqliteConnection>& con
     if (id < 0) return -1;
     int64_t confirmed = -1;
     select(*connection, rt::String("SELECT id FROM ProjectStructure WHERE Id=?"), rt::Dynamic(),
-           fn([&](const rt::Dynamic& row) { confirmed = wholeNumber(field(row, "id")); }), {rt::Dynamic((long long)id)});
+           fn([&](const rt::Dynamic& row) { confirmed = wholeNumber(field(row, "id")); }),
+           {rt::Dynamic((long long)id)});
     return confirmed;
 }
 

@@ -54,7 +54,8 @@ void ApplicationMain::enterBundle(const std::string& bundle) {
 }
 
 void ApplicationMain::registerAssets() {
-    for (const auto& [id, kind] : kAssetList) nme::Assets::registerAsset(rt::String(id), rt::String(id), rt::String(kind));
+    for (const auto& [id, kind] : kAssetList)
+        nme::Assets::registerAsset(rt::String(id), rt::String(id), rt::String(kind));
 }
 
 int ApplicationMain::main(const std::string& bundle) {

@@ -8,7 +8,7 @@
 
 struct StartupSettings {
     rt::String startPath;  // normalised: trimmed, "/" for "\\", beginning with "/"
-    rt::String title;      // null when the file names none
+    rt::String title;  // null when the file names none
 
     // Throws a message naming what is wrong with the text, or the start path.
     static StartupSettings parse(std::string_view xml);

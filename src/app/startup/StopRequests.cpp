@@ -44,8 +44,7 @@ extern "C" void onBrokenPipe(int) {
 }
 
 void serve() {
-    while (sem_wait(&wake) != 0 && errno == EINTR) {
-    }
+    while (sem_wait(&wake) != 0 && errno == EINTR) {}
     const int status = requestedStatus.load();
     const Clock::time_point asked = Clock::now();
     lua::LuaManager::postEndOfRun([status] { (*endRun)(status); });

@@ -12,9 +12,7 @@ namespace kestrin::lua::api {
 
 rt::String Params::text(size_t i) const { return rt::fromDynamic<rt::String>(value(i)); }
 
-rt::String Params::text(size_t i, const rt::String& fallback) const {
-    return isNil(i) ? fallback : text(i);
-}
+rt::String Params::text(size_t i, const rt::String& fallback) const { return isNil(i) ? fallback : text(i); }
 
 rt::Dynamic Params::numeric(size_t i) const {
     const rt::Dynamic& v = value(i);
@@ -23,13 +21,12 @@ rt::Dynamic Params::numeric(size_t i) const {
 }
 
 int Params::integer(size_t i, int fallback) const {
-    return isNil(i) ? fallback
-                    : rt::fromScript<int>(numeric(i), rt::ConversionSite{nullptr, nullptr, int(i), args_.size(), name_});
+    return isNil(i)
+               ? fallback
+               : rt::fromScript<int>(numeric(i), rt::ConversionSite{nullptr, nullptr, int(i), args_.size(), name_});
 }
 
-int64_t Params::integer64(size_t i, int64_t fallback) const {
-    return isNil(i) ? fallback : numeric(i).asInt64();
-}
+int64_t Params::integer64(size_t i, int64_t fallback) const { return isNil(i) ? fallback : numeric(i).asInt64(); }
 
 double Params::number(size_t i, double fallback) const { return isNil(i) ? fallback : numeric(i).asFloat(); }
 
@@ -85,7 +82,9 @@ rt::Ref<rt::Function> function(int arity, const char* signature, Body body) {
     return fn;
 }
 
-rt::Dynamic lazy(std::function<rt::Ref<rt::Anon>()> make) { return rt::Dynamic(rt::make<rt::LazyRecord>(std::move(make))); }
+rt::Dynamic lazy(std::function<rt::Ref<rt::Anon>()> make) {
+    return rt::Dynamic(rt::make<rt::LazyRecord>(std::move(make)));
+}
 
 TableTemplate::TableTemplate(const std::function<void(TableTemplate&)>& describe) {
     describe(*this);
@@ -134,7 +133,8 @@ const rt::Ref<rt::AnonShape>& bindingShape(bool constructs) {
 
 rt::Ref<rt::Anon> binding(const rt::Dynamic& classValue, rt::Ref<rt::Function> construct) {
     const bool constructs = construct != nullptr;
-    return rt::Anon::withShape(bindingShape(constructs), [&](size_t i) { return i == 0 ? classValue : rt::Dynamic(construct); });
+    return rt::Anon::withShape(bindingShape(constructs),
+                               [&](size_t i) { return i == 0 ? classValue : rt::Dynamic(construct); });
 }
 
 rt::Ref<rt::Anon> binding(const char* className, rt::Ref<rt::Function> construct) {

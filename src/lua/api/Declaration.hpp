@@ -56,7 +56,9 @@ public:
     rt::Ref<rt::Array> numbers(size_t i) const;
     // A host class: the value when it is an instance of T (or of a subclass), else nil.
     template <class T>
-    rt::Ref<T> instance(size_t i) const { return rt::Ref<T>(value(i).as<T>()); }
+    rt::Ref<T> instance(size_t i) const {
+        return rt::Ref<T>(value(i).as<T>());
+    }
     // The same by registered class: the value when it is an instance of `cls`, else nil.
     rt::Dynamic instanceOf(size_t i, const rt::Class* cls) const;
 

@@ -17,8 +17,9 @@ rt::Ref<rt::Anon> LuaSQLight::getDeclaration(LuaSession& session) {
         if (!s || !s->track(LuaSession::Resource::openedConnections, value)) {
             LuaSession::closeUnowned(value);
         } else {
-            connection->__onCloseConnection =
-                api::function(1, "(connection: LuaSqliteConnection): Void", [untrack = s->untrackingHook(LuaSession::Resource::openedConnections)](const api::Params& c) {
+            connection->__onCloseConnection = api::function(
+                1, "(connection: LuaSqliteConnection): Void",
+                [untrack = s->untrackingHook(LuaSession::Resource::openedConnections)](const api::Params& c) {
                     if (c.instance<LuaSqliteConnection>(0)) rt::callFunction(untrack, c.args());
                     return rt::Dynamic();
                 });
@@ -30,6 +31,7 @@ rt::Ref<rt::Anon> LuaSQLight::getDeclaration(LuaSession& session) {
     return t;
 }
 
-KESTRIN_API_TABLE("SQLight", [](LuaManager&, LuaSession& session) { return rt::Dynamic(LuaSQLight::getDeclaration(session)); });
+KESTRIN_API_TABLE("SQLight",
+                  [](LuaManager&, LuaSession& session) { return rt::Dynamic(LuaSQLight::getDeclaration(session)); });
 
 }  // namespace kestrin::lua

@@ -41,13 +41,14 @@ namespace {
 const api::TableTemplate& serverTemplate() {
     static const api::TableTemplate table([](api::TableTemplate& t) {
         t.own("start")
-            .shared("isStarted", rt::Dynamic(api::function(2, "(host: String, port: Int = nil): Bool", [](const Params& p) {
-                return rt::Dynamic(net::WebServer::isStarted(p.text(0), portOf(p)));
-            })))
+            .shared("isStarted",
+                    rt::Dynamic(api::function(
+                        2, "(host: String, port: Int = nil): Bool",
+                        [](const Params& p) { return rt::Dynamic(net::WebServer::isStarted(p.text(0), portOf(p))); })))
             .shared("stop", rt::Dynamic(api::function(2, "(host: String, port: Int = nil)", [](const Params& p) {
-                net::WebServer::stop(p.text(0), portOf(p));
-                return rt::Dynamic();
-            })));
+                        net::WebServer::stop(p.text(0), portOf(p));
+                        return rt::Dynamic();
+                    })));
     });
     return table;
 }
@@ -55,16 +56,21 @@ const api::TableTemplate& serverTemplate() {
 rt::Dynamic startOf(LuaManager& manager, LuaSession& session) {
     rt::WeakRef<LuaSession> owner(&session);
     rt::WeakRef<LuaManager> managerRef(&manager);
-    return rt::Dynamic(api::function(4, "(host: String, port: Int = nil, root: String, onProcessRequestComplete: Function = nil)", [owner, managerRef](const Params& p) {
-        const rt::String host = p.text(0), root = p.text(2);
-        // nil leaves the server's own default (2000), which isStarted and stop read alike.
-        const rt::Dynamic port = portOf(p);
-        rt::Ref<LuaSession> s = owner.lock();
-        rt::Dynamic onComplete = s ? LuaServer::deliverToSession(*s, p.value(3), rt::MainThread::isMainThread()) : rt::Dynamic();
-        rt::Dynamic manager(managerRef.lock());
-        rt::Thread::start([host, port, root, manager, onComplete] { net::WebServer::run(host, port, root, manager, onComplete); });
-        return rt::Dynamic();
-    }));
+    return rt::Dynamic(api::function(
+        4, "(host: String, port: Int = nil, root: String, onProcessRequestComplete: Function = nil)",
+        [owner, managerRef](const Params& p) {
+            const rt::String host = p.text(0), root = p.text(2);
+            // nil leaves the server's own default (2000), which isStarted and stop read alike.
+            const rt::Dynamic port = portOf(p);
+            rt::Ref<LuaSession> s = owner.lock();
+            rt::Dynamic onComplete =
+                s ? LuaServer::deliverToSession(*s, p.value(3), rt::MainThread::isMainThread()) : rt::Dynamic();
+            rt::Dynamic manager(managerRef.lock());
+            rt::Thread::start([host, port, root, manager, onComplete] {
+                net::WebServer::run(host, port, root, manager, onComplete);
+            });
+            return rt::Dynamic();
+        }));
 }
 
 }  // namespace
@@ -74,12 +80,18 @@ rt::Ref<rt::Anon> LuaServer::getDeclaration(LuaManager& manager, LuaSession& ses
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (registerApiTable("WebServer",
-    [](LuaManager& manager, LuaSession& session) { return rt::Dynamic(LuaServer::getDeclaration(manager, session)); },
-    ApiTableFields{[](LuaSession&) -> const rt::Ref<rt::AnonShape>& { return serverTemplate().shape(); },
-                   [](LuaManager& manager, LuaSession& session, size_t index) {
-                       return serverTemplate().field(index, [&](std::string_view) { return startOf(manager, session); });
-                   }}), true);
+[[maybe_unused]] const bool registered =
+    (registerApiTable(
+         "WebServer",
+         [](LuaManager& manager, LuaSession& session) {
+             return rt::Dynamic(LuaServer::getDeclaration(manager, session));
+         },
+         ApiTableFields{[](LuaSession&) -> const rt::Ref<rt::AnonShape>& { return serverTemplate().shape(); },
+                        [](LuaManager& manager, LuaSession& session, size_t index) {
+                            return serverTemplate().field(index,
+                                                          [&](std::string_view) { return startOf(manager, session); });
+                        }}),
+     true);
 }  // namespace
 
 }  // namespace kestrin::lua

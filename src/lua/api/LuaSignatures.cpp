@@ -9,9 +9,12 @@ namespace {
 
 const char* kindName(rt::Member::Kind kind) {
     switch (kind) {
-        case rt::Member::Kind::Field: return "field";
-        case rt::Member::Kind::Property: return "property";
-        case rt::Member::Kind::Method: return "method";
+        case rt::Member::Kind::Field:
+            return "field";
+        case rt::Member::Kind::Property:
+            return "property";
+        case rt::Member::Kind::Method:
+            return "method";
     }
     return "field";
 }

@@ -107,36 +107,49 @@ rt::Ref<rt::Anon> LuaStringTools::getDeclaration() {
     using api::Params;
     auto t = api::record();
     t->set("_", api::classObject("StringTools"));
-    t->set("length", api::function(1, "(s: String): Int", [](const Params& p) { return rt::Dynamic(int64_t(p.text(0).length())); }));
-    t->set("charAt", api::function(2, "(s: String, index: Int): String", [](const Params& p) { return rt::Dynamic(p.text(0).charAt(p.integer64(1))); }));
+    t->set("length", api::function(1, "(s: String): Int",
+                                   [](const Params& p) { return rt::Dynamic(int64_t(p.text(0).length())); }));
+    t->set("charAt", api::function(2, "(s: String, index: Int): String",
+                                   [](const Params& p) { return rt::Dynamic(p.text(0).charAt(p.integer64(1))); }));
     t->set("charCodeAt", api::function(2, "(s: String, index: Int): Int", [](const Params& p) {
-        const int code = p.text(0).charCodeAt(p.integer64(1));
-        return code < 0 ? rt::Dynamic() : rt::Dynamic(code);
-    }));
+               const int code = p.text(0).charCodeAt(p.integer64(1));
+               return code < 0 ? rt::Dynamic() : rt::Dynamic(code);
+           }));
     t->set("indexOf", api::function(3, "(s: String, value: String, startIndex: Int = nil): Int", [](const Params& p) {
-        const rt::String s = p.text(0);
-        if (s.isNull()) return rt::Dynamic(-1);
-        return rt::Dynamic(s.indexOf(p.text(1, ""), p.integer64(2, 0)));
-    }));
-    t->set("lastIndexOf", api::function(3, "(s: String, value: String, startIndex: Int = nil): Int", [](const Params& p) {
-        const rt::String s = p.text(0);
-        if (s.isNull()) return rt::Dynamic(-1);
-        return rt::Dynamic(s.lastIndexOf(p.text(1, ""), p.integer64(2, int64_t(s.length()))));
-    }));
-    t->set("substr", api::function(3, "(s: String, pos: Int, len: Int = nil): String", [](const Params& p) { return rt::Dynamic(substr(p.text(0), p.integer64(1), p.value(2))); }));
-    t->set("substring", api::function(3, "(s: String, startIndex: Int, endIndex: Int = nil): String", [](const Params& p) {
-        const rt::String s = p.text(0);
-        return rt::Dynamic(s.substring(p.integer64(1), p.integer64(2, int64_t(s.length()))));
-    }));
-    t->set("split", api::function(2, "(s: String, delimiter: String): Array", [](const Params& p) { return rt::Dynamic(split(p.text(0), p.text(1))); }));
-    t->set("toLowerCase", api::function(1, "(s: String): String", [](const Params& p) { return rt::Dynamic(asciiCase(p.text(0), false)); }));
-    t->set("toUpperCase", api::function(1, "(s: String): String", [](const Params& p) { return rt::Dynamic(asciiCase(p.text(0), true)); }));
-    t->set("fromCharCode", api::function(1, "(code: Int): String", [](const Params& p) { return fromCharCode(p.integer(0)); }));
+               const rt::String s = p.text(0);
+               if (s.isNull()) return rt::Dynamic(-1);
+               return rt::Dynamic(s.indexOf(p.text(1, ""), p.integer64(2, 0)));
+           }));
+    t->set("lastIndexOf",
+           api::function(3, "(s: String, value: String, startIndex: Int = nil): Int", [](const Params& p) {
+               const rt::String s = p.text(0);
+               if (s.isNull()) return rt::Dynamic(-1);
+               return rt::Dynamic(s.lastIndexOf(p.text(1, ""), p.integer64(2, int64_t(s.length()))));
+           }));
+    t->set("substr", api::function(3, "(s: String, pos: Int, len: Int = nil): String", [](const Params& p) {
+               return rt::Dynamic(substr(p.text(0), p.integer64(1), p.value(2)));
+           }));
+    t->set("substring",
+           api::function(3, "(s: String, startIndex: Int, endIndex: Int = nil): String", [](const Params& p) {
+               const rt::String s = p.text(0);
+               return rt::Dynamic(s.substring(p.integer64(1), p.integer64(2, int64_t(s.length()))));
+           }));
+    t->set("split", api::function(2, "(s: String, delimiter: String): Array",
+                                  [](const Params& p) { return rt::Dynamic(split(p.text(0), p.text(1))); }));
+    t->set("toLowerCase", api::function(1, "(s: String): String",
+                                        [](const Params& p) { return rt::Dynamic(asciiCase(p.text(0), false)); }));
+    t->set("toUpperCase", api::function(1, "(s: String): String",
+                                        [](const Params& p) { return rt::Dynamic(asciiCase(p.text(0), true)); }));
+    t->set("fromCharCode",
+           api::function(1, "(code: Int): String", [](const Params& p) { return fromCharCode(p.integer(0)); }));
     t->set("parseInt", api::function(1, "(s: String): Int", [](const Params& p) { return parseInt(p.text(0)); }));
     t->set("parseFloat", api::function(1, "(s: String): Float", [](const Params& p) { return parseFloat(p.text(0)); }));
-    t->set("string", api::function(1, "(value: Dynamic): String", [](const Params& p) { return rt::Dynamic(rt::Std::string(p.value(0))); }));
-    t->set("parseUrl", api::function(1, "(url: String): Object", [](const Params& p) { return rt::Dynamic(URLParser::parse(p.text(0))); }));
-    t->set("join", api::function(2, "(items: Array, separator: String = \"\"): String", [](const Params& p) { return rt::Dynamic(join(p.texts(0), p.text(1, ""))); }));
+    t->set("string", api::function(1, "(value: Dynamic): String",
+                                   [](const Params& p) { return rt::Dynamic(rt::Std::string(p.value(0))); }));
+    t->set("parseUrl", api::function(1, "(url: String): Object",
+                                     [](const Params& p) { return rt::Dynamic(URLParser::parse(p.text(0))); }));
+    t->set("join", api::function(2, "(items: Array, separator: String = \"\"): String",
+                                 [](const Params& p) { return rt::Dynamic(join(p.texts(0), p.text(1, ""))); }));
     return t;
 }
 

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "lua/api/Declaration.hpp"
 #include "lua/LuaManager.hpp"
 #include "lua/LuaSession.hpp"
 #include "lua/api/ApiRegistration.hpp"
+#include "lua/api/Declaration.hpp"
 #include "lua/resources/LuaSSLSocket.hpp"
 #include "lua/resources/LuaSocket.hpp"
 #include "runtime/codec/ZipReader.hpp"
@@ -50,10 +50,11 @@ rt::Ref<rt::Function> trackedSocket(LuaSession& session) {
         if (!s) return rt::Dynamic(socket);
         socket->onConnectSocket = s->trackingHook(LuaSession::Resource::sockets);
         // Only a socket of this kind is taken off the list.
-        socket->onCloseSocket = api::function(1, [untrack = s->untrackingHook(LuaSession::Resource::sockets)](const Params& p) {
-            if (p.instance<S>(0)) rt::callFunction(untrack, p.args());
-            return rt::Dynamic();
-        });
+        socket->onCloseSocket =
+            api::function(1, [untrack = s->untrackingHook(LuaSession::Resource::sockets)](const Params& p) {
+                if (p.instance<S>(0)) rt::callFunction(untrack, p.args());
+                return rt::Dynamic();
+            });
         return rt::Dynamic(socket);
     });
 }
@@ -78,8 +79,13 @@ rt::Ref<rt::Anon> ssl(LuaSession& session) {
 
 rt::Ref<rt::Anon> xml() {
     auto t = classOnly("Xml");
-    t->set("XmlType", rt::makeAnon({{"Element", 0}, {"PCData", 1}, {"CData", 2}, {"Comment", 3}, {"DocType", 4},
-                                    {"ProcessingInstruction", 5}, {"Document", 6}}));
+    t->set("XmlType", rt::makeAnon({{"Element", 0},
+                                    {"PCData", 1},
+                                    {"CData", 2},
+                                    {"Comment", 3},
+                                    {"DocType", 4},
+                                    {"ProcessingInstruction", 5},
+                                    {"Document", 6}}));
     return t;
 }
 
@@ -89,11 +95,11 @@ rt::Ref<rt::Anon> zip() {
     t->set("Uncompress", classOnly("zip.Uncompress"));
     auto reader = api::constructing("zip.Reader", 1);
     reader->set("readZip", api::function(1, "(input: Input): Array", [](const Params& p) {
-        rt::Ref<rt::Input> input = p.instance<rt::Input>(0);
-        if (!input) api::fail("readZip: Input expected");
-        rt::Ref<rt::Array> entries = rt::ZipReader::readZip(input);
-        return rt::Dynamic(entries ? entries->copy() : rt::make<rt::Array>());
-    }));
+                    rt::Ref<rt::Input> input = p.instance<rt::Input>(0);
+                    if (!input) api::fail("readZip: Input expected");
+                    rt::Ref<rt::Array> entries = rt::ZipReader::readZip(input);
+                    return rt::Dynamic(entries ? entries->copy() : rt::make<rt::Array>());
+                }));
     t->set("Reader", reader);
     t->set("Compress", classOnly("zip.Compress"));
     return t;
@@ -127,33 +133,35 @@ void describeSys(api::TableTemplate& t, bool withVm) {
     t.shared("DateTools", rt::Dynamic(classOnly("DateTools")))
         .shared("Crypto", rt::Dynamic(crypto()))
         .shared("FileSystem", rt::Dynamic(classOnly("sys.FileSystem")))
-        .shared("getStamp", rt::Dynamic(api::function(0, "(): Float", [](const Params&) { return rt::Dynamic(LuaSys::stamp()); })))
+        .shared("getStamp",
+                rt::Dynamic(api::function(0, "(): Float", [](const Params&) { return rt::Dynamic(LuaSys::stamp()); })))
         .shared("IO", rt::Dynamic(io()))
         .own("Net")
         .own("SSL")
         .shared("Xml", rt::Dynamic(xml()))
         .shared("Zip", rt::Dynamic(zip()))
-        .shared("throw", rt::Dynamic(api::function(1, "(message: String)", [](const Params& p) -> rt::Dynamic {
-            api::fail(rt::toString(p.text(0)));
-        })))
+        .shared("throw",
+                rt::Dynamic(api::function(1, "(message: String)",
+                                          [](const Params& p) -> rt::Dynamic { api::fail(rt::toString(p.text(0))); })))
         .own("trace")
-        .shared("getTime", rt::Dynamic(api::function(0, "(): Int", [](const Params&) { return rt::Dynamic(LuaSys::timeMillis()); })))
+        .shared("getTime", rt::Dynamic(api::function(0, "(): Int",
+                                                     [](const Params&) { return rt::Dynamic(LuaSys::timeMillis()); })))
         .shared("Date", rt::Dynamic(api::constructing("Date", 6)))
         .shared("EReg", rt::Dynamic(api::constructing("EReg", 2)))
         .shared("Json", rt::Dynamic(classOnly("Json")))
         .shared("List", rt::Dynamic(api::constructing("List", 0)))
         .shared("Utf8", rt::Dynamic(api::constructing("Utf8", 1)))
-        .shared("same", rt::Dynamic(api::function(2, "(a: Dynamic, b: Dynamic): Bool", [](const Params& p) {
-            return rt::Dynamic(rt::equals(p.value(0), p.value(1)));
-        })))
+        .shared("same", rt::Dynamic(api::function(
+                            2, "(a: Dynamic, b: Dynamic): Bool",
+                            [](const Params& p) { return rt::Dynamic(rt::equals(p.value(0), p.value(1))); })))
         .shared("version", rt::Dynamic(LuaSys::kVersion));
     // A page's VM table is there without Thread, so VM.Thread reads nil.
     if (withVm) t.own("VM");
     else t.shared("VM", rt::Dynamic(api::record()));
     t.shared("sleep", rt::Dynamic(api::function(1, "(seconds: Float)", [](const Params& p) {
-        rt::sleep(p.number(0));
-        return rt::Dynamic();
-    })));
+                 rt::sleep(p.number(0));
+                 return rt::Dynamic();
+             })));
 }
 
 rt::Ref<rt::Anon> vm(LuaManager& manager, LuaSession& session) {
@@ -161,11 +169,12 @@ rt::Ref<rt::Anon> vm(LuaManager& manager, LuaSession& session) {
     auto thread = classOnly("sys.thread.Thread");
     rt::WeakRef<LuaManager> weakManager(&manager);
     rt::WeakRef<LuaSession> parent(&session);
-    thread->set("create", api::function(1, "(path: String): sys.thread.Thread", [weakManager, parent](const Params& p) -> rt::Dynamic {
-        rt::Ref<LuaManager> m = weakManager.lock();
-        if (!m) return rt::Dynamic();
-        return rt::Dynamic(m->startScriptThread(parent.lock(), p.value(0)));
-    }));
+    thread->set("create", api::function(1, "(path: String): sys.thread.Thread",
+                                        [weakManager, parent](const Params& p) -> rt::Dynamic {
+                                            rt::Ref<LuaManager> m = weakManager.lock();
+                                            if (!m) return rt::Dynamic();
+                                            return rt::Dynamic(m->startScriptThread(parent.lock(), p.value(0)));
+                                        }));
     vm->set("Thread", thread);
     return vm;
 }
@@ -180,9 +189,12 @@ public:
         rt::Ref<LuaSession> s = session_.lock();
         if (!m || !s) return nullptr;
         switch (place) {
-            case kNet: return net(*s);
-            case kSSL: return ssl(*s);
-            default: return vm(*m, *s);
+            case kNet:
+                return net(*s);
+            case kSSL:
+                return ssl(*s);
+            default:
+                return vm(*m, *s);
         }
     }
 
@@ -209,7 +221,9 @@ rt::Dynamic ownField(LuaManager& manager, LuaSession& session, std::string_view 
         }));
     }
     if (!namespaces) namespaces = rt::make<SessionNamespaces>(manager, session);
-    const auto place = name == "Net" ? SessionNamespaces::kNet : name == "SSL" ? SessionNamespaces::kSSL : SessionNamespaces::kVM;
+    const auto place = name == "Net"   ? SessionNamespaces::kNet
+                       : name == "SSL" ? SessionNamespaces::kSSL
+                                       : SessionNamespaces::kVM;
     return rt::Dynamic(rt::make<rt::LazyRecord>(namespaces, place));
 }
 
@@ -217,17 +231,23 @@ rt::Dynamic ownField(LuaManager& manager, LuaSession& session, std::string_view 
 
 rt::Ref<rt::Anon> LuaSys::getDeclaration(LuaManager& manager, LuaSession& session) {
     rt::Ref<const SessionNamespaces> namespaces;
-    return sysTemplate(session).make([&](std::string_view name) { return ownField(manager, session, name, namespaces); });
+    return sysTemplate(session).make(
+        [&](std::string_view name) { return ownField(manager, session, name, namespaces); });
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (registerApiTable("Sys",
-    [](LuaManager& manager, LuaSession& session) { return rt::Dynamic(LuaSys::getDeclaration(manager, session)); },
-    ApiTableFields{[](LuaSession& session) -> const rt::Ref<rt::AnonShape>& { return sysTemplate(session).shape(); },
-                   [](LuaManager& manager, LuaSession& session, size_t index) {
-                       rt::Ref<const SessionNamespaces> namespaces;
-                       return sysTemplate(session).field(index, [&](std::string_view name) { return ownField(manager, session, name, namespaces); });
-                   }}), true);
+[[maybe_unused]] const bool registered =
+    (registerApiTable(
+         "Sys",
+         [](LuaManager& manager, LuaSession& session) { return rt::Dynamic(LuaSys::getDeclaration(manager, session)); },
+         ApiTableFields{
+             [](LuaSession& session) -> const rt::Ref<rt::AnonShape>& { return sysTemplate(session).shape(); },
+             [](LuaManager& manager, LuaSession& session, size_t index) {
+                 rt::Ref<const SessionNamespaces> namespaces;
+                 return sysTemplate(session).field(
+                     index, [&](std::string_view name) { return ownField(manager, session, name, namespaces); });
+             }}),
+     true);
 }  // namespace
 
 }  // namespace kestrin::lua

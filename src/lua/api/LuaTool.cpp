@@ -8,9 +8,9 @@ namespace kestrin::lua {
 rt::Ref<rt::Anon> LuaTool::getDeclaration() {
     auto table = api::record();
     table->set("luac", api::function(1, "(args: Array<String>)", [](const api::Params& p) -> rt::Dynamic {
-        (void)p.texts(0);
-        api::fail("Lua JIT doesn't support LUAC");
-    }));
+                   (void)p.texts(0);
+                   api::fail("Lua JIT doesn't support LUAC");
+               }));
     return table;
 }
 

@@ -24,10 +24,14 @@ rt::Dynamic requestType(const rt::Dynamic& method) {
     auto* value = method.as<rt::EnumValue>();
     if (!value) return rt::Dynamic();
     switch (value->index()) {
-        case 0: return rt::String("GET");
-        case 1: return rt::String("POST");
-        case 2: return value->args().empty() ? rt::Dynamic() : rt::Dynamic(rt::fromDynamic<rt::String>(value->args()[0]));
-        default: return rt::Dynamic();
+        case 0:
+            return rt::String("GET");
+        case 1:
+            return rt::String("POST");
+        case 2:
+            return value->args().empty() ? rt::Dynamic() : rt::Dynamic(rt::fromDynamic<rt::String>(value->args()[0]));
+        default:
+            return rt::Dynamic();
     }
 }
 
@@ -46,7 +50,8 @@ rt::Ref<rt::Anon> request(const net::BaseWebServerClient& client) {
 
 // A Response function: the session's client is found anew at each call.
 template <class Act>
-rt::Ref<rt::Function> responseFunction(const rt::WeakRef<LuaSession>& owner, int arity, const char* signature, Act act) {
+rt::Ref<rt::Function> responseFunction(const rt::WeakRef<LuaSession>& owner, int arity, const char* signature,
+                                       Act act) {
     return api::function(arity, signature, [owner, act](const Params& p) {
         rt::Ref<LuaSession> s = owner.lock();
         if (auto* client = s ? s->webClient.as<net::BaseWebServerClient>() : nullptr) act(*client, p);
@@ -68,15 +73,16 @@ rt::Ref<rt::Anon> LuaWeb::getDeclaration(LuaSession& session) {
     auto t = api::record();
     rt::WeakRef<LuaSession> owner(&session);
     auto response = api::record();
-    response->set("redirect", responseFunction(owner, 1, "(url: String)", [](net::BaseWebServerClient& c, const Params& p) {
-                      c.setRedirect(p.text(0));
-                  }));
-    response->set("writeString", responseFunction(owner, 1, "(text: String)", [](net::BaseWebServerClient& c, const Params& p) {
-                      c.writeString(p.text(0));
-                  }));
-    response->set("addHeader", responseFunction(owner, 2, "(name: String, value: String)", [](net::BaseWebServerClient& c, const Params& p) {
-                      c.setHeader(p.text(0), p.text(1));
-                  }));
+    response->set("redirect",
+                  responseFunction(owner, 1, "(url: String)",
+                                   [](net::BaseWebServerClient& c, const Params& p) { c.setRedirect(p.text(0)); }));
+    response->set("writeString",
+                  responseFunction(owner, 1, "(text: String)",
+                                   [](net::BaseWebServerClient& c, const Params& p) { c.writeString(p.text(0)); }));
+    response->set("addHeader", responseFunction(owner, 2, "(name: String, value: String)",
+                                                [](net::BaseWebServerClient& c, const Params& p) {
+                                                    c.setHeader(p.text(0), p.text(1));
+                                                }));
     t->set("Request", request(*client));
     t->set("Response", response);
     return t;

@@ -18,12 +18,14 @@ std::vector<rt::Ref<LuaView3D>>& views() {
 
 LuaView3D::LuaView3D(::away3d::Scene3D* scene, ::away3d::Camera3D* camera, ::away3d::RendererBase* renderer,
                      bool forceSoftware, const rt::String& profile, int contextIndex)
-    : View3D(scene, camera, renderer, forceSoftware, profile.isNull() ? rt::String("baseline") : profile, contextIndex) {}
+    : View3D(scene, camera, renderer, forceSoftware, profile.isNull() ? rt::String("baseline") : profile,
+             contextIndex) {}
 
 rt::Ref<LuaView3D> LuaView3D::create(const rt::Dynamic& scene, const rt::Dynamic& camera, const rt::Dynamic& renderer,
                                      bool forceSoftware, const rt::String& profile, int contextIndex) {
-    rt::Ref<LuaView3D> view = rt::make<LuaView3D>(scene.as<::away3d::Scene3D>(), camera.as<::away3d::Camera3D>(),
-                                                  renderer.as<::away3d::RendererBase>(), forceSoftware, profile, contextIndex);
+    rt::Ref<LuaView3D> view =
+        rt::make<LuaView3D>(scene.as<::away3d::Scene3D>(), camera.as<::away3d::Camera3D>(),
+                            renderer.as<::away3d::RendererBase>(), forceSoftware, profile, contextIndex);
     std::lock_guard<std::mutex> g(listLock);
     views().push_back(view);
     return view;

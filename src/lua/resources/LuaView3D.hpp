@@ -10,7 +10,8 @@ class LuaView3D : public ::away3d::View3D {
 public:
     // scene, camera, renderer (each may be null: the view makes its own), forceSoftware,
     // profile ("baseline" when null), contextIndex.
-    static rt::Ref<LuaView3D> create(const rt::Dynamic& scene = rt::Dynamic(), const rt::Dynamic& camera = rt::Dynamic(),
+    static rt::Ref<LuaView3D> create(const rt::Dynamic& scene = rt::Dynamic(),
+                                     const rt::Dynamic& camera = rt::Dynamic(),
                                      const rt::Dynamic& renderer = rt::Dynamic(), bool forceSoftware = false,
                                      const rt::String& profile = rt::String("baseline"), int contextIndex = -1);
 
@@ -23,8 +24,8 @@ public:
 
 protected:
     friend struct rt::detail::Maker;
-    LuaView3D(::away3d::Scene3D* scene, ::away3d::Camera3D* camera, ::away3d::RendererBase* renderer, bool forceSoftware,
-              const rt::String& profile, int contextIndex);
+    LuaView3D(::away3d::Scene3D* scene, ::away3d::Camera3D* camera, ::away3d::RendererBase* renderer,
+              bool forceSoftware, const rt::String& profile, int contextIndex);
 };
 
 }  // namespace kestrin::lua

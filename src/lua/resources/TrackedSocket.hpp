@@ -18,7 +18,7 @@ public:
     // threads race for it; only the one that turns it on runs the hook.
     std::atomic<bool> closed{true};
     rt::Dynamic onConnectSocket;  // "__onConnectSocket": function(socket)
-    rt::Dynamic onCloseSocket;    // "__onCloseSocket": function(socket)
+    rt::Dynamic onCloseSocket;  // "__onCloseSocket": function(socket)
 
     // The session drops the hooks at its end while another thread may be closing the socket:
     // a hook is read and replaced under a lock, and runs from a count of its own.
@@ -69,12 +69,15 @@ private:
 template <class T>
 void describeTrackedSocket(rt::ClassBuilder<T>& b) {
     b.template staticMethod<&rt::Socket::select>("select(read, write, others, timeout)")
-        .property("_closed", [](T& self) { return rt::Dynamic(self.closed.load()); },
-               [](T& self, const rt::Dynamic& v) { self.closed = v.asBool(); })
-        .property("__onConnectSocket", [](T& self) { return self.hook(self.onConnectSocket); },
-                  [](T& self, const rt::Dynamic& v) { self.setHook(self.onConnectSocket, v); })
-        .property("__onCloseSocket", [](T& self) { return self.hook(self.onCloseSocket); },
-                  [](T& self, const rt::Dynamic& v) { self.setHook(self.onCloseSocket, v); });
+        .property(
+            "_closed", [](T& self) { return rt::Dynamic(self.closed.load()); },
+            [](T& self, const rt::Dynamic& v) { self.closed = v.asBool(); })
+        .property(
+            "__onConnectSocket", [](T& self) { return self.hook(self.onConnectSocket); },
+            [](T& self, const rt::Dynamic& v) { self.setHook(self.onConnectSocket, v); })
+        .property(
+            "__onCloseSocket", [](T& self) { return self.hook(self.onCloseSocket); },
+            [](T& self, const rt::Dynamic& v) { self.setHook(self.onCloseSocket, v); });
 }
 
 }  // namespace kestrin::lua

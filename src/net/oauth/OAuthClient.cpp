@@ -48,7 +48,8 @@ Dynamic withoutSecrets(const Dynamic& value, std::initializer_list<String> sent)
     if (auto* r = value.as<rt::Anon>()) {
         auto copy = rt::make<rt::Anon>();
         for (const String& name : r->fieldNames())
-            copy->set(name, namesASecret(name.view()) ? Dynamic("(hidden)") : withoutSecrets(r->get(name.view()), sent));
+            copy->set(name,
+                      namesASecret(name.view()) ? Dynamic("(hidden)") : withoutSecrets(r->get(name.view()), sent));
         return Dynamic(copy);
     }
     if (value.isString())
@@ -146,7 +147,8 @@ void Client::failedAccessToken(const Dynamic& reply, std::initializer_list<Strin
     rt::throwError(String("Failed to get access token. ") + (text.view().size() >= 3 ? text : String("")));
 }
 
-Ref<Client> Client::getAccessToken2(const String& uri, const String& code, const String& redirectUri, const Dynamic& post) {
+Ref<Client> Client::getAccessToken2(const String& uri, const String& code, const String& redirectUri,
+                                    const Dynamic& post) {
     requireV2();
     if (!consumer) rt::throwError(String("Missing consumer"));
     auto data = record({{"client_id", Dynamic(consumer->key)},
@@ -159,7 +161,8 @@ Ref<Client> Client::getAccessToken2(const String& uri, const String& code, const
     if (!fields->exists(String("access_token"))) failedAccessToken(reply, {consumer->secret, code});
     auto client = rt::make<Client>(version, consumer);
     client->accessToken = accessTokenFrom(*fields);
-    if (fields->exists(String("refresh_token"))) client->refreshToken = rt::make<RefreshToken>(field(*fields, "refresh_token"));
+    if (fields->exists(String("refresh_token")))
+        client->refreshToken = rt::make<RefreshToken>(field(*fields, "refresh_token"));
     return client;
 }
 

@@ -35,8 +35,8 @@ public:
     const rt::String& get_lastError() const { return lastError_; }
 
 private:
-    rt::String send(const rt::String& uri, const rt::Dynamic& post, const rt::Dynamic& data, const rt::Ref<AccessToken>& token,
-                    const rt::Dynamic& extra, bool useContentType);
+    rt::String send(const rt::String& uri, const rt::Dynamic& post, const rt::Dynamic& data,
+                    const rt::Ref<AccessToken>& token, const rt::Dynamic& extra, bool useContentType);
     // The reply read as a JSON object (an empty one when it is none), as a map.
     static rt::Dynamic jsonReply(const rt::String& reply);
     static rt::Ref<OAuth2AccessToken> accessTokenFrom(rt::StringMap& fields);

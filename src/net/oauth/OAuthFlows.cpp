@@ -55,7 +55,8 @@ String OAuth2::buildAuthUrl(const String& url, const String& clientId, const Dyn
                             const Ref<rt::StringMap>& extraParams) {
     std::string out = beforeParameters(url) + "response_type=code&client_id=" + encoded(Dynamic(clientId));
     if (options.isObject()) {
-        for (const auto& [name, key] : {std::pair{"redirectUri", "redirect_uri"}, {"scope", "scope"}, {"state", "state"}}) {
+        for (const auto& [name, key] :
+             {std::pair{"redirectUri", "redirect_uri"}, {"scope", "scope"}, {"state", "state"}}) {
             Dynamic v = options.asObject()->getField(String(name), true);
             if (!v.isNull()) out += std::string("&") + key + "=" + encoded(v);
         }

@@ -108,8 +108,8 @@ String Request::encode(const String& text) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text.view()) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-            c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
             out += char(c);
         } else {
             out += '%';
@@ -149,12 +149,15 @@ String Request::baseStringURI() const {
 
 String Request::baseStringParameters() const {
     std::vector<std::pair<std::string, std::string>> pairs;
-    auto add = [&](const String& name, const String& value) { pairs.emplace_back(orNull(encode(name)), orNull(encode(value))); };
+    auto add = [&](const String& name, const String& value) {
+        pairs.emplace_back(orNull(encode(name)), orNull(encode(value)));
+    };
     if (!query.isNull() && !query.empty()) {
         std::string_view q = query.view();
         for (size_t start = 0;;) {
             size_t amp = q.find('&', start);
-            std::string_view piece = q.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+            std::string_view piece =
+                q.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
             // "a=1&&b=2" or a trailing "&": servers and form parsers drop the empty piece, so
             // signing it would break the signature.
             if (!piece.empty()) {
@@ -191,7 +194,8 @@ void Request::sign() {
         if (!v1) rt::throwError(String("Invalid Cast"));
         if (!v1->secret.isNull()) tokenSecret = v1->secret;
     }
-    const String key = String(orNull(encode(consumer->secret.isNull() ? String("") : consumer->secret)) + "&" + encode(tokenSecret).str());
+    const String key = String(orNull(encode(consumer->secret.isNull() ? String("") : consumer->secret)) + "&" +
+                              encode(tokenSecret).str());
     rt::Hmac hmac(rt::HashAlgorithm::Sha1);
     auto digest = hmac.make(rt::Bytes::ofString(key), rt::Bytes::ofString(baseString()));
     credentials->set(String("oauth_signature"), Dynamic(rt::Base64::encode(digest, true)));
@@ -227,7 +231,8 @@ String Request::uri() const {
 
 String Request::send() {
     auto http = rt::make<Http>(uri());
-    if (version == oauthV1() || (version == oauthV2() && token)) http->setHeader(String("Authorization"), composeHeader());
+    if (version == oauthV1() || (version == oauthV2() && token))
+        http->setHeader(String("Authorization"), composeHeader());
     if (!data.isNull()) {
         http->setHeader(String("Content-Type"), contentType);
         http->setPostData(postDataStr());
@@ -256,7 +261,8 @@ String Request::send() {
 }
 
 RT_REGISTER(Request, "Request", [](rt::ClassBuilder<Request>& b) {
-    b.constructor<Dynamic, String, rt::Ref<Consumer>, rt::Ref<AccessToken>, Dynamic, Dynamic, Dynamic>("version, uri, consumer, token, post, data, extra")
+    b.constructor<Dynamic, String, rt::Ref<Consumer>, rt::Ref<AccessToken>, Dynamic, Dynamic, Dynamic>(
+         "version, uri, consumer, token, post, data, extra")
         .field<&Request::contentType>("contentType")
         .field<&Request::version>("version")
         .field<&Request::consumer>("consumer")

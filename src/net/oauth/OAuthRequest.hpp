@@ -14,7 +14,8 @@ public:
 
     // Throws "Malformed URI", or "Missing consumer" without a consumer.
     Request(const rt::Dynamic& version, const rt::String& uri, const rt::Ref<Consumer>& consumer,
-            const rt::Ref<AccessToken>& token, const rt::Dynamic& post, const rt::Dynamic& data, const rt::Dynamic& extra);
+            const rt::Ref<AccessToken>& token, const rt::Dynamic& post, const rt::Dynamic& data,
+            const rt::Dynamic& extra);
 
     rt::String contentType{kFormType};
     rt::Dynamic version;

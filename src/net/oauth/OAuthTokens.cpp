@@ -27,7 +27,9 @@ rt::Dynamic oauthV2() {
 [[maybe_unused]] static const bool versionRegistered = (oauthVersionEnum(), true);
 
 RT_REGISTER(Consumer, "Consumer", [](rt::ClassBuilder<Consumer>& b) {
-    b.constructor<String, String>("key, secret").field<&Consumer::key>("key", rt::nullable).field<&Consumer::secret>("secret");
+    b.constructor<String, String>("key, secret")
+        .field<&Consumer::key>("key", rt::nullable)
+        .field<&Consumer::secret>("secret");
 });
 RT_REGISTER(AccessToken, "AccessToken", [](rt::ClassBuilder<AccessToken>& b) {
     b.constructor<String>("token").field<&AccessToken::token>("token", rt::nullable);
@@ -36,10 +38,14 @@ RT_REGISTER(OAuth1AccessToken, "OAuth1AccessToken", [](rt::ClassBuilder<OAuth1Ac
     b.extends<AccessToken>().constructor<String, String>("token, secret").field<&OAuth1AccessToken::secret>("secret");
 });
 RT_REGISTER(OAuth2AccessToken, "OAuth2AccessToken", [](rt::ClassBuilder<OAuth2AccessToken>& b) {
-    b.extends<AccessToken>().constructor<String, rt::Dynamic>("token, expires").field<&OAuth2AccessToken::expires>("expires");
+    b.extends<AccessToken>()
+        .constructor<String, rt::Dynamic>("token, expires")
+        .field<&OAuth2AccessToken::expires>("expires");
 });
 RT_REGISTER(RequestToken, "RequestToken", [](rt::ClassBuilder<RequestToken>& b) {
-    b.constructor<String, String>("token, secret").field<&RequestToken::token>("token", rt::nullable).field<&RequestToken::secret>("secret");
+    b.constructor<String, String>("token, secret")
+        .field<&RequestToken::token>("token", rt::nullable)
+        .field<&RequestToken::secret>("secret");
 });
 RT_REGISTER(RefreshToken, "RefreshToken", [](rt::ClassBuilder<RefreshToken>& b) {
     b.constructor<String>("token").field<&RefreshToken::token>("token", rt::nullable);

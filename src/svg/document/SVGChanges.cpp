@@ -14,9 +14,7 @@ namespace kestrin::svg {
 
 namespace {
 
-bool isTextNode(const rt::Xml* xml) {
-    return xml && (xml->kind() == rt::Xml::PCData || xml->kind() == rt::Xml::CData);
-}
+bool isTextNode(const rt::Xml* xml) { return xml && (xml->kind() == rt::Xml::PCData || xml->kind() == rt::Xml::CData); }
 
 void queue(SVGData& svg, DOMElement& dom, element::Element& e) {
     if (e.isDirty) return;
@@ -67,8 +65,7 @@ void SVGData::attributChanged(SVGEvent& event) {
             } else if (wasLoaded) {
                 if (name.view() == "x" || name.view() == "y")
                     e->isLoaded = !dynamic_cast<element::PathBase*>(e);  // a moved shape is rebuilt
-                else if (name.view().starts_with("on"))
-                    e->isLoaded = true;  // handlers are read when they run
+                else if (name.view().starts_with("on")) e->isLoaded = true;  // handlers are read when they run
             }
         }
         queue(*this, *dom, *e);

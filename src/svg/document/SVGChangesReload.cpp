@@ -47,10 +47,8 @@ void SVGData::reloadChangedDOMElements(const ReloadCallback& callback) {
     }
     resolveGradientReferences();
     readPaintsAgainNow();
-    if (mImagesNeedToLoad->length() > 0)
-        loadImageByHref();
-    else
-        dispatchEvent(rt::make<nme::Event>(rt::String("complete"), false, false));
+    if (mImagesNeedToLoad->length() > 0) loadImageByHref();
+    else dispatchEvent(rt::make<nme::Event>(rt::String("complete"), false, false));
 }
 
 }  // namespace kestrin::svg

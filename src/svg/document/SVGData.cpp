@@ -138,7 +138,8 @@ void SVGData::parse(const rt::Ref<rt::Xml>& xml, bool, double w, double h) {
     }
     if (!root) rt::throwError("Not an SVG file (null)");
     rt::String rootName = root->get_nodeName();
-    if (rootName != "svg" && rootName != "svg:svg") rt::throwError(rt::String("Not an SVG file (" + rootName.str() + ")"));
+    if (rootName != "svg" && rootName != "svg:svg")
+        rt::throwError(rt::String("Not an SVG file (" + rootName.str() + ")"));
 
     if (mRoot && (differs(w, mOwnerWidth) || differs(h, mOwnerHeight))) {
         isResizingOwner = true;
@@ -195,7 +196,8 @@ void SVGData::reSize(double w, double h) {
 void SVGData::holdLuaWindow() {
     static const char* const kSizer =
         "local window = window\n"
-        "return function(w, h) window.outerWidth, window.innerWidth, window.outerHeight, window.innerHeight = w, w, h, h end";
+        "return function(w, h) window.outerWidth, window.innerWidth, window.outerHeight, window.innerHeight = w, w, h, "
+        "h end";
     rt::Dynamic sizer = mLua->execute(rt::String(kSizer), rt::String());
     luaWindowSizer_ = rt::Ref<rt::Function>(sizer.as<rt::Function>());
 }

@@ -32,7 +32,6 @@
 
 namespace kestrin::svg {
 
-
 // SVGWindow: the record set as the Lua global "window": getForeignObjectSprite, document,
 // outerHeight, outerWidth, innerHeight, innerWidth.
 using SVGWindow = rt::Anon;
@@ -69,17 +68,17 @@ public:
     double mOwnerWidth = 0;
     double mOwnerHeight = 0;
     bool isResizingOwner = false;
-    rt::Ref<rt::StringMap> mImages;            // REFID -> DOMElement of the first image with it
-    rt::Ref<rt::Array> mImagesNeedToLoad;      // DOMElements waiting for their bitmap
-    bool mImageLoading = false;                // an image load is in flight
-    std::deque<rt::Ref<element::Use>> mUsesNeedToLoad;   // taken from the front
-    rt::Ref<rt::StringMap> symbols;            // id -> Xml of the symbol's first child element
-    rt::Ref<rt::StringMap> mEntities;          // name -> text
-    rt::Ref<rt::StringMap> mPatternsSVG;       // id -> Xml
+    rt::Ref<rt::StringMap> mImages;  // REFID -> DOMElement of the first image with it
+    rt::Ref<rt::Array> mImagesNeedToLoad;  // DOMElements waiting for their bitmap
+    bool mImageLoading = false;  // an image load is in flight
+    std::deque<rt::Ref<element::Use>> mUsesNeedToLoad;  // taken from the front
+    rt::Ref<rt::StringMap> symbols;  // id -> Xml of the symbol's first child element
+    rt::Ref<rt::StringMap> mEntities;  // name -> text
+    rt::Ref<rt::StringMap> mPatternsSVG;  // id -> Xml
     rt::Ref<DOMDocument> mDocument;
     rt::Ref<SVGWindow> mWindow;
     rt::Ref<LuaJIT> mLua;
-    rt::Ref<rt::Array> mDOMChanged;            // DOMElements queued for reload
+    rt::Ref<rt::Array> mDOMChanged;  // DOMElements queued for reload
     rt::Ref<AttributeReader> mAttrReader;
     rt::Ref<DOMElement> mRoot;
     int mREFIDCounter = 0;

@@ -9,10 +9,10 @@
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
 #include "svg/element/FilterElement.hpp"
-#include "svg/element/Mask.hpp"
 #include "svg/element/ForeignObject.hpp"
-#include "svg/element/Marker.hpp"
 #include "svg/element/Group.hpp"
+#include "svg/element/Marker.hpp"
+#include "svg/element/Mask.hpp"
 #include "svg/element/ScriptSpriteLink.hpp"
 #include "svg/element/Shapes.hpp"
 #include "svg/element/SvgGroup.hpp"
@@ -89,7 +89,9 @@ private:
 // when it carries the same REFID, else the child that does; null when there is none.
 DOMElement* referredChild(const DOMElement* referred, const rt::String& refid, size_t i) {
     if (!referred) return nullptr;
-    auto sameId = [&](const DOMElement* c) { return c && c->xml && c->xml->kind() == rt::Xml::Element && c->xml->get("REFID") == refid.view(); };
+    auto sameId = [&](const DOMElement* c) {
+        return c && c->xml && c->xml->kind() == rt::Xml::Element && c->xml->get("REFID") == refid.view();
+    };
     if (refid.isNull()) return i < referred->childCount() ? referred->childAt(i) : nullptr;
     if (i < referred->childCount() && sameId(referred->childAt(i))) return referred->childAt(i);
     for (size_t k = 0; k < referred->childCount(); ++k)

@@ -16,8 +16,7 @@ void SVGData::loadGradient(DOMElement& dom, int type, bool resolveHref) {
     if (resolveHref && !h.isNull()) {
         // A reference that names no gradient here is left out: the gradient is drawn from its
         // own attributes.
-        if (!h.view().starts_with("#"))
-            RT_TRACE(rt::Dynamic(rt::String("xlink - unkown syntax : " + h.str())));
+        if (!h.view().starts_with("#")) RT_TRACE(rt::Dynamic(rt::String("xlink - unkown syntax : " + h.str())));
         else {  // the gradient named may stand later in the document: it is followed once all are read
             pendingGradients_.emplace_back(grad, rt::String(h.str().substr(1)));
             mAttrReader->noteGradHref(id, pendingGradients_.back().second);

@@ -1,8 +1,8 @@
 // Use elements: reading the reference and resolving it into a copy of the referenced element.
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
-#include "svg/TextNumbers.hpp"
 #include "svg/Href.hpp"
+#include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/Use.hpp"
 
@@ -82,7 +82,9 @@ void SVGData::loadUseByHref(Use& use, Use* previous) {
         if (copiedName == "symbol" || copiedName == "svg:symbol") copied->set_nodeName("svg");
         for (const auto& [name, value] : useNode->xml->attributeList()) {
             std::string_view n = name.view();
-            if (n == "id" || n == "xlink:href" || n == "href" || n == "REFID" || n == "x" || n == "y" || n == "transform") continue;
+            if (n == "id" || n == "xlink:href" || n == "href" || n == "REFID" || n == "x" || n == "y" ||
+                n == "transform")
+                continue;
             // The copy's own attributes win over what the use passes down (the use's opacity
             // reaches it through the copy's group); a use's size sets a viewport's.
             // Its mask and filter apply once, to the use as a whole. What its style attribute

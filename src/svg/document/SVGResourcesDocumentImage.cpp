@@ -31,7 +31,9 @@ std::string lowerAscii(std::string_view text) {
 std::string percentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1; };
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
             out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
@@ -90,7 +92,8 @@ void SVGData::loadDocumentImage(DOMElement& node, element::Image& img) {
             const rt::String url = resolvedIn(baseFolder, img.href);
             std::string path(url.view());
             if (path.rfind("file://", 0) == 0) path = path.substr(7);
-            if (path.find("://") != std::string::npos) rt::throwError(rt::String("only local SVG images are read: " + path));
+            if (path.find("://") != std::string::npos)
+                rt::throwError(rt::String("only local SVG images are read: " + path));
             requireReadableFile(rt::String(path));
             std::error_code error;
             key = std::filesystem::weakly_canonical(path, error).string();
@@ -113,12 +116,15 @@ void SVGData::loadDocumentImage(DOMElement& node, element::Image& img) {
         // Heard before the parse, which reports a document without images as complete at once;
         // the next image of this one waits until the parse is over.
         auto state = std::make_shared<int>(0);  // 0 parsing, 1 complete while parsing, 2 parsed
-        document->addEventListener(rt::String("complete"), rt::Dynamic(rt::makeFunction(1, [state, weak = rt::WeakRef<SVGData>(this),
-                                                                                        weakImage = rt::WeakRef<element::Image>(&img)](rt::Args) {
-            if (*state == 0) *state = 1;
-            else if (auto self = weak.lock(); self && *state == 2) self->documentImageDone(weakImage.lock().get(), true);
-            return rt::Dynamic();
-        })));
+        document->addEventListener(
+            rt::String("complete"),
+            rt::Dynamic(rt::makeFunction(
+                1, [state, weak = rt::WeakRef<SVGData>(this), weakImage = rt::WeakRef<element::Image>(&img)](rt::Args) {
+                    if (*state == 0) *state = 1;
+                    else if (auto self = weak.lock(); self && *state == 2)
+                        self->documentImageDone(weakImage.lock().get(), true);
+                    return rt::Dynamic();
+                })));
         {
             chain->reading.push_back(key);
             struct Leave {

@@ -9,11 +9,11 @@
 #include "runtime/codec/Base64.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
-#include "svg/Href.hpp"
-#include "svg/document/SVGData.hpp"
 #include "runtime/text/StringTools.hpp"
-#include "svg/element/Image.hpp"
+#include "svg/Href.hpp"
 #include "svg/document/ImageLoading.hpp"
+#include "svg/document/SVGData.hpp"
+#include "svg/element/Image.hpp"
 
 namespace kestrin::svg {
 
@@ -68,8 +68,7 @@ void letGoOfLoader(nme::LoaderInfo& info) { info.removeAllEvents(true, rt::Dynam
 void loadNextImage(SVGData& svg) {
     if (svg.mImagesNeedToLoad->length() == 0)
         svg.dispatchEvent(rt::make<nme::Event>(rt::String("complete"), false, false));
-    else
-        svg.loadImageByHref();
+    else svg.loadImageByHref();
 }
 
 namespace {
@@ -127,10 +126,8 @@ rt::Ref<element::Image> SVGData::loadImage(DOMElement& dom) {
     if (!hrefOf(*dom.xml).isNull()) {
         rt::String h = rt::StringTools::trim(hrefOf(*dom.xml));
         if (h.empty()) rt::throwError(rt::String("xlink is empty: ") + h);
-        if (h.view().starts_with("data:"))
-            img->isString = true;
-        else
-            img->href = h;
+        if (h.view().starts_with("data:")) img->isString = true;
+        else img->href = h;
     }
     const rt::String refid = dom.xml->get("REFID");
     const rt::String key = refid.isNull() ? rt::String("") : refid;
@@ -153,8 +150,7 @@ rt::Ref<element::Image> SVGData::loadImage(DOMElement& dom) {
         auto* otherNode = mImages->get(key).as<DOMElement>();
         if (otherNode && queued(*mImagesNeedToLoad, otherNode))
             mImagesNeedToLoad->push(rt::Dynamic(rt::Ref<DOMElement>(&dom)));
-        else if (auto* other = imageOf(otherNode))
-            img->bitmapData = other->bitmapData, img->document = other->document;
+        else if (auto* other = imageOf(otherNode)) img->bitmapData = other->bitmapData, img->document = other->document;
         return img;
     }
     mImages->set(key, rt::Dynamic(rt::Ref<DOMElement>(&dom)));

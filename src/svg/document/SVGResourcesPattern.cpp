@@ -45,7 +45,8 @@ void idsNamedIn(std::string_view text, std::set<std::string>& ids) {
     for (size_t at = text.find("url(#"); at != std::string_view::npos; at = text.find("url(#", at + 5)) {
         size_t end = text.find(')', at);
         if (end == std::string_view::npos) return;
-        if (ids.size() < kMaxLentDefinitions) ids.insert(std::string(trimmed(rt::String(std::string(text.substr(at + 5, end - at - 5)))).view()));
+        if (ids.size() < kMaxLentDefinitions)
+            ids.insert(std::string(trimmed(rt::String(std::string(text.substr(at + 5, end - at - 5)))).view()));
     }
 }
 
@@ -112,7 +113,10 @@ void SVGData::loadPattern(DOMElement& dom, bool resolveHref) {
             if (xml->exists(name)) return xml;
         return nullptr;
     };
-    auto text = [&](const char* name) { const rt::Xml* xml = from(name); return xml ? xml->get(name) : rt::String(); };
+    auto text = [&](const char* name) {
+        const rt::Xml* xml = from(name);
+        return xml ? xml->get(name) : rt::String();
+    };
 
     gfx::PatternTile tile;
     tile.tileInBox = trimmed(text("patternUnits")).view() != "userSpaceOnUse";
@@ -138,7 +142,8 @@ void SVGData::loadPattern(DOMElement& dom, bool resolveHref) {
     tile.content = definitionsFor(*dom.xml, tile.content) + tile.content;
 
     auto fill = rt::make<gfx::PatternFill>();
-    if (const rt::Xml* xml = from("patternTransform")) mAttrReader->applyTransform(*fill->fillMatrix, xml->get("patternTransform"));
+    if (const rt::Xml* xml = from("patternTransform"))
+        mAttrReader->applyTransform(*fill->fillMatrix, xml->get("patternTransform"));
     fill->tile = std::move(tile);
     mPatternsSVG->set(id, rt::Dynamic(dom.xml));
     mAttrReader->setPattern(id, fill);

@@ -1,7 +1,7 @@
 #include "svg/dom/DOMElement.hpp"
 
-#include "runtime/core/Error.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/Error.hpp"
 #include "svg/dom/SVGEvent.hpp"
 
 namespace kestrin::svg {
@@ -27,13 +27,15 @@ namespace {
 
 rt::Ref<rt::Xml> copyNode(const rt::Xml& node) {
     switch (node.kind()) {
-    case rt::Xml::Element: {
-        auto copy = rt::Xml::createElement(node.get_nodeName());
-        for (const auto& [name, value] : node.attributeList()) copy->set(name, value);
-        return copy;
-    }
-    case rt::Xml::Document: return rt::Xml::createDocument();
-    default: return rt::make<rt::Xml>(node.kind(), node.get_nodeValue());
+        case rt::Xml::Element: {
+            auto copy = rt::Xml::createElement(node.get_nodeName());
+            for (const auto& [name, value] : node.attributeList()) copy->set(name, value);
+            return copy;
+        }
+        case rt::Xml::Document:
+            return rt::Xml::createDocument();
+        default:
+            return rt::make<rt::Xml>(node.kind(), node.get_nodeValue());
     }
 }
 
@@ -95,8 +97,8 @@ rt::String DOMElement::getAttribute(const rt::String& name) const { return requi
 void DOMElement::setAttribute(const rt::String& name, const rt::Dynamic& value) {
     auto& node = requireXml();
     if (value.isNull())
-        rt::throwError(rt::String("Invalid value for <" + node.get_nodeName().str() + "> attribute " + name.str() +
-                                  "=\"null\""));
+        rt::throwError(
+            rt::String("Invalid value for <" + node.get_nodeName().str() + "> attribute " + name.str() + "=\"null\""));
     rt::String text = rt::toString(value);
     rt::String old = node.get(name);
     if (!old.isNull() && old == text.view()) return;
@@ -127,7 +129,8 @@ void DOMElement::appendChild(const rt::Dynamic& value) {
     child->_level = _level + 1;
     children->push(value);
     if (child->xml) node.addChild(child->xml);
-    if (!isOrphan) announce(rt::make<SVGEvent>("added", value, rt::Dynamic(rt::Ref<DOMElement>(this))), &NodeListeners::onAdded);
+    if (!isOrphan)
+        announce(rt::make<SVGEvent>("added", value, rt::Dynamic(rt::Ref<DOMElement>(this))), &NodeListeners::onAdded);
     // Each use copy gets a copy of its own, so the child's XML stays here.
     if (!referrers) return;
     auto copies = referrers->copy();
@@ -256,7 +259,8 @@ rt::Dynamic DOMElement::setStaticEvent(const rt::String& name, const rt::Dynamic
 
 void DOMElement::dispatchAttributeChangeEvent(const rt::String& name) {
     if (isOrphan) return;
-    announce(rt::make<SVGEvent>("change", rt::Dynamic(name), rt::Dynamic(rt::Ref<DOMElement>(this))), &NodeListeners::onChange);
+    announce(rt::make<SVGEvent>("change", rt::Dynamic(name), rt::Dynamic(rt::Ref<DOMElement>(this))),
+             &NodeListeners::onChange);
 }
 
 void DOMElement::dispatchPropertyChange(const rt::String& name) {

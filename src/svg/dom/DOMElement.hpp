@@ -26,8 +26,8 @@ class DOMElement : public rt::Object {
 public:
     // The handler names served as properties, in the order scripts list them.
     static constexpr const char* kHandlerNames[] = {
-        "onclick", "onmouseup", "onmousedown", "onmousemove", "onmousewheel", "onfocus",
-        "onfocusin", "onfocusout", "onkeydown", "onkeyup", "onload", "onresize",
+        "onclick",   "onmouseup",  "onmousedown", "onmousemove", "onmousewheel", "onfocus",
+        "onfocusin", "onfocusout", "onkeydown",   "onkeyup",     "onload",       "onresize",
     };
 
     DOMElement(DOMElement* parent, rt::Ref<rt::Xml> xml, bool isOrphan = false);

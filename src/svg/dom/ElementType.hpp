@@ -3,8 +3,21 @@
 namespace kestrin::svg {
 
 enum class ElementType : int {
-    elmSvg, elmGroup, elmPath, elmLine, elmPolyline, elmRect, elmPolygon, elmEllipse, elmCircle,
-    elmText, elmImage, elmDefs, elmUse, elmDesc, elmForeignObject,
+    elmSvg,
+    elmGroup,
+    elmPath,
+    elmLine,
+    elmPolyline,
+    elmRect,
+    elmPolygon,
+    elmEllipse,
+    elmCircle,
+    elmText,
+    elmImage,
+    elmDefs,
+    elmUse,
+    elmDesc,
+    elmForeignObject,
 };
 
 }  // namespace kestrin::svg

@@ -30,7 +30,10 @@ public:
 
     // Event-capable elements answer with their document and their attribute handlers.
     virtual NodeDocument* eventDocument() { return nullptr; }
-    virtual rt::Dynamic getEvent(const rt::String& name) { (void)name; return {}; }
+    virtual rt::Dynamic getEvent(const rt::String& name) {
+        (void)name;
+        return {};
+    }
 };
 
 }  // namespace kestrin::svg

@@ -33,9 +33,10 @@ RT_REGISTER(DisplayElement, "format.svg.element.DisplayElement", [](rt::ClassBui
         .field<&DisplayElement::matrixTransform>("matrixTransform")
         .field<&DisplayElement::styles>("styles")
         .field<&DisplayElement::iteratedWith>("iteratedWith")
-        .method("getDOMFloatValue", 3, [](DisplayElement& e, rt::Args a) {
-            return rt::Dynamic(e.getDOMFloatValue(rt::arg(a, 0).asFloat(), text(a, 1), text(a, 2)));
-        })
+        .method("getDOMFloatValue", 3,
+                [](DisplayElement& e, rt::Args a) {
+                    return rt::Dynamic(e.getDOMFloatValue(rt::arg(a, 0).asFloat(), text(a, 1), text(a, 2)));
+                })
         .method("getDOMX", 0, [](DisplayElement& e, rt::Args) { return e.getDOMX(); })
         .method("getDOMY", 0, [](DisplayElement& e, rt::Args) { return e.getDOMY(); })
         .method("getDOMWidth", 0, [](DisplayElement& e, rt::Args) { return e.getDOMWidth(); })
@@ -43,25 +44,27 @@ RT_REGISTER(DisplayElement, "format.svg.element.DisplayElement", [](rt::ClassBui
         .method("getBBox", 0, [](DisplayElement& e, rt::Args) { return e.getBBox(); });
 });
 
-RT_REGISTER(DisplayEventElement, "format.svg.element.DisplayEventElement", [](rt::ClassBuilder<DisplayEventElement>& b) {
-    b.extends<DisplayElement>()
-        .property("mSVG", &svgValue)
-        .field<&DisplayEventElement::_attributeEvents>("_attributeEvents")
-        .method<&DisplayEventElement::load>("load")
-        .method("getSVG", 0, [](DisplayEventElement& e, rt::Args) { return svgValue(e); })
-        .method<&DisplayEventElement::hasEvent>("hasEvent(type)")
-        .method<&DisplayEventElement::setEvent>("setEvent(name)")
-        .method<&DisplayEventElement::getEvent>("getEvent(name)")
-        .method<&DisplayEventElement::isVisible>("isVisible")
-        .method("execEvent", 2, [](DisplayEventElement& e, rt::Args a) {
-            rt::Ref<rt::Anon> event(rt::arg(a, 1).as<rt::Anon>());
-            if (!event) event = rt::make<rt::Anon>();
-            e.execEvent(text(a, 0), event);
-            return rt::Dynamic();
-        })
-        .method<&DisplayEventElement::isFocusable>("isFocusable")
-        .method<&DisplayEventElement::setAttribute>("setAttribute(name)");
-});
+RT_REGISTER(DisplayEventElement, "format.svg.element.DisplayEventElement",
+            [](rt::ClassBuilder<DisplayEventElement>& b) {
+                b.extends<DisplayElement>()
+                    .property("mSVG", &svgValue)
+                    .field<&DisplayEventElement::_attributeEvents>("_attributeEvents")
+                    .method<&DisplayEventElement::load>("load")
+                    .method("getSVG", 0, [](DisplayEventElement& e, rt::Args) { return svgValue(e); })
+                    .method<&DisplayEventElement::hasEvent>("hasEvent(type)")
+                    .method<&DisplayEventElement::setEvent>("setEvent(name)")
+                    .method<&DisplayEventElement::getEvent>("getEvent(name)")
+                    .method<&DisplayEventElement::isVisible>("isVisible")
+                    .method("execEvent", 2,
+                            [](DisplayEventElement& e, rt::Args a) {
+                                rt::Ref<rt::Anon> event(rt::arg(a, 1).as<rt::Anon>());
+                                if (!event) event = rt::make<rt::Anon>();
+                                e.execEvent(text(a, 0), event);
+                                return rt::Dynamic();
+                            })
+                    .method<&DisplayEventElement::isFocusable>("isFocusable")
+                    .method<&DisplayEventElement::setAttribute>("setAttribute(name)");
+            });
 
 RT_REGISTER(Grad, "format.svg.element.Grad", [](rt::ClassBuilder<Grad>& b) {
     b.extends<gfx::Gradient>()
@@ -74,10 +77,12 @@ RT_REGISTER(Grad, "format.svg.element.Grad", [](rt::ClassBuilder<Grad>& b) {
         .field<&Grad::objectBoundingBox>("objectBoundingBox")
         .field<&Grad::isLoaded>("isLoaded")
         .field<&Grad::isDirty>("isDirty")
-        .property("ownerSVG", [](Grad& g) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_ownerSVG())); },
-                  [](Grad& g, const rt::Dynamic& v) { g.setOwnerSVG(v.as<DOMElement>()); })
-        .property("dom", [](Grad& g) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_dom())); },
-                  [](Grad& g, const rt::Dynamic& v) { g.setDom(v.as<DOMElement>()); })
+        .property(
+            "ownerSVG", [](Grad& g) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_ownerSVG())); },
+            [](Grad& g, const rt::Dynamic& v) { g.setOwnerSVG(v.as<DOMElement>()); })
+        .property(
+            "dom", [](Grad& g) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_dom())); },
+            [](Grad& g, const rt::Dynamic& v) { g.setDom(v.as<DOMElement>()); })
         .method("get_dom", 0, [](Grad& g, rt::Args) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_dom())); })
         .method("get_ownerSVG", 0, [](Grad& g, rt::Args) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_ownerSVG())); })
         .method("setAttribute", 1, [](Grad&, rt::Args) { return rt::Dynamic(); })

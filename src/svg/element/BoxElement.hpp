@@ -19,7 +19,10 @@ public:
 
 protected:
     // The text a length record shows when the node lacks the attribute; null: the number's.
-    virtual rt::String absentText(const char* name) const { (void)name; return {}; }
+    virtual rt::String absentText(const char* name) const {
+        (void)name;
+        return {};
+    }
     std::array<Length, 4> box() { return boxLengths(x, y, width, height); }
 
 private:

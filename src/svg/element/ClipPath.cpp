@@ -9,7 +9,8 @@ void ClipPath::load() {
     matrixTransform = rt::make<nme::Matrix>();
     Group::load();
     const rt::Xml* node = xml();
-    boundingBoxUnits = node && node->exists("clipPathUnits") && trimmed(node->get("clipPathUnits")) == "objectBoundingBox";
+    boundingBoxUnits =
+        node && node->exists("clipPathUnits") && trimmed(node->get("clipPathUnits")) == "objectBoundingBox";
 }
 
 }  // namespace kestrin::svg::element

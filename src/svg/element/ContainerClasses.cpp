@@ -1,10 +1,10 @@
 // Script registration of the svg, g, clipPath, use and foreignObject elements.
 #include "svg/element/ClipPath.hpp"
+#include "svg/element/ElementReflection.hpp"
 #include "svg/element/FilterElement.hpp"
+#include "svg/element/ForeignObject.hpp"
 #include "svg/element/Marker.hpp"
 #include "svg/element/Mask.hpp"
-#include "svg/element/ElementReflection.hpp"
-#include "svg/element/ForeignObject.hpp"
 #include "svg/element/SvgGroup.hpp"
 #include "svg/element/Use.hpp"
 
@@ -46,9 +46,8 @@ RT_REGISTER(SvgGroup, "format.svg.element.SvgGroup", [](rt::ClassBuilder<SvgGrou
         .method<&SvgGroup::readPreserveAspectRatio>("readPreserveAspectRatio");
 });
 
-RT_REGISTER(Group, "format.svg.element.Group", [](rt::ClassBuilder<Group>& b) {
-    b.extends<DisplayEventElement>().method<&Group::load>("load");
-});
+RT_REGISTER(Group, "format.svg.element.Group",
+            [](rt::ClassBuilder<Group>& b) { b.extends<DisplayEventElement>().method<&Group::load>("load"); });
 
 RT_REGISTER(Marker, "format.svg.element.Marker", [](rt::ClassBuilder<Marker>& b) { b.extends<Group>(); });
 RT_REGISTER(ClipPath, "format.svg.element.ClipPath", [](rt::ClassBuilder<ClipPath>& b) {
@@ -56,7 +55,8 @@ RT_REGISTER(ClipPath, "format.svg.element.ClipPath", [](rt::ClassBuilder<ClipPat
 });
 
 RT_REGISTER(Mask, "format.svg.element.Mask", [](rt::ClassBuilder<Mask>& b) { b.extends<Group>(); });
-RT_REGISTER(FilterElement, "format.svg.element.FilterElement", [](rt::ClassBuilder<FilterElement>& b) { b.extends<Group>(); });
+RT_REGISTER(FilterElement, "format.svg.element.FilterElement",
+            [](rt::ClassBuilder<FilterElement>& b) { b.extends<Group>(); });
 
 RT_REGISTER(Use, "format.svg.element.Use", [](rt::ClassBuilder<Use>& b) {
     b.extends<DisplayEventElement>();
@@ -70,9 +70,11 @@ RT_REGISTER(Use, "format.svg.element.Use", [](rt::ClassBuilder<Use>& b) {
 RT_REGISTER(ForeignObject, "format.svg.element.ForeignObject", [](rt::ClassBuilder<ForeignObject>& b) {
     b.extends<DisplayEventElement>().field<&ForeignObject::mSprite>("mSprite");
     boxFields(b);
-    b.property("sprite", [](ForeignObject& f) { return f.spriteValue; },
-               [](ForeignObject& f, const rt::Dynamic& v) { f.spriteValue = v; })
-        .method("get_sprite", 0, [](ForeignObject& f, rt::Args) { return rt::Dynamic(rt::Ref<nme::Sprite>(&f.get_sprite())); });
+    b.property(
+         "sprite", [](ForeignObject& f) { return f.spriteValue; },
+         [](ForeignObject& f, const rt::Dynamic& v) { f.spriteValue = v; })
+        .method("get_sprite", 0,
+                [](ForeignObject& f, rt::Args) { return rt::Dynamic(rt::Ref<nme::Sprite>(&f.get_sprite())); });
     domGeometry(b);
 });
 

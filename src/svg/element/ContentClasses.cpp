@@ -6,7 +6,9 @@
 namespace kestrin::svg::element {
 
 namespace {
-rt::Dynamic fontFamilies(rt::Args a) { return rt::toDynamic(Text::parseFontFamily(rt::fromDynamic<rt::String>(rt::arg(a, 0)))); }
+rt::Dynamic fontFamilies(rt::Args a) {
+    return rt::toDynamic(Text::parseFontFamily(rt::fromDynamic<rt::String>(rt::arg(a, 0))));
+}
 }  // namespace
 
 RT_REGISTER(Text, "format.svg.element.Text", [](rt::ClassBuilder<Text>& b) {
@@ -17,11 +19,14 @@ RT_REGISTER(Text, "format.svg.element.Text", [](rt::ClassBuilder<Text>& b) {
     fieldWithGetter<&Text::offsetHeight>(b, "offsetHeight");
     b.field<&Text::textFormat>("textFormat")
         .field<&Text::text>("text")
-        .property("fill", [](Text& t) { return t.fill.toDynamic(); }, [](Text& t, const rt::Dynamic& v) { t.fill = fillFrom(v); })
+        .property(
+            "fill", [](Text& t) { return t.fill.toDynamic(); },
+            [](Text& t, const rt::Dynamic& v) { t.fill = fillFrom(v); })
         .field<&Text::fill_alpha>("fill_alpha")
         .field<&Text::stroke_alpha>("stroke_alpha")
-        .property("stroke_colour", [](Text& t) { return colourValue(t.stroke_colour); },
-                  [](Text& t, const rt::Dynamic& v) { t.stroke_colour = colourFrom(v); })
+        .property(
+            "stroke_colour", [](Text& t) { return colourValue(t.stroke_colour); },
+            [](Text& t, const rt::Dynamic& v) { t.stroke_colour = colourFrom(v); })
         .field<&Text::stroke_width>("stroke_width")
         .field<&Text::font_family>("font_family")
         .field<&Text::font_size>("font_size")

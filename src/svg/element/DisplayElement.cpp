@@ -57,10 +57,8 @@ double DisplayElement::fontSize() const {
 }
 
 void DisplayElement::takeParentMatrix(bool keepOwn) {
-    if (auto* parent = parentDisplay())
-        matrixTransform = parent->matrixTransform->clone();
-    else if (!keepOwn)
-        matrixTransform = rt::make<nme::Matrix>();
+    if (auto* parent = parentDisplay()) matrixTransform = parent->matrixTransform->clone();
+    else if (!keepOwn) matrixTransform = rt::make<nme::Matrix>();
 }
 
 void DisplayElement::applyOwnTransform(AttributeReader& reader) {

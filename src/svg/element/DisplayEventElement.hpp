@@ -14,8 +14,8 @@ class DisplayEventElement : public DisplayElement {
 public:
     // The handler attributes every drawable element reads, in reading order.
     static constexpr const char* kHandlerAttributes[] = {
-        "onclick", "onmousedown", "onmouseup", "onmousemove", "onmousewheel",
-        "onfocus", "onfocusin", "onfocusout", "onkeydown", "onkeyup",
+        "onclick", "onmousedown", "onmouseup",  "onmousemove", "onmousewheel",
+        "onfocus", "onfocusin",   "onfocusout", "onkeydown",   "onkeyup",
     };
 
     DisplayEventElement(ElementDocument& svg, DOMElement* dom);

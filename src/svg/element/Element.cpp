@@ -2,9 +2,7 @@
 
 namespace kestrin::svg::element {
 
-Element* elementOf(const DOMElement* node) {
-    return node ? dynamic_cast<Element*>(node->element.get()) : nullptr;
-}
+Element* elementOf(const DOMElement* node) { return node ? dynamic_cast<Element*>(node->element.get()) : nullptr; }
 
 DOMElement* attachToNode(NodeElement& object, DOMElement& dom) {
     dom.element = rt::Ref<NodeElement>(&object);

@@ -13,8 +13,8 @@ public:
 
     void load() override;
 
-    EffectRegion region;               // filterUnits: bounding-box units by default
-    bool primitiveBoxUnits = false;    // primitiveUnits="objectBoundingBox"
+    EffectRegion region;  // filterUnits: bounding-box units by default
+    bool primitiveBoxUnits = false;  // primitiveUnits="objectBoundingBox"
 };
 
 }  // namespace kestrin::svg::element

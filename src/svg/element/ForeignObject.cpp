@@ -14,7 +14,8 @@ void ForeignObject::load() {
     readId();
     if (!reader || !xml()) return;
     readLengths(*this, *reader, box());
-    styles = reader->getStyles(*xml(), parentStyles(styles), containerInherited(), {"display", "opacity", "clip-path", "mask", "filter", "overflow"});
+    styles = reader->getStyles(*xml(), parentStyles(styles), containerInherited(),
+                               {"display", "opacity", "clip-path", "mask", "filter", "overflow"});
 }
 
 void ForeignObject::setAttribute(const rt::String& name) {

@@ -12,7 +12,7 @@ public:
     ForeignObject(ElementDocument& svg, DOMElement* dom);
 
     rt::Ref<nme::Sprite> mSprite;
-    rt::Dynamic spriteValue;   // what a write by name stores; get_sprite does not read it
+    rt::Dynamic spriteValue;  // what a write by name stores; get_sprite does not read it
 
     void load() override;
     void setAttribute(const rt::String& name) override;

@@ -62,7 +62,8 @@ void Grad::readStops(const AttributeReader& reader, const rt::Xml& xml) {
         if (stop->kind() != rt::Xml::Element) continue;
         auto s = reader.getStyles(*stop, nullptr, {}, {"stop-color", "stop-opacity"});
         colors.push_back(reader.getColorStyle("stop-color", s, 0).value_or(0));
-        alphas.push_back(reader.getFloatStyle("stop-opacity", s, 1.0) * AttributeReader::colorAlpha(styleText(s, "stop-color")));
+        alphas.push_back(reader.getFloatStyle("stop-opacity", s, 1.0) *
+                         AttributeReader::colorAlpha(styleText(s, "stop-color")));
         rt::String offsetText = stop->get("offset");
         double offset = offsetText.isNull() ? NAN : parseNumber(offsetText);
         if (!offsetText.isNull() && offsetText.view().ends_with("%")) offset /= 100;
@@ -85,7 +86,8 @@ int spreadOf(const rt::String& text) {
 
 const rt::Xml* Grad::sourceOf(const char* name, bool sameKind) const {
     for (const auto& xml : sources_)
-        if (xml->exists(name) && (!sameKind || xml->get_nodeName() == sources_.front()->get_nodeName())) return xml.get();
+        if (xml->exists(name) && (!sameKind || xml->get_nodeName() == sources_.front()->get_nodeName()))
+            return xml.get();
     return nullptr;
 }
 
@@ -129,7 +131,8 @@ void Grad::read(const AttributeReader& reader, const LengthSource& source, const
         double diagonal = std::sqrt((viewport.width * viewport.width + viewport.height * viewport.height) / 2);
         radius = length("r", 0.5, diagonal / 2);
     }
-    if (const rt::Xml* t = sourceOf("gradientTransform", false)) reader.applyTransform(*gradMatrix, t->get("gradientTransform"));
+    if (const rt::Xml* t = sourceOf("gradientTransform", false))
+        reader.applyTransform(*gradMatrix, t->get("gradientTransform"));
     for (const auto& xml : sources_) {
         bool hasStops = false;
         for (const auto& child : xml->children()) hasStops = hasStops || child->kind() == rt::Xml::Element;

@@ -15,7 +15,8 @@ void Group::load() {
     AttributeReader* reader = placeInParent(true);
     readContainerId(get_dom());
     if (!reader || !xml()) return;
-    styles = reader->getStyles(*xml(), parentStyles(styles), containerInherited(), {"display", "opacity", "clip-path", "mask", "filter", "overflow"});
+    styles = reader->getStyles(*xml(), parentStyles(styles), containerInherited(),
+                               {"display", "opacity", "clip-path", "mask", "filter", "overflow"});
 }
 
 }  // namespace kestrin::svg::element

@@ -14,7 +14,8 @@ void Image::load() {
     readId();
     if (!reader || !xml()) return;
     readLengths(*this, *reader, boxLengths(x, y, width, height));
-    styles = reader->getStyles(*xml(), parentStyles(), {"visibility"}, {"display", "opacity", "clip-path", "mask", "filter"});
+    styles = reader->getStyles(*xml(), parentStyles(), {"visibility"},
+                               {"display", "opacity", "clip-path", "mask", "filter"});
 }
 
 void Image::setAttribute(const rt::String& name) {

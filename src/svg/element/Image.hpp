@@ -11,8 +11,8 @@ class Image : public DisplayEventElement {
 public:
     Image(ElementDocument& svg, DOMElement* dom);
 
-    rt::String href;           // trimmed "xlink:href" unless it is inline data
-    bool isString = false;     // the "xlink:href" holds inline data
+    rt::String href;  // trimmed "xlink:href" unless it is inline data
+    bool isString = false;  // the "xlink:href" holds inline data
     double x = 0, y = 0, width = 0, height = 0;
     rt::Ref<nme::BitmapData> bitmapData;
     // An SVG image's document (an SVGData), drawn in the box in place of a bitmap.

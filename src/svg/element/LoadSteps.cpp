@@ -6,14 +6,13 @@
 namespace kestrin::svg::element {
 
 const std::vector<rt::String>& containerInherited() {
-    static const std::vector<rt::String> names = {"visibility", "fill", "fill-opacity", "stroke", "stroke-opacity",
-                                                  "stroke-width", "stroke-miterlimit", "font-family", "font-size",
-                                                  "font-weight", "letter-spacing", "kerning",
-                                                  // passed down to the shapes and texts inside
-                                                  "stroke-linecap", "stroke-linejoin", "fill-rule", "color",
-                                                  "text-anchor", "stroke-dasharray", "stroke-dashoffset",
-                                                  "clip-rule", "font-style", "marker-start",
-                                                  "marker-mid", "marker-end", "paint-order", "dominant-baseline"};
+    static const std::vector<rt::String> names = {
+        "visibility", "fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width", "stroke-miterlimit",
+        "font-family", "font-size", "font-weight", "letter-spacing", "kerning",
+        // passed down to the shapes and texts inside
+        "stroke-linecap", "stroke-linejoin", "fill-rule", "color", "text-anchor", "stroke-dasharray",
+        "stroke-dashoffset", "clip-rule", "font-style", "marker-start", "marker-mid", "marker-end", "paint-order",
+        "dominant-baseline"};
     return names;
 }
 

@@ -31,7 +31,8 @@ bool reReadLength(const Element& e, ElementDocument* svg, const rt::String& name
 inline void readLengths(const Element& e, const AttributeReader& reader, std::initializer_list<Length> lengths) {
     readLengths(e, reader, std::span<const Length>(lengths.begin(), lengths.size()));
 }
-inline bool reReadLength(const Element& e, ElementDocument* svg, const rt::String& name, std::initializer_list<Length> lengths) {
+inline bool reReadLength(const Element& e, ElementDocument* svg, const rt::String& name,
+                         std::initializer_list<Length> lengths) {
     return reReadLength(e, svg, name, std::span<const Length>(lengths.begin(), lengths.size()));
 }
 

@@ -50,10 +50,15 @@ void Marker::load() {
     angle = 0;
     if (orient == Orient::Angle && !o.empty()) {
         double v = parseNumber(rt::String(o));
-        if (std::isfinite(v)) angle = o.ends_with("rad") ? v * 180 / M_PI : o.ends_with("grad") ? v * 0.9 : o.ends_with("turn") ? v * 360 : v;
+        if (std::isfinite(v))
+            angle = o.ends_with("rad")    ? v * 180 / M_PI
+                    : o.ends_with("grad") ? v * 0.9
+                    : o.ends_with("turn") ? v * 360
+                                          : v;
     }
     viewBox = readViewBox(*node);
-    preserveAspectRatio = node->exists("preserveAspectRatio") ? lowerTrimmed(node->get("preserveAspectRatio")) : "xmidymid meet";
+    preserveAspectRatio =
+        node->exists("preserveAspectRatio") ? lowerTrimmed(node->get("preserveAspectRatio")) : "xmidymid meet";
     const std::string overflow = lowerTrimmed(rt::String(styleText(styles, "overflow")));
     overflowVisible = overflow == "visible" || overflow == "auto";
 }

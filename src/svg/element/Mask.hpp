@@ -14,9 +14,9 @@ public:
 
     void load() override;
 
-    EffectRegion region;             // maskUnits: bounding-box units by default
-    bool contentBoxUnits = false;    // maskContentUnits="objectBoundingBox"
-    bool alphaOnly = false;          // mask-type="alpha"
+    EffectRegion region;  // maskUnits: bounding-box units by default
+    bool contentBoxUnits = false;  // maskContentUnits="objectBoundingBox"
+    bool alphaOnly = false;  // mask-type="alpha"
 };
 
 }  // namespace kestrin::svg::element

@@ -12,10 +12,25 @@ namespace kestrin::svg::element {
 
 namespace {
 
-const std::vector<rt::String> kInherited = {"visibility", "fill", "fill-opacity", "stroke", "stroke-opacity",
-                                            "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
-                                            "fill-rule", "color", "font-size", "stroke-dasharray",
-                                            "stroke-dashoffset", "clip-rule", "marker-start", "marker-mid", "marker-end", "paint-order"};
+const std::vector<rt::String> kInherited = {"visibility",
+                                            "fill",
+                                            "fill-opacity",
+                                            "stroke",
+                                            "stroke-opacity",
+                                            "stroke-width",
+                                            "stroke-miterlimit",
+                                            "stroke-linecap",
+                                            "stroke-linejoin",
+                                            "fill-rule",
+                                            "color",
+                                            "font-size",
+                                            "stroke-dasharray",
+                                            "stroke-dashoffset",
+                                            "clip-rule",
+                                            "marker-start",
+                                            "marker-mid",
+                                            "marker-end",
+                                            "paint-order"};
 const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path", "mask", "filter", "vector-effect"};
 
 int convertStyle(const AttributeReader& reader, const char* key, const AttributeReader::StyleMap& styles,
@@ -47,8 +62,9 @@ void PathBase::load() {
     stroke_width = 1;
     stroke_caps = convertStyle(reader, "stroke-linecap", s,
                                {{"round", gfx::caps::ROUND}, {"square", gfx::caps::SQUARE}, {"butt", gfx::caps::NONE}});
-    joint_style = convertStyle(reader, "stroke-linejoin", s,
-                               {{"bevel", gfx::joint::BEVEL}, {"round", gfx::joint::ROUND}, {"miter", gfx::joint::MITER}});
+    joint_style =
+        convertStyle(reader, "stroke-linejoin", s,
+                     {{"bevel", gfx::joint::BEVEL}, {"round", gfx::joint::ROUND}, {"miter", gfx::joint::MITER}});
     miter_limit = reader.getFloatStyle("stroke-miterlimit", s, 4);
     fill_rule = trimmed(reader.getStyle("fill-rule", s, "nonzero"));
     styles = s;

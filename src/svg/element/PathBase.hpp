@@ -10,9 +10,9 @@
 #include "svg/FillType.hpp"
 #include "svg/PathSegment.hpp"
 #include "svg/PathSteps.hpp"
-#include "svg/gfx/DrawEnums.hpp"
 #include "svg/element/DisplayEventElement.hpp"
 #include "svg/element/LoadSteps.hpp"
+#include "svg/gfx/DrawEnums.hpp"
 
 namespace kestrin::svg::element {
 
@@ -28,11 +28,11 @@ public:
     double stroke_alpha = 1;
     std::optional<int> stroke_colour;
     rt::Ref<gfx::BitmapFill> stroke_pattern;  // a stroke of url(#pattern); wins over the colour
-    rt::Ref<gfx::Gradient> stroke_gradient;   // a stroke of url(#gradient); the colour stands in
-                                              // where the gradient cannot be placed
+    rt::Ref<gfx::Gradient> stroke_gradient;  // a stroke of url(#gradient); the colour stands in
+                                             // where the gradient cannot be placed
     double stroke_width = 1;
-    int stroke_caps = gfx::kNoValue;   // a gfx::caps index; kNoValue when the style names none
-    int joint_style = gfx::kNoValue;   // a gfx::joint index
+    int stroke_caps = gfx::kNoValue;  // a gfx::caps index; kNoValue when the style names none
+    int joint_style = gfx::kNoValue;  // a gfx::joint index
     double miter_limit = 4;
     rt::String fill_rule = "nonzero";  // "evenodd" or "nonzero"
     std::vector<double> stroke_dasharray;  // element units; empty: solid

@@ -10,16 +10,16 @@ using SVGScriptEvent = rt::Anon;
 using SVGScriptEventRef = rt::Ref<rt::Anon>;
 
 struct PointerFields {
-    rt::String type{};           // the routed type: "mousedown", "mousemove", "mousewheel", "mouseup", "click"
+    rt::String type{};  // the routed type: "mousedown", "mousemove", "mousewheel", "mouseup", "click"
     rt::Dynamic target{}, currentTarget{};
     bool bubbles = false, cancelable = false;
     double localX = 0, localY = 0, stageX = 0, stageY = 0;
     bool altKey = false, ctrlKey = false, shiftKey = false;
-    int delta = 0;               // the kit's wheel delta; 0 adds no wheel fields
+    int delta = 0;  // the kit's wheel delta; 0 adds no wheel fields
 };
 
 struct KeyFields {
-    rt::String type{};           // "keydown" or "keyup"
+    rt::String type{};  // "keydown" or "keyup"
     rt::Dynamic target{}, currentTarget{};
     int keyCode = 0, charCode = 0;
     bool altKey = false, ctrlKey = false, shiftKey = false;

@@ -7,18 +7,22 @@ namespace kestrin::svg::element {
 RT_REGISTER(PathBase, "format.svg.element.PathBase", [](rt::ClassBuilder<PathBase>& b) {
     b.extends<DisplayEventElement>()
         .field<&PathBase::font_size>("font_size")
-        .property("fill", [](PathBase& p) { return p.fill.toDynamic(); },
-                  [](PathBase& p, const rt::Dynamic& v) { p.fill = fillFrom(v); })
+        .property(
+            "fill", [](PathBase& p) { return p.fill.toDynamic(); },
+            [](PathBase& p, const rt::Dynamic& v) { p.fill = fillFrom(v); })
         .field<&PathBase::alpha>("alpha")
         .field<&PathBase::fill_alpha>("fill_alpha")
         .field<&PathBase::stroke_alpha>("stroke_alpha")
-        .property("stroke_colour", [](PathBase& p) { return colourValue(p.stroke_colour); },
-                  [](PathBase& p, const rt::Dynamic& v) { p.stroke_colour = colourFrom(v); })
+        .property(
+            "stroke_colour", [](PathBase& p) { return colourValue(p.stroke_colour); },
+            [](PathBase& p, const rt::Dynamic& v) { p.stroke_colour = colourFrom(v); })
         .field<&PathBase::stroke_width>("stroke_width")
-        .property("stroke_caps", [](PathBase& p) { return gfx::capsStyles.nameOf(p.stroke_caps); },
-                  [](PathBase& p, const rt::Dynamic& v) { p.stroke_caps = gfx::capsStyles.indexOf(v); })
-        .property("joint_style", [](PathBase& p) { return gfx::jointStyles.nameOf(p.joint_style); },
-                  [](PathBase& p, const rt::Dynamic& v) { p.joint_style = gfx::jointStyles.indexOf(v); })
+        .property(
+            "stroke_caps", [](PathBase& p) { return gfx::capsStyles.nameOf(p.stroke_caps); },
+            [](PathBase& p, const rt::Dynamic& v) { p.stroke_caps = gfx::capsStyles.indexOf(v); })
+        .property(
+            "joint_style", [](PathBase& p) { return gfx::jointStyles.nameOf(p.joint_style); },
+            [](PathBase& p, const rt::Dynamic& v) { p.joint_style = gfx::jointStyles.indexOf(v); })
         .field<&PathBase::miter_limit>("miter_limit")
         .property<&PathBase::segments, &PathBase::setSegments>("segments")
         .method<&PathBase::load>("load")

@@ -127,7 +127,7 @@ void Line::load() {
     readGeometry(lengths());
     // Open, so both ends take the line's caps.
     setPathData(rt::String("M" + numberText(x1).str() + "," + numberText(y1).str() + " " + numberText(x2).str() + "," +
-                          numberText(y2).str()));
+                           numberText(y2).str()));
 }
 
 std::array<Length, 4> Line::lengths() { return {{{"x1", &x1, true}, {"y1", &y1, true}, {"x2", &x2}, {"y2", &y2}}}; }
@@ -139,7 +139,7 @@ void Line::setAttribute(const rt::String& name) {
 // Ellipse, Circle ----------------------------------------------------------------------------
 
 void appendEllipse(PathSteps& out, double cx, double cy, double rx, double ry) {
-    constexpr double k1 = 0.7071067811865476;   // sqrt(1/2)
+    constexpr double k1 = 0.7071067811865476;  // sqrt(1/2)
     constexpr double k2 = 0.41421356237309503;  // tan(pi/8)
     out.append(PathSteps::MoveStep, {cx + rx, cy});
     auto q = [&](double c1, double c2, double e1, double e2) {

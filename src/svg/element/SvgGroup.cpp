@@ -127,7 +127,9 @@ void SvgGroup::load() {
     matrixTransform->c *= yAspectRatio;
     matrixTransform->d *= yAspectRatio;
     readContainerId(get_dom());
-    if (node) styles = reader.getStyles(*node, parentStyles(), containerInherited(), {"display", "opacity", "clip-path", "mask", "filter", "overflow"});
+    if (node)
+        styles = reader.getStyles(*node, parentStyles(), containerInherited(),
+                                  {"display", "opacity", "clip-path", "mask", "filter", "overflow"});
 }
 
 void SvgGroup::setAttribute(const rt::String& name) {

@@ -77,10 +77,11 @@ void Text::load() {
     x = reader.getFloat(*this, "x", 0);
     y = reader.getFloat(*this, "y", 0);
     static const std::vector<rt::String> read = {
-        "visibility", "fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width", "stroke-miterlimit",
-        "font-family", "font-size", "font-weight", "font-style", "text-decoration", "letter-spacing", "kerning",
-        "text-anchor", "color", "paint-order", "dominant-baseline"};
-    auto s = reader.getStyles(*node, parentStyles(), read, {"display", "opacity", "clip-path", "mask", "filter", "alignment-baseline"});
+        "visibility",        "fill",        "fill-opacity", "stroke",      "stroke-opacity", "stroke-width",
+        "stroke-miterlimit", "font-family", "font-size",    "font-weight", "font-style",     "text-decoration",
+        "letter-spacing",    "kerning",     "text-anchor",  "color",       "paint-order",    "dominant-baseline"};
+    auto s = reader.getStyles(*node, parentStyles(), read,
+                              {"display", "opacity", "clip-path", "mask", "filter", "alignment-baseline"});
     Config& config = svg->getConfig();
     int defaultColour = reader.getColor(config.defaultFontColor, 0).value_or(0);
     fill = reader.getFillStyle("fill", s, FillType::solid(defaultColour));

@@ -14,14 +14,14 @@ struct TextRun {
     rt::String text;  // white space collapsed as drawn
     rt::Ref<nme::TextFormat> format;
     std::optional<double> x, y;  // where the run starts, when it says so itself
-    double dx = 0, dy = 0;       // then moved by these
+    double dx = 0, dy = 0;  // then moved by these
     // The positions and shifts its second character on gives (from lists of them); such a run
     // is cut into one run a character once white space is collapsed.
     std::vector<double> nextX, nextY, nextDx, nextDy;
     // The turn of each of its characters in degrees, from the rotate lists of the text and its
     // spans (empty when none turns); such a run is cut so each turned character stands alone.
     std::vector<double> turns;
-    double rotate = 0;           // the turn of every glyph of the run, about its own origin
+    double rotate = 0;  // the turn of every glyph of the run, about its own origin
     // A textPath's runs are set along the path of this id, one character a run; null for runs
     // on a straight line. Its first run says where on the path the text starts.
     rt::String path;
@@ -30,9 +30,9 @@ struct TextRun {
         bool share = false;  // a share of the path's length (a percentage), not a length
     };
     std::optional<PathStart> pathStart;
-    bool filled = true;          // false for fill "none" and "transparent"
-    double alpha = 1;            // fill-opacity times opacity
-    double baselineShift = 0;    // the run's baseline raised by this much (baseline-shift of its spans)
+    bool filled = true;  // false for fill "none" and "transparent"
+    double alpha = 1;  // fill-opacity times opacity
+    double baselineShift = 0;  // the run's baseline raised by this much (baseline-shift of its spans)
     // The share of its chunk's width the chunk moves back when the run starts it: 0, 0.5 and 1
     // for the run's text-anchor start, middle and end.
     double anchorShare = 0;

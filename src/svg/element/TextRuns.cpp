@@ -11,9 +11,9 @@ namespace kestrin::svg::element {
 
 namespace {
 
-const std::vector<rt::String> kSpanRead = {"fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width",
-                                           "font-family", "font-size", "font-weight", "font-style",
-                                           "text-decoration", "letter-spacing", "color", "text-anchor"};
+const std::vector<rt::String> kSpanRead = {
+    "fill",        "fill-opacity", "stroke",          "stroke-opacity", "stroke-width", "font-family", "font-size",
+    "font-weight", "font-style",   "text-decoration", "letter-spacing", "color",        "text-anchor"};
 
 // How far a chunk moves back, in shares of its width, for its first run's text-anchor.
 double anchorShareOf(const rt::String& anchor) {
@@ -62,7 +62,9 @@ struct Pending {
 
     // The lists of `node`: their first items for the next run, the rest for its characters.
     void take(const rt::Xml& node, double fontSize) {
-        auto rest = [](const std::vector<double>& all) { return all.size() > 1 ? std::vector<double>(all.begin() + 1, all.end()) : std::vector<double>{}; };
+        auto rest = [](const std::vector<double>& all) {
+            return all.size() > 1 ? std::vector<double>(all.begin() + 1, all.end()) : std::vector<double>{};
+        };
         const std::vector<double> xs = numbers(node, "x", fontSize), ys = numbers(node, "y", fontSize);
         const std::vector<double> dxs = numbers(node, "dx", fontSize), dys = numbers(node, "dy", fontSize);
         if (!xs.empty()) x = xs.front(), nextX = rest(xs);
@@ -120,12 +122,15 @@ void placeCharacters(std::vector<TextRun>& runs) {
     std::vector<TextRun> out;
     for (TextRun& run : runs) {
         const bool onPath = !run.path.isNull();
-        if (run.nextX.empty() && run.nextY.empty() && run.nextDx.empty() && run.nextDy.empty() && run.turns.empty() && !onPath) {
+        if (run.nextX.empty() && run.nextY.empty() && run.nextDx.empty() && run.nextDy.empty() && run.turns.empty() &&
+            !onPath) {
             out.push_back(std::move(run));
             continue;
         }
         const std::string text = run.text.str();
-        auto at = [](const std::vector<double>& list, size_t i) { return i < list.size() ? std::optional<double>(list[i]) : std::nullopt; };
+        auto at = [](const std::vector<double>& list, size_t i) {
+            return i < list.size() ? std::optional<double>(list[i]) : std::nullopt;
+        };
         auto turnOf = [&](size_t i) { return i < run.turns.size() ? run.turns[i] : 0.0; };
         TextRun current = run;
         current.nextX.clear(), current.nextY.clear(), current.nextDx.clear(), current.nextDy.clear();
@@ -182,7 +187,8 @@ void collapseWhiteSpace(std::vector<TextRun>& runs) {
 void preserveWhiteSpace(std::vector<TextRun>& runs) {
     for (TextRun& run : runs) {
         std::string out = run.text.str();
-        std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+        std::replace_if(
+            out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
         run.text = rt::String(out);
     }
 }
@@ -278,8 +284,10 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
             const double childSize = spanSize(styleText(spanStyles, "font-size"), size);
             Span inner{rotations.open(*child, childSize, span.rotationScope), false,
                        // Shifts of spans inside spans add up.
-                       span.baselineShift + baselineShiftOf(styleText(spanStyles, "baseline-shift"), childSize), span.path};
-            if (const std::string_view name = child->get_nodeName().view(); name == "textPath" || name == "svg:textPath") {
+                       span.baselineShift + baselineShiftOf(styleText(spanStyles, "baseline-shift"), childSize),
+                       span.path};
+            if (const std::string_view name = child->get_nodeName().view();
+                name == "textPath" || name == "svg:textPath") {
                 // A textPath names its path by reference; one that names none sets nothing.
                 const rt::String id = trimmed(hrefOf(*child));
                 if (id.isNull() || !id.view().starts_with('#') || !span.path.isNull()) continue;

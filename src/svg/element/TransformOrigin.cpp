@@ -13,7 +13,8 @@ namespace {
 // The declaration's value in a style attribute's text, empty without one.
 std::string_view styleValue(std::string_view style, std::string_view property) {
     for (size_t at = style.find(property); at != std::string_view::npos; at = style.find(property, at + 1)) {
-        const bool starts = at == 0 || style[at - 1] == ';' || style[at - 1] == ' ' || style[at - 1] == '\t' || style[at - 1] == '\n';
+        const bool starts =
+            at == 0 || style[at - 1] == ';' || style[at - 1] == ' ' || style[at - 1] == '\t' || style[at - 1] == '\n';
         size_t colon = style.find_first_not_of(" \t\r\n", at + property.size());
         if (!starts || colon == std::string_view::npos || style[colon] != ':') continue;
         const size_t end = style.find(';', colon);
@@ -24,7 +25,8 @@ std::string_view styleValue(std::string_view style, std::string_view property) {
 
 }  // namespace
 
-std::optional<nme::geom::Vec2> transformOrigin(const AttributeReader& reader, const LengthSource& element, const rt::Xml& node) {
+std::optional<nme::geom::Vec2> transformOrigin(const AttributeReader& reader, const LengthSource& element,
+                                               const rt::Xml& node) {
     std::string text;
     if (node.exists("style")) text = std::string(styleValue(node.get("style").view(), "transform-origin"));
     if (text.empty() && node.exists("transform-origin")) text = node.get("transform-origin").str();
@@ -40,7 +42,8 @@ std::optional<nme::geom::Vec2> transformOrigin(const AttributeReader& reader, co
         if (words[0] == "top" || words[0] == "bottom") words.insert(words.begin(), "center");
         else words.push_back("center");
     }
-    if (words[0] == "top" || words[0] == "bottom" || words[1] == "left" || words[1] == "right") std::swap(words[0], words[1]);
+    if (words[0] == "top" || words[0] == "bottom" || words[1] == "left" || words[1] == "right")
+        std::swap(words[0], words[1]);
     auto side = [&](const std::string& word, bool horizontal) {
         if (word == "center") return std::string("50%");
         if (word == (horizontal ? "left" : "top")) return std::string("0");

@@ -8,6 +8,7 @@
 namespace kestrin::svg::element {
 
 // None when the element sets no origin (the transform then acts about 0,0).
-std::optional<nme::geom::Vec2> transformOrigin(const AttributeReader& reader, const LengthSource& element, const rt::Xml& node);
+std::optional<nme::geom::Vec2> transformOrigin(const AttributeReader& reader, const LengthSource& element,
+                                               const rt::Xml& node);
 
 }  // namespace kestrin::svg::element

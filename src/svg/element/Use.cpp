@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "svg/TextNumbers.hpp"
 #include "svg/Href.hpp"
+#include "svg/TextNumbers.hpp"
 #include "svg/element/LoadSteps.hpp"
 
 namespace kestrin::svg::element {
@@ -48,7 +48,8 @@ void Use::load() {
     AttributeReader* reader = placeInParent();
     if (!reader || !xml()) return;
     readLengths(*this, *reader, box());
-    styles = reader->getStyles(*xml(), parentStyles(), containerInherited(), {"display", "opacity", "clip-path", "mask", "filter"});
+    styles = reader->getStyles(*xml(), parentStyles(), containerInherited(),
+                               {"display", "opacity", "clip-path", "mask", "filter"});
 }
 
 void Use::setAttribute(const rt::String& name) {

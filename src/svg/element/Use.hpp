@@ -12,8 +12,8 @@ class Use : public BoxElement {
 public:
     Use(ElementDocument& svg, DOMElement* dom);
 
-    rt::String href;               // the referenced id, null without a usable reference
-    rt::Ref<Group> container;      // the copy's group; null until resolved
+    rt::String href;  // the referenced id, null without a usable reference
+    rt::Ref<Group> container;  // the copy's group; null until resolved
 
     // The copy's node has no parent to own it: the use keeps it alive with its group.
     void setContainer(rt::Ref<Group> group);

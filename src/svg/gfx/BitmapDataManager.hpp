@@ -28,8 +28,8 @@ public:
                                            bool cache = false);
     // A pattern element drawn as a document: a copy of it renamed to "svg", so the document's
     // own tree keeps its pattern element as it is.
-    static rt::Ref<nme::BitmapData> createFromPattern(const rt::Xml& pattern, const rt::String& key,
-                                                      double scale = 1, bool cache = true);
+    static rt::Ref<nme::BitmapData> createFromPattern(const rt::Xml& pattern, const rt::String& key, double scale = 1,
+                                                      bool cache = true);
     // A new scale (NaN counts as new) empties the cache.
     static void setCacheScale(double scale);
 

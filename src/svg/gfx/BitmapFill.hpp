@@ -1,8 +1,8 @@
 #pragma once
 // format.gfx.BitmapFill: the bitmap fill record handed to Gfx.beginBitmapFill.
-#include "runtime/core/Class.hpp"
 #include "kit/display/BitmapData.hpp"
 #include "kit/geom/Matrix.hpp"
+#include "runtime/core/Class.hpp"
 
 namespace kestrin::svg::gfx {
 

@@ -9,12 +9,24 @@ namespace kestrin::svg::gfx {
 
 constexpr int kNoValue = -1;
 
-namespace caps { enum : int { ROUND, NONE, SQUARE }; }
-namespace joint { enum : int { ROUND, MITER, BEVEL }; }
-namespace scaleMode { enum : int { NORMAL, NONE, VERTICAL, HORIZONTAL, OPENGL }; }
-namespace spread { enum : int { PAD, REPEAT, REFLECT }; }
-namespace interp { enum : int { RGB, LINEAR_RGB }; }
-namespace gradientType { enum : int { RADIAL, LINEAR }; }
+namespace caps {
+enum : int { ROUND, NONE, SQUARE };
+}
+namespace joint {
+enum : int { ROUND, MITER, BEVEL };
+}
+namespace scaleMode {
+enum : int { NORMAL, NONE, VERTICAL, HORIZONTAL, OPENGL };
+}
+namespace spread {
+enum : int { PAD, REPEAT, REFLECT };
+}
+namespace interp {
+enum : int { RGB, LINEAR_RGB };
+}
+namespace gradientType {
+enum : int { RADIAL, LINEAR };
+}
 
 // The constructor names of one enumeration, in index order.
 struct DrawEnum {

@@ -22,29 +22,33 @@ RT_REGISTER(Gfx, "format.gfx.Gfx", [](rt::ClassBuilder<Gfx>& b) {
     b.constructor<>()
         .method<&Gfx::geometryOnly>("geometryOnly")
         .method<&Gfx::size>("size(width, height)")
-        .method("beginGradientFill(gradient: Gradient): Void", 1, [](Gfx& g, rt::Args a) {
-            g.beginGradientFill(record<Gradient>(a, "beginGradientFill"));
-            return rt::Dynamic();
-        })
-        .method("beginBitmapFill(bitmap: BitmapFill): Void", 1, [](Gfx& g, rt::Args a) {
-            g.beginBitmapFill(record<BitmapFill>(a, "beginBitmapFill"));
-            return rt::Dynamic();
-        })
+        .method("beginGradientFill(gradient: Gradient): Void", 1,
+                [](Gfx& g, rt::Args a) {
+                    g.beginGradientFill(record<Gradient>(a, "beginGradientFill"));
+                    return rt::Dynamic();
+                })
+        .method("beginBitmapFill(bitmap: BitmapFill): Void", 1,
+                [](Gfx& g, rt::Args a) {
+                    g.beginBitmapFill(record<BitmapFill>(a, "beginBitmapFill"));
+                    return rt::Dynamic();
+                })
         .method<&Gfx::beginFill>("beginFill(color, alpha)")
         .method<&Gfx::endFill>("endFill")
-        .method("lineStyle(style: LineStyle): Void", 1, [](Gfx& g, rt::Args a) {
-            g.lineStyle(record<LineStyle>(a, "lineStyle"));
-            return rt::Dynamic();
-        })
+        .method("lineStyle(style: LineStyle): Void", 1,
+                [](Gfx& g, rt::Args a) {
+                    g.lineStyle(record<LineStyle>(a, "lineStyle"));
+                    return rt::Dynamic();
+                })
         .method<&Gfx::endLineStyle>("endLineStyle")
         .method<&Gfx::moveTo>("moveTo(x, y)")
         .method<&Gfx::lineTo>("lineTo(x, y)")
         .method<&Gfx::curveTo>("curveTo(cx, cy, x, y)")
         .method<&Gfx::renderText>("renderText(text)")
-        .method("renderImage(image: Image): Void", 1, [](Gfx& g, rt::Args a) {
-            g.renderImage(record<Image>(a, "renderImage"));
-            return rt::Dynamic();
-        })
+        .method("renderImage(image: Image): Void", 1,
+                [](Gfx& g, rt::Args a) {
+                    g.renderImage(record<Image>(a, "renderImage"));
+                    return rt::Dynamic();
+                })
         .method<&Gfx::eof>("eof");
 });
 

@@ -73,7 +73,10 @@ void Gfx2Code::curveTo(double cx, double cy, double x, double y) {
 }
 
 RT_REGISTER(Gfx2Code, "format.gfx.Gfx2Code", [](rt::ClassBuilder<Gfx2Code>& b) {
-    b.extends<Gfx>().constructor<>().field<&Gfx2Code::commands>("commands", false).staticMethod<&Gfx2Code::f2a>("f2a(x)")
+    b.extends<Gfx>()
+        .constructor<>()
+        .field<&Gfx2Code::commands>("commands", false)
+        .staticMethod<&Gfx2Code::f2a>("f2a(x)")
         .method("newMatrix", 1, [](Gfx2Code&, rt::Args a) {
             auto* m = rt::arg(a, 0).as<nme::Matrix>();
             return rt::Dynamic(Gfx2Code::newMatrix(m ? m->affine() : nme::geom::Affine{}));

@@ -1,8 +1,8 @@
 #pragma once
 // format.gfx.Gfx2Code: writes each drawing call as one line of source text, a call on a
 // graphics object named g.
-#include "runtime/core/Containers.hpp"
 #include "kit/geom/GeomMath.hpp"
+#include "runtime/core/Containers.hpp"
 #include "svg/gfx/Gfx.hpp"
 
 namespace kestrin::svg::gfx {

@@ -15,10 +15,16 @@ namespace kestrin::svg::gfx {
 namespace {
 
 enum Opcode : int {
-    kEof = 0, kSize = 1,
-    kBeginFill = 10, kBeginGradientFill = 11, kEndFill = 12,
-    kLineStyle = 20, kEndLineStyle = 21,
-    kMoveTo = 30, kLineTo = 31, kCurveTo = 32,
+    kEof = 0,
+    kSize = 1,
+    kBeginFill = 10,
+    kBeginGradientFill = 11,
+    kEndFill = 12,
+    kLineStyle = 20,
+    kEndLineStyle = 21,
+    kMoveTo = 30,
+    kLineTo = 31,
+    kCurveTo = 32,
 };
 
 // Null enumeration values are written as a byte that no table reaches, so they read back null.
@@ -131,72 +137,71 @@ void GfxBytes::iterate(Gfx& gfx) {
     for (;;) {
         const int op = readByte();
         switch (op) {
-        case kEof:
-            return;
-        case kSize: {
-            double w = buffer_->readFloat();
-            gfx.size(w, buffer_->readFloat());
-            break;
-        }
-        case kBeginFill: {
-            int color = readRGB();
-            gfx.beginFill(color, buffer_->readFloat());
-            break;
-        }
-        case kBeginGradientFill: {
-            auto g = rt::make<Gradient>();
-            int type = readByte();
-            if (type >= gradientTypes.size())
-                rt::throwError(rt::String::fromInt(type) + " is not a valid enum constructor index");
-            g->type = type;
-            for (int n = readByte(); n > 0; --n) {
-                g->colors.push_back(readRGB());
-                g->alphas.push_back(readByte() / 255.0);
-                g->ratios.push_back(readByte());
+            case kEof:
+                return;
+            case kSize: {
+                double w = buffer_->readFloat();
+                gfx.size(w, buffer_->readFloat());
+                break;
             }
-            nme::geom::Affine& m = *g->matrix;
-            for (double* v : {&m.a, &m.b, &m.c, &m.d, &m.tx, &m.ty})
-                *v = buffer_->readFloat();
-            g->spread = indexFrom(readByte(), spreadMethods);
-            g->interp = indexFrom(readByte(), interpolationMethods);
-            g->focus = buffer_->readFloat();
-            gfx.beginGradientFill(*g);
-            break;
-        }
-        case kEndFill:
-            gfx.endFill();
-            break;
-        case kLineStyle: {
-            auto s = rt::make<LineStyle>();
-            s->thickness = buffer_->readFloat();
-            s->color = readRGB();
-            s->alpha = buffer_->readFloat();
-            s->pixelHinting = readByte() != 0;
-            // The stream's scale modes stop before OPENGL, which therefore reads back null.
-            int mode = readByte();
-            s->scaleMode = mode < scaleMode::OPENGL ? mode : kNoValue;
-            s->capsStyle = indexFrom(readByte(), capsStyles);
-            s->jointStyle = indexFrom(readByte(), jointStyles);
-            s->miterLimit = buffer_->readFloat();
-            gfx.lineStyle(*s);
-            break;
-        }
-        case kEndLineStyle:
-            gfx.endLineStyle();
-            break;
-        case kMoveTo:
-        case kLineTo: {
-            double x = buffer_->readFloat(), y = buffer_->readFloat();
-            op == kMoveTo ? gfx.moveTo(x, y) : gfx.lineTo(x, y);
-            break;
-        }
-        case kCurveTo: {
-            double cx = buffer_->readFloat(), cy = buffer_->readFloat(), x = buffer_->readFloat();
-            gfx.curveTo(cx, cy, x, buffer_->readFloat());
-            break;
-        }
-        default:
-            rt::throwError("Unknown gfx buffer format.");
+            case kBeginFill: {
+                int color = readRGB();
+                gfx.beginFill(color, buffer_->readFloat());
+                break;
+            }
+            case kBeginGradientFill: {
+                auto g = rt::make<Gradient>();
+                int type = readByte();
+                if (type >= gradientTypes.size())
+                    rt::throwError(rt::String::fromInt(type) + " is not a valid enum constructor index");
+                g->type = type;
+                for (int n = readByte(); n > 0; --n) {
+                    g->colors.push_back(readRGB());
+                    g->alphas.push_back(readByte() / 255.0);
+                    g->ratios.push_back(readByte());
+                }
+                nme::geom::Affine& m = *g->matrix;
+                for (double* v : {&m.a, &m.b, &m.c, &m.d, &m.tx, &m.ty}) *v = buffer_->readFloat();
+                g->spread = indexFrom(readByte(), spreadMethods);
+                g->interp = indexFrom(readByte(), interpolationMethods);
+                g->focus = buffer_->readFloat();
+                gfx.beginGradientFill(*g);
+                break;
+            }
+            case kEndFill:
+                gfx.endFill();
+                break;
+            case kLineStyle: {
+                auto s = rt::make<LineStyle>();
+                s->thickness = buffer_->readFloat();
+                s->color = readRGB();
+                s->alpha = buffer_->readFloat();
+                s->pixelHinting = readByte() != 0;
+                // The stream's scale modes stop before OPENGL, which therefore reads back null.
+                int mode = readByte();
+                s->scaleMode = mode < scaleMode::OPENGL ? mode : kNoValue;
+                s->capsStyle = indexFrom(readByte(), capsStyles);
+                s->jointStyle = indexFrom(readByte(), jointStyles);
+                s->miterLimit = buffer_->readFloat();
+                gfx.lineStyle(*s);
+                break;
+            }
+            case kEndLineStyle:
+                gfx.endLineStyle();
+                break;
+            case kMoveTo:
+            case kLineTo: {
+                double x = buffer_->readFloat(), y = buffer_->readFloat();
+                op == kMoveTo ? gfx.moveTo(x, y) : gfx.lineTo(x, y);
+                break;
+            }
+            case kCurveTo: {
+                double cx = buffer_->readFloat(), cy = buffer_->readFloat(), x = buffer_->readFloat();
+                gfx.curveTo(cx, cy, x, buffer_->readFloat());
+                break;
+            }
+            default:
+                rt::throwError("Unknown gfx buffer format.");
         }
     }
 }
@@ -211,7 +216,8 @@ rt::String GfxBytes::toString() const {
 }
 
 rt::Ref<GfxBytes> GfxBytes::fromString(const rt::String& text, size_t maxBytes) {
-    auto packed = rt::make<rt::Bytes>(baseCode().decode(rt::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.length())));
+    auto packed = rt::make<rt::Bytes>(
+        baseCode().decode(rt::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.length())));
     return rt::make<GfxBytes>(rt::make<nme::ByteArray>(rt::Uncompress::run(packed, maxBytes)));
 }
 
@@ -228,21 +234,24 @@ RT_REGISTER(GfxBytes, "format.gfx.GfxBytes", [](rt::ClassBuilder<GfxBytes>& b) {
     b.extends<Gfx>()
         .constructor<rt::Ref<nme::ByteArray>>("buffer")
         .property<&GfxBytes::buffer>("buffer")
-        .method("iterate(gfx: Gfx): Void", 1, [](GfxBytes& self, rt::Args a) {
-            Gfx* target = a.empty() ? nullptr : a[0].as<Gfx>();
-            if (!target) rt::throwError("GfxBytes.iterate: Gfx expected");
-            self.iterate(*target);
-            return rt::Dynamic();
-        })
+        .method("iterate(gfx: Gfx): Void", 1,
+                [](GfxBytes& self, rt::Args a) {
+                    Gfx* target = a.empty() ? nullptr : a[0].as<Gfx>();
+                    if (!target) rt::throwError("GfxBytes.iterate: Gfx expected");
+                    self.iterate(*target);
+                    return rt::Dynamic();
+                })
         .method<&GfxBytes::readRGB>("readRGB")
         .method<&GfxBytes::writeRGB>("writeRGB(color)")
         .method<&GfxBytes::pushClipped>("pushClipped(v)")
         .method<&GfxBytes::toString>("toString")
         .constant("base64", rt::Dynamic(kBase64))
         .staticProperty<&baseCodeValue>("baseCode")
-        .staticMethod("fromString(text: String): GfxBytes", 1, [](rt::Args a) {
-            return rt::Dynamic(GfxBytes::fromString(rt::Convert<rt::String>::from(a.empty() ? rt::Dynamic() : a[0])));
-        })
+        .staticMethod("fromString(text: String): GfxBytes", 1,
+                      [](rt::Args a) {
+                          return rt::Dynamic(
+                              GfxBytes::fromString(rt::Convert<rt::String>::from(a.empty() ? rt::Dynamic() : a[0])));
+                      })
         .constant("scaleModes", names(scaleModes, scaleMode::OPENGL))
         .constant("capsStyles", names(capsStyles))
         .constant("jointStyles", names(jointStyles))

@@ -49,7 +49,8 @@ void GfxExtent::endLayer() {
 }
 
 RT_REGISTER(GfxExtent, "format.gfx.GfxExtent", [](rt::ClassBuilder<GfxExtent>& b) {
-    b.extends<Gfx>().constructor<>().field<&GfxExtent::extent>("extent").method<&GfxExtent::addExtent>("addExtent(x, y)");
+    b.extends<Gfx>().constructor<>().field<&GfxExtent::extent>("extent").method<&GfxExtent::addExtent>(
+        "addExtent(x, y)");
 });
 
 }  // namespace kestrin::svg::gfx

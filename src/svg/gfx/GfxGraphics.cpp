@@ -22,9 +22,14 @@ rt::Ref<rt::Array> arrayOf(const std::vector<T>& values) {
 
 // The kit takes a gradient as these eight arguments, for fills and strokes alike.
 std::array<rt::Dynamic, 8> gradientArgs(const Gradient& g) {
-    return {gradientTypes.nameOf(g.type),         rt::Dynamic(arrayOf(g.colors)), rt::Dynamic(arrayOf(g.alphas)),
-            rt::Dynamic(arrayOf(g.ratios)),       rt::Dynamic(g.matrix),          spreadMethods.nameOf(g.spread),
-            interpolationMethods.nameOf(g.interp), rt::Dynamic(g.focus)};
+    return {gradientTypes.nameOf(g.type),
+            rt::Dynamic(arrayOf(g.colors)),
+            rt::Dynamic(arrayOf(g.alphas)),
+            rt::Dynamic(arrayOf(g.ratios)),
+            rt::Dynamic(g.matrix),
+            spreadMethods.nameOf(g.spread),
+            interpolationMethods.nameOf(g.interp),
+            rt::Dynamic(g.focus)};
 }
 }  // namespace
 
@@ -49,10 +54,10 @@ void GfxGraphics::fillRule(bool evenOdd) {
 }
 
 void GfxGraphics::lineStyle(const LineStyle& s) {
-    const rt::Dynamic args[] = {rt::Dynamic(s.thickness),    rt::Dynamic(s.color),
-                                rt::Dynamic(s.alpha),        rt::Dynamic(s.pixelHinting),
-                                scaleModes.nameOf(s.scaleMode), capsStyles.nameOf(s.capsStyle),
-                                jointStyles.nameOf(s.jointStyle), rt::Dynamic(s.miterLimit)};
+    const rt::Dynamic args[] = {
+        rt::Dynamic(s.thickness),         rt::Dynamic(s.color),           rt::Dynamic(s.alpha),
+        rt::Dynamic(s.pixelHinting),      scaleModes.nameOf(s.scaleMode), capsStyles.nameOf(s.capsStyle),
+        jointStyles.nameOf(s.jointStyle), rt::Dynamic(s.miterLimit)};
     graphics->lineStyle(rt::Args(args));
 }
 
@@ -73,7 +78,9 @@ void GfxGraphics::linePen(double a, double b, double c, double d) { graphics->li
 
 void GfxGraphics::endLineStyle() { graphics->lineStyle(rt::Args()); }
 void GfxGraphics::lineDash(const std::vector<double>& dashes, double offset) { graphics->lineDash(dashes, offset); }
-void GfxGraphics::beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) { graphics->beginLayer(alpha, clip); }
+void GfxGraphics::beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) {
+    graphics->beginLayer(alpha, clip);
+}
 void GfxGraphics::endLayer() { graphics->endLayer(); }
 void GfxGraphics::moveTo(double x, double y) { graphics->moveTo(x, y); }
 void GfxGraphics::reservePath(size_t calls, size_t numbers) { graphics->reservePath(calls, numbers); }
@@ -98,7 +105,8 @@ void GfxGraphics::renderImage(const Image& image) {
     const double w = b->get_width(), h = b->get_height();
     const double corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     for (int i = 0; i < 4; ++i) {
-        double x = m.a * corners[i][0] + m.c * corners[i][1] + m.tx, y = m.b * corners[i][0] + m.d * corners[i][1] + m.ty;
+        double x = m.a * corners[i][0] + m.c * corners[i][1] + m.tx,
+               y = m.b * corners[i][0] + m.d * corners[i][1] + m.ty;
         if (i == 0) graphics->moveTo(x, y);
         else graphics->lineTo(x, y);
     }

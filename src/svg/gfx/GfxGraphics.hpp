@@ -36,7 +36,6 @@ public:
     void renderImage(const Image& image) override;
 
     rt::Ref<nme::Graphics> graphics;
-
 };
 
 }  // namespace kestrin::svg::gfx

@@ -4,8 +4,8 @@
 // objects of their nodes.
 #include <vector>
 
-#include "runtime/core/Class.hpp"
 #include "kit/geom/Matrix.hpp"
+#include "runtime/core/Class.hpp"
 #include "svg/dom/NodeElement.hpp"
 #include "svg/gfx/DrawEnums.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 // format.gfx.Image: a bitmap placed by a matrix, handed to Gfx.renderImage.
-#include "runtime/core/Class.hpp"
 #include "kit/display/BitmapData.hpp"
 #include "kit/geom/Matrix.hpp"
+#include "runtime/core/Class.hpp"
 
 namespace kestrin::svg::gfx {
 
@@ -14,7 +14,7 @@ public:
     explicit Image(const nme::Matrix* matrix, bool smooth = true);
 
     rt::Ref<nme::BitmapData> bitmapData;  // set by the creator before the record is passed on
-    double alpha = 1;                     // how opaque the bitmap is drawn
+    double alpha = 1;  // how opaque the bitmap is drawn
 
     const rt::Ref<nme::Matrix>& get_matrix() const { return matrix_; }
     bool get_smooth() const { return smooth_; }

@@ -39,8 +39,9 @@ std::string matrixText(const Affine& m) {
 // The tile as a document of its own, `w` by `h` pixels; `content` maps the content's units to
 // pixels. Visible overflow draws the eight neighbouring tiles' content too.
 std::string tileDocument(const PatternTile& tile, int w, int h, const Affine& content) {
-    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
-                       std::to_string(w) + "\" height=\"" + std::to_string(h) + "\">";
+    std::string text =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
+        std::to_string(w) + "\" height=\"" + std::to_string(h) + "\">";
     int reach = tile.overflowVisible ? 1 : 0;
     for (int j = -reach; j <= reach; ++j)
         for (int i = -reach; i <= reach; ++i) {
@@ -69,17 +70,20 @@ bool PatternFill::updateMatrix(const Affine& pathMatrix, const std::optional<Box
     bool needsBox = t.tileInBox || (t.contentInBox && !t.viewBox);
     if (needsBox && (!bounds || bounds->isEmpty())) return false;
     Box cell{t.x, t.y, t.width, t.height};
-    if (t.tileInBox) cell = {bounds->x + t.x * bounds->width, bounds->y + t.y * bounds->height, t.width * bounds->width,
-                             t.height * bounds->height};
+    if (t.tileInBox)
+        cell = {bounds->x + t.x * bounds->width, bounds->y + t.y * bounds->height, t.width * bounds->width,
+                t.height * bounds->height};
     if (!(cell.width > 0 && cell.height > 0) || !std::isfinite(cell.width * cell.height)) return false;
     if (t.viewBox && !(t.viewBox->width > 0 && t.viewBox->height > 0)) return false;
 
     // As many pixels as the tile covers on the target.
     Affine toTarget = fillMatrix->affine().followedBy(pathMatrix);
     double scaleX = std::hypot(toTarget.a, toTarget.b), scaleY = std::hypot(toTarget.c, toTarget.d);
-    auto side = [](double v) { return std::isfinite(v) ? int(std::clamp(std::ceil(v - 1e-6), 1.0, double(kMaxTileSide))) : 1; };
+    auto side = [](double v) {
+        return std::isfinite(v) ? int(std::clamp(std::ceil(v - 1e-6), 1.0, double(kMaxTileSide))) : 1;
+    };
     int w = side(cell.width * scaleX), h = side(cell.height * scaleY);
-    Affine content = t.viewBox ? viewBoxToTile(*t.viewBox, cell.width, cell.height, t.aspect)
+    Affine content = t.viewBox        ? viewBoxToTile(*t.viewBox, cell.width, cell.height, t.aspect)
                      : t.contentInBox ? Affine{bounds->width, 0, 0, bounds->height, 0, 0}
                                       : Affine{};
     content = content.followedBy(Affine{w / cell.width, 0, 0, h / cell.height, 0, 0});

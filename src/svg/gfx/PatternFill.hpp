@@ -10,13 +10,13 @@ namespace kestrin::svg::gfx {
 
 // The tile a pattern element describes, as read from it and the patterns it references.
 struct PatternTile {
-    bool tileInBox = true;      // x, y, width and height are fractions of the shape's box
+    bool tileInBox = true;  // x, y, width and height are fractions of the shape's box
     bool contentInBox = false;  // the content's units are the shape's box
     double x = 0, y = 0, width = 0, height = 0;
     std::optional<nme::geom::Box> viewBox;  // wins over contentInBox
-    std::string aspect = "xmidymid";        // preserveAspectRatio, lower case
-    bool overflowVisible = false;           // content past the tile shows in the neighbours
-    std::string content;                    // the content elements as XML text
+    std::string aspect = "xmidymid";  // preserveAspectRatio, lower case
+    bool overflowVisible = false;  // content past the tile shows in the neighbours
+    std::string content;  // the content elements as XML text
 };
 
 class PatternFill : public BitmapFill {

@@ -41,8 +41,9 @@ rt::Ref<nme::BitmapData> BitmapFill::faded() {
 namespace {
 template <class T, int T::*F, const DrawEnum* E>
 void enumProperty(rt::ClassBuilder<T>& b, const char* name) {
-    b.property(name, [](T& self) { return E->nameOf(self.*F); },
-               [](T& self, const rt::Dynamic& v) { self.*F = E->indexOf(v); });
+    b.property(
+        name, [](T& self) { return E->nameOf(self.*F); },
+        [](T& self, const rt::Dynamic& v) { self.*F = E->indexOf(v); });
 }
 }  // namespace
 
@@ -62,12 +63,15 @@ RT_REGISTER(Gradient, "Gradient", [](rt::ClassBuilder<Gradient>& b) {
     b.constructor<>()
         .field<&Gradient::matrix>("matrix")
         .field<&Gradient::focus>("focus")
-        .property("colors", [](Gradient& g) { return rt::toDynamic(g.colors); },
-                  [](Gradient& g, const rt::Dynamic& v) { g.colors = rt::fromDynamic<std::vector<int>>(v); })
-        .property("alphas", [](Gradient& g) { return rt::toDynamic(g.alphas); },
-                  [](Gradient& g, const rt::Dynamic& v) { g.alphas = rt::fromDynamic<std::vector<double>>(v); })
-        .property("ratios", [](Gradient& g) { return rt::toDynamic(g.ratios); },
-                  [](Gradient& g, const rt::Dynamic& v) { g.ratios = rt::fromDynamic<std::vector<int>>(v); });
+        .property(
+            "colors", [](Gradient& g) { return rt::toDynamic(g.colors); },
+            [](Gradient& g, const rt::Dynamic& v) { g.colors = rt::fromDynamic<std::vector<int>>(v); })
+        .property(
+            "alphas", [](Gradient& g) { return rt::toDynamic(g.alphas); },
+            [](Gradient& g, const rt::Dynamic& v) { g.alphas = rt::fromDynamic<std::vector<double>>(v); })
+        .property(
+            "ratios", [](Gradient& g) { return rt::toDynamic(g.ratios); },
+            [](Gradient& g, const rt::Dynamic& v) { g.ratios = rt::fromDynamic<std::vector<int>>(v); });
     enumProperty<Gradient, &Gradient::type, &gradientTypes>(b, "type");
     enumProperty<Gradient, &Gradient::spread, &spreadMethods>(b, "spread");
     enumProperty<Gradient, &Gradient::interp, &interpolationMethods>(b, "interp");

@@ -13,9 +13,14 @@ double fold(double v, double start, double extent, double target) {
 
 RenderContext::RenderContext(const nme::geom::Affine& m, std::optional<nme::geom::Box> r, std::optional<double> w,
                              std::optional<double> h)
-    : matrix(m), rect(r),
-      rectW(w ? *w : r ? r->width : 1.0),
-      rectH(h ? *h : r ? r->height : 1.0) {}
+    : matrix(m),
+      rect(r),
+      rectW(w   ? *w
+            : r ? r->width
+                : 1.0),
+      rectH(h   ? *h
+            : r ? r->height
+                : 1.0) {}
 
 double RenderContext::transX(double x, double y) const {
     double X = (x * matrix.a + y * matrix.c) + matrix.tx;

@@ -17,7 +17,8 @@ bool speaks(std::string_view languages) {
         if (comma == std::string_view::npos) comma = languages.size();
         std::string tag = trimmed(rt::String(languages.substr(at, comma - at))).toLowerCase().str();
         // "en" and "en-GB" are both English.
-        if (tag == kReaderLanguage || (tag.starts_with(kReaderLanguage) && tag[kReaderLanguage.size()] == '-')) return true;
+        if (tag == kReaderLanguage || (tag.starts_with(kReaderLanguage) && tag[kReaderLanguage.size()] == '-'))
+            return true;
         at = comma + 1;
     }
     return false;

@@ -25,8 +25,9 @@ constexpr double kMaxReach = 2048;
 void multiplyByMask(Surface& content, const Surface& mask, bool alphaOnly) {
     for (size_t i = 0; i < content.pixels.size(); ++i) {
         const uint32_t m = mask.pixels[i];
-        const double cover = alphaOnly ? (m >> 24) / 255.0
-                                       : (0.2125 * ((m >> 16) & 0xFF) + 0.7154 * ((m >> 8) & 0xFF) + 0.0721 * (m & 0xFF)) / 255.0;
+        const double cover =
+            alphaOnly ? (m >> 24) / 255.0
+                      : (0.2125 * ((m >> 16) & 0xFF) + 0.7154 * ((m >> 8) & 0xFF) + 0.0721 * (m & 0xFF)) / 255.0;
         uint32_t& p = content.pixels[i];
         if (cover >= 1 || !p) continue;
         auto scaled = [&](int shift) { return uint32_t(std::lround(((p >> shift) & 0xFF) * cover)) << shift; };
@@ -74,7 +75,8 @@ const Surface& EffectPicture::imageSurface() const {
     return *walkPixels_;
 }
 
-const Surface* EffectPicture::imageSurfaceAt(const Affine& imageToDevice, const Box& deviceClip, Affine& pixelsToImage) const {
+const Surface* EffectPicture::imageSurfaceAt(const Affine& imageToDevice, const Box& deviceClip,
+                                             Affine& pixelsToImage) const {
     pixelsToImage = {};
     if (keepsPixels(imageToDevice)) return &imageSurface();
     if (same(imageToDevice, deviceKey_) && same(deviceClip, deviceClipKey_)) {
@@ -92,7 +94,8 @@ const Surface* EffectPicture::imageSurfaceAt(const Affine& imageToDevice, const 
         reachX = std::min(std::abs(rx.x) + std::abs(ry.x), kMaxReach);
         reachY = std::min(std::abs(rx.y) + std::abs(ry.y), kMaxReach);
     }
-    const Box near{deviceClip.x - reachX, deviceClip.y - reachY, deviceClip.width + 2 * reachX, deviceClip.height + 2 * reachY};
+    const Box near{deviceClip.x - reachX, deviceClip.y - reachY, deviceClip.width + 2 * reachX,
+                   deviceClip.height + 2 * reachY};
     Box shown = targetToDevice.mapBox(parts_.area).intersection(near);
     const double area = shown.width * shown.height * double(layersPerPixel());
     if (!(area > 0)) return &imageSurface();

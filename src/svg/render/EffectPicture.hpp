@@ -22,10 +22,10 @@ class EffectPicture : public nme::ImageSource {
 public:
     struct Parts {
         rt::Ref<nme::Graphics> content;  // the element, in target coordinates
-        rt::Ref<nme::Graphics> mask;     // the mask's drawing in target coordinates; null: none
+        rt::Ref<nme::Graphics> mask;  // the mask's drawing in target coordinates; null: none
         bool maskAlphaOnly = false;
         std::optional<FilterChain> chain;
-        nme::geom::Affine primitives;    // primitive units to target coordinates, as lengths
+        nme::geom::Affine primitives;  // primitive units to target coordinates, as lengths
         nme::geom::Affine primitivePositions;  // and as positions
         // The part of the target the effects reach: whole pixels of the walk, the picture's
         // image space (its pixel (0, 0) at the box's top left).

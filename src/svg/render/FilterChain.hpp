@@ -13,13 +13,13 @@
 #include "kit/display/Graphics.hpp"
 #include "kit/geom/GeomMath.hpp"
 #include "kit/raster/Surface.hpp"
-#include "svg/render/FilterPrimitives.hpp"
 #include "runtime/text/Xml.hpp"
+#include "svg/render/FilterPrimitives.hpp"
 
 namespace kestrin::svg {
 class AttributeReader;
 class LengthSource;
-}
+}  // namespace kestrin::svg
 
 namespace kestrin::svg::render {
 
@@ -34,22 +34,36 @@ struct ChannelTransfer {
 
 struct FilterStep {
     enum class Kind {
-        Blur, Offset, Flood, Composite, Merge, Blend, ColorMatrix, DropShadow, ComponentTransfer, Morphology,
-        Turbulence, DisplacementMap, ConvolveMatrix, Lighting, Image, Tile
+        Blur,
+        Offset,
+        Flood,
+        Composite,
+        Merge,
+        Blend,
+        ColorMatrix,
+        DropShadow,
+        ComponentTransfer,
+        Morphology,
+        Turbulence,
+        DisplacementMap,
+        ConvolveMatrix,
+        Lighting,
+        Image,
+        Tile
     };
     Kind kind = Kind::Blur;
     // Inputs by result name, "SourceGraphic" or "SourceAlpha"; empty: the step before (the
     // source for the first).
     std::string in, in2, result;
-    std::vector<std::string> merged;   // feMerge: its nodes' inputs, bottom first
+    std::vector<std::string> merged;  // feMerge: its nodes' inputs, bottom first
     // blur: standard deviations; offset, drop shadow: dx, dy; morphology: radii
     double x = 0, y = 0;
     double deviationX = 0, deviationY = 0;  // drop shadow's blur
-    uint32_t color = 0;                // flood, drop shadow: straight RGB
+    uint32_t color = 0;  // flood, drop shadow: straight RGB
     double opacity = 1;
-    std::string mode;                  // composite operator, blend mode, morphology operator
-    std::array<double, 4> k{};         // arithmetic composite
-    std::array<double, 20> matrix{};   // colour matrix, offsets in 0..1
+    std::string mode;  // composite operator, blend mode, morphology operator
+    std::array<double, 4> k{};  // arithmetic composite
+    std::array<double, 20> matrix{};  // colour matrix, offsets in 0..1
     std::array<ChannelTransfer, 4> transfer;  // component transfer: R, G, B, A
     Turbulence turbulence;
     Displacement displacement;
@@ -72,7 +86,7 @@ struct FilterStep {
 
 struct FilterChain {
     std::vector<FilterStep> steps;
-    bool linearRGB = true;             // color-interpolation-filters, linearRGB by default
+    bool linearRGB = true;  // color-interpolation-filters, linearRGB by default
     // The first primitive not understood or in error (its tag, and why); empty when every one is.
     std::string unsupported;
     // How far the chain moves or spreads what it draws along x and y, in primitive units: the
@@ -89,7 +103,8 @@ std::array<double, 20> colorMatrix(const std::string& type, const std::vector<do
 
 // The chain a filter property's list of filter functions (blur(), drop-shadow(), grayscale(),
 // ...) stands for; nullopt, with `error` saying why, when the list is not one.
-std::optional<FilterChain> readFilterFunctions(const rt::String& value, const AttributeReader& reader, std::string& error);
+std::optional<FilterChain> readFilterFunctions(const rt::String& value, const AttributeReader& reader,
+                                               std::string& error);
 
 // The primitives among the filter node's children, colours and properties read by `reader`.
 // Subregions in user space are lengths of `lengths` (the filter element; none: plain numbers),

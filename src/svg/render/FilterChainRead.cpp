@@ -34,7 +34,9 @@ double number(const rt::Xml& node, const char* name, double fallback) {
     return std::isfinite(v) ? v : fallback;
 }
 
-std::string text(const rt::Xml& node, const char* name) { return node.exists(name) ? trimmed(node.get(name)).str() : ""; }
+std::string text(const rt::Xml& node, const char* name) {
+    return node.exists(name) ? trimmed(node.get(name)).str() : "";
+}
 
 Turbulence readTurbulence(const rt::Xml& node) {
     Turbulence t;
@@ -49,9 +51,7 @@ Turbulence readTurbulence(const rt::Xml& node) {
     return t;
 }
 
-int channelSelector(const std::string& name) {
-    return name == "R" ? 0 : name == "G" ? 1 : name == "B" ? 2 : 3;
-}
+int channelSelector(const std::string& name) { return name == "R" ? 0 : name == "G" ? 1 : name == "B" ? 2 : 3; }
 
 // The kernel and its placing; `error` says what makes the primitive unusable.
 Convolution readConvolution(const rt::Xml& node, std::string& error) {
@@ -86,7 +86,9 @@ Convolution readConvolution(const rt::Xml& node, std::string& error) {
         return c;
     }
     const std::string edge = text(node, "edgeMode");
-    c.edge = edge == "wrap" ? Convolution::Edge::Wrap : edge == "none" ? Convolution::Edge::None : Convolution::Edge::Duplicate;
+    c.edge = edge == "wrap"   ? Convolution::Edge::Wrap
+             : edge == "none" ? Convolution::Edge::None
+                              : Convolution::Edge::Duplicate;
     c.preserveAlpha = text(node, "preserveAlpha") == "true";
     return c;
 }
@@ -110,7 +112,8 @@ Lighting readLighting(const rt::Xml& node, bool specular) {
         } else if (tag == "fePointLight" || tag == "feSpotLight") {
             l.source = tag == "fePointLight" ? Lighting::Source::Point : Lighting::Source::Spot;
             l.x = number(light, "x", 0), l.y = number(light, "y", 0), l.z = number(light, "z", 0);
-            l.atX = number(light, "pointsAtX", 0), l.atY = number(light, "pointsAtY", 0), l.atZ = number(light, "pointsAtZ", 0);
+            l.atX = number(light, "pointsAtX", 0), l.atY = number(light, "pointsAtY", 0),
+            l.atZ = number(light, "pointsAtZ", 0);
             l.spotExponent = number(light, "specularExponent", 1);
             if (light.exists("limitingConeAngle")) l.coneAngle = std::abs(number(light, "limitingConeAngle", 180));
         } else {
@@ -125,7 +128,8 @@ Lighting readLighting(const rt::Xml& node, bool specular) {
 FilterStep::Subregion readSubregion(const rt::Xml& node, const AttributeReader& reader, const LengthSource* lengths,
                                     bool boxUnits) {
     FilterStep::Subregion r;
-    std::pair<const char*, std::optional<double>*> sides[] = {{"x", &r.x}, {"y", &r.y}, {"width", &r.width}, {"height", &r.height}};
+    std::pair<const char*, std::optional<double>*> sides[] = {
+        {"x", &r.x}, {"y", &r.y}, {"width", &r.width}, {"height", &r.height}};
     for (auto& [name, side] : sides) {
         if (!node.exists(name)) continue;
         const rt::String value = trimmed(node.get(name));
@@ -147,17 +151,49 @@ std::array<double, 20> colorMatrix(const std::string& type, const std::vector<do
     std::array<double, 20> m{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
     if (type == "saturate") {
         const double s = values.empty() ? 1 : values[0];
-        m = {0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s, 0, 0,
-             0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s, 0, 0,
-             0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s, 0, 0,
-             0, 0, 0, 1, 0};
+        m = {0.213 + 0.787 * s,
+             0.715 - 0.715 * s,
+             0.072 - 0.072 * s,
+             0,
+             0,
+             0.213 - 0.213 * s,
+             0.715 + 0.285 * s,
+             0.072 - 0.072 * s,
+             0,
+             0,
+             0.213 - 0.213 * s,
+             0.715 - 0.715 * s,
+             0.072 + 0.928 * s,
+             0,
+             0,
+             0,
+             0,
+             0,
+             1,
+             0};
     } else if (type == "hueRotate") {
         const double turn = (values.empty() ? 0 : values[0]) * std::numbers::pi / 180;
         const double c = std::cos(turn), s = std::sin(turn);
-        m = {0.213 + c * 0.787 - s * 0.213, 0.715 - c * 0.715 - s * 0.715, 0.072 - c * 0.072 + s * 0.928, 0, 0,
-             0.213 - c * 0.213 + s * 0.143, 0.715 + c * 0.285 + s * 0.140, 0.072 - c * 0.072 - s * 0.283, 0, 0,
-             0.213 - c * 0.213 - s * 0.787, 0.715 - c * 0.715 + s * 0.715, 0.072 + c * 0.928 + s * 0.072, 0, 0,
-             0, 0, 0, 1, 0};
+        m = {0.213 + c * 0.787 - s * 0.213,
+             0.715 - c * 0.715 - s * 0.715,
+             0.072 - c * 0.072 + s * 0.928,
+             0,
+             0,
+             0.213 - c * 0.213 + s * 0.143,
+             0.715 + c * 0.285 + s * 0.140,
+             0.072 - c * 0.072 - s * 0.283,
+             0,
+             0,
+             0.213 - c * 0.213 - s * 0.787,
+             0.715 - c * 0.715 + s * 0.715,
+             0.072 + c * 0.928 + s * 0.072,
+             0,
+             0,
+             0,
+             0,
+             0,
+             1,
+             0};
     } else if (type == "luminanceToAlpha") {
         m = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.2125, 0.7154, 0.0721, 0, 0};
     } else if (values.size() == 20) {  // "matrix"; a list of another length leaves the identity
@@ -188,11 +224,20 @@ int64_t FilterChain::costPerPixel() const {
     int64_t cost = 0;
     for (const FilterStep& s : steps) {
         switch (s.kind) {
-            case FilterStep::Kind::ConvolveMatrix: cost += 1 + s.convolution.orderX * s.convolution.orderY / 8; break;
-            case FilterStep::Kind::Turbulence: cost += 1 + std::clamp(s.turbulence.octaves, 1, 12) * 4; break;
-            case FilterStep::Kind::Morphology: cost += 8; break;
-            case FilterStep::Kind::Lighting: cost += 4; break;
-            default: cost += 1;
+            case FilterStep::Kind::ConvolveMatrix:
+                cost += 1 + s.convolution.orderX * s.convolution.orderY / 8;
+                break;
+            case FilterStep::Kind::Turbulence:
+                cost += 1 + std::clamp(s.turbulence.octaves, 1, 12) * 4;
+                break;
+            case FilterStep::Kind::Morphology:
+                cost += 8;
+                break;
+            case FilterStep::Kind::Lighting:
+                cost += 4;
+                break;
+            default:
+                cost += 1;
         }
     }
     return cost;
@@ -201,7 +246,7 @@ int64_t FilterChain::costPerPixel() const {
 FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader, const LengthSource* lengths,
                             bool boxUnits) {
     static const std::vector<rt::String> kProperties = {"flood-color", "flood-opacity", "lighting-color",
-                                                               "color-interpolation-filters"};
+                                                        "color-interpolation-filters"};
     FilterChain chain;
     auto own = reader.getStyles(filter, nullptr, kProperties, {});
     const rt::String space = trimmed(styleText(own, "color-interpolation-filters"));
@@ -224,7 +269,8 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
             if (!std::isfinite(step.opacity)) step.opacity = 1;
         };
         auto deviations = [&](double& x, double& y) {
-            const std::vector<double> d = numberList(node.exists("stdDeviation") ? node.get("stdDeviation") : rt::String());
+            const std::vector<double> d =
+                numberList(node.exists("stdDeviation") ? node.get("stdDeviation") : rt::String());
             x = d.empty() ? 0 : std::max(0.0, d[0]);
             y = d.size() > 1 ? std::max(0.0, d[1]) : x;
         };
@@ -265,11 +311,11 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
                 ChannelTransfer& t = step.transfer[size_t(at - std::begin(kFuncs))];
                 const std::string type = text(*f, "type");
                 t.table = numberList(f->exists("tableValues") ? f->get("tableValues") : rt::String());
-                t.type = type == "table" ? ChannelTransfer::Type::Table
+                t.type = type == "table"      ? ChannelTransfer::Type::Table
                          : type == "discrete" ? ChannelTransfer::Type::Discrete
-                         : type == "linear" ? ChannelTransfer::Type::Linear
-                         : type == "gamma" ? ChannelTransfer::Type::Gamma
-                                           : ChannelTransfer::Type::Identity;
+                         : type == "linear"   ? ChannelTransfer::Type::Linear
+                         : type == "gamma"    ? ChannelTransfer::Type::Gamma
+                                              : ChannelTransfer::Type::Identity;
                 t.slope = number(*f, "slope", 1);
                 t.intercept = number(*f, "intercept", 0);
                 t.amplitude = number(*f, "amplitude", 1);
@@ -315,7 +361,8 @@ FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader
             step.kind = FilterStep::Kind::Lighting;
             step.lighting = readLighting(node, tag == "feSpecularLighting");
             const rt::String color = styleText(styles, "lighting-color");
-            step.lighting.color = color.empty() ? 0xFFFFFF : uint32_t(reader.getColor(color, 0xFFFFFF).value_or(0xFFFFFF)) & 0xFFFFFF;
+            step.lighting.color =
+                color.empty() ? 0xFFFFFF : uint32_t(reader.getColor(color, 0xFFFFFF).value_or(0xFFFFFF)) & 0xFFFFFF;
         } else {
             if (chain.unsupported.empty()) chain.unsupported = std::string(tag);
             continue;

@@ -94,8 +94,7 @@ Surface composite(const Surface& a, const Surface& b, const std::string& op, con
     if (op == "in") return combine(a, b, [&](Rgba x, Rgba y) { return scaled(x, y.a); });
     if (op == "out") return combine(a, b, [&](Rgba x, Rgba y) { return scaled(x, 1 - y.a); });
     if (op == "atop") return combine(a, b, [&](Rgba x, Rgba y) { return sum(scaled(x, y.a), scaled(y, 1 - x.a)); });
-    if (op == "xor")
-        return combine(a, b, [&](Rgba x, Rgba y) { return sum(scaled(x, 1 - y.a), scaled(y, 1 - x.a)); });
+    if (op == "xor") return combine(a, b, [&](Rgba x, Rgba y) { return sum(scaled(x, 1 - y.a), scaled(y, 1 - x.a)); });
     if (op == "arithmetic") {
         const auto [k1, k2, k3, k4] = k;
         return combine(a, b, [&](Rgba x, Rgba y) {
@@ -115,12 +114,15 @@ Surface blend(const Surface& a, const Surface& b, const std::string& mode) {
             return Rgba{c(x.r, y.r), c(x.g, y.g), c(x.b, y.b), x.a + y.a - x.a * y.a};
         });
     };
-    if (mode == "multiply") return mix([](double p, double q, double pa, double qa) { return (1 - pa) * q + (1 - qa) * p + p * q; });
+    if (mode == "multiply")
+        return mix([](double p, double q, double pa, double qa) { return (1 - pa) * q + (1 - qa) * p + p * q; });
     if (mode == "screen") return mix([](double p, double q, double, double) { return p + q - p * q; });
     if (mode == "darken")
-        return mix([](double p, double q, double pa, double qa) { return std::min((1 - pa) * q + p, (1 - qa) * p + q); });
+        return mix(
+            [](double p, double q, double pa, double qa) { return std::min((1 - pa) * q + p, (1 - qa) * p + q); });
     if (mode == "lighten")
-        return mix([](double p, double q, double pa, double qa) { return std::max((1 - pa) * q + p, (1 - qa) * p + q); });
+        return mix(
+            [](double p, double q, double pa, double qa) { return std::max((1 - pa) * q + p, (1 - qa) * p + q); });
     return combine(a, b, over);  // "normal", and any mode not known
 }
 
@@ -168,7 +170,8 @@ void componentTransfer(Surface& s, const std::array<ChannelTransfer, 4>& transfe
             tables[c][size_t(i)] = uint8_t(std::lround(std::clamp(transfer[c].apply(i / 255.0), 0.0, 1.0) * 255));
     for (uint32_t& p : s.pixels) {
         const uint32_t straight = nme::unpremultiply(p);
-        p = nme::premultiply(uint32_t(tables[3][straight >> 24]) << 24 | uint32_t(tables[0][(straight >> 16) & 0xFF]) << 16 |
+        p = nme::premultiply(uint32_t(tables[3][straight >> 24]) << 24 |
+                             uint32_t(tables[0][(straight >> 16) & 0xFF]) << 16 |
                              uint32_t(tables[1][(straight >> 8) & 0xFF]) << 8 | tables[2][straight & 0xFF]);
     }
 }
@@ -214,8 +217,10 @@ struct Result {
 struct PixelSpan {
     long left, top, right, bottom;
     explicit PixelSpan(const Box& b, const Surface& s)
-        : left(clampedPixel(b.x, s.width)), top(clampedPixel(b.y, s.height)),
-          right(clampedPixel(b.right(), s.width)), bottom(clampedPixel(b.bottom(), s.height)) {}
+        : left(clampedPixel(b.x, s.width)),
+          top(clampedPixel(b.y, s.height)),
+          right(clampedPixel(b.right(), s.width)),
+          bottom(clampedPixel(b.bottom(), s.height)) {}
     bool empty() const { return right <= left || bottom <= top; }
 
 private:
@@ -242,11 +247,13 @@ void cutTo(Surface& s, const Box& area) {
 template <class Lookup>
 Box inputsArea(const FilterStep& step, const Box& region, Lookup&& result) {
     using K = FilterStep::Kind;
-    if (step.kind == K::Flood || step.kind == K::Turbulence || step.kind == K::Image || step.kind == K::Tile) return region;
+    if (step.kind == K::Flood || step.kind == K::Turbulence || step.kind == K::Image || step.kind == K::Tile)
+        return region;
     std::vector<std::string> names;
     if (step.kind == K::Merge) names = step.merged;
     else names.push_back(step.in);
-    if (step.kind == K::Composite || step.kind == K::Blend || step.kind == K::DisplacementMap) names.push_back(step.in2);
+    if (step.kind == K::Composite || step.kind == K::Blend || step.kind == K::DisplacementMap)
+        names.push_back(step.in2);
     std::optional<Box> area;
     for (const std::string& name : names) {
         const Box& b = result(name).area;
@@ -279,7 +286,8 @@ Surface tiled(const Surface& in, const Box& tileArea, const Box& area) {
     auto wrap = [](long v, long size) { return ((v % size) + size) % size; };
     for (long y = span.top; y < span.bottom; ++y) {
         const long fromY = tile.top + wrap(y - tile.top, h);
-        for (long x = span.left; x < span.right; ++x) out.at(int(x), int(y)) = in.at(int(tile.left + wrap(x - tile.left, w)), int(fromY));
+        for (long x = span.left; x < span.right; ++x)
+            out.at(int(x), int(y)) = in.at(int(tile.left + wrap(x - tile.left, w)), int(fromY));
     }
     return out;
 }
@@ -298,9 +306,12 @@ double ChannelTransfer::apply(double v) const {
         }
         case Type::Discrete:
             return n == 0 ? v : table[std::min(size_t(v * double(n)), n - 1)];
-        case Type::Linear: return slope * v + intercept;
-        case Type::Gamma: return amplitude * std::pow(v, exponent) + offset;
-        case Type::Identity: break;
+        case Type::Linear:
+            return slope * v + intercept;
+        case Type::Gamma:
+            return amplitude * std::pow(v, exponent) + offset;
+        case Type::Identity:
+            break;
     }
     return v;
 }
@@ -313,7 +324,9 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const Fi
     std::map<std::string, Result> results;
     Result previous{graphic, region};
     auto result = [&](const std::string& name) -> const Result& {
-        if (name == "SourceGraphic" || name == "SourceAlpha") return results.try_emplace(name, Result{name == "SourceGraphic" ? graphic : alphaOf(graphic), region}).first->second;
+        if (name == "SourceGraphic" || name == "SourceAlpha")
+            return results.try_emplace(name, Result{name == "SourceGraphic" ? graphic : alphaOf(graphic), region})
+                .first->second;
         if (auto it = results.find(name); it != results.end()) return it->second;
         // No result of that name (the background and paints included): the step before.
         return previous;
@@ -338,13 +351,19 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const Fi
                 out = shifted(input(step.in), toPixels.mapDelta(step.x, step.y));
                 break;
             }
-            case FilterStep::Kind::Flood: out = flooded(source, step.color, step.opacity, chain.linearRGB); break;
-            case FilterStep::Kind::Composite: out = composite(input(step.in), input(step.in2), step.mode, step.k); break;
+            case FilterStep::Kind::Flood:
+                out = flooded(source, step.color, step.opacity, chain.linearRGB);
+                break;
+            case FilterStep::Kind::Composite:
+                out = composite(input(step.in), input(step.in2), step.mode, step.k);
+                break;
             case FilterStep::Kind::Merge:
                 out = Surface(source.width, source.height);
                 for (const std::string& name : step.merged) out = combine(input(name), out, over);
                 break;
-            case FilterStep::Kind::Blend: out = blend(input(step.in), input(step.in2), step.mode); break;
+            case FilterStep::Kind::Blend:
+                out = blend(input(step.in), input(step.in2), step.mode);
+                break;
             case FilterStep::Kind::ColorMatrix:
                 out = input(step.in);
                 colorMatrix(out, step.matrix);
@@ -353,7 +372,9 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const Fi
                 out = input(step.in);
                 // A radius of zero or less leaves the input as it is; the window is capped at
                 // 16 pixels a side, as its cost grows with its width at every pixel.
-                auto radius = [](double r) { return r > 0 && std::isfinite(r) ? int(std::min(std::lround(std::min(r, 1e6)), 16L)) : 0; };
+                auto radius = [](double r) {
+                    return r > 0 && std::isfinite(r) ? int(std::min(std::lround(std::min(r, 1e6)), 16L)) : 0;
+                };
                 if (step.x > 0 && step.y > 0)
                     morphology(out, radius(step.x * scaleX), radius(step.y * scaleY), step.mode == "dilate");
                 break;
@@ -372,7 +393,9 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const Fi
             case FilterStep::Kind::DisplacementMap:
                 out = displaced(input(step.in), input(step.in2), step.displacement, scaleX, scaleY);
                 break;
-            case FilterStep::Kind::ConvolveMatrix: out = convolved(input(step.in), step.convolution); break;
+            case FilterStep::Kind::ConvolveMatrix:
+                out = convolved(input(step.in), step.convolution);
+                break;
             case FilterStep::Kind::Tile: {
                 const Result& tile = result(step.in);
                 out = tiled(tile.pixels, tile.area, area);

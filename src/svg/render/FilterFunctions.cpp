@@ -22,7 +22,8 @@ std::vector<std::string> arguments(const std::string& text) {
     for (char c : text) {
         if (c == '(') ++depth;
         if (c == ')') --depth;
-        if (depth == 0 && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || (c == ',' && out.empty() && word.empty()))) {
+        if (depth == 0 &&
+            (c == ' ' || c == '\t' || c == '\n' || c == '\r' || (c == ',' && out.empty() && word.empty()))) {
             if (!word.empty()) out.push_back(std::move(word));
             word.clear();
             continue;
@@ -39,11 +40,14 @@ double length(const std::string& text) {
         const char* name;
         double px;
     };
-    static constexpr Unit kUnits[] = {{"px", 1}, {"pt", 4.0 / 3}, {"pc", 16}, {"mm", 96 / 25.4}, {"cm", 96 / 2.54}, {"in", 96}};
+    static constexpr Unit kUnits[] = {{"px", 1},         {"pt", 4.0 / 3},   {"pc", 16},
+                                      {"mm", 96 / 25.4}, {"cm", 96 / 2.54}, {"in", 96}};
     for (const Unit& u : kUnits)
         if (text.ends_with(u.name)) return parseNumber(rt::String(text.substr(0, text.size() - 2))) * u.px;
     const double v = parseNumber(rt::String(text));
-    return v == 0 || text.empty() ? v : std::numeric_limits<double>::quiet_NaN();  // a bare number other than 0 is no length
+    return v == 0 || text.empty()
+               ? v
+               : std::numeric_limits<double>::quiet_NaN();  // a bare number other than 0 is no length
 }
 
 // A number or a percentage, as a fraction; NaN when unreadable.
@@ -100,15 +104,47 @@ ChannelTransfer table(std::vector<double> values) {
 std::optional<FilterStep> colourStep(const std::string& name, double a) {
     const double k = 1 - std::min(a, 1.0);
     if (name == "grayscale")
-        return matrixStep({0.2126 + 0.7874 * k, 0.7152 - 0.7152 * k, 0.0722 - 0.0722 * k, 0, 0,
-                           0.2126 - 0.2126 * k, 0.7152 + 0.2848 * k, 0.0722 - 0.0722 * k, 0, 0,
-                           0.2126 - 0.2126 * k, 0.7152 - 0.7152 * k, 0.0722 + 0.9278 * k, 0, 0,
-                           0, 0, 0, 1, 0});
+        return matrixStep({0.2126 + 0.7874 * k,
+                           0.7152 - 0.7152 * k,
+                           0.0722 - 0.0722 * k,
+                           0,
+                           0,
+                           0.2126 - 0.2126 * k,
+                           0.7152 + 0.2848 * k,
+                           0.0722 - 0.0722 * k,
+                           0,
+                           0,
+                           0.2126 - 0.2126 * k,
+                           0.7152 - 0.7152 * k,
+                           0.0722 + 0.9278 * k,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           1,
+                           0});
     if (name == "sepia")
-        return matrixStep({0.393 + 0.607 * k, 0.769 - 0.769 * k, 0.189 - 0.189 * k, 0, 0,
-                           0.349 - 0.349 * k, 0.686 + 0.314 * k, 0.168 - 0.168 * k, 0, 0,
-                           0.272 - 0.272 * k, 0.534 - 0.534 * k, 0.131 + 0.869 * k, 0, 0,
-                           0, 0, 0, 1, 0});
+        return matrixStep({0.393 + 0.607 * k,
+                           0.769 - 0.769 * k,
+                           0.189 - 0.189 * k,
+                           0,
+                           0,
+                           0.349 - 0.349 * k,
+                           0.686 + 0.314 * k,
+                           0.168 - 0.168 * k,
+                           0,
+                           0,
+                           0.272 - 0.272 * k,
+                           0.534 - 0.534 * k,
+                           0.131 + 0.869 * k,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           1,
+                           0});
     if (name == "saturate") return matrixStep(colorMatrix("saturate", {a}));
     if (name == "invert") return transferStep(true, table({std::min(a, 1.0), 1 - std::min(a, 1.0)}));
     if (name == "opacity") return transferStep(false, table({0, std::min(a, 1.0)}));
@@ -119,7 +155,8 @@ std::optional<FilterStep> colourStep(const std::string& name, double a) {
 
 }  // namespace
 
-std::optional<FilterChain> readFilterFunctions(const rt::String& value, const AttributeReader& reader, std::string& error) {
+std::optional<FilterChain> readFilterFunctions(const rt::String& value, const AttributeReader& reader,
+                                               std::string& error) {
     FilterChain chain;
     chain.linearRGB = false;  // the functions work on the colours as written
     const std::string text = trimmed(value).str();
@@ -169,7 +206,8 @@ std::optional<FilterChain> readFilterFunctions(const rt::String& value, const At
             step.x = lengths[0];
             step.y = lengths[1];
             step.deviationX = step.deviationY = lengths.size() == 3 ? lengths[2] / 2 : 0;
-            const std::optional<int> rgb = colour.empty() ? std::optional<int>(0) : reader.getColor(rt::String(colour), std::nullopt);
+            const std::optional<int> rgb =
+                colour.empty() ? std::optional<int>(0) : reader.getColor(rt::String(colour), std::nullopt);
             if (!rgb) return fail("its colour is not readable");
             step.color = uint32_t(*rgb) & 0xFFFFFF;
             step.opacity = colour.empty() ? 1 : AttributeReader::colorAlpha(rt::String(colour));

@@ -57,8 +57,10 @@ nme::Surface lit(const nme::Surface& in, const Lighting& l, const nme::geom::Aff
                     strength = along < cone || along <= 0 ? 0 : std::pow(along, l.spotExponent);
                 }
             }
-            const double factor = l.specular ? l.constant * std::pow(std::max(0.0, normal.dot((toLight + Vec3{0, 0, 1}).unit())), l.exponent)
-                                             : l.constant * normal.dot(toLight);
+            const double factor =
+                l.specular
+                    ? l.constant * std::pow(std::max(0.0, normal.dot((toLight + Vec3{0, 0, 1}).unit())), l.exponent)
+                    : l.constant * normal.dot(toLight);
             double c[3];
             for (int k = 0; k < 3; ++k) c[k] = std::clamp(factor * strength * rgb[k], 0.0, 1.0);
             const double alpha = l.specular ? std::max({c[0], c[1], c[2]}) : 1;

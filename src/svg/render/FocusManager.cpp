@@ -99,8 +99,8 @@ void FocusManager::redrawFocus() {
 
 void FocusManager::removeFromTabList(int index) {
     if (index < 0 || size_t(index) >= mDOMTabList->length())
-        rt::throwError(rt::String("FocusManager.removeFromTabList: index " + std::to_string(index) + " is out of range (" +
-                                  std::to_string(mDOMTabList->length()) + " entries)"));
+        rt::throwError(rt::String("FocusManager.removeFromTabList: index " + std::to_string(index) +
+                                  " is out of range (" + std::to_string(mDOMTabList->length()) + " entries)"));
     auto* e = eventElement(entry(index));
     if (auto* target = e ? dynamic_cast<GfxScriptSprite*>(e->iteratedWith.get()) : nullptr) target->focusable = false;
     mDOMTabList->items().erase(mDOMTabList->items().begin() + index);
@@ -159,7 +159,11 @@ RT_REGISTER(FocusManager, "format.svg.FocusManager", [](rt::ClassBuilder<FocusMa
         .property("mSvg", [](FocusManager& f) { return rt::Dynamic(rt::Ref<rt::Object>(f.mSvg())); })
         .field<&FocusManager::mDOMTabList>("mDOMTabList")
         .field<&FocusManager::mFocusSprite>("mFocusSprite")
-        .method("set", 1, [](FocusManager& f, rt::Args a) { f.set(rt::arg(a, 0).as<GfxScriptSprite>()); return rt::Dynamic(); })
+        .method("set", 1,
+                [](FocusManager& f, rt::Args a) {
+                    f.set(rt::arg(a, 0).as<GfxScriptSprite>());
+                    return rt::Dynamic();
+                })
         .method<&FocusManager::initFocus>("initFocus(reverse)", rt::defaults(false))
         .method<&FocusManager::nextFocus>("nextFocus")
         .method<&FocusManager::previousFocus>("previousFocus")

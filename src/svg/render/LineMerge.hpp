@@ -13,7 +13,7 @@ namespace kestrin::svg::render {
 class LineMerge : public gfx::Gfx {
 public:
     static constexpr double kTolerance = 0.02;  // target units
-    static constexpr size_t kMaxRun = 32;       // bounds the work per merged point
+    static constexpr size_t kMaxRun = 32;  // bounds the work per merged point
 
     explicit LineMerge(gfx::Gfx& target) : target_(target) {}
     ~LineMerge() override { flush(); }

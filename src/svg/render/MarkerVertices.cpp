@@ -52,41 +52,42 @@ std::pair<Vec2, Vec2> arcDirections(const double* n, bool large, bool sweep) {
 void MarkerVertices::step(uint8_t kind, const double* n) {
     const Vec2 pen = points_.empty() ? Vec2{0, 0} : points_.back().at;
     switch (kind) {
-    case PathSteps::MoveStep:
-        points_.push_back({{n[0], n[1]}});
-        subpathStart_ = points_.size() - 1;
-        return;
-    case PathSteps::LineStep:
-    case PathSteps::CloseStep: {
-        const Vec2 end{n[0], n[1]}, d = minus(end, pen);
-        segmentTo(end, d, d);
-        if (kind == PathSteps::CloseStep && subpathStart_ < points_.size() - 1) {
-            // A closed subpath joins at its start: the closing vertex leaves as the first segment
-            // does, and the start is reached by the closing segment.
-            Point& start = points_[subpathStart_];
-            Point& close = points_.back();
-            if (!close.in) close.in = start.in;
-            close.out = start.out;
-            start.in = close.in;
+        case PathSteps::MoveStep:
+            points_.push_back({{n[0], n[1]}});
+            subpathStart_ = points_.size() - 1;
+            return;
+        case PathSteps::LineStep:
+        case PathSteps::CloseStep: {
+            const Vec2 end{n[0], n[1]}, d = minus(end, pen);
+            segmentTo(end, d, d);
+            if (kind == PathSteps::CloseStep && subpathStart_ < points_.size() - 1) {
+                // A closed subpath joins at its start: the closing vertex leaves as the first segment
+                // does, and the start is reached by the closing segment.
+                Point& start = points_[subpathStart_];
+                Point& close = points_.back();
+                if (!close.in) close.in = start.in;
+                close.out = start.out;
+                start.in = close.in;
+            }
+            return;
         }
-        return;
-    }
-    case PathSteps::QuadraticStep: {
-        const Vec2 c{n[0], n[1]}, end{n[2], n[3]};
-        segmentTo(end, firstNonZero({minus(c, pen), minus(end, pen)}), firstNonZero({minus(end, c), minus(end, pen)}));
-        return;
-    }
-    case PathSteps::CubicStep: {
-        const Vec2 c1{n[0], n[1]}, c2{n[2], n[3]}, end{n[4], n[5]};
-        segmentTo(end, firstNonZero({minus(c1, pen), minus(c2, pen), minus(end, pen)}),
-                  firstNonZero({minus(end, c2), minus(end, c1), minus(end, pen)}));
-        return;
-    }
-    default: {
-        auto [start, end] = arcDirections(n, PathSteps::arcLarge(kind), PathSteps::arcSweep(kind));
-        segmentTo({n[5], n[6]}, start, end);
-        return;
-    }
+        case PathSteps::QuadraticStep: {
+            const Vec2 c{n[0], n[1]}, end{n[2], n[3]};
+            segmentTo(end, firstNonZero({minus(c, pen), minus(end, pen)}),
+                      firstNonZero({minus(end, c), minus(end, pen)}));
+            return;
+        }
+        case PathSteps::CubicStep: {
+            const Vec2 c1{n[0], n[1]}, c2{n[2], n[3]}, end{n[4], n[5]};
+            segmentTo(end, firstNonZero({minus(c1, pen), minus(c2, pen), minus(end, pen)}),
+                      firstNonZero({minus(end, c2), minus(end, c1), minus(end, pen)}));
+            return;
+        }
+        default: {
+            auto [start, end] = arcDirections(n, PathSteps::arcLarge(kind), PathSteps::arcSweep(kind));
+            segmentTo({n[5], n[6]}, start, end);
+            return;
+        }
     }
 }
 

@@ -24,7 +24,8 @@ public:
 private:
     struct Point {
         nme::geom::Vec2 at;
-        std::optional<nme::geom::Vec2> in = std::nullopt, out = std::nullopt;  // directions of the segments ending and starting here
+        std::optional<nme::geom::Vec2> in = std::nullopt,
+                                       out = std::nullopt;  // directions of the segments ending and starting here
     };
     void segmentTo(nme::geom::Vec2 end, nme::geom::Vec2 startDirection, nme::geom::Vec2 endDirection);
 

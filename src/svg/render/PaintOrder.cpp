@@ -17,10 +17,12 @@ PaintOrder paintOrderOf(const AttributeReader::StyleMap& styles) {
     std::istringstream words(value.str());
     for (std::string word; words >> word && count < 3;) {
         if (word != "fill" && word != "stroke" && word != "markers") return {};  // not a paint-order: the default
-        if (std::find(order.begin(), order.begin() + long(count), word) == order.begin() + long(count)) order[count++] = word;
+        if (std::find(order.begin(), order.begin() + long(count), word) == order.begin() + long(count))
+            order[count++] = word;
     }
     for (const char* word : {"fill", "stroke", "markers"})
-        if (std::find(order.begin(), order.begin() + long(count), word) == order.begin() + long(count)) order[count++] = word;
+        if (std::find(order.begin(), order.begin() + long(count), word) == order.begin() + long(count))
+            order[count++] = word;
     auto at = [&](const char* word) { return std::find(order.begin(), order.end(), word) - order.begin(); };
     return {at("stroke") < at("fill"), at("markers") < at("fill") && at("markers") < at("stroke")};
 }

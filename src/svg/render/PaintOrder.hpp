@@ -6,7 +6,7 @@
 namespace kestrin::svg::render {
 
 struct PaintOrder {
-    bool strokeFirst = false;   // the stroke lies under the fill
+    bool strokeFirst = false;  // the stroke lies under the fill
     bool markersFirst = false;  // the markers lie under the fill and the stroke
 };
 

@@ -18,26 +18,33 @@ PathTrack::PathTrack(const nme::PathData& outline) {
     const int curvePieces = int(std::clamp<size_t>(kMostPieces / std::max<size_t>(outline.size(), 1), 1, kCurvePieces));
     outline.forEach([&](nme::PathData::Step step, const double* p) {
         switch (step) {
-        case nme::PathData::Move: pen_ = subpathStart_ = {p[0], p[1]}; break;
-        case nme::PathData::Line: lineTo({p[0], p[1]}); break;
-        case nme::PathData::Quad: {
-            const Vec2 p0 = pen_;
-            for (int i = 1; i <= curvePieces; ++i) {
-                const double t = double(i) / curvePieces, u = 1 - t;
-                lineTo({u * u * p0.x + 2 * u * t * p[0] + t * t * p[2], u * u * p0.y + 2 * u * t * p[1] + t * t * p[3]});
+            case nme::PathData::Move:
+                pen_ = subpathStart_ = {p[0], p[1]};
+                break;
+            case nme::PathData::Line:
+                lineTo({p[0], p[1]});
+                break;
+            case nme::PathData::Quad: {
+                const Vec2 p0 = pen_;
+                for (int i = 1; i <= curvePieces; ++i) {
+                    const double t = double(i) / curvePieces, u = 1 - t;
+                    lineTo({u * u * p0.x + 2 * u * t * p[0] + t * t * p[2],
+                            u * u * p0.y + 2 * u * t * p[1] + t * t * p[3]});
+                }
+                break;
             }
-            break;
-        }
-        case nme::PathData::Cubic: {
-            const Vec2 p0 = pen_;
-            for (int i = 1; i <= curvePieces; ++i) {
-                const double t = double(i) / curvePieces, u = 1 - t;
-                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-                lineTo({a * p0.x + b * p[0] + c * p[2] + d * p[4], a * p0.y + b * p[1] + c * p[3] + d * p[5]});
+            case nme::PathData::Cubic: {
+                const Vec2 p0 = pen_;
+                for (int i = 1; i <= curvePieces; ++i) {
+                    const double t = double(i) / curvePieces, u = 1 - t;
+                    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                    lineTo({a * p0.x + b * p[0] + c * p[2] + d * p[4], a * p0.y + b * p[1] + c * p[3] + d * p[5]});
+                }
+                break;
             }
-            break;
-        }
-        case nme::PathData::Close: lineTo(subpathStart_); break;
+            case nme::PathData::Close:
+                lineTo(subpathStart_);
+                break;
         }
     });
 }
@@ -54,7 +61,8 @@ void PathTrack::lineTo(Vec2 to) {
 std::optional<PathTrack::Place> PathTrack::at(double distance) const {
     if (pieces_.empty() || !(distance >= 0 && distance <= length_)) return std::nullopt;
     // The last piece that begins at or before the distance.
-    auto it = std::upper_bound(pieces_.begin(), pieces_.end(), distance, [](double d, const Piece& p) { return d < p.start; });
+    auto it = std::upper_bound(pieces_.begin(), pieces_.end(), distance,
+                               [](double d, const Piece& p) { return d < p.start; });
     const Piece& piece = *std::prev(it);
     const double dx = piece.to.x - piece.from.x, dy = piece.to.y - piece.from.y;
     const double share = std::min(1.0, (distance - piece.start) / std::hypot(dx, dy));

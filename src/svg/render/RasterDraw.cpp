@@ -40,8 +40,7 @@ void drawGraphics(nme::Surface& target, const nme::Graphics& graphics, const nme
     }
 }
 
-void drawContent(nme::BitmapData& target, nme::DisplayObject& object, const nme::geom::Affine& matrix,
-                 bool smoothing) {
+void drawContent(nme::BitmapData& target, nme::DisplayObject& object, const nme::geom::Affine& matrix, bool smoothing) {
     if (target.surface().empty() || !usable(matrix)) return;
     const nme::ContentImage* image = object.contentImage(scaleOf(matrix.a, matrix.b), scaleOf(matrix.c, matrix.d));
     if (!image || !image->surface || image->surface->empty() || !(image->scaleX > 0) || !(image->scaleY > 0)) return;

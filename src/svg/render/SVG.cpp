@@ -5,11 +5,11 @@
 
 #include "kit/display/Shape.hpp"
 #include "kit/utils/PollTimer.hpp"
+#include "lua/LuaJIT.hpp"
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/thread/MainThread.hpp"
-#include "lua/LuaJIT.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/document/StandaloneSize.hpp"
 #include "svg/gfx/BitmapDataManager.hpp"
@@ -24,9 +24,9 @@ SVG::SVG(const rt::String& text, const rt::String& folder) {
     // Heard before parse, which reports a document without images as complete at once.
     std::shared_ptr<bool> complete = complete_;
     document->addEventListener(rt::String("complete"), rt::Dynamic(rt::makeFunction(1, [complete](rt::Args) {
-        *complete = true;
-        return rt::Dynamic();
-    })));
+                                   *complete = true;
+                                   return rt::Dynamic();
+                               })));
     const rt::Ref<rt::Xml> xml = rt::Xml::parse(text);
     const LengthSource::Size fallback{kOwnerSize, kOwnerSize};
     const LengthSource::Size owner = xml ? standaloneSize(*xml, document->getAttrReader(), fallback) : fallback;
@@ -76,16 +76,20 @@ rt::Ref<nme::BitmapData> rasterizePattern(const rt::String& svgText, double scal
 RT_REGISTER(SVG, "format.SVG", [](rt::ClassBuilder<SVG>& b) {
     b.constructor<rt::String, rt::String>("text, folder", rt::defaults(rt::String()))
         .field<&SVG::data>("data")
-        .method("awaitImages(seconds: Float = 5): Bool", 1, [](SVG& self, rt::Args a) {
-            return rt::Dynamic(self.awaitImages(rt::arg(a, 0).isNull() ? 5.0 : rt::arg(a, 0).asFloat()));
-        })
-        .method("render(graphics: Graphics, x: Float = 0, y: Float = 0, w: Float = -1, h: Float = -1): Void", 5, [](SVG& self, rt::Args a) {
-            auto* g = rt::arg(a, 0).as<nme::Graphics>();
-            if (!g) rt::throwError(rt::String("SVG.render: no graphics"));
-            auto number = [&](size_t i, double dflt) { return rt::arg(a, i).isNull() ? dflt : rt::arg(a, i).asFloat(); };
-            self.render(rt::Ref<nme::Graphics>(g), number(1, 0), number(2, 0), number(3, -1), number(4, -1));
-            return rt::Dynamic();
-        });
+        .method("awaitImages(seconds: Float = 5): Bool", 1,
+                [](SVG& self, rt::Args a) {
+                    return rt::Dynamic(self.awaitImages(rt::arg(a, 0).isNull() ? 5.0 : rt::arg(a, 0).asFloat()));
+                })
+        .method("render(graphics: Graphics, x: Float = 0, y: Float = 0, w: Float = -1, h: Float = -1): Void", 5,
+                [](SVG& self, rt::Args a) {
+                    auto* g = rt::arg(a, 0).as<nme::Graphics>();
+                    if (!g) rt::throwError(rt::String("SVG.render: no graphics"));
+                    auto number = [&](size_t i, double dflt) {
+                        return rt::arg(a, i).isNull() ? dflt : rt::arg(a, i).asFloat();
+                    };
+                    self.render(rt::Ref<nme::Graphics>(g), number(1, 0), number(2, 0), number(3, -1), number(4, -1));
+                    return rt::Dynamic();
+                });
 });
 
 }  // namespace kestrin::svg

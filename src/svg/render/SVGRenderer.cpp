@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/raster/ImageCodec.hpp"
 #include "kit/text/TextField.hpp"
+#include "lua/LuaJIT.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
-#include "kit/raster/ImageCodec.hpp"
-#include "lua/LuaJIT.hpp"
+#include "svg/NestingLevel.hpp"
+#include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/ClipPath.hpp"
 #include "svg/element/FilterElement.hpp"
@@ -29,16 +31,14 @@
 #include "svg/gfx/GfxTextFinder.hpp"
 #include "svg/gfx/Image.hpp"
 #include "svg/gfx/LineStyle.hpp"
-#include "svg/NestingLevel.hpp"
 #include "svg/gfx/PatternFill.hpp"
 #include "svg/render/Conditions.hpp"
 #include "svg/render/ContextPaint.hpp"
 #include "svg/render/GfxScriptSprite.hpp"
 #include "svg/render/LineMerge.hpp"
 #include "svg/render/PaintOrder.hpp"
-#include "svg/render/ShapeBounds.hpp"
 #include "svg/render/RasterDraw.hpp"
-#include "svg/TextNumbers.hpp"
+#include "svg/render/ShapeBounds.hpp"
 #include "svg/render/TextStroke.hpp"
 #include "svg/render/Visibility.hpp"
 
@@ -289,7 +289,8 @@ void SVGRenderer::iterateSvgGroup(gfx::Gfx& target, SvgGroup& svg, bool recurse)
     if (recurse) {
         // Script sprites place viewports themselves; a plain walk shifts the content instead.
         rt::Ref<nme::Matrix> outer = mMatrix;
-        if (!scriptWalk()) mMatrix = rt::make<nme::Matrix>(viewportShift(svg).followedBy(outer ? outer->affine() : Affine{}));
+        if (!scriptWalk())
+            mMatrix = rt::make<nme::Matrix>(viewportShift(svg).followedBy(outer ? outer->affine() : Affine{}));
         if (scriptWalk() || !drawClipped(target, svg, outer ? outer->affine() : Affine{})) iterateChildren(target, svg);
         mMatrix = outer;
     }
@@ -356,7 +357,8 @@ bool SVGRenderer::drawClipped(gfx::Gfx& target, SvgGroup& svg, const Affine& out
         double sx = std::hypot(parentToTarget.a, parentToTarget.b), sy = std::hypot(parentToTarget.c, parentToTarget.d);
         w = int(std::ceil(viewport.width * sx));
         h = int(std::ceil(viewport.height * sy));
-        pixelToTarget = Affine{viewport.width / w, 0, 0, viewport.height / h, viewport.x, viewport.y}.followedBy(parentToTarget);
+        pixelToTarget =
+            Affine{viewport.width / w, 0, 0, viewport.height / h, viewport.x, viewport.y}.followedBy(parentToTarget);
     }
     if (w <= 0 || h <= 0 || w > nme::Graphics::kMaxRasterSide || h > nme::Graphics::kMaxRasterSide) return false;
 
@@ -375,7 +377,8 @@ void SVGRenderer::layBitmap(gfx::Gfx& target, const rt::Ref<nme::BitmapData>& bi
     fill.smooth = smooth;
     target.beginBitmapFill(fill);
     const double w = bitmap->get_width(), h = bitmap->get_height();
-    nme::geom::Vec2 corners[4] = {pixelToTarget.map(0, 0), pixelToTarget.map(w, 0), pixelToTarget.map(w, h), pixelToTarget.map(0, h)};
+    nme::geom::Vec2 corners[4] = {pixelToTarget.map(0, 0), pixelToTarget.map(w, 0), pixelToTarget.map(w, h),
+                                  pixelToTarget.map(0, h)};
     target.moveTo(corners[0].x, corners[0].y);
     for (int i = 1; i <= 4; ++i) target.lineTo(corners[i % 4].x, corners[i % 4].y);
     target.endFill();
@@ -444,7 +447,8 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
     if (!scriptWalk() && (use.x != 0 || use.y != 0)) {
         nme::geom::Vec2 shift = use.matrixTransform->affine().mapDelta(use.x, use.y);
         if (std::isfinite(shift.x) && std::isfinite(shift.y))
-            mMatrix = rt::make<nme::Matrix>(Affine{1, 0, 0, 1, shift.x, shift.y}.followedBy(outer ? outer->affine() : Affine{}));
+            mMatrix = rt::make<nme::Matrix>(
+                Affine{1, 0, 0, 1, shift.x, shift.y}.followedBy(outer ? outer->affine() : Affine{}));
     }
     iterateGroup(target, *container, recurse);
     mMatrix = outer;
@@ -495,8 +499,8 @@ void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
     const render::PaintOrder order = render::paintOrderOf(path.styles);
     if (order.markersFirst) drawMarkers(target, path);
     // A stroke painted first lies under the fill: the outline goes twice, each with one paint.
-    const bool twice = order.strokeFirst && !target.geometryOnly() && path.fill.kind != FillType::FillNone &&
-                       path.hasStrokePaint();
+    const bool twice =
+        order.strokeFirst && !target.geometryOnly() && path.fill.kind != FillType::FillNone && path.hasStrokePaint();
     if (twice) {
         paintPath(target, path, false, true);
         paintPath(target, path, true, false);
@@ -525,17 +529,22 @@ void SVGRenderer::paintOwnPath(gfx::Gfx& target, PathBase& path, bool withFill, 
         const FillType& fill = path.fill;
         switch (withFill ? fill.kind : FillType::FillNone) {
             case FillType::FillGrad:
-                if (auto paint = fill.gradient ? placeGradient(*fill.gradient, render::shapeBounds(path), m, path.fill_alpha * alpha) : std::nullopt) {
+                if (auto paint = fill.gradient ? placeGradient(*fill.gradient, render::shapeBounds(path), m,
+                                                               path.fill_alpha * alpha)
+                                               : std::nullopt) {
                     if (paint->gradient) target.beginGradientFill(*paint->gradient);
                     else target.beginFill(paint->color, paint->alpha);
                 }
                 break;
-            case FillType::FillSolid: target.beginFill(fill.color, path.fill_alpha * alpha); break;
+            case FillType::FillSolid:
+                target.beginFill(fill.color, path.fill_alpha * alpha);
+                break;
             case FillType::BitmapFill:
                 if (fill.pattern && placePattern(*fill.pattern, path, m, path.fill_alpha * alpha))
                     target.beginBitmapFill(*fill.pattern);
                 break;
-            case FillType::FillNone: break;
+            case FillType::FillNone:
+                break;
         }
         if (withFill && path.fill.kind != FillType::FillNone) target.fillRule(path.fill_rule == "evenodd");
         if (withStroke && path.hasStrokePaint()) {
@@ -606,8 +615,8 @@ double SVGRenderer::solidDashes(std::vector<double>& dashes) {
 }
 
 std::optional<SVGRenderer::GradientPaint> SVGRenderer::placeGradient(gfx::Gradient& gradient,
-                                                                       const std::optional<nme::geom::Box>& bounds,
-                                                                       const Affine& m, double opacity) {
+                                                                     const std::optional<nme::geom::Box>& bounds,
+                                                                     const Affine& m, double opacity) {
     auto* grad = dynamic_cast<element::Grad*>(&gradient);
     // A gradient that is no element's (read from the byte stream) is placed and faded already.
     if (!grad) return GradientPaint{rt::Ref<gfx::Gradient>(&gradient)};
@@ -651,7 +660,8 @@ double SVGRenderer::fieldTop(const Text& text, nme::TextField& field, double y) 
     rt::String baseline = trimmed(text.alignment_baseline);
     if (baseline.empty() || baseline == "auto" || baseline == "baseline") baseline = trimmed(text.dominant_baseline);
     if (baseline == "text-before-edge" || baseline == "text-top") return y;
-    if (baseline == "text-after-edge" || baseline == "text-bottom" || baseline == "ideographic") return y - field.get_textHeight();
+    if (baseline == "text-after-edge" || baseline == "text-bottom" || baseline == "ideographic")
+        return y - field.get_textHeight();
     const auto metrics = field.getLineMetrics(0);
     const double ascent = metrics->ascent, descent = metrics->descent;
     // How far below y the alphabetic baseline lies for the baseline asked for.
@@ -686,12 +696,14 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, const PlacedRu
     int bh = pixels(std::floor(textHeight * size_y * cy + 0.5 + 0.5));
     // A stroke reaches half its width beyond the glyphs: the bitmap has that much room around.
     double halfStroke = text.stroke_colour ? text.stroke_width / 2 * size_x * cx : 0;
-    double strokeAlpha = std::isfinite(halfStroke) && halfStroke > 0 ? text.stroke_alpha * drawnAlpha(render::opacityOf(text)) : 0;
+    double strokeAlpha =
+        std::isfinite(halfStroke) && halfStroke > 0 ? text.stroke_alpha * drawnAlpha(render::opacityOf(text)) : 0;
     int pad = strokeAlpha > 0 ? int(std::ceil(halfStroke)) + 1 : 0;
     if (bw == 0 || bh == 0 || !(alpha > 0 || strokeAlpha > 0)) return;
     // A run too large for any bitmap is left out, not the whole drawing with it.
     if (!nme::imageSizeAllowed(int64_t(bw) + 2 * pad, int64_t(bh) + 2 * pad)) {
-        RT_TRACE(rt::Dynamic(rt::String("SVG text run too large to draw: " + std::to_string(bw) + "x" + std::to_string(bh))));
+        RT_TRACE(rt::Dynamic(
+            rt::String("SVG text run too large to draw: " + std::to_string(bw) + "x" + std::to_string(bh))));
         return;
     }
     auto bitmap = rt::make<nme::BitmapData>(bw + 2 * pad, bh + 2 * pad, true, 0xFF);
@@ -699,9 +711,8 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, const PlacedRu
     render::drawContent(*bitmap, field, Affine{cx * size_x, 0, 0, cy * size_y, gx + pad, gy + pad}, true);
 
     const double kx = 1 / (cx * size_x), ky = 1 / (cy * size_y);
-    Affine m = Affine{kx, 0, 0, ky, x - pad * kx, fieldTop(text, field, y) - pad * ky}
-                   .followedBy(user)
-                   .followedBy({cx, 0, 0, cy, 0, 0});
+    Affine m = Affine{kx, 0, 0, ky, x - pad * kx, fieldTop(text, field, y) - pad * ky}.followedBy(user).followedBy(
+        {cx, 0, 0, cy, 0, 0});
     if (const double turn = placed.turn; turn != 0) {
         // The bitmap turns about the run's origin in the text's coordinates.
         const Affine toTarget = user.followedBy({cx, 0, 0, cy, 0, 0});

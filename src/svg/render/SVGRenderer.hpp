@@ -84,22 +84,22 @@ public:
     explicit SVGRenderer(rt::Ref<SVGData> svgData);
 
     // ---- data model, in declaration order ----
-    double width = 0;      // the document's size when the renderer was made
+    double width = 0;  // the document's size when the renderer was made
     double height = 0;
-    double minWidth = 0;   // the root sprite's size measured at the end of renderScript
+    double minWidth = 0;  // the root sprite's size measured at the end of renderScript
     double minHeight = 0;
     rt::Ref<SVGData> mSvg;
     rt::Ref<DOMElement> mRoot;
-    rt::Ref<nme::Matrix> mMatrix;        // base transform of the current walk
+    rt::Ref<nme::Matrix> mMatrix;  // base transform of the current walk
     rt::Ref<nme::Rectangle> mScaleRect;  // scale rectangle of the current walk, or null
     Filter mFilter;
-    rt::Ref<rt::Array> mGroupPath;       // ids of the enclosing svg and g elements, outermost first
-    bool mIgnoreDot = false;             // skip svg and g elements whose id begins with "."
-    bool isScript = false;               // set by the first renderScript, never cleared
+    rt::Ref<rt::Array> mGroupPath;  // ids of the enclosing svg and g elements, outermost first
+    bool mIgnoreDot = false;  // skip svg and g elements whose id begins with "."
+    bool isScript = false;  // set by the first renderScript, never cleared
 
     // ---- drawing entry points ----
-    void render(const rt::Ref<nme::Graphics>& graphics, const nme::Matrix* matrix = nullptr,
-                const Filter& filter = {}, const rt::Ref<nme::Rectangle>& scaleRect = nullptr);
+    void render(const rt::Ref<nme::Graphics>& graphics, const nme::Matrix* matrix = nullptr, const Filter& filter = {},
+                const rt::Ref<nme::Rectangle>& scaleRect = nullptr);
     // A new transparent bitmap of the document (or of the part inside `rect`) at `scale`.
     rt::Ref<nme::BitmapData> renderBitmap(const nme::Rectangle* rect = nullptr, double scale = 1);
     // The whole document into `target`, framed by size(width, height) and eof().
@@ -170,8 +170,7 @@ public:
     // One sprite per element under the root's sprite, which is returned (the caller adds it to the
     // display list); elements are wired for input.
     rt::Ref<nme::Sprite> renderScript(const nme::Matrix* matrix = nullptr, const Filter& filter = {},
-                                      const rt::Ref<nme::Rectangle>& scaleRect = nullptr,
-                                      bool cacheAsBitmap = false);
+                                      const rt::Ref<nme::Rectangle>& scaleRect = nullptr, bool cacheAsBitmap = false);
     // renderScript again with the walk state of the last one.
     void reRenderScript();
     // Script-mode visibility of an element's sprite: true when the element is to be drawn.
@@ -267,8 +266,7 @@ protected:
         double alpha = 0;
     };
     std::optional<GradientPaint> placeGradient(gfx::Gradient& gradient, const std::optional<nme::geom::Box>& bounds,
-                                               const nme::geom::Affine& m,
-                                               double opacity);
+                                               const nme::geom::Affine& m, double opacity);
     // A pattern fill or stroke placed on the path, faded by `alpha`; false: nothing to paint.
     bool placePattern(gfx::BitmapFill& pattern, PathBase& path, const nme::geom::Affine& m, double alpha);
     // A nested svg element whose content reaches past its viewport, drawn clipped to it on a
@@ -287,8 +285,8 @@ protected:
     // The element drawn by its kind, without the layers iterateDisplayElement opens around it.
     void drawElement(gfx::Gfx& target, DisplayElement& element, bool recurse);
     // A bitmap laid on the target where `pixelToTarget` maps its pixels.
-    static void layBitmap(gfx::Gfx& target, const rt::Ref<nme::BitmapData>& bitmap, const nme::geom::Affine& pixelToTarget,
-                          bool smooth);
+    static void layBitmap(gfx::Gfx& target, const rt::Ref<nme::BitmapData>& bitmap,
+                          const nme::geom::Affine& pixelToTarget, bool smooth);
 
     // ---- masks and filters, defined in SVGRendererEffects.cpp ----
     // On a display target: the element recorded for the part its filter region (and its mask's)
@@ -305,13 +303,13 @@ protected:
     };
     // The drawings of the elements the chain's feImage steps name, in the target coordinates of
     // an element whose user space maps to the target by `user`.
-    void recordFilterImages(AppliedFilter& filter, const std::optional<nme::geom::Box>& bounds, const nme::geom::Affine& user,
-                            const nme::geom::Box& area);
+    void recordFilterImages(AppliedFilter& filter, const std::optional<nme::geom::Box>& bounds,
+                            const nme::geom::Affine& user, const nme::geom::Box& area);
     // A feImage step's picture of a file or data: the image the document loaded for its node,
     // fitted into the step's subregion; null when there is none.
     rt::Ref<nme::Graphics> recordFilterImageFile(const AppliedFilter& filter, const render::FilterStep& step,
-                                                 const std::optional<nme::geom::Box>& bounds, const nme::geom::Affine& user,
-                                                 const nme::geom::Box& area);
+                                                 const std::optional<nme::geom::Box>& bounds,
+                                                 const nme::geom::Affine& user, const nme::geom::Box& area);
     // What `draw` draws as a plain walk at full opacity, recorded with `matrix` for `area`.
     rt::Ref<nme::Graphics> recordPlain(const nme::geom::Affine& matrix, const nme::geom::Box& area,
                                        const std::function<void(gfx::Gfx&)>& draw);
@@ -328,7 +326,8 @@ protected:
                            const std::optional<AppliedFilter>& filter);
     // The vector commands of what `draw` draws, the walk's matrix `matrix` meanwhile and the
     // part that shows (in a plain walk) `visible`.
-    rt::Ref<nme::Graphics> recordOffscreen(const nme::geom::Affine& matrix, const std::optional<nme::geom::Box>& visible,
+    rt::Ref<nme::Graphics> recordOffscreen(const nme::geom::Affine& matrix,
+                                           const std::optional<nme::geom::Box>& visible,
                                            const std::function<void(gfx::Gfx&)>& draw);
     // A new bitmap of w x h pixels of what `draw` draws, the walk's matrix `matrix` meanwhile.
     rt::Ref<nme::BitmapData> drawOffscreen(int w, int h, const nme::geom::Affine& matrix,
@@ -371,7 +370,8 @@ protected:
     // The element object of the node a "url(#id)" value names; null for none or another text.
     NodeElement* elementNamed(const rt::String& value);
     // The shapes of `clip` in target space for the element whose user space maps by `user`.
-    std::vector<nme::ClipShape> clipShapes(element::ClipPath& clip, DisplayElement& element, const nme::geom::Affine& user);
+    std::vector<nme::ClipShape> clipShapes(element::ClipPath& clip, DisplayElement& element,
+                                           const nme::geom::Affine& user);
     // The element's geometry bounds in its own user space.
     std::optional<nme::geom::Box> userBounds(DisplayElement& element);
     // The markers of a path, line or polyline at its vertices, in a plain walk.
@@ -385,7 +385,7 @@ protected:
     bool mPlainWalk = false;  // set by the plain entry points for the length of their walk
     bool mHearsImages = false;  // a listener for arriving pictures is on the document
     double mLayerOpacity = 1;  // what the open opacity layers apply
-    bool mLayersOff = false;   // while measuring or taking clip shapes
+    bool mLayersOff = false;  // while measuring or taking clip shapes
     // The nodes clip-path, mask and filter values named in this walk, by id (null: none such),
     // so each id is looked up once however many elements name it.
     std::unordered_map<std::string, rt::Ref<DOMElement>> mNamedNodes;

@@ -24,7 +24,8 @@ void SVGRenderer::drawInto(gfx::Gfx& target, const Affine& matrix) {
 void SVGRenderer::drawDocumentImage(gfx::Gfx& target, Image& image, SVGData& document) {
     if (!(document.width > 0) || !(document.height > 0) || !(image.width > 0) || !(image.height > 0)) return;
     if (mDocumentImagesLeft == 0) {
-        traceOnce("SVG documents drawn as images exceed " + std::to_string(kMaxDocumentImagesPerWalk) + " in one walk: the rest are left out");
+        traceOnce("SVG documents drawn as images exceed " + std::to_string(kMaxDocumentImagesPerWalk) +
+                  " in one walk: the rest are left out");
         return;
     }
     --mDocumentImagesLeft;
@@ -33,8 +34,8 @@ void SVGRenderer::drawDocumentImage(gfx::Gfx& target, Image& image, SVGData& doc
     const Affine place = Affine{fit.kx, 0, 0, fit.ky, image.x + fit.ox, image.y + fit.oy}.followedBy(m);
     // Nothing shows outside the box, nor outside the document's own viewport fitted into it.
     const nme::geom::Box box{image.x, image.y, image.width, image.height};
-    const nme::geom::Box shown = box.intersection(
-        {image.x + fit.ox, image.y + fit.oy, document.width * fit.kx, document.height * fit.ky});
+    const nme::geom::Box shown =
+        box.intersection({image.x + fit.ox, image.y + fit.oy, document.width * fit.kx, document.height * fit.ky});
     if (shown.isEmpty()) return;
     const bool layered = !mLayersOff && (target.drawsLayers() || target.takesClips());
     const double alpha = drawnAlpha(render::opacityOf(image));

@@ -47,7 +47,7 @@ rt::Ref<nme::Graphics> SVGRenderer::recordOffscreen(const Affine& matrix, const 
 }
 
 rt::Ref<nme::BitmapData> SVGRenderer::drawOffscreen(int w, int h, const Affine& matrix,
-                                                   const std::function<void(gfx::Gfx&)>& draw) {
+                                                    const std::function<void(gfx::Gfx&)>& draw) {
     rt::Ref<nme::Graphics> drawn = recordOffscreen(matrix, Box{0, 0, double(w), double(h)}, draw);
     auto bitmap = rt::make<nme::BitmapData>(w, h, true, 0);
     render::drawGraphics(*bitmap, *drawn, Affine{});
@@ -158,7 +158,8 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
             reachX = std::min(std::abs(rx.x) + std::abs(ry.x), 512.0);
             reachY = std::min(std::abs(rx.y) + std::abs(ry.y), 512.0);
         }
-        const Box near{mVisible->x - reachX, mVisible->y - reachY, mVisible->width + 2 * reachX, mVisible->height + 2 * reachY};
+        const Box near{mVisible->x - reachX, mVisible->y - reachY, mVisible->width + 2 * reachX,
+                       mVisible->height + 2 * reachY};
         area = area->intersection(near);
     }
     if (area->isEmpty()) return true;
@@ -185,7 +186,8 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
         // The element's own drawing; in script mode drawn as a plain walk would.
         const bool plain = mPlainWalk;
         mPlainWalk = true;
-        parts.content = recordOffscreen(walkMatrix(), parts.area, [&](gfx::Gfx& offscreen) { drawElement(offscreen, element, recurse); });
+        parts.content = recordOffscreen(walkMatrix(), parts.area,
+                                        [&](gfx::Gfx& offscreen) { drawElement(offscreen, element, recurse); });
         mPlainWalk = plain;
     }
     if (filter) {
@@ -193,9 +195,10 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
         recordFilterImages(withImages, bounds, user, parts.area);
         parts.chain = std::move(withImages.chain);
         parts.primitives = primitives;
-        parts.primitivePositions = filter->primitiveBoxUnits && bounds
-                                       ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y}.followedBy(user)
-                                       : user;
+        parts.primitivePositions =
+            filter->primitiveBoxUnits && bounds
+                ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y}.followedBy(user)
+                : user;
     }
     if (mask) {
         parts.mask = recordMask(*mask, bounds, user, parts.area);
@@ -210,15 +213,17 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     return true;
 }
 
-rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::optional<Box>& bounds, const Affine& user,
-                                               const Box& area) {
+rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::optional<Box>& bounds,
+                                               const Affine& user, const Box& area) {
     std::optional<Box> region = mask.region.in(bounds);
-    if (!region || (mask.contentBoxUnits && (!bounds || bounds->isEmpty()))) return rt::make<nme::Graphics>();  // hides all
+    if (!region || (mask.contentBoxUnits && (!bounds || bounds->isEmpty())))
+        return rt::make<nme::Graphics>();  // hides all
     // The content's matrices hold what lies above the mask element; it takes the masked
     // element's user space instead, or its box.
     const DisplayElement* parent = mask.parentDisplay();
     const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
-    const Affine units = mask.contentBoxUnits ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y} : Affine{};
+    const Affine units =
+        mask.contentBoxUnits ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y} : Affine{};
     return recordPlain(above.inverse().followedBy(units).followedBy(user), area, [&](gfx::Gfx& offscreen) {
         // Nothing shows outside the mask's region.
         gfx::GfxPath box;
@@ -235,7 +240,7 @@ rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::o
 }
 
 rt::Ref<nme::Graphics> SVGRenderer::recordPlain(const Affine& matrix, const Box& area,
-                                              const std::function<void(gfx::Gfx&)>& draw) {
+                                                const std::function<void(gfx::Gfx&)>& draw) {
     const double opacity = mLayerOpacity;
     const bool plain = mPlainWalk;
     mLayerOpacity = 1;
@@ -272,8 +277,8 @@ void SVGRenderer::recordFilterImages(AppliedFilter& filter, const std::optional<
 }
 
 rt::Ref<nme::Graphics> SVGRenderer::recordFilterImageFile(const AppliedFilter& filter, const render::FilterStep& step,
-                                                         const std::optional<Box>& bounds, const Affine& user,
-                                                         const Box& area) {
+                                                          const std::optional<Box>& bounds, const Affine& user,
+                                                          const Box& area) {
     const DOMElement* node = filter.element ? filter.element->get_dom() : nullptr;
     Image* image = nullptr;
     for (size_t i = 0; node && !image && i < node->childCount(); ++i)
@@ -298,7 +303,8 @@ rt::Ref<nme::Graphics> SVGRenderer::recordFilterImageFile(const AppliedFilter& f
     rt::Ref<Image> keep(image);
     const Box own{image->x, image->y, image->width, image->height};
     image->x = box->x, image->y = box->y, image->width = box->width, image->height = box->height;
-    rt::Ref<nme::Graphics> drawn = recordPlain(user, area, [&](gfx::Gfx& offscreen) { iterateImage(offscreen, *image); });
+    rt::Ref<nme::Graphics> drawn =
+        recordPlain(user, area, [&](gfx::Gfx& offscreen) { iterateImage(offscreen, *image); });
     image->x = own.x, image->y = own.y, image->width = own.width, image->height = own.height;
     return drawn;
 }

@@ -21,8 +21,8 @@
 
 namespace kestrin::svg {
 
-using nme::geom::Affine;
 using element::ClipPath;
+using nme::geom::Affine;
 
 namespace {
 
@@ -34,8 +34,7 @@ constexpr size_t kMaxClipChain = 16;
 // anything else is faded as it is drawn.
 bool fadesAsOne(const element::DisplayElement& e) {
     if (auto* shape = dynamic_cast<const element::PathBase*>(&e))
-        return shape->fill.kind != FillType::FillNone && shape->hasStrokePaint() &&
-               shape->stroke_width > 0;
+        return shape->fill.kind != FillType::FillNone && shape->hasStrokePaint() && shape->stroke_width > 0;
     return SVGRenderer::isContainer(e);
 }
 
@@ -125,10 +124,8 @@ int SVGRenderer::openSpriteLayers(GfxScriptSprite& own, DisplayElement& element)
         std::optional<int> opened = openLayers(own, element);
         if (opened) return *opened;
         // Nothing shows: no opacity hides it from the eye alone, an empty clip from the pointer too.
-        if (fadesAsOne(element) && !(drawnAlpha(render::opacityOf(element)) > 0))
-            sprite.setLayerAlpha(0);
-        else
-            sprite.clipTo({});
+        if (fadesAsOne(element) && !(drawnAlpha(render::opacityOf(element)) > 0)) sprite.setLayerAlpha(0);
+        else sprite.clipTo({});
         return 0;
     }
     // A container's children are sprites of their own: the sprite composites them as one.
@@ -197,7 +194,8 @@ std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayEleme
             }
             if (auto* text = dynamic_cast<element::Text*>(e)) {
                 if (render::hiddenByStyle(*text, false)) continue;
-                const Affine m = text->matrixTransform->affine().followedBy(shift).followedBy(place).followedBy(contentScale);
+                const Affine m =
+                    text->matrixTransform->affine().followedBy(shift).followedBy(place).followedBy(contentScale);
                 nme::PathData glyphs = textOutline(*text, m);
                 // All glyphs are one path: the non-zero rule keeps glyphs that overlap filled.
                 if (glyphs.hasSegments()) shapes.push_back({std::move(glyphs), nme::FillRule::NonZero});

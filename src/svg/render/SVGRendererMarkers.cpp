@@ -13,8 +13,8 @@
 
 namespace kestrin::svg {
 
-using nme::geom::Affine;
 using element::Marker;
+using nme::geom::Affine;
 
 element::Marker* SVGRenderer::markerNamed(const rt::String& value) const {
     rt::String id = urlId(value);
@@ -49,12 +49,14 @@ void SVGRenderer::drawMarkers(gfx::Gfx& target, PathBase& path) {
         drawMarker(target, *start, path, vertices.front().at, vertices.front().angle + turn);
     }
     if (mid)
-        for (size_t i = 1; i + 1 < vertices.size(); ++i) drawMarker(target, *mid, path, vertices[i].at, vertices[i].angle);
+        for (size_t i = 1; i + 1 < vertices.size(); ++i)
+            drawMarker(target, *mid, path, vertices[i].at, vertices[i].angle);
     if (end) drawMarker(target, *end, path, vertices.back().at, vertices.back().angle);
 }
 
 void SVGRenderer::drawMarker(gfx::Gfx& target, Marker& marker, PathBase& path, nme::geom::Vec2 at, double angle) {
-    if (mMarkersLeft == 0 || std::find(mMarkersDrawing.begin(), mMarkersDrawing.end(), &marker) != mMarkersDrawing.end())
+    if (mMarkersLeft == 0 ||
+        std::find(mMarkersDrawing.begin(), mMarkersDrawing.end(), &marker) != mMarkersDrawing.end())
         return;
     --mMarkersLeft;
     const std::optional<Marker::Placement> placement = marker.placement();

@@ -49,7 +49,9 @@ private:
     Method method_;
 };
 
-rt::Dynamic listener(SVGRenderer& r, RendererListener::Method m) { return rt::Dynamic(rt::make<RendererListener>(r, m)); }
+rt::Dynamic listener(SVGRenderer& r, RendererListener::Method m) {
+    return rt::Dynamic(rt::make<RendererListener>(r, m));
+}
 
 GfxScriptSprite& scriptSprite(gfx::Gfx& target) {
     auto* s = dynamic_cast<GfxScriptSprite*>(&target);
@@ -143,7 +145,8 @@ void SVGRenderer::placeSvgSprite(gfx::Gfx& target, SvgGroup& svg) {
     if (overflow.isNull() || (overflow.view() != "visible" && overflow.view() != "auto")) {
         x += m.tx + ox * sx;
         y += m.ty + oy * sy;
-        s->set_scrollRect(rt::make<nme::Rectangle>(ox * sx + m.tx, oy * sy + m.ty, svg.getWidth() * sx, svg.getHeight() * sy));
+        s->set_scrollRect(
+            rt::make<nme::Rectangle>(ox * sx + m.tx, oy * sy + m.ty, svg.getWidth() * sx, svg.getHeight() * sy));
     }
     s->set_x(whole(x));
     s->set_y(whole(y));
@@ -214,10 +217,8 @@ void SVGRenderer::iterateEvents(gfx::Gfx& target, DisplayEventElement& element) 
     if (!scriptWalk()) return;
     auto s = scriptSprite(target).getSprite();
     auto wire = [&](const char* type, bool wanted, RendererListener::Method m) {
-        if (wanted)
-            s->setEvent(rt::String(type), listener(*this, m));
-        else
-            s->removeEvent(rt::String(type), listener(*this, m));
+        if (wanted) s->setEvent(rt::String(type), listener(*this, m));
+        else s->removeEvent(rt::String(type), listener(*this, m));
     };
     wire("mouseUp", element.hasEvent("click") || element.hasEvent("mouseup"), &SVGRenderer::mouseUpEvent);
     wire("mouseDown", element.hasEvent("mousedown"), &SVGRenderer::mouseDownEvent);
@@ -334,10 +335,8 @@ void SVGRenderer::globalKeyboardDownEvent(nme::KeyboardEvent& event) {
     auto* fm = dynamic_cast<FocusManager*>(mSvg->getFocusManager());
     if (event.keyCode != 9 || !fm) return;
     rt::Ref<DOMElement> old = fm->get_activeDOMElement();
-    if (event.shiftKey)
-        fm->previousFocus();
-    else
-        fm->nextFocus();
+    if (event.shiftKey) fm->previousFocus();
+    else fm->nextFocus();
     if (fm->get_activeDOMElement() != old) setFocusEvent(fm->get_activeDOMElement().get());
 }
 
@@ -395,18 +394,19 @@ void SVGRenderer::hearImages() {
     if (mHearsImages) return;
     mHearsImages = true;
     rt::WeakRef<SVGRenderer> weak(this);
-    mSvg->addEventListener(SVGData::IMAGE_READY_EVENT, rt::Dynamic(rt::makeFunction(1, [weak](rt::Args a) {
-        auto* event = rt::arg(a, 0).as<SVGEvent>();
-        auto* image = event ? event->svgTarget.as<Image>() : nullptr;
-        rt::Ref<SVGRenderer> self = weak.lock();
-        if (!self || !image) return rt::Dynamic();
-        try {
-            self->imageArrived(*image);
-        } catch (const rt::Thrown& e) {
-            rt::trace(rt::Dynamic(rt::String("Can't draw the image that arrived: ") + rt::toString(e.value())));
-        }
-        return rt::Dynamic();
-    })));
+    mSvg->addEventListener(
+        SVGData::IMAGE_READY_EVENT, rt::Dynamic(rt::makeFunction(1, [weak](rt::Args a) {
+            auto* event = rt::arg(a, 0).as<SVGEvent>();
+            auto* image = event ? event->svgTarget.as<Image>() : nullptr;
+            rt::Ref<SVGRenderer> self = weak.lock();
+            if (!self || !image) return rt::Dynamic();
+            try {
+                self->imageArrived(*image);
+            } catch (const rt::Thrown& e) {
+                rt::trace(rt::Dynamic(rt::String("Can't draw the image that arrived: ") + rt::toString(e.value())));
+            }
+            return rt::Dynamic();
+        })));
 }
 
 void SVGRenderer::imageArrived(Image& image) {
@@ -420,8 +420,7 @@ void SVGRenderer::imageArrived(Image& image) {
     rt::Ref<gfx::Gfx> parentTarget(parentScriptTarget(node));
     if (parentTarget && dynamic_cast<GfxScriptSprite*>(image.iteratedWith.get()) && !changesMore(node))
         iterateDisplayElement(*parentTarget, image, false);
-    else
-        redrawScriptDocument();
+    else redrawScriptDocument();
 }
 
 }  // namespace kestrin::svg

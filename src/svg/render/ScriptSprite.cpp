@@ -94,7 +94,9 @@ void ScriptSprite::removeEvent(const rt::String& type, const rt::Dynamic& listen
 
 RT_REGISTER(ScriptSprite, "format.svg.ScriptSprite", [](rt::ClassBuilder<ScriptSprite>& b) {
     b.extends<nme::Sprite>()
-        .constructor([](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<ScriptSprite>(rt::arg(a, 0).as<DOMElement>())); })
+        .constructor([](rt::Args a) -> rt::Dynamic {
+            return rt::Dynamic(rt::make<ScriptSprite>(rt::arg(a, 0).as<DOMElement>()));
+        })
         .property("dom", [](ScriptSprite& s) { return rt::Dynamic(s.get_dom()); })
         .field<&ScriptSprite::events>("events")
         .method<&ScriptSprite::get_dom>("get_dom")

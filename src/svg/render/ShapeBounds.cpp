@@ -20,7 +20,9 @@ public:
             if (!(t > 0 && t < 1)) return std::nullopt;
             return t;
         };
-        auto at = [](double p0, double c, double p1, double t) { return (1 - t) * (1 - t) * p0 + 2 * (1 - t) * t * c + t * t * p1; };
+        auto at = [](double p0, double c, double p1, double t) {
+            return (1 - t) * (1 - t) * p0 + 2 * (1 - t) * t * c + t * t * p1;
+        };
         for (std::optional<double> t : {extreme(pen.x, cx, x), extreme(pen.y, cy, y)})
             if (t) addPoint(at(pen.x, cx, x, *t), at(pen.y, cy, y, *t));
         add(x, y);

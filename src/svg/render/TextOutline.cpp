@@ -5,8 +5,8 @@
 #include "kit/text/TextField.hpp"
 #include "svg/element/Text.hpp"
 #include "svg/gfx/GfxGraphics.hpp"
-#include "svg/render/Visibility.hpp"
 #include "svg/render/SVGRenderer.hpp"
+#include "svg/render/Visibility.hpp"
 
 namespace kestrin::svg {
 
@@ -18,7 +18,8 @@ nme::PathData SVGRenderer::textOutline(Text& text, const nme::geom::Affine& m,
     for (const PlacedRun& p : placeTextRuns(text)) {
         if (p.run->text.empty() || (runs && !runs(*p.run))) continue;
         nme::TextField& field = *p.field;
-        double gx = (field.get_width() - field.get_textWidth()) * -0.5, gy = (field.get_height() - field.get_textHeight()) * -0.5;
+        double gx = (field.get_width() - field.get_textWidth()) * -0.5,
+               gy = (field.get_height() - field.get_textHeight()) * -0.5;
         const double left = p.x + (kx > 0 ? gx / kx : gx), top = fieldTop(text, field, p.y) + (ky > 0 ? gy / ky : gy);
         const nme::geom::Affine turned = turnAbout(p.turn, p.x, p.y).followedBy(m);
         for (const nme::text::PlacedGlyph& g : field.layout().glyphs) {
@@ -45,9 +46,11 @@ bool SVGRenderer::fillsWithGradient(gfx::Gfx& target, const Text& text, const el
 }
 
 void SVGRenderer::fillTextGradient(gfx::Gfx& target, Text& text) {
-    if (text.fill.kind != FillType::FillGrad || !text.fill.gradient || !dynamic_cast<gfx::GfxGraphics*>(&target)) return;
+    if (text.fill.kind != FillType::FillGrad || !text.fill.gradient || !dynamic_cast<gfx::GfxGraphics*>(&target))
+        return;
     const nme::geom::Affine m = combined(text).followedBy({getContentScaleX(), 0, 0, getContentScaleY(), 0, 0});
-    nme::PathData glyphs = textOutline(text, m, [&](const element::TextRun& run) { return fillsWithGradient(target, text, run); });
+    nme::PathData glyphs =
+        textOutline(text, m, [&](const element::TextRun& run) { return fillsWithGradient(target, text, run); });
     if (!glyphs.hasSegments()) return;
     const std::optional<GradientPaint> paint =
         placeGradient(*text.fill.gradient, textBounds(text), m, text.fill_alpha * drawnAlpha(render::opacityOf(text)));
@@ -59,28 +62,38 @@ void SVGRenderer::fillTextGradient(gfx::Gfx& target, Text& text) {
     nme::geom::Vec2 pen, start;
     glyphs.forEach([&](nme::PathData::Step step, const double* p) {
         switch (step) {
-        case nme::PathData::Move: target.moveTo(p[0], p[1]), pen = start = {p[0], p[1]}; break;
-        case nme::PathData::Line: target.lineTo(p[0], p[1]), pen = {p[0], p[1]}; break;
-        case nme::PathData::Quad: target.curveTo(p[0], p[1], p[2], p[3]), pen = {p[2], p[3]}; break;
-        case nme::PathData::Cubic: {
-            auto mid = [](nme::geom::Vec2 a, nme::geom::Vec2 b) { return nme::geom::Vec2{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
-            const nme::geom::Vec2 c1{p[0], p[1]}, c2{p[2], p[3]}, end{p[4], p[5]};
-            const nme::geom::Vec2 a = mid(pen, c1), b = mid(c1, c2), c = mid(c2, end), ab = mid(a, b), bc = mid(b, c), half = mid(ab, bc);
-            // Each half's quadratic control: where its cubic's end tangents meet, about.
-            auto control = [](nme::geom::Vec2 p0, nme::geom::Vec2 q1, nme::geom::Vec2 q2, nme::geom::Vec2 p3) {
-                return nme::geom::Vec2{(3 * (q1.x + q2.x) - p0.x - p3.x) / 4, (3 * (q1.y + q2.y) - p0.y - p3.y) / 4};
-            };
-            const nme::geom::Vec2 k1 = control(pen, a, ab, half), k2 = control(half, bc, c, end);
-            target.curveTo(k1.x, k1.y, half.x, half.y);
-            target.curveTo(k2.x, k2.y, end.x, end.y);
-            pen = end;
-            break;
-        }
-        case nme::PathData::Close:
-            if (pen.x != start.x || pen.y != start.y) target.lineTo(start.x, start.y);
-            target.closePath();
-            pen = start;
-            break;
+            case nme::PathData::Move:
+                target.moveTo(p[0], p[1]), pen = start = {p[0], p[1]};
+                break;
+            case nme::PathData::Line:
+                target.lineTo(p[0], p[1]), pen = {p[0], p[1]};
+                break;
+            case nme::PathData::Quad:
+                target.curveTo(p[0], p[1], p[2], p[3]), pen = {p[2], p[3]};
+                break;
+            case nme::PathData::Cubic: {
+                auto mid = [](nme::geom::Vec2 a, nme::geom::Vec2 b) {
+                    return nme::geom::Vec2{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                };
+                const nme::geom::Vec2 c1{p[0], p[1]}, c2{p[2], p[3]}, end{p[4], p[5]};
+                const nme::geom::Vec2 a = mid(pen, c1), b = mid(c1, c2), c = mid(c2, end), ab = mid(a, b),
+                                      bc = mid(b, c), half = mid(ab, bc);
+                // Each half's quadratic control: where its cubic's end tangents meet, about.
+                auto control = [](nme::geom::Vec2 p0, nme::geom::Vec2 q1, nme::geom::Vec2 q2, nme::geom::Vec2 p3) {
+                    return nme::geom::Vec2{(3 * (q1.x + q2.x) - p0.x - p3.x) / 4,
+                                           (3 * (q1.y + q2.y) - p0.y - p3.y) / 4};
+                };
+                const nme::geom::Vec2 k1 = control(pen, a, ab, half), k2 = control(half, bc, c, end);
+                target.curveTo(k1.x, k1.y, half.x, half.y);
+                target.curveTo(k2.x, k2.y, end.x, end.y);
+                pen = end;
+                break;
+            }
+            case nme::PathData::Close:
+                if (pen.x != start.x || pen.y != start.y) target.lineTo(start.x, start.y);
+                target.closePath();
+                pen = start;
+                break;
         }
     });
     target.endFill();
@@ -91,8 +104,9 @@ std::optional<nme::geom::Box> SVGRenderer::textBounds(Text& text) {
     std::optional<nme::geom::Box> box;
     for (const PlacedRun& p : placeTextRuns(text)) {
         if (p.run->text.empty()) continue;
-        const nme::geom::Box line = turnAbout(p.turn, p.x, p.y)
-                                        .mapBox({p.x, fieldTop(text, *p.field, p.y), p.width, p.field->get_textHeight()});
+        const nme::geom::Box line =
+            turnAbout(p.turn, p.x, p.y)
+                .mapBox({p.x, fieldTop(text, *p.field, p.y), p.width, p.field->get_textHeight()});
         box = box ? box->united(line) : line;
     }
     return box;

@@ -21,7 +21,9 @@ nme::geom::Affine SVGRenderer::turnAbout(double degrees, double x, double y) {
     // Whole turns first: a huge angle would overflow on its way to radians.
     const double turn = std::isfinite(degrees) ? std::fmod(degrees, 360) : 0;
     if (turn == 0) return {};
-    return Affine{1, 0, 0, 1, -x, -y}.followedBy(Affine::box(1, 1, turn * M_PI / 180, 0, 0)).followedBy({1, 0, 0, 1, x, y});
+    return Affine{1, 0, 0, 1, -x, -y}
+        .followedBy(Affine::box(1, 1, turn * M_PI / 180, 0, 0))
+        .followedBy({1, 0, 0, 1, x, y});
 }
 
 std::optional<nme::PathData> SVGRenderer::textPathOutline(const rt::String& id) {
@@ -78,7 +80,8 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
                 anchorChunk(placed.size());
                 auto [found, added] = tracks.try_emplace(run.path.str());
                 if (added)
-                    if (std::optional<nme::PathData> outline = textPathOutline(run.path)) found->second.emplace(*outline);
+                    if (std::optional<nme::PathData> outline = textPathOutline(run.path))
+                        found->second.emplace(*outline);
                 track = found->second ? &*found->second : nullptr;
                 double width = 0;
                 for (size_t k = i; k < measured.size() && measured[k].run->path == run.path.view() &&
@@ -86,7 +89,8 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
                      ++k)
                     width += measured[k].width + measured[k].run->dx;
                 const double length = track ? track->length() : 0;
-                along = (run.pathStart->share ? run.pathStart->offset * length : run.pathStart->offset) - width * run.anchorShare;
+                along = (run.pathStart->share ? run.pathStart->offset * length : run.pathStart->offset) -
+                        width * run.anchorShare;
             }
             along += run.dx;
             const double middle = along + p.width / 2;

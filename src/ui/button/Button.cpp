@@ -85,9 +85,9 @@ void Button::draw() {
     auto g = get_graphics();
     g->clear();
     if (borderThick > 0) {
-        const rt::Dynamic style[] = {rt::Dynamic(borderThick), rt::Dynamic(borderColor), rt::Dynamic(1.0),
-                                     rt::Dynamic(false),       rt::Dynamic(rt::String("openGL")),
-                                     rt::Dynamic(rt::String("square"))};
+        const rt::Dynamic style[] = {
+            rt::Dynamic(borderThick), rt::Dynamic(borderColor),          rt::Dynamic(1.0),
+            rt::Dynamic(false),       rt::Dynamic(rt::String("openGL")), rt::Dynamic(rt::String("square"))};
         g->lineStyle(rt::Args(style));
     }
     g->beginFill(0xFFFFFF, backgroundAlpha);
@@ -95,9 +95,7 @@ void Button::draw() {
     g->endFill();
 }
 
-int Button::faceSize(double border) const {
-    return int(std::floor(std::min(_width, _height) - 2 * border + 0.5));
-}
+int Button::faceSize(double border) const { return int(std::floor(std::min(_width, _height) - 2 * border + 0.5)); }
 
 rt::Ref<rt::Xml> Button::getSVGXML(const rt::String& text) const {
     rt::Template tmpl(text);

@@ -4,9 +4,9 @@
 // run through a text template, parsed into a document of its own laid out for a square that fits
 // the button, and rendered in script mode into a sprite centred on the button.
 #include "kit/display/Sprite.hpp"
+#include "lua/LuaJIT.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/text/Xml.hpp"
-#include "lua/LuaJIT.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/render/SVGRenderer.hpp"
 
@@ -37,7 +37,7 @@ public:
         double minHeight = 0;
         rt::String text;
     };
-    Face face;        // the `svg` face
+    Face face;  // the `svg` face
     Face toggleFace;  // the `svgToggle` face
     bool preventDraving = false;
 

@@ -25,10 +25,12 @@ RT_REGISTER(Button, "Button", [](rt::ClassBuilder<Button>& b) {
         .property("svgMinHeight", [](Button& x) { return rt::Dynamic(x.face.minHeight); })
         .property("svgToggleMinWidth", [](Button& x) { return rt::Dynamic(x.toggleFace.minWidth); })
         .property("svgToggleMinHeight", [](Button& x) { return rt::Dynamic(x.toggleFace.minHeight); })
-        .property("svgBorder", [](Button& x) { return rt::Dynamic(x.face.border); },
-                  [](Button& x, const rt::Dynamic& v) { x.face.border = v.asFloat(); })
-        .property("svgToggleBorder", [](Button& x) { return rt::Dynamic(x.toggleFace.border); },
-                  [](Button& x, const rt::Dynamic& v) { x.toggleFace.border = v.asFloat(); })
+        .property(
+            "svgBorder", [](Button& x) { return rt::Dynamic(x.face.border); },
+            [](Button& x, const rt::Dynamic& v) { x.face.border = v.asFloat(); })
+        .property(
+            "svgToggleBorder", [](Button& x) { return rt::Dynamic(x.toggleFace.border); },
+            [](Button& x, const rt::Dynamic& v) { x.toggleFace.border = v.asFloat(); })
         .field<&Button::preventDraving>("preventDraving")
         .method<&Button::set_toggle>("set_toggle")
         .method<&Button::set_borderColor>("set_borderColor")

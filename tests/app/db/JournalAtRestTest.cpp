@@ -3,9 +3,9 @@
 // be written.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -31,7 +31,9 @@ int formatVersion(const std::string& file) {
     return header[18];
 }
 
-int count(const rt::Ref<SqliteConnection>& db) { return int(db->request(String("SELECT count(*) FROM t"))->getIntResult(0)); }
+int count(const rt::Ref<SqliteConnection>& db) {
+    return int(db->request(String("SELECT count(*) FROM t"))->getIntResult(0));
+}
 
 // Runs `body` in a child process and gives its exit status (-1 when it did not exit).
 template <class Body>

@@ -146,17 +146,28 @@ TEST_F(RowRecord, WhatAReaderKeptOfARowStaysAsItWas) {
         for (int i = 0; rs->hasNext(); ++i) {
             Dynamic row = rs->next();
             switch (i % 7) {
-            case 0: kept.push_back({i, Dynamic(), rt::getField(row, String("s")), {}}); break;
-            case 1: kept.push_back({i, row, Dynamic(), {}}); break;
-            case 2: kept.push_back({i, Dynamic(), Dynamic(), rt::WeakRef<rt::Object>(row.asObject())}); break;
-            case 3: rt::setField(row, String("s"), Dynamic(rt::makeArray({Dynamic(i)}))); break;
-            case 4: toOtherThread.push_back(row); break;
-            // A text of its own written over a placed one, and a text kept after its row was written.
-            case 5:
-                rt::setField(row, String("n"), Dynamic(String(std::string(80, 'x'))));
-                kept.push_back({i, Dynamic(), rt::getField(row, String("s")), {}});
-                break;
-            default: break;  // let go at once
+                case 0:
+                    kept.push_back({i, Dynamic(), rt::getField(row, String("s")), {}});
+                    break;
+                case 1:
+                    kept.push_back({i, row, Dynamic(), {}});
+                    break;
+                case 2:
+                    kept.push_back({i, Dynamic(), Dynamic(), rt::WeakRef<rt::Object>(row.asObject())});
+                    break;
+                case 3:
+                    rt::setField(row, String("s"), Dynamic(rt::makeArray({Dynamic(i)})));
+                    break;
+                case 4:
+                    toOtherThread.push_back(row);
+                    break;
+                // A text of its own written over a placed one, and a text kept after its row was written.
+                case 5:
+                    rt::setField(row, String("n"), Dynamic(String(std::string(80, 'x'))));
+                    kept.push_back({i, Dynamic(), rt::getField(row, String("s")), {}});
+                    break;
+                default:
+                    break;  // let go at once
             }
             if (toOtherThread.size() == 3) {
                 std::thread reader([rows = std::move(toOtherThread)] {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "support/ThrownText.hpp"
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
 #include "app/db/SqliteBlob.hpp"
 #include "app/db/SqliteResultSet.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/io/Bytes.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace kestrin::db;
 using rt::Dynamic;
@@ -96,8 +96,8 @@ TEST_F(SqliteLayer, ColumnValuesKeepTheirStorageClass) {
     exec("CREATE TABLE v (i, big, r, s, n, b)");
     auto blob = rt::Bytes::ofHex(String("00ff10"));
     db->request(String("INSERT INTO v VALUES (?, ?, ?, ?, ?, ?)"),
-                rt::makeArray({Dynamic(7), Dynamic((long long)5000000000LL), Dynamic(2.5), Dynamic("t\0x"),
-                               Dynamic(), Dynamic(blob)}));
+                rt::makeArray({Dynamic(7), Dynamic((long long)5000000000LL), Dynamic(2.5), Dynamic("t\0x"), Dynamic(),
+                               Dynamic(blob)}));
     Dynamic row = db->request(String("SELECT * FROM v"))->next();
     EXPECT_EQ(rt::getField(row, String("i")).type(), Dynamic::Type::Int);
     EXPECT_EQ(rt::getField(row, String("big")).asInt64(), 5000000000LL);
@@ -205,8 +205,9 @@ TEST_F(SqliteLayer, ScriptParametersMustBeAnArrayOrNil) {
         {Dynamic(rt::makeAnon({{String("a"), Dynamic(1)}})), "a table"},
     };
     for (const auto& c : refused)
-        EXPECT_EQ(request(c.params),
-                  std::string("TypeError: SqliteConnection.request: argument 2 must be an array or nil, got ") + c.given);
+        EXPECT_EQ(
+            request(c.params),
+            std::string("TypeError: SqliteConnection.request: argument 2 must be an array or nil, got ") + c.given);
     auto rows = db->request(String("SELECT count(*) AS n, count(a) AS set_ FROM t"));
     const Dynamic counts = rows->next();
     EXPECT_EQ(rt::getField(counts, String("n")).asInt(), 3);
@@ -259,9 +260,15 @@ TEST_F(SqliteLayer, EscapeQuoteAndAddValue) {
     EXPECT_EQ(db->quote(String("")), "''");
     EXPECT_EQ(db->quote(String("a'b'")), "'a''b'''");
     const ValueCase cases[] = {
-        {Dynamic(), "null"},           {Dynamic(true), "1"},         {Dynamic(false), "0"},
-        {Dynamic(42), "42"},           {Dynamic(2.0), "2"},          {Dynamic(2.5), "'2.5'"},
-        {Dynamic((long long)-7), "-7"}, {Dynamic(3e9), "'3000000000'"}, {Dynamic("o'k"), "'o''k'"},
+        {Dynamic(), "null"},
+        {Dynamic(true), "1"},
+        {Dynamic(false), "0"},
+        {Dynamic(42), "42"},
+        {Dynamic(2.0), "2"},
+        {Dynamic(2.5), "'2.5'"},
+        {Dynamic((long long)-7), "-7"},
+        {Dynamic(3e9), "'3000000000'"},
+        {Dynamic("o'k"), "'o''k'"},
     };
     for (const auto& c : cases) {
         rt::StringBuilder b;
@@ -281,7 +288,9 @@ TEST_F(SqliteLayer, BlobRangesAreCheckedAgainstBufferAndBlob) {
     blob->read(target, 0, 3, 5);
     EXPECT_EQ(target->getString(0, 3), "bcd");
 
-    struct Range { int pos, len, offset; };
+    struct Range {
+        int pos, len, offset;
+    };
     const Range bad[] = {{0, 5, 0}, {2, 3, 0}, {0, 3, 6}, {0, 1, 8}, {-1, 1, 0}, {0, -1, 0}, {0, 1, -1}};
     for (const auto& r : bad) {
         EXPECT_EQ(thrownText([&] { blob->read(target, r.pos, r.len, r.offset); }), "BLOB range out of bounds")
@@ -289,7 +298,10 @@ TEST_F(SqliteLayer, BlobRangesAreCheckedAgainstBufferAndBlob) {
         EXPECT_EQ(thrownText([&] { blob->write(target, r.pos, r.len, r.offset); }), "BLOB range out of bounds");
     }
     // Values reach the check whole, as scripts pass them: nothing wraps into range.
-    const struct { Dynamic buffer, pos, len, offset; const char* error; } refused[] = {
+    const struct {
+        Dynamic buffer, pos, len, offset;
+        const char* error;
+    } refused[] = {
         {Dynamic(target), Dynamic((long long)1 << 33), Dynamic(1), Dynamic(0), "BLOB range out of bounds"},
         {Dynamic(target), Dynamic(0), Dynamic((long long)1 << 32), Dynamic(0), "BLOB range out of bounds"},
         {Dynamic(target), Dynamic(0), Dynamic(1), Dynamic(8589934592.0), "BLOB range out of bounds"},
@@ -299,7 +311,8 @@ TEST_F(SqliteLayer, BlobRangesAreCheckedAgainstBufferAndBlob) {
         {Dynamic(target), Dynamic(0), Dynamic(1), Dynamic("1"), "Invalid BLOB offset: a whole number expected"},
         {Dynamic(target), Dynamic(0), Dynamic(std::nan("")), Dynamic(0), "Invalid length: a whole number expected"},
         {Dynamic("abcd"), Dynamic(0), Dynamic(1), Dynamic(0), "Invalid BLOB buffer: bytes expected"},
-        {Dynamic(rt::makeArray({Dynamic(1)})), Dynamic(0), Dynamic(1), Dynamic(0), "Invalid BLOB buffer: bytes expected"},
+        {Dynamic(rt::makeArray({Dynamic(1)})), Dynamic(0), Dynamic(1), Dynamic(0),
+         "Invalid BLOB buffer: bytes expected"},
     };
     for (const auto& r : refused)
         for (const char* op : {"read", "write"}) {
@@ -358,7 +371,8 @@ TEST(SqliteModule, ThreadsSharingAConnectionTakeTurns) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {
-                (*native.request)(c, String("INSERT INTO t VALUES (?)"), Dynamic(rt::makeArray({Dynamic(t * 1000 + i)})));
+                (*native.request)(c, String("INSERT INTO t VALUES (?)"),
+                                  Dynamic(rt::makeArray({Dynamic(t * 1000 + i)})));
                 Dynamic r = (*native.request)(c, String("SELECT count(*) AS n FROM t"), Dynamic());
                 (*native.resultNext)(r);
                 (*native.resultRelease)(r);
@@ -389,8 +403,9 @@ TEST_F(SqliteLayer, ARequestRunsExactlyOneStatement) {
 }
 
 TEST_F(SqliteLayer, IntegerReadsStopAtTheEndsOfTheRange) {
-    auto rs = db->request(String(
-        "SELECT '5000000000', 1e300, -1e300, '99999999999999999999', '-99999999999999999999', 'x', 2.9, -2.9, 1e300 * 1e300 - 1e300 * 1e300"));
+    auto rs =
+        db->request(String("SELECT '5000000000', 1e300, -1e300, '99999999999999999999', '-99999999999999999999', 'x', "
+                           "2.9, -2.9, 1e300 * 1e300 - 1e300 * 1e300"));
     const int64_t expected[] = {5000000000LL, INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, 0, 2, -2, 0};
     for (int i = 0; i < int(std::size(expected)); ++i) EXPECT_EQ(rs->getIntResult(i), expected[i]) << i;
 }
@@ -433,8 +448,9 @@ TEST_F(SqliteLayer, ParametersOutliveTheRequestWhileRowsRemain) {
                     rt::makeArray({Dynamic(i), Dynamic(std::string(i % 2 ? "odd " : "even ") + std::string(40, 'x')),
                                    i % 4 == 0 ? Dynamic(blob) : Dynamic()}));
     }
-    auto rs = db->request(String("SELECT n FROM t WHERE s = ? AND b = ?"),
-                          rt::makeArray({Dynamic("even " + std::string(40, 'x')), Dynamic(rt::make<rt::Bytes>("key", 3))}));
+    auto rs =
+        db->request(String("SELECT n FROM t WHERE s = ? AND b = ?"),
+                    rt::makeArray({Dynamic("even " + std::string(40, 'x')), Dynamic(rt::make<rt::Bytes>("key", 3))}));
     // Other texts of the same length take the memory the parameters had.
     std::vector<String> churn;
     for (int i = 0; i < 100; ++i) churn.emplace_back("even " + std::string(40, 'y'));

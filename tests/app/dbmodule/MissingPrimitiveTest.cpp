@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "support/ThrownText.hpp"
 #include "app/db/SqliteNative.hpp"
+#include "support/ThrownText.hpp"
 
 namespace {
 

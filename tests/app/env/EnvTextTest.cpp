@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "support/ThrownText.hpp"
 #include "app/Env.hpp"
 #include "kit/display/Bitmap.hpp"
 #include "kit/display/BitmapData.hpp"
 #include "kit/filesystem/File.hpp"
 #include "kit/system/Capabilities.hpp"
-#include "runtime/core/Trace.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/Trace.hpp"
 #include "runtime/io/BytesInput.hpp"
+#include "support/ThrownText.hpp"
 
 using kestrin::Env;
 using rt::String;
@@ -21,7 +21,11 @@ TEST(EnvText, CharacterCountsPositionsAndCuts) {
     EXPECT_EQ(Env::uLength(kPounds), 3);
     EXPECT_EQ(kPounds.length(), 6u);
     EXPECT_EQ(Env::uSubstr(kPounds, 1), "\xC2\xA3\xC2\xA3");
-    EXPECT_EQ(Env::uSubstr(String("a\xE2\x82\xAC" "bc"), 1, 2), "\xE2\x82\xAC" "b");
+    EXPECT_EQ(Env::uSubstr(String("a\xE2\x82\xAC"
+                                  "bc"),
+                           1, 2),
+              "\xE2\x82\xAC"
+              "b");
     EXPECT_EQ(Env::uSubstr(kPounds, 0, 0), "");
     EXPECT_EQ(Env::uSubstr(kPounds, 0, -1), "");
     EXPECT_EQ(Env::uSubstr(kPounds, 3), "");
@@ -29,10 +33,16 @@ TEST(EnvText, CharacterCountsPositionsAndCuts) {
     EXPECT_EQ(Env::uCharCodeAt(String("\xE2\x82\xAC"), 0), 8364);
     EXPECT_EQ(Env::uCharCodeAt(String("\xE2\x82\xAC"), 1), 0);
     EXPECT_EQ(Env::uCharCodeAt(String(""), 0), 0);
-    EXPECT_EQ(Env::uCharCodeAt(String("\xF0\x9F\x98\x80" "x"), -5), 0x1F600);
+    EXPECT_EQ(Env::uCharCodeAt(String("\xF0\x9F\x98\x80"
+                                      "x"),
+                               -5),
+              0x1F600);
     EXPECT_EQ(Env::uIndexOf(kPounds + "x", String("y")), -1);
     EXPECT_EQ(Env::uIndexOf(kPounds + "x", String("x")), 3);
-    EXPECT_EQ(Env::uIndexOf(String("\xC2\xA3\xC2\xA3" "ab"), String("b")), 3);
+    EXPECT_EQ(Env::uIndexOf(String("\xC2\xA3\xC2\xA3"
+                                   "ab"),
+                            String("b")),
+              3);
     EXPECT_EQ(Env::fromCharCode(8364), "\xE2\x82\xAC");
 }
 
@@ -46,8 +56,11 @@ TEST(EnvText, ASequenceCutShortIsInvalid) {
 }
 
 TEST(EnvText, RoundKeepsSixDecimalsWithoutWrapping) {
-    const struct { double x, rounded; } cases[] = {
-        {0.1234565, 0.123457}, {-0.0000004, 0}, {2.5, 2.5}, {3000.5, 3000.5}, {-3000.0000004, -3000}, {1e12 + 0.25, 1e12 + 0.25},
+    const struct {
+        double x, rounded;
+    } cases[] = {
+        {0.1234565, 0.123457}, {-0.0000004, 0},        {2.5, 2.5},
+        {3000.5, 3000.5},      {-3000.0000004, -3000}, {1e12 + 0.25, 1e12 + 0.25},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Env::round(c.x), c.rounded) << c.x;
 }

@@ -2,11 +2,11 @@
 
 #include <fstream>
 
-#include "support/ThrownText.hpp"
 #include "../TempDir.hpp"
 #include "RecordingConnection.hpp"
 #include "app/Env.hpp"
 #include "app/db/Sqlite.hpp"
+#include "support/ThrownText.hpp"
 
 using kestrin::Env;
 using Statements = std::vector<std::string>;
@@ -20,9 +20,11 @@ struct ScriptCase {
 };
 
 const ScriptCase kScripts[] = {
-    {"statement ends, several on a line", "CREATE TABLE t (a);\n  INSERT INTO t VALUES (1);  INSERT INTO t VALUES (2);",
+    {"statement ends, several on a line",
+     "CREATE TABLE t (a);\n  INSERT INTO t VALUES (1);  INSERT INTO t VALUES (2);",
      {"CREATE TABLE t (a)", "INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (2)"}},
-    {"quoted ; and -- on one line", "INSERT INTO t VALUES ('a;b', \"c;d\"); -- tail;\nINSERT INTO t VALUES ('x -- y');",
+    {"quoted ; and -- on one line",
+     "INSERT INTO t VALUES ('a;b', \"c;d\"); -- tail;\nINSERT INTO t VALUES ('x -- y');",
      {"INSERT INTO t VALUES ('a;b', \"c;d\")", "INSERT INTO t VALUES ('x -- y')"}},
     {"lines joined by one space", "SELECT a,  \n   b\n\n -- between\n FROM t;", {"SELECT a,   b FROM t"}},
     {"trigger with BEGIN on its own line",
@@ -31,21 +33,28 @@ const ScriptCase kScripts[] = {
     {"trigger with BEGIN ending its first line",
      "CREATE TRIGGER tr AFTER INSERT ON t BEGIN\n  INSERT INTO u VALUES (1);\nEND;\nSELECT 1;",
      {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES (1); END", "SELECT 1"}},
-    {"trigger body with a CASE", "CREATE TRIGGER tr AFTER INSERT ON t BEGIN\n SELECT CASE WHEN 1 THEN 2 END;\nEND;",
+    {"trigger body with a CASE",
+     "CREATE TRIGGER tr AFTER INSERT ON t BEGIN\n SELECT CASE WHEN 1 THEN 2 END;\nEND;",
      {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT CASE WHEN 1 THEN 2 END; END"}},
-    {"one-line CASE ... END", "SELECT CASE WHEN a THEN 1 ELSE 2 END FROM t;\nSELECT 2;",
+    {"one-line CASE ... END",
+     "SELECT CASE WHEN a THEN 1 ELSE 2 END FROM t;\nSELECT 2;",
      {"SELECT CASE WHEN a THEN 1 ELSE 2 END FROM t", "SELECT 2"}},
-    {"BEGIN TRANSACTION inside the script", "BEGIN TRANSACTION;\nINSERT INTO t VALUES (1);\nEND TRANSACTION;",
+    {"BEGIN TRANSACTION inside the script",
+     "BEGIN TRANSACTION;\nINSERT INTO t VALUES (1);\nEND TRANSACTION;",
      {"BEGIN TRANSACTION", "INSERT INTO t VALUES (1)", "END TRANSACTION"}},
-    {"literal across ;, -- and a line break", "INSERT INTO t VALUES ('a;b\n  -- kept\nc');\nSELECT 1;",
+    {"literal across ;, -- and a line break",
+     "INSERT INTO t VALUES ('a;b\n  -- kept\nc');\nSELECT 1;",
      {"INSERT INTO t VALUES ('a;b\n  -- kept\nc')", "SELECT 1"}},
-    {"literal across a CR LF break", "INSERT INTO t VALUES ('a\r\nb');\r\nSELECT 1;",
+    {"literal across a CR LF break",
+     "INSERT INTO t VALUES ('a\r\nb');\r\nSELECT 1;",
      {"INSERT INTO t VALUES ('a\r\nb')", "SELECT 1"}},
     {"doubled apostrophes", "INSERT INTO t VALUES ('it''s; -- fine');", {"INSERT INTO t VALUES ('it''s; -- fine')"}},
     {"block comment holding ;", "SELECT /* ; -- */ 1;", {"SELECT /* ; -- */ 1"}},
-    {"quoted names holding ; and --", "SELECT [a;b], `c;d`, [x -- y] FROM t;\nSELECT `e``;f`;",
+    {"quoted names holding ; and --",
+     "SELECT [a;b], `c;d`, [x -- y] FROM t;\nSELECT `e``;f`;",
      {"SELECT [a;b], `c;d`, [x -- y] FROM t", "SELECT `e``;f`"}},
-    {"a quoted name across a line break", "CREATE TABLE [two\nlines] (a);\nSELECT 1;",
+    {"a quoted name across a line break",
+     "CREATE TABLE [two\nlines] (a);\nSELECT 1;",
      {"CREATE TABLE [two\nlines] (a)", "SELECT 1"}},
     {"no final ;", "SELECT 1;\nSELECT\n 2", {"SELECT 1", "SELECT 2"}},
     {"stray ;", ";; SELECT 1;;", {"SELECT 1"}},
@@ -131,7 +140,8 @@ TEST(RunSql, ScriptFilesAreReadLineByLine) {
 }
 
 size_t openFiles() {
-    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+    return size_t(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 TEST(RunSql, TheScriptFileIsClosedWhenTheRollbackFailsToo) {

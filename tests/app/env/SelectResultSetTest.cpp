@@ -23,7 +23,10 @@ protected:
         db->request(rt::String("INSERT INTO t VALUES (1), (2), (3), (4), (5)"));
     }
     rt::Dynamic recorder(std::vector<int>& into) {
-        return rt::Dynamic(rt::makeFunction(1, [&into](rt::Args a) { into.push_back(a[0].asInt()); return rt::Dynamic(); }));
+        return rt::Dynamic(rt::makeFunction(1, [&into](rt::Args a) {
+            into.push_back(a[0].asInt());
+            return rt::Dynamic();
+        }));
     }
     rt::Dynamic rowRecorder() {
         return rt::Dynamic(rt::makeFunction(1, [this](rt::Args a) {
@@ -87,8 +90,8 @@ TEST_F(SelectResultSet, ARowCallbackMayDropTheTableBeingRead) {
 }
 
 TEST_F(SelectResultSet, ParametersAreBoundToEveryQuery) {
-    Env::selectResultSet(*conn, 1, rt::String("SELECT id FROM t WHERE id > ?"), recorder(counts), rowRecorder(),
-                         {}, rt::makeArray({rt::Dynamic(3)}));
+    Env::selectResultSet(*conn, 1, rt::String("SELECT id FROM t WHERE id > ?"), recorder(counts), rowRecorder(), {},
+                         rt::makeArray({rt::Dynamic(3)}));
     EXPECT_EQ(counts, (std::vector<int>{2}));
     EXPECT_EQ(rows, (std::vector<int>{4, 5}));
 }

@@ -16,12 +16,21 @@ namespace {
 String s(const char* text) { return text ? String(text) : String(); }
 
 TEST(FileKinds, EditorTypePrecedence) {
-    const struct { const char* ext; const char* mime; EditorType type; } cases[] = {
-        {"lua", "text/xml", EditorType::LUA_SCRIPT},   {"txt", "text/javascript", EditorType::JAVA_SCRIPT},
-        {"xml", "text/plain", EditorType::TEXT},       {"js", "application/json", EditorType::JAVA_SCRIPT},
-        {"txt", nullptr, EditorType::TEXT},            {"svg", nullptr, EditorType::XML},
-        {nullptr, "image/svg+xml", EditorType::XML},   {"LUA", nullptr, EditorType::UNKNOWN},
-        {nullptr, nullptr, EditorType::UNKNOWN},       {"txt", "text/plain; charset=utf-8", EditorType::TEXT},
+    const struct {
+        const char* ext;
+        const char* mime;
+        EditorType type;
+    } cases[] = {
+        {"lua", "text/xml", EditorType::LUA_SCRIPT},
+        {"txt", "text/javascript", EditorType::JAVA_SCRIPT},
+        {"xml", "text/plain", EditorType::TEXT},
+        {"js", "application/json", EditorType::JAVA_SCRIPT},
+        {"txt", nullptr, EditorType::TEXT},
+        {"svg", nullptr, EditorType::XML},
+        {nullptr, "image/svg+xml", EditorType::XML},
+        {"LUA", nullptr, EditorType::UNKNOWN},
+        {nullptr, nullptr, EditorType::UNKNOWN},
+        {"txt", "text/plain; charset=utf-8", EditorType::TEXT},
         {"bin", "text/plain; charset=utf-8", EditorType::UNKNOWN},
     };
     for (const auto& c : cases)
@@ -41,19 +50,39 @@ TEST(FileKinds, EditorTypeIsAnEnumerationForScripts) {
 }
 
 TEST(FileKinds, ScriptContentTypes) {
-    const struct { const char* ext; const char* type; } cases[] = {
-        {"xml", "text/xml"}, {"shtm", "text/html"}, {"xhtml", "application/xhtml+xml"}, {"svg", "image/svg+xml"},
-        {"js", "application/javascript"}, {"lua", "text/plain"}, {"HTML", "text/plain"}, {nullptr, "text/plain"},
+    const struct {
+        const char* ext;
+        const char* type;
+    } cases[] = {
+        {"xml", "text/xml"},
+        {"shtm", "text/html"},
+        {"xhtml", "application/xhtml+xml"},
+        {"svg", "image/svg+xml"},
+        {"js", "application/javascript"},
+        {"lua", "text/plain"},
+        {"HTML", "text/plain"},
+        {nullptr, "text/plain"},
     };
     for (const auto& c : cases) EXPECT_EQ(ProjectHelper::getScriptContentTypeByExtension(s(c.ext)), c.type);
 }
 
 TEST(FileKinds, MimeTypes) {
-    const struct { const char* ext; const char* type; } cases[] = {
-        {"png", "image/png"},   {".png", "image/png"}, {"js", "application/x-javascript"},
-        {"AAC", "audio/aac"},   {"aac", "application/octet-stream"}, {"svg", "application/octet-stream"},
-        {"", "application/octet-stream"}, {"photo.png", "application/octet-stream"}, {"dll.config", "text/xml"},
-        {nullptr, "application/octet-stream"}, {"filters", "Application/xml"}, {"psc1", "application/PowerShell"},
+    const struct {
+        const char* ext;
+        const char* type;
+    } cases[] = {
+        {"png", "image/png"},
+        {".png", "image/png"},
+        {"js", "application/x-javascript"},
+        {"AAC", "audio/aac"},
+        {"aac", "application/octet-stream"},
+        {"svg", "application/octet-stream"},
+        {"", "application/octet-stream"},
+        {"photo.png", "application/octet-stream"},
+        {"dll.config", "text/xml"},
+        {nullptr, "application/octet-stream"},
+        {"filters", "Application/xml"},
+        {"psc1", "application/PowerShell"},
     };
     for (const auto& c : cases) EXPECT_EQ(ProjectHelper::getMimeType(s(c.ext)), c.type) << (c.ext ? c.ext : "null");
 }

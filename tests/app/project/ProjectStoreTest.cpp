@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "support/ThrownText.hpp"
 #include "../TempDir.hpp"
 #include "app/db/Sqlite.hpp"
 #include "app/project/ProjectConnection.hpp"
 #include "app/project/ProjectHelper.hpp"
 #include "runtime/core/Class.hpp"
+#include "support/ThrownText.hpp"
 
 using kestrin::db::Sqlite;
 using kestrin::db::SqliteConnection;
@@ -61,8 +61,14 @@ TEST_F(ProjectStore, ACurrentDatabaseIsOpenedAsItIs) {
 }
 
 TEST_F(ProjectStore, OlderVersionsAreUpgradedOnce) {
-    const struct { const char* values; int startId; } cases[] = {
-        {"1, 5, NULL", 5}, {"NULL, 5, NULL", 5}, {"'1.01', 5, NULL", 5}, {"1.0, NULL, NULL", 0},
+    const struct {
+        const char* values;
+        int startId;
+    } cases[] = {
+        {"1, 5, NULL", 5},
+        {"NULL, 5, NULL", 5},
+        {"'1.01', 5, NULL", 5},
+        {"1.0, NULL, NULL", 0},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(file);
@@ -72,7 +78,8 @@ TEST_F(ProjectStore, OlderVersionsAreUpgradedOnce) {
         EXPECT_EQ(schemaRuns, 1) << c.values;
         EXPECT_EQ(opened->get("config_startId").asInt(), c.startId) << c.values;
         auto db = connectionOf(opened);
-        EXPECT_DOUBLE_EQ(db->request(String("SELECT schemaVersion FROM ProjectConfiguration"))->getFloatResult(0), 1.01);
+        EXPECT_DOUBLE_EQ(db->request(String("SELECT schemaVersion FROM ProjectConfiguration"))->getFloatResult(0),
+                         1.01);
         db->request(String("SELECT id, parentId, type, name, extension, content, deleted FROM ProjectStructure"));
         db->close();
         // Upgraded: the next open runs nothing.
@@ -83,17 +90,22 @@ TEST_F(ProjectStore, OlderVersionsAreUpgradedOnce) {
 }
 
 TEST_F(ProjectStore, TheUpgradeKeepsColumnsItDoesNotKnowAndAddsThoseItReads) {
-    const struct { const char* table; const char* row; } cases[] = {
+    const struct {
+        const char* table;
+        const char* row;
+    } cases[] = {
         {"CREATE TABLE ProjectConfiguration (schemaVersion, startId, defaultCloudSystemId, owner TEXT NOT NULL)",
          "INSERT INTO ProjectConfiguration VALUES (1, 5, 'cloud', 'me')"},
-        {"CREATE TABLE ProjectConfiguration (owner, SchemaVersion)", "INSERT INTO ProjectConfiguration VALUES ('me', 1)"},
+        {"CREATE TABLE ProjectConfiguration (owner, SchemaVersion)",
+         "INSERT INTO ProjectConfiguration VALUES ('me', 1)"},
         {"CREATE TABLE ProjectConfiguration (owner)", "INSERT INTO ProjectConfiguration VALUES ('me')"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(file);
         prepare({c.table, c.row});
         auto db = connectionOf(ProjectHelper::openProject(String(file)));
-        auto rs = db->request(String("SELECT owner, schemaVersion, startId, defaultCloudSystemId FROM ProjectConfiguration"));
+        auto rs =
+            db->request(String("SELECT owner, schemaVersion, startId, defaultCloudSystemId FROM ProjectConfiguration"));
         EXPECT_EQ(rs->getResult(0), "me") << c.table;
         EXPECT_DOUBLE_EQ(rs->getFloatResult(1), 1.01) << c.table;
         db->close();
@@ -101,14 +113,20 @@ TEST_F(ProjectStore, TheUpgradeKeepsColumnsItDoesNotKnowAndAddsThoseItReads) {
 }
 
 TEST_F(ProjectStore, ABrokenDatabaseFailsTheOpenAndClosesTheConnection) {
-    const struct { const char* what; std::vector<const char*> setup; const char* error; } cases[] = {
-        {"no configuration row", {"CREATE TABLE ProjectConfiguration (schemaVersion, startId, defaultCloudSystemId)"},
+    const struct {
+        const char* what;
+        std::vector<const char*> setup;
+        const char* error;
+    } cases[] = {
+        {"no configuration row",
+         {"CREATE TABLE ProjectConfiguration (schemaVersion, startId, defaultCloudSystemId)"},
          "Broken project configuration structure"},
         {"two configuration rows",
          {"CREATE TABLE ProjectConfiguration (schemaVersion, startId, defaultCloudSystemId)",
           "INSERT INTO ProjectConfiguration VALUES (1.01, 1, NULL), (1.01, 2, NULL)"},
          "Broken project configuration structure"},
-        {"no configuration table", {},
+        {"no configuration table",
+         {},
          "Error while executing SELECT count(*) as Cnt FROM (SELECT * FROM ProjectConfiguration) "
          "(no such table: ProjectConfiguration)"},
     };
@@ -126,7 +144,8 @@ TEST_F(ProjectStore, ABrokenDatabaseFailsTheOpenAndClosesTheConnection) {
 TEST_F(ProjectStore, AMissingSchemaAssetFailsTheOpen) {
     withConfiguration("1, 5, NULL");
     ProjectHelper::setAssetReader([](const String&) { return String(); });
-    EXPECT_EQ(thrownText([&] { ProjectHelper::openProject(String(file)); }), "Missing asset assets/initProject_1_01.sql");
+    EXPECT_EQ(thrownText([&] { ProjectHelper::openProject(String(file)); }),
+              "Missing asset assets/initProject_1_01.sql");
     EXPECT_EQ(ProjectConnection::get(), nullptr);
     // Nothing was changed on disk.
     auto db = Sqlite::open(String(file));
@@ -152,14 +171,16 @@ protected:
     void SetUp() override {
         ProjectStore::SetUp();
         withConfiguration("1.01, 2, NULL");
-        prepare({"CREATE TABLE ProjectStructure (id INTEGER PRIMARY KEY, parentId, type, name, extension, content, deleted)",
-                 "INSERT INTO ProjectStructure VALUES "
-                 "(1, -1, 0, 'src', NULL, NULL, NULL), (2, 1, 1, 'main', 'lua', 'print(1)', NULL),"
-                 "(3, 1, 1, 'archive.tar', 'gz', NULL, NULL), (4, 1, 1, '.profile', NULL, NULL, NULL),"
-                 "(5, 1, 1, '.config.old', NULL, NULL, NULL), (6, 1, 1, 'notes', '', NULL, NULL),"
-                 "(7, -1, 0, 'gone', NULL, NULL, 1), (8, 7, 1, 'inside', 'txt', NULL, NULL),"
-                 "(9, 10, 0, 'loopA', NULL, NULL, NULL), (10, 9, 0, 'loopB', NULL, NULL, NULL),"
-                 "(11, NULL, 1, 'orphan', NULL, NULL, NULL), (12, -1, 1.7, 'top', 'md', NULL, NULL)"});
+        prepare(
+            {"CREATE TABLE ProjectStructure (id INTEGER PRIMARY KEY, parentId, type, name, extension, content, "
+             "deleted)",
+             "INSERT INTO ProjectStructure VALUES "
+             "(1, -1, 0, 'src', NULL, NULL, NULL), (2, 1, 1, 'main', 'lua', 'print(1)', NULL),"
+             "(3, 1, 1, 'archive.tar', 'gz', NULL, NULL), (4, 1, 1, '.profile', NULL, NULL, NULL),"
+             "(5, 1, 1, '.config.old', NULL, NULL, NULL), (6, 1, 1, 'notes', '', NULL, NULL),"
+             "(7, -1, 0, 'gone', NULL, NULL, 1), (8, 7, 1, 'inside', 'txt', NULL, NULL),"
+             "(9, 10, 0, 'loopA', NULL, NULL, NULL), (10, 9, 0, 'loopB', NULL, NULL, NULL),"
+             "(11, NULL, 1, 'orphan', NULL, NULL, NULL), (12, -1, 1.7, 'top', 'md', NULL, NULL)"});
         db = connectionOf(ProjectHelper::openProject(String(file)));
     }
     void TearDown() override {
@@ -174,9 +195,13 @@ protected:
 };
 
 TEST_F(ProjectTree, PathsAndIdsBothWays) {
-    const struct { int id; const char* path; } items[] = {
-        {1, "/src/"}, {2, "/src/main.lua"}, {3, "/src/archive.tar.gz"}, {4, "/src/.profile"},
-        {5, "/src/.config.old"}, {6, "/src/notes."}, {12, "/top.md"},
+    const struct {
+        int id;
+        const char* path;
+    } items[] = {
+        {1, "/src/"},         {2, "/src/main.lua"},    {3, "/src/archive.tar.gz"},
+        {4, "/src/.profile"}, {5, "/src/.config.old"}, {6, "/src/notes."},
+        {12, "/top.md"},
     };
     for (const auto& item : items) {
         EXPECT_EQ(ProjectHelper::getProjectPathFromID(db, Dynamic(item.id)), item.path);

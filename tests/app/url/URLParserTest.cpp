@@ -3,11 +3,11 @@
 #include <map>
 #include <random>
 
-#include "support/ThrownText.hpp"
 #include "app/URLParser.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Convert.hpp"
 #include "runtime/regex/EReg.hpp"
+#include "support/ThrownText.hpp"
 
 using kestrin::URLParser;
 using rt::String;
@@ -22,20 +22,53 @@ struct UrlCase {
 TEST(URLParser, SplitsIntoTheseParts) {
     const UrlCase cases[] = {
         {"ftp://u:p@h:21/d/f.txt?q=1#a",
-         {{"protocol", "ftp"}, {"authority", "u:p@h:21"}, {"userInfo", "u:p"}, {"user", "u"}, {"password", "p"},
-          {"host", "h"}, {"port", "21"}, {"relative", "/d/f.txt?q=1#a"}, {"path", "/d/f.txt"}, {"directory", "/d/"},
-          {"file", "f.txt"}, {"query", "q=1"}, {"anchor", "a"}}},
+         {{"protocol", "ftp"},
+          {"authority", "u:p@h:21"},
+          {"userInfo", "u:p"},
+          {"user", "u"},
+          {"password", "p"},
+          {"host", "h"},
+          {"port", "21"},
+          {"relative", "/d/f.txt?q=1#a"},
+          {"path", "/d/f.txt"},
+          {"directory", "/d/"},
+          {"file", "f.txt"},
+          {"query", "q=1"},
+          {"anchor", "a"}}},
         {"/page.lua?x=1",
-         {{"authority", ""}, {"host", ""}, {"relative", "/page.lua?x=1"}, {"path", "/page.lua"}, {"directory", "/"},
-          {"file", "page.lua"}, {"query", "x=1"}}},
-        {"/a/b", {{"authority", ""}, {"host", ""}, {"relative", "/a/b"}, {"path", "/a/b"}, {"directory", "/a/b"}, {"file", ""}}},
+         {{"authority", ""},
+          {"host", ""},
+          {"relative", "/page.lua?x=1"},
+          {"path", "/page.lua"},
+          {"directory", "/"},
+          {"file", "page.lua"},
+          {"query", "x=1"}}},
+        {"/a/b",
+         {{"authority", ""},
+          {"host", ""},
+          {"relative", "/a/b"},
+          {"path", "/a/b"},
+          {"directory", "/a/b"},
+          {"file", ""}}},
         {"/d/.hidden",
-         {{"authority", ""}, {"host", ""}, {"relative", "/d/.hidden"}, {"path", "/d/.hidden"}, {"directory", "/d/"},
+         {{"authority", ""},
+          {"host", ""},
+          {"relative", "/d/.hidden"},
+          {"path", "/d/.hidden"},
+          {"directory", "/d/"},
           {"file", ".hidden"}}},
         {"file.txt", {{"authority", "file.txt"}, {"host", "file.txt"}, {"relative", ""}, {"path", ""}, {"file", ""}}},
-        {"h:8080", {{"protocol", "h"}, {"authority", "8080"}, {"host", "8080"}, {"relative", ""}, {"path", ""}, {"file", ""}}},
+        {"h:8080",
+         {{"protocol", "h"}, {"authority", "8080"}, {"host", "8080"}, {"relative", ""}, {"path", ""}, {"file", ""}}},
         {"", {{"authority", ""}, {"host", ""}, {"relative", ""}, {"path", ""}, {"file", ""}}},
-        {"a#b\nc", {{"source", "a#b"}, {"authority", "a"}, {"host", "a"}, {"relative", "#b"}, {"path", ""}, {"file", ""}, {"anchor", "b"}}},
+        {"a#b\nc",
+         {{"source", "a#b"},
+          {"authority", "a"},
+          {"host", "a"},
+          {"relative", "#b"},
+          {"path", ""},
+          {"file", ""},
+          {"anchor", "b"}}},
     };
     for (const auto& c : cases) {
         auto parser = URLParser::parse(String(c.url));
@@ -92,7 +125,11 @@ TEST(URLParser, SplitsAMegabyteInOnePass) {
     const std::string mb(1 << 20, 'a');
     std::string slashes, dots;
     for (int i = 0; i < (1 << 19); ++i) slashes += "a/", dots += "a.";
-    const struct { std::string url; const char* part; size_t length; } cases[] = {
+    const struct {
+        std::string url;
+        const char* part;
+        size_t length;
+    } cases[] = {
         {"http://h" + std::string("/") + mb, "directory", mb.size() + 1},
         {"/" + slashes + "f.txt?q", "file", 5},
         {"/d/" + dots + "x", "file", dots.size() + 1},
@@ -106,7 +143,8 @@ TEST(URLParser, SplitsAMegabyteInOnePass) {
     for (const auto& c : cases) {
         auto parser = URLParser::parse(String(c.url));
         EXPECT_EQ(parser->source.length(), c.url.size()) << c.part;
-        EXPECT_EQ(rt::fromDynamic<String>(rt::getField(rt::Dynamic(parser), String(c.part))).length(), c.length) << c.part;
+        EXPECT_EQ(rt::fromDynamic<String>(rt::getField(rt::Dynamic(parser), String(c.part))).length(), c.length)
+            << c.part;
     }
 }
 
@@ -124,7 +162,8 @@ TEST(URLParser, ScriptsConstructItByName) {
     EXPECT_EQ(rt::toString(rt::getField(parser, String("host"))), "example.org");
     const rt::Dynamic parts = rt::getField(rt::Dynamic(cls), String("_parts"));
     ASSERT_TRUE(parts.as<rt::Array>()) << rt::toString(parts).str();
-    EXPECT_EQ(rt::toString(parts), "[source,protocol,authority,userInfo,user,password,host,port,relative,path,directory,file,query,anchor]");
+    EXPECT_EQ(rt::toString(parts),
+              "[source,protocol,authority,userInfo,user,password,host,port,relative,path,directory,file,query,anchor]");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "SnapshotFile.hpp"
 #include "kit/app/Assets.hpp"
 #include "kit/app/InputInjection.hpp"
 #include "kit/app/Lib.hpp"
@@ -21,7 +22,6 @@
 #include "kit/system/Capabilities.hpp"
 #include "kit/ui/Keyboard.hpp"
 #include "kit/ui/Mouse.hpp"
-#include "SnapshotFile.hpp"
 #include "kit/utils/Timer.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
@@ -71,9 +71,13 @@ TEST(HeadlessRun, FramesEnterFrameAndSnapshot) {
     EXPECT_EQ(run.run([&] {
         s = box(8, 8, 16, 16, 0xff0000);
         Lib::get_current()->addChild(s);
-        listen(*s, rt::String("enterFrame"), [&](Event&) { ++frames; s->set_x(s->get_x() + 10); });
+        listen(*s, rt::String("enterFrame"), [&](Event&) {
+            ++frames;
+            s->set_x(s->get_x() + 10);
+        });
         EXPECT_EQ(Lib::get_stage()->get_stageWidth(), 64);
-    }), 0);
+    }),
+              0);
     EXPECT_EQ(frames, 3);
     Surface image = test::readSnapshot(snapshot);
     ASSERT_EQ(image.width, 64);
@@ -87,10 +91,11 @@ TEST(HeadlessRun, WindowCloseEndsTheLoopOrAsksTheQuitHandler) {
     for (bool handled : {false, true}) {
         HeadlessRun run(1000);
         int asked = 0, frames = 0;
-        if (handled) MainLoop::setQuitHandler([&] {
-            ++asked;
-            Lib::exit(9);
-        });
+        if (handled)
+            MainLoop::setQuitHandler([&] {
+                ++asked;
+                Lib::exit(9);
+            });
         const int status = run.run([&] {
             inject::windowClose();
             // On a child, which the run's end removes: the root outlives this test's locals.
@@ -125,9 +130,8 @@ TEST(HeadlessRun, InjectedInputTakesTheEventQueue) {
         Lib::get_current()->addChild(s);
         for (const char* t : {"mouseDown", "mouseUp", "click", "rollOver"})
             listen(*s, rt::String(t), [&log](Event& e) { log += e.type.str() + " "; });
-        listen(*Lib::get_stage(), rt::String("keyDown"), [&log](Event& e) {
-            log += "key" + std::to_string(static_cast<KeyboardEvent&>(e).keyCode) + " ";
-        });
+        listen(*Lib::get_stage(), rt::String("keyDown"),
+               [&log](Event& e) { log += "key" + std::to_string(static_cast<KeyboardEvent&>(e).keyCode) + " "; });
         listen(*s, rt::String("focusIn"), [&log](Event&) { log += "focus "; });
         inject::mouseMove(15, 15);
         inject::mouseButton(0, true, 15, 15);
@@ -237,14 +241,16 @@ TEST(HeadlessRun, PostedJobsAndInjectedInputWakeTheWaitingLoop) {
         unsetenv("KESTRIN_VIRTUAL_CLOCK");
         std::thread other;
         const auto start = std::chrono::steady_clock::now();
-        const int status = run.run([&] {
-            listen(*Lib::get_stage(), rt::String("keyDown"), [](Event&) { Lib::exit(7); });
-            other = std::thread([byInput] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop is waiting by then
-                if (byInput) inject::key(true, 65);
-                else rt::MainThread::post([] { Lib::exit(7); });
-            });
-        }, 0.01);
+        const int status = run.run(
+            [&] {
+                listen(*Lib::get_stage(), rt::String("keyDown"), [](Event&) { Lib::exit(7); });
+                other = std::thread([byInput] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop is waiting by then
+                    if (byInput) inject::key(true, 65);
+                    else rt::MainThread::post([] { Lib::exit(7); });
+                });
+            },
+            0.01);
         other.join();
         EXPECT_EQ(status, 7) << (byInput ? "input" : "job");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << (byInput ? "input" : "job");

@@ -38,7 +38,8 @@ TEST(KitFromLua, ScriptsBuildTheListAndHearInput) {
         stage:addEventListener("click", function(e) log = log .. "stage phase " .. e.eventPhase .. ";" end)
         function unhook() button:removeEventListener("click", onClick) end
         function width() return button.width, stage.numChildren end
-    )", "kit");
+    )",
+                "kit");
     auto& in = stage->input();
     in.mouseButton(InputRouter::Left, true, 15, 20);
     in.mouseButton(InputRouter::Left, false, 15, 20);

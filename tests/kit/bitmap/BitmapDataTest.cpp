@@ -58,7 +58,9 @@ TEST(BitmapData, ConstructionAndPixelAccess) {
     EXPECT_NE(thrownText([] { BitmapData(-1, 4); }).find("Invalid BitmapData size"), std::string::npos);
     const double nan = std::nan("");
     for (auto sides : {std::vector<rt::Dynamic>{nan, 10}, std::vector<rt::Dynamic>{10, nan}})
-        EXPECT_NE(thrownText([&] { rt::Class::resolve("nme.display.BitmapData")->construct(sides); }).find("Invalid BitmapData size"),
+        EXPECT_NE(thrownText([&] {
+                      rt::Class::resolve("nme.display.BitmapData")->construct(sides);
+                  }).find("Invalid BitmapData size"),
                   std::string::npos);
 }
 
@@ -122,8 +124,9 @@ TEST(BitmapData, CopyPixelsWithAlphaBitmapAndMerge) {
     for (int x = 0; x < 4; ++x) row->setPixel32(x, 0, 0xFF000000u | uint32_t(x + 1));
     row->copyPixels(row.get(), rect(0, 0, 3, 1), point(1, 0), nullptr, nullptr, false);
     EXPECT_EQ(row->getPixel32(3, 0), 0xFF000003u);
-    EXPECT_NE(thrownText([&] { row->copyPixels(nullptr, nullptr, nullptr, nullptr, nullptr, false); }).find("source is null"),
-              std::string::npos);
+    EXPECT_NE(
+        thrownText([&] { row->copyPixels(nullptr, nullptr, nullptr, nullptr, nullptr, false); }).find("source is null"),
+        std::string::npos);
 }
 
 TEST(BitmapData, CopyChannelThresholdAndColorTransform) {
@@ -184,11 +187,11 @@ TEST(BitmapData, DisposedBitmapThrowsOnEveryUse) {
         {"hitTest", [&] { b->hitTest(nullptr, 0, rt::Dynamic(point(0, 0)), nullptr, 1); }},
         {"fillRect", [&] { b->fillRect(nullptr, 0); }},
         {"clone", [&] { b->clone(); }},
-        {"as a copyPixels source", [&] { live->copyPixels(b.get(), rect(0, 0, 2, 2), point(0, 0), nullptr, nullptr, false); }},
+        {"as a copyPixels source",
+         [&] { live->copyPixels(b.get(), rect(0, 0, 2, 2), point(0, 0), nullptr, nullptr, false); }},
         {"as a draw source", [&] { live->draw(rt::Dynamic(b), nullptr, nullptr, rt::Dynamic(), nullptr, false); }},
     };
-    for (const auto& [what, use] : uses)
-        EXPECT_EQ(thrownText(use), "Error #2015: Invalid BitmapData.") << what;
+    for (const auto& [what, use] : uses) EXPECT_EQ(thrownText(use), "Error #2015: Invalid BitmapData.") << what;
     EXPECT_EQ(live->getPixel32(0, 0), 0u);  // the failed copies wrote nothing
 }
 
@@ -253,8 +256,9 @@ TEST(BitmapData, DrawBitmapWithMatrixColorTransformAndClip) {
     EXPECT_TRUE(matchesReference(target->imageSurface(), "draw_bitmap"));
     // Without the renderer, a display object cannot be drawn: a clear error.
     auto other = rt::make<rt::Anon>();
-    EXPECT_NE(thrownText([&] { target->draw(rt::Dynamic(other), nullptr, nullptr, {}, nullptr, false); }).find("renderer"),
-              std::string::npos);
+    EXPECT_NE(
+        thrownText([&] { target->draw(rt::Dynamic(other), nullptr, nullptr, {}, nullptr, false); }).find("renderer"),
+        std::string::npos);
 }
 
 TEST(BitmapData, DrawDisplayObjectGoesThroughTheRendererSlot) {
@@ -305,14 +309,18 @@ TEST(BitmapData, PixelsAndEncodedBytesRoundTrip) {
     auto junk = rt::make<ByteArray>(16);
     EXPECT_NE(thrownText([&] { BitmapData::loadFromByteArray(junk.get(), nullptr); }).find("unknown image format"),
               std::string::npos);
-    EXPECT_NE(thrownText([&] { BitmapData::loadFromByteArray(nullptr, nullptr); }).find("bytes is null"), std::string::npos);
-    EXPECT_NE(thrownText([&] { BitmapData::load(rt::String("/nonexistent/x.png")); }).find("cannot read"), std::string::npos);
+    EXPECT_NE(thrownText([&] { BitmapData::loadFromByteArray(nullptr, nullptr); }).find("bytes is null"),
+              std::string::npos);
+    EXPECT_NE(thrownText([&] { BitmapData::load(rt::String("/nonexistent/x.png")); }).find("cannot read"),
+              std::string::npos);
     // A path is not cut short at a NUL, and a device is refused unread.
-    EXPECT_NE(thrownText([&] { BitmapData::load(rt::String(std::string("/etc/hostname\0.png", 18))); })
-                  .find("contains a NUL byte"),
+    EXPECT_NE(thrownText([&] {
+                  BitmapData::load(rt::String(std::string("/etc/hostname\0.png", 18)));
+              }).find("contains a NUL byte"),
               std::string::npos);
-    EXPECT_NE(thrownText([&] { BitmapData::load(rt::String("/dev/zero")); }).find("a character device, not a regular file"),
-              std::string::npos);
+    EXPECT_NE(
+        thrownText([&] { BitmapData::load(rt::String("/dev/zero")); }).find("a character device, not a regular file"),
+        std::string::npos);
 }
 
 TEST(BitmapData, HitTestAndNoise) {
@@ -384,11 +392,14 @@ TEST(BitmapData, MergeVectorsAndFilterRect) {
 
 TEST(BitmapData, DrawBitmapBlendModes) {
     // A grey 0x80 source over a grey 0x40 bitmap.
-    struct Case { const char* mode; uint32_t expected; };
+    struct Case {
+        const char* mode;
+        uint32_t expected;
+    };
     const Case cases[] = {
-        {"normal", 0xFF808080u}, {"add", 0xFFC0C0C0u}, {"multiply", 0xFF202020u}, {"screen", 0xFFA0A0A0u},
-        {"darken", 0xFF404040u}, {"lighten", 0xFF808080u}, {"difference", 0xFF404040u}, {"erase", 0x00000000u},
-        {"subtract", 0xFF000000u}, {"invert", 0xFFBFBFBFu}, {"alpha", 0xFF404040u},
+        {"normal", 0xFF808080u},   {"add", 0xFFC0C0C0u},     {"multiply", 0xFF202020u},   {"screen", 0xFFA0A0A0u},
+        {"darken", 0xFF404040u},   {"lighten", 0xFF808080u}, {"difference", 0xFF404040u}, {"erase", 0x00000000u},
+        {"subtract", 0xFF000000u}, {"invert", 0xFFBFBFBFu},  {"alpha", 0xFF404040u},
     };
     for (const auto& c : cases) {
         auto dst = rt::make<BitmapData>(2, 2, true, 0xFF404040u);
@@ -402,7 +413,8 @@ TEST(BitmapData, DrawBitmapBlendModes) {
     for (const auto& c : cases) {
         auto dst = rt::make<BitmapData>(4, 1, true, 0xFF404040u);
         auto src = rt::make<BitmapData>(1, 1, true, 0xFF808080u);
-        dst->draw(rt::Dynamic(src), rt::make<Matrix>(1, 0, 0, 1, 2, 0).get(), nullptr, rt::Dynamic(c.mode), nullptr, false);
+        dst->draw(rt::Dynamic(src), rt::make<Matrix>(1, 0, 0, 1, 2, 0).get(), nullptr, rt::Dynamic(c.mode), nullptr,
+                  false);
         EXPECT_EQ(dst->getPixel32(0, 0), 0xFF404040u) << c.mode;
         EXPECT_EQ(dst->getPixel32(3, 0), 0xFF404040u) << c.mode;
     }

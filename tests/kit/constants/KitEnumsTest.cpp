@@ -14,7 +14,9 @@ using namespace nme;
 // In member order: the drawing enumerations' indices are what stored drawing streams hold.
 TEST(KitEnums, EveryEnumerationHasItsConventionalMembers) {
     const std::pair<const char*, const char*> enums[] = {
-        {"nme.display.BlendMode", "ADD ALPHA DARKEN DIFFERENCE ERASE HARDLIGHT INVERT LAYER LIGHTEN MULTIPLY NORMAL OVERLAY SCREEN SUBTRACT SHADER"},
+        {"nme.display.BlendMode",
+         "ADD ALPHA DARKEN DIFFERENCE ERASE HARDLIGHT INVERT LAYER LIGHTEN MULTIPLY NORMAL OVERLAY SCREEN SUBTRACT "
+         "SHADER"},
         {"nme.display.CapsStyle", "ROUND NONE SQUARE"},
         {"nme.display.JointStyle", "ROUND MITER BEVEL"},
         {"nme.display.LineScaleMode", "NORMAL NONE VERTICAL HORIZONTAL OPENGL"},
@@ -32,7 +34,8 @@ TEST(KitEnums, EveryEnumerationHasItsConventionalMembers) {
         {"nme.utils.CompressionAlgorithm", "DEFLATE ZLIB LZMA GZIP"},
         {"nme.display3D.Context3DMipFilter", "MIPLINEAR MIPNEAREST MIPNONE"},
         {"nme.display3D.Context3DProgramType", "VERTEX FRAGMENT"},
-        {"nme.display3D.Context3DTextureFilter", "LINEAR NEAREST ANISOTROPIC2X ANISOTROPIC4X ANISOTROPIC8X ANISOTROPIC16X"},
+        {"nme.display3D.Context3DTextureFilter",
+         "LINEAR NEAREST ANISOTROPIC2X ANISOTROPIC4X ANISOTROPIC8X ANISOTROPIC16X"},
         {"nme.display3D.Context3DTextureFormat", "BGRA COMPRESSED COMPRESSED_ALPHA"},
         {"nme.display3D.Context3DVertexBufferFormat", "BYTES_4 FLOAT_1 FLOAT_2 FLOAT_3 FLOAT_4"},
         {"nme.display3D.Context3DWrapMode", "CLAMP REPEAT"},
@@ -60,7 +63,8 @@ TEST(KitEnums, ValuesTextsAndIndexesAllName) {
     EXPECT_EQ(mode(rt::Dynamic()), BlendMode::Normal);
     // A value of another enumeration is no blend mode.
     EXPECT_EQ(mode(rt::toDynamic(CompressionAlgorithm::Lzma)), BlendMode::Normal);
-    EXPECT_EQ(rt::fromDynamic<InterpolationMethod>(rt::Dynamic(rt::String("linearRGB"))), InterpolationMethod::LinearRgb);
+    EXPECT_EQ(rt::fromDynamic<InterpolationMethod>(rt::Dynamic(rt::String("linearRGB"))),
+              InterpolationMethod::LinearRgb);
     EXPECT_EQ(rt::toString(rt::toDynamic(BlendMode::Subtract)).str(), "SUBTRACT");
 }
 
@@ -75,7 +79,8 @@ TEST(KitEnums, ADisplayObjectTakesItsBlendModeAsValueOrText) {
 }
 
 TEST(KitEnums, ConventionalTextsOfMembers) {
-    EXPECT_EQ(kitEnumText(stageDisplayStateEnum(), int(StageDisplayState::FullScreenInteractive)).str(), "fullScreenInteractive");
+    EXPECT_EQ(kitEnumText(stageDisplayStateEnum(), int(StageDisplayState::FullScreenInteractive)).str(),
+              "fullScreenInteractive");
     EXPECT_EQ(kitEnumText(blendModeEnum(), int(BlendMode::Hardlight)).str(), "hardlight");
     EXPECT_TRUE(kitEnumText(blendModeEnum(), 99).isNull());
     // The stage keeps the conventional text whichever form a script hands it.

@@ -41,11 +41,15 @@ struct Chain {
         c->addChild(d);
     }
     // Logs "currentTarget:phase" of each call.
-    rt::Ref<rt::Function> note(DisplayObject& o, const char* type, bool capture, std::function<void(Event&)> also = {}) {
-        return listen(o, rt::String(type), [this, also](Event& e) {
-            log += nameOf(e.currentTarget) + ":" + std::to_string(e.eventPhase) + " ";
-            if (also) also(e);
-        }, capture);
+    rt::Ref<rt::Function> note(DisplayObject& o, const char* type, bool capture,
+                               std::function<void(Event&)> also = {}) {
+        return listen(
+            o, rt::String(type),
+            [this, also](Event& e) {
+                log += nameOf(e.currentTarget) + ":" + std::to_string(e.eventPhase) + " ";
+                if (also) also(e);
+            },
+            capture);
     }
     rt::Ref<Event> send(DisplayObject& target, const char* type, bool bubbles = true) {
         auto e = rt::make<Event>(rt::String(type), bubbles);
@@ -88,15 +92,9 @@ TEST(DeepTree, HandlersThatChangeTheChainOnTheWayAreHeardAsWithTheWholeChain) {
     };
     const Case cases[] = {
         {"a first listener on an ancestor, added at the target, hears the bubbling",
-         [](Chain& t) {
-             t.note(*t.d, "ping", false, [&t](Event&) { t.note(*t.b, "ping", false); });
-         },
-         "d:2 b:3 "},
+         [](Chain& t) { t.note(*t.d, "ping", false, [&t](Event&) { t.note(*t.b, "ping", false); }); }, "d:2 b:3 "},
         {"a first capture listener added below the capturing ancestor hears the capture",
-         [](Chain& t) {
-             t.note(*t.a, "ping", true, [&t](Event&) { t.note(*t.c, "ping", true); });
-         },
-         "a:1 c:1 "},
+         [](Chain& t) { t.note(*t.a, "ping", true, [&t](Event&) { t.note(*t.c, "ping", true); }); }, "a:1 c:1 "},
         {"the target taken off at the target still bubbles through the chain it had",
          [](Chain& t) {
              t.note(*t.d, "ping", false, [&t](Event&) {
@@ -130,7 +128,8 @@ TEST(DeepTree, AChainOf100000LevelsIsBuiltWalkedAndTornDown) {
     stage->addChild(root);
     int added = 0, onStage = 0, offStage = 0, rolledOver = 0, pings = 0;
     listen(*root, rt::String("added"), [&](Event&) { ++added; });
-    listen(*root, rt::String("removedFromStage"), [&](Event&) { ++offStage; }, true);
+    listen(
+        *root, rt::String("removedFromStage"), [&](Event&) { ++offStage; }, true);
     listen(*root, rt::String("ping"), [&](Event&) { ++pings; });
     rt::Ref<Sprite> leaf = root;
     for (int i = 0; i < kDepth; ++i) {
@@ -190,8 +189,7 @@ TEST(DeepTree, ALongChildListKeepsOrderAndIndicesThroughChangesAtBothEnds) {
     EXPECT_EQ(parent->removeChildAt(0), second);
     EXPECT_EQ(first->parentLink(), nullptr);
     EXPECT_EQ(parent->get_numChildren(), kWidth - 2);
-    for (int i = 0; i < parent->get_numChildren(); ++i)
-        ASSERT_EQ(parent->getChildIndex(parent->getChildAt(i)), i);
+    for (int i = 0; i < parent->get_numChildren(); ++i) ASSERT_EQ(parent->getChildIndex(parent->getChildAt(i)), i);
     EXPECT_THROW(parent->getChildIndex(first), rt::Thrown);
     while (parent->get_numChildren() > 0) parent->removeChildAt(parent->get_numChildren() - 1);
     parent->addChild(first);
@@ -243,81 +241,84 @@ TEST(DeepTree, ALongChildListMatchesAPlainListThroughChangesAnywhere) {
         const bool growing = (round / 2000) % 2 == 0;
         const size_t n = model.size();
         switch (pick(10)) {
-        case 0: case 1: case 2:
-            if (growing || n == 0) {
-                auto s = named(pick(3) ? "" : "x");
-                if (pick(2)) s->set_name(names[pick(std::size(names))]);
-                const size_t at = pick(n + 1);
-                parent->addChildAt(s, int(at));
-                model.insert(model.begin() + long(at), s);
-                check("add", round);
-            } else {
-                const size_t at = pick(n);
-                EXPECT_EQ(parent->removeChildAt(int(at)), model[at]);
-                model.erase(model.begin() + long(at));
-                check("remove", round);
+            case 0:
+            case 1:
+            case 2:
+                if (growing || n == 0) {
+                    auto s = named(pick(3) ? "" : "x");
+                    if (pick(2)) s->set_name(names[pick(std::size(names))]);
+                    const size_t at = pick(n + 1);
+                    parent->addChildAt(s, int(at));
+                    model.insert(model.begin() + long(at), s);
+                    check("add", round);
+                } else {
+                    const size_t at = pick(n);
+                    EXPECT_EQ(parent->removeChildAt(int(at)), model[at]);
+                    model.erase(model.begin() + long(at));
+                    check("remove", round);
+                }
+                break;
+            case 3:
+                if (n > 0) {
+                    const size_t from = pick(n), to = pick(n);
+                    auto c = model[from];
+                    parent->setChildIndex(c, int(to));
+                    model.erase(model.begin() + long(from));
+                    model.insert(model.begin() + long(to), c);
+                    check("move", round);
+                }
+                break;
+            case 4:
+                if (n > 0) {
+                    const size_t a = pick(n), b = pick(n);
+                    parent->swapChildrenAt(int(a), int(b));
+                    std::swap(model[a], model[b]);
+                    check("swap", round);
+                }
+                break;
+            case 5:
+                if (n > 0) {
+                    model[pick(n)]->set_name(names[pick(std::size(names))]);
+                    check("rename", round);
+                }
+                break;
+            case 6:
+                if (n > 0) {  // addChild of a child already here moves it to the top
+                    const size_t at = pick(n);
+                    auto c = model[at];
+                    parent->addChild(c);
+                    model.erase(model.begin() + long(at));
+                    model.push_back(c);
+                    check("re-add", round);
+                }
+                break;
+            case 8:
+            case 9: {  // at either end, as a plain array is used
+                const size_t at = pick(2) ? 0 : n;
+                if (growing || n == 0) {
+                    auto s = named(pick(3) ? "" : "x");
+                    if (at == n) parent->addChild(s);
+                    else parent->addChildAt(s, 0);
+                    model.insert(model.begin() + long(at), s);
+                    check("add at an end", round);
+                } else {
+                    const size_t from = at == n ? n - 1 : 0;
+                    EXPECT_EQ(parent->removeChildAt(int(from)), model[from]);
+                    model.erase(model.begin() + long(from));
+                    check("remove at an end", round);
+                }
+                break;
             }
-            break;
-        case 3:
-            if (n > 0) {
-                const size_t from = pick(n), to = pick(n);
-                auto c = model[from];
-                parent->setChildIndex(c, int(to));
-                model.erase(model.begin() + long(from));
-                model.insert(model.begin() + long(to), c);
-                check("move", round);
-            }
-            break;
-        case 4:
-            if (n > 0) {
-                const size_t a = pick(n), b = pick(n);
-                parent->swapChildrenAt(int(a), int(b));
-                std::swap(model[a], model[b]);
-                check("swap", round);
-            }
-            break;
-        case 5:
-            if (n > 0) {
-                model[pick(n)]->set_name(names[pick(std::size(names))]);
-                check("rename", round);
-            }
-            break;
-        case 6:
-            if (n > 0) {  // addChild of a child already here moves it to the top
-                const size_t at = pick(n);
-                auto c = model[at];
-                parent->addChild(c);
-                model.erase(model.begin() + long(at));
-                model.push_back(c);
-                check("re-add", round);
-            }
-            break;
-        case 8: case 9: {  // at either end, as a plain array is used
-            const size_t at = pick(2) ? 0 : n;
-            if (growing || n == 0) {
-                auto s = named(pick(3) ? "" : "x");
-                if (at == n) parent->addChild(s);
-                else parent->addChildAt(s, 0);
-                model.insert(model.begin() + long(at), s);
-                check("add at an end", round);
-            } else {
-                const size_t from = at == n ? n - 1 : 0;
-                EXPECT_EQ(parent->removeChildAt(int(from)), model[from]);
-                model.erase(model.begin() + long(from));
-                check("remove at an end", round);
-            }
-            break;
-        }
-        case 7:
-            if (n > 0 && !growing) {  // a child taken away by another parent
-                const size_t at = pick(n);
-                auto other = rt::make<Sprite>();
-                other->addChild(model[at]);
-                EXPECT_EQ(model[at]->parentLink(), other.get());
-                model.erase(model.begin() + long(at));
-                check("reparent", round);
-            }
-            break;
+            case 7:
+                if (n > 0 && !growing) {  // a child taken away by another parent
+                    const size_t at = pick(n);
+                    auto other = rt::make<Sprite>();
+                    other->addChild(model[at]);
+                    EXPECT_EQ(model[at]->parentLink(), other.get());
+                    model.erase(model.begin() + long(at));
+                    check("reparent", round);
+                }
+                break;
         }
     }
 }

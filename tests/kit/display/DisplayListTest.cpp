@@ -28,7 +28,9 @@ struct PhaseLog {
     std::string text;
     void watch(DisplayObject& o, const char* type) {
         std::string name = o.get_name().str();
-        auto add = [this, name](Event& e) { text += name + ":" + e.type.str() + ":" + std::to_string(e.eventPhase) + " "; };
+        auto add = [this, name](Event& e) {
+            text += name + ":" + e.type.str() + ":" + std::to_string(e.eventPhase) + " ";
+        };
         listen(o, rt::String(type), add, true);
         listen(o, rt::String(type), add, false);
     }
@@ -49,7 +51,8 @@ TEST(DisplayList, CaptureTargetBubbleOrderOnThreeDeepTree) {
 
     log.text.clear();
     auto quiet = rt::make<Event>(rt::String("click"));  // does not bubble
-    listen(*b, rt::String("click"), [](Event& e) { e.stopPropagation(); }, true, 10);
+    listen(
+        *b, rt::String("click"), [](Event& e) { e.stopPropagation(); }, true, 10);
     c->dispatchEvent(quiet);
     EXPECT_EQ(log.text, "a:click:1 b:click:1 ");
 }
@@ -169,7 +172,9 @@ TEST(DisplayList, TransformsBoundsAndCoordinates) {
 
 struct VirtualClock {
     double ms = 0;
-    VirtualClock() { PollTimer::setClock([this] { return ms; }); }
+    VirtualClock() {
+        PollTimer::setClock([this] { return ms; });
+    }
     ~VirtualClock() { PollTimer::setClock(nullptr); }
 };
 
@@ -217,7 +222,8 @@ TEST(StageInput, OverOutRollAndClickSynthesis) {
     s.right->doubleClickEnabled = true;
     in.mouseButton(InputRouter::Left, true, 120, 20);
     in.mouseButton(InputRouter::Left, false, 120, 20);
-    EXPECT_EQ(s.log, "right.mouseDown right.mouseUp right.click right.mouseDown right.mouseUp right.click right.doubleClick ");
+    EXPECT_EQ(s.log,
+              "right.mouseDown right.mouseUp right.click right.mouseDown right.mouseUp right.click right.doubleClick ");
     s.log.clear();
     in.mouseButton(InputRouter::Left, true, 120, 20);
     in.mouseButton(InputRouter::Left, false, 20, 180);  // released elsewhere: no click
@@ -266,9 +272,13 @@ TEST(StageInput, KeyboardFocusAndTabOrder) {
         o->tabEnabled = true;
         std::string n = o->get_name().str();
         listen(*o, rt::String("focusIn"), [&log, n](Event&) { log += n + ".in "; });
-        listen(*o, rt::String("keyDown"), [&log, n](Event& e) { if (e.eventPhase == 2) log += n + ".key "; });
+        listen(*o, rt::String("keyDown"), [&log, n](Event& e) {
+            if (e.eventPhase == 2) log += n + ".key ";
+        });
     }
-    listen(*s.stage, rt::String("keyDown"), [&log](Event& e) { if (e.eventPhase == 3) log += "stage.key "; });
+    listen(*s.stage, rt::String("keyDown"), [&log](Event& e) {
+        if (e.eventPhase == 3) log += "stage.key ";
+    });
     s.circle->tabIndex = 1;
     s.right->tabIndex = 2;
     in.key(true, 65, 'a', 0);
@@ -348,7 +358,8 @@ TEST(StageInput, AMaskInsideWhatItMasksEndsTheHitTest) {
 TEST(StageInput, ResizeActivateAndDeactivateReachTheirListeners) {
     InputScene s;
     std::string log;
-    listen(*s.stage, rt::String("resize"), [&](Event&) { log += "resize" + std::to_string(s.stage->get_stageWidth()) + " "; });
+    listen(*s.stage, rt::String("resize"),
+           [&](Event&) { log += "resize" + std::to_string(s.stage->get_stageWidth()) + " "; });
     listen(*s.left, rt::String("activate"), [&](Event&) { log += "activate "; });
     listen(*s.right, rt::String("deactivate"), [&](Event&) { log += "deactivate "; });
     s.stage->setSize(300, 200);
@@ -400,7 +411,8 @@ TEST(StageView, ScaleModesAndAlignmentsFitTheStageIntoTheWindow) {
 TEST(StageView, TheWindowResizesTheStageOnlyUnderNoScale) {
     auto stage = rt::make<Stage>(100, 50);
     std::string log;
-    listen(*stage, rt::String("resize"), [&](Event&) { log += "resize" + std::to_string(stage->get_stageWidth()) + " "; });
+    listen(*stage, rt::String("resize"),
+           [&](Event&) { log += "resize" + std::to_string(stage->get_stageWidth()) + " "; });
     stage->setWindowSize(200, 100);  // showAll: scaled, not resized
     stage->set_scaleMode(rt::Dynamic(rt::String("noScale")));
     EXPECT_EQ(stage->get_stageWidth(), 200);

@@ -30,14 +30,11 @@ struct Known {
 
 TEST(AGALMiniAssembler, KnownProgramsGiveTheirBytes) {
     const Known cases[] = {
-        {false, "m44 op, va0, vc0",
-         "18 00 00 00 00 00 0f 03 00 00 00 e4 00 00 00 00 00 00 00 e4 01 00 00 00"},
+        {false, "m44 op, va0, vc0", "18 00 00 00 00 00 0f 03 00 00 00 e4 00 00 00 00 00 00 00 e4 01 00 00 00"},
         // A write mask, and a short swizzle whose last component repeats.
-        {false, "mov vt1.xz, vc100.yx",
-         "00 00 00 00 01 00 05 02 64 00 00 01 01 00 00 00 00 00 00 00 00 00 00 00"},
+        {false, "mov vt1.xz, vc100.yx", "00 00 00 00 01 00 05 02 64 00 00 01 01 00 00 00 00 00 00 00 00 00 00 00"},
         // Indexed constant: the index register's number, offset, component and the indirect bit.
-        {false, "mov v2, vc[va1.y+3].zzzz",
-         "00 00 00 00 02 00 0f 04 01 00 03 aa 01 00 01 80 00 00 00 00 00 00 00 00"},
+        {false, "mov v2, vc[va1.y+3].zzzz", "00 00 00 00 02 00 0f 04 01 00 03 aa 01 00 01 80 00 00 00 00 00 00 00 00"},
         {true, "tex ft1, v0, fs0 <2d,linear,nomip>",
          "28 00 00 00 01 00 0f 02 00 00 00 e4 04 00 00 00 00 00 00 00 05 00 00 10"},
         {true, "tex ft0, v1.xyz, fs3 <cube, nearest, miplinear, repeat>",
@@ -47,14 +44,16 @@ TEST(AGALMiniAssembler, KnownProgramsGiveTheirBytes) {
     for (const Known& k : cases) {
         const auto bytes = AGALMiniAssembler::assembleBytes(k.fragment, k.source);
         ASSERT_GE(bytes.size(), 7u) << k.source;
-        EXPECT_EQ(hex({bytes.begin(), bytes.begin() + 7}), k.fragment ? "a0 01 00 00 00 a1 01" : "a0 01 00 00 00 a1 00");
+        EXPECT_EQ(hex({bytes.begin(), bytes.begin() + 7}),
+                  k.fragment ? "a0 01 00 00 00 a1 01" : "a0 01 00 00 00 a1 00");
         EXPECT_EQ(hex({bytes.begin() + 7, bytes.end()}), k.bytes) << k.source;
     }
 }
 
 TEST(AGALMiniAssembler, LinesCommentsAndCaseAreAccepted) {
     const auto one = AGALMiniAssembler::assembleBytes(false, "m44 op, va0, vc0\nmov v0, va1");
-    const auto other = AGALMiniAssembler::assembleBytes(false, "  // transform\nM44 op,va0,vc0 // position\n\nMOV v0, va1\n");
+    const auto other =
+        AGALMiniAssembler::assembleBytes(false, "  // transform\nM44 op,va0,vc0 // position\n\nMOV v0, va1\n");
     EXPECT_EQ(one, other);
     EXPECT_EQ(one.size(), 7u + 2 * 24u);
 }

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         Context3DTest::SetUp();
         bindColoredVertices({-1, -1, 0, 1, 0, 0, -1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 0, 0,
-                             1, -1, 0, 1, 0, 0, -1, 1, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0});
+                             1,  -1, 0, 1, 0, 0, -1, 1, 0, 1, 0, 0, 1, 1,  0, 1, 0, 0});
         const float constants[] = {0.25f, 0.5f, 0.75f, 1, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 1, 0, 1.25f, 2.5f, 3.75f, 0};
         context->setProgramConstantsFromVector("fragment", 0, constants, 4);
     }
@@ -61,8 +61,7 @@ TEST_F(AgalPrograms, OperationsComputeWhatTheyName) {
         {"mov ft0, v0", 0xff0000},
         {"mov ft0, fc0\nsub ft1.x, fc0.x, fc0.y\nkil ft1.x", 0x000000},
     };
-    for (const Row& r : rows)
-        EXPECT_LE(channelDistance(shade(r.body), 0xff000000u | r.rgb), 2) << r.body;
+    for (const Row& r : rows) EXPECT_LE(channelDistance(shade(r.body), 0xff000000u | r.rgb), 2) << r.body;
 }
 
 TEST_F(AgalPrograms, VertexConstantsByMatrixAndByIndex) {
@@ -94,7 +93,8 @@ TEST_F(AgalPrograms, EveryOperationTranslatesToGlslThatLinks) {
         "ife ft0.x, fc0.x\nmov ft2, ft0\nels\nmov ft2, ft1\neif\nifl ft2.x, fc1.x\nkil ft2.y\neif\nmov oc, ft2";
     auto program = context->createProgram();
     ASSERT_NO_THROW(program->upload(agal(false, vertex).get(), agal(true, fragment, 2).get()));
-    EXPECT_NE(program->fragmentSource().find("uniform samplerCube fs1;"), std::string::npos) << program->fragmentSource();
+    EXPECT_NE(program->fragmentSource().find("uniform samplerCube fs1;"), std::string::npos)
+        << program->fragmentSource();
 }
 
 TEST_F(AgalPrograms, BadBytecodeSaysWhatIsWrong) {

@@ -152,8 +152,8 @@ TEST_F(Context3DTest, CullingStencilAndScissorLimitWhereTrianglesLand) {
     context->drawTriangles(indices.get());
     context->setColorMask(true, true, true, true);
     context->setStencilActions("frontAndBack", "equal");
-    bindColoredVertices({-1, -1, 0, 0, 1, 0, -1, 1, 0, 0, 1, 0, 1, 1, 0, 0, 1, 0,
-                         -1, -1, 0, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, -1, 0, 0, 1, 0});
+    bindColoredVertices({-1, -1, 0, 0, 1, 0, -1, 1, 0, 0, 1, 0, 1, 1,  0, 0, 1, 0,
+                         -1, -1, 0, 0, 1, 0, 1,  1, 0, 0, 1, 0, 1, -1, 0, 0, 1, 0});
     context->drawTriangles(indices.get());
     Surface marked = picture();
     EXPECT_EQ(marked.at(4, 27), 0xff00ff00u);
@@ -232,8 +232,8 @@ TEST_F(Context3DTest, BatchedDrawsTakeEachChangeAndRestoreTheRendererState) {
     EXPECT_EQ(arrays, 0);
 
     const Surface frame = picture();
-    EXPECT_EQ(frame.at(4, 27), 0xff00ff00u);   // the last, green
-    EXPECT_EQ(frame.at(27, 4), 0xffff0000u);   // red over blue
+    EXPECT_EQ(frame.at(4, 27), 0xff00ff00u);  // the last, green
+    EXPECT_EQ(frame.at(27, 4), 0xffff0000u);  // red over blue
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "kit/display/BitmapData.hpp"
 #include "kit/display3D/Context3D.hpp"
-#include "kit/display3D/IndexBuffer3D.hpp"
 #include "kit/display3D/CubeTexture.hpp"
+#include "kit/display3D/IndexBuffer3D.hpp"
 #include "kit/display3D/Program3D.hpp"
 #include "kit/display3D/RectangleTexture.hpp"
 #include "kit/display3D/Texture.hpp"
@@ -70,8 +70,8 @@ protected:
     // Draws the texture over the whole back buffer, nearest texels, top row first.
     void showTexture(TextureBase* texture) {
         // x, y, z, u, v, 0: uv (0, 0) at the top left.
-        bindColoredVertices({-1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, -1, -1, 0, 0, 1, 0,
-                             1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 0, 1, 0});
+        bindColoredVertices({-1, 1, 0, 0, 0, 0, 1, 1,  0, 1, 0, 0, -1, -1, 0, 0, 1, 0,
+                             1,  1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 0, 1, 0});
         auto quad = context->createProgram();
         quad->uploadGLSL(R"(
 attribute vec4 va0;

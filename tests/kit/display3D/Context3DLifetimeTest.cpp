@@ -33,7 +33,8 @@ TEST_F(Context3DTest, ShaderFaultsCarryTheDriversLog) {
     // A failed upload leaves nothing to draw with.
     context->setProgram(program.get());
     bindColoredVertices({-1, -1, 0, 1, 0, 0, -1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 0, 0});
-    EXPECT_NE(thrownText([&] { context->drawTriangles(indices.get()); }).find("nothing was uploaded"), std::string::npos);
+    EXPECT_NE(thrownText([&] { context->drawTriangles(indices.get()); }).find("nothing was uploaded"),
+              std::string::npos);
 }
 
 TEST_F(Context3DTest, EverythingMadeThrowsAfterTheContextIsDisposed) {
@@ -73,8 +74,9 @@ TEST_F(Context3DTest, DisposedResourcesAndBadDrawsThrowBeforeTheDriverSeesThem) 
     const uint16_t past[3] = {0, 1, 7};
     wide->uploadFromVector(past, 0, 3);
     auto texturing = context->createProgram();
-    texturing->uploadGLSL(kColorVertexGlsl, "precision mediump float; uniform sampler2D fs0; varying vec4 v0;"
-                                            "void main() { gl_FragColor = texture2D(fs0, v0.xy); }");
+    texturing->uploadGLSL(kColorVertexGlsl,
+                          "precision mediump float; uniform sampler2D fs0; varying vec4 v0;"
+                          "void main() { gl_FragColor = texture2D(fs0, v0.xy); }");
     auto cube = context->createCubeTexture(4, "bgra", false);
     const std::pair<const char*, std::function<void()>> faults[] = {
         {"index 7 is past the 3 vertices of attribute va0", [&] { context->drawTriangles(wide.get()); }},

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kit/display/Sprite.hpp"
 #include "kit/display/Graphics.hpp"
+#include "kit/display/Sprite.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/display/Stage3D.hpp"
 #include "kit/display3D/Context3D.hpp"
@@ -58,7 +58,7 @@ TEST(Stage3DLayer, RequestMakesAContextAndItsPictureShowsBelowTheDisplayList) {
     stage->addChild(sprite);
     renderer.renderStage(*stage, 32, 32, target.framebuffer());
     Surface frame = renderer.readStage();
-    EXPECT_EQ(frame.at(4, 4), 0xff0000ffu);    // the sprite
+    EXPECT_EQ(frame.at(4, 4), 0xff0000ffu);  // the sprite
     EXPECT_EQ(frame.at(12, 12), 0xff0000ffu);  // the sprite over the layer
     EXPECT_EQ(frame.at(20, 12), 0xffff0000u);  // the layer
     EXPECT_EQ(frame.at(26, 26), 0xffffffffu);  // past the layer
@@ -96,9 +96,9 @@ TEST(Stage3DLayer, ClassesAnswerToTheirScriptNamesAndShutdownRunsByName) {
     for (const char* name :
          {"nme.display3D.Context3D", "nme.display3D.VertexBuffer3D", "nme.display3D.IndexBuffer3D",
           "nme.display3D.Program3D", "nme.display3D.textures.TextureBase", "nme.display3D.textures.Texture",
-          "nme.display3D.textures.CubeTexture", "nme.display3D.textures.RectangleTexture", "nme.utils.AGALMiniAssembler",
-          "nme.display3D.shaders.glsl.GLSLProgram", "nme.display3D.shaders.glsl.GLSLVertexShader",
-          "nme.display3D.shaders.glsl.GLSLFragmentShader"})
+          "nme.display3D.textures.CubeTexture", "nme.display3D.textures.RectangleTexture",
+          "nme.utils.AGALMiniAssembler", "nme.display3D.shaders.glsl.GLSLProgram",
+          "nme.display3D.shaders.glsl.GLSLVertexShader", "nme.display3D.shaders.glsl.GLSLFragmentShader"})
         EXPECT_NE(rt::Class::resolve(name), nullptr) << name;
 
     // What the end of a run does to each layer's context, through reflection.

@@ -12,8 +12,8 @@ class TextureSampling : public Context3DTest {
 protected:
     void SetUp() override {
         Context3DTest::SetUp();
-        bindColoredVertices({-1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, -1, -1, 0, 0, 1, 0,
-                             1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 0, 1, 0});
+        bindColoredVertices({-1, 1, 0, 0, 0, 0, 1, 1,  0, 1, 0, 0, -1, -1, 0, 0, 1, 0,
+                             1,  1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 0, 1, 0});
     }
     Surface drawWith(const char* fragmentBody, TextureBase* texture, bool cube = false) {
         auto program = context->createProgram();
@@ -54,10 +54,13 @@ TEST_F(TextureSampling, BitmapsAndBgraBytesLandTopRowFirst) {
     rectangle->uploadFromByteArray(bytes.get(), 0);
     expectQuadrants(drawWith(kSample, rectangle.get()));
 
-    EXPECT_NE(thrownText([&] { texture->uploadFromBitmapData(rt::make<BitmapData>(3, 2).get()); }).find("level 0 is 2x2, the bitmap 3x2"),
+    EXPECT_NE(thrownText([&] {
+                  texture->uploadFromBitmapData(rt::make<BitmapData>(3, 2).get());
+              }).find("level 0 is 2x2, the bitmap 3x2"),
               std::string::npos);
-    EXPECT_NE(thrownText([&] { context->createTexture(8, 8, "compressed", false); }).find("\"compressed\" is not supported"),
-              std::string::npos);
+    EXPECT_NE(
+        thrownText([&] { context->createTexture(8, 8, "compressed", false); }).find("\"compressed\" is not supported"),
+        std::string::npos);
 }
 
 TEST_F(TextureSampling, MissingMipLevelsAndOddSizesFallBackInsteadOfDrawingBlack) {
@@ -88,7 +91,8 @@ TEST_F(TextureSampling, AnisotropicFiltersReachTheDriverWithinItsLimit) {
         const char* filter;
         float samples;
     };
-    for (const Case& c : {Case{"anisotropic8x", 8}, Case{"anisotropic16x", 16}, Case{"linear", 1}, Case{"nearest", 1}}) {
+    for (const Case& c :
+         {Case{"anisotropic8x", 8}, Case{"anisotropic16x", 16}, Case{"linear", 1}, Case{"nearest", 1}}) {
         context->setSamplerStateAt(0, "clamp", c.filter, "mipnone");
         drawWith(kSample, texture.get());
         EXPECT_EQ(appliedAnisotropy(), std::min(c.samples, context->maxAnisotropy())) << c.filter;
@@ -98,9 +102,10 @@ TEST_F(TextureSampling, AnisotropicFiltersReachTheDriverWithinItsLimit) {
 TEST_F(TextureSampling, CubeSidesAnswerTheirDirections) {
     auto cube = context->createCubeTexture(1, "bgra", false);
     const uint32_t colors[6] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffffff00u, 0xff00ffffu, 0xffff00ffu};
-    for (int side = 0; side < 6; ++side) cube->uploadFromBitmapData(rt::make<BitmapData>(1, 1, true, colors[side]).get(), side);
-    const char* directions[6] = {"vec3(1, 0, 0)", "vec3(-1, 0, 0)", "vec3(0, 1, 0)",
-                                 "vec3(0, -1, 0)", "vec3(0, 0, 1)", "vec3(0, 0, -1)"};
+    for (int side = 0; side < 6; ++side)
+        cube->uploadFromBitmapData(rt::make<BitmapData>(1, 1, true, colors[side]).get(), side);
+    const char* directions[6] = {"vec3(1, 0, 0)",  "vec3(-1, 0, 0)", "vec3(0, 1, 0)",
+                                 "vec3(0, -1, 0)", "vec3(0, 0, 1)",  "vec3(0, 0, -1)"};
     for (int side = 0; side < 6; ++side) {
         const std::string body = std::string("gl_FragColor = textureCube(fs0, ") + directions[side] + ");";
         EXPECT_EQ(drawWith(body.c_str(), cube.get(), true).at(16, 16), colors[side]) << directions[side];

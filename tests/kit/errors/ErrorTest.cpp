@@ -13,7 +13,7 @@ TEST(KitError, TextNameAndIdOfEveryKind) {
         const char* cls;
         const char* name;
     };
-    const Case kinds[] = {{"nme.errors.Error", "Error"},         {"nme.errors.ArgumentError", "ArgumentError"},
+    const Case kinds[] = {{"nme.errors.Error", "Error"},           {"nme.errors.ArgumentError", "ArgumentError"},
                           {"nme.errors.RangeError", "RangeError"}, {"nme.errors.EOFError", "EOFError"},
                           {"nme.errors.IOError", "IOError"},       {"nme.errors.SecurityError", "SecurityError"},
                           {"nme.errors.TypeError", "TypeError"}};
@@ -21,7 +21,8 @@ TEST(KitError, TextNameAndIdOfEveryKind) {
     for (const auto& k : kinds) {
         rt::Class* c = rt::Type::resolveClass(k.cls);
         ASSERT_NE(c, nullptr) << k.cls;
-        auto err = rt::Type::createInstance(c, rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>{"bad thing", 42})));
+        auto err =
+            rt::Type::createInstance(c, rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>{"bad thing", 42})));
         EXPECT_TRUE(base->isInstance(err)) << k.cls;
         EXPECT_EQ(rt::toString(err).str(), "bad thing") << k.cls;
         EXPECT_EQ(rt::Reflect::getProperty(err, "errorID").asInt(), 42);

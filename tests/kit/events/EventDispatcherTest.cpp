@@ -15,8 +15,10 @@ namespace {
 
 struct Recorder {
     std::string calls;
-    rt::Ref<rt::Function> handler(EventDispatcher& d, const char* type, char tag, bool capture = false, int priority = 0) {
-        return listen(d, rt::String(type), [this, tag](Event&) { calls += tag; }, capture, priority);
+    rt::Ref<rt::Function> handler(EventDispatcher& d, const char* type, char tag, bool capture = false,
+                                  int priority = 0) {
+        return listen(
+            d, rt::String(type), [this, tag](Event&) { calls += tag; }, capture, priority);
     }
 };
 
@@ -77,7 +79,10 @@ TEST(EventDispatcher, RemovalInsideHandlerSkipsTheRemovedListener) {
 TEST(EventDispatcher, StopImmediatePropagationStillReturnsTrue) {
     auto d = rt::make<EventDispatcher>();
     Recorder r;
-    listen(*d, rt::String("x"), [&](Event& e) { r.calls += 'a'; e.stopImmediatePropagation(); });
+    listen(*d, rt::String("x"), [&](Event& e) {
+        r.calls += 'a';
+        e.stopImmediatePropagation();
+    });
     r.handler(*d, "x", 'b');
     EXPECT_TRUE(d->dispatchEvent(rt::make<Event>(rt::String("x"))));
     EXPECT_EQ(r.calls, "a");
@@ -104,7 +109,10 @@ TEST(EventDispatcher, WeakHandlerIsDroppedOnceCollected) {
     auto d = rt::make<EventDispatcher>();
     int calls = 0;
     {
-        auto fn = rt::makeFunction(1, [&](rt::Args) { ++calls; return rt::Dynamic(); });
+        auto fn = rt::makeFunction(1, [&](rt::Args) {
+            ++calls;
+            return rt::Dynamic();
+        });
         d->addEventListener(rt::String("x"), rt::Dynamic(fn), false, 0, true);
         d->dispatchEvent(rt::make<Event>(rt::String("x")));
     }
@@ -117,7 +125,11 @@ TEST(EventDispatcher, WeakHandlerIsDroppedOnceCollected) {
 class ScriptFunction : public rt::Function {
 public:
     explicit ScriptFunction(int* calls) : rt::Function(1), calls_(calls) {}
-    rt::Dynamic call(rt::Args) override { ++*calls_; return rt::Dynamic(); }
+    rt::Dynamic call(rt::Args) override {
+        ++*calls_;
+        return rt::Dynamic();
+    }
+
 private:
     int* calls_;
 };
@@ -155,7 +167,8 @@ TEST(EventDispatcher, TheEventMapIsWritableByName) {
     r.handler(*from, "x", 'a');
     r.handler(*from, "x", 'b', true);
     r.handler(*to, "y", 'c');
-    rt::setField(rt::Dynamic(to), rt::String("nmeEventMap"), rt::getField(rt::Dynamic(from), rt::String("nmeEventMap")));
+    rt::setField(rt::Dynamic(to), rt::String("nmeEventMap"),
+                 rt::getField(rt::Dynamic(from), rt::String("nmeEventMap")));
     EXPECT_FALSE(to->dispatchEvent(rt::make<Event>(rt::String("y"))));
     auto capturing = rt::make<Event>(rt::String("x"));
     capturing->eventPhase = 1;
@@ -166,7 +179,8 @@ TEST(EventDispatcher, TheEventMapIsWritableByName) {
     const rt::Dynamic refused[] = {rt::Dynamic(3), rt::Dynamic(rt::makeAnon({{"x", rt::Dynamic(1)}})),
                                    rt::Dynamic(rt::makeAnon({{"x", rt::Dynamic(rt::makeArray({rt::Dynamic("no")}))}}))};
     for (const rt::Dynamic& value : refused) {
-        EXPECT_THROW(rt::setField(rt::Dynamic(to), rt::String("nmeEventMap"), value), rt::Thrown) << rt::toString(value).str();
+        EXPECT_THROW(rt::setField(rt::Dynamic(to), rt::String("nmeEventMap"), value), rt::Thrown)
+            << rt::toString(value).str();
         EXPECT_TRUE(to->hasEventListener(rt::String("x"))) << "a refused map changes nothing";
     }
     rt::setField(rt::Dynamic(to), rt::String("nmeEventMap"), rt::Dynamic());
@@ -175,10 +189,14 @@ TEST(EventDispatcher, TheEventMapIsWritableByName) {
 }
 
 TEST(EventClasses, ConstructorDefaultsThroughReflection) {
-    struct Case { const char* cls; const char* type; bool bubbles; };
+    struct Case {
+        const char* cls;
+        const char* type;
+        bool bubbles;
+    };
     const Case cases[] = {
-        {"nme.events.MouseEvent", "click", true},    {"nme.events.KeyboardEvent", "keyDown", false},
-        {"nme.events.IOErrorEvent", "ioError", true}, {"nme.events.FocusEvent", "focusIn", true},
+        {"nme.events.MouseEvent", "click", true},      {"nme.events.KeyboardEvent", "keyDown", false},
+        {"nme.events.IOErrorEvent", "ioError", true},  {"nme.events.FocusEvent", "focusIn", true},
         {"nme.events.TouchEvent", "touchBegin", true}, {"nme.events.Event", "enterFrame", false},
     };
     for (const auto& c : cases) {
@@ -200,8 +218,9 @@ TEST(EventClasses, ConstructorDefaultsThroughReflection) {
     auto copy = rt::cast<MouseEvent>(mouse->clone());
     EXPECT_EQ(copy->stageX, 4);
     EXPECT_EQ(copy->toString().str(), "[MouseEvent type=\"click\" bubbles=true cancelable=false]");
-    EXPECT_EQ(rt::toString(rt::getField(rt::Dynamic(rt::Class::resolve("nme.events.Event")),
-                                        rt::String("ENTER_FRAME"))).str(), "enterFrame");
+    EXPECT_EQ(rt::toString(rt::getField(rt::Dynamic(rt::Class::resolve("nme.events.Event")), rt::String("ENTER_FRAME")))
+                  .str(),
+              "enterFrame");
 }
 
 // A session record whose hooks count listeners per dispatcher, as a session does.
@@ -211,18 +230,17 @@ struct FakeSession {
     std::thread::id thread = std::this_thread::get_id();
     FakeSession() {
         record->set(rt::String("onEventAdded"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args a) {
-            if (std::this_thread::get_id() != thread) return rt::Dynamic();
-            ++added;
-            rt::arg(a, 1).as<Listener>()->marked = rt::Dynamic(record);
-            return rt::Dynamic();
-        })));
+                        if (std::this_thread::get_id() != thread) return rt::Dynamic();
+                        ++added;
+                        rt::arg(a, 1).as<Listener>()->marked = rt::Dynamic(record);
+                        return rt::Dynamic();
+                    })));
         record->set(rt::String("onEventRemoved"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args) {
-            ++removed;
-            return rt::Dynamic();
-        })));
-        record->set(rt::String("onBeforeEventDispatch"), rt::Dynamic(rt::makeFunction(2, [](rt::Args) {
-            return rt::Dynamic();
-        })));
+                        ++removed;
+                        return rt::Dynamic();
+                    })));
+        record->set(rt::String("onBeforeEventDispatch"),
+                    rt::Dynamic(rt::makeFunction(2, [](rt::Args) { return rt::Dynamic(); })));
     }
 };
 
@@ -252,7 +270,9 @@ TEST(EventDispatcher, ConcurrentAddsAndDispatchesKeepTheList) {
     auto d = rt::make<EventDispatcher>();
     std::atomic<int> calls{0};
     std::thread other([&] {
-        for (int i = 0; i < 500; ++i) listen(*d, rt::String("x"), [&](Event&) { ++calls; }, false, i % 3);
+        for (int i = 0; i < 500; ++i)
+            listen(
+                *d, rt::String("x"), [&](Event&) { ++calls; }, false, i % 3);
     });
     for (int i = 0; i < 200; ++i) d->dispatchEvent(rt::make<Event>(rt::String("x")));
     other.join();
@@ -275,17 +295,16 @@ struct CountingSession {
     OwnedDispatchers owned;
     CountingSession() {
         record->set(rt::String("onEventAdded"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args a) {
-            owned.added(*rt::arg(a, 0).as<EventDispatcher>());
-            rt::arg(a, 1).as<Listener>()->marked = rt::Dynamic(record);
-            return rt::Dynamic();
-        })));
+                        owned.added(*rt::arg(a, 0).as<EventDispatcher>());
+                        rt::arg(a, 1).as<Listener>()->marked = rt::Dynamic(record);
+                        return rt::Dynamic();
+                    })));
         record->set(rt::String("onEventRemoved"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args a) {
-            owned.removed(*rt::arg(a, 0).as<EventDispatcher>());
-            return rt::Dynamic();
-        })));
-        record->set(rt::String("onBeforeEventDispatch"), rt::Dynamic(rt::makeFunction(2, [](rt::Args a) {
-            return rt::arg(a, 0);
-        })));
+                        owned.removed(*rt::arg(a, 0).as<EventDispatcher>());
+                        return rt::Dynamic();
+                    })));
+        record->set(rt::String("onBeforeEventDispatch"),
+                    rt::Dynamic(rt::makeFunction(2, [](rt::Args a) { return rt::arg(a, 0); })));
     }
 };
 

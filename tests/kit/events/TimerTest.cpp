@@ -15,7 +15,9 @@ namespace {
 
 struct VirtualClock {
     double ms = 0;
-    VirtualClock() { PollTimer::setClock([this] { return ms; }); }
+    VirtualClock() {
+        PollTimer::setClock([this] { return ms; });
+    }
     ~VirtualClock() { PollTimer::setClock(nullptr); }
     void advance(double by) {
         ms += by;
@@ -29,16 +31,24 @@ struct Log {
     void attach(Timer& t) {
         listen(t, rt::String("timer"), [this](Event&) { text += 'T'; });
         listen(t, rt::String("timerComplete"), [this](Event&) { text += 'C'; });
-        t.__onTimerStart = rt::Dynamic(rt::makeFunction(1, [this](rt::Args) { text += '+'; return rt::Dynamic(); }));
-        t.__onTimerStop = rt::Dynamic(rt::makeFunction(1, [this](rt::Args) { text += '-'; return rt::Dynamic(); }));
+        t.__onTimerStart = rt::Dynamic(rt::makeFunction(1, [this](rt::Args) {
+            text += '+';
+            return rt::Dynamic();
+        }));
+        t.__onTimerStop = rt::Dynamic(rt::makeFunction(1, [this](rt::Args) {
+            text += '-';
+            return rt::Dynamic();
+        }));
     }
 };
 
 TEST(Timer, ListsSixFieldsAndKeepsTheRestReachable) {
     auto t = rt::make<Timer>(10.0);
     const rt::Dynamic timer(t);
-    EXPECT_EQ(rt::toString(rt::Dynamic(rt::Reflect::fields(timer))), "[currentCount,delay,repeatCount,running,_delay,timer]");
-    rt::setField(timer, rt::String("__onTimerStart"), rt::Dynamic(rt::makeFunction(1, [](rt::Args) { return rt::Dynamic(); })));
+    EXPECT_EQ(rt::toString(rt::Dynamic(rt::Reflect::fields(timer))),
+              "[currentCount,delay,repeatCount,running,_delay,timer]");
+    rt::setField(timer, rt::String("__onTimerStart"),
+                 rt::Dynamic(rt::makeFunction(1, [](rt::Args) { return rt::Dynamic(); })));
     EXPECT_FALSE(rt::getField(timer, rt::String("__onTimerStart")).isNull());
     EXPECT_TRUE(rt::getField(timer, rt::String("nmeEventMap")).isNull());
 }

@@ -33,7 +33,8 @@ Surface strip(const std::vector<FilterOutput>& outs, int cell) {
         for (int y = 0; y < o.surface.height; ++y)
             for (int x = 0; x < o.surface.width; ++x) {
                 int tx = int(i) * cell + cell / 2 - 6 + o.offsetX + x, ty = cell / 2 - 6 + o.offsetY + y;
-                if (tx >= int(i) * cell && tx < int(i + 1) * cell && s.contains(tx, ty)) s.at(tx, ty) = o.surface.at(x, y);
+                if (tx >= int(i) * cell && tx < int(i + 1) * cell && s.contains(tx, ty))
+                    s.at(tx, ty) = o.surface.at(x, y);
             }
     }
     return s;
@@ -63,8 +64,8 @@ TEST(Filters, ShadowGlowAndColorMatrixPixels) {
     shadow.blurX = shadow.blurY = 0;
     FilterOutput s = shadow.apply(square());
     auto at = [&](int x, int y) { return s.surface.at(x - s.offsetX, y - s.offsetY); };
-    EXPECT_EQ(at(5, 5), 0xFFFF0000u);         // the object stays on top
-    EXPECT_EQ(at(10, 10), 0xFF000000u);       // its shadow, 3 down and right (4 at 45 degrees)
+    EXPECT_EQ(at(5, 5), 0xFFFF0000u);  // the object stays on top
+    EXPECT_EQ(at(10, 10), 0xFF000000u);  // its shadow, 3 down and right (4 at 45 degrees)
     EXPECT_EQ(at(2, 2), 0u);
     shadow.hideObject = true;
     FilterOutput hidden = shadow.apply(square());
@@ -107,7 +108,8 @@ TEST(Filters, ScriptConstructorsTakeTheConventionalDefaults) {
     EXPECT_EQ(b->quality, 1);
     auto glow = rt::Class::resolve("nme.filters.GlowFilter")->construct({});
     EXPECT_EQ(glow.as<GlowFilter>()->strength, 2);
-    auto cm = rt::Class::resolve("nme.filters.ColorMatrixFilter")->construct(std::vector<rt::Dynamic>{rt::make<rt::Array>(std::vector<rt::Dynamic>{2, 0})});
+    auto cm = rt::Class::resolve("nme.filters.ColorMatrixFilter")
+                  ->construct(std::vector<rt::Dynamic>{rt::make<rt::Array>(std::vector<rt::Dynamic>{2, 0})});
     EXPECT_EQ(cm.as<ColorMatrixFilter>()->matrix[0], 2);
     EXPECT_EQ(cm.as<ColorMatrixFilter>()->matrix[6], 1);  // the rest stays identity
     EXPECT_TRUE(rt::Class::resolve("nme.filters.BitmapFilter")->isInstance(glow));

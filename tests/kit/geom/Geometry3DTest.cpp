@@ -77,7 +77,9 @@ TEST(Geometry3D, InvertDeterminantAndRawData) {
     EXPECT_FALSE(flat.invert());
     EXPECT_EQ(flat.mat().m[0], 0);  // unchanged
 
-    EXPECT_EQ(thrownText([] { Matrix3D bad(std::vector<double>{1, 2, 3}); }),
+    EXPECT_EQ(thrownText([] {
+                  Matrix3D bad(std::vector<double>{1, 2, 3});
+              }),
               "Error #2004: One of the parameters is invalid.");
     Matrix3D t;
     t.appendTranslation(7, 8, 9);

@@ -36,7 +36,8 @@ TEST(GraphicsLayers, AFadedLayerIsOnePictureAndAClipCutsIt) {
     g->endLayer();
     // A clip of two shapes, one with a hole by its own rule: the union of what each covers.
     ClipShape ring = rectShape(0, 20, 12, 12, FillRule::EvenOdd);
-    ring.path.moveTo(3, 23), ring.path.lineTo(9, 23), ring.path.lineTo(9, 29), ring.path.lineTo(3, 29), ring.path.close();
+    ring.path.moveTo(3, 23), ring.path.lineTo(9, 23), ring.path.lineTo(9, 29), ring.path.lineTo(3, 29),
+        ring.path.close();
     g->beginLayer(1, {ring, rectShape(20, 20, 8, 8)});
     call(*g, "beginFill", 0x00AA00);
     g->drawRect(0, 20, 30, 12);
@@ -46,9 +47,9 @@ TEST(GraphicsLayers, AFadedLayerIsOnePictureAndAClipCutsIt) {
     EXPECT_EQ(alphaAt(s, 9, 6), 0x80u);
     EXPECT_EQ(argbAt(s, 9, 6) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(alphaAt(s, 3, 6), 0x80u);
-    EXPECT_EQ(alphaAt(s, 1, 21), 0xFFu);   // the ring
-    EXPECT_EQ(alphaAt(s, 6, 26), 0u);      // its hole
-    EXPECT_EQ(alphaAt(s, 16, 26), 0u);     // between the shapes
+    EXPECT_EQ(alphaAt(s, 1, 21), 0xFFu);  // the ring
+    EXPECT_EQ(alphaAt(s, 6, 26), 0u);  // its hole
+    EXPECT_EQ(alphaAt(s, 16, 26), 0u);  // between the shapes
     EXPECT_EQ(alphaAt(s, 24, 24), 0xFFu);  // the second shape
 }
 
@@ -70,7 +71,7 @@ TEST(GraphicsLayers, BoundsAndHitsKeepToTheClip) {
     EXPECT_DOUBLE_EQ(b.bottom(), 25);
     EXPECT_TRUE(g->hitTestLocal(2, 2));
     EXPECT_TRUE(g->hitTestLocal(15, 12));
-    EXPECT_FALSE(g->hitTestLocal(5, 12));   // drawn there, but outside the clip
+    EXPECT_FALSE(g->hitTestLocal(5, 12));  // drawn there, but outside the clip
     EXPECT_FALSE(g->hitTestLocal(22, 22));  // inside the clip's box, between its shapes
 
     // Content wholly outside its clip adds nothing.
@@ -101,8 +102,8 @@ TEST(GraphicsDashes, ListsThatCannotDashDrawSolid) {
     } cases[] = {
         {{4, 2}, true},
         {{4, 2, 1}, true},  // odd lists repeat: 4 2 1 4 2 1
-        {{0, 0}, false},    // no length at all
-        {{4, -2}, false},   // a negative length
+        {{0, 0}, false},  // no length at all
+        {{4, -2}, false},  // a negative length
         {{4, std::nan("")}, false},
         {{}, false},
     };

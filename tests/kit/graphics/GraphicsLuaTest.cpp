@@ -59,7 +59,7 @@ TEST(GraphicsFromLua, DrawsThroughTheScriptInterface) {
     EXPECT_FALSE(g->hitTestLocal(7, 7));
     Surface s = test::renderAt1(*g, 64, 48);
     EXPECT_EQ(test::argbAt(s, 20, 20), 0xFFFF0000u);
-    EXPECT_EQ(test::argbAt(s, 20, 5), 0xFF0000FFu);   // the stroke on the circle's top
+    EXPECT_EQ(test::argbAt(s, 20, 5), 0xFF0000FFu);  // the stroke on the circle's top
     EXPECT_GT((test::argbAt(s, 41, 10) >> 8) & 0xFF, 200u);
     EXPECT_EQ(test::argbAt(s, 2, 42), 0xFF00FFFFu);
 }

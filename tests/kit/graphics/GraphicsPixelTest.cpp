@@ -227,10 +227,13 @@ TEST(GraphicsPixels, GraphicsDataDrawsLikeTheCalls) {
     direct->endFill();
 
     // Round caps meet at the path's closing corner as a round joint would.
-    auto stroke = rt::Class::resolve("nme.display.GraphicsStroke")->construct(std::vector<rt::Dynamic>{2, false, rt::Dynamic(), "round"});
-    auto fill = rt::Class::resolve("nme.display.GraphicsSolidFill")->construct(std::vector<rt::Dynamic>{0xFF8800, 0.75});
+    auto stroke = rt::Class::resolve("nme.display.GraphicsStroke")
+                      ->construct(std::vector<rt::Dynamic>{2, false, rt::Dynamic(), "round"});
+    auto fill =
+        rt::Class::resolve("nme.display.GraphicsSolidFill")->construct(std::vector<rt::Dynamic>{0xFF8800, 0.75});
     auto path = rt::Class::resolve("nme.display.GraphicsPath")->construct({});
-    for (auto [cmd, x, y] : {std::tuple{"moveTo", 2, 2}, {"lineTo", 14, 2}, {"lineTo", 14, 14}, {"lineTo", 2, 14}, {"lineTo", 2, 2}})
+    for (auto [cmd, x, y] :
+         {std::tuple{"moveTo", 2, 2}, {"lineTo", 14, 2}, {"lineTo", 14, 14}, {"lineTo", 2, 14}, {"lineTo", 2, 2}})
         call(*path.asObject(), cmd, x, y);
     auto end = rt::Class::resolve("nme.display.GraphicsEndFill")->construct({});
     auto viaData = rt::make<Graphics>();
@@ -295,22 +298,23 @@ TEST(GraphicsPixels, EnumerationValuesDrawLikeTheirTexts) {
         EXPECT_NE(c, nullptr) << enumName;
         return c ? c->createEnum(c->enumIndexOf(ctor), {}) : rt::Dynamic();
     };
-    auto draw = [&](const rt::Dynamic& type, const rt::Dynamic& spread, const rt::Dynamic& interp, const rt::Dynamic& caps,
-                    const rt::Dynamic& joints, const rt::Dynamic& scale) {
+    auto draw = [&](const rt::Dynamic& type, const rt::Dynamic& spread, const rt::Dynamic& interp,
+                    const rt::Dynamic& caps, const rt::Dynamic& joints, const rt::Dynamic& scale) {
         auto g = rt::make<Graphics>();
         auto m = rt::make<Matrix>();
         m->createGradientBox(8, 8, 0, 4, 4);
-        call(*g, "beginGradientFill", type, numbers({0xFF0000, 0x00FF00}), numbers({1, 1}), numbers({0, 255}), m, spread,
-             interp, 0.5);
+        call(*g, "beginGradientFill", type, numbers({0xFF0000, 0x00FF00}), numbers({1, 1}), numbers({0, 255}), m,
+             spread, interp, 0.5);
         call(*g, "lineStyle", 3, 0x0000FF, 1, false, scale, caps, joints, 2);
         g->drawRect(2, 2, 20, 12);
         g->endFill();
         return test::renderAt1(*g, 24, 16, 2);
     };
     Surface byText = draw("radial", "reflect", "linearRGB", "square", "bevel", "none");
-    Surface byEnum = draw(value("nme.display.GradientType", "RADIAL"), value("nme.display.SpreadMethod", "REFLECT"),
-                          value("nme.display.InterpolationMethod", "LINEAR_RGB"), value("nme.display.CapsStyle", "SQUARE"),
-                          value("nme.display.JointStyle", "BEVEL"), value("nme.display.LineScaleMode", "NONE"));
+    Surface byEnum =
+        draw(value("nme.display.GradientType", "RADIAL"), value("nme.display.SpreadMethod", "REFLECT"),
+             value("nme.display.InterpolationMethod", "LINEAR_RGB"), value("nme.display.CapsStyle", "SQUARE"),
+             value("nme.display.JointStyle", "BEVEL"), value("nme.display.LineScaleMode", "NONE"));
     EXPECT_EQ(byText.pixels, byEnum.pixels);
     Surface plain = draw("linear", "pad", "rgb", "round", "round", "normal");
     EXPECT_NE(byText.pixels, plain.pixels);
@@ -318,7 +322,8 @@ TEST(GraphicsPixels, EnumerationValuesDrawLikeTheirTexts) {
 
 TEST(GraphicsPixels, TileCountAndCopyFrom) {
     auto sheet = rt::Class::resolve("nme.display.Tilesheet")->construct(std::vector<rt::Dynamic>{checker()});
-    call(*sheet.asObject(), "addTileRect", rt::Class::resolve("nme.geom.Rectangle")->construct(std::vector<rt::Dynamic>{0, 0, 2, 2}));
+    call(*sheet.asObject(), "addTileRect",
+         rt::Class::resolve("nme.geom.Rectangle")->construct(std::vector<rt::Dynamic>{0, 0, 2, 2}));
     auto g = rt::make<Graphics>();
     // Two tiles in the data, one drawn.
     call(*g, "drawTiles", sheet, numbers({0, 0, 0, 4, 0, 0}), false, 0, 1);

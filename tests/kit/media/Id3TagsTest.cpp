@@ -32,22 +32,32 @@ Id3Tags read(const std::string& bytes) {
 }  // namespace
 
 TEST(Id3Tags, VersionTwoTextFramesInEachEncoding) {
-    std::string frames = frame("TIT2", std::string("\0Caf\xe9", 5)) +                         // Latin-1
-                         frame("TPE1", std::string("\x01\xff\xfeZ\0\xfc\0", 7)) +             // UTF-16 with BOM
-                         frame("TALB", std::string("\x03\xc3\x9c" "ber", 6)) +                // UTF-8
-                         frame("COMM", std::string("\0eng\0nice", 9)) + frame("TRCK", std::string("\0" "7", 2));
+    std::string frames = frame("TIT2", std::string("\0Caf\xe9", 5)) +  // Latin-1
+                         frame("TPE1", std::string("\x01\xff\xfeZ\0\xfc\0", 7)) +  // UTF-16 with BOM
+                         frame("TALB", std::string("\x03\xc3\x9c"
+                                                   "ber",
+                                                   6)) +  // UTF-8
+                         frame("COMM", std::string("\0eng\0nice", 9)) +
+                         frame("TRCK", std::string("\0"
+                                                   "7",
+                                                   2));
     Id3Tags t = read(tagV23(frames, uint32_t(frames.size())) + "audio frames follow");
     EXPECT_TRUE(t.found);
     EXPECT_EQ(t.songName, "Caf\xc3\xa9");
     EXPECT_EQ(t.artist, "Z\xc3\xbc");
-    EXPECT_EQ(t.album, "\xc3\x9c" "ber");
+    EXPECT_EQ(t.album,
+              "\xc3\x9c"
+              "ber");
     EXPECT_EQ(t.comment, "nice");
     EXPECT_EQ(t.track, "7");
 }
 
 TEST(Id3Tags, VersionOneTailFillsWhatVersionTwoLacks) {
     std::string v1 = "TAG";
-    auto field = [&v1](std::string s, size_t n) { s.resize(n, '\0'); v1 += s; };
+    auto field = [&v1](std::string s, size_t n) {
+        s.resize(n, '\0');
+        v1 += s;
+    };
     field("Title", 30);
     field("Artist", 30);
     field("Album", 30);
@@ -67,8 +77,8 @@ TEST(Id3Tags, SizesThatLieStayInsideTheBytes) {
     std::string frames = frame("TIT2", std::string("\0Song", 5));
     std::string big = frames;
     big[7] = char(0x7f);  // the frame claims far more than there is
-    for (const std::string& bytes : {tagV23(big, 100000), tagV23(frames, 0x0FFFFFFF).substr(0, 14), std::string("ID3"),
-                                     std::string("TAG")}) {
+    for (const std::string& bytes :
+         {tagV23(big, 100000), tagV23(frames, 0x0FFFFFFF).substr(0, 14), std::string("ID3"), std::string("TAG")}) {
         Id3Tags t = read(bytes);
         EXPECT_TRUE(t.songName.empty());
     }

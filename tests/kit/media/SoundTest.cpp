@@ -32,8 +32,13 @@ namespace {
 std::string wavBytes(int millis, int rate = 22050) {
     int frames = rate * millis / 1000;
     std::string d;
-    auto u32 = [&d](uint32_t v) { for (int i = 0; i < 4; ++i) d.push_back(char(v >> (8 * i))); };
-    auto u16 = [&d](uint16_t v) { d.push_back(char(v)); d.push_back(char(v >> 8)); };
+    auto u32 = [&d](uint32_t v) {
+        for (int i = 0; i < 4; ++i) d.push_back(char(v >> (8 * i)));
+    };
+    auto u16 = [&d](uint16_t v) {
+        d.push_back(char(v));
+        d.push_back(char(v >> 8));
+    };
     d += "RIFF";
     u32(36 + frames * 2);
     d += "WAVEfmt ";
@@ -81,7 +86,9 @@ std::string silentFlac(int frames) {
         d += std::string("\xFF\xF8\x70\x00", 4);
         if (f < 0x80) d.push_back(char(f));  // the frame number, coded as UTF-8 is
         else if (f < 0x800) d.push_back(char(0xC0 | f >> 6)), d.push_back(char(0x80 | (f & 0x3F)));
-        else d.push_back(char(0xE0 | f >> 12)), d.push_back(char(0x80 | (f >> 6 & 0x3F))), d.push_back(char(0x80 | (f & 0x3F)));
+        else
+            d.push_back(char(0xE0 | f >> 12)), d.push_back(char(0x80 | (f >> 6 & 0x3F))),
+                d.push_back(char(0x80 | (f & 0x3F)));
         d += std::string("\xFF\xFE", 2);  // 65535 samples
         d.push_back(char(crc(d, start, 0x07, 8)));
         d += std::string(3, '\0');  // a constant subframe of the value 0
@@ -270,7 +277,8 @@ TEST(Sound, SoundsDecodingPastTheBoundAreRefused) {
             EXPECT_EQ(rec.types[0], "complete") << c.what;
             EXPECT_NEAR(sound->get_length(), 10 * 65535 * 1000.0 / 44100, 5) << c.what;
         } else {
-            EXPECT_NE(rec.types[0].find("the decoded sound would take more than 256 MB"), std::string::npos) << c.what << ": " << rec.types[0];
+            EXPECT_NE(rec.types[0].find("the decoded sound would take more than 256 MB"), std::string::npos)
+                << c.what << ": " << rec.types[0];
             EXPECT_EQ(sound->get_length(), 0) << c.what;
         }
     }
@@ -281,7 +289,8 @@ TEST(Sound, LoadsCompressedBytesFromAByteArray) {
     std::string wav = wavBytes(200);
     std::string ogg = dir.file("tone.ogg");
     std::string src = writeFile(dir, "src.wav", wav);
-    if (std::system(("sox -q " + src + " " + ogg + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "sox cannot write OGG";
+    if (std::system(("sox -q " + src + " " + ogg + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "sox cannot write OGG";
     auto bytes = ByteArray::readFile(rt::String(ogg));
     auto sound = rt::make<Sound>();
     Recorder rec;
@@ -378,9 +387,9 @@ TEST(SoundThreads, ScriptThreadsStopAndSetTheMasterVolumeWhileTheMainThreadPlays
         auto c = sound->play(0, 0, rt::make<SoundTransform>(0.5, round % 2 ? -1 : 1));
         if (c) {
             c->addEventListener("soundComplete", rt::Dynamic(rt::makeFunction(1, [&](rt::Args) -> rt::Dynamic {
-                ++completes;
-                return {};
-            })));
+                                    ++completes;
+                                    return {};
+                                })));
             channels.push_back(c);
             all.push_back(c);
         }

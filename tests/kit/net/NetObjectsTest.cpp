@@ -72,6 +72,7 @@ TEST(NetConnection, OnlyLocalConnectionsAreMade) {
     conn->connect("rtmp://media.example/app");
     EXPECT_TRUE(codes.empty());  // reported from the main loop, not from inside the call
     rt::MainThread::runPending();
-    EXPECT_EQ(codes, (std::vector<std::string>{"NetConnection.Connect.Success/status", "NetConnection.Connect.Failed/error"}));
+    EXPECT_EQ(codes,
+              (std::vector<std::string>{"NetConnection.Connect.Success/status", "NetConnection.Connect.Failed/error"}));
     EXPECT_FALSE(conn->connected);
 }

@@ -20,7 +20,9 @@ Surface decodeFixture(const std::string& name) {
 Surface sample() {
     Surface s(7, 5);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x) s.at(x, y) = premultiply(uint32_t(0xFF - x * 30) << 24 | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 0x80);
+        for (int x = 0; x < 7; ++x)
+            s.at(x, y) =
+                premultiply(uint32_t(0xFF - x * 30) << 24 | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 0x80);
     s.at(0, 0) = 0;
     return s;
 }
@@ -78,7 +80,8 @@ TEST(ImageCodec, DecodesRunLengthEncodedBmp) {
     const Case cases[] = {
         // Bottom row: 3 red, 1 blue; then end of line; top row: absolute 3 (lime, blue, red, padded)
         // and one more lime; end of image.
-        {"8 bits: runs and absolute", rleBmp(1, 4, 2, {3, 0, 1, 1, 0, 0, 0, 3, 2, 1, 0, 0, 1, 2, 0, 1}),
+        {"8 bits: runs and absolute",
+         rleBmp(1, 4, 2, {3, 0, 1, 1, 0, 0, 0, 3, 2, 1, 0, 0, 1, 2, 0, 1}),
          {G, B, R, G, R, R, R, B}},
         // One blue, then a delta of (1, 1) to the top row and two lime; skipped pixels stay clear.
         {"8 bits: delta", rleBmp(1, 4, 2, {1, 1, 0, 2, 1, 1, 2, 2, 0, 1}), {_, _, G, G, B, _, _, _}},
@@ -166,7 +169,10 @@ TEST(ImageCodec, BadDataGivesAnErrorAndKeepsTheTarget) {
     std::vector<uint8_t> jpg = encodeJpeg(sample(), 80);
     std::vector<uint8_t> gif = readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/tiny.gif");
     std::vector<uint8_t> bmp = readFileBytes(std::string(KESTRIN_TEST_DIR) + "/fixtures/tiny24.bmp");
-    auto cut = [](std::vector<uint8_t> v, size_t n) { v.resize(std::min(n, v.size())); return v; };
+    auto cut = [](std::vector<uint8_t> v, size_t n) {
+        v.resize(std::min(n, v.size()));
+        return v;
+    };
     auto hugeBmp = bmp;
     hugeBmp[18] = 0xFF, hugeBmp[19] = 0xFF, hugeBmp[20] = 0xFF, hugeBmp[21] = 0x7F;  // width 2^31-1
     auto hugeFrame = gif;
@@ -177,7 +183,11 @@ TEST(ImageCodec, BadDataGivesAnErrorAndKeepsTheTarget) {
     hugeFrame[frame + 5] = 0xFF, hugeFrame[frame + 6] = 0xFF, hugeFrame[frame + 7] = 0xFF, hugeFrame[frame + 8] = 0xFF;
     auto badLzw = gif;
     badLzw[gif.size() - 5] = 0xFF, badLzw[gif.size() - 6] = 0xFF;
-    struct Case { const char* what; std::vector<uint8_t> bytes; const char* error; };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
     const Case cases[] = {
         {"empty", {}, "no image data"},
         {"garbage", {'h', 'e', 'l', 'l', 'o'}, "unknown image format"},
@@ -216,7 +226,10 @@ TEST(ImageCodec, ProgressiveJpegOfTooManyScansIsRefused) {
         bytes.insert(bytes.end(), file.end() - 2, file.end());
         return bytes;
     };
-    struct Case { int repeats; bool decodes; };
+    struct Case {
+        int repeats;
+        bool decodes;
+    };
     for (const Case c : {Case{0, true}, Case{80, true}, Case{100, false}, Case{5000, false}}) {
         const std::vector<uint8_t> bytes = repeated(c.repeats);
         Surface s;
@@ -250,7 +263,8 @@ TEST(ImageCodec, CorruptedBytesNeverCrash) {
     for (const auto& file : files)
         for (int round = 0; round < 300; ++round) {
             std::vector<uint8_t> bytes = file;
-            for (int flips = 1 + int(next() % 4); flips > 0; --flips) bytes[(next() >> 8) % bytes.size()] = uint8_t(next() >> 16);
+            for (int flips = 1 + int(next() % 4); flips > 0; --flips)
+                bytes[(next() >> 8) % bytes.size()] = uint8_t(next() >> 16);
             Surface s;
             std::string error;
             if (decodeImage(bytes.data(), bytes.size(), s, error)) {

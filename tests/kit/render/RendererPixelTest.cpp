@@ -5,13 +5,13 @@
 
 #include "PixelCheck.hpp"
 #include "kit/display/Bitmap.hpp"
+#include "kit/display/Graphics.hpp"
 #include "kit/display/Shape.hpp"
 #include "kit/display/Sprite.hpp"
 #include "kit/filters/BlurFilter.hpp"
 #include "kit/filters/DropShadowFilter.hpp"
 #include "kit/render/OffscreenContext.hpp"
 #include "kit/render/Renderer.hpp"
-#include "kit/display/Graphics.hpp"
 #include "runtime/core/Containers.hpp"
 
 namespace nme {
@@ -87,9 +87,9 @@ TEST_F(RendererPixels, MasksAndScrollRects) {
     stage->addChild(scrolled);
     Surface f = frame();
     EXPECT_EQ(f.at(16, 32), 0xffff0000u);
-    EXPECT_EQ(f.at(2, 2), 0xffffffffu);    // outside the mask
-    EXPECT_EQ(f.at(40, 8), 0xff00ff00u);   // the child, scrolled to the corner
-    EXPECT_EQ(f.at(58, 8), 0xffffffffu);   // beyond the scroll rectangle
+    EXPECT_EQ(f.at(2, 2), 0xffffffffu);  // outside the mask
+    EXPECT_EQ(f.at(40, 8), 0xff00ff00u);  // the child, scrolled to the corner
+    EXPECT_EQ(f.at(58, 8), 0xffffffffu);  // beyond the scroll rectangle
     test::expectMatchesReference(f, "mask_scroll");
 }
 
@@ -109,16 +109,14 @@ TEST_F(RendererPixels, AMaskOnALayerKeepsItsEdgeSoft) {
         int between = 0;
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) between += f.at(x, y) != 0xffff0000u && f.at(x, y) != 0xffffffffu;
-        if (std::string(mode) == "layer")
-            EXPECT_GT(between, 60);  // most of the circle's edge
-        else
-            EXPECT_EQ(between, 0);
+        if (std::string(mode) == "layer") EXPECT_GT(between, 60);  // most of the circle's edge
+        else EXPECT_EQ(between, 0);
     }
 }
 
 TEST_F(RendererPixels, BlendModes) {
-    const char* modes[] = {"normal", "add", "multiply", "screen", "lighten", "darken", "difference",
-                           "subtract", "invert", "overlay", "hardlight", "layer"};
+    const char* modes[] = {"normal",     "add",      "multiply", "screen",  "lighten",   "darken",
+                           "difference", "subtract", "invert",   "overlay", "hardlight", "layer"};
     for (int i = 0; i < 12; ++i) {
         double x = (i % 4) * 16, y = (i / 4) * 16 + 8;
         stage->addChild(rect(x, y, 16, 16, 0x3366cc));
@@ -134,7 +132,7 @@ TEST_F(RendererPixels, BlendModes) {
     layer->addChild(cut);
     stage->addChild(layer);
     Surface f = frame();
-    EXPECT_LE(test::channelDistance(f.at(6, 14), 0xffcc9933u), 1);   // normal
+    EXPECT_LE(test::channelDistance(f.at(6, 14), 0xffcc9933u), 1);  // normal
     EXPECT_LE(test::channelDistance(f.at(22, 14), 0xffffffffu), 1);  // add: each channel sums to ff
     EXPECT_LE(test::channelDistance(f.at(38, 30), 0xff993399u), 2);  // difference
     EXPECT_LE(test::channelDistance(f.at(12, 60), 0xff7fbf7fu), 2);  // half erased green over white
@@ -232,12 +230,18 @@ TEST_F(RendererPixels, CacheAsBitmapDrawsOnceAndRedrawsWhatChanged) {
     };
     const Step steps[] = {
         {"nothing", [] {}, 0},
-        {"the group moves", [&] { group->set_x(20); group->set_y(10); }, 0},
+        {"the group moves",
+         [&] {
+             group->set_x(20);
+             group->set_y(10);
+         },
+         0},
         {"the group fades", [&] { group->set_alpha(0.5); }, 0},
         {"a child moves", [&] { child->set_x(4); }, 1},
         {"a child's graphics", [&] { inner->get_graphics()->drawRect(0, 0, 4, 4); }, 1},
         {"a child's alpha", [&] { inner->set_alpha(0.5); }, 1},
-        {"a child's filters", [&] { inner->set_filters(rt::Dynamic(rt::makeArray({rt::Dynamic(rt::make<BlurFilter>(2, 2, 1))}))); }, 1},
+        {"a child's filters",
+         [&] { inner->set_filters(rt::Dynamic(rt::makeArray({rt::Dynamic(rt::make<BlurFilter>(2, 2, 1))}))); }, 1},
         {"a new child", [&] { group->addChild(rect(0, 0, 3, 3, 0)); }, 1},
         {"the group's scale", [&] { group->set_scaleX(0.5); }, 1},
         {"its own graphics", [&] { group->get_graphics()->drawRect(30, 30, 2, 2); }, 1},
@@ -281,7 +285,7 @@ TEST_F(RendererPixels, NineSliceGridKeepsTheCorners) {
     panel->set_scaleY(1.5);
     stage->addChild(panel);
     Surface f = frame();
-    EXPECT_EQ(f.at(2 + 5, 2 + 5), 0xff000000u);    // a corner, 10 pixels wide as drawn
+    EXPECT_EQ(f.at(2 + 5, 2 + 5), 0xff000000u);  // a corner, 10 pixels wide as drawn
     EXPECT_EQ(f.at(2 + 12, 2 + 12), 0xffff0000u);  // the middle starts at 10
     EXPECT_EQ(f.at(2 + 48, 2 + 30), 0xffff0000u);  // ... and ends 10 before the right edge at 60
     EXPECT_EQ(f.at(2 + 55, 2 + 40), 0xff000000u);

@@ -8,8 +8,8 @@
 #include "kit/display/Shape.hpp"
 #include "kit/display/Sprite.hpp"
 #include "kit/filters/BlurFilter.hpp"
-#include "runtime/core/Containers.hpp"
 #include "kit/render/StageSignature.hpp"
+#include "runtime/core/Containers.hpp"
 
 namespace nme {
 namespace {

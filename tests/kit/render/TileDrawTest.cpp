@@ -64,7 +64,8 @@ protected:
     static rt::Ref<rt::Array> data(const std::vector<TileRow>& rows) {
         auto a = rt::make<rt::Array>();
         for (const TileRow& t : rows)
-            for (double v : {t.x, t.y, double(t.id), t.scale, t.rotation, t.r, t.g, t.b, t.alpha}) a->push(rt::Dynamic(v));
+            for (double v : {t.x, t.y, double(t.id), t.scale, t.rotation, t.r, t.g, t.b, t.alpha})
+                a->push(rt::Dynamic(v));
         return a;
     }
     // The tile as a Bitmap placed where drawTiles puts it.
@@ -142,11 +143,12 @@ TEST_F(TileDraw, ManyTilesOfOneSheetAreOneDrawCallAndNoCpuRaster) {
     const uint64_t rastersBefore = Graphics::totalRasterizations();
     for (int frameNo = 0; frameNo < 3; ++frameNo) {
         std::vector<TileRow> rows;
-        for (int i = 0; i < 500; ++i) rows.push_back({double((i * 7 + frameNo) % 60), double(i % 60), i % 2, 1, 0, 1, 1, 1, 1});
+        for (int i = 0; i < 500; ++i)
+            rows.push_back({double((i * 7 + frameNo) % 60), double(i % 60), i % 2, 1, 0, 1, 1, 1, 1});
         Graphics& g = *shape->get_graphics();
         g.clear();
-        g.drawTiles(sheet.get(), data(rows), false, Tilesheet::TILE_SCALE | Tilesheet::TILE_ROTATION |
-                                                        Tilesheet::TILE_RGB | Tilesheet::TILE_ALPHA);
+        g.drawTiles(sheet.get(), data(rows), false,
+                    Tilesheet::TILE_SCALE | Tilesheet::TILE_ROTATION | Tilesheet::TILE_RGB | Tilesheet::TILE_ALPHA);
         frame(*stage);
         EXPECT_EQ(renderer->frameStats().drawCalls, 1u) << frameNo;
         EXPECT_EQ(renderer->frameStats().quads, 500u) << frameNo;

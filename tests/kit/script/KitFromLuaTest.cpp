@@ -31,7 +31,8 @@ struct Vm {
         auto make = rt::makeFunction(rt::Function::kVariadic, [](rt::Args a) -> rt::Dynamic {
             rt::Class* c = rt::Type::resolveClass(rt::toString(rt::arg(a, 0)));
             if (!c) return {};
-            return rt::Type::createInstance(c, rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>(a.begin() + 1, a.end()))));
+            return rt::Type::createInstance(
+                c, rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>(a.begin() + 1, a.end()))));
         });
         auto cls = rt::makeFunction(1, [](rt::Args a) -> rt::Dynamic {
             return rt::Dynamic(rt::Type::resolveClass(rt::toString(rt::arg(a, 0))));
@@ -56,7 +57,8 @@ TEST(KitFromLua, GeometryReadsAndWritesLikeFields) {
         local r = make("nme.geom.Rectangle", 0, 0, 10, 10)
         r.right = 20
         return p.length .. " " .. tostring(q) .. " " .. r.width .. " " .. tostring(r:containsPoint(q)) .. " " .. tostring(m:invert())
-    )"), "5 (x=16, y=8) 20 true (a=0.5, b=0, c=0, d=0.5, tx=-5, ty=0)");
+    )"),
+              "5 (x=16, y=8) 20 true (a=0.5, b=0, c=0, d=0.5, tx=-5, ty=0)");
     EXPECT_TRUE(t.errors.empty());
 }
 
@@ -75,7 +77,8 @@ TEST(KitFromLua, ByteArraysAndTheirErrors) {
         b:compress()
         b:uncompress()
         return first .. " " .. text .. " " .. tostring(ok) .. " " .. tostring(err):match("Error #%d+") .. " " .. b.length
-    )"), "2 hi false Error #2030 8");
+    )"),
+              "2 hi false Error #2030 8");
 }
 
 TEST(KitFromLua, UrlVariablesAreDynamicFields) {
@@ -84,7 +87,8 @@ TEST(KitFromLua, UrlVariablesAreDynamicFields) {
         local v = make("nme.net.URLVariables", "name=a+b&n=1")
         v.extra = "x&y"
         return v.name .. "|" .. tostring(v) .. "|" .. tostring(v.missing)
-    )"), "a b|name=a%20b&n=1&extra=x%26y|nil");  // a variable not sent is simply not there
+    )"),
+              "a b|name=a%20b&n=1&extra=x%26y|nil");  // a variable not sent is simply not there
 }
 
 TEST(KitFromLua, ASoundLoadsPlaysAndCompletesWithLuaListeners) {
@@ -93,8 +97,13 @@ TEST(KitFromLua, ASoundLoadsPlaysAndCompletesWithLuaListeners) {
     {
         // 50 ms of silence, mono 16-bit at 8 kHz.
         std::ofstream out(dir.file("quiet.wav"), std::ios::binary);
-        auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(char(v >> (8 * i))); };
-        auto u16 = [&out](uint16_t v) { out.put(char(v)); out.put(char(v >> 8)); };
+        auto u32 = [&out](uint32_t v) {
+            for (int i = 0; i < 4; ++i) out.put(char(v >> (8 * i)));
+        };
+        auto u16 = [&out](uint16_t v) {
+            out.put(char(v));
+            out.put(char(v >> 8));
+        };
         out << "RIFF";
         u32(36 + 800);
         out << "WAVEfmt ";
@@ -146,6 +155,7 @@ TEST(KitFromLua, ByteArraysIndexLikeTheirPositions) {
         local badByte = select(2, pcall(function() b[0] = "x" end))
         return reads .. " | " .. table.concat(bytes, ",") .. " " .. b.length .. " " .. b.position .. " | " ..
                tostring(badIndex):match("Error #%d+") .. " " .. tostring(badByte):match("Error #%d+") .. " " .. b.endian
-    )"), "7 255 nil nil nil | 44,255,0,0,0,9 6 2 | Error #2006 Error #1034 bigEndian");
+    )"),
+              "7 255 nil nil nil | 44,255,0,0,0,9 6 2 | Error #2006 Error #1034 bigEndian");
     EXPECT_TRUE(t.errors.empty());
 }

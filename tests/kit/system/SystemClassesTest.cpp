@@ -22,8 +22,14 @@ rt::Dynamic statics(const char* cls, const char* name) {
 
 TEST(Capabilities, LanguageOfLocaleNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"de_AT.UTF-8", "de"}, {"zh_CN.UTF-8", "zh-CN"}, {"pt_BR", "pt-BR"}, {"C", "en"},
-        {"POSIX", "en"},       {"fr", "fr"},             {"", "en"},        {"en_GB@euro", "en"},
+        {"de_AT.UTF-8", "de"},
+        {"zh_CN.UTF-8", "zh-CN"},
+        {"pt_BR", "pt-BR"},
+        {"C", "en"},
+        {"POSIX", "en"},
+        {"fr", "fr"},
+        {"", "en"},
+        {"en_GB@euro", "en"},
     };
     for (const auto& [locale, lang] : cases) EXPECT_EQ(languageOfLocale(locale).str(), lang) << locale;
 }
@@ -42,8 +48,7 @@ TEST(SystemClass, MemoryAndExitHook) {
     System::gc();
     int got = -1;
     System::exitHook() = [&](int code) { got = code; };
-    rt::Reflect::callMethod(rt::Dynamic(rt::Type::resolveClass("nme.system.System")),
-                            rt::Dynamic(rt::String("exit")),
+    rt::Reflect::callMethod(rt::Dynamic(rt::Type::resolveClass("nme.system.System")), rt::Dynamic(rt::String("exit")),
                             rt::Dynamic(rt::make<rt::Array>(std::vector<rt::Dynamic>{3})));
     EXPECT_EQ(got, 3);
     System::exitHook() = nullptr;
@@ -76,6 +81,7 @@ TEST(InputDevices, NoTouchNoAccelerometerAndACursorOfTheKnownShapes) {
     EXPECT_EQ(thrownText([] { Mouse::set_cursor("spinner"); }),
               "Error #2008: Parameter cursor must be one of the accepted values.");
     EXPECT_EQ(Mouse::get_cursor().str(), "hand");
-    rt::Reflect::setField(rt::Dynamic(rt::Type::resolveClass("nme.ui.Mouse")), "cursor", rt::Dynamic(rt::String("ibeam")));
+    rt::Reflect::setField(rt::Dynamic(rt::Type::resolveClass("nme.ui.Mouse")), "cursor",
+                          rt::Dynamic(rt::String("ibeam")));
     EXPECT_EQ(rt::toString(statics("nme.ui.Mouse", "cursor")).str(), "ibeam");
 }

@@ -9,9 +9,9 @@
 #include "kit/text/Font.hpp"
 #include "kit/text/FontRegistry.hpp"
 #include "kit/text/TextConstants.hpp"
+#include "kit/utils/ByteArray.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
-#include "kit/utils/ByteArray.hpp"
 #include "runtime/io/Bytes.hpp"
 
 using namespace nme;
@@ -62,7 +62,8 @@ TEST(FontRegistry, FontDataIsFoundByTheFontsName) {
 TEST(FontRegistry, RunTimeFontsUnderDeviceNamesAreListedAndLeaveTheDeviceFontsAlone) {
     auto& reg = text::FontRegistry::instance();
     auto arial = fontNamed("Arial");
-    Font::registerFontData(arial, rt::make<ByteArray>(fontBytes("DejaVuSerif.ttf").data(), fontBytes("DejaVuSerif.ttf").size()));
+    Font::registerFontData(
+        arial, rt::make<ByteArray>(fontBytes("DejaVuSerif.ttf").data(), fontBytes("DejaVuSerif.ttf").size()));
     EXPECT_EQ(Font::registerFont(rt::String((text::FontRegistry::deviceFontDir() + "/DejaVuSerif-Italic.ttf").c_str())),
               "DejaVu Serif");
     EXPECT_TRUE(listed("Arial", false));
@@ -100,7 +101,8 @@ TEST(FontRegistry, BadOrMissingDataChangesNothing) {
 }
 
 TEST(FontRegistry, FilesRegisterUnderTheirFamily) {
-    rt::String family = Font::registerFont(rt::String((text::FontRegistry::deviceFontDir() + "/DejaVuSansMono.ttf").c_str()));
+    rt::String family =
+        Font::registerFont(rt::String((text::FontRegistry::deviceFontDir() + "/DejaVuSansMono.ttf").c_str()));
     EXPECT_EQ(family, "DejaVu Sans Mono");
     auto byPath = rt::make<Font>(rt::String((text::FontRegistry::deviceFontDir() + "/DejaVuSerif-Bold.ttf").c_str()),
                                  rt::Dynamic(), rt::Dynamic());
@@ -117,7 +119,9 @@ TEST(FontRegistry, FilesThatGiveNoFontAreRefusedWithTheirReason) {
     const std::string notes = dir + "/notes.ttf", empty = dir + "/empty.ttf";
     std::ofstream(notes) << "these are notes, not glyphs\n";
     std::ofstream{empty};
-    struct Case { std::string path, error; };
+    struct Case {
+        std::string path, error;
+    };
     const Case cases[] = {
         {notes, notes + " is not a font file"},
         {empty, empty + " is empty"},
@@ -148,7 +152,8 @@ TEST(FontRegistry, ReflectionSeesTheClassesAndConstants) {
     EXPECT_EQ(rt::toString(made.as<Font>()->get_fontType()), "DEVICE");
     EXPECT_TRUE(made.as<Font>()->hasGlyphs("Hello \xc3\xa9"));
     EXPECT_FALSE(made.as<Font>()->hasGlyphs("\xe4\xb8\xad"));  // no CJK in the device fonts
-    EXPECT_EQ(rt::Class::resolve("nme.text.TextFormatAlign")->getField(rt::String("CENTER"), true).asString(), "center");
+    EXPECT_EQ(rt::Class::resolve("nme.text.TextFormatAlign")->getField(rt::String("CENTER"), true).asString(),
+              "center");
     EXPECT_EQ(rt::Class::resolve("nme.text.TextFieldType")->getField(rt::String("INPUT"), true).asString(), "input");
     EXPECT_EQ(rt::Class::resolve("nme.text.TextFieldAutoSize")->getField(rt::String("LEFT"), true).asString(), "left");
     EXPECT_TRUE(rt::Class::resolve("nme.text.FontStyle")->isEnum());

@@ -85,8 +85,21 @@ std::vector<double> lineRecord(const TextLayout& l, const LineInfo& line) {
             glyphX += g.x + g.y;
             glyphIds += g.glyph;
         }
-    return {double(line.begin), double(line.end), double(line.contentEnd), line.x, line.y, line.width, line.ascent,
-            line.descent, line.leading, charX, charW, charY, glyphs, glyphX, glyphIds};
+    return {double(line.begin),
+            double(line.end),
+            double(line.contentEnd),
+            line.x,
+            line.y,
+            line.width,
+            line.ascent,
+            line.descent,
+            line.leading,
+            charX,
+            charW,
+            charY,
+            glyphs,
+            glyphX,
+            glyphIds};
 }
 
 std::vector<std::vector<double>> records(bool wrap) {
@@ -143,7 +156,8 @@ TEST(LargeLayout, MixedTextKeepsItsLineBreaksAndMetrics) {
     for (size_t r = 0; r < golden.size(); ++r) {
         ASSERT_EQ(golden[r].size(), actual[r].size()) << "row " << r;
         for (size_t c = 0; c < golden[r].size(); ++c)
-            ASSERT_NEAR(golden[r][c], actual[r][c], 1e-4 * std::max(1.0, std::abs(golden[r][c]))) << "row " << r << " field " << c;
+            ASSERT_NEAR(golden[r][c], actual[r][c], 1e-4 * std::max(1.0, std::abs(golden[r][c])))
+                << "row " << r << " field " << c;
     }
 }
 

@@ -88,12 +88,8 @@ TEST(TextEditor, MaxCharsAndRestrictFilterTyping) {
         const char32_t* typed;
         const char* kept;
     } cases[] = {
-        {U"0-9", U"a1b2c3", "123"},
-        {U"a-z", U"aBc", "ac"},
-        {U"^0-9", U"a1b2", "ab"},
-        {U"a-z^m", U"lmn", "ln"},
-        {U"\\-0-9", U"-1x", "-1"},
-        {U"", U"abc", ""},
+        {U"0-9", U"a1b2c3", "123"}, {U"a-z", U"aBc", "ac"},    {U"^0-9", U"a1b2", "ab"},
+        {U"a-z^m", U"lmn", "ln"},   {U"\\-0-9", U"-1x", "-1"}, {U"", U"abc", ""},
     };
     for (const auto& c : cases) {
         Field r;

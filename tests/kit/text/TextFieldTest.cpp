@@ -5,12 +5,12 @@
 #include "kit/ui/Keyboard.hpp"
 
 #include "TextTestSupport.hpp"
-#include "kit/render/PixelCheck.hpp"
-#include "kit/display/InputRouter.hpp"
 #include "kit/desktop/Clipboard.hpp"
+#include "kit/display/InputRouter.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/MouseEvent.hpp"
 #include "kit/events/TextEvent.hpp"
+#include "kit/render/PixelCheck.hpp"
 #include "kit/text/TextField.hpp"
 #include "kit/utils/PollTimer.hpp"
 #include "runtime/core/Class.hpp"
@@ -43,10 +43,10 @@ struct InputFixture {
         stage->set_focus(field);
         for (const char* type : {"change", "textInput"}) {
             field->addEventListener(rt::String(type), listener([this](Event& e) {
-                std::string line = e.type.str();
-                if (auto* t = dynamic_cast<TextEvent*>(&e)) line += ":" + t->text.str();
-                events.push_back(line);
-            }));
+                                        std::string line = e.type.str();
+                                        if (auto* t = dynamic_cast<TextEvent*>(&e)) line += ":" + t->text.str();
+                                        events.push_back(line);
+                                    }));
         }
     }
     void type(const char* s) { router.textInput(rt::String(s)); }
@@ -206,7 +206,7 @@ TEST(TextField, RendersTextBorderAndBackground) {
     t->set_text("Hello");
     const ContentImage* img = t->contentImage(1, 1);
     ASSERT_TRUE(img);
-    EXPECT_EQ(img->surface->at(0, 0), 0xFF0000FFu);    // border
+    EXPECT_EQ(img->surface->at(0, 0), 0xFF0000FFu);  // border
     EXPECT_EQ(img->surface->at(40, 20), 0xFFFFFFFFu);  // background
     nme::test::expectMatchesReference(*img->surface, "field-hello", 24);
 }
@@ -303,10 +303,13 @@ TEST(TextField, EventLinksDispatchLinkEventsOthersGoToTheOpener) {
     stage->addChild(t);
     t->set_htmlText("<a href=\"event:hello\">one</a> <a href=\"http://x.test/\" target=\"_blank\">two</a>");
     std::vector<std::string> got;
-    t->addEventListener(rt::String("link"), listener([&](Event& e) { got.push_back(dynamic_cast<TextEvent&>(e).text.str()); }));
+    t->addEventListener(rt::String("link"),
+                        listener([&](Event& e) { got.push_back(dynamic_cast<TextEvent&>(e).text.str()); }));
     std::string opened;
     const auto desktopOpener = TextField::linkOpener();
-    TextField::linkOpener() = [&](const rt::String& url, const rt::String& target) { opened = url.str() + " " + target.str(); };
+    TextField::linkOpener() = [&](const rt::String& url, const rt::String& target) {
+        opened = url.str() + " " + target.str();
+    };
     InputRouter router(*stage);
     auto clickAt = [&](int index) {
         auto b = t->getCharBoundaries(index);
@@ -367,8 +370,8 @@ TEST(TextField, TheCaretStaysInViewAndTheWheelScrolls) {
     lines->set_text("1\n2\n3\n4\n5\n6");
     int scrolled = 0;
     lines->addEventListener(rt::String("scroll"), listener([&](Event&) { ++scrolled; }));
-    lines->dispatchEvent(rt::make<MouseEvent>(rt::String("mouseWheel"), true, false, 5, 5, nullptr, false, false, false,
-                                              false, -2));
+    lines->dispatchEvent(
+        rt::make<MouseEvent>(rt::String("mouseWheel"), true, false, 5, 5, nullptr, false, false, false, false, -2));
     EXPECT_EQ(lines->get_scrollV(), 3);
     EXPECT_EQ(scrolled, 1);
 }

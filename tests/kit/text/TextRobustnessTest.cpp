@@ -10,10 +10,37 @@ using namespace nme;
 
 TEST(TextRobustness, RandomMarkupAndKeysNeverBreakAField) {
     std::mt19937 rng(12345);
-    const char* pieces[] = {"<b>", "</b>", "<i>", "<font size=\"", "\" color=\"#", "face=\"_serif\">", "</font>",
-                            "<p align=\"justify\">", "</p>", "<br>", "&amp;", "&#", ";", "\xff\xfe", "\xe2\x82",
-                            "\xd7\xa9\xd7\x9c", "\xd8\xa8\xd8\xa8", "e\xcc\x81", " ", "\n", "\r", "\t", "word", "<", ">",
-                            "\"", "9999999", "-1e308", "nan", "<a href=", "<textformat leading=\"1e300\">"};
+    const char* pieces[] = {"<b>",
+                            "</b>",
+                            "<i>",
+                            "<font size=\"",
+                            "\" color=\"#",
+                            "face=\"_serif\">",
+                            "</font>",
+                            "<p align=\"justify\">",
+                            "</p>",
+                            "<br>",
+                            "&amp;",
+                            "&#",
+                            ";",
+                            "\xff\xfe",
+                            "\xe2\x82",
+                            "\xd7\xa9\xd7\x9c",
+                            "\xd8\xa8\xd8\xa8",
+                            "e\xcc\x81",
+                            " ",
+                            "\n",
+                            "\r",
+                            "\t",
+                            "word",
+                            "<",
+                            ">",
+                            "\"",
+                            "9999999",
+                            "-1e308",
+                            "nan",
+                            "<a href=",
+                            "<textformat leading=\"1e300\">"};
     for (int round = 0; round < 60; ++round) {
         std::string html;
         const int n = int(rng() % 40);

@@ -41,7 +41,12 @@ TEST(ByteArray, TypedWritesInBothByteOrders) {
         {"float", [](ByteArray& b) { b.writeFloat(1.5); }, "3fc00000", "0000c03f"},
         {"double", [](ByteArray& b) { b.writeDouble(-2); }, "c000000000000000", "00000000000000c0"},
         {"utf", [](ByteArray& b) { b.writeUTF("h\xc3\xa9"); }, "000368c3a9", "030068c3a9"},
-        {"byte and bool", [](ByteArray& b) { b.writeByte(0x1ff); b.writeBoolean(true); }, "ff01", "ff01"},
+        {"byte and bool",
+         [](ByteArray& b) {
+             b.writeByte(0x1ff);
+             b.writeBoolean(true);
+         },
+         "ff01", "ff01"},
     };
     for (const auto& c : cases) {
         ByteArray big, little;
@@ -143,8 +148,7 @@ TEST(ByteArray, CopiesBetweenArraysIncludingItself) {
     ByteArray out;
     out.writeBytes(&src, 6, 0);
     EXPECT_EQ(out.toString().str(), "def");
-    EXPECT_EQ(thrownText([&] { out.writeBytes(&src, 8, 5); }),
-              "Error #2006: The supplied index is out of bounds.");
+    EXPECT_EQ(thrownText([&] { out.writeBytes(&src, 8, 5); }), "Error #2006: The supplied index is out of bounds.");
     // nothing left to read, into an array with no storage yet: nothing is copied
     ByteArray empty, none;
     empty.readBytes(&none, 0, 0);

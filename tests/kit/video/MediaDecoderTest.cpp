@@ -47,8 +47,7 @@ struct OpenClip {
 void decodeAll(MediaDecoder& decoder, Collect& sink) {
     std::string why;
     MediaDecoder::Step step;
-    while ((step = decoder.step(sink, why)) == MediaDecoder::Step::More) {
-    }
+    while ((step = decoder.step(sink, why)) == MediaDecoder::Step::More) {}
     EXPECT_EQ(step, MediaDecoder::Step::End) << why;
 }
 
@@ -104,7 +103,8 @@ TEST(MediaDecoder, SeekLandsOnTheAskedTimeFromTheKeyFrameBefore) {
         // The first picture is the one showing at 2.3 (decoded on from the key frame at 2.0):
         // the one of 2.28, or the unchanged one sent at 2.0.
         EXPECT_LE(sink.pictures.front().time, 2.3);
-        EXPECT_GT(sink.pictures.front().time + sink.pictures.front().duration, 2.3 - (clip.name == std::string("colours.ogv")));
+        EXPECT_GT(sink.pictures.front().time + sink.pictures.front().duration,
+                  2.3 - (clip.name == std::string("colours.ogv")));
         EXPECT_EQ(centreColour(sink.pictures.front()), 0x0000ffu);
         if (decoder.info().hasAudio()) {
             EXPECT_NEAR(sink.firstSound, 2.3, 0.01);
@@ -127,8 +127,7 @@ TEST(MediaDecoder, FilesThatAreNoVideoFailWithTheirReason) {
             opened = decoder.open(why);
             Collect sink;
             MediaDecoder::Step step = MediaDecoder::Step::More;
-            while (opened && (step = decoder.step(sink, why)) == MediaDecoder::Step::More) {
-            }
+            while (opened && (step = decoder.step(sink, why)) == MediaDecoder::Step::More) {}
             EXPECT_EQ(step, MediaDecoder::Step::Failed);
         }
         EXPECT_FALSE(why.empty());

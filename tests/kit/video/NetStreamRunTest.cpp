@@ -28,17 +28,17 @@ using video_test::StreamRun;
 rt::Ref<rt::Anon> notingClient(std::vector<std::string>& calls) {
     auto client = rt::make<rt::Anon>();
     client->set("onMetaData", rt::Dynamic(rt::makeFunction(1, [&calls](rt::Args a) {
-        calls.push_back("onMetaData:" + rt::toString(rt::getField(a[0], rt::String("width"))).str() + "x" +
-                        rt::toString(rt::getField(a[0], rt::String("height"))).str() + "@" +
-                        rt::toString(rt::getField(a[0], rt::String("framerate"))).str() + " " +
-                        rt::toString(rt::getField(a[0], rt::String("videocodecid"))).str() + "/" +
-                        rt::toString(rt::getField(a[0], rt::String("audiocodecid"))).str());
-        return rt::Dynamic();
-    })));
+                    calls.push_back("onMetaData:" + rt::toString(rt::getField(a[0], rt::String("width"))).str() + "x" +
+                                    rt::toString(rt::getField(a[0], rt::String("height"))).str() + "@" +
+                                    rt::toString(rt::getField(a[0], rt::String("framerate"))).str() + " " +
+                                    rt::toString(rt::getField(a[0], rt::String("videocodecid"))).str() + "/" +
+                                    rt::toString(rt::getField(a[0], rt::String("audiocodecid"))).str());
+                    return rt::Dynamic();
+                })));
     client->set("onPlayStatus", rt::Dynamic(rt::makeFunction(1, [&calls](rt::Args a) {
-        calls.push_back("onPlayStatus:" + rt::toString(rt::getField(a[0], rt::String("code"))).str());
-        return rt::Dynamic();
-    })));
+                    calls.push_back("onPlayStatus:" + rt::toString(rt::getField(a[0], rt::String("code"))).str());
+                    return rt::Dynamic();
+                })));
     return client;
 }
 
@@ -60,7 +60,8 @@ TEST(NetStreamRun, EachClipShowsItsColoursAtTheirFramesAndEndsInOrder) {
         };
         // The stream opens in the first frame after play and its clock starts in the next: frame
         // N shows the picture due at (N - 2) / 50 s.
-        for (int frame : {26, 76, 126}) run.atFrame[frame] = [&] { seen.push_back(rounded(s.stream->picture()->image.at(32, 24))); };
+        for (int frame : {26, 76, 126})
+            run.atFrame[frame] = [&] { seen.push_back(rounded(s.stream->picture()->image.at(32, 24))); };
         run.atFrame[100] = [&] { EXPECT_NEAR(s.stream->get_time(), 1.96, 0.001); };
         run.atFrame[170] = [&] {  // ended, still open
             EXPECT_GT(s.stream->get_bytesTotal(), 0);
@@ -68,10 +69,11 @@ TEST(NetStreamRun, EachClipShowsItsColoursAtTheirFramesAndEndsInOrder) {
         };
         EXPECT_EQ(run.run(), 0);
         EXPECT_EQ(seen, (std::vector<uint32_t>{0xff0000, 0x00ff00, 0x0000ff}));
-        EXPECT_EQ(s.codes, (std::vector<std::string>{"NetStream.Play.Start", "NetStream.Buffer.Full", "NetStream.Play.Stop",
-                                                     "NetStream.Buffer.Empty"}));
-        EXPECT_EQ(calls, (std::vector<std::string>{std::string("onMetaData:64x48@25 ") + clip.videoCodec + "/" + clip.audioCodec,
-                                                   "onPlayStatus:NetStream.Play.Complete"}));
+        EXPECT_EQ(s.codes, (std::vector<std::string>{"NetStream.Play.Start", "NetStream.Buffer.Full",
+                                                     "NetStream.Play.Stop", "NetStream.Buffer.Empty"}));
+        EXPECT_EQ(calls, (std::vector<std::string>{
+                             std::string("onMetaData:64x48@25 ") + clip.videoCodec + "/" + clip.audioCodec,
+                             "onPlayStatus:NetStream.Play.Complete"}));
     }
 }
 
@@ -110,9 +112,10 @@ TEST(NetStreamRun, PauseHoldsThePictureAndTheTimeAndSeekLands) {
     EXPECT_EQ(run.run(), 0);
     EXPECT_NEAR(pausedAt, 0.56, 0.001);
     // A seek fills the buffer again; two seeks before the first lands land once.
-    EXPECT_EQ(s.codes, (std::vector<std::string>{"NetStream.Play.Start", "NetStream.Buffer.Full", "NetStream.Pause.Notify",
-                                                 "NetStream.Seek.Notify", "NetStream.Buffer.Full", "NetStream.Unpause.Notify",
-                                                 "NetStream.Seek.Notify", "NetStream.Buffer.Full"}));
+    EXPECT_EQ(s.codes,
+              (std::vector<std::string>{"NetStream.Play.Start", "NetStream.Buffer.Full", "NetStream.Pause.Notify",
+                                        "NetStream.Seek.Notify", "NetStream.Buffer.Full", "NetStream.Unpause.Notify",
+                                        "NetStream.Seek.Notify", "NetStream.Buffer.Full"}));
 }
 
 TEST(NetStreamRun, TheSoundTrackReachesTheAudioDevice) {

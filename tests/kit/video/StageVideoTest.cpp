@@ -70,8 +70,8 @@ TEST(StageVideo, PlanesPlaceThePictureByViewPortDepthAndZoomBelowTheDisplayList)
         EXPECT_EQ(run.run(), 0);
         Surface shot = test::readSnapshot(snapshot);
         ASSERT_EQ(shot.width, 64);
-        EXPECT_EQ(rounded(shot.at(1, 1)), 0x000000u);   // the display list above the planes
-        EXPECT_EQ(rounded(shot.at(8, 8)), 0x00ff00u);   // the first plane, zoomed in on lime
+        EXPECT_EQ(rounded(shot.at(1, 1)), 0x000000u);  // the display list above the planes
+        EXPECT_EQ(rounded(shot.at(8, 8)), 0x00ff00u);  // the first plane, zoomed in on lime
         EXPECT_EQ(rounded(shot.at(20, 16)), c.overlap);  // the higher depth on top
         EXPECT_EQ(rounded(shot.at(40, 16)), 0x0000ffu);
         EXPECT_EQ(rounded(shot.at(24, 30)), 0x00ff00u);
@@ -130,7 +130,7 @@ TEST(Video, UnderARotationAndAMaskDrawsAsABitmapOfThePicture) {
             coloured += a != 0xff808080u;
         }
     EXPECT_EQ(differing, 0);
-    EXPECT_GT(coloured, 800);   // the masked circle holds about 1250 pixels
+    EXPECT_GT(coloured, 800);  // the masked circle holds about 1250 pixels
     EXPECT_LT(coloured, 1600);
     EXPECT_EQ(ofVideo->getPixel32(2, 60), 0xff808080u);  // outside the mask
 }

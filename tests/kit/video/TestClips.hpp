@@ -17,9 +17,9 @@ inline uint32_t rounded(uint32_t px) {
 }
 
 struct Clip {
-    const char* name;       // file name
-    const char* videoCodec; // as the stream's metadata names it
-    const char* audioCodec; // empty: no sound
+    const char* name;  // file name
+    const char* videoCodec;  // as the stream's metadata names it
+    const char* audioCodec;  // empty: no sound
 };
 
 // Every clip of three colours, in its container.

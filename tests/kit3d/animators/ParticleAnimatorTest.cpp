@@ -38,8 +38,9 @@ struct Particles {
 TEST(ParticleAnimator, PropertiesFromTheSetsFunctionDriveEachParticle) {
     auto set = rt::make<ParticleAnimationSet>(true, false, true);
     set->addAnimation(rt::make<ParticleVelocityNode>(ParticlePropertiesMode::LOCAL_STATIC, nullptr).get());
-    set->addAnimation(rt::make<ParticlePositionNode>(ParticlePropertiesMode::GLOBAL,
-                                                     rt::make<nme::Vector3D>(0, 1000, 0).get()).get());
+    set->addAnimation(
+        rt::make<ParticlePositionNode>(ParticlePropertiesMode::GLOBAL, rt::make<nme::Vector3D>(0, 1000, 0).get())
+            .get());
     int calls = 0;
     set->initParticleFunc = rt::Dynamic(rt::makeFunction(1, [&calls](rt::Args a) {
         auto* p = rt::arg(a, 0).as<ParticleProperties>();
@@ -47,7 +48,8 @@ TEST(ParticleAnimator, PropertiesFromTheSetsFunctionDriveEachParticle) {
         p->startTime = p->index;  // particle i starts at i seconds
         p->duration = 2;
         p->delay = 0.5;
-        p->setField(rt::String(ParticleVelocityNode::VELOCITY_VECTOR3D), rt::Dynamic(rt::make<nme::Vector3D>(100, 0, 0)), true);
+        p->setField(rt::String(ParticleVelocityNode::VELOCITY_VECTOR3D),
+                    rt::Dynamic(rt::make<nme::Vector3D>(100, 0, 0)), true);
         return rt::Dynamic();
     }));
     Particles ps(set.get(), 3);
@@ -56,7 +58,8 @@ TEST(ParticleAnimator, PropertiesFromTheSetsFunctionDriveEachParticle) {
     EXPECT_NEAR(ps.corner(0, 1500).x - start.x, 100, 1e-3);  // one second at 100 per second
     // Particle 1 has not started at 1.2 s: it has no size yet.
     const geom::Vec3 a = ps.corner(1, 1200);
-    SubGeometry* out = ps.animator->animate(*ps.mesh, *ps.mesh->get_geometry()->subGeometries()[0], *ps.camera, &ps.colors);
+    SubGeometry* out =
+        ps.animator->animate(*ps.mesh, *ps.mesh->get_geometry()->subGeometries()[0], *ps.camera, &ps.colors);
     EXPECT_FLOAT_EQ(out->positions[4 * 3 + 3], float(a.x));  // its second corner sits on its first
     // Past its duration (and not looping) particle 0 is gone too.
     const geom::Vec3 gone = ps.corner(0, 3000);
@@ -71,8 +74,9 @@ TEST(ParticleAnimator, ColourAndScaleNodesOverTheParticlesLife) {
     red->greenMultiplier = red->blueMultiplier = 0;
     auto blue = rt::make<nme::ColorTransform>();
     blue->redMultiplier = blue->greenMultiplier = 0;
-    set->addAnimation(rt::make<ParticleColorNode>(ParticlePropertiesMode::GLOBAL, true, false, false, false, red.get(),
-                                                  blue.get()).get());
+    set->addAnimation(
+        rt::make<ParticleColorNode>(ParticlePropertiesMode::GLOBAL, true, false, false, false, red.get(), blue.get())
+            .get());
     set->addAnimation(rt::make<ParticleScaleNode>(ParticlePropertiesMode::GLOBAL, false, false, 1, 3).get());
     set->initParticleFunc = rt::Dynamic(rt::makeFunction(1, [](rt::Args a) {
         rt::arg(a, 0).as<ParticleProperties>()->duration = 1;
@@ -87,7 +91,7 @@ TEST(ParticleAnimator, ColourAndScaleNodesOverTheParticlesLife) {
     EXPECT_FLOAT_EQ(ps.colors[0], 0.5f);
     EXPECT_FLOAT_EQ(ps.colors[2], 0.5f);
     EXPECT_NEAR(std::abs(half.x), 5 * 2, 1e-4);  // half way from scale 1 to 3
-    ps.corner(0, 1250);                          // looping: a quarter into the second round
+    ps.corner(0, 1250);  // looping: a quarter into the second round
     EXPECT_FLOAT_EQ(ps.colors[0], 0.75f);
 }
 

@@ -1,10 +1,10 @@
 // The 3D demo bundle played headless by the player: it starts, draws its scene and exits cleanly.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "SnapshotFile.hpp"
 
@@ -14,8 +14,8 @@ TEST(Hello3DBundle, PlaysHeadlessAndDrawsTheLitScene) {
     const std::string shot = testing::TempDir() + "hello3d.png";
     std::remove(shot.c_str());
     const std::string command = "KESTRIN_HEADLESS=1 KESTRIN_FRAMES=6 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_SNAPSHOT=" + shot +
-                                " KESTRIN_MODULE_PATH=" KESTRIN_BIN_DIR "/modules " KESTRIN_BIN_DIR "/kestrin " KESTRIN_SOURCE_DIR
-                                "/examples/hello3d 2>&1";
+                                " KESTRIN_MODULE_PATH=" KESTRIN_BIN_DIR "/modules " KESTRIN_BIN_DIR
+                                "/kestrin " KESTRIN_SOURCE_DIR "/examples/hello3d 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

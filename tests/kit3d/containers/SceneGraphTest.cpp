@@ -3,15 +3,17 @@
 
 #include "kit3d/containers/Scene3D.hpp"
 #include "kit3d/entities/Mesh.hpp"
-#include "kit3d/materials/MaterialBase.hpp"
 #include "kit3d/events/Object3DEvent.hpp"
+#include "kit3d/materials/MaterialBase.hpp"
 #include "kit3d/primitives/PrimitiveBase.hpp"
 #include "runtime/core/Error.hpp"
 
 namespace away3d {
 namespace {
 
-geom::Vec3 sceneOf(ObjectContainer3D& o, geom::Vec3 local) { return o.sceneTransform().transform({local.x, local.y, local.z, 1}); }
+geom::Vec3 sceneOf(ObjectContainer3D& o, geom::Vec3 local) {
+    return o.sceneTransform().transform({local.x, local.y, local.z, 1});
+}
 
 TEST(SceneGraph, ChildrenFollowTheirParents) {
     auto scene = rt::make<Scene3D>();
@@ -44,7 +46,8 @@ TEST(SceneGraph, ChildrenFollowTheirParents) {
 TEST(SceneGraph, LookAtTurnsTheForwardAxisToThePoint) {
     auto o = rt::make<Object3D>();
     o->moveTo(0, 0, -500);
-    for (geom::Vec3 target : {geom::Vec3{300, 200, 100, 0}, geom::Vec3{0, -400, -500, 0}, geom::Vec3{-50, 0, -900, 0}}) {
+    for (geom::Vec3 target :
+         {geom::Vec3{300, 200, 100, 0}, geom::Vec3{0, -400, -500, 0}, geom::Vec3{-50, 0, -900, 0}}) {
         o->lookAtPoint(target, {0, 1, 0, 0});
         const geom::Vec3 f = normalized(o->localTransform().transformDelta({0, 0, 1, 0}));
         const geom::Vec3 want = normalized(target.minus({0, 0, -500, 0}));
@@ -59,11 +62,12 @@ TEST(SceneGraph, LookAtTurnsTheForwardAxisToThePoint) {
 TEST(SceneGraph, ChangesAreAnnouncedToListeners) {
     auto o = rt::make<ObjectContainer3D>();
     std::string log;
-    for (const char* type : {Object3DEvent::POSITION_CHANGED, Object3DEvent::ROTATION_CHANGED, Object3DEvent::SCENE_CHANGED})
+    for (const char* type :
+         {Object3DEvent::POSITION_CHANGED, Object3DEvent::ROTATION_CHANGED, Object3DEvent::SCENE_CHANGED})
         o->addEventListener(rt::String(type), rt::Dynamic(rt::makeFunction(1, [&log](rt::Args a) {
-            log += rt::arg(a, 0).as<nme::Event>()->type.str() + " ";
-            return rt::Dynamic();
-        })));
+                                log += rt::arg(a, 0).as<nme::Event>()->type.str() + " ";
+                                return rt::Dynamic();
+                            })));
     o->set_x(5);
     o->set_x(5);  // unchanged: no event
     o->pitch(10);

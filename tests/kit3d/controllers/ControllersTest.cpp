@@ -13,8 +13,8 @@ TEST(Controllers, HoverStepsTowardsItsAnglesWithinItsLimits) {
     auto camera = rt::make<Camera3D>();
     auto focus = rt::make<ObjectContainer3D>();
     focus->moveTo(0, 50, 0);
-    auto hover = rt::make<HoverController>(camera.get(), focus.get(), 0, 0, 400, -10, 60, rt::Dynamic(-45), rt::Dynamic(45),
-                                           rt::Dynamic(3), rt::Dynamic(1), rt::Dynamic(false));
+    auto hover = rt::make<HoverController>(camera.get(), focus.get(), 0, 0, 400, -10, 60, rt::Dynamic(-45),
+                                           rt::Dynamic(45), rt::Dynamic(3), rt::Dynamic(1), rt::Dynamic(false));
     EXPECT_NEAR(camera->get_z(), -400, 1e-9);
     EXPECT_NEAR(camera->get_y(), 50, 1e-9);
     hover->autoUpdate = false;

@@ -71,15 +71,16 @@ TEST(Picking, InjectedPointerReachesTheMeshUnderIt) {
         nme::Lib::get_current()->addChild(view.get());
         for (auto& [mesh, name] : {std::pair{left, "left"}, std::pair{right, "right"}})
             for (const char* type : {MouseEvent3D::MOUSE_OVER, MouseEvent3D::MOUSE_DOWN, MouseEvent3D::CLICK})
-                mesh->addEventListener(rt::String(type), rt::Dynamic(rt::makeFunction(1, [&log, n = std::string(name)](rt::Args a) {
-                    auto* e = rt::arg(a, 0).as<MouseEvent3D>();
-                    log += n + ":" + e->type.str() + " ";
-                    return rt::Dynamic();
-                })));
+                mesh->addEventListener(rt::String(type),
+                                       rt::Dynamic(rt::makeFunction(1, [&log, n = std::string(name)](rt::Args a) {
+                                           auto* e = rt::arg(a, 0).as<MouseEvent3D>();
+                                           log += n + ":" + e->type.str() + " ";
+                                           return rt::Dynamic();
+                                       })));
         view->addEventListener(rt::String("enterFrame"), rt::Dynamic(rt::makeFunction(1, [&](rt::Args) {
-            view->render();
-            return rt::Dynamic();
-        })));
+                                   view->render();
+                                   return rt::Dynamic();
+                               })));
         view->render();
         auto at = view->project(rt::make<nme::Vector3D>(200, 0, 0).get());
         const int x = int(at->x), y = int(at->y);

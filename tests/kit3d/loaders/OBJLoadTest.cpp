@@ -5,19 +5,19 @@
 #include <map>
 #include <thread>
 
-#include "kit/raster/ImageCodec.hpp"
 #include "kit/net/NetworkFetch.hpp"
+#include "kit/raster/ImageCodec.hpp"
 #include "kit3d/entities/Mesh.hpp"
 #include "kit3d/events/Asset3DEvent.hpp"
 #include "kit3d/loaders/Loader3D.hpp"
+#include "kit3d/loaders/misc/ResourceDependency.hpp"
 #include "kit3d/loaders/parsers/OBJParser.hpp"
 #include "kit3d/materials/MaterialBase.hpp"
-#include "kit3d/loaders/misc/ResourceDependency.hpp"
 #include "kit3d/textures/Textures.hpp"
+#include "render/SceneFixture.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/File.hpp"
 #include "runtime/thread/MainThread.hpp"
-#include "render/SceneFixture.hpp"
 
 namespace away3d::test {
 namespace {
@@ -33,10 +33,12 @@ protected:
         folder = fs::path(::testing::TempDir()) / ("kit3d-obj-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         for (const char* f : {"twotone.obj", "twotone.mtl"})
-            fs::copy_file(fs::path(KESTRIN_TEST_DIR) / "fixtures" / f, folder / f, fs::copy_options::overwrite_existing);
+            fs::copy_file(fs::path(KESTRIN_TEST_DIR) / "fixtures" / f, folder / f,
+                          fs::copy_options::overwrite_existing);
         auto tile = rt::make<nme::BitmapData>(4, 4, true, 0xffff00ffu);
         std::vector<uint8_t> png = nme::encodePng(tile->surface());
-        std::ofstream(folder / "tile.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), long(png.size()));
+        std::ofstream(folder / "tile.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), long(png.size()));
     }
     void TearDown() override {
         nme::setNetworkFetcher(nullptr);
@@ -63,7 +65,8 @@ protected:
     static void settle(const std::vector<std::string>& events, bool pastRefusals = false) {
         for (int i = 0; i < 2000; ++i) {
             rt::MainThread::runPending();
-            if (!events.empty() && (events.back() == "resourceComplete" || (events.back() == "loadError" && !pastRefusals)))
+            if (!events.empty() &&
+                (events.back() == "resourceComplete" || (events.back() == "loadError" && !pastRefusals)))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -181,7 +184,8 @@ TEST_F(OBJLoad, FilesOutsideTheModelsFolderAreNotRead) {
         std::vector<std::string> events;
         auto loader = rt::make<Loader3D>(false);
         record(*loader, &events);
-        loader->addEventListener(rt::String(LoaderEvent::LOAD_ERROR), rt::Dynamic(rt::makeFunction(1, [messages](rt::Args a) {
+        loader->addEventListener(rt::String(LoaderEvent::LOAD_ERROR),
+                                 rt::Dynamic(rt::makeFunction(1, [messages](rt::Args a) {
                                      messages->push_back(rt::arg(a, 0).as<LoaderEvent>()->message.str());
                                      return rt::Dynamic();
                                  })));
@@ -195,7 +199,9 @@ TEST_F(OBJLoad, FilesOutsideTheModelsFolderAreNotRead) {
         return dynamic_cast<ColorMaterial*>(material)->color;
     };
     const std::string secret = (folder / "secret.mtl").string();
-    struct Case { std::string name, reason; };
+    struct Case {
+        std::string name, reason;
+    };
     const Case refused[] = {
         {secret, "an absolute path"},
         {"file://" + secret, "an address of its own"},
@@ -239,8 +245,8 @@ TEST_F(OBJLoad, DataAndTheLibraryLoadLaterAndANewerLoadVoidsAnOlder) {
     // A second load before the first has ended: only the second is heard.
     events.clear();
     auto twice = start((folder / "absent.obj").string(), &events);
-    twice->load(rt::make<nme::URLRequest>(rt::String((folder / "twotone.obj").string())).get(), rt::Dynamic(), rt::String(),
-                nullptr);
+    twice->load(rt::make<nme::URLRequest>(rt::String((folder / "twotone.obj").string())).get(), rt::Dynamic(),
+                rt::String(), nullptr);
     settle(events);
     expectTwoTone(*twice, events);
     EXPECT_EQ(std::count(events.begin(), events.end(), "loadError"), 0);

@@ -1,14 +1,14 @@
 // Scenes drawn through the GPU layer on the software driver and read back.
 #include "SceneFixture.hpp"
+#include "kit3d/animators/ParticleAnimationSet.hpp"
 #include "kit3d/entities/Mesh.hpp"
+#include "kit3d/entities/SegmentSet.hpp"
 #include "kit3d/materials/MaterialBase.hpp"
 #include "kit3d/primitives/PrimitiveBase.hpp"
-#include "kit3d/animators/ParticleAnimationSet.hpp"
-#include "kit3d/entities/SegmentSet.hpp"
-#include "kit3d/tools/helpers/ParticleGeometryHelper.hpp"
 #include "kit3d/primitives/SkyBox.hpp"
 #include "kit3d/primitives/data/Segment.hpp"
 #include "kit3d/textures/Textures.hpp"
+#include "kit3d/tools/helpers/ParticleGeometryHelper.hpp"
 
 namespace away3d::test {
 namespace {
@@ -133,7 +133,8 @@ TEST_F(MeshRender, LightProbesLightAlongTheNormal) {
     auto probe = rt::make<LightProbe>(map.get(), nullptr);
     auto material = rt::make<ColorMaterial>(0xffffff, 1.0);
     material->specular = 0;
-    material->lightPicker = rt::make<StaticLightPicker>(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(probe)}));
+    material->lightPicker =
+        rt::make<StaticLightPicker>(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(probe)}));
     auto box = cube(300, material.get());
     box->set_rotationX(30);  // shows its front and its underside
     view->get_scene()->addChild(box.get());
@@ -152,7 +153,8 @@ TEST_F(MeshRender, PointLightsFadeWithDistance) {
     view->get_scene()->addChild(lamp.get());
     auto material = rt::make<ColorMaterial>(0xffffff, 1.0);
     material->specular = 0;
-    material->lightPicker = rt::make<StaticLightPicker>(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(lamp)}));
+    material->lightPicker =
+        rt::make<StaticLightPicker>(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(lamp)}));
     auto wall = rt::make<Mesh>(rt::make<PlaneGeometry>(600, 600, 8, 8, false).get(), material.get());
     view->get_scene()->addChild(wall.get());
     auto f = frame();
@@ -163,14 +165,17 @@ TEST_F(MeshRender, PointLightsFadeWithDistance) {
 
 TEST_F(MeshRender, ParticlesDrawWhereTheirAnimationPutsThem) {
     auto quad = rt::make<PlaneGeometry>(60, 60, 1, 1, false);
-    auto geometry = ParticleGeometryHelper::generateGeometry(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(quad)}), nullptr);
+    auto geometry = ParticleGeometryHelper::generateGeometry(
+        rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(quad)}), nullptr);
     auto set = rt::make<ParticleAnimationSet>();
     set->addAnimation(rt::make<ParticleBillboardNode>().get());
-    set->addAnimation(rt::make<ParticlePositionNode>(ParticlePropertiesMode::GLOBAL, rt::make<nme::Vector3D>(200, 0, 0).get()).get());
+    set->addAnimation(
+        rt::make<ParticlePositionNode>(ParticlePropertiesMode::GLOBAL, rt::make<nme::Vector3D>(200, 0, 0).get()).get());
     auto tint = rt::make<nme::ColorTransform>();
     tint->blueMultiplier = 0;
-    set->addAnimation(rt::make<ParticleColorNode>(ParticlePropertiesMode::GLOBAL, true, false, false, false, tint.get(),
-                                                  tint.get()).get());
+    set->addAnimation(
+        rt::make<ParticleColorNode>(ParticlePropertiesMode::GLOBAL, true, false, false, false, tint.get(), tint.get())
+            .get());
     auto mesh = rt::make<Mesh>(geometry.get(), rt::make<ColorMaterial>(0xffffff, 1.0).get());
     mesh->animator = rt::Dynamic(rt::make<ParticleAnimator>(set.get()));
     view->get_scene()->addChild(mesh.get());
@@ -181,8 +186,8 @@ TEST_F(MeshRender, ParticlesDrawWhereTheirAnimationPutsThem) {
 
 TEST_F(MeshRender, SegmentsDrawAsLinesOfTheirThickness) {
     auto set = rt::make<SegmentSet>();
-    set->addSegment(rt::make<LineSegment>(rt::make<nme::Vector3D>(-300, 0, 0).get(), rt::make<nme::Vector3D>(300, 0, 0).get(),
-                                          0xffff00, 0xffff00, 6)
+    set->addSegment(rt::make<LineSegment>(rt::make<nme::Vector3D>(-300, 0, 0).get(),
+                                          rt::make<nme::Vector3D>(300, 0, 0).get(), 0xffff00, 0xffff00, 6)
                         .get());
     view->get_scene()->addChild(set.get());
     auto f = frame();

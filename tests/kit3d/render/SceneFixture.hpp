@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "kit/display/BitmapData.hpp"
-#include "support/ReferenceImage.hpp"
 #include "kit/render/OffscreenContext.hpp"
 #include "kit3d/containers/View3D.hpp"
 #include "kit3d/lights/Lights.hpp"
 #include "kit3d/materials/lightpickers/StaticLightPicker.hpp"
+#include "support/ReferenceImage.hpp"
 
 namespace away3d::test {
 
@@ -37,7 +37,9 @@ protected:
         return rt::make<StaticLightPicker>(rt::make<rt::Array>(std::vector<rt::Dynamic>{rt::Dynamic(light)}));
     }
     // A bitmap of one colour, `size` pixels square.
-    static rt::Ref<nme::BitmapData> solid(uint32_t argb, int size = 8) { return rt::make<nme::BitmapData>(size, size, true, argb); }
+    static rt::Ref<nme::BitmapData> solid(uint32_t argb, int size = 8) {
+        return rt::make<nme::BitmapData>(size, size, true, argb);
+    }
     static int red(uint32_t argb) { return (argb >> 16) & 0xff; }
     static int green(uint32_t argb) { return (argb >> 8) & 0xff; }
     static int blue(uint32_t argb) { return argb & 0xff; }

@@ -26,7 +26,10 @@ struct V3 {
     V3 operator+(const V3& o) const { return {x + o.x, y + o.y, z + o.z}; }
     double dot(const V3& o) const { return x * o.x + y * o.y + z * o.z; }
     double length() const { return std::sqrt(dot(*this)); }
-    V3 unit() const { double l = length(); return {x / l, y / l, z / l}; }
+    V3 unit() const {
+        double l = length();
+        return {x / l, y / l, z / l};
+    }
 };
 
 // The plane y = 0 from -size to size in x and z fills the back buffer, x to the right and z up.
@@ -69,12 +72,12 @@ std::vector<Case> cases() {
     return {
         {"point light", pointLit,
          [=](float* fc, double s) {
-             fc[0] = fc[1] = fc[2] = fc[3] = 1;               // white, opaque
+             fc[0] = fc[1] = fc[2] = fc[3] = 1;  // white, opaque
              fc[4] = 0, fc[5] = float(5 * s), fc[6] = 0, fc[7] = 1;
              fc[light + 0] = float(0.3 * s), fc[light + 1] = float(0.4 * s), fc[light + 2] = float(-0.2 * s);
-             fc[light + 3] = float(0.2 * s);                   // radius
+             fc[light + 3] = float(0.2 * s);  // radius
              fc[light + 4] = fc[light + 5] = fc[light + 6] = 1;
-             fc[light + 7] = float(1.3 * s);                   // fall-off
+             fc[light + 7] = float(1.3 * s);  // fall-off
          },
          [](const V3& p, double s) {
              const V3 toLight = V3{0.3 * s, 0.4 * s, -0.2 * s} - p;
@@ -85,10 +88,10 @@ std::vector<Case> cases() {
          }},
         {"fog", fogged,
          [](float* fc, double s) {
-             fc[0] = 1, fc[1] = 0, fc[2] = 0, fc[3] = 1;       // red
+             fc[0] = 1, fc[1] = 0, fc[2] = 0, fc[3] = 1;  // red
              fc[4] = float(0.2 * s), fc[5] = float(0.5 * s), fc[6] = 0;
-             fc[12] = 0, fc[13] = 0, fc[14] = 1;               // blue fog
-             fc[16] = float(0.6 * s), fc[17] = float(1.6 * s); // from 0.6 to 1.6 sizes away
+             fc[12] = 0, fc[13] = 0, fc[14] = 1;  // blue fog
+             fc[16] = float(0.6 * s), fc[17] = float(1.6 * s);  // from 0.6 to 1.6 sizes away
          },
          [](const V3& p, double s) {
              const double fog = clamp01(((V3{0.2 * s, 0.5 * s, 0} - p).length() - 0.6 * s) / (1.0 * s));
@@ -96,9 +99,10 @@ std::vector<Case> cases() {
          }},
         {"specular", shiny,
          [=](float* fc, double s) {
-             fc[3] = 1;                                        // black, opaque: only the highlight shows
+             fc[3] = 1;  // black, opaque: only the highlight shows
              fc[4] = float(-0.4 * s), fc[5] = float(0.8 * s), fc[6] = float(0.3 * s), fc[7] = 12;
-             fc[light + 0] = float(-0.6), fc[light + 1] = float(-0.8), fc[light + 2] = 0;  // towards the light: (0.6, 0.8, 0)
+             fc[light + 0] = float(-0.6), fc[light + 1] = float(-0.8),
+                        fc[light + 2] = 0;  // towards the light: (0.6, 0.8, 0)
              fc[light + 8] = fc[light + 9] = fc[light + 10] = 1;
          },
          [](const V3& p, double s) {
@@ -121,7 +125,7 @@ TEST(ShadingPrecision, LightFogAndSpecularMatchTheCpuAtEverySceneSize) {
         auto program = context->createProgram();
         program->uploadGLSL(kPlaneVertexShader, materialFragmentShader(c.key));
         for (double size : {10.0, 1000.0, 100000.0}) {
-            const float corners[] = {float(-size), 0, float(-size), float(size), 0, float(-size),
+            const float corners[] = {float(-size), 0, float(-size), float(size),  0, float(-size),
                                      float(size),  0, float(size),  float(-size), 0, float(size)};
             auto vertices = context->createVertexBuffer(4, 3);
             vertices->uploadFromVector(corners, 0, 4);

@@ -16,11 +16,11 @@ TEST_F(TextAndTerrain, TextFieldDrawsOneQuadPerGlyphFromTheFontPage) {
     page->fillRect(rt::make<nme::Rectangle>(0, 0, 8, 16).get(), 0xffffffffu);
     auto material = rt::make<TextureMaterial>(rt::make<BitmapTexture>(page.get()).get());
     material->bothSides = true;
-    auto xml = rt::Xml::parse(rt::String(
-        "<font><info face='Tiny' size='16'/><common lineHeight='16' base='12' scaleW='16' scaleH='16'/>"
-        "<chars><char id='65' x='0' y='0' width='8' height='16' xoffset='0' yoffset='0' xadvance='8'/>"
-        "<char id='66' x='8' y='0' width='8' height='16' xoffset='0' yoffset='0' xadvance='8'/></chars>"
-        "<kernings><kerning first='65' second='66' amount='-2'/></kernings></font>"));
+    auto xml = rt::Xml::parse(
+        rt::String("<font><info face='Tiny' size='16'/><common lineHeight='16' base='12' scaleW='16' scaleH='16'/>"
+                   "<chars><char id='65' x='0' y='0' width='8' height='16' xoffset='0' yoffset='0' xadvance='8'/>"
+                   "<char id='66' x='8' y='0' width='8' height='16' xoffset='0' yoffset='0' xadvance='8'/></chars>"
+                   "<kernings><kerning first='65' second='66' amount='-2'/></kernings></font>"));
     auto font = rt::make<BitmapFont>(material.get(), xml.get());
     EXPECT_EQ(font->fontName.str(), "Tiny");
     ASSERT_NE(font->glyph(65), nullptr);

@@ -18,7 +18,8 @@ SessionUnderTest::SessionUnderTest() : manager(rt::make<kestrin::lua::LuaManager
         logged_.push_back(rt::toString(rt::arg(a, 0)).str() + "@" + rt::toString(rt::arg(a, 1)).str());
         return rt::Dynamic();
     });
-    session = manager->makeLuaInstance(nullptr, "test", false, rt::Dynamic(), log, rt::Dynamic(), kestrin::lua::makeProjectTable());
+    session = manager->makeLuaInstance(nullptr, "test", false, rt::Dynamic(), log, rt::Dynamic(),
+                                       kestrin::lua::makeProjectTable());
 }
 
 SessionUnderTest::~SessionUnderTest() {
@@ -42,7 +43,8 @@ void expectResults(LibVm& vm, std::initializer_list<Expect> cases) {
 }
 
 std::string failureOf(LibVm& vm, const std::string& chunk) {
-    rt::Dynamic v = vm.run("local ok, e = pcall(function() " + chunk + " end)\n"
+    rt::Dynamic v = vm.run("local ok, e = pcall(function() " + chunk +
+                           " end)\n"
                            "if ok then return '' end\nreturn tostring(e)");
     return v.isNull() ? std::string("(no result)") : rt::toString(v).str();
 }

@@ -87,12 +87,13 @@ long peakResidentKb() {
 // peak is not kept up to date when memory goes back through the allocator's trimming.
 class PeakSampler {
 public:
-    PeakSampler() : start_(residentKb()), thread_([this] {
-        while (!done_) {
-            peak_ = std::max(peak_.load(), residentKb());
-            std::this_thread::sleep_for(1ms);
-        }
-    }) {}
+    PeakSampler()
+        : start_(residentKb()), thread_([this] {
+              while (!done_) {
+                  peak_ = std::max(peak_.load(), residentKb());
+                  std::this_thread::sleep_for(1ms);
+              }
+          }) {}
     ~PeakSampler() { stop(); }
     long stop() {
         done_ = true;
@@ -119,17 +120,22 @@ protected:
         folder.write("site/fine.lua", "Lib.Web.Response.writeString('fine')");
         folder.write("site/spin.lua", "while true do end");
         folder.write("site/sleep.lua", "Lib.Sys.sleep(30)");
-        folder.write("site/endless.lua", "local mb = string.rep('x', 1048576) for i = 1, 1024 do Lib.Web.Response.writeString(mb) end");
-        folder.write("site/most.lua", "local mb = string.rep('x', 1048576) for i = 1, 64 do Lib.Web.Response.writeString(mb) end");
+        folder.write("site/endless.lua",
+                     "local mb = string.rep('x', 1048576) for i = 1, 1024 do Lib.Web.Response.writeString(mb) end");
+        folder.write("site/most.lua",
+                     "local mb = string.rep('x', 1048576) for i = 1, 64 do Lib.Web.Response.writeString(mb) end");
         port = nettest::freePort();
         under.run("Lib.WebServer.start('127.0.0.1', " + std::to_string(port) + ", '" + folder.path("site") + "')");
         for (int i = 0; i < 1000 && !(server() && server()->boundPort()); ++i) std::this_thread::sleep_for(2ms);
         ASSERT_TRUE(server() && server()->boundPort());
     }
     void TearDown() override { kestrin::net::WebServer::stop("127.0.0.1", port); }
-    rt::Ref<kestrin::net::WebServer> server() { return kestrin::net::WebServer::getServer(rt::String("127.0.0.1"), port); }
+    rt::Ref<kestrin::net::WebServer> server() {
+        return kestrin::net::WebServer::getServer(rt::String("127.0.0.1"), port);
+    }
     bool sessionsEndWithin(std::chrono::milliseconds within) {
-        for (const auto end = Clock::now() + within; webSessions() > 0 && Clock::now() < end;) std::this_thread::sleep_for(5ms);
+        for (const auto end = Clock::now() + within; webSessions() > 0 && Clock::now() < end;)
+            std::this_thread::sleep_for(5ms);
         return webSessions() == 0;
     }
 
@@ -179,7 +185,8 @@ TEST_F(HostilePageClients, APageAsLargeAsAllowedIsHeldOnceForAClientThatDoesNotR
     ASSERT_TRUE(sessionsEndWithin(10s)) << "the page has run; its answer waits for the client";
     const long held = peak.stop();
     std::cout << "peak while a 64 MB page waits for its client: " << held / 1024 << " MB more\n";
-    EXPECT_LT(held, 100 * 1024 * testsupport::kSanitizerMemoryFactor) << "the page's 64 MB are held once, not copied to be sent";
+    EXPECT_LT(held, 100 * 1024 * testsupport::kSanitizerMemoryFactor)
+        << "the page's 64 MB are held once, not copied to be sent";
     const std::string got = readAll(fd, 20000ms);  // ends with the answer
     ::close(fd);
     EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
@@ -194,7 +201,8 @@ TEST_F(HostilePageClients, PipelinedPagesToAClientThatDoesNotReadStopOnceAPagesW
     const int fd = connectTo(port);
     ASSERT_GE(fd, 0);
     std::string eight;
-    for (int i = 0; i < 8; ++i) eight += "GET /most.lua HTTP/1.1\r\nHost: x\r\n" + std::string(i == 7 ? "Connection: close\r\n" : "") + "\r\n";
+    for (int i = 0; i < 8; ++i)
+        eight += "GET /most.lua HTTP/1.1\r\nHost: x\r\n" + std::string(i == 7 ? "Connection: close\r\n" : "") + "\r\n";
     sendAll(fd, eight);
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(sessionsEndWithin(20s));
@@ -202,7 +210,8 @@ TEST_F(HostilePageClients, PipelinedPagesToAClientThatDoesNotReadStopOnceAPagesW
     ASSERT_TRUE(sessionsEndWithin(20s));
     const long held = peak.stop();
     std::cout << "peak while eight pipelined 64 MB pages wait for their client: " << held / 1024 << " MB more\n";
-    EXPECT_LT(held, 200 * 1024 * testsupport::kSanitizerMemoryFactor) << "no page is made while a page's worth waits unsent";
+    EXPECT_LT(held, 200 * 1024 * testsupport::kSanitizerMemoryFactor)
+        << "no page is made while a page's worth waits unsent";
     EXPECT_NE(get(port, "/fine.lua").find("\r\n\r\nfine"), std::string::npos) << "others are served meanwhile";
     const std::string got = readAll(fd, 20000ms);  // ends with the last answer
     ::close(fd);

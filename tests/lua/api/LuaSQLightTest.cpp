@@ -21,7 +21,8 @@ TEST(LuaSQLightTest, ConnectionsAreListedUntilClosed) {
         R(A, 'request', {'INSERT INTO t VALUES (7)'})
         Lib.Sys.trace(#Lib.Reflect.callMethod(B, 'request', {'SELECT x FROM t'}) ~= nil)
     )");
-    EXPECT_EQ(under.session->snapshot(Resource::openedConnections).size(), 2u) << ::testing::PrintToString(under.logged());
+    EXPECT_EQ(under.session->snapshot(Resource::openedConnections).size(), 2u)
+        << ::testing::PrintToString(under.logged());
     under.more("Lib.Reflect.callMethod(A, 'close', {})");
     ASSERT_EQ(under.session->snapshot(Resource::openedConnections).size(), 1u);
     under.more("Lib.Reflect.callMethod(A, 'close', {})  B.__onCloseConnection(Lib.Sys.List.new())");

@@ -6,12 +6,12 @@
 #include <fstream>
 
 #include "ApiTestSupport.hpp"
+#include "TempProject.hpp"
 #include "lua/ApiTables.hpp"
 #include "lua/api/LuaProject.hpp"
 #include "lua/api/LuaReflect.hpp"
 #include "lua/api/LuaTool.hpp"
 #include "lua/api/LuaWebView.hpp"
-#include "TempProject.hpp"
 
 using apitest::LibVm;
 namespace lua = kestrin::lua;
@@ -33,15 +33,16 @@ protected:
 
 TEST_F(LuaSmallTablesTest, ProjectReadsPackagedFiles) {
     project.write("assets/project/lib/mod.lua", "return 1");
-    apitest::expectResults(lua, {
-        {"Lib.Project.isExported", "true"},
-        {"Lib.Project.getText('/lib/mod.lua')", "return 1"},
-        {"Lib.Project.getText('  \\\\lib\\\\mod.lua ')", "return 1"},
-        {"Lib.Project.getText('/missing.lua') == ''", "true"},
-        {"Lib.Project.getBytes('/missing.lua') == nil", "true"},
-        {"Lib.Project.getBytes('/lib/mod.lua').length", "8"},
-        {"Lib.Reflect.callMethodSafe(Lib.Project, 'getText', {'/lib/mod.lua'}, error)", "return 1"},
-    });
+    apitest::expectResults(
+        lua, {
+                 {"Lib.Project.isExported", "true"},
+                 {"Lib.Project.getText('/lib/mod.lua')", "return 1"},
+                 {"Lib.Project.getText('  \\\\lib\\\\mod.lua ')", "return 1"},
+                 {"Lib.Project.getText('/missing.lua') == ''", "true"},
+                 {"Lib.Project.getBytes('/missing.lua') == nil", "true"},
+                 {"Lib.Project.getBytes('/lib/mod.lua').length", "8"},
+                 {"Lib.Reflect.callMethodSafe(Lib.Project, 'getText', {'/lib/mod.lua'}, error)", "return 1"},
+             });
     EXPECT_TRUE(lua.errors().empty());
 }
 
@@ -97,10 +98,11 @@ TEST(LibInSession, EveryTableIsRegisteredUnderItsKey) {
         Lib.Sys.trace(table.concat(out, ' '))
         Lib.Sys.trace(tostring(Lib.Project.isExported) .. ' ' .. Lib.Sys.version .. ' ' .. Lib.Str.substr('hello', 1, 3))
     )");
-    EXPECT_EQ(under.logged(), (std::vector<std::string>{
-                                  "Away3D=table Media=table OAuth=table Reflect=table Str=table SQLight=table Sys=table "
-                                  "Tool=table Web=table WebServer=table WebView=table Project=table@0",
-                                  "true 1.8.0 ell@0"}));
+    EXPECT_EQ(under.logged(),
+              (std::vector<std::string>{
+                  "Away3D=table Media=table OAuth=table Reflect=table Str=table SQLight=table Sys=table "
+                  "Tool=table Web=table WebServer=table WebView=table Project=table@0",
+                  "true 1.8.0 ell@0"}));
 }
 
 }  // namespace
@@ -129,9 +131,10 @@ TEST(LibInSession, PairsAndNextListEveryTableOfAFreshSession) {
         Lib.Sys.trace(select(2, pcall(function() local f = next() end)))
     )");
     EXPECT_EQ(under.logged(), std::vector<std::string>{expected + "@0"});
-    EXPECT_EQ(byNext.logged(), (std::vector<std::string>{
-                                   std::to_string(keys.size()) + " bad argument #1 to 'pairs' (table expected, got nil)@0",
-                                   "test:5: bad argument #1 to 'next' (table expected, got no value)@0"}));
+    EXPECT_EQ(byNext.logged(),
+              (std::vector<std::string>{
+                  std::to_string(keys.size()) + " bad argument #1 to 'pairs' (table expected, got nil)@0",
+                  "test:5: bad argument #1 to 'next' (table expected, got no value)@0"}));
 }
 
 // Enumeration lists a table not used yet as a stand-in that becomes the table on first use:

@@ -24,43 +24,44 @@ struct SysFixture : ::testing::Test {
 
 TEST_F(SysFixture, ClassesFunctionsAndConstants) {
     folder.write("in.txt", "hello");
-    apitest::expectResults(vm, {
-        {"S.version", "1.8.0"},
-        {"S.same(1, 1.0)", "true"},
-        {"S.same('1', 1)", "false"},
-        {"S.same(nil, nil)", "true"},
-        {"(function() local l = S.List.new() return S.same(l, l) end)()", "true"},
-        {"S.same(S.List.new(), S.List.new())", "false"},
-        {"S.Xml.XmlType.Element", "0"},
-        {"S.Xml.XmlType.Document", "6"},
-        {"R(S.Xml._, 'parse', {'<a/>'}).nodeType == S.Xml.XmlType.Document", "true"},
-        {"R(R(S.Xml._, 'parse', {'<a/>'}), 'firstElement', {}).nodeType == S.Xml.XmlType.Element", "true"},
-        {"R(S.Date.new(2020, 0, 1), 'getHours', {})", "0"},
-        {"R(S.Date.new(2020, 0, 1), 'getDate', {})", "1"},
-        {"R(S.Date.new(2020, 0, 1), 'getFullYear', {})", "2020"},
-        {"R(S.Date.new(2020, 0, 1), 'getMonth', {})", "0"},
-        {"S.getTime() > 1700000000000", "true"},
-        {"S.getTime() % 1 == 0", "true"},
-        {"math.abs(S.getStamp() * 1000 - S.getTime()) < 1000", "true"},
-        {"S.sleep(0.001)", "nil"},
-        {"S.sleep(nil)", "nil"},
-        {"R(S.IO.File._, 'getContent', {'in.txt'})", "hello"},
-        {"R(S.FileSystem._, 'exists', {'in.txt'})", "true"},
-        {"R(S.FileSystem._, 'exists', {'none.txt'})", "false"},
-        {"R(S.Crypto.Md5._, 'encode', {'abc'})", "900150983cd24fb0d6963f7d28e17f72"},
-        {"R(S.Crypto.Sha1._, 'encode', {'abc'})", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-        {"R(S.Crypto.Base64._, 'encode', {R(S.IO.Bytes._, 'ofString', {'hi'})})", "aGk="},
-        {"R(S.EReg.new('b+', 'g'), 'replace', {'abbc', '-'})", "a-c"},
-        {"R(S.Json._, 'stringify', {R(S.Json._, 'parse', {'{\"a\":[1,2]}'})})", "{\"a\":[1,2]}"},
-        {"R(S.List.new(), 'isEmpty', {})", "true"},
-        {"R(S.Utf8._, 'length', {'\\195\\169a'})", "2"},
-        {"R(R(S.IO.BytesOutput.new(), 'getBytes', {}), 'toString', {})", ""},
-        {"R(S.IO.BytesInput.new(R(S.IO.Bytes._, 'ofString', {'abc'}), 1), 'readByte', {})", "98"},
-        {"S.IO.FileSeek ~= nil", "true"},
-        {"S.VM.Thread._ ~= nil", "true"},
-        {"S.Net.Host.new('127.0.0.1') ~= nil", "true"},
-        {"S.Net.Http.new('http://127.0.0.1:1/').url", "http://127.0.0.1:1/"},
-    });
+    apitest::expectResults(
+        vm, {
+                {"S.version", "1.8.0"},
+                {"S.same(1, 1.0)", "true"},
+                {"S.same('1', 1)", "false"},
+                {"S.same(nil, nil)", "true"},
+                {"(function() local l = S.List.new() return S.same(l, l) end)()", "true"},
+                {"S.same(S.List.new(), S.List.new())", "false"},
+                {"S.Xml.XmlType.Element", "0"},
+                {"S.Xml.XmlType.Document", "6"},
+                {"R(S.Xml._, 'parse', {'<a/>'}).nodeType == S.Xml.XmlType.Document", "true"},
+                {"R(R(S.Xml._, 'parse', {'<a/>'}), 'firstElement', {}).nodeType == S.Xml.XmlType.Element", "true"},
+                {"R(S.Date.new(2020, 0, 1), 'getHours', {})", "0"},
+                {"R(S.Date.new(2020, 0, 1), 'getDate', {})", "1"},
+                {"R(S.Date.new(2020, 0, 1), 'getFullYear', {})", "2020"},
+                {"R(S.Date.new(2020, 0, 1), 'getMonth', {})", "0"},
+                {"S.getTime() > 1700000000000", "true"},
+                {"S.getTime() % 1 == 0", "true"},
+                {"math.abs(S.getStamp() * 1000 - S.getTime()) < 1000", "true"},
+                {"S.sleep(0.001)", "nil"},
+                {"S.sleep(nil)", "nil"},
+                {"R(S.IO.File._, 'getContent', {'in.txt'})", "hello"},
+                {"R(S.FileSystem._, 'exists', {'in.txt'})", "true"},
+                {"R(S.FileSystem._, 'exists', {'none.txt'})", "false"},
+                {"R(S.Crypto.Md5._, 'encode', {'abc'})", "900150983cd24fb0d6963f7d28e17f72"},
+                {"R(S.Crypto.Sha1._, 'encode', {'abc'})", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+                {"R(S.Crypto.Base64._, 'encode', {R(S.IO.Bytes._, 'ofString', {'hi'})})", "aGk="},
+                {"R(S.EReg.new('b+', 'g'), 'replace', {'abbc', '-'})", "a-c"},
+                {"R(S.Json._, 'stringify', {R(S.Json._, 'parse', {'{\"a\":[1,2]}'})})", "{\"a\":[1,2]}"},
+                {"R(S.List.new(), 'isEmpty', {})", "true"},
+                {"R(S.Utf8._, 'length', {'\\195\\169a'})", "2"},
+                {"R(R(S.IO.BytesOutput.new(), 'getBytes', {}), 'toString', {})", ""},
+                {"R(S.IO.BytesInput.new(R(S.IO.Bytes._, 'ofString', {'abc'}), 1), 'readByte', {})", "98"},
+                {"S.IO.FileSeek ~= nil", "true"},
+                {"S.VM.Thread._ ~= nil", "true"},
+                {"S.Net.Host.new('127.0.0.1') ~= nil", "true"},
+                {"S.Net.Http.new('http://127.0.0.1:1/').url", "http://127.0.0.1:1/"},
+            });
     EXPECT_TRUE(vm.errors().empty()) << (vm.errors().empty() ? "" : vm.errors()[0]);
 }
 
@@ -74,20 +75,25 @@ TEST_F(SysFixture, FailuresAreErrors) {
     // a request's header and parameter lists take a List or nil (a fresh empty one), nothing else
     EXPECT_NE(apitest::failureOf(vm, "S.Net.Http.new('x').headers = 0").find("must be a List"), std::string::npos);
     apitest::expectResults(vm, {{"(function() local h = S.Net.Http.new('x'); h.headers = nil; h.params = nil;"
-                                 " h.setHeader('a', 'b'); h.addParameter('c', 'd'); return 'kept' end)()", "kept"}});
+                                 " h.setHeader('a', 'b'); h.addParameter('c', 'd'); return 'kept' end)()",
+                                 "kept"}});
 }
 
 TEST_F(SysFixture, ZipRoundTripAndEmptyArchive) {
-    apitest::expectResults(vm, {
-        {"(function() local out = S.IO.BytesOutput.new(); R(S.Zip.Writer.new(out), 'write', {{}});"
-         " local entries = S.Zip.Reader.readZip(S.IO.BytesInput.new(R(out, 'getBytes', {})));"
-         " return type(entries) .. #entries end)()", "table0"},
-        {"(function() local out = S.IO.BytesOutput.new(); local data = R(S.IO.Bytes._, 'ofString', {'abc'});"
-         " R(S.Zip.Writer.new(out), 'write', {{{fileName = 'a.txt', fileSize = 3, fileTime = R(S.Date._, 'now', {}),"
-         " compressed = false, dataSize = 3, data = data, crc32 = nil}}});"
-         " local e = S.Zip.Reader.readZip(S.IO.BytesInput.new(R(out, 'getBytes', {})));"
-         " return #e .. e[1].fileName .. R(e[1].data, 'toString', {}) end)()", "1a.txtabc"},
-    });
+    apitest::expectResults(
+        vm, {
+                {"(function() local out = S.IO.BytesOutput.new(); R(S.Zip.Writer.new(out), 'write', {{}});"
+                 " local entries = S.Zip.Reader.readZip(S.IO.BytesInput.new(R(out, 'getBytes', {})));"
+                 " return type(entries) .. #entries end)()",
+                 "table0"},
+                {"(function() local out = S.IO.BytesOutput.new(); local data = R(S.IO.Bytes._, 'ofString', {'abc'});"
+                 " R(S.Zip.Writer.new(out), 'write', {{{fileName = 'a.txt', fileSize = 3, fileTime = R(S.Date._, "
+                 "'now', {}),"
+                 " compressed = false, dataSize = 3, data = data, crc32 = nil}}});"
+                 " local e = S.Zip.Reader.readZip(S.IO.BytesInput.new(R(out, 'getBytes', {})));"
+                 " return #e .. e[1].fileName .. R(e[1].data, 'toString', {}) end)()",
+                 "1a.txtabc"},
+            });
     EXPECT_TRUE(vm.errors().empty()) << (vm.errors().empty() ? "" : vm.errors()[0]);
 }
 

@@ -44,8 +44,7 @@ std::string ask(int port, const std::string& request) {
         const size_t at = reply.find("Content-Length: ");
         const size_t length = at == std::string::npos ? 0 : std::stoul(reply.substr(at + 16));
         for (size_t i = 0; i < length; ++i) reply += char(s->input->readByte());
-    } catch (const rt::Thrown&) {
-    }
+    } catch (const rt::Thrown&) {}
     s->close();
     return reply;
 }
@@ -94,12 +93,14 @@ protected:
 TEST_F(LuaWebTest, PagesReadTheRequestAndWriteTheResponse) {
     start();
     const std::string get = ask(port, "GET /shop/cart.lua?id=7&gift HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    EXPECT_NE(get.find("GET|shop/cart.lua?id=7&gift|shop/cart.lua|7|nil|nil|niltable|null42"), std::string::npos) << get;
+    EXPECT_NE(get.find("GET|shop/cart.lua?id=7&gift|shop/cart.lua|7|nil|nil|niltable|null42"), std::string::npos)
+        << get;
     EXPECT_NE(get.find("X-A: 2"), std::string::npos) << get;
     EXPECT_EQ(get.find("X-A: 1"), std::string::npos) << get;
 
-    const std::string post = ask(port, "POST /form.lua HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                                       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\na=1&b=2");
+    const std::string post = ask(port,
+                                 "POST /form.lua HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\na=1&b=2");
     EXPECT_NE(post.find("301 Moved Permanently"), std::string::npos) << post;
     EXPECT_NE(post.find("Location: /next"), std::string::npos) << post;
     EXPECT_NE(post.find("POST:1:2"), std::string::npos) << post;
@@ -133,14 +134,16 @@ TEST_F(LuaWebTest, HeadersThatWouldBreakTheirLineAreRefused) {
     std::string expected;
     for (const char* side : {"page", "client", "client set"}) {
         const std::string s = side;
-        expected += s + " nil name Invalid header: the name is nil\n" + s + " nil value Invalid header: the value of X-A is nil\n" +
-                    s + " CRLF in value Invalid header: the value of X-A holds a line break or NUL\n" + s +
+        expected += s + " nil name Invalid header: the name is nil\n" + s +
+                    " nil value Invalid header: the value of X-A is nil\n" + s +
+                    " CRLF in value Invalid header: the value of X-A holds a line break or NUL\n" + s +
                     " LF in name Invalid header name: only letters, digits and !#$%&'*+-.^_`|~ may be used\n" + s +
                     " colon in name Invalid header name: only letters, digits and !#$%&'*+-.^_`|~ may be used\n" + s +
                     " number value ok\n";
     }
-    expected += "redirect nil Invalid header: the value of Location is nil\n"
-                "redirect CRLF Invalid header: the value of Location holds a line break or NUL\n";
+    expected +=
+        "redirect nil Invalid header: the value of Location is nil\n"
+        "redirect CRLF Invalid header: the value of Location holds a line break or NUL\n";
     EXPECT_NE(got.find("200 OK"), std::string::npos) << got;
     EXPECT_NE(got.find("\r\n\r\n" + expected), std::string::npos) << got;
     EXPECT_EQ(got.find("Set-Cookie"), std::string::npos) << got;
@@ -151,7 +154,8 @@ TEST_F(LuaWebTest, EveryPageGetsAnUnusedSessionForItsOwnRequest) {
     start();
     // Pages one after another on the one worker: none sees what an earlier one left.
     for (int n = 1; n <= 12; ++n) {
-        const std::string got = ask(port, "GET /leak.lua?n=" + std::to_string(n) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        const std::string got =
+            ask(port, "GET /leak.lua?n=" + std::to_string(n) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         EXPECT_NE(got.find("\r\n\r\n" + std::to_string(n) + ":nil:nil:nil:nil:nil:function"), std::string::npos) << got;
     }
 }
@@ -197,8 +201,9 @@ TEST_F(LuaWebTest, StartIsStartedAndStop) {
 
 TEST(LuaWebOutsidePages, RequestAndResponseAreNilAndWhatAScriptSetsStaysInItsSession) {
     apitest::SessionUnderTest under;
-    under.run("Lib.Sys.trace(tostring(Lib.Web.Request) .. tostring(Lib.Web.Response) .. type(Lib.Sys.VM.Thread))\n"
-              "Lib.Web.Request = 'set' Lib.Web.extra = 1");
+    under.run(
+        "Lib.Sys.trace(tostring(Lib.Web.Request) .. tostring(Lib.Web.Response) .. type(Lib.Sys.VM.Thread))\n"
+        "Lib.Web.Request = 'set' Lib.Web.extra = 1");
     apitest::SessionUnderTest next;
     next.run("for _ in pairs(Lib.Web) do end Lib.Sys.trace(tostring(Lib.Web.Request) .. tostring(Lib.Web.extra))");
     EXPECT_EQ(under.logged(), (std::vector<std::string>{"nilniltable@0"}));
@@ -219,7 +224,8 @@ TEST_F(LuaWebTest, ANilPortIsTheDefaultPortEverywhere) {
     for (int i = 0; i < 500 && !kestrin::net::WebServer::isStarted("localhost", 2000); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(kestrin::net::WebServer::isStarted("localhost", 2000)) << "nil host and port: localhost:2000";
-    under.more("Lib.Sys.trace(tostring(Lib.WebServer.isStarted(nil, nil)) .. tostring(Lib.WebServer.isStarted('localhost')))");
+    under.more(
+        "Lib.Sys.trace(tostring(Lib.WebServer.isStarted(nil, nil)) .. tostring(Lib.WebServer.isStarted('localhost')))");
     EXPECT_EQ(under.logged().back(), "truetrue@0");
     under.more("Lib.WebServer.stop(nil, nil)");
     for (int i = 0; i < 500 && kestrin::net::WebServer::isStarted("localhost", 2000); ++i)

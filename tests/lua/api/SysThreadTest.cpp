@@ -39,8 +39,9 @@ TEST(SysThread, ScriptTextRunsInAThreadSession) {
     apitest::TempProject folder;
     apitest::SessionUnderTest under;
     // The child hands a function of its own out (to its own queue), so it stays once it ends.
-    under.run("Lib.Sys.VM.Thread.create(\"Lib.Sys.trace('child ' .. tostring(Lib.Sys.VM.Thread.create ~= nil)) "
-              "Lib.Sys.VM.Thread._.current():sendMessage(function() end)\")");
+    under.run(
+        "Lib.Sys.VM.Thread.create(\"Lib.Sys.trace('child ' .. tostring(Lib.Sys.VM.Thread.create ~= nil)) "
+        "Lib.Sys.VM.Thread._.current():sendMessage(function() end)\")");
     EXPECT_TRUE(eventually([&] { return logHas(under, "child true@0"); })) << ::testing::PrintToString(under.logged());
     EXPECT_TRUE(eventually([] { return LuaManager::totalThreads == 0; }));
     rt::Ref<LuaSession> child = firstChild(under);
@@ -69,8 +70,9 @@ TEST(SysThread, ProjectPathsNameTheChild) {
 TEST(SysThread, ARunningChildIsCountedAndEndsWithItsParent) {
     apitest::TempProject folder;
     apitest::SessionUnderTest under;
-    under.run("Lib.Sys.VM.Thread.create(\"Lib.Reflect.callMethod(Lib.Sys.VM.Thread._, 'readMessage', {true}) "
-              "Lib.Sys.trace('woke')\")");
+    under.run(
+        "Lib.Sys.VM.Thread.create(\"Lib.Reflect.callMethod(Lib.Sys.VM.Thread._, 'readMessage', {true}) "
+        "Lib.Sys.trace('woke')\")");
     // Listed and counted as soon as create returned.
     EXPECT_EQ(LuaManager::totalThreads, 1);
     rt::Ref<LuaSession> child = firstChild(under);

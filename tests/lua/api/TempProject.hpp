@@ -1,8 +1,8 @@
 #pragma once
 // A temporary folder made the working directory while it lives, with files written into it.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 
 namespace apitest {

@@ -47,9 +47,9 @@ TEST(Display3DScript, AgalAndGlslProgramsDrawThroughTheTable) {
     apitest::expectResults(lua, {{"created", "0"}});  // told on the next poll, not inside the request
     rt::MainThread::runPending();
     apitest::expectResults(lua, {
-        {"created", "1"},
-        {"c.profile .. ' ' .. c.maxBackBufferWidth", "baseline 4096"},
-        {R"((function()
+                                    {"created", "1"},
+                                    {"c.profile .. ' ' .. c.maxBackBufferWidth", "baseline 4096"},
+                                    {R"((function()
             local D = Lib.Media.Display3D
             local asm = D.Shaders.AGLSL.AGALMiniAssembler.new()
             local vs = asm:assemble('vertex', 'mov op, va0\nmov v0, va1')
@@ -76,8 +76,9 @@ TEST(Display3DScript, AgalAndGlslProgramsDrawThroughTheTable) {
             local first = pixelAfterDrawing()
             c:setProgram(p)
             return first .. ' ' .. pixelAfterDrawing()
-        end)())", "ff00ff00 ffff0000"},
-        {R"((function()
+        end)())",
+                                     "ff00ff00 ffff0000"},
+                                    {R"((function()
             local G = Lib.Media.Display3D.Shaders.GLSL
             local vs = G.GLSLVertexShader.new([[
                 attribute vec3 position; attribute vec3 color; varying vec3 shade;
@@ -94,8 +95,9 @@ TEST(Display3DScript, AgalAndGlslProgramsDrawThroughTheTable) {
             p:setVertexBufferAt('color', vb, 3, 'float3')
             p:setUniformFromVector('tint', {0, 1, 0, 0})
             return pixelAfterDrawing()
-        end)())", "ff00ffff"},
-    });
+        end)())",
+                                     "ff00ffff"},
+                                });
 }
 
 TEST(Display3DScript, FaultsReachTheScriptAsErrors) {

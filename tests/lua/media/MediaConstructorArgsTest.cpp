@@ -137,7 +137,8 @@ TEST(MediaConstructorArgs, GivenValuesAreConvertedAndNeverReplacedByDefaults) {
         {"Display.Sprite", {1, 2}, ""},
         {"Geom.Point", {1, 2, 3}, "1|2"},
         // the two kit parameters after `cancelable` are left to the kit
-        {"Events.TouchEvent", {"touchBegin", nullptr, nullptr, 5},
+        {"Events.TouchEvent",
+         {"touchBegin", nullptr, nullptr, 5},
          "touchBegin|true|false|null|null|5|0|1|1|null|false|false|false|false|0|false|0"},
         {"Events.FocusEvent", {"focusIn"}, "focusIn|true|false|null|false|0|none"},
         {"Text.TextFormat", {"_sans", 12}, "_sans|12|null|null|null|null"},

@@ -57,52 +57,54 @@ TEST(MediaScript, BuildsADisplayListAndReadsItBack) {
         field.text = 'hello'
     )");
     expectAll(lua, {
-        {"root.numChildren", "2"},
-        {"field.text", "hello"},
-        {"shape.width", "10"},
-        {"shape.height", "20"},
-        {"root.width", "38"},
-        {"data.width .. 'x' .. data.height", "8x4"},
-        {"data.transparent", "true"},
-        {"bitmap.bitmapData == data", "true"},
-        {"Lib.Media.Display.Bitmap.new(42).bitmapData", "nil"},
-        {"Lib.Media.Display.BitmapData.new().width", "0"},
-        {"Lib.Media.Display.GraphicsPath.new().winding", "evenOdd"},
-        {"Lib.Media.Display.GraphicsPath.new(nil, nil, 'nonZero').winding", "nonZero"},
-        {"Lib.Media.Display.GraphicsSolidFill.new(255, 0).alpha", "0"},
-        {"Lib.Media.Display.GraphicsSolidFill.new().alpha", "1"},
-        {"Lib.Media.Display.stage", "nil"},
-    });
+                       {"root.numChildren", "2"},
+                       {"field.text", "hello"},
+                       {"shape.width", "10"},
+                       {"shape.height", "20"},
+                       {"root.width", "38"},
+                       {"data.width .. 'x' .. data.height", "8x4"},
+                       {"data.transparent", "true"},
+                       {"bitmap.bitmapData == data", "true"},
+                       {"Lib.Media.Display.Bitmap.new(42).bitmapData", "nil"},
+                       {"Lib.Media.Display.BitmapData.new().width", "0"},
+                       {"Lib.Media.Display.GraphicsPath.new().winding", "evenOdd"},
+                       {"Lib.Media.Display.GraphicsPath.new(nil, nil, 'nonZero').winding", "nonZero"},
+                       {"Lib.Media.Display.GraphicsSolidFill.new(255, 0).alpha", "0"},
+                       {"Lib.Media.Display.GraphicsSolidFill.new().alpha", "1"},
+                       {"Lib.Media.Display.stage", "nil"},
+                   });
 }
 
 TEST(MediaScript, EventsGeometryFiltersAndTextTakeTheirDefaults) {
     LibVm lua(libOf(nullptr));
-    expectAll(lua, {
-        {"Lib.Media.Events.MouseEvent.new('click').bubbles", "true"},
-        {"Lib.Media.Events.MouseEvent.new('click').cancelable", "false"},
-        {"Lib.Media.Events.KeyboardEvent.new('keyDown').bubbles", "false"},
-        {"Lib.Media.Events.IOErrorEvent.new('ioError').bubbles", "true"},
-        {"Lib.Media.Events.IOErrorEvent.new('ioError').text", ""},
-        {"Lib.Media.Events.Event.new('x', 2).bubbles", "true"},
-        {"Lib.Media.Events.Event.new('x', 0.5).bubbles", "false"},
-        {"Lib.Media.Events.StageVideoEvent.new", "nil"},
-        {"Lib.Media.Events.StageVideoEvent.RENDER_STATE", "renderState"},
-        {"Lib.Media.Geom.Matrix.new().a .. Lib.Media.Geom.Matrix.new().b .. Lib.Media.Geom.Matrix.new().d", "101"},
-        {"Lib.Media.Geom.Point.new(3).x + Lib.Media.Geom.Point.new(3).y", "3"},
-        {"Lib.Media.Filters.BlurFilter.new(nil, 8).blurX", "4"},
-        {"Lib.Media.Filters.BlurFilter.new(nil, 8).blurY", "8"},
-        {"Lib.Media.Filters.BlurFilter.new().quality", "1"},
-        {"Lib.Media.Text.TextFormat.new('_sans', 12).font", "_sans"},
-        {"Lib.Media.Text.TextFormat.new('_sans', 12).size", "12"},
-        {"Lib.Media.Text.TextFormat.new('_sans', 12).color", "nil"},
-        {"Lib.Media.Text.Font.new().fontName", ""},
-        {"Lib.Media.Utils.ByteArray.new(4).length", "4"},
-        {"Lib.Media.Net.URLRequest.new('http://x/').url", "http://x/"},
-        {"Lib.Media.UI.Keyboard.NUMPAD_ENTER", "108"},
-        {"Lib.Media.Display3D.Context3DClearMask.ALL", "17664"},
-        {"Lib.Media.Text.TextFormatAlign.CENTER", "center"},
-        {"Lib.Media.Display.BlendMode._ ~= nil and Lib.Media.Display.SpreadMethod ~= nil", "true"},
-    });
+    expectAll(
+        lua,
+        {
+            {"Lib.Media.Events.MouseEvent.new('click').bubbles", "true"},
+            {"Lib.Media.Events.MouseEvent.new('click').cancelable", "false"},
+            {"Lib.Media.Events.KeyboardEvent.new('keyDown').bubbles", "false"},
+            {"Lib.Media.Events.IOErrorEvent.new('ioError').bubbles", "true"},
+            {"Lib.Media.Events.IOErrorEvent.new('ioError').text", ""},
+            {"Lib.Media.Events.Event.new('x', 2).bubbles", "true"},
+            {"Lib.Media.Events.Event.new('x', 0.5).bubbles", "false"},
+            {"Lib.Media.Events.StageVideoEvent.new", "nil"},
+            {"Lib.Media.Events.StageVideoEvent.RENDER_STATE", "renderState"},
+            {"Lib.Media.Geom.Matrix.new().a .. Lib.Media.Geom.Matrix.new().b .. Lib.Media.Geom.Matrix.new().d", "101"},
+            {"Lib.Media.Geom.Point.new(3).x + Lib.Media.Geom.Point.new(3).y", "3"},
+            {"Lib.Media.Filters.BlurFilter.new(nil, 8).blurX", "4"},
+            {"Lib.Media.Filters.BlurFilter.new(nil, 8).blurY", "8"},
+            {"Lib.Media.Filters.BlurFilter.new().quality", "1"},
+            {"Lib.Media.Text.TextFormat.new('_sans', 12).font", "_sans"},
+            {"Lib.Media.Text.TextFormat.new('_sans', 12).size", "12"},
+            {"Lib.Media.Text.TextFormat.new('_sans', 12).color", "nil"},
+            {"Lib.Media.Text.Font.new().fontName", ""},
+            {"Lib.Media.Utils.ByteArray.new(4).length", "4"},
+            {"Lib.Media.Net.URLRequest.new('http://x/').url", "http://x/"},
+            {"Lib.Media.UI.Keyboard.NUMPAD_ENTER", "108"},
+            {"Lib.Media.Display3D.Context3DClearMask.ALL", "17664"},
+            {"Lib.Media.Text.TextFormatAlign.CENTER", "center"},
+            {"Lib.Media.Display.BlendMode._ ~= nil and Lib.Media.Display.SpreadMethod ~= nil", "true"},
+        });
 }
 
 TEST(MediaScript, EventTypeConstantsAreTheTypesTheKitDispatches) {
@@ -113,7 +115,8 @@ TEST(MediaScript, EventTypeConstantsAreTheTypesTheKitDispatches) {
         s:addEventListener(M.Events.MouseEvent.CLICK, function(e) seen = seen + 1 end)
         s:dispatchEvent(M.Events.MouseEvent.new('click'))
         return seen
-    end)())", "1"}});
+    end)())",
+                     "1"}});
 }
 
 TEST(MediaScript, ExitAndRestartCallTheSessionsExitFunction) {
@@ -160,8 +163,9 @@ TEST(MediaScript, ALoaderGivenARequestLoadsALocalFileAtOnce) {
     std::fclose(f);
     LibVm lua(libOf(nullptr));
     expectAll(lua, {
-        {("Lib.Media.Net.URLLoader.new(Lib.Media.Net.URLRequest.new('" + path + "')).data").c_str(), "loaded text"},
-        {"Lib.Media.Net.URLLoader.new(42).data", "nil"},
-    });
+                       {("Lib.Media.Net.URLLoader.new(Lib.Media.Net.URLRequest.new('" + path + "')).data").c_str(),
+                        "loaded text"},
+                       {"Lib.Media.Net.URLLoader.new(42).data", "nil"},
+                   });
     std::remove(path.c_str());
 }

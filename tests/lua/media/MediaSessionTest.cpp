@@ -71,14 +71,17 @@ TEST_F(Sessions, TheRunsSessionSeesTheStageProxyAndExitsThroughItsExitFunction) 
         local M = Lib.Media
         M.Display.stage:addChild(M.Display.Sprite.new())
         M.System.exit(3)
-    )", run);
+    )",
+                            run);
     EXPECT_EQ(proxy->get_numChildren(), 1);
     EXPECT_EQ(exits, std::vector<std::string>{"3/false"});
     manager->terminateLuaInstance(run);
 
     auto other = make(false);
-    manager->runLuaInstance("if Lib.Media.Display.stage ~= nil then error('stage seen') end "
-                            "Lib.Media.System.exit(3) Lib.Media.System.restart(1)", other);
+    manager->runLuaInstance(
+        "if Lib.Media.Display.stage ~= nil then error('stage seen') end "
+        "Lib.Media.System.exit(3) Lib.Media.System.restart(1)",
+        other);
     manager->terminateLuaInstance(other);
     EXPECT_EQ(exits.size(), 1u);
 }
@@ -90,7 +93,8 @@ TEST_F(Sessions, SoundsAndTimersEndWithTheSessionAndATimerDoesNotStartAgain) {
         M.Audio.Sound.new()
         timer = M.Utils.Timer.new(1000)
         timer:start()
-    )", s);
+    )",
+                            s);
     ASSERT_EQ(s->sounds->length(), 1u);
     ASSERT_EQ(s->timers->length(), 1u);
     rt::Ref<nme::Timer> timer = s->timers->get(0).ref<nme::Timer>();
@@ -117,7 +121,9 @@ TEST_F(Sessions, SessionsShareARegisteredFontUntilTheLastLetsItGo) {
     auto tableB = LuaMedia::getDeclaration(manager, b);
     auto* textA = rt::LazyRecord::recordIn(tableA->get("Text"));
     auto* textB = rt::LazyRecord::recordIn(tableB->get("Text"));
-    auto font = [] { return rt::Dynamic(rt::make<nme::Font>(rt::String("Shared Sans"), rt::Dynamic(), rt::Dynamic())); };
+    auto font = [] {
+        return rt::Dynamic(rt::make<nme::Font>(rt::String("Shared Sans"), rt::Dynamic(), rt::Dynamic()));
+    };
     // Registered, and listed among the fonts registered at run time.
     auto registered = [] {
         bool listed = false;

@@ -87,11 +87,20 @@ TEST(MediaTable, TopLevelAndTheRecordsScriptsNameByShape) {
     for (const char* key : {"Camera.new", "Capabilities.new", "ClipboardFormats.new", "Events.StageVideoEvent.new",
                             "System.new", "Display.BlendMode.new"})
         EXPECT_TRUE(at(media, key).isNull()) << key;
-    struct Arity { const char* path; int arity; };
-    for (const Arity& a : {Arity{"System.exit", 1}, {"System.restart", 1}, {"System.gc", 0}, {"System.getURL", 2},
-                           {"Clipboard.new", 0}, {"Text.Font.registerFontData", 2},
-                           {"Text.Font.unregisterFontData", 1}, {"Events.TouchEvent.new", 15},
-                           {"Events.MouseEvent.new", 13}, {"Display.BitmapData.new", 5}}) {
+    struct Arity {
+        const char* path;
+        int arity;
+    };
+    for (const Arity& a : {Arity{"System.exit", 1},
+                           {"System.restart", 1},
+                           {"System.gc", 0},
+                           {"System.getURL", 2},
+                           {"Clipboard.new", 0},
+                           {"Text.Font.registerFontData", 2},
+                           {"Text.Font.unregisterFontData", 1},
+                           {"Events.TouchEvent.new", 15},
+                           {"Events.MouseEvent.new", 13},
+                           {"Display.BitmapData.new", 5}}) {
         auto* fn = at(media, a.path).as<rt::Function>();
         ASSERT_TRUE(fn) << a.path;
         EXPECT_EQ(fn->arity(), a.arity) << a.path;
@@ -109,7 +118,8 @@ TEST(MediaTable, SessionsShareWhatReadsNothingOfThem) {
     auto b = LuaMedia::getDeclaration(nullptr, nullptr);
     for (const char* own : {"Display", "System", "System.exit", "Audio.Sound.new", "Utils.Timer.new", "Text.Font"})
         EXPECT_NE(at(a, own).asObject(), at(b, own).asObject()) << own;
-    for (const char* shared : {"Display.Sprite", "Display.Sprite.new", "Display.Sprite._", "Net", "System.gc", "Utils.ByteArray"})
+    for (const char* shared :
+         {"Display.Sprite", "Display.Sprite.new", "Display.Sprite._", "Net", "System.gc", "Utils.ByteArray"})
         EXPECT_EQ(at(a, shared).asObject(), at(b, shared).asObject()) << shared;
 }
 

@@ -52,8 +52,8 @@ TEST_F(BootstrapTest, SyntaxErrorOfAModuleNamesTheModulesLine) {
 TEST_F(BootstrapTest, PrintAndRequireOutliveTheGlobalsTheyUse) {
     project.files["/m.lua"] = "return 'module'";
     const char* scripts[] = {
-        "debug = true", "string = nil", "table = 1", "select = nil", "tostring = nil", "Lib = nil",
-        "package = nil", "load = nil", "type = nil", "pcall = nil", "error = nil", "getfenv = nil",
+        "debug = true",  "string = nil", "table = 1",  "select = nil", "tostring = nil", "Lib = nil",
+        "package = nil", "load = nil",   "type = nil", "pcall = nil",  "error = nil",    "getfenv = nil",
     };
     for (const char* reassign : scripts) {
         const size_t printed = log.at(0).size();

@@ -1,8 +1,8 @@
 // The project path check and the eager globals record.
 #include <gtest/gtest.h>
 
-#include "lua/DefaultLuaVars.hpp"
 #include "SessionFixture.hpp"
+#include "lua/DefaultLuaVars.hpp"
 #include "support/NetTestSupport.hpp"
 
 using kestrin::lua::DefaultLuaVars;
@@ -31,9 +31,10 @@ TEST_F(GlobalsTest, GetNMEGivesEveryTableAndTheSessionsProject) {
     auto* record = lib.as<rt::Anon>();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->size(), 13u);
-    for (const char* key : {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight", "SVG", "Sys", "Tool", "Web",
-                            "WebServer", "WebView"})
-        EXPECT_TRUE(rt::Dynamic(record->get(key)).as<rt::Anon>()) << key << ": a table, empty when nobody registered it";
+    for (const char* key :
+         {"Away3D", "Media", "OAuth", "Reflect", "Str", "SQLight", "SVG", "Sys", "Tool", "Web", "WebServer", "WebView"})
+        EXPECT_TRUE(rt::Dynamic(record->get(key)).as<rt::Anon>())
+            << key << ": a table, empty when nobody registered it";
     EXPECT_TRUE(rt::equals(record->get("Project"), session->luaProject));
 }
 

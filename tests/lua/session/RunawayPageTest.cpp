@@ -32,7 +32,9 @@ std::string curl(int port, const std::string& path) {
 
 class RunawayPages : public SessionTest {
 protected:
-    RunawayPages() : dir(fs::temp_directory_path() / ("kestrin-runaway-" + std::to_string(::getpid()))), port(nettest::freePort()) {
+    RunawayPages()
+        : dir(fs::temp_directory_path() / ("kestrin-runaway-" + std::to_string(::getpid()))),
+          port(nettest::freePort()) {
         fs::create_directories(dir);
         std::ofstream(dir / "spin.lua") << "while true do end";
         std::ofstream(dir / "guarded.lua") << "while true do pcall(function() while true do end end) end";
@@ -48,7 +50,9 @@ protected:
         server.join();
         fs::remove_all(dir);
     }
-    rt::Ref<kestrin::net::WebServer> running() { return kestrin::net::WebServer::getServer(rt::String("127.0.0.1"), port); }
+    rt::Ref<kestrin::net::WebServer> running() {
+        return kestrin::net::WebServer::getServer(rt::String("127.0.0.1"), port);
+    }
 
     fs::path dir;
     int port;

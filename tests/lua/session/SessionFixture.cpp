@@ -30,7 +30,8 @@ const bool standIns = [] {
                                               try {
                                                   rt::Dynamic f = rt::getField(rt::arg(a, 0), rt::arg(a, 1).asString());
                                                   auto* list = rt::arg(a, 2).as<rt::Array>();
-                                                  return rt::callFunction(f, list ? rt::Args(list->items()) : rt::Args());
+                                                  return rt::callFunction(f,
+                                                                          list ? rt::Args(list->items()) : rt::Args());
                                               } catch (...) {
                                                   const rt::Dynamic message(rt::describeCurrentException());
                                                   return rt::callFunction(rt::arg(a, 3), rt::Args(&message, 1));
@@ -124,7 +125,8 @@ rt::Ref<LuaSession> SessionTest::run(const std::string& script, const std::strin
 }
 
 void SessionTest::frames(int count, const std::function<bool()>& done) {
-    for (int i = 0; i < count && !(done && done()); ++i) stage->dispatchEvent(rt::make<nme::Event>(rt::String("enterFrame")));
+    for (int i = 0; i < count && !(done && done()); ++i)
+        stage->dispatchEvent(rt::make<nme::Event>(rt::String("enterFrame")));
 }
 
 }  // namespace sessiontest

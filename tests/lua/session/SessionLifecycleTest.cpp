@@ -27,10 +27,12 @@ void ping(nme::EventDispatcher& d) { d.dispatchEvent(rt::make<nme::Event>(rt::St
 
 TEST_F(SessionLifecycle, ScriptErrorIsLoggedAtLevelOneAndTheRunGoesOn) {
     auto d = scriptDispatcher();
-    auto failed = run("Lib.Tool.dispatcher:addEventListener('ping', function() print('late') end)\n"
-                      "print('before')\nerror('boom')\nprint('after')");
+    auto failed =
+        run("Lib.Tool.dispatcher:addEventListener('ping', function() print('late') end)\n"
+            "print('before')\nerror('boom')\nprint('after')");
     EXPECT_EQ(log.at(0), std::vector<std::string>{"[print @test.lua]:2: before"});
-    EXPECT_EQ(log.at(1), (std::vector<std::string>{"test.lua:3: boom", "stack traceback:\n\ttest.lua:3: in main chunk"}));
+    EXPECT_EQ(log.at(1),
+              (std::vector<std::string>{"test.lua:3: boom", "stack traceback:\n\ttest.lua:3: in main chunk"}));
     ping(*d);
     EXPECT_FALSE(d->hasEventListener(rt::String("ping"))) << "a failed script gets no more events";
     EXPECT_EQ(log.at(0).size(), 1u);
@@ -47,7 +49,10 @@ TEST_F(SessionLifecycle, ListenerAddedByTheScriptIsGoneAfterTheSessionEnds) {
     EXPECT_EQ(log.at(0), std::vector<std::string>{"[print @test.lua]:1: ping"});
 
     // A listener added on another thread is not the session's.
-    std::thread([&] { d->addEventListener(rt::String("ping"), rt::Dynamic(rt::makeFunction(1, [](rt::Args) { return rt::Dynamic(); }))); }).join();
+    std::thread([&] {
+        d->addEventListener(rt::String("ping"),
+                            rt::Dynamic(rt::makeFunction(1, [](rt::Args) { return rt::Dynamic(); })));
+    }).join();
     EXPECT_EQ(session->dispatchers.counter(*d), 1);
 
     manager->terminateLuaInstance(session);
@@ -81,16 +86,16 @@ TEST_F(SessionLifecycle, StampedListenersSeeTheStageProxyInPlaceOfTheRealStage) 
     make();
     rt::Dynamic seenRelated, seenTarget, plainRelated;
     stage->addEventListener(rt::String("mouseOver"), rt::Dynamic(rt::makeFunction(1, [&](rt::Args a) {
-        auto* e = rt::arg(a, 0).as<nme::MouseEvent>();
-        seenRelated = rt::Dynamic(e->relatedObject);
-        seenTarget = rt::Dynamic(e->target);
-        return rt::Dynamic();
-    })));
+                                auto* e = rt::arg(a, 0).as<nme::MouseEvent>();
+                                seenRelated = rt::Dynamic(e->relatedObject);
+                                seenTarget = rt::Dynamic(e->target);
+                                return rt::Dynamic();
+                            })));
     std::thread([&] {
         stage->addEventListener(rt::String("mouseOver"), rt::Dynamic(rt::makeFunction(1, [&](rt::Args a) {
-            plainRelated = rt::Dynamic(rt::arg(a, 0).as<nme::MouseEvent>()->relatedObject);
-            return rt::Dynamic();
-        })));
+                                    plainRelated = rt::Dynamic(rt::arg(a, 0).as<nme::MouseEvent>()->relatedObject);
+                                    return rt::Dynamic();
+                                })));
     }).join();
     stage->dispatchEvent(rt::make<nme::MouseEvent>(rt::String("mouseOver"), true, false, 0, 0, stage));
     EXPECT_EQ(seenRelated.asObject(), proxy.get());
@@ -131,9 +136,11 @@ TEST_F(SessionLifecycle, TablesAreBuiltOnFirstUseAndTheirErrorsReachTheScript) {
     EXPECT_EQ(builds, 1) << "built once, then kept";
     run("print('before')\nlocal t = Lib.WebView.isSupported\nprint('never')", "second.lua");
     kestrin::lua::registerApiTable("WebView", {});
-    EXPECT_EQ(log.at(0), (std::vector<std::string>{"[print @test.lua]:1: true\tfalse\tnil", "[print @second.lua]:1: before"}));
+    EXPECT_EQ(log.at(0),
+              (std::vector<std::string>{"[print @test.lua]:1: true\tfalse\tnil", "[print @second.lua]:1: before"}));
     // the failing table's builder is the host's own: the error and its traceback name the script's line
-    EXPECT_EQ(log.at(1), (std::vector<std::string>{"second.lua:2: table failed", "stack traceback:\n\tsecond.lua:2: in main chunk"}));
+    EXPECT_EQ(log.at(1), (std::vector<std::string>{"second.lua:2: table failed",
+                                                   "stack traceback:\n\tsecond.lua:2: in main chunk"}));
 }
 
 TEST_F(SessionLifecycle, MakeDuringDisposeGivesNullAndRegistersNothing) {
@@ -171,8 +178,9 @@ TEST_F(SessionLifecycle, FontSharedByTwoSessionsStaysUntilTheLastEnds) {
     record->luaSessions->push(rt::Dynamic(b));
     auto sameName = rt::make<nme::Font>(rt::String("Shared"), rt::Dynamic("bold"), rt::Dynamic());
     EXPECT_FALSE(manager->isFontRegistered(sameName)) << "the style must match too";
-    EXPECT_EQ(manager->getRegisteredFont(rt::make<nme::Font>(rt::String("Shared"), rt::Dynamic("regular"), rt::Dynamic())),
-              record);
+    EXPECT_EQ(
+        manager->getRegisteredFont(rt::make<nme::Font>(rt::String("Shared"), rt::Dynamic("regular"), rt::Dynamic())),
+        record);
     manager->terminateLuaInstance(a);
     EXPECT_EQ(record->luaSessions->length(), 1u);
     manager->terminateLuaInstance(b);

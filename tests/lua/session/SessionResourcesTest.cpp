@@ -29,13 +29,17 @@ public:
 
 RT_REGISTER(BrokenSocket, "test.BrokenSocket", [](rt::ClassBuilder<BrokenSocket>& b) {
     b.property("_closed", [](BrokenSocket&) { return rt::Dynamic(false); })
-        .method("shutdown", 2, [](BrokenSocket&, rt::Args) -> rt::Dynamic { rt::throwError(rt::String("shutdown failed")); })
-        .method("close", 0, [](BrokenSocket& s, rt::Args) -> rt::Dynamic {
-            s.closeCalled = true;
-            rt::throwError(rt::String("close failed"));
-        })
-        .property("__onConnectSocket", [](BrokenSocket&) { return rt::Dynamic(); }, [](BrokenSocket&, const rt::Dynamic&) {})
-        .property("__onCloseSocket", [](BrokenSocket&) { return rt::Dynamic(); }, [](BrokenSocket&, const rt::Dynamic&) {});
+        .method("shutdown", 2,
+                [](BrokenSocket&, rt::Args) -> rt::Dynamic { rt::throwError(rt::String("shutdown failed")); })
+        .method("close", 0,
+                [](BrokenSocket& s, rt::Args) -> rt::Dynamic {
+                    s.closeCalled = true;
+                    rt::throwError(rt::String("close failed"));
+                })
+        .property(
+            "__onConnectSocket", [](BrokenSocket&) { return rt::Dynamic(); }, [](BrokenSocket&, const rt::Dynamic&) {})
+        .property(
+            "__onCloseSocket", [](BrokenSocket&) { return rt::Dynamic(); }, [](BrokenSocket&, const rt::Dynamic&) {});
 });
 
 namespace {

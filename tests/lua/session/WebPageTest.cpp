@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "SessionFixture.hpp"
@@ -31,7 +31,8 @@ std::string curl(int port, const std::string& path) {
 
 class WebPages : public SessionTest {
 protected:
-    WebPages() : dir(fs::temp_directory_path() / ("kestrin-pages-" + std::to_string(::getpid()))), port(nettest::freePort()) {
+    WebPages()
+        : dir(fs::temp_directory_path() / ("kestrin-pages-" + std::to_string(::getpid()))), port(nettest::freePort()) {
         fs::create_directories(dir);
         std::ofstream(dir / "fail.lua") << "local x = 1\nerror('page failed')";
         std::ofstream(dir / "fine.lua") << "print('page ran')";

@@ -18,9 +18,9 @@
 
 #include "app/TempDir.hpp"
 #include "app/db/Sqlite.hpp"
+#include "kit/display/Stage.hpp"
 #include "lua/ApiTables.hpp"
 #include "lua/LuaJIT.hpp"
-#include "kit/display/Stage.hpp"
 #include "lua/LuaManager.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/thread/MainThread.hpp"
@@ -65,7 +65,8 @@ protected:
     }
     // Waits (bounded) until no script thread runs.
     bool threadsEnded() {
-        for (int i = 0; i < 5000 && LuaManager::totalThreads > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 5000 && LuaManager::totalThreads > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return LuaManager::totalThreads == 0;
     }
     std::vector<std::string> logged() {
@@ -105,8 +106,10 @@ TEST_F(ScriptThreads, WhatAChildLeftOpenEndsWithItsParent) {
     const fs::path db = fs::temp_directory_path() / ("kestrin_child_db_" + std::to_string(::getpid()));
     // A function of the child held outside its VM (here in a message) can still call into it,
     // so the VM stays; an open database cannot, so only the record that closes it stays.
-    auto parent = run("Lib.Sys.VM.Thread.create(\"Lib.Sys.VM.Thread._.current():sendMessage(function() end)\") "
-                      "Lib.Sys.VM.Thread.create(\"D = Lib.SQLight.Connection.new('" + db.string() + "')\")");
+    auto parent =
+        run("Lib.Sys.VM.Thread.create(\"Lib.Sys.VM.Thread._.current():sendMessage(function() end)\") "
+            "Lib.Sys.VM.Thread.create(\"D = Lib.SQLight.Connection.new('" +
+            db.string() + "')\")");
     ASSERT_TRUE(threadsEnded());
     auto left = children(parent, 2);
     ASSERT_EQ(left.size(), 2u) << (logged().empty() ? "" : logged()[0]);
@@ -139,7 +142,8 @@ TEST_F(ScriptThreads, CountNeverGoesBelowZero) {
 }
 
 TEST_F(ScriptThreads, RunningChildIsStoppedWhenItsParentEnds) {
-    auto parent = run("Lib.Sys.VM.Thread.create(\"print('waiting') Lib.Sys.VM.Thread._.readMessage(true) print('never')\")");
+    auto parent =
+        run("Lib.Sys.VM.Thread.create(\"print('waiting') Lib.Sys.VM.Thread._.readMessage(true) print('never')\")");
     for (int i = 0; i < 5000 && logged().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(LuaManager::totalThreads, 1);
     manager->terminateLuaInstance(parent);
@@ -212,9 +216,11 @@ TEST_F(ScriptThreads, WritersOfOneFileTakeFairTurns) {
     constexpr int kWriters = 5;
     std::string script;
     for (int w = 0; w < kWriters; ++w)
-        script += "Lib.Sys.VM.Thread.create([[local c = Lib.SQLight.Connection.new('" + file + "') local n, failed, last = 0, 0 "
-                  "while os.time() < " + "UNTIL" + " do local ok, e = pcall(c.request, c, 'INSERT INTO t VALUES (" +
-                  std::to_string(w) + ")') if ok then n = n + 1 else failed = failed + 1 last = tostring(e) end end "
+        script += "Lib.Sys.VM.Thread.create([[local c = Lib.SQLight.Connection.new('" + file +
+                  "') local n, failed, last = 0, 0 "
+                  "while os.time() < " +
+                  "UNTIL" + " do local ok, e = pcall(c.request, c, 'INSERT INTO t VALUES (" + std::to_string(w) +
+                  ")') if ok then n = n + 1 else failed = failed + 1 last = tostring(e) end end "
                   "c:close() print(n, failed, last)]])\n";
     const std::string deadline = std::to_string(std::time(nullptr) + 3);
     for (size_t at; (at = script.find("UNTIL")) != std::string::npos;) script.replace(at, 5, deadline);
@@ -226,9 +232,11 @@ TEST_F(ScriptThreads, WritersOfOneFileTakeFairTurns) {
     int total = 0;
     auto db = kestrin::db::Sqlite::open(rt::String(file));
     for (int w = 0; w < kWriters; ++w)
-        total += rows[w] = db->request(rt::String("SELECT count(*) FROM t WHERE w = " + std::to_string(w)))->getIntResult(0);
+        total += rows[w] =
+            db->request(rt::String("SELECT count(*) FROM t WHERE w = " + std::to_string(w)))->getIntResult(0);
     db->close();
-    for (const std::string& line : lines) EXPECT_NE(line.find("\t0\tnil@"), std::string::npos) << "a request failed: " << line;
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find("\t0\tnil@"), std::string::npos) << "a request failed: " << line;
     for (int w = 0; w < kWriters; ++w) EXPECT_GE(rows[w] * 10, total) << "writer " << w << " of " << total << " rows";
     EXPECT_GT(total, 0);
 }
@@ -275,7 +283,8 @@ TEST_F(ScriptThreads, ASendPastAFullQueueFails) {
     const std::vector<std::string> lines = logged();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("[print @main.lua]:6: 100000\tfalse\t", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(":5: Thread.sendMessage: the thread's queue is full (100000 messages"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(":5: Thread.sendMessage: the thread's queue is full (100000 messages"), std::string::npos)
+        << lines[0];
     EXPECT_NE(lines[0].find("maxQueuedMessages"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1].rfind("[print @main.lua]:6: 10\tfalse\t", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "[print @main.lua]:11: 100010@0");

@@ -15,8 +15,8 @@ namespace {
 Ref<Consumer> consumer() { return rt::make<Consumer>(String("ck"), String("cs")); }
 
 std::string reply(const std::string& type, const std::string& body, int status = 200) {
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type + "\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 }  // namespace
@@ -28,7 +28,8 @@ TEST(OAuthClient, VersionChecksComeBeforeAnyRequest) {
               "Request token only applies to OAuth 1.");
     EXPECT_EQ(thrownText([&] { v2->getAccessToken1(String("http://127.0.0.1:1/"), String("v"), Dynamic()); }),
               "Cannot call an OAuth 1 method from a non-OAuth 1 flow.");
-    EXPECT_EQ(thrownText([&] { v2->refreshAccessToken(String("http://127.0.0.1:1/"), Dynamic()); }), "Missing refresh token.");
+    EXPECT_EQ(thrownText([&] { v2->refreshAccessToken(String("http://127.0.0.1:1/"), Dynamic()); }),
+              "Missing refresh token.");
     EXPECT_EQ(thrownText([&] { v1->refreshAccessToken(String("http://127.0.0.1:1/"), Dynamic()); }),
               "Cannot call an OAuth 2 method from a non-OAuth 2 flow.");
 }
@@ -36,7 +37,8 @@ TEST(OAuthClient, VersionChecksComeBeforeAnyRequest) {
 TEST(OAuthClient, OAuth1Flow) {
     {
         nettest::ScriptedPeer peer({reply("text/plain", "oauth_token=a%20b&oauth_token_secret=c+d&junk")});
-        auto token = OAuth1::connect(consumer(), {})->getRequestToken(String(peer.url("/request")), String("oob"), Dynamic());
+        auto token =
+            OAuth1::connect(consumer(), {})->getRequestToken(String(peer.url("/request")), String("oob"), Dynamic());
         EXPECT_EQ(token->token.str(), "a b");
         EXPECT_EQ(token->secret.str(), "c d");
         EXPECT_EQ(peer.request.rfind("POST /request HTTP/1.1", 0), 0u);
@@ -59,7 +61,8 @@ TEST(OAuthClient, OAuth2GrantsAndRotation) {
             {reply("application/json", "  \n{\"access_token\":\"at\",\"expires_in\":3600,\"refresh_token\":\"r1\"}")});
         auto first = OAuth2::connect(consumer(), {}, {});
         first->customContentType = String("application/x-www-form-urlencoded");
-        auto second = first->getAccessToken2(String(peer.url("/token")), String("code1"), String("http://cb/"), Dynamic());
+        auto second =
+            first->getAccessToken2(String(peer.url("/token")), String("code1"), String("http://cb/"), Dynamic());
         EXPECT_NE(second.get(), first.get());
         EXPECT_FALSE(first->accessToken);
         EXPECT_EQ(second->accessToken->token.str(), "at");
@@ -113,7 +116,8 @@ TEST(OAuthClient, RepliesMapsAndTransportFailures) {
     auto extra = rt::make<rt::StringMap>();
     extra->set(String("prompt"), Dynamic("select account"));
     EXPECT_EQ(OAuth2::buildAuthUrl(String("http://a/auth?x=1"), String("my id"), Dynamic(options), extra).str(),
-              "http://a/auth?x=1&response_type=code&client_id=my%20id&redirect_uri=http%3A%2F%2Fcb%2Fx&prompt=select%20account");
+              "http://a/"
+              "auth?x=1&response_type=code&client_id=my%20id&redirect_uri=http%3A%2F%2Fcb%2Fx&prompt=select%20account");
     String n1 = OAuth2::nonce(), n2 = OAuth2::nonce();
     EXPECT_NE(n1, n2);
     EXPECT_EQ(n1.view().size(), 32u);
@@ -129,19 +133,30 @@ TEST(OAuthClient, HostileTokenEndpointsFailWithoutShowingSecrets) {
     struct Case {
         const char* what;
         std::string answer;
-        const char* starts;                      // the error text
+        const char* starts;  // the error text
         std::vector<std::string> shown, hidden;  // in it, or never
     };
     const Case cases[] = {
         {"a refresh token but no access token",
          reply("application/json", "{\"refresh_token\":\"r-new\",\"id_token\":\"i-new\",\"error\":\"half done\"}"),
-         kFailed, {"half done", "(hidden)"}, {"r-new", "i-new"}},
+         kFailed,
+         {"half done", "(hidden)"},
+         {"r-new", "i-new"}},
         {"the request's secrets echoed back",
          reply("application/json", "{\"error\":{\"got\":\"cs\",\"also\":\"r1\",\"client_secret\":\"other\"}}", 400),
-         kFailed, {"(hidden)"}, {"\"cs\"", "\"r1\"", "other"}},
-        {"broken JSON", reply("application/json", "{\"access_token\": "), "Invalid JSON: unexpected end of text", {}, {"cs", "r1"}},
-        {"a redirect to elsewhere", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/steal\r\nContent-Length: 0\r\n\r\n",
-         kFailed, {}, {"cs", "r1"}},
+         kFailed,
+         {"(hidden)"},
+         {"\"cs\"", "\"r1\"", "other"}},
+        {"broken JSON",
+         reply("application/json", "{\"access_token\": "),
+         "Invalid JSON: unexpected end of text",
+         {},
+         {"cs", "r1"}},
+        {"a redirect to elsewhere",
+         "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/steal\r\nContent-Length: 0\r\n\r\n",
+         kFailed,
+         {},
+         {"cs", "r1"}},
         {"four megabytes of text", reply("text/plain", huge), kFailed, {}, {"hhhh"}},
     };
     for (const Case& k : cases) {

@@ -16,7 +16,8 @@ Ref<rt::Anon> record(std::initializer_list<std::pair<const char*, Dynamic>> fiel
     return r;
 }
 
-Ref<Request> make(const char* uri, Ref<AccessToken> token = {}, bool post = false, Dynamic data = {}, Dynamic extra = {}) {
+Ref<Request> make(const char* uri, Ref<AccessToken> token = {}, bool post = false, Dynamic data = {},
+                  Dynamic extra = {}) {
     return rt::make<Request>(oauthV1(), String(uri), rt::make<Consumer>(String("key"), String("secret")), token,
                              Dynamic(post), data, extra);
 }
@@ -25,11 +26,11 @@ Ref<Request> make(const char* uri, Ref<AccessToken> token = {}, bool post = fals
 
 // The well-known signing example of the protocol: photos.example.net.
 TEST(OAuthRequest, SignsTheWorkedExampleByteForByte) {
-    auto req = rt::make<Request>(oauthV1(), String("http://photos.example.net/photos?file=vacation.jpg&size=original"),
-                                 rt::make<Consumer>(String("dpf43f3p2l4k3l03"), String("kd94hf93k423kf44")),
-                                 rt::make<OAuth1AccessToken>(String("nnch734d00sl2jdk"), String("pfkkdhi9sl3r4s00")),
-                                 Dynamic(false), Dynamic(),
-                                 Dynamic(record({{"oauth_timestamp", Dynamic("137131202")}, {"oauth_nonce", Dynamic("chapoH")}})));
+    auto req = rt::make<Request>(
+        oauthV1(), String("http://photos.example.net/photos?file=vacation.jpg&size=original"),
+        rt::make<Consumer>(String("dpf43f3p2l4k3l03"), String("kd94hf93k423kf44")),
+        rt::make<OAuth1AccessToken>(String("nnch734d00sl2jdk"), String("pfkkdhi9sl3r4s00")), Dynamic(false), Dynamic(),
+        Dynamic(record({{"oauth_timestamp", Dynamic("137131202")}, {"oauth_nonce", Dynamic("chapoH")}})));
     req->credentials->remove(String("oauth_version"));  // the example sends none
     EXPECT_EQ(req->baseString().str(),
               "GET&http%3A%2F%2Fphotos.example.net%2Fphotos&file%3Dvacation.jpg%26oauth_consumer_key%3Ddpf43f3p2l4k3l03"
@@ -37,15 +38,17 @@ TEST(OAuthRequest, SignsTheWorkedExampleByteForByte) {
               "%26oauth_token%3Dnnch734d00sl2jdk%26size%3Doriginal");
     req->sign();
     EXPECT_EQ(req->credentials->get(String("oauth_signature")), Dynamic("MdpQcU8iPSUjWoN/UDMsK2sui9I="));
-    EXPECT_NE(req->composeHeader().str().find("oauth_signature=\"MdpQcU8iPSUjWoN%2FUDMsK2sui9I%3D\""), std::string::npos);
+    EXPECT_NE(req->composeHeader().str().find("oauth_signature=\"MdpQcU8iPSUjWoN%2FUDMsK2sui9I%3D\""),
+              std::string::npos);
 }
 
 TEST(OAuthRequest, NormalisesParametersFromQueryBodyAndCredentials) {
-    auto req = rt::make<Request>(oauthV1(), String("http://example.com/request?b5=%3D%253D&a3=a&c%40=&a2=r%20b"),
-                                 rt::make<Consumer>(String("9djdj82h48djs9d2"), String("j49sk3j29djd")),
-                                 rt::make<OAuth1AccessToken>(String("kkk9d7dh3k39sjv7"), String("dh893hdasih9")), Dynamic(true),
-                                 Dynamic(record({{"c2", Dynamic("")}, {"a3", Dynamic("2 q")}})),
-                                 Dynamic(record({{"oauth_timestamp", Dynamic("137131201")}, {"oauth_nonce", Dynamic("7d8f3e4a")}})));
+    auto req = rt::make<Request>(
+        oauthV1(), String("http://example.com/request?b5=%3D%253D&a3=a&c%40=&a2=r%20b"),
+        rt::make<Consumer>(String("9djdj82h48djs9d2"), String("j49sk3j29djd")),
+        rt::make<OAuth1AccessToken>(String("kkk9d7dh3k39sjv7"), String("dh893hdasih9")), Dynamic(true),
+        Dynamic(record({{"c2", Dynamic("")}, {"a3", Dynamic("2 q")}})),
+        Dynamic(record({{"oauth_timestamp", Dynamic("137131201")}, {"oauth_nonce", Dynamic("7d8f3e4a")}})));
     req->credentials->remove(String("oauth_version"));
     EXPECT_EQ(req->baseStringParameters().str(),
               "a2=r%20b&a3=2%20q&a3=a&b5=%3D%253D&c%40=&c2=&oauth_consumer_key=9djdj82h48djs9d2&oauth_nonce=7d8f3e4a"
@@ -54,7 +57,11 @@ TEST(OAuthRequest, NormalisesParametersFromQueryBodyAndCredentials) {
 }
 
 TEST(OAuthRequest, UrisPortsAndEncodings) {
-    struct Case { const char* uri; const char* base; const char* sent; };
+    struct Case {
+        const char* uri;
+        const char* base;
+        const char* sent;
+    };
     const Case cases[] = {
         {"HTTPS://Example.COM:443/Path", "https://example.com/Path", "HTTPS://Example.COM:443/Path"},
         {"https://example.com:8443/p", "https://example.com:8443/p", "https://example.com:8443/p"},
@@ -102,8 +109,9 @@ TEST(OAuthRequest, NonceSignatureTokensAndFailures) {
               }),
               "Missing consumer");
 
-    auto v2 = rt::make<Request>(oauthV2(), String("http://e.com/"), rt::make<Consumer>(String("k"), String("s")),
-                                rt::make<OAuth2AccessToken>(String("tok"), Dynamic(3600.7)), Dynamic(), Dynamic(), Dynamic());
+    auto v2 =
+        rt::make<Request>(oauthV2(), String("http://e.com/"), rt::make<Consumer>(String("k"), String("s")),
+                          rt::make<OAuth2AccessToken>(String("tok"), Dynamic(3600.7)), Dynamic(), Dynamic(), Dynamic());
     EXPECT_EQ(v2->composeHeader().str(), "Bearer tok");
     EXPECT_EQ(static_cast<OAuth2AccessToken*>(v2->token.get())->expires, 3600);
 }

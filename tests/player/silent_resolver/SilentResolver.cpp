@@ -7,7 +7,7 @@
 #include "PreloadNames.hpp"
 
 extern "C" __attribute__((visibility("default"))) int getaddrinfo(const char* node, const char* service,
-                                                                   const addrinfo* hints, addrinfo** found) {
+                                                                  const addrinfo* hints, addrinfo** found) {
     if (preload::endsWith(node, ".silent"))
         for (;;) ::pause();
     using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);

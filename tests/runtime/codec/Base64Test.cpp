@@ -73,7 +73,8 @@ TEST(BaseCode, OtherPowersOfTwoAndBadAlphabets) {
     EXPECT_EQ(callStatic("BaseCode", "encode", String("\xA5"), String("01")).asString(), "10100101");
     EXPECT_EQ(callStatic("BaseCode", "decode", String("ff"), String("0123456789abcdef")).asString(), "\xff");
     for (const char* base : {"", "a", "abc", "0123456789"})
-        EXPECT_EQ(thrownText([&] { BaseCode{std::string_view(base)}; }), "BaseCode : base length must be a power of two.")
+        EXPECT_EQ(thrownText([&] { BaseCode{std::string_view(base)}; }),
+                  "BaseCode : base length must be a power of two.")
             << base;
 }
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "support/ThrownText.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/io/Bytes.hpp"
+#include "support/ThrownText.hpp"
 
 inline rt::Ref<rt::Bytes> bytesOf(std::string_view text) { return rt::make<rt::Bytes>(text.data(), text.size()); }
 

@@ -54,7 +54,8 @@ TEST(Hashes, EncodeHashesTheBytesOfTextWithNulAndUtf8) {
 
 TEST(Hashes, MissingArgumentsAreErrors) {
     EXPECT_EQ(thrownText([] { callStatic("Md5", "encode", Dynamic()); }), "encode: String expected");
-    EXPECT_EQ(thrownText([] { callStatic("Sha1", "make", String("not bytes")); }), "TypeError: Sha1.make: argument 1 must be a Bytes or nil, got a string (\"not bytes\")");
+    EXPECT_EQ(thrownText([] { callStatic("Sha1", "make", String("not bytes")); }),
+              "TypeError: Sha1.make: argument 1 must be a Bytes or nil, got a string (\"not bytes\")");
 }
 
 struct HmacVector {

@@ -22,7 +22,10 @@ TEST(SecureRandom, GivesTheAskedLengthAndFreshBytes) {
 TEST(SecureRandom, ThreadsDrawDistinctValues) {
     std::vector<std::vector<uint8_t>> drawn(8);
     std::vector<std::thread> threads;
-    for (auto& slot : drawn) threads.emplace_back([&slot] { for (int i = 0; i < 100; ++i) slot = secureRandomBytes(16); });
+    for (auto& slot : drawn)
+        threads.emplace_back([&slot] {
+            for (int i = 0; i < 100; ++i) slot = secureRandomBytes(16);
+        });
     for (auto& t : threads) t.join();
     std::set<std::vector<uint8_t>> distinct(drawn.begin(), drawn.end());
     EXPECT_EQ(distinct.size(), drawn.size());

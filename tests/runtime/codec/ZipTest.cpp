@@ -115,12 +115,18 @@ TEST_F(ZipTest, OurArchivePassesUnzipAndReadsBack) {
 TEST_F(ZipTest, ReadsArchivesOfTheZipCommand) {
     std::ofstream(path("a.txt")) << "alpha\n";
     std::ofstream(path("big.txt")) << sampleText(200000);
-    const auto noise = [] { std::vector<uint8_t> v(5000); std::mt19937 g(7); for (auto& b : v) b = uint8_t(g()); return v; }();
+    const auto noise = [] {
+        std::vector<uint8_t> v(5000);
+        std::mt19937 g(7);
+        for (auto& b : v) b = uint8_t(g());
+        return v;
+    }();
     save(path("noise.bin"), noise);
     fs::create_directory(path("sub"));
     // Written to a pipe, the sizes come after the data; read from one too, in the Zip64 form.
     ASSERT_EQ(shell("zip -q -r plain.zip a.txt big.txt noise.bin sub && zip -q -0 stored.zip a.txt && "
-                    "zip -q - big.txt | cat > piped.zip && cat big.txt | zip -q - - | cat > piped64.zip"), 0);
+                    "zip -q - big.txt | cat > piped.zip && cat big.txt | zip -q - - | cat > piped64.zip"),
+              0);
 
     auto plain = readArchive(load(path("plain.zip")));
     ASSERT_EQ(plain->length(), 4u);
@@ -154,7 +160,8 @@ TEST_F(ZipTest, EmptyArchive) {
 constexpr size_t kCrcField = 16, kCompressedSizeField = 20, kSizeField = 24, kLocalOffsetField = 42;
 
 uint32_t read32(const std::vector<uint8_t>& data, size_t at) {
-    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24;
+    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+           uint32_t(data[at + 3]) << 24;
 }
 void patch32(std::vector<uint8_t>& data, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) data[at + size_t(i)] = uint8_t(value >> (8 * i));
@@ -210,8 +217,7 @@ TEST_F(ZipTest, EveryTruncationAndDamageIsAnError) {
         try {
             const auto entries = readArchive(damaged);
             for (const auto& e : entries->items()) ZipReader::unzip(e);
-        } catch (const Thrown&) {
-        }
+        } catch (const Thrown&) {}
     }
 }
 
@@ -266,7 +272,8 @@ std::vector<uint8_t> streamedArchive(const std::vector<StreamedEntry>& entries) 
     }
     const uint32_t directoryOffset = uint32_t(out.size());
     out.insert(out.end(), central.begin(), central.end());
-    put(out, 0x06054b50, 4), put(out, 0, 4), put(out, uint32_t(entries.size()), 2), put(out, uint32_t(entries.size()), 2);
+    put(out, 0x06054b50, 4), put(out, 0, 4), put(out, uint32_t(entries.size()), 2),
+        put(out, uint32_t(entries.size()), 2);
     put(out, uint32_t(central.size()), 4), put(out, directoryOffset, 4), put(out, 0, 2);
     return out;
 }
@@ -329,7 +336,8 @@ TEST_F(ZipTest, ReadsStreamedArchivesAndSelfExtractors) {
     std::ofstream(path("a.txt")) << "alpha\n";
     std::ofstream(path("stub.sh")) << "#!/bin/sh\necho a self-extracting stub\nexit 0\n";
     ASSERT_EQ(shell("zip -q plain.zip a.txt && cat stub.sh plain.zip > sfx.zip && cp sfx.zip adjusted.zip && "
-                    "zip -q -A adjusted.zip"), 0);
+                    "zip -q -A adjusted.zip"),
+              0);
     ASSERT_NE(load(path("sfx.zip")), load(path("adjusted.zip")));
     for (const char* name : {"sfx.zip", "adjusted.zip"}) {
         auto sfx = readArchive(load(path(name)));
@@ -351,15 +359,32 @@ TEST_F(ZipTest, LocalNameMustMatchTheCentralOne) {
 }
 
 TEST_F(ZipTest, NamesAreReturnedAsWrittenAndIsSafeNameTellsThem) {
-    const auto entries = readArchive(writeArchive(makeArray({storedEntry("../up.txt", "x"), storedEntry("/abs", "y")})));
+    const auto entries =
+        readArchive(writeArchive(makeArray({storedEntry("../up.txt", "x"), storedEntry("/abs", "y")})));
     EXPECT_EQ(entryAt(entries, 0).get("fileName").asString(), "../up.txt");
     EXPECT_EQ(entryAt(entries, 1).get("fileName").asString(), "/abs");
 
-    struct Case { std::string name; bool safe; };
+    struct Case {
+        std::string name;
+        bool safe;
+    };
     const Case cases[] = {
-        {"a.txt", true}, {"dir/", true}, {"dir/sub/b.txt", true}, {"./a", true}, {"a/../b", true}, {"a..b/..c", true},
-        {"", false}, {"../a", false}, {"a/../../b", false}, {"..", false}, {"/etc/passwd", false},
-        {"..\\evil", false}, {"\\abs", false}, {"C:/win", false}, {"c:evil", false}, {std::string("a\0b", 3), false},
+        {"a.txt", true},
+        {"dir/", true},
+        {"dir/sub/b.txt", true},
+        {"./a", true},
+        {"a/../b", true},
+        {"a..b/..c", true},
+        {"", false},
+        {"../a", false},
+        {"a/../../b", false},
+        {"..", false},
+        {"/etc/passwd", false},
+        {"..\\evil", false},
+        {"\\abs", false},
+        {"C:/win", false},
+        {"c:evil", false},
+        {std::string("a\0b", 3), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ZipReader::isSafeName(String(c.name)), c.safe) << c.name;
@@ -370,7 +395,8 @@ TEST_F(ZipTest, NamesAreReturnedAsWrittenAndIsSafeNameTellsThem) {
 
 // Without the UTF-8 flag, other tools read the name's bytes as code page 437.
 TEST_F(ZipTest, WriterFlagsUtf8Names) {
-    save(path("names.zip"), writeArchive(makeArray({storedEntry("caf\xC3\xA9.txt", "accent"), storedEntry("plain.txt", "")})));
+    save(path("names.zip"),
+         writeArchive(makeArray({storedEntry("caf\xC3\xA9.txt", "accent"), storedEntry("plain.txt", "")})));
     EXPECT_EQ(shell("python3 -c \"import zipfile,sys\n"
                     "i = zipfile.ZipFile('names.zip').infolist()\n"
                     "sys.exit(0 if [x.filename for x in i] == ['caf\\u00e9.txt', 'plain.txt'] and "

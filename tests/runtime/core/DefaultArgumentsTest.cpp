@@ -43,7 +43,11 @@ Dynamic call(const Dynamic& target, const char* name, std::vector<Dynamic> args)
 
 TEST(DefaultArguments, AbsentOrNullTrailingParametersTakeTheirDefaults) {
     Class* c = Swatch::staticClass();
-    struct Case { std::vector<Dynamic> args; bool transparent; double colour; };
+    struct Case {
+        std::vector<Dynamic> args;
+        bool transparent;
+        double colour;
+    };
     const Case cases[] = {
         {{4, 4}, true, 4294967295.0},
         {{4, 4, false}, false, 4294967295.0},

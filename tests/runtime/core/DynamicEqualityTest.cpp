@@ -16,6 +16,7 @@ class Named : public Object {
 public:
     explicit Named(String text) : text_(std::move(text)) {}
     String toString() const override { return text_; }
+
 private:
     String text_;
 };
@@ -27,6 +28,7 @@ public:
     double toNumber() const override { return v_; }
     bool isNumeric() const override { return true; }
     String toString() const override { return numberToString(v_); }
+
 private:
     double v_;
 };

@@ -15,9 +15,8 @@ rt::Class* shapeEnum() {
     return c;
 }
 
-RT_REGISTER(Widget, "test.Widget", [](rt::ClassBuilder<Widget>& b) {
-    b.field<&Widget::count>("count").method<&Widget::bump>("bump");
-});
+RT_REGISTER(Widget, "test.Widget",
+            [](rt::ClassBuilder<Widget>& b) { b.field<&Widget::count>("count").method<&Widget::bump>("bump"); });
 
 RT_REGISTER(Gadget, "test.Gadget", [](rt::ClassBuilder<Gadget>& b) {
     b.extends<Widget>()

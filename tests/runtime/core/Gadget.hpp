@@ -7,7 +7,7 @@
 namespace fixture {
 
 rt::Class* namedInterface();  // "test.Named"
-rt::Class* shapeEnum();       // "test.Shape": Dot, Circle(r), Rect(w, h)
+rt::Class* shapeEnum();  // "test.Shape": Dot, Circle(r), Rect(w, h)
 
 class Widget : public rt::Object {
     RT_CLASS(Widget)

@@ -46,16 +46,38 @@ Dynamic deep(Dynamic (*wrap)(const Dynamic&)) {
 
 TEST(NestedValues, ATextFormOfAValueInsideItselfFails) {
     const std::vector<Case> cases = {
-        {"array", [] { auto a = makeArray(); a->push(Dynamic(a)); return Dynamic(a); }},
-        {"record", [] { auto r = makeAnon({}); r->set(String("self"), Dynamic(r)); return Dynamic(r); }},
-        {"string map", [] { auto m = make<StringMap>(); m->set(String("self"), Dynamic(m)); return Dynamic(m); }},
-        {"int map", [] { auto m = make<IntMap>(); m->set(0, Dynamic(m)); return Dynamic(m); }},
-        {"through another kind", [] {
+        {"array",
+         [] {
+             auto a = makeArray();
+             a->push(Dynamic(a));
+             return Dynamic(a);
+         }},
+        {"record",
+         [] {
+             auto r = makeAnon({});
+             r->set(String("self"), Dynamic(r));
+             return Dynamic(r);
+         }},
+        {"string map",
+         [] {
+             auto m = make<StringMap>();
+             m->set(String("self"), Dynamic(m));
+             return Dynamic(m);
+         }},
+        {"int map",
+         [] {
+             auto m = make<IntMap>();
+             m->set(0, Dynamic(m));
+             return Dynamic(m);
+         }},
+        {"through another kind",
+         [] {
              auto a = makeArray();
              a->push(recordOf(Dynamic(a)));
              return Dynamic(a);
          }},
-        {"enum value holding its holder", [] {
+        {"enum value holding its holder",
+         [] {
              auto a = makeArray();
              a->push(shapeEnumValue(a));
              return Dynamic(a);
@@ -93,5 +115,6 @@ TEST(NestedValues, ComparingDeeplyNestedEnumValuesFails) {
     Dynamic a = chain(), b = chain();
     EXPECT_EQ(thrownText([&] { equals(a, b); }), "equals: nesting deeper than 512");
     Dynamic one(1);
-    EXPECT_TRUE(equals(fixture::shapeEnum()->createEnum(1, Args(&one, 1)), fixture::shapeEnum()->createEnum(1, Args(&one, 1))));
+    EXPECT_TRUE(
+        equals(fixture::shapeEnum()->createEnum(1, Args(&one, 1)), fixture::shapeEnum()->createEnum(1, Args(&one, 1))));
 }

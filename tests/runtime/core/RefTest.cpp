@@ -39,7 +39,9 @@ private:
 
 // Whether `new T` compiles where it is asked.
 template <class T>
-concept MadeByBareNew = requires { new T(std::declval<int&>()); };
+concept MadeByBareNew = requires {
+    new T(std::declval<int&>());
+};
 
 }  // namespace
 
@@ -90,8 +92,12 @@ TEST(Ref, ADeepChainOfContainersIsFreedWithoutRecursion) {
         Dynamic head;
         for (int i = 0; i < 300000; ++i) {
             switch (i % kinds) {
-                case 0: head = Dynamic(makeArray({head})); break;
-                case 1: head = Dynamic(makeAnon({{String("next"), head}})); break;
+                case 0:
+                    head = Dynamic(makeArray({head}));
+                    break;
+                case 1:
+                    head = Dynamic(makeAnon({{String("next"), head}}));
+                    break;
                 case 2: {
                     auto map = make<StringMap>();
                     map->set(String("next"), head);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "support/ThrownText.hpp"
 #include "Gadget.hpp"
 #include "runtime/core/Reflect.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 using fixture::Gadget;
@@ -101,13 +101,25 @@ TEST(Reflect, CallMethodCallsFunctionValues) {
 }
 
 TEST(Reflect, ComparesValues) {
-    struct Case { Dynamic a, b; int expected; };
+    struct Case {
+        Dynamic a, b;
+        int expected;
+    };
     const double nan = std::nan("");
     const Case cases[] = {
-        {1, 2, -1}, {2, 1, 1}, {2, 2.0, 0}, {true, 0, 1}, {Dynamic((long long)1 << 40), 1, 1},
-        {"abc", "abd", -1}, {"b", "abc", 1}, {"x", "x", 0},
-        {Dynamic(), 1, -1}, {"a", Dynamic(), 1}, {Dynamic(), Dynamic(), 0},
-        {nan, 1, 1}, {1, nan, -1},
+        {1, 2, -1},
+        {2, 1, 1},
+        {2, 2.0, 0},
+        {true, 0, 1},
+        {Dynamic((long long)1 << 40), 1, 1},
+        {"abc", "abd", -1},
+        {"b", "abc", 1},
+        {"x", "x", 0},
+        {Dynamic(), 1, -1},
+        {"a", Dynamic(), 1},
+        {Dynamic(), Dynamic(), 0},
+        {nan, 1, 1},
+        {1, nan, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Reflect::compare(c.a, c.b), c.expected) << toString(c.a).str() << " vs " << toString(c.b).str();
@@ -117,7 +129,11 @@ TEST(Reflect, TellsKindsOfValues) {
     auto g = make<Gadget>(String("box"), 1);
     auto fn = makeFunction(0, [](Args) { return Dynamic(); });
     Dynamic dot = fixture::shapeEnum()->createEnum(0, {});
-    struct Case { const char* what; Dynamic v; bool object, function, enumValue; };
+    struct Case {
+        const char* what;
+        Dynamic v;
+        bool object, function, enumValue;
+    };
     const Case cases[] = {
         {"record", Dynamic(makeAnon({})), true, false, false},
         {"host object", Dynamic(g), true, false, false},
@@ -155,6 +171,8 @@ TEST(Reflect, IsReachableByNameWithItsStatics) {
     auto r = makeAnon({{String("k"), 1}});
     EXPECT_EQ(callStatic("field", {Dynamic(r), "k"}), Dynamic(1));
     EXPECT_EQ(callStatic("hasField", {Dynamic(r), "z"}), Dynamic(false));
-    EXPECT_EQ(thrownText([&] { callStatic("setField", {Dynamic(make<Gadget>(String("g"), 1)), "id", 1}); }),
+    EXPECT_EQ(thrownText([&] {
+                  callStatic("setField", {Dynamic(make<Gadget>(String("g"), 1)), "id", 1});
+              }),
               "Invalid field:id");
 }

@@ -89,7 +89,8 @@ TEST(SmallBlocks, ValuesOutliveTheThreadThatMadeThem) {
         maker.join();
     }
     ASSERT_EQ(kept.size(), 2000u);
-    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i]->get(0).rawString().length(), size_t((2 * (i % 100) + 1) % 300));
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i]->get(0).rawString().length(), size_t((2 * (i % 100) + 1) % 300));
     kept.clear();
 }
 

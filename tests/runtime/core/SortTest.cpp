@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "support/ThrownText.hpp"
 #include "runtime/core/Sort.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 
@@ -80,9 +80,8 @@ TEST(StableSort, AThrowingComparatorLeavesTheInputWhole) {
 
 TEST(StableSort, ArraysWithScriptComparators) {
     auto array = makeArray({"pear", "fig", "apple", "kiwi", "date"});
-    auto byLength = makeFunction(2, [](Args a) {
-        return Dynamic(double(a[0].rawString().length()) - double(a[1].rawString().length()));
-    });
+    auto byLength = makeFunction(
+        2, [](Args a) { return Dynamic(double(a[0].rawString().length()) - double(a[1].rawString().length())); });
     stableSort(*array, Dynamic(byLength));
     EXPECT_EQ(toString(Dynamic(array)), "[fig,pear,kiwi,date,apple]");
 
@@ -103,7 +102,8 @@ TEST(StableSort, ArraysWithScriptComparators) {
 
 TEST(ArraySort, ScriptsSortByNameWithAFunction) {
     auto array = rt::makeArray({3, 1, 2});
-    auto descending = rt::makeFunction(2, [](rt::Args a) { return rt::Dynamic(rt::arg(a, 1).asInt() - rt::arg(a, 0).asInt()); });
+    auto descending =
+        rt::makeFunction(2, [](rt::Args a) { return rt::Dynamic(rt::arg(a, 1).asInt() - rt::arg(a, 0).asInt()); });
     const rt::Dynamic args[] = {rt::Dynamic(descending)};
     rt::callMethod(rt::Dynamic(array), rt::String("sort"), rt::Args(args, 1));
     EXPECT_EQ(rt::toString(array), "[3,2,1]");

@@ -8,13 +8,36 @@
 using namespace rt;
 
 TEST(Std, ParseInt) {
-    struct Case { String text; Dynamic expected; };
+    struct Case {
+        String text;
+        Dynamic expected;
+    };
     const Case cases[] = {
-        {"42px", 42}, {" -7", -7}, {"\t+5", 5}, {"0x1F", 31}, {"0XfF", 255}, {"0xzz", Dynamic()}, {"0x", Dynamic()}, {" 0x10", 16}, {"+0x10", 16},
-        {"abc", Dynamic()}, {"", Dynamic()}, {"-", Dynamic()}, {" ", Dynamic()}, {String(), Dynamic()},
-        {"007", 7}, {"3.9", 3}, {"1e3", 1},
-        {"4294967297", 1}, {"2147483648", int(0x80000000u)}, {"0x100000001", 1}, {"-0x10", -16},
-        {String("12\0" "34", 5), 12},
+        {"42px", 42},
+        {" -7", -7},
+        {"\t+5", 5},
+        {"0x1F", 31},
+        {"0XfF", 255},
+        {"0xzz", Dynamic()},
+        {"0x", Dynamic()},
+        {" 0x10", 16},
+        {"+0x10", 16},
+        {"abc", Dynamic()},
+        {"", Dynamic()},
+        {"-", Dynamic()},
+        {" ", Dynamic()},
+        {String(), Dynamic()},
+        {"007", 7},
+        {"3.9", 3},
+        {"1e3", 1},
+        {"4294967297", 1},
+        {"2147483648", int(0x80000000u)},
+        {"0x100000001", 1},
+        {"-0x10", -16},
+        {String("12\0"
+                "34",
+                5),
+         12},
     };
     for (const Case& c : cases) {
         Dynamic got = Std::parseInt(c.text);
@@ -28,12 +51,27 @@ TEST(Std, ParseInt) {
 }
 
 TEST(Std, ParseFloat) {
-    struct Case { String text; double expected; };
+    struct Case {
+        String text;
+        double expected;
+    };
     const double nan = std::nan("");
     const Case cases[] = {
-        {"3.5kg", 3.5}, {"1e3", 1000}, {"  -2.5e-1x", -0.25}, {".5", 0.5}, {"5.", 5}, {"0x10", 16},
-        {"inf", INFINITY}, {"-Infinity", -INFINITY}, {"12,5", 12},
-        {"x", nan}, {"", nan}, {"-", nan}, {".", nan}, {"e5", nan}, {String(), nan},
+        {"3.5kg", 3.5},
+        {"1e3", 1000},
+        {"  -2.5e-1x", -0.25},
+        {".5", 0.5},
+        {"5.", 5},
+        {"0x10", 16},
+        {"inf", INFINITY},
+        {"-Infinity", -INFINITY},
+        {"12,5", 12},
+        {"x", nan},
+        {"", nan},
+        {"-", nan},
+        {".", nan},
+        {"e5", nan},
+        {String(), nan},
     };
     for (const Case& c : cases) {
         double got = Std::parseFloat(c.text);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/ThrownText.hpp"
 #include "Gadget.hpp"
 #include "runtime/core/Std.hpp"
 #include "runtime/core/Type.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 using fixture::Gadget;
@@ -57,23 +57,37 @@ TEST(Type, EnumerationValues) {
     EXPECT_TRUE(Type::enumEq(Type::createEnumIndex(shape, 0, Dynamic()), shape->getField(String("Dot"), false)));
     EXPECT_EQ(toString(Type::getEnumConstructs(shape)), "[Dot,Circle,Rect]");
 
-    EXPECT_EQ(thrownText([&] { Type::createEnumIndex(shape, 3, Dynamic()); }), "3 is not a valid enum constructor index");
-    EXPECT_EQ(thrownText([&] { Type::createEnumIndex(shape, -1, Dynamic()); }), "-1 is not a valid enum constructor index");
+    EXPECT_EQ(thrownText([&] { Type::createEnumIndex(shape, 3, Dynamic()); }),
+              "3 is not a valid enum constructor index");
+    EXPECT_EQ(thrownText([&] { Type::createEnumIndex(shape, -1, Dynamic()); }),
+              "-1 is not a valid enum constructor index");
     EXPECT_EQ(thrownText([&] { Type::createEnum(shape, "Oval", Dynamic()); }), "No such constructor Oval");
-    EXPECT_EQ(thrownText([&] { Type::createEnum(shape, "Circle", Dynamic()); }), "Constructor Circle expects 1 parameters");
-    EXPECT_EQ(thrownText([&] { Type::createEnum(Gadget::staticClass(), "Dot", Dynamic()); }), "Invalid enum: test.Gadget");
+    EXPECT_EQ(thrownText([&] { Type::createEnum(shape, "Circle", Dynamic()); }),
+              "Constructor Circle expects 1 parameters");
+    EXPECT_EQ(thrownText([&] { Type::createEnum(Gadget::staticClass(), "Dot", Dynamic()); }),
+              "Invalid enum: test.Gadget");
     EXPECT_EQ(thrownText([] { Type::enumIndex(5); }), "Not an enum value: 5");
 }
 
 TEST(Type, TypeOfNamesTheValueKind) {
     auto g = make<Gadget>(String("a"), 1);
     Dynamic circle = Type::createEnum(fixture::shapeEnum(), "Circle", makeArray({1}));
-    struct Case { Dynamic v; const char* expected; };
+    struct Case {
+        Dynamic v;
+        const char* expected;
+    };
     const Case cases[] = {
-        {Dynamic(), "TNull"}, {1, "TInt"}, {Dynamic((long long)1 << 40), "TInt"}, {1.5, "TFloat"}, {true, "TBool"},
-        {Dynamic(makeAnon({})), "TObject"}, {Dynamic(Gadget::staticClass()), "TObject"},
+        {Dynamic(), "TNull"},
+        {1, "TInt"},
+        {Dynamic((long long)1 << 40), "TInt"},
+        {1.5, "TFloat"},
+        {true, "TBool"},
+        {Dynamic(makeAnon({})), "TObject"},
+        {Dynamic(Gadget::staticClass()), "TObject"},
         {Dynamic(makeFunction(0, [](Args) { return Dynamic(); })), "TFunction"},
-        {"s", "TClass(String)"}, {Dynamic(g), "TClass(test.Gadget)"}, {circle, "TEnum(test.Shape)"},
+        {"s", "TClass(String)"},
+        {Dynamic(g), "TClass(test.Gadget)"},
+        {circle, "TEnum(test.Shape)"},
     };
     for (const Case& c : cases) {
         Dynamic t = Type::typeOf(c.v);
@@ -85,7 +99,12 @@ TEST(Type, TypeOfNamesTheValueKind) {
 TEST(Std, IsTestsClassesInterfacesAndValueKinds) {
     auto g = make<Gadget>(String("a"), 1);
     Dynamic dot = fixture::shapeEnum()->createEnum(0, {});
-    struct Case { const char* what; Dynamic v; Class* c; bool expected; };
+    struct Case {
+        const char* what;
+        Dynamic v;
+        Class* c;
+        bool expected;
+    };
     const Case cases[] = {
         {"own class", Dynamic(g), Gadget::staticClass(), true},
         {"base class", Dynamic(g), fixture::Widget::staticClass(), true},

@@ -101,9 +101,13 @@ TEST(Bytes, TextHexAndData) {
 }
 
 TEST(Bytes, CompareOrdersByBytesThenLength) {
-    struct Case { const char* a; const char* b; int sign; };
-    const Case cases[] = {{"abc", "abc", 0}, {"abc", "abd", -1}, {"b", "abc", 1}, {"ab", "abc", -1}, {"", "", 0},
-                          {"\xff", "\x01", 1}};
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {{"abc", "abc", 0}, {"abc", "abd", -1}, {"b", "abc", 1},
+                          {"ab", "abc", -1}, {"", "", 0},        {"\xff", "\x01", 1}};
     for (const auto& c : cases) {
         int r = Bytes::ofString(c.a)->compare(*Bytes::ofString(c.b));
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
@@ -118,7 +122,11 @@ TEST(BytesBuffer, CollectsPiecesLittleEndian) {
     buf.addBytes(*Bytes::ofString("hello"), 1, 2);
     buf.addDouble(1.0);
     auto b = buf.getBytes();
-    EXPECT_EQ(b->toHex(), "0105040302" "7a" "656c" "000000000000f03f");
+    EXPECT_EQ(b->toHex(),
+              "0105040302"
+              "7a"
+              "656c"
+              "000000000000f03f");
     buf.addByte(9);  // still usable after getBytes
     EXPECT_EQ(buf.length(), b->length() + 1);
     EXPECT_TRUE(throwsOutsideBounds([&] { buf.addBytes(*Bytes::ofString("ab"), 1, 2); }));
@@ -142,8 +150,8 @@ TEST(Bytes, MembersAreReachableByName) {
     ASSERT_NE(err.as<EnumValue>(), nullptr);
     EXPECT_EQ(err.as<EnumValue>()->enumClass()->name(), "IoError");
     EXPECT_EQ(toString(err), "OutsideBounds");
-    for (const char* name : {"ofData", "ofHex", "compare", "fill", "sub", "toHex", "toString", "getUInt16",
-                             "setUInt16", "getInt64", "setInt64", "getFloat", "setFloat", "set", "get"})
+    for (const char* name : {"ofData", "ofHex", "compare", "fill", "sub", "toHex", "toString", "getUInt16", "setUInt16",
+                             "getInt64", "setInt64", "getFloat", "setFloat", "set", "get"})
         EXPECT_TRUE(cls->findMember(name) || cls->findStatic(name)) << name;
 }
 

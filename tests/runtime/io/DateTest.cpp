@@ -43,8 +43,8 @@ TEST_F(Date_, ConstructedInLocalTime) {
 
     Date summer(2021, 6, 15, 12, 30, 45);
     EXPECT_EQ(summer.getTime(), 1626345045000.0);
-    const int fields[] = {summer.getFullYear(), summer.getMonth(), summer.getDate(), summer.getHours(),
-                          summer.getMinutes(), summer.getSeconds()};
+    const int fields[] = {summer.getFullYear(), summer.getMonth(),   summer.getDate(),
+                          summer.getHours(),    summer.getMinutes(), summer.getSeconds()};
     EXPECT_EQ(std::vector<int>(std::begin(fields), std::end(fields)), (std::vector<int>{2021, 6, 15, 12, 30, 45}));
 
     EXPECT_EQ(Date(2020, 12, 1, 0, 0, 0).toString(), "2021-01-01 00:00:00");  // month carries over
@@ -70,16 +70,19 @@ TEST_F(Date_, LastSecondBeforeTheEpochInEveryZone) {
 }
 
 TEST_F(Date_, FromStringFormats) {
-    struct Case { const char* text; const char* shown; };
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
     const Case cases[] = {{"2020-02-29 23:59:58", "2020-02-29 23:59:58"},
                           {"2020-02-29", "2020-02-29 00:00:00"},
                           {"1999-12-31 00:00:00", "1999-12-31 00:00:00"}};
     for (const auto& c : cases) EXPECT_EQ(Date::fromString(c.text)->toString(), c.shown) << c.text;
     EXPECT_EQ(Date::fromString("01:02:03")->getTime(), 3723000.0);
 
-    for (const char* bad : {"", "2020-1-01", "2020-01-01T00:00:00", "20:00", "2a:00:00", "2020/01/01",
-                            "2020-00-10", "abcdefghij", "2020-13-01", "2021-02-29", "2020-04-31",
-                            "2020-99-99 99:99:99", "2020-01-01 24:00:00", "12:60:00", "00:00:60"})
+    for (const char* bad : {"", "2020-1-01", "2020-01-01T00:00:00", "20:00", "2a:00:00", "2020/01/01", "2020-00-10",
+                            "abcdefghij", "2020-13-01", "2021-02-29", "2020-04-31", "2020-99-99 99:99:99",
+                            "2020-01-01 24:00:00", "12:60:00", "00:00:60"})
         EXPECT_EQ(errorText([&] { Date::fromString(bad); }), std::string("Invalid date format : ") + bad) << bad;
     EXPECT_NE(errorText([] { Date::fromString(String()); }), "");
     EXPECT_NE(errorText([] { Date::fromTime(NAN); }), "");
@@ -89,7 +92,10 @@ TEST_F(Date_, FromStringFormats) {
 
 TEST_F(DateTools_, FormatDirectives) {
     Date d(2021, 6, 4, 9, 5, 7);  // a Sunday
-    struct Case { const char* pattern; const char* expected; };
+    struct Case {
+        const char* pattern;
+        const char* expected;
+    };
     const Case cases[] = {
         {"%Y-%m-%d %H:%M:%S", "2021-07-04 09:05:07"},
         {"%a %A %b %B %h", "Sun Sunday Jul July Jul"},
@@ -109,23 +115,30 @@ TEST_F(DateTools_, FormatDirectives) {
 }
 
 TEST_F(DateTools_, ArithmeticAndMonthLengths) {
-    struct Month { int year, month, days; };
-    const Month months[] = {{2020, 1, 29}, {2021, 1, 28}, {1900, 1, 28}, {2000, 1, 29}, {2021, 0, 31}, {2021, 3, 30},
-                            {2021, 11, 31}};
+    struct Month {
+        int year, month, days;
+    };
+    const Month months[] = {{2020, 1, 29}, {2021, 1, 28}, {1900, 1, 28}, {2000, 1, 29},
+                            {2021, 0, 31}, {2021, 3, 30}, {2021, 11, 31}};
     for (const auto& m : months)
         EXPECT_EQ(DateTools::getMonthDays(Date(m.year, m.month, 1, 0, 0, 0)), m.days) << m.year << "-" << m.month;
 
-    struct Utc { int y, mo, d, h, mi, s; double ms; };
-    const Utc utc[] = {{1970, 0, 1, 0, 0, 0, 0},       {2000, 1, 29, 12, 0, 0, 951825600000.0},
-                       {2020, 12, 1, 0, 0, 0, 1609459200000.0}, {1969, 11, 31, 23, 59, 59, -1000},
+    struct Utc {
+        int y, mo, d, h, mi, s;
+        double ms;
+    };
+    const Utc utc[] = {{1970, 0, 1, 0, 0, 0, 0},
+                       {2000, 1, 29, 12, 0, 0, 951825600000.0},
+                       {2020, 12, 1, 0, 0, 0, 1609459200000.0},
+                       {1969, 11, 31, 23, 59, 59, -1000},
                        {2021, -1, 1, 0, 0, 0, 1606780800000.0}};
     for (const auto& u : utc) EXPECT_EQ(DateTools::makeUtc(u.y, u.mo, u.d, u.h, u.mi, u.s), u.ms) << u.y << "-" << u.mo;
 
     double span = DateTools::days(1) + DateTools::hours(2) + DateTools::minutes(3) + DateTools::seconds(4) + 5;
     EXPECT_EQ(span, 93784005.0);
     auto parts = DateTools::parse(span);
-    EXPECT_EQ(toString(Dynamic(parts)), toString(Dynamic(makeAnon({{"ms", 5}, {"seconds", 4}, {"minutes", 3},
-                                                                      {"hours", 2}, {"days", 1}}))));
+    EXPECT_EQ(toString(Dynamic(parts)),
+              toString(Dynamic(makeAnon({{"ms", 5}, {"seconds", 4}, {"minutes", 3}, {"hours", 2}, {"days", 1}}))));
     EXPECT_EQ(DateTools::make(Dynamic(parts)), span);
 
     // A day after the spring change is 23 hours of the clock later.
@@ -149,8 +162,8 @@ TEST_F(Date_, ReachableByName) {
     for (const char* name : {"getTime", "getFullYear", "getMonth", "getDate", "getDay", "getHours", "getMinutes",
                              "getSeconds", "toString"})
         EXPECT_NE(date->findMember(name), nullptr) << name;
-    for (const char* name : {"format", "delta", "getMonthDays", "make", "makeUtc", "parse", "seconds", "minutes",
-                             "hours", "days"})
+    for (const char* name :
+         {"format", "delta", "getMonthDays", "make", "makeUtc", "parse", "seconds", "minutes", "hours", "days"})
         EXPECT_NE(tools->findStatic(name), nullptr) << name;
 }
 

@@ -33,7 +33,8 @@ TEST_F(FileSystem_, CreateListStatRenameDelete) {
     auto* mtime = st->get("mtime").as<Date>();
     ASSERT_NE(mtime, nullptr);
     EXPECT_NEAR(mtime->getTime(), Date::now()->getTime(), 60000.0);
-    for (const char* f : {"gid", "uid", "atime", "ctime", "dev", "ino", "nlink", "rdev", "mode"}) EXPECT_TRUE(st->has(f)) << f;
+    for (const char* f : {"gid", "uid", "atime", "ctime", "dev", "ino", "nlink", "rdev", "mode"})
+        EXPECT_TRUE(st->has(f)) << f;
 
     FileSystem::rename(path("a/z.txt"), path("a/b/y.txt"));
     EXPECT_FALSE(FileSystem::exists(path("a/z.txt")));
@@ -60,7 +61,8 @@ TEST_F(FileSystem_, FailuresAreClearTexts) {
         {[&] { FileSystem::createDirectory(path("full/f")); }, "Could not create directory"},
         {[&] { FileSystem::exists(String()); }, "Invalid path"},
     };
-    for (const auto& [fn, expected] : cases) EXPECT_NE(errorText(fn).find(expected), std::string::npos) << errorText(fn);
+    for (const auto& [fn, expected] : cases)
+        EXPECT_NE(errorText(fn).find(expected), std::string::npos) << errorText(fn);
     EXPECT_EQ(File::getContent(path("full/f")), "x");  // nothing was lost on the way
 }
 

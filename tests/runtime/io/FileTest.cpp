@@ -34,16 +34,24 @@ TEST_F(File_, FailuresAreClearTexts) {
         {[&] { File::getContent(String()); }, "Invalid path: null"},
         {[&] { File::saveContent(path(std::string("a\0b", 3)), "x"); }, "Invalid path: contains a NUL byte"},
     };
-    for (const auto& [fn, expected] : cases) EXPECT_NE(errorText(fn).find(expected), std::string::npos) << errorText(fn);
+    for (const auto& [fn, expected] : cases)
+        EXPECT_NE(errorText(fn).find(expected), std::string::npos) << errorText(fn);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/a"));  // the NUL path was not cut short to "a"
 }
 
 TEST_F(File_, SeekTellAndEofOnInput) {
     File::saveContent(path("s"), "0123456789");
     auto in = File::read(path("s"));
-    struct Step { int64_t offset; FileSeek origin; int64_t tellAfter; int next; };
-    const Step steps[] = {{3, FileSeek::SeekBegin, 3, '3'}, {2, FileSeek::SeekCur, 6, '6'},
-                          {-1, FileSeek::SeekEnd, 9, '9'}, {-9, FileSeek::SeekCur, 1, '1'}};
+    struct Step {
+        int64_t offset;
+        FileSeek origin;
+        int64_t tellAfter;
+        int next;
+    };
+    const Step steps[] = {{3, FileSeek::SeekBegin, 3, '3'},
+                          {2, FileSeek::SeekCur, 6, '6'},
+                          {-1, FileSeek::SeekEnd, 9, '9'},
+                          {-9, FileSeek::SeekCur, 1, '1'}};
     for (const auto& s : steps) {
         in->seek(s.offset, s.origin);
         EXPECT_EQ(in->tell(), s.tellAfter);
@@ -103,7 +111,8 @@ TEST_F(File_, ReadsOfAnEndlessSourceStopAtTheReadLimit) {
     File::maxReadBytes = 1 << 20;
     File::saveContent(path("kept"), "kept");
     const std::vector<std::pair<std::function<void()>, std::string>> cases = {
-        {[] { File::getBytes("/dev/zero"); }, "Could not read file /dev/zero: more than the read limit of 1048576 bytes"},
+        {[] { File::getBytes("/dev/zero"); },
+         "Could not read file /dev/zero: more than the read limit of 1048576 bytes"},
         {[] { File::getContent("/dev/zero"); }, "more than the read limit"},
         {[&] { File::copy("/dev/zero", path("kept")); }, "more than the read limit"},
         {[] { File::read("/dev/zero")->readAll(); }, "Read limit exceeded (more than 1048576 bytes)"},
@@ -111,7 +120,8 @@ TEST_F(File_, ReadsOfAnEndlessSourceStopAtTheReadLimit) {
         {[] { File::read("/dev/zero")->readUntil('x'); }, "Read limit exceeded"},
         {[] { File::read("/dev/zero")->read(2 << 20); }, "Read limit exceeded"},
     };
-    for (const auto& [fn, expected] : cases) EXPECT_NE(errorText(fn).find(expected), std::string::npos) << errorText(fn);
+    for (const auto& [fn, expected] : cases)
+        EXPECT_NE(errorText(fn).find(expected), std::string::npos) << errorText(fn);
     EXPECT_EQ(File::getContent(path("kept")), "kept");
 
     // A regular file above the limit is refused before it is read; zero turns the limit off.
@@ -136,7 +146,8 @@ TEST_F(File_, RegularReadsRefuseDevicesFoldersAndPipes) {
         {path("missing").str(), "Could not read file " + path("missing").str() + ": No such file or directory"},
         {std::string("a\0b", 3), "Invalid path: contains a NUL byte"},
     };
-    for (const auto& [file, expected] : cases) EXPECT_EQ(errorText([&] { File::getRegularBytes(String(file)); }), expected);
+    for (const auto& [file, expected] : cases)
+        EXPECT_EQ(errorText([&] { File::getRegularBytes(String(file)); }), expected);
     File::maxReadBytes = saved;
     EXPECT_EQ(File::getRegularBytes(path("big"))->length(), 4097);
 }
@@ -147,9 +158,9 @@ TEST_F(File_, APipeWithoutItsOtherEndNeitherHangsNorWaits) {
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
     EXPECT_EQ(File::getContent(path("pipe")), "");
     EXPECT_EQ(File::read(path("pipe"))->readAll()->length(), 0);
-    for (const auto& fn : std::vector<std::function<void()>>{[&] { File::write(path("pipe")); },
-                                                              [&] { File::append(path("pipe")); },
-                                                              [&] { File::saveContent(path("pipe"), "x"); }})
+    for (const auto& fn :
+         std::vector<std::function<void()>>{[&] { File::write(path("pipe")); }, [&] { File::append(path("pipe")); },
+                                            [&] { File::saveContent(path("pipe"), "x"); }})
         EXPECT_NE(errorText(fn).find("No such device or address"), std::string::npos) << errorText(fn);
 }
 
@@ -195,8 +206,8 @@ TEST_F(File_, ReachableByNameWithFileSeekValues) {
     EXPECT_NE(errorText([&] { callMethod(in, "seek", std::vector<Dynamic>{0, "nowhere"}); }), "");
     callMethod(in, "close", {});
     EXPECT_NE(errorText([&] { callMethod(cls, "saveBytes", std::vector<Dynamic>{path("x"), "not bytes"}); }), "");
-    for (const char* name : {"getContent", "saveContent", "getBytes", "saveBytes", "read", "write", "append", "update",
-                             "copy"})
+    for (const char* name :
+         {"getContent", "saveContent", "getBytes", "saveBytes", "read", "write", "append", "update", "copy"})
         EXPECT_NE(file->findStatic(name), nullptr) << name;
     for (const char* name : {"SeekBegin", "SeekCur", "SeekEnd"}) EXPECT_TRUE(seek->hasField(name)) << name;
 }

@@ -90,7 +90,8 @@ TEST_F(FullDisk, SavesThatDoNotFitKeepTheOldFile) {
         File::saveContent(path("keep"), "old content");
         for (const auto& [name, save] : saves) {
             EXPECT_EQ(errorText(save), "Could not write file " + dir_ + "/keep: " + reason) << name;
-            EXPECT_TRUE(File::getContent(path("keep")) == String("old content")) << name << ": the old content survives";
+            EXPECT_TRUE(File::getContent(path("keep")) == String("old content"))
+                << name << ": the old content survives";
             EXPECT_EQ(names(), std::vector<std::string>{"keep"}) << name << ": the new file is removed";
         }
     });
@@ -105,9 +106,14 @@ TEST_F(FullDisk, BufferedWritesFailAtClose) {
     EXPECT_EQ(errorText([&] { out->close(); }), "") << "closed, even though it failed";
 
     auto archive = File::write(String("/dev/full"));
-    auto entry = makeAnon({{"fileName", "a.txt"}, {"fileSize", 5}, {"fileTime", make<Date>(2021, 5, 15, 13, 45, 30)},
-                           {"compressed", false}, {"dataSize", 5}, {"data", make<Bytes>("hello", 5)},
-                           {"crc32", Dynamic()}, {"extraFields", Dynamic()}});
+    auto entry = makeAnon({{"fileName", "a.txt"},
+                           {"fileSize", 5},
+                           {"fileTime", make<Date>(2021, 5, 15, 13, 45, 30)},
+                           {"compressed", false},
+                           {"dataSize", 5},
+                           {"data", make<Bytes>("hello", 5)},
+                           {"crc32", Dynamic()},
+                           {"extraFields", Dynamic()}});
     std::string failure = errorText([&] { ZipWriter(archive).write(Dynamic(makeArray({entry}))); });
     if (failure.empty()) failure = errorText([&] { archive->close(); });
     EXPECT_EQ(failure, expected) << "a zip Writer onto the stream";

@@ -22,6 +22,7 @@ public:
         if (pos_ >= text_.size()) io::throwEof();
         return uint8_t(text_[pos_++]);
     }
+
 private:
     std::string text_;
     size_t pos_ = 0;
@@ -128,9 +129,9 @@ TEST(Streams, NumbersRoundTripInBothByteOrders) {
 TEST(Output, ValuesOutOfRangeThrowOverflowAndWriteNothing) {
     BytesOutput out;
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-        {"int8 high", [&] { out.writeInt8(128); }},        {"int8 low", [&] { out.writeInt8(-129); }},
-        {"int16 high", [&] { out.writeInt16(0x8000); }},   {"uint16 negative", [&] { out.writeUInt16(-1); }},
-        {"uint16 high", [&] { out.writeUInt16(0x10000); }}, {"int24 high", [&] { out.writeInt24(0x800000); }},
+        {"int8 high", [&] { out.writeInt8(128); }},           {"int8 low", [&] { out.writeInt8(-129); }},
+        {"int16 high", [&] { out.writeInt16(0x8000); }},      {"uint16 negative", [&] { out.writeUInt16(-1); }},
+        {"uint16 high", [&] { out.writeUInt16(0x10000); }},   {"int24 high", [&] { out.writeInt24(0x800000); }},
         {"uint24 high", [&] { out.writeUInt24(0x1000000); }},
     };
     for (const auto& [name, fn] : cases)
@@ -197,9 +198,9 @@ TEST(Streams, ReachableByNameWithOptionalArguments) {
     EXPECT_EQ(toString(callMethod(callMethod(out, "getBytes", {}), "toHex", {})), "00000001");
     EXPECT_NE(iotest::errorText([&] { callMethod(out, "writeInput", std::vector<Dynamic>{Dynamic(3)}); }), "");
 
-    for (const char* name : {"readByte", "readBytes", "readFullBytes", "readAll", "readLine", "readString",
-                             "readUntil", "readInt8", "readInt16", "readInt24", "readInt32", "readUInt16",
-                             "readUInt24", "readFloat", "readDouble", "close", "bigEndian", "position"})
+    for (const char* name : {"readByte", "readBytes", "readFullBytes", "readAll", "readLine", "readString", "readUntil",
+                             "readInt8", "readInt16", "readInt24", "readInt32", "readUInt16", "readUInt24", "readFloat",
+                             "readDouble", "close", "bigEndian", "position"})
         EXPECT_NE(inputClass->findMember(name), nullptr) << name;
     for (const char* name : {"writeByte", "writeBytes", "writeFullBytes", "writeInput", "writeString", "writeInt8",
                              "writeInt16", "writeInt24", "writeInt32", "writeUInt16", "writeUInt24", "writeFloat",

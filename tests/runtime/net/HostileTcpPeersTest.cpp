@@ -120,18 +120,23 @@ TEST(HostileTcpPeers, WritingMegabytesToPeersThatDoNotTakeThem) {
         bool fails;
     };
     const Case cases[] = {
-        {"a peer that never reads", [](Socket& c, auto&) { std::this_thread::sleep_for(std::chrono::seconds(3)); }, true},
-        {"a peer that resets after 64 KB", [](Socket& c, auto&) {
+        {"a peer that never reads", [](Socket& c, auto&) { std::this_thread::sleep_for(std::chrono::seconds(3)); },
+         true},
+        {"a peer that resets after 64 KB",
+         [](Socket& c, auto&) {
              uint8_t buf[65536];
              for (size_t got = 0; got < sizeof buf;) got += size_t(c.receive(buf, int(sizeof buf - got)));
              const linger hard{1, 0};  // the close resets the connection
              auto held = c.descriptor().use();
              ::setsockopt(held.fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-         }, true},
-        {"a peer that closed its side but reads", [](Socket& c, auto&) {
+         },
+         true},
+        {"a peer that closed its side but reads",
+         [](Socket& c, auto&) {
              c.shutdown(false, true);
              HostilePeer::untilClientLeaves(c);
-         }, false},
+         },
+         false},
     };
     const String block(std::string(1 << 20, 'w'));
     for (const Case& k : cases) {

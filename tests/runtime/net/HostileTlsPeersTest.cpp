@@ -48,13 +48,16 @@ TEST(HostileTlsPeers, PeersThatAreNoTlsServer) {
         std::string error;
     };
     const Case cases[] = {
-        {"garbage instead of a handshake", [](Socket& c, auto&) { HostilePeer::endlessly(c, "HTTP/1.1 200 OK\r\n\r\n"); },
+        {"garbage instead of a handshake",
+         [](Socket& c, auto&) { HostilePeer::endlessly(c, "HTTP/1.1 200 OK\r\n\r\n"); },
          "TLS handshake failed: SSL - An invalid SSL record was received"},
-        {"a close half way", [](Socket& c, auto&) {
+        {"a close half way",
+         [](Socket& c, auto&) {
              c.setTimeout(0.1);
              uint8_t hello[4096];
              c.receive(hello, sizeof hello);  // all of the hello, so that the close is no reset
-         }, "TLS handshake failed: connection closed by the peer"},
+         },
+         "TLS handshake failed: connection closed by the peer"},
         {"silence half way", [](Socket& c, auto&) { HostilePeer::untilClientLeaves(c); }, "Blocked"},
     };
     for (const Case& k : cases) {
@@ -74,16 +77,20 @@ TEST(HostileTlsPeers, RefusedCertificatesSayWhy) {
     };
     const Case cases[] = {
         {"expired", pki.expiredPem, pki.expiredKey, "The certificate validity has expired"},
-        {"self-signed", pki.selfSignedPem, pki.selfSignedKey, "The certificate is not correctly signed by the trusted CA"},
-        {"for another host", pki.otherPem, pki.otherKey, "The certificate Common Name (CN) does not match with the expected CN"},
+        {"self-signed", pki.selfSignedPem, pki.selfSignedKey,
+         "The certificate is not correctly signed by the trusted CA"},
+        {"for another host", pki.otherPem, pki.otherKey,
+         "The certificate Common Name (CN) does not match with the expected CN"},
     };
     for (const Case& k : cases) {
         nettest::OpensslServer server(k.cert, k.key);
         ASSERT_TRUE(server.ready()) << k.what;
         const std::string error = connectTo(server.port(), 5).first;
-        EXPECT_EQ(error.rfind("TLS handshake failed: certificate verification failed: ", 0), 0u) << k.what << ": " << error;
+        EXPECT_EQ(error.rfind("TLS handshake failed: certificate verification failed: ", 0), 0u)
+            << k.what << ": " << error;
         EXPECT_NE(error.find(k.reason), std::string::npos) << k.what << ": " << error;
-        EXPECT_EQ(connectTo(server.port(), 5, Dynamic(false)).first, "<nothing thrown>") << k.what << ": an explicit false turns the check off";
+        EXPECT_EQ(connectTo(server.port(), 5, Dynamic(false)).first, "<nothing thrown>")
+            << k.what << ": an explicit false turns the check off";
     }
 }
 
@@ -100,7 +107,7 @@ TEST(HostileTlsPeers, RecordsBrokenAfterTheHandshake) {
     struct Case {
         const char* what;
         std::string raw;  // written past TLS, after a line sent through it
-        bool close;       // then the connection ends without a close alert (else it stays silent)
+        bool close;  // then the connection ends without a close alert (else it stays silent)
         std::string error;
     };
     const std::string part(100, 'x');
@@ -166,10 +173,12 @@ TEST(HostileTlsPeers, AServerSocketUnderSilentAndNeverReadingClients) {
     const String block(std::string(1 << 20, 'w'));
     const Step steps[] = {
         {"no hello", [](Socket& c) { c.input->readLine(); }, "Blocked"},
-        {"never reading", [&](Socket& c) {
+        {"never reading",
+         [&](Socket& c) {
              c.input->readLine();
              for (int i = 0; i < 64; ++i) c.write(block);
-         }, "Blocked"},
+         },
+         "Blocked"},
     };
     for (const Step& k : steps) {
         Ref<Socket> c = listener->accept();
@@ -190,9 +199,10 @@ TEST(HostileTlsPeers, ARenegotiationIsRefused) {
     const int port = listener->host()->get("port").asInt();
     const std::string out = ::testing::TempDir() + "renegotiating-client.txt";
     auto asking = std::async(std::launch::async, [&] {
-        const std::string command = "( sleep 0.3; echo R; sleep 0.5; echo hello; sleep 0.5 ) | timeout 10 openssl s_client -tls1_2 "
-                                    "-connect 127.0.0.1:" + std::to_string(port) + " -servername localhost -CAfile " +
-                                    TestPki::get().caPem + " > " + out + " 2>&1";
+        const std::string command =
+            "( sleep 0.3; echo R; sleep 0.5; echo hello; sleep 0.5 ) | timeout 10 openssl s_client -tls1_2 "
+            "-connect 127.0.0.1:" +
+            std::to_string(port) + " -servername localhost -CAfile " + TestPki::get().caPem + " > " + out + " 2>&1";
         return std::system(command.c_str());
     });
     Ref<Socket> c = listener->accept();

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <thread>
 
-#include "support/ThrownText.hpp"
-#include "support/NetTestSupport.hpp"
 #include "lua/resources/LuaSSLSocket.hpp"
 #include "lua/resources/LuaSocket.hpp"
 #include "runtime/net/Certificate.hpp"
+#include "support/NetTestSupport.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 
@@ -25,14 +25,14 @@ struct FakeSession {
     Dynamic track(const Dynamic& socket) {
         Ref<Array> list = sockets;
         setField(socket, String("__onConnectSocket"), Dynamic(makeFunction(1, [list](Args a) {
-            list->push(arg(a, 0));
-            return Dynamic();
-        })));
+                     list->push(arg(a, 0));
+                     return Dynamic();
+                 })));
         setField(socket, String("__onCloseSocket"), Dynamic(makeFunction(1, [this, list](Args a) {
-            ++closeCalls;
-            list->remove(arg(a, 0));
-            return Dynamic();
-        })));
+                     ++closeCalls;
+                     list->remove(arg(a, 0));
+                     return Dynamic();
+                 })));
         return socket;
     }
     size_t count(const Dynamic& socket) const {
@@ -102,9 +102,9 @@ TEST(LuaSocket, ClosersOnTwoThreadsRunTheHookOnce) {
         std::atomic<int> calls{0};
         Dynamic s = newByName("LuaSocket");
         setField(s, String("__onCloseSocket"), Dynamic(makeFunction(1, [&calls](Args) {
-            ++calls;
-            return Dynamic();
-        })));
+                     ++calls;
+                     return Dynamic();
+                 })));
         const Dynamic where[] = {kLoopback, Dynamic(0)};
         callMethod(s, String("bind"), where);
         std::atomic<bool> go{false};
@@ -146,11 +146,13 @@ TEST(LuaSocket, BoundThenConnectedIsListedTwiceAndAcceptIsUntracked) {
 TEST(LuaSocket, HookErrorsReachTheCallerAfterTheStateChanged) {
     Listener server;
     Dynamic s = newByName("LuaSocket");
-    setField(s, String("__onConnectSocket"), Dynamic(makeFunction(1, [](Args) -> Dynamic { throwError(String("hook failed")); })));
+    setField(s, String("__onConnectSocket"),
+             Dynamic(makeFunction(1, [](Args) -> Dynamic { throwError(String("hook failed")); })));
     EXPECT_EQ(thrownText([&] { s.as<kestrin::lua::LuaSocket>()->connect(kLoopback, server.port); }), "hook failed");
     EXPECT_FALSE(closedFlag(s));
     setField(s, String("__onCloseSocket"), Dynamic(String("not a function")));
-    EXPECT_EQ(thrownText([&] { callMethod(s, String("close"), {}); }), "Invalid call: not a function is not a function");
+    EXPECT_EQ(thrownText([&] { callMethod(s, String("close"), {}); }),
+              "Invalid call: not a function is not a function");
     EXPECT_TRUE(closedFlag(s));
     EXPECT_FALSE(s.as<Socket>()->descriptor().isOpen());
 }
@@ -163,8 +165,9 @@ TEST(LuaSSLSocket, UntrustedServerIsNotListedTrustedOneIs) {
     const Dynamic target[] = {Dynamic(String("localhost")), Dynamic(server.port())};
 
     Dynamic untrusted = session.track(newByName("LuaSSLSocket"));
-    EXPECT_NE(thrownText([&] { callMethod(untrusted, String("connect"), target); }).find("certificate verification failed"),
-              std::string::npos);
+    EXPECT_NE(
+        thrownText([&] { callMethod(untrusted, String("connect"), target); }).find("certificate verification failed"),
+        std::string::npos);
     EXPECT_TRUE(closedFlag(untrusted));
     EXPECT_EQ(session.sockets->length(), 0u);
 

@@ -5,11 +5,11 @@
 #include <future>
 #include <thread>
 
-#include "support/ThrownText.hpp"
-#include "support/NetTestSupport.hpp"
 #include "runtime/io/IoError.hpp"
 #include "runtime/net/Poll.hpp"
 #include "runtime/net/Socket.hpp"
+#include "support/NetTestSupport.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 

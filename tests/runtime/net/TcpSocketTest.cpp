@@ -4,12 +4,12 @@
 #include <future>
 #include <thread>
 
-#include "support/ThrownText.hpp"
-#include "support/NetTestSupport.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/io/IoError.hpp"
 #include "runtime/net/Host.hpp"
 #include "runtime/net/Socket.hpp"
+#include "support/NetTestSupport.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 using nettest::thrownValue;

@@ -4,13 +4,13 @@
 #include <future>
 #include <thread>
 
-#include "support/ThrownText.hpp"
-#include "support/NetTestSupport.hpp"
 #include "runtime/net/Certificate.hpp"
 #include "runtime/net/CertificateAddress.hpp"
 #include "runtime/net/Host.hpp"
 #include "runtime/net/Key.hpp"
 #include "runtime/net/SslSocket.hpp"
+#include "support/NetTestSupport.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 using nettest::TestPki;
@@ -91,7 +91,8 @@ TEST_F(OpensslPeer, VerificationOffOnlyWhenAskedFor) {
 TEST(TlsSocket, OwnServerWithSniAndOwnClient) {
     const TestPki& pki = TestPki::get();
     auto listener = make<SslSocket>();
-    listener->setCertificate(Certificate::loadFile(String(pki.serverPem)), Key::loadFile(String(pki.serverKey), false, String()));
+    listener->setCertificate(Certificate::loadFile(String(pki.serverPem)),
+                             Key::loadFile(String(pki.serverKey), false, String()));
     Dynamic wantsOther(makeFunction(1, [](Args a) { return Dynamic(toString(arg(a, 0)) == "other.test"); }));
     listener->addSNICertificate(wantsOther, Certificate::fromString(String(nettest::readFile(pki.otherPem))),
                                 Key::readPEM(String(nettest::readFile(pki.otherKey)), false, String()));
@@ -131,8 +132,9 @@ TEST(TlsSocket, ServerWithoutCertificateAndBadPemFailClearly) {
     EXPECT_NE(thrownText([] { Certificate::fromString(String("not a certificate")); }).find("Invalid certificate"),
               std::string::npos);
     EXPECT_NE(thrownText([] { Key::readPEM(String("junk"), false, String()); }).find("Invalid key"), std::string::npos);
-    EXPECT_NE(thrownText([] { Certificate::loadFile(String("/nonexistent.pem")); }).find("Cannot load certificate file"),
-              std::string::npos);
+    EXPECT_NE(
+        thrownText([] { Certificate::loadFile(String("/nonexistent.pem")); }).find("Cannot load certificate file"),
+        std::string::npos);
 }
 
 TEST(TlsSocket, DataAlreadyDecryptedCountsAsReadable) {
@@ -141,7 +143,7 @@ TEST(TlsSocket, DataAlreadyDecryptedCountsAsReadable) {
         Ref<Socket> c = listener->accept();
         c->setTimeout(5);
         c->write(String("one\ntwo\n"));  // one record
-        return c;                         // keep it open until the client is done
+        return c;  // keep it open until the client is done
     });
     auto s = client();
     s->setCA(testCa());
@@ -159,7 +161,8 @@ namespace {
 // A server that ends the handshake with a fatal alert when a client sends any server name, so
 // a completed handshake shows that none was sent.
 nettest::OpensslServer refusingServerNames(const std::string& cert, const std::string& key) {
-    return nettest::OpensslServer(cert, key, {"-servername", "kestrin.invalid", "-servername_fatal", "-cert2", cert, "-key2", key});
+    return nettest::OpensslServer(
+        cert, key, {"-servername", "kestrin.invalid", "-servername_fatal", "-cert2", cert, "-key2", key});
 }
 
 }  // namespace
@@ -170,8 +173,9 @@ TEST(TlsSocket, IpLiteralsMatchIpAddressNamesAndSendNoServerName) {
     const TestPki& pki = TestPki::get();
     auto server = refusingServerNames(pki.ipPem, pki.ipKey);
     ASSERT_TRUE(server.ready());
-    ASSERT_EQ(std::system(("curl -s -o /dev/null --cacert " + pki.caPem + " https://127.0.0.1:" +
-                           std::to_string(server.port()) + "/ 2>/dev/null; test $? -ne 60").c_str()),
+    ASSERT_EQ(std::system(("curl -s -o /dev/null --cacert " + pki.caPem +
+                           " https://127.0.0.1:" + std::to_string(server.port()) + "/ 2>/dev/null; test $? -ne 60")
+                              .c_str()),
               0);  // curl trusts the certificate for the address (60 would be a verification failure)
     for (const Dynamic& target : {kLoopback, Dynamic(make<Host>(String("127.0.0.1")))}) {
         auto s = client();
@@ -208,7 +212,8 @@ TEST(TlsSocket, IpLiteralsAreTold) {
     EXPECT_EQ(net::ipLiteral("127.0.0.1"), (std::vector<uint8_t>{127, 0, 0, 1}));
     EXPECT_EQ(net::ipLiteral("[::1]")->size(), 16u);
     EXPECT_EQ(net::ipLiteral("::ffff:10.0.0.1")->size(), 16u);
-    for (const char* name : {"localhost", "127.0.0.1.example", "1.2.3", "", "[::1"}) EXPECT_FALSE(net::ipLiteral(name)) << name;
+    for (const char* name : {"localhost", "127.0.0.1.example", "1.2.3", "", "[::1"})
+        EXPECT_FALSE(net::ipLiteral(name)) << name;
 }
 
 // Scripts get a chain of their own: adding to it changes no other connection's trust.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/ThrownText.hpp"
 #include "runtime/regex/EReg.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 
@@ -14,22 +14,23 @@ std::string show(const String& s) { return s.isNull() ? "<null>" : s.str(); }
 }  // namespace
 
 TEST(EReg, OptionsAndErrors) {
-    struct Case { const char* pattern; const char* options; const char* text; bool matches; };
+    struct Case {
+        const char* pattern;
+        const char* options;
+        const char* text;
+        bool matches;
+    };
     const Case cases[] = {
-        {"abc", "", "xABCx", false},
-        {"abc", "i", "xABCx", true},
-        {"^b", "", "a\nb", false},
-        {"^b", "m", "a\nb", true},
-        {"a.b", "", "a\nb", false},
-        {"a.b", "s", "a\nb", true},
-        {"a", "gimsu", "A", true},
+        {"abc", "", "xABCx", false}, {"abc", "i", "xABCx", true}, {"^b", "", "a\nb", false}, {"^b", "m", "a\nb", true},
+        {"a.b", "", "a\nb", false},  {"a.b", "s", "a\nb", true},  {"a", "gimsu", "A", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(re(c.pattern, c.options)->match(String(c.text)), c.matches) << c.pattern << " /" << c.options;
 
     EXPECT_EQ(thrownText([] { re("a", "gx"); }), "Regexp unknown modifier : x");
     EXPECT_EQ(thrownText([] { re("a", "I"); }), "Regexp unknown modifier : I");
-    EXPECT_EQ(thrownText([] { re("(ab"); }), "Regexp compilation error : missing closing parenthesis at offset 3 in \"(ab\"");
+    EXPECT_EQ(thrownText([] { re("(ab"); }),
+              "Regexp compilation error : missing closing parenthesis at offset 3 in \"(ab\"");
     EXPECT_EQ(thrownText([] { re("a{2,1}"); }).rfind("Regexp compilation error : ", 0), 0u);
     EXPECT_EQ(thrownText([] { make<EReg>(String(), String()); }), "Regexp compilation error : null pattern");
     EXPECT_EQ(thrownText([] { re("a")->match(String()); }), "Regexp match error : null string");
@@ -71,25 +72,34 @@ TEST(EReg, MatchedPartsAndPositions) {
 }
 
 TEST(EReg, Split) {
-    struct Case { const char* pattern; const char* options; const char* text; const char* pieces; };
+    struct Case {
+        const char* pattern;
+        const char* options;
+        const char* text;
+        const char* pieces;
+    };
     const Case cases[] = {
         {",", "", "a,b,c", "a|b,c"},  // without g only the first match cuts
-        {",", "g", "a,b,c", "a|b|c"},
-        {"\\s*;\\s*", "g", "x ; y;z", "x|y|z"},
-        {",", "g", ",a,,b,", "|a||b|"},
-        {",", "g", "", ""},
-        {"x*", "g", "abc", "a|b|c"},
-        {"", "g", "h\xc3\xa9!", "h|\xc3\xa9|!"},
+        {",", "g", "a,b,c", "a|b|c"},   {"\\s*;\\s*", "g", "x ; y;z", "x|y|z"},
+        {",", "g", ",a,,b,", "|a||b|"}, {",", "g", "", ""},
+        {"x*", "g", "abc", "a|b|c"},    {"", "g", "h\xc3\xa9!", "h|\xc3\xa9|!"},
     };
     for (const Case& c : cases) {
         auto parts = re(c.pattern, c.options)->split(String(c.text));
-        EXPECT_EQ(parts->join(String("|")).str(), c.pieces) << c.pattern << " /" << c.options << " on '" << c.text << "'";
+        EXPECT_EQ(parts->join(String("|")).str(), c.pieces)
+            << c.pattern << " /" << c.options << " on '" << c.text << "'";
     }
     EXPECT_EQ(re(",", "g")->split("")->length(), 1u) << "the empty text is one empty piece";
 }
 
 TEST(EReg, Replace) {
-    struct Case { const char* pattern; const char* options; const char* text; const char* by; const char* result; };
+    struct Case {
+        const char* pattern;
+        const char* options;
+        const char* text;
+        const char* by;
+        const char* result;
+    };
     const Case cases[] = {
         {"o", "", "foo", "0", "f0o"},
         {"o", "g", "foo", "0", "f00"},
@@ -151,7 +161,10 @@ TEST(EReg, UnicodeClassesAndCaseFolding) {
 }
 
 TEST(EReg, InvalidUtf8IsSearchedByBytes) {
-    const String broken("ab\xff\xfe" "cd", 6);
+    const String broken(
+        "ab\xff\xfe"
+        "cd",
+        6);
     auto r = re("c(d)", "g");
     ASSERT_TRUE(r->match(broken));
     EXPECT_EQ(toString(r->matchedPos()), "{ pos : 4, len : 2 }");

@@ -30,7 +30,8 @@ String roundTrip(const char* text) { return Json::stringify(Json::parse(String(t
 }  // namespace
 
 TEST(Json, KeepsFieldOrderAndWholeNumbers) {
-    Dynamic v = Json::parse(String(R"({"z":1,"a":[true,false,null],"m":{"y":-2,"b":2.5},"big":12345678901,"f":3.0,"e":1e2})"));
+    Dynamic v =
+        Json::parse(String(R"({"z":1,"a":[true,false,null],"m":{"y":-2,"b":2.5},"big":12345678901,"f":3.0,"e":1e2})"));
     auto* obj = v.as<Anon>();
     ASSERT_NE(obj, nullptr);
     std::vector<std::string> names;
@@ -41,14 +42,22 @@ TEST(Json, KeepsFieldOrderAndWholeNumbers) {
     EXPECT_EQ(obj->get("big").asInt64(), 12345678901LL);
     EXPECT_EQ(obj->get("f").type(), Dynamic::Type::Float);
     EXPECT_EQ(obj->get("a").as<Array>()->length(), 3u);
-    EXPECT_EQ(Json::stringify(v), String(R"({"z":1,"a":[true,false,null],"m":{"y":-2,"b":2.5},"big":12345678901,"f":3,"e":100})"));
+    EXPECT_EQ(Json::stringify(v),
+              String(R"({"z":1,"a":[true,false,null],"m":{"y":-2,"b":2.5},"big":12345678901,"f":3,"e":100})"));
 }
 
 TEST(Json, WritesNumbersThatReadBackUnchanged) {
-    struct Case { Dynamic value; const char* text; };
+    struct Case {
+        Dynamic value;
+        const char* text;
+    };
     const Case cases[] = {
-        {Dynamic(3.0), "3"}, {Dynamic(-0.5), "-0.5"}, {Dynamic(0.1 + 0.2), "0.30000000000000004"},
-        {Dynamic(1e300), "1e+300"}, {Dynamic(std::nan("")), "null"}, {Dynamic(INFINITY), "null"},
+        {Dynamic(3.0), "3"},
+        {Dynamic(-0.5), "-0.5"},
+        {Dynamic(0.1 + 0.2), "0.30000000000000004"},
+        {Dynamic(1e300), "1e+300"},
+        {Dynamic(std::nan("")), "null"},
+        {Dynamic(INFINITY), "null"},
         {Dynamic((long long)INT64_MIN), "-9223372036854775808"},
     };
     for (const auto& c : cases) EXPECT_EQ(Json::stringify(c.value), String(c.text)) << c.text;
@@ -59,7 +68,8 @@ TEST(Json, WritesNumbersThatReadBackUnchanged) {
 
 TEST(Json, EscapesStringsAndKeepsUtf8) {
     EXPECT_EQ(Json::stringify(Dynamic(String("q\"b\\n\n\t\x01 \xC3\xA9/"))), String(R"("q\"b\\n\n\t\u0001 é/")"));
-    EXPECT_EQ(Json::parse(String(R"("\u00e9\ud83d\ude00\/\b\f\r")")).asString(), String("\xC3\xA9\xF0\x9F\x98\x80/\b\f\r"));
+    EXPECT_EQ(Json::parse(String(R"("\u00e9\ud83d\ude00\/\b\f\r")")).asString(),
+              String("\xC3\xA9\xF0\x9F\x98\x80/\b\f\r"));
     // A lone surrogate cannot be UTF-8; it reads as the replacement character.
     EXPECT_EQ(Json::parse(String(R"("\ud800x")")).asString(), String("\xEF\xBF\xBDx"));
     std::string nul("\"a\\u0000b\"");
@@ -79,7 +89,8 @@ TEST(Json, MalformedUtf8BecomesReplacementCharacters) {
         EXPECT_EQ(Json::parse(String("\"a" + b + "z\"")).asString().str(), expected);
         EXPECT_EQ(Json::parse(String("{\"a" + b + "z\":1}")).as<Anon>()->fieldNames().at(0).str(), expected);
         EXPECT_EQ(Json::stringify(Dynamic(String("a" + b + "z"))).str(), "\"" + expected + "\"");
-        EXPECT_EQ(Json::parse(String("\"\\n" + b + "\"")).asString().str().substr(1), expected.substr(1, expected.size() - 2));
+        EXPECT_EQ(Json::parse(String("\"\\n" + b + "\"")).asString().str().substr(1),
+                  expected.substr(1, expected.size() - 2));
     }
     EXPECT_EQ(roundTrip("[\"\xC3\xA9\xF0\x9F\x98\x80\"]"), String("[\"\xC3\xA9\xF0\x9F\x98\x80\"]"));
 }
@@ -91,8 +102,10 @@ TEST(Json, StrictReaderAcceptsWhatWeWrite) {
     ASSERT_GE(fd, 0);
     close(fd);
     std::ofstream(path, std::ios::binary) << Json::stringify(Dynamic(String("x\xC0\xAF\xED\xA0\x80y"))).str();
-    const std::string command = std::string("python3 -c \"import json,sys; v=json.loads(open(sys.argv[1],'rb').read()); "
-                                            "sys.exit(0 if v == 'x' + chr(0xFFFD)*5 + 'y' else 1)\" ") + path;
+    const std::string command = std::string(
+                                    "python3 -c \"import json,sys; v=json.loads(open(sys.argv[1],'rb').read()); "
+                                    "sys.exit(0 if v == 'x' + chr(0xFFFD)*5 + 'y' else 1)\" ") +
+                                path;
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::remove(path);
 }
@@ -108,7 +121,10 @@ TEST(Json, NegativeZeroKeepsItsSign) {
 }
 
 TEST(Json, ReportsMalformedTextWithItsLineAndColumn) {
-    struct Case { const char* text; const char* message; };
+    struct Case {
+        const char* text;
+        const char* message;
+    };
     const Case cases[] = {
         {"", "unexpected end of text at line 1, column 1"},
         {"{\"a\":1,}", "expected a field name but found '}' at line 1, column 8"},
@@ -163,11 +179,15 @@ TEST(Json, StringifiesContainersWithReplacerAndIndent) {
     auto list = make<List>();
     list->add(Dynamic(String("a")));
     auto fn = makeFunction(0, [](Args) { return Dynamic(); });
-    auto rec = makeAnon({{String("map"), Dynamic(map)}, {String("list"), Dynamic(list)}, {String("skip"), Dynamic(fn)},
-                         {String("none"), Dynamic()}, {String("empty"), Dynamic(makeArray())}});
+    auto rec = makeAnon({{String("map"), Dynamic(map)},
+                         {String("list"), Dynamic(list)},
+                         {String("skip"), Dynamic(fn)},
+                         {String("none"), Dynamic()},
+                         {String("empty"), Dynamic(makeArray())}});
     EXPECT_EQ(Json::stringify(Dynamic(rec)), String(R"({"map":{"k":1},"list":["a"],"none":null,"empty":[]})"));
-    EXPECT_EQ(Json::stringify(Dynamic(makeAnon({{String("a"), Dynamic(makeArray({1, 2}))}, {String("b"), Dynamic(make<Anon>())}})),
-                              Dynamic(), Dynamic(String("  "))),
+    EXPECT_EQ(Json::stringify(
+                  Dynamic(makeAnon({{String("a"), Dynamic(makeArray({1, 2}))}, {String("b"), Dynamic(make<Anon>())}})),
+                  Dynamic(), Dynamic(String("  "))),
               String("{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {}\n}"));
     auto doubler = makeFunction(2, [](Args a) { return a[1].isInt() ? Dynamic(a[1].asInt() * 2) : a[1]; });
     EXPECT_EQ(Json::stringify(Json::parse(String(R"({"a":1,"b":[2,"x"]})")), Dynamic(doubler), Dynamic(1)),

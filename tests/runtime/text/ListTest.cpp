@@ -34,7 +34,10 @@ TEST(List, FiltersAndMapsIntoNewLists) {
     EXPECT_EQ(squares->toString(), String("{1, 9, 25}"));
     EXPECT_EQ(l->get_length(), 5);
     // A callback that changes the list while it is walked does not upset the walk.
-    auto grown = l->map(Dynamic(makeFunction(1, [&](Args a) { l->add(a[0]); return a[0]; })));
+    auto grown = l->map(Dynamic(makeFunction(1, [&](Args a) {
+        l->add(a[0]);
+        return a[0];
+    })));
     EXPECT_EQ(grown->get_length(), 5);
 }
 

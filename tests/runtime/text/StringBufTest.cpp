@@ -16,7 +16,8 @@ TEST(StringBuf, CollectsTextFormsCharactersAndSlices) {
     b.addSub(String("hello"), 1, Dynamic(3));
     b.addSub(String("hello"), 3, Dynamic());
     b.addSub(String("hi"), 5, Dynamic(2));
-    EXPECT_EQ(b.toString(), String("n=1.5null[1,2]\xC3\xA9" "elllo"));
+    EXPECT_EQ(b.toString(), String("n=1.5null[1,2]\xC3\xA9"
+                                   "elllo"));
     EXPECT_EQ(b.get_length(), 21);
 
     Class* c = Class::resolve("StringBuf");

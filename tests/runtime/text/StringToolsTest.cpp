@@ -6,7 +6,10 @@
 using namespace rt;
 
 TEST(StringTools, EncodesAndDecodesUrls) {
-    struct Case { const char* plain; const char* encoded; };
+    struct Case {
+        const char* plain;
+        const char* encoded;
+    };
     const Case cases[] = {
         {"a b~\xC3\xA9", "a%20b%7E%C3%A9"},
         {"AZaz09!'()*-._", "AZaz09!'()*-._"},
@@ -42,7 +45,8 @@ TEST(StringTools, TrimsPadsAndReplaces) {
 }
 
 TEST(StringTools, EscapesHtmlHexAndShellArguments) {
-    EXPECT_EQ(StringTools::htmlEscape(String("<a href=\"x\">'&'</a>"), false), String("&lt;a href=\"x\"&gt;'&amp;'&lt;/a&gt;"));
+    EXPECT_EQ(StringTools::htmlEscape(String("<a href=\"x\">'&'</a>"), false),
+              String("&lt;a href=\"x\"&gt;'&amp;'&lt;/a&gt;"));
     EXPECT_EQ(StringTools::htmlEscape(String("\"'"), true), String("&quot;&#039;"));
     EXPECT_EQ(StringTools::htmlUnescape(String("&lt;b&gt; &amp;lt; &quot;&#039;")), String("<b> &lt; \"'"));
     EXPECT_EQ(StringTools::hex(255, Dynamic()), String("FF"));
@@ -62,9 +66,9 @@ TEST(StringTools, EscapesHtmlHexAndShellArguments) {
 TEST(StringTools, HasEveryStaticByName) {
     Class* c = Class::resolve("StringTools");
     ASSERT_NE(c, nullptr);
-    for (const char* name : {"trim", "ltrim", "rtrim", "startsWith", "endsWith", "replace", "lpad", "rpad", "isSpace",
-                             "hex", "urlEncode", "urlDecode", "htmlEscape", "htmlUnescape", "quoteUnixArg",
-                             "quoteWinArg", "fastCodeAt", "isEof"})
+    for (const char* name :
+         {"trim", "ltrim", "rtrim", "startsWith", "endsWith", "replace", "lpad", "rpad", "isSpace", "hex", "urlEncode",
+          "urlDecode", "htmlEscape", "htmlUnescape", "quoteUnixArg", "quoteWinArg", "fastCodeAt", "isEof"})
         EXPECT_TRUE(c->findStatic(name)) << name;
     Dynamic nothing;
     EXPECT_TRUE(callMethod(Dynamic(c), String("urlEncode"), Args(&nothing, 1)).isNull());

@@ -40,18 +40,24 @@ std::string templateError(const char* source) {
 }  // namespace
 
 TEST(Template, FillsPlaceholdersBlocksAndLoops) {
-    struct Case { const char* source; const char* expected; };
+    struct Case {
+        const char* source;
+        const char* expected;
+    };
     const Case cases[] = {
         {"<h1>::path::</h1>", "<h1>/docs/</h1>"},
         {"::owner.name:: is ::owner.age::", "ann is 41"},
         {"[::missing::] [::owner.missing.deeper::]", "[null] [null]"},
         {"::foreach files::<a href=\"::path::\">::name:: (::size::) on ::address::</a>::end::",
-         "<a href=\"a.txt\">a.txt (12) on Lua Server 127.0.0.1:2000</a><a href=\"b.bin\">b.bin (3KB) on Lua Server 127.0.0.1:2000</a>"},
+         "<a href=\"a.txt\">a.txt (12) on Lua Server 127.0.0.1:2000</a><a href=\"b.bin\">b.bin (3KB) on Lua Server "
+         "127.0.0.1:2000</a>"},
         {"::foreach dirs::x::end::none", "none"},
-        {"::foreach files::::if (size == 12)::small::elseif (size == \"3KB\")::kb::else::?::end::;::end::", "small;kb;"},
+        {"::foreach files::::if (size == 12)::small::elseif (size == \"3KB\")::kb::else::?::end::;::end::",
+         "small;kb;"},
         {"::if dirs::has::end::|::if nothing::x::else::no::end::", "has|no"},
         {"::if owner.age > 40 && !(owner.name == 'bob')::yes::end::", "yes"},
-        {"::owner.age + 1:: ::owner.age * 2 - 2:: ::owner.age / 2:: ::owner.age % 5:: ::'n:' + owner.name::", "42 80 20.5 1 n:ann"},
+        {"::owner.age + 1:: ::owner.age * 2 - 2:: ::owner.age / 2:: ::owner.age % 5:: ::'n:' + owner.name::",
+         "42 80 20.5 1 n:ann"},
         {"::foreach files::::__current__.name::,::end::", "a.txt,b.bin,"},
         {"a:b :: c", "a:b :: c"},  // an unclosed "::" is text
     };
@@ -60,7 +66,8 @@ TEST(Template, FillsPlaceholdersBlocksAndLoops) {
 
 TEST(Template, InsertsValuesWithoutEscaping) {
     // The error page passes markup in its record, and the SVG button builds SVG text.
-    auto ctx = makeAnon({{String("content"), "<h1>404 Not Found</h1>"}, {String("code"), 404}, {String("status"), "Not Found"}});
+    auto ctx = makeAnon(
+        {{String("content"), "<h1>404 Not Found</h1>"}, {String("code"), 404}, {String("status"), "Not Found"}});
     EXPECT_EQ(run("<title>::code:: ::status::</title>::content::", Dynamic(ctx)),
               String("<title>404 Not Found</title><h1>404 Not Found</h1>"));
 }
@@ -81,7 +88,8 @@ TEST(Template, CallsMacrosWithAResolverAndArguments) {
     auto macros = makeAnon({{String("link"), Dynamic(makeFunction(3, [](Args a) {
                                  Dynamic name(String("path"));
                                  String path = callFunction(a[0], Args(&name, 1)).asString();
-                                 return Dynamic(String("<a href='") + path + "'>" + toString(a[1]) + "/" + toString(a[2]) + "</a>");
+                                 return Dynamic(String("<a href='") + path + "'>" + toString(a[1]) + "/" +
+                                                toString(a[2]) + "</a>");
                              }))}});
     EXPECT_EQ(run("$$link(plain text, ::owner.age + 1::)!", listing(), Dynamic(macros)),
               String("<a href='/docs/'>plain text/42</a>!"));
@@ -90,7 +98,10 @@ TEST(Template, CallsMacrosWithAResolverAndArguments) {
 }
 
 TEST(Template, RefusesMalformedTemplates) {
-    struct Case { const char* source; const char* message; };
+    struct Case {
+        const char* source;
+        const char* message;
+    };
     const Case cases[] = {
         {"::if x::open", "unclosed ::if::"},
         {"::foreach files::open", "unclosed ::foreach::"},

@@ -25,16 +25,19 @@ TEST(Utf8, CountsIndexesAndCutsByCharacters) {
 }
 
 TEST(Utf8, TreatsEachBadByteAsOneCharacter) {
-    struct Case { std::string bytes; int length; };
+    struct Case {
+        std::string bytes;
+        int length;
+    };
     const Case cases[] = {
-        {"\xFF", 1},                      // never a UTF-8 byte
-        {"\x80x", 2},                     // stray continuation
-        {"\xC3", 1},                      // cut off at the end
-        {"\xE2\x82x", 3},                 // cut off before an ASCII byte
-        {"\xC0\xAF", 2},                  // overlong "/"
-        {"\xED\xA0\x80", 3},              // a surrogate
-        {"\xF4\x90\x80\x80", 4},          // past U+10FFFF
-        {std::string("a\0b", 3), 3},      // NUL is a character like any other
+        {"\xFF", 1},  // never a UTF-8 byte
+        {"\x80x", 2},  // stray continuation
+        {"\xC3", 1},  // cut off at the end
+        {"\xE2\x82x", 3},  // cut off before an ASCII byte
+        {"\xC0\xAF", 2},  // overlong "/"
+        {"\xED\xA0\x80", 3},  // a surrogate
+        {"\xF4\x90\x80\x80", 4},  // past U+10FFFF
+        {std::string("a\0b", 3), 3},  // NUL is a character like any other
     };
     for (const auto& c : cases) {
         String s(c.bytes);
@@ -55,7 +58,10 @@ TEST(Utf8, ConvertsLatin1AndBuildsText) {
     for (int code : {0x41, 0xE9, 0x20AC, 0x1F600, 0xD800, 0x110000}) buf.addChar(code);
     EXPECT_EQ(buf.toString(), String("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD"));
     std::vector<int> codes;
-    Utf8::iter(kMixed, Dynamic(makeFunction(1, [&](Args a) { codes.push_back(a[0].asInt()); return Dynamic(); })));
+    Utf8::iter(kMixed, Dynamic(makeFunction(1, [&](Args a) {
+                   codes.push_back(a[0].asInt());
+                   return Dynamic();
+               })));
     EXPECT_EQ(codes, (std::vector<int>{'a', 0xE9, 0x20AC, 0x1F600}));
 }
 

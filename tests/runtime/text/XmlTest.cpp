@@ -40,7 +40,8 @@ TEST(Xml, ParsesAndPrintsBackTheSameText) {
 }
 
 TEST(Xml, KeepsNodeKindsAttributeOrderAndFragments) {
-    auto doc = Xml::parse(String("<?pi data?><!DOCTYPE x [<!ENTITY e \"<b>\">]><r z=\"1\" a=\"2\" m=\"3\">t<![CDATA[c]]><!--k--></r><s/>"));
+    auto doc = Xml::parse(String(
+        "<?pi data?><!DOCTYPE x [<!ENTITY e \"<b>\">]><r z=\"1\" a=\"2\" m=\"3\">t<![CDATA[c]]><!--k--></r><s/>"));
     EXPECT_EQ(doc->get_nodeType(), Xml::Document);
     const auto& top = doc->children();
     ASSERT_EQ(top.size(), 4u);
@@ -61,14 +62,18 @@ TEST(Xml, KeepsNodeKindsAttributeOrderAndFragments) {
 }
 
 TEST(Xml, DecodesEntitiesAndKeepsUnknownReferences) {
-    auto doc = Xml::parse(String("<a v=\"&#65;&#x42;&apos;\">&lt;&gt;&amp;&quot;&#233;&#x1F600; &custom; &#0; & x</a>"));
+    auto doc =
+        Xml::parse(String("<a v=\"&#65;&#x42;&apos;\">&lt;&gt;&amp;&quot;&#233;&#x1F600; &custom; &#0; & x</a>"));
     Ref<Xml> a = doc->firstElement();
     EXPECT_EQ(a->get(String("v")), String("AB'"));
     EXPECT_EQ(a->firstChild()->get_nodeValue(), String("<>&\"\xC3\xA9\xF0\x9F\x98\x80 &custom; &#0; & x"));
 }
 
 TEST(Xml, ReportsMalformedTextWithItsPosition) {
-    struct Case { const char* text; const char* message; };
+    struct Case {
+        const char* text;
+        const char* message;
+    };
     const Case cases[] = {
         {"<a>\n  <b></a>", "Expected </b> but found </a> at line 2, column 6"},
         {"<a><b>", "Unclosed node <b> at line 1, column 4"},
@@ -82,7 +87,8 @@ TEST(Xml, ReportsMalformedTextWithItsPosition) {
         {"< a/>", "Invalid character after <"},
         {"<a", "Unclosed tag <a"},
     };
-    for (const auto& c : cases) EXPECT_NE(parseError(c.text).find(c.message), std::string::npos) << c.text << " -> " << parseError(c.text);
+    for (const auto& c : cases)
+        EXPECT_NE(parseError(c.text).find(c.message), std::string::npos) << c.text << " -> " << parseError(c.text);
 }
 
 // The check for a repeated attribute stays linear in a tag with very many of them.
@@ -146,7 +152,8 @@ TEST(Xml, CreatedNodesPrintEscaped) {
     e->addChild(Xml::createComment(String(" c ")));
     e->addChild(Xml::createDocType(String("html")));
     e->addChild(Xml::createProcessingInstruction(String("pi")));
-    EXPECT_EQ(e->toString(), String("<e q=\"again\" z=\"1\">a&lt;b &amp; \"c\"<![CDATA[x]]]]><![CDATA[>y]]><!-- c --><!DOCTYPE html><?pi?></e>"));
+    EXPECT_EQ(e->toString(), String("<e q=\"again\" z=\"1\">a&lt;b &amp; \"c\"<![CDATA[x]]]]><![CDATA[>y]]><!-- c "
+                                    "--><!DOCTYPE html><?pi?></e>"));
     auto back = Xml::parse(e->toString())->firstElement();
     EXPECT_EQ(back->children()[1]->get_nodeValue(), String("x]]"));
     EXPECT_EQ(back->children()[2]->get_nodeValue(), String(">y"));
@@ -260,20 +267,26 @@ TEST(Xml, DoctypeSubsetHoldsCommentsAndQuotes) {
 // The internal entities of the DOCTYPE are expanded in text and in attribute values; their
 // markup is read as markup, and what prints reads back the same.
 TEST(Xml, ExpandsTheDocumentsInternalEntities) {
-    struct Case { const char* subset; const char* root; const char* printed; };
+    struct Case {
+        const char* subset;
+        const char* root;
+        const char* printed;
+    };
     const Case cases[] = {
         {"<!ENTITY e \"x\">", "<r>a&e;b</r>", "<r>axb</r>"},
         {"<!ENTITY st0 \"fill:#00a000;\">", "<r style=\"&st0;\"/>", "<r style=\"fill:#00a000;\"/>"},
-        {"<!ENTITY g \"<g id='1'>&amp;</g>t\">", "<r>s&g;&g;</r>", "<r>s<g id=\"1\">&amp;</g>t<g id=\"1\">&amp;</g>t</r>"},
+        {"<!ENTITY g \"<g id='1'>&amp;</g>t\">", "<r>s&g;&g;</r>",
+         "<r>s<g id=\"1\">&amp;</g>t<g id=\"1\">&amp;</g>t</r>"},
         {"<!ENTITY a \"1\"><!ENTITY b \"&a;-&a;\">", "<r v=\"&b;\">&b;</r>", "<r v=\"1-1\">1-1</r>"},
         {"<!ENTITY later \"&early;\"><!ENTITY early \"<i/>\">", "<r>&later;</r>", "<r><i/></r>"},
         {"<!ENTITY e 'q\"'>", "<r v='&e;'>&e;</r>", "<r v=\"q&quot;\">q\"</r>"},
         {"<!ENTITY e \"&#60;b/&#62;\">", "<r>&e;</r>", "<r><b/></r>"},  // character references count at once
-        {"<!ENTITY e \"&lt;b/>\">", "<r>&e;</r>", "<r>&lt;b/&gt;</r>"},    // entity references where used
+        {"<!ENTITY e \"&lt;b/>\">", "<r>&e;</r>", "<r>&lt;b/&gt;</r>"},  // entity references where used
         {"<!ENTITY e \"1\"><!ENTITY e \"2\">", "<r>&e;</r>", "<r>1</r>"},  // the first declaration binds
         {"<!-- <!ENTITY e \"no\"> --><!ENTITY e \"yes\">", "<r>&e;</r>", "<r>yes</r>"},
         // Never read: external entities, parameter entities, undeclared names stay as written.
-        {"<!ENTITY f SYSTEM \"file:///etc/hostname\"><!ENTITY % p \"x\">", "<r>&f;&p;&u;</r>", "<r>&amp;f;&amp;p;&amp;u;</r>"},
+        {"<!ENTITY f SYSTEM \"file:///etc/hostname\"><!ENTITY % p \"x\">", "<r>&f;&p;&u;</r>",
+         "<r>&amp;f;&amp;p;&amp;u;</r>"},
     };
     for (const auto& c : cases) {
         const std::string text = std::string("<!DOCTYPE r [") + c.subset + "]>" + c.root;
@@ -288,7 +301,8 @@ TEST(Xml, ExpandsTheDocumentsInternalEntities) {
         EXPECT_EQ(printed, c.printed) << text;
     }
     // Text around an entity's text is one node.
-    EXPECT_EQ(Xml::parse(String("<!DOCTYPE r [<!ENTITY e \"x\">]><r>a&e;b</r>"))->firstElement()->children().size(), 1u);
+    EXPECT_EQ(Xml::parse(String("<!DOCTYPE r [<!ENTITY e \"x\">]><r>a&e;b</r>"))->firstElement()->children().size(),
+              1u);
 }
 
 // Entities that refer to themselves, blow up or cut an element in two are refused; the bound
@@ -300,7 +314,9 @@ TEST(Xml, RefusesEntitiesThatLoopBlowUpOrSplitElements) {
         for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
         laughs += "\">";
     }
-    struct Case { std::string text, message; };
+    struct Case {
+        std::string text, message;
+    };
     const Case cases[] = {
         {laughs + "]><r>&l10;</r>", "entities expand to more than the document may hold (&l"},
         {laughs + "]><r v=\"&l10;\"/>", "entities expand to more than the document may hold"},
@@ -310,7 +326,8 @@ TEST(Xml, RefusesEntitiesThatLoopBlowUpOrSplitElements) {
         {"<!DOCTYPE r [<!ENTITY e \"<b>\">]><r>&e;</b></r>", "Unclosed node <b> in entity &e;"},
         {"<!DOCTYPE r [<!ENTITY e \"</r>\">]><r>&e;", "Unexpected </r> in entity &e;"},
     };
-    for (const auto& c : cases) EXPECT_NE(parseError(c.text).find(c.message), std::string::npos) << c.text << " -> " << parseError(c.text);
+    for (const auto& c : cases)
+        EXPECT_NE(parseError(c.text).find(c.message), std::string::npos) << c.text << " -> " << parseError(c.text);
     // Below the bound a wide expansion stays whole: 10^5 characters from a few hundred.
     auto wide = Xml::parse(String(laughs + "]><r>&l4;</r>"));
     EXPECT_EQ(wide->firstElement()->firstChild()->get_nodeValue().length(), 20000u);

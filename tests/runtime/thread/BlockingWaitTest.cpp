@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "HeldNameService.hpp"
-#include "support/ThrownText.hpp"
 #include "runtime/core/Blocking.hpp"
 #include "runtime/net/Host.hpp"
 #include "runtime/net/Poll.hpp"
@@ -19,6 +18,7 @@
 #include "runtime/thread/Mutex.hpp"
 #include "runtime/thread/Sleep.hpp"
 #include "runtime/thread/Thread.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 
@@ -27,8 +27,14 @@ namespace {
 // Stands for a script VM's lock: held by the test thread while it makes a blocking call.
 class FakeVmLock : public BlockingAware {
 public:
-    void enter() { lock.lock(); ++depth_; }
-    void leave() { --depth_; lock.unlock(); }
+    void enter() {
+        lock.lock();
+        ++depth_;
+    }
+    void leave() {
+        --depth_;
+        lock.unlock();
+    }
     int releaseForBlocking() override {
         int depth = depth_;
         for (int i = 0; i < depth; ++i) leave();
@@ -74,7 +80,10 @@ struct HeldTwice {
         vm.leave();
         vm.leave();
         bool free = false;
-        std::thread([&] { free = vm.lock.try_lock(); if (free) vm.lock.unlock(); }).join();
+        std::thread([&] {
+            free = vm.lock.try_lock();
+            if (free) vm.lock.unlock();
+        }).join();
         return free;
     }
     FakeVmLock& vm;
@@ -93,9 +102,9 @@ bool enterWithin(FakeVmLock& vm, std::chrono::seconds limit) {
 
 struct BlockingCase {
     const char* what;
-    std::function<void()> prepare;    // on the other thread, before the test thread blocks
-    std::function<void()> block;      // on the test thread, holding the VM lock
-    std::function<void()> unblock;    // on the other thread, once it got the VM lock
+    std::function<void()> prepare;  // on the other thread, before the test thread blocks
+    std::function<void()> block;  // on the test thread, holding the VM lock
+    std::function<void()> unblock;  // on the other thread, once it got the VM lock
     std::function<void()> afterStop;  // on the other thread, once the wait ended by a stop
 };
 
@@ -117,24 +126,27 @@ struct Waits {
         auto far = listener->accept();
         cases = {
             {"Deque.pop(true)", none, [q] { q->pop(true); }, [q] { q->add(1); }, none},
-            {"Thread.readMessage(true)", none, [] { Thread::readMessage(true); }, [self] { self->sendMessage(1); }, none},
-            {"Mutex.acquire, contended", [m] { m->acquire(); }, [m] { m->acquire(); m->release(); }, [m] { m->release(); },
-             [m] { m->release(); }},
+            {"Thread.readMessage(true)", none, [] { Thread::readMessage(true); }, [self] { self->sendMessage(1); },
+             none},
+            {"Mutex.acquire, contended", [m] { m->acquire(); },
+             [m] {
+                 m->acquire();
+                 m->release();
+             },
+             [m] { m->release(); }, [m] { m->release(); }},
             {"Lock.wait", none, [l] { l->wait(Dynamic()); }, [l] { l->release(); }, none},
             {"sleep", none, [sleepSeconds] { rt::sleep(sleepSeconds); }, none, none},
             {"Socket.accept", none, [listener] { listener->accept(); },
              [port] { make<Socket>()->connect(Dynamic("127.0.0.1"), port); }, none},
             {"Socket read", none, [near] { near->input->readByte(); }, [far] { far->write(String("x")); }, none},
             // waits on several sockets at once, with and without a time limit
-            {"Socket.select",
-             none,
+            {"Socket.select", none,
              [near, listener] {
                  Socket::select(makeArray({Dynamic(near), Dynamic(listener)}), nullptr, nullptr, Dynamic());
                  near->input->readByte();
              },
              [far] { far->write(String("x")); }, none},
-            {"Poll.events",
-             none,
+            {"Poll.events", none,
              [near] {
                  auto poll = make<Poll>(1);
                  poll->prepare(makeArray({Dynamic(near)}), nullptr);
@@ -157,7 +169,8 @@ bool bothEnd(F body) {
     auto one = std::async(std::launch::async, [&] { body(0); });
     auto two = std::async(std::launch::async, [&] { body(1); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    if (one.wait_until(deadline) == std::future_status::ready && two.wait_until(deadline) == std::future_status::ready) return true;
+    if (one.wait_until(deadline) == std::future_status::ready && two.wait_until(deadline) == std::future_status::ready)
+        return true;
     new auto(std::move(one));  // a future of std::async would join in its destructor
     new auto(std::move(two));
     return false;
@@ -224,7 +237,8 @@ TEST(BlockingWaits, EndWithTheStopErrorWhenAHeldVmStops) {
 TEST(BlockingWaits, AConnectLookingUpANameEndsWhenItsSocketIsGivenUp) {
     for (bool closes : {true, false})
         for (bool before : {false, true}) {
-            const std::string what = std::string(closes ? "close" : "abandonConnection") + (before ? " before" : " while waiting");
+            const std::string what =
+                std::string(closes ? "close" : "abandonConnection") + (before ? " before" : " while waiting");
             held_names::hold();
             auto socket = make<Socket>();
             auto giveUp = [&] { closes ? socket->close() : socket->abandonConnection(); };
@@ -238,7 +252,8 @@ TEST(BlockingWaits, AConnectLookingUpANameEndsWhenItsSocketIsGivenUp) {
             const std::string error = thrownText([&] { socket->connect(Dynamic(String("given-up.held")), 80); });
             other.join();
             held_names::answer();
-            EXPECT_TRUE(held_names::waitForWaiting(0, std::chrono::seconds(10))) << what;  // none left for the next hold
+            EXPECT_TRUE(held_names::waitForWaiting(0, std::chrono::seconds(10)))
+                << what;  // none left for the next hold
             EXPECT_NE(error, "<nothing thrown>") << what;
         }
 }

@@ -6,7 +6,7 @@
 
 namespace held_names {
 
-void hold();    // look-ups of held names from now on wait
+void hold();  // look-ups of held names from now on wait
 void answer();  // the waiting ones answer, and later ones at once
 // Waits until `count` look-ups wait in the service; false when `within` passed first.
 bool waitForWaiting(int count, std::chrono::milliseconds within);

@@ -68,7 +68,10 @@ TEST(MainThread, WakesTheLoopAndTakesScriptFunctions) {
     std::atomic<int> wakes{0};
     MainThread::setWakeHandler([&] { ++wakes; });
     int called = 0;
-    const Dynamic fn[] = {Dynamic(makeFunction(0, [&](Args) { ++called; return Dynamic(); }))};
+    const Dynamic fn[] = {Dynamic(makeFunction(0, [&](Args) {
+        ++called;
+        return Dynamic();
+    }))};
     rt::callMethod(Dynamic(Class::resolve("MainThread")), String("post"), Args(fn));
     MainThread::setWakeHandler(nullptr);
     EXPECT_EQ(wakes.load(), 1);

@@ -1,8 +1,8 @@
 // Look-ups that a silent name service holds: their callers leave at their time limit, at most
 // kLookupThreads of them wait in the service, the ones still queued when their callers left are
 // never asked, and the late answers are dropped (the sanitizer builds see any use after free).
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
@@ -20,7 +20,8 @@ TEST(NameLookups, ASilentNameServiceHoldsBoundedThreadsAndItsLateAnswersAreDropp
     std::vector<std::future<bool>> left;
     // The limit only has to outlast the threads' start: the first look-ups reach the service.
     for (int i = 0; i < callers; ++i)
-        left.push_back(std::async(std::launch::async, [] { return !rt::net::lookUpIPv4("caller.held", 1500).has_value(); }));
+        left.push_back(
+            std::async(std::launch::async, [] { return !rt::net::lookUpIPv4("caller.held", 1500).has_value(); }));
     EXPECT_TRUE(held_names::waitForWaiting(rt::net::kLookupThreads, 5s));
     for (auto& f : left) EXPECT_TRUE(f.get());
     EXPECT_EQ(held_names::waiting(), rt::net::kLookupThreads);

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <thread>
 
-#include "support/ThrownText.hpp"
 #include "runtime/thread/Deque.hpp"
 #include "runtime/thread/Lock.hpp"
 #include "runtime/thread/Mutex.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 

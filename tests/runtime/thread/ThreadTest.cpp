@@ -5,9 +5,9 @@
 #include <mutex>
 #include <vector>
 
-#include "support/ThrownText.hpp"
 #include "runtime/core/Trace.hpp"
 #include "runtime/thread/Thread.hpp"
+#include "support/ThrownText.hpp"
 
 using namespace rt;
 
@@ -94,7 +94,8 @@ namespace {
 // Tells when it goes.
 class GoneSignal : public Object {
 public:
-    GoneSignal(std::mutex& lock, std::condition_variable& changed, bool& gone) : lock_(lock), changed_(changed), gone_(gone) {}
+    GoneSignal(std::mutex& lock, std::condition_variable& changed, bool& gone)
+        : lock_(lock), changed_(changed), gone_(gone) {}
     ~GoneSignal() override {
         std::lock_guard<std::mutex> g(lock_);
         gone_ = true;
@@ -120,7 +121,8 @@ TEST(Thread, AnEndedThreadKeepsNoMessages) {
     worker->sendMessage(Dynamic(make<GoneSignal>(lock, changed, gone)));
     {
         std::unique_lock<std::mutex> g(lock);
-        ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(10), [&] { return gone; })) << "the waiting message stayed";
+        ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(10), [&] { return gone; }))
+            << "the waiting message stayed";
     }
     for (int i = 0; i < 100; ++i) worker->sendMessage(Dynamic(i));
     EXPECT_EQ(worker->messages().size(), 0u);

@@ -51,8 +51,8 @@ TEST(ChangeTracking, WhatAChangeRebuilds) {
         const char* value;
         const char* reported;
     } cases[] = {
-        {"r", "x", "4", "r:new "},           // a moved shape is rebuilt
-        {"t", "x", "4", "t:kept "},          // any other display element is drawn again only
+        {"r", "x", "4", "r:new "},  // a moved shape is rebuilt
+        {"t", "x", "4", "t:kept "},  // any other display element is drawn again only
         {"r", "onclick", "x = 1", "r:kept "},  // handlers are read when they run
         {"r", "fill", "blue", "r:new "},
         {"g", "y", "3", "g:kept "},
@@ -85,7 +85,8 @@ TEST(ChangeTracking, ADispatcherMadeLateHoldsTheDocumentsHandlersOnce) {
     auto doc = load(kShapes);
     auto& r = node(*doc, "r");
     std::vector<size_t> queuedWhenHeard;
-    nme::listen(r.eventDispatcher(), rt::String("change"), [&](nme::Event&) { queuedWhenHeard.push_back(doc->mDOMChanged->length()); });
+    nme::listen(r.eventDispatcher(), rt::String("change"),
+                [&](nme::Event&) { queuedWhenHeard.push_back(doc->mDOMChanged->length()); });
     r.setAttribute("x", rt::Dynamic(4));
     EXPECT_EQ(queuedWhenHeard, std::vector<size_t>{1});  // the document's handler ran first
     EXPECT_EQ(reload(*doc), "r:new ");
@@ -178,7 +179,8 @@ TEST(ChangeTrackingWithUseCopies, AnAppendedChildStaysInTheSourceAndEachCopyGets
 }
 
 TEST(ChangeTracking, TheReloadKeepsTheQueueOrderOfNodesItCannotTellApart) {
-    std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><g id="g"><rect id="in" width="1" height="1"/></g>)svg";
+    std::string svg =
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><g id="g"><rect id="in" width="1" height="1"/></g>)svg";
     for (int i = 0; i < 30; ++i) svg += "<rect id=\"r" + std::to_string(i) + "\" width=\"1\" height=\"1\"/>";
     svg += "</svg>";
     auto doc = load(svg);
@@ -207,7 +209,8 @@ TEST(ChangeTracking, DocumentScriptsMakeElementsByNameOnly) {
         made:setAttribute('id', 'made')
         document:getElementById('g'):appendChild(made)
         injected = pcall(function() return document:createElement('rect/><circle r="9"') end)
-      ]]></script></svg>)svg", vm);
+      ]]></script></svg>)svg",
+                    vm);
     EXPECT_TRUE(node(*doc, "made").element);
     EXPECT_EQ(rt::toString(vm->execute("return tostring(injected)", "probe")).str(), "false");
     EXPECT_EQ(node(*doc, "g").childCount(), 1u);

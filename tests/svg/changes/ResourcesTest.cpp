@@ -11,10 +11,10 @@
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
 #include "runtime/thread/MainThread.hpp"
+#include "support/ThrownText.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/Image.hpp"
 #include "svg/gfx/PatternFill.hpp"
-#include "support/ThrownText.hpp"
 
 namespace {
 
@@ -41,7 +41,8 @@ struct Loaded {
         for (int i = 0; i < 20 && events.find("complete") == std::string::npos; ++i) rt::MainThread::runPending();
     }
     kestrin::svg::element::Image& image(const char* id) {
-        return *dynamic_cast<kestrin::svg::element::Image*>(doc->mDocument->getElementById(rt::String(id))->element.get());
+        return *dynamic_cast<kestrin::svg::element::Image*>(
+            doc->mDocument->getElementById(rt::String(id))->element.get());
     }
     rt::Ref<SVGData> doc;
     std::string events;
@@ -52,8 +53,8 @@ TEST(Images, LoadOneAfterAnotherThenComplete) {
     EXPECT_EQ(none.events, "complete ");  // before parse returned
 
     const std::string a = writePng("svg_a.png", 2, 0xffff0000);
-    Loaded two("<svg xmlns:xlink='http://www.w3.org/1999/xlink' width='10' height='10'><image id='i1' xlink:href='" + a +
-               "' width='2' height='2'/><image id='i2' xlink:href='  " + a + "  ' width='2' height='2'/></svg>");
+    Loaded two("<svg xmlns:xlink='http://www.w3.org/1999/xlink' width='10' height='10'><image id='i1' xlink:href='" +
+               a + "' width='2' height='2'/><image id='i2' xlink:href='  " + a + "  ' width='2' height='2'/></svg>");
     EXPECT_EQ(two.events, "");
     two.doc->reloadChangedDOMElements();  // a reload while the first load is in flight starts no second one
     two.settle();
@@ -71,11 +72,17 @@ TEST(Images, InlineDataLoadsAndMalformedDataIsSkipped) {
     for (size_t at = 0; at < data.size(); at += 16) wrapped += "\n\t  " + data.substr(at, 16);
     std::string traced;
     auto old = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced += rt::toString(v).str() + "|"; });
-    Loaded doc("<svg xmlns:xlink='http://www.w3.org/1999/xlink' width='10' height='10'>"
-               "<image id='bad1' xlink:href='data:image/png,%89PNG' width='1' height='1'/>"
-               "<image id='bad2' xlink:href='data:image/png;base64;" + data + "' width='1' height='1'/>"
-               "<image id='good' xlink:href='data:image/png;base64 , " + data + "' width='3' height='3'/>"
-               "<image id='wrapped' xlink:href='data:image/png;base64," + wrapped + "\n' width='3' height='3'/></svg>");
+    Loaded doc(
+        "<svg xmlns:xlink='http://www.w3.org/1999/xlink' width='10' height='10'>"
+        "<image id='bad1' xlink:href='data:image/png,%89PNG' width='1' height='1'/>"
+        "<image id='bad2' xlink:href='data:image/png;base64;" +
+        data +
+        "' width='1' height='1'/>"
+        "<image id='good' xlink:href='data:image/png;base64 , " +
+        data +
+        "' width='3' height='3'/>"
+        "<image id='wrapped' xlink:href='data:image/png;base64," +
+        wrapped + "\n' width='3' height='3'/></svg>");
     doc.settle();
     rt::setTrace(old);
     EXPECT_EQ(traced, "Can't load image Incorrect image href format|Can't load image Incorrect image href format|");
@@ -93,12 +100,17 @@ TEST(Images, ADeviceOrFolderIsNoImageAndTheNextOneStillLoads) {
     const std::string a = writePng("svg_after.png", 2, 0xffff0000);
     std::string traced;
     auto old = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced += rt::toString(v).str() + "|"; });
-    Loaded doc("<svg xmlns:xlink='x' width='9' height='9'><image id='dev' xlink:href='/dev/zero' width='1' height='1'/>"
-               "<image id='dir' xlink:href='file://" + testing::TempDir() + "' width='1' height='1'/>"
-               "<image id='ok' xlink:href='" + a + "' width='2' height='2'/></svg>");
+    Loaded doc(
+        "<svg xmlns:xlink='x' width='9' height='9'><image id='dev' xlink:href='/dev/zero' width='1' height='1'/>"
+        "<image id='dir' xlink:href='file://" +
+        testing::TempDir() +
+        "' width='1' height='1'/>"
+        "<image id='ok' xlink:href='" +
+        a + "' width='2' height='2'/></svg>");
     doc.settle();
     rt::setTrace(old);
-    EXPECT_EQ(traced, "Can't load image Not a file: /dev/zero|Can't load image Not a file: file://" + testing::TempDir() + "|");
+    EXPECT_EQ(traced,
+              "Can't load image Not a file: /dev/zero|Can't load image Not a file: file://" + testing::TempDir() + "|");
     EXPECT_TRUE(doc.image("ok").bitmapData);
     EXPECT_EQ(doc.events, "IMAGE_READY_EVENT complete ");
 }
@@ -122,8 +134,9 @@ TEST(Images, AChangedReferenceLoadsTheNewImage) {
 TEST(Scripts, InlineTextCDataAndTheOwnersLoader) {
     EXPECT_EQ(thrownText([] { Loaded("<svg width='1' height='1'><script>a<!-- no --></script></svg>"); }),
               "Incorect script element");
-    EXPECT_EQ(thrownText([] { Loaded("<svg xmlns:xlink='x' width='1' height='1'><script xlink:href='s.lua'/></svg>"); }),
-              "Script loader event missing");
+    EXPECT_EQ(
+        thrownText([] { Loaded("<svg xmlns:xlink='x' width='1' height='1'><script xlink:href='s.lua'/></svg>"); }),
+        "Script loader event missing");
     auto doc = rt::make<SVGData>();
     std::string asked;
     nme::listen(*doc, SVGData::CUSTOM_SCRIPT_LOADER_EVENT, [&](nme::Event& e) {
@@ -131,7 +144,8 @@ TEST(Scripts, InlineTextCDataAndTheOwnersLoader) {
         asked = rt::toString(svgEvent.svgTarget).str();
         svgEvent.svgCurrentTarget = rt::Dynamic(rt::String("x = 1"));
     });
-    doc->parse(rt::Xml::parse("<svg xmlns:xlink='x' width='1' height='1'><script xlink:href=' lib.lua '/></svg>"), false, 1, 1);
+    doc->parse(rt::Xml::parse("<svg xmlns:xlink='x' width='1' height='1'><script xlink:href=' lib.lua '/></svg>"),
+               false, 1, 1);
     EXPECT_EQ(asked, "lib.lua");
 }
 
@@ -160,7 +174,8 @@ TEST(Patterns, AReferenceLendsWhatThePatternLeavesOutAndAnUnknownOneFails) {
     EXPECT_EQ(own->get_nodeName().str(), "pattern");
     // A reference that names no pattern is traced and left out; the pattern keeps its own attributes.
     std::vector<std::string> traced;
-    auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+    auto previous =
+        rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
     Loaded lone("<svg xmlns:xlink='x' width='1' height='1'><pattern id='q' xlink:href='#nope' width='3'/></svg>");
     rt::setTrace(previous);
     EXPECT_EQ(traced, std::vector<std::string>{"Unknown xlink : #nope"});

@@ -86,7 +86,8 @@ public:
             verdict = "render failed: " + thrownText(e);
         }
         if (!knownReason_.empty()) {
-            if (fits) std::cout << "[ KNOWN    ] " << png_.filename().string() << " matches now; take it off the list\n";
+            if (fits)
+                std::cout << "[ KNOWN    ] " << png_.filename().string() << " matches now; take it off the list\n";
             GTEST_SKIP() << "known difference (" << knownReason_ << "): " << verdict;
         }
         EXPECT_TRUE(fits) << svg_.string() << ": " << verdict;
@@ -98,7 +99,8 @@ private:
         fs::path out = fs::path(KESTRIN_CORPUS_OUT) / svg_.parent_path().filename() / png_.filename();
         fs::create_directories(out.parent_path());
         std::vector<uint8_t> png = nme::encodePng(surface);
-        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        std::ofstream(out, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         std::cout << "[ ACTUAL   ] " << out.string() << "\n";
     }
 
@@ -118,10 +120,9 @@ void registerChapter(const fs::path& folder) {
         auto it = known.find(chapter + "/" + svg.filename().string());
         std::string reason = it == known.end() ? "" : it->second;
         auto add = [&](const fs::path& png, double scale) {
-            ::testing::RegisterTest(chapter.c_str(), png.stem().string().c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                                    [svg, png, scale, reason]() -> ::testing::Test* {
-                                        return new CorpusFile(svg, png, scale, reason);
-                                    });
+            ::testing::RegisterTest(
+                chapter.c_str(), png.stem().string().c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                [svg, png, scale, reason]() -> ::testing::Test* { return new CorpusFile(svg, png, scale, reason); });
         };
         add(fs::path(svg).replace_extension(".png"), 1);
         for (int k = 2; k <= 8; ++k) {
@@ -135,7 +136,8 @@ int renderOne(const fs::path& in, const fs::path& out, double scale) {
     try {
         rt::Ref<nme::BitmapData> bitmap = renderFile(fs::absolute(in), scale);
         std::vector<uint8_t> png = nme::encodePng(bitmap->surface());
-        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        std::ofstream(out, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         return 0;
     } catch (const rt::Thrown& e) {
         std::cerr << in.string() << ": " << thrownText(e) << "\n";
@@ -175,7 +177,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 4 && std::string(argv[1]) == "--compare") return compareTwo(argv[2], argv[3]);
     if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " <chapter folder> | --render <in.svg> <out.png> [scale] | --compare <a.png> <b.png>\n";
+        std::cerr << "usage: " << argv[0]
+                  << " <chapter folder> | --render <in.svg> <out.png> [scale] | --compare <a.png> <b.png>\n";
         return 2;
     }
     registerChapter(fs::absolute(argv[1]));

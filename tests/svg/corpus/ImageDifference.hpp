@@ -11,9 +11,9 @@
 namespace kestrin::svg::corpus {
 
 struct Tolerance {
-    int channelTolerance = 40;        // 0..255
+    int channelTolerance = 40;  // 0..255
     double differingFraction = 0.002;  // of all pixels
-    int differingFloor = 4;            // pixels that may always differ
+    int differingFloor = 4;  // pixels that may always differ
 };
 
 struct Difference {

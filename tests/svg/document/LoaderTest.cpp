@@ -22,7 +22,10 @@ TEST(Loader, RootMustBeAnSvgElement) {
 }
 
 TEST(Loader, ScriptTypeFromTheRoot) {
-    struct Case { const char* attribute; ScriptType type; } cases[] = {
+    struct Case {
+        const char* attribute;
+        ScriptType type;
+    } cases[] = {
         {"", ScriptType::sctHost},
         {" contentScriptType='text/lua'", ScriptType::sctLua},
         {" contentScriptType='  Text/LUA '", ScriptType::sctLua},
@@ -46,13 +49,16 @@ TEST(Loader, SizeFromTheRootWithTheOwnerAsDefault) {
 }
 
 TEST(Loader, ElementsByTagAndRefidsInDocumentOrder) {
-    Loaded doc("<svg id='root'><g id='g'><rect id='r'/><circle id='c'/></g><defs id='d'><path id='p'/></defs>"
-               "<frob id='f'><rect id='hidden'/></frob><symbol id='sym'><rect id='inSym'/></symbol><desc id='about'><b id='bold'/></desc></svg>");
+    Loaded doc(
+        "<svg id='root'><g id='g'><rect id='r'/><circle id='c'/></g><defs id='d'><path id='p'/></defs>"
+        "<frob id='f'><rect id='hidden'/></frob><symbol id='sym'><rect id='inSym'/></symbol><desc id='about'><b "
+        "id='bold'/></desc></svg>");
     auto& root = doc.node("root");
     EXPECT_EQ(root.type, ElementType::elmSvg);
     EXPECT_FALSE(root.xml->exists("REFID"));
     const char* order[] = {"g", "r", "c", "d", "p"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(doc.node(order[i]).xml->get("REFID").str(), std::to_string(i + 1)) << order[i];
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(doc.node(order[i]).xml->get("REFID").str(), std::to_string(i + 1)) << order[i];
     // Plain elements load no id of their own: reach them by position.
     auto& frob = *root.childAt(2);
     EXPECT_EQ(frob.xml->get("REFID"), "6");
@@ -131,9 +137,10 @@ TEST(Loader, TheScriptsWindowTakesTheNewSize) {
 }
 
 TEST(Loader, EntitiesFromTheFirstDoctype) {
-    Loaded doc("<!DOCTYPE svg [ <!ENTITY shapes \"<g id='eg'/><rect id='er'/>\"><!ENTITY nested \"&shapes;\">"
-               "<!ENTITY last \"x\">]><!DOCTYPE other [<!ENTITY ignored \"<rect/>\">]>"
-               "<svg><g id='host'>&shapes;<circle id='after'/>&nested;<line/>&undeclared;</g></svg>");
+    Loaded doc(
+        "<!DOCTYPE svg [ <!ENTITY shapes \"<g id='eg'/><rect id='er'/>\"><!ENTITY nested \"&shapes;\">"
+        "<!ENTITY last \"x\">]><!DOCTYPE other [<!ENTITY ignored \"<rect/>\">]>"
+        "<svg><g id='host'>&shapes;<circle id='after'/>&nested;<line/>&undeclared;</g></svg>");
     EXPECT_EQ(doc.svg->mEntities->raw().size(), 3u);
     EXPECT_EQ(rt::toString(doc.svg->mEntities->get("last")), "x");  // stored though "]" follows at once
     EXPECT_FALSE(doc.svg->mEntities->exists("ignored"));

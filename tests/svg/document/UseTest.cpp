@@ -9,17 +9,16 @@ using element::Use;
 using svgtest::Loaded;
 
 // The node of what a resolved use shows: the copy of its target; null while unresolved.
-DOMElement* copyOf(const Use* use) {
-    return use && use->container ? use->container->get_dom()->childAt(0) : nullptr;
-}
+DOMElement* copyOf(const Use* use) { return use && use->container ? use->container->get_dom()->childAt(0) : nullptr; }
 Use* useAt(DOMElement* parent, size_t i) {
     return parent && i < parent->childCount() ? dynamic_cast<Use*>(parent->childAt(i)->element.get()) : nullptr;
 }
 
 TEST(UseElements, CopyTakesTheUseAttributesAndMatrix) {
-    Loaded doc("<svg><defs><rect id='a' x='1' width='4' height='2' fill='blue'/></defs>"
-               "<use id='u' xlink:href='#a' fill='red' stroke='green' opacity='0.5' x='30' y='40' "
-               "transform='translate(5,6)'/></svg>");
+    Loaded doc(
+        "<svg><defs><rect id='a' x='1' width='4' height='2' fill='blue'/></defs>"
+        "<use id='u' xlink:href='#a' fill='red' stroke='green' opacity='0.5' x='30' y='40' "
+        "transform='translate(5,6)'/></svg>");
     auto& use = doc.element<Use>("u");
     EXPECT_EQ(use.href, "a");
     EXPECT_EQ(use.x, 30);
@@ -53,18 +52,22 @@ TEST(UseElements, CopyTakesTheUseAttributesAndMatrix) {
 // A copy matches style rules as its original does where that stands, never as a child of the
 // use or of the group that holds the copy; what the use's rules give reaches it by inheritance.
 TEST(UseElements, CopiesMatchStyleRulesAsTheirOriginals) {
-    Loaded doc("<svg><style>#shapes > rect { fill: #008000 } .row rect:first-child { stroke: #000080 }"
-               " g { stroke: #ff0000 } g > rect:last-child { fill: #ff0000 } use { stroke: #ffa500 }"
-               " use > rect, svg > rect { fill: #ff00ff }</style>"
-               "<defs><g id='shapes' class='row'><rect id='a'/><rect id='b' fill='#0000ff'/><circle/></g></defs>"
-               "<use id='ua' xlink:href='#a'/><use id='ub' xlink:href='#b'/><use id='uc' xlink:href='#ub'/></svg>");
+    Loaded doc(
+        "<svg><style>#shapes > rect { fill: #008000 } .row rect:first-child { stroke: #000080 }"
+        " g { stroke: #ff0000 } g > rect:last-child { fill: #ff0000 } use { stroke: #ffa500 }"
+        " use > rect, svg > rect { fill: #ff00ff }</style>"
+        "<defs><g id='shapes' class='row'><rect id='a'/><rect id='b' fill='#0000ff'/><circle/></g></defs>"
+        "<use id='ua' xlink:href='#a'/><use id='ub' xlink:href='#b'/><use id='uc' xlink:href='#ub'/></svg>");
     auto rectOf = [&](const char* use) {
         DOMElement* copy = copyOf(&doc.element<Use>(use));
         // Through a use of a use, to the rectangle it shows at last.
         while (copy && dynamic_cast<Use*>(copy->element.get())) copy = copyOf(dynamic_cast<Use*>(copy->element.get()));
         return copy ? dynamic_cast<element::Rect*>(copy->element.get()) : nullptr;
     };
-    struct Case { const char* use; int fill, stroke; } cases[] = {
+    struct Case {
+        const char* use;
+        int fill, stroke;
+    } cases[] = {
         {"ua", 0x008000, 0x000080},
         {"ub", 0x008000, 0xffa500},
         {"uc", 0x008000, 0xffa500},
@@ -78,7 +81,8 @@ TEST(UseElements, CopiesMatchStyleRulesAsTheirOriginals) {
 }
 
 TEST(UseElements, UnusableReferencesStayUnresolved) {
-    for (const char* use : {"<use id='u' xlink:href='a'/>", "<use id='u' href='a'/>", "<use id='u' xlink:href='#missing'/>"}) {
+    for (const char* use :
+         {"<use id='u' xlink:href='a'/>", "<use id='u' href='a'/>", "<use id='u' xlink:href='#missing'/>"}) {
         Loaded doc(std::string("<svg><rect id='a'/>") + use + "</svg>");
         EXPECT_FALSE(doc.element<Use>("u").container) << use;
     }
@@ -90,8 +94,9 @@ TEST(UseElements, UnusableReferencesStayUnresolved) {
 }
 
 TEST(UseElements, ChainsOfUsesResolve) {
-    Loaded doc("<svg><rect id='a'/><use id='b' xlink:href='#a'/><g id='c'><use xlink:href='#b'/></g>"
-               "<use id='d' xlink:href='#c'/></svg>");
+    Loaded doc(
+        "<svg><rect id='a'/><use id='b' xlink:href='#a'/><g id='c'><use xlink:href='#b'/></g>"
+        "<use id='d' xlink:href='#c'/></svg>");
     // d shows c, whose use shows b, which shows a.
     DOMElement* copyOfC = copyOf(&doc.element<Use>("d"));
     DOMElement* copyOfB = copyOf(useAt(copyOfC, 0));
@@ -104,7 +109,10 @@ TEST(UseElements, ChainsOfUsesResolve) {
 // Each of these would copy a use into its own copy for ever; the loader leaves the circular
 // reference unresolved and the load ends.
 TEST(UseElements, CircularReferencesAreLeftUnresolved) {
-    struct Case { const char* text; const char* id; } cases[] = {
+    struct Case {
+        const char* text;
+        const char* id;
+    } cases[] = {
         {"<svg><use id='u' xlink:href='#u'/></svg>", "u"},
         {"<svg><g id='g'><rect/><use id='u' xlink:href='#g'/></g></svg>", "u"},
         {"<svg id='root'><use id='u' xlink:href='#root'/></svg>", "u"},
@@ -120,8 +128,9 @@ TEST(UseElements, CircularReferencesAreLeftUnresolved) {
 
 TEST(UseElements, AUseOfACycleShowsWhatEndsAndStops) {
     // x is outside the cycle a <-> b: it shows a copy of a, in which the copy of u stays unresolved.
-    Loaded doc("<svg><defs><g id='a'><rect/><use id='u' xlink:href='#b'/></g><g id='b'><use xlink:href='#a'/></g></defs>"
-               "<use id='x' xlink:href='#a'/></svg>");
+    Loaded doc(
+        "<svg><defs><g id='a'><rect/><use id='u' xlink:href='#b'/></g><g id='b'><use xlink:href='#a'/></g></defs>"
+        "<use id='x' xlink:href='#a'/></svg>");
     DOMElement* copyOfA = copyOf(&doc.element<Use>("x"));
     ASSERT_TRUE(copyOfA);
     EXPECT_EQ(copyOfA->childAt(0)->type, ElementType::elmRect);

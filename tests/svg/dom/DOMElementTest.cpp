@@ -32,7 +32,8 @@ struct Announcements {
             nme::listen(node.eventDispatcher(), type, [this](nme::Event& e) {
                 auto& s = static_cast<SVGEvent&>(e);
                 auto* child = s.svgTarget.as<DOMElement>();
-                seen.push_back(e.type.str() + ":" + (child ? child->nodeName().str() : rt::toString(s.svgTarget).str()));
+                seen.push_back(e.type.str() + ":" +
+                               (child ? child->nodeName().str() : rt::toString(s.svgTarget).str()));
             });
     }
 };
@@ -49,7 +50,9 @@ struct EventElement : NodeElement {
     NodeDocument* eventDocument() override { return doc; }
 };
 
-rt::Dynamic fn() { return rt::Dynamic(rt::makeFunction(1, [](rt::Args) { return rt::Dynamic(); })); }
+rt::Dynamic fn() {
+    return rt::Dynamic(rt::makeFunction(1, [](rt::Args) { return rt::Dynamic(); }));
+}
 
 TEST(DOMElementTest, AttributeChangesAreAnnouncedOnceAndOnlyWhenAttached) {
     Tree t;
@@ -67,7 +70,8 @@ TEST(DOMElementTest, AttributeChangesAreAnnouncedOnceAndOnlyWhenAttached) {
     none.watch(*detached);
     detached->setAttribute("x", rt::Dynamic(1));
     EXPECT_TRUE(none.seen.empty());
-    EXPECT_EQ(thrownText([&] { t.rect->setAttribute("x", rt::Dynamic()); }), "Invalid value for <rect> attribute x=\"null\"");
+    EXPECT_EQ(thrownText([&] { t.rect->setAttribute("x", rt::Dynamic()); }),
+              "Invalid value for <rect> attribute x=\"null\"");
     EXPECT_FALSE(t.rect->hasAttribute("x"));
 }
 

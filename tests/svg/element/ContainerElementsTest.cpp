@@ -22,7 +22,11 @@ Viewport viewport(const std::string& attributes) {
 }
 
 TEST(ContainerElements, AspectRatioAlignment) {
-    struct Case { const char* attributes; double xRatio, yRatio, tx, ty; const char* stored; } cases[] = {
+    struct Case {
+        const char* attributes;
+        double xRatio, yRatio, tx, ty;
+        const char* stored;
+    } cases[] = {
         {"", 1, 1, 50, 0, "xmidymid"},
         {"preserveAspectRatio='xMidYMid slice'", 2, 2, 0, -50, "xmidymid slice"},
         {"preserveAspectRatio='none'", 2, 1, 0, 0, "none"},
@@ -59,7 +63,8 @@ TEST(ContainerElements, ViewBoxTexts) {
 }
 
 TEST(ContainerElements, ViewportSizesDefaultToTheEnclosingViewBox) {
-    Loaded doc("<svg id='outer' viewBox='0 0 80 60'><svg id='inner'/><svg id='half' width='50%'/></svg>", nullptr, 400, 300);
+    Loaded doc("<svg id='outer' viewBox='0 0 80 60'><svg id='inner'/><svg id='half' width='50%'/></svg>", nullptr, 400,
+               300);
     EXPECT_EQ(doc.element<SvgGroup>("outer").width, 400);
     EXPECT_EQ(doc.element<SvgGroup>("inner").width, 80);
     EXPECT_EQ(doc.element<SvgGroup>("inner").height, 60);
@@ -70,8 +75,9 @@ TEST(ContainerElements, ViewportSizesDefaultToTheEnclosingViewBox) {
 }
 
 TEST(ContainerElements, SvgAttributesAndIds) {
-    Loaded doc("<svg id='root' x='5' cacheAsBitmap='TRUE'><svg id='s' inkscape:label='label' cacheAsBitmap='true'/>"
-               "<use xlink:href='#nothing'/></svg>");
+    Loaded doc(
+        "<svg id='root' x='5' cacheAsBitmap='TRUE'><svg id='s' inkscape:label='label' cacheAsBitmap='true'/>"
+        "<use xlink:href='#nothing'/></svg>");
     auto& root = doc.element<SvgGroup>("root");
     EXPECT_FALSE(root.cacheAsBitmap);
     EXPECT_EQ(root.x, 5);
@@ -84,7 +90,8 @@ TEST(ContainerElements, SvgAttributesAndIds) {
 }
 
 TEST(ContainerElements, GroupTransformsAndTheirSecondLoad) {
-    Loaded doc("<svg><g id='g' transform='translate(3,4) scale(2)'><g id='inner' transform='translate(1,0)'/></g></svg>");
+    Loaded doc(
+        "<svg><g id='g' transform='translate(3,4) scale(2)'><g id='inner' transform='translate(1,0)'/></g></svg>");
     auto& inner = *doc.element<Group>("inner").matrixTransform;
     EXPECT_EQ(inner.tx, 5);  // 3 + 2 * 1
     EXPECT_EQ(inner.a, 2);

@@ -71,11 +71,12 @@ TEST(Gradients, PathMatrixApplesOutsideTheGradientTransform) {
 }
 
 TEST(Gradients, ReadingStopsAndGeometry) {
-    Loaded doc("<svg><defs>"
-               "<linearGradient id='l' x1='1' y1='2' x2='3' y2='4' gradientTransform='translate(5,0)'>"
-               "<stop offset='0' stop-color='red'/><stop offset='0.5' style='stop-color:#00ff00;stop-opacity:0.5'/>"
-               "<stop offset='50%'/><stop offset='1'/><stop offset='3'/><stop/></linearGradient>"
-               "<radialGradient id='r' cx='10' cy='20' r='5'/></defs></svg>");
+    Loaded doc(
+        "<svg><defs>"
+        "<linearGradient id='l' x1='1' y1='2' x2='3' y2='4' gradientTransform='translate(5,0)'>"
+        "<stop offset='0' stop-color='red'/><stop offset='0.5' style='stop-color:#00ff00;stop-opacity:0.5'/>"
+        "<stop offset='50%'/><stop offset='1'/><stop offset='3'/><stop/></linearGradient>"
+        "<radialGradient id='r' cx='10' cy='20' r='5'/></defs></svg>");
     auto l = rt::cast<Grad>(doc.svg->mAttrReader->getGrad("l"));
     ASSERT_TRUE(l);
     EXPECT_EQ(l->type, gfx::gradientType::LINEAR);
@@ -94,12 +95,13 @@ TEST(Gradients, ReadingStopsAndGeometry) {
 }
 
 TEST(Gradients, InheritanceByReference) {
-    Loaded doc("<svg><defs>"
-               "<radialGradient id='base' r='7' gradientTransform='scale(2)'><stop offset='0' stop-color='red'/>"
-               "<stop offset='1' stop-color='blue'/></radialGradient>"
-               "<radialGradient id='borrows' xlink:href='#base' cx='1'/>"
-               "<radialGradient id='own' xlink:href='#base'><stop offset='0.5' stop-color='lime'/></radialGradient>"
-               "</defs><rect id='filled' fill='url(#borrows)'/></svg>");
+    Loaded doc(
+        "<svg><defs>"
+        "<radialGradient id='base' r='7' gradientTransform='scale(2)'><stop offset='0' stop-color='red'/>"
+        "<stop offset='1' stop-color='blue'/></radialGradient>"
+        "<radialGradient id='borrows' xlink:href='#base' cx='1'/>"
+        "<radialGradient id='own' xlink:href='#base'><stop offset='0.5' stop-color='lime'/></radialGradient>"
+        "</defs><rect id='filled' fill='url(#borrows)'/></svg>");
     auto grad = [&](const char* id) { return rt::cast<Grad>(doc.svg->mAttrReader->getGrad(id)); };
     EXPECT_EQ(grad("borrows")->colors, (std::vector<int>{0xff0000, 0x0000ff}));
     EXPECT_EQ(grad("borrows")->ratios, (std::vector<int>{0, 255}));
@@ -113,21 +115,25 @@ TEST(Gradients, InheritanceByReference) {
 }
 
 TEST(Gradients, UnitsDefaultToTheBoundingBox) {
-    Loaded doc("<svg width='200' height='100'><defs>"
-               "<linearGradient id='none'/>"
-               "<linearGradient id='pct' x1='25%' x2='0.75' y2='100%'/>"
-               "<radialGradient id='round' fx='0.7'/>"
-               "<linearGradient id='user' gradientUnits='userSpaceOnUse' x1='10%' x2='50%'/>"
-               "<linearGradient id='carried' xlink:href='#user' x2='40'/>"
-               "<radialGradient id='lent' xlink:href='#round' r='20%'/>"
-               "</defs></svg>");
+    Loaded doc(
+        "<svg width='200' height='100'><defs>"
+        "<linearGradient id='none'/>"
+        "<linearGradient id='pct' x1='25%' x2='0.75' y2='100%'/>"
+        "<radialGradient id='round' fx='0.7'/>"
+        "<linearGradient id='user' gradientUnits='userSpaceOnUse' x1='10%' x2='50%'/>"
+        "<linearGradient id='carried' xlink:href='#user' x2='40'/>"
+        "<radialGradient id='lent' xlink:href='#round' r='20%'/>"
+        "</defs></svg>");
     auto grad = [&](const char* id) { return rt::cast<Grad>(doc.svg->mAttrReader->getGrad(id)); };
-    struct Expect { const char* id; bool box; double x1, y1, x2, y2, r; };
+    struct Expect {
+        const char* id;
+        bool box;
+        double x1, y1, x2, y2, r;
+    };
     for (const Expect& e : {Expect{"none", true, 0, 0, 1, 0, 0}, Expect{"pct", true, 0.25, 0, 0.75, 1, 0},
                             Expect{"round", true, 0.5, 0.5, 0.7, 0.5, 0.5},
                             Expect{"user", false, 20, 0, 100, 0, 0},  // percentages of the viewport
-                            Expect{"carried", false, 20, 0, 40, 0, 0},
-                            Expect{"lent", true, 0.5, 0.5, 0.7, 0.5, 0.2}}) {
+                            Expect{"carried", false, 20, 0, 40, 0, 0}, Expect{"lent", true, 0.5, 0.5, 0.7, 0.5, 0.2}}) {
         auto g = grad(e.id);
         ASSERT_TRUE(g) << e.id;
         EXPECT_EQ(g->objectBoundingBox, e.box) << e.id;
@@ -158,8 +164,9 @@ TEST(Gradients, BoundingBoxGradientsStretchOverTheShape) {
 
 TEST(Gradients, ReferenceChainsLendAcrossKindsAndEnd) {
     // Each gradient references the one before it; the first holds the stops and the spread.
-    std::string text = "<svg width='200' height='100'><defs><linearGradient id='g0' spreadMethod='reflect'>"
-                       "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>";
+    std::string text =
+        "<svg width='200' height='100'><defs><linearGradient id='g0' spreadMethod='reflect'>"
+        "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>";
     for (int i = 1; i <= 200; ++i)
         text += "<linearGradient id='g" + std::to_string(i) + "' xlink:href='#g" + std::to_string(i - 1) + "'/>";
     text += "<radialGradient id='round' xlink:href='#g3' gradientUnits='userSpaceOnUse'/></defs></svg>";
@@ -182,11 +189,13 @@ TEST(Gradients, ReferenceChainsLendAcrossKindsAndEnd) {
 TEST(Gradients, ReferencesAndPaintsReachGradientsLaterInTheDocument) {
     // A shape before the gradients, and a chain that runs forward twice; defs last, as design
     // tools write them.
-    Loaded doc("<svg width='100' height='100'><rect id='r' width='10' height='10' fill='url(#top)' stroke='url(#top)'/><defs>"
-               "<linearGradient id='top' xlink:href='#mid' x2='0' y2='1'/>"
-               "<linearGradient id='mid' xlink:href='#base' spreadMethod='repeat'/>"
-               "<linearGradient id='base'><stop offset='0' stop-color='#f00'/><stop offset='1' stop-color='#00f'/></linearGradient>"
-               "</defs></svg>");
+    Loaded doc(
+        "<svg width='100' height='100'><rect id='r' width='10' height='10' fill='url(#top)' stroke='url(#top)'/><defs>"
+        "<linearGradient id='top' xlink:href='#mid' x2='0' y2='1'/>"
+        "<linearGradient id='mid' xlink:href='#base' spreadMethod='repeat'/>"
+        "<linearGradient id='base'><stop offset='0' stop-color='#f00'/><stop offset='1' "
+        "stop-color='#00f'/></linearGradient>"
+        "</defs></svg>");
     auto top = rt::cast<Grad>(doc.svg->mAttrReader->getGrad("top"));
     ASSERT_TRUE(top);
     EXPECT_EQ(top->colors, (std::vector<int>{0xFF0000, 0x0000FF}));
@@ -220,7 +229,8 @@ TEST(Gradients, ReferencesThatDoNotResolveAreTracedAndLeftOut) {
         char defs[512];
         std::snprintf(defs, sizeof defs, c.defs, stops);
         std::vector<std::string> traced;
-        auto previous = rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+        auto previous =
+            rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
         Loaded doc(std::string("<svg width='10' height='10'><defs>") + defs +
                    "</defs><rect id='r' width='10' height='10' fill='url(#a) lime'/></svg>");
         rt::setTrace(previous);
@@ -230,8 +240,7 @@ TEST(Gradients, ReferencesThatDoNotResolveAreTracedAndLeftOut) {
         EXPECT_EQ(rect->fill.kind, c.fill) << c.defs;
         if (c.fill == FillType::FillGrad)  // drawn from its own attributes
             EXPECT_EQ(rt::cast<Grad>(rect->fill.gradient)->colors, (std::vector<int>{0xFF0000, 0x0000FF})) << c.defs;
-        else
-            EXPECT_EQ(rect->fill.color, 0x00FF00) << c.defs;
+        else EXPECT_EQ(rect->fill.color, 0x00FF00) << c.defs;
     }
 }
 

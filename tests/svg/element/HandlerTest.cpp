@@ -19,9 +19,7 @@ struct Scripted {
     rt::Ref<LuaJIT> lua = vmWithLog();
     Loaded doc;
     explicit Scripted(const std::string& text) : doc(text, lua) {}
-    std::string log() {
-        return rt::toString(lua->execute("return table.concat(log, ' ')", rt::String())).str();
-    }
+    std::string log() { return rt::toString(lua->execute("return table.concat(log, ' ')", rt::String())).str(); }
     DisplayEventElement& element(const char* id) { return doc.element<DisplayEventElement>(id); }
     rt::Dynamic luaFunction(const char* body) {
         return lua->execute(rt::String(std::string("return function(e) ") + body + " end"), rt::String());
@@ -69,7 +67,8 @@ TEST(Handlers, AFailingListenerIsTracedAndStopsTheFiring) {
     Scripted s("<svg><rect id='r'/></svg>");
     auto& node = s.doc.node("r");
     node.addEventListener("click", s.luaFunction("log[#log+1] = 'first'"));
-    node.addEventListener("click", rt::Dynamic(rt::makeFunction(1, [](rt::Args) -> rt::Dynamic { rt::throwError("boom"); })));
+    node.addEventListener("click",
+                          rt::Dynamic(rt::makeFunction(1, [](rt::Args) -> rt::Dynamic { rt::throwError("boom"); })));
     node.addEventListener("click", s.luaFunction("log[#log+1] = 'third'"));
     Traces traces;
     s.element("r").execEvent("click", click());
@@ -90,7 +89,10 @@ TEST(Handlers, AttributeScriptErrorsAreTracedByTheDocument) {
 TEST(Handlers, WithoutAnEngineOnlyTheTypeIsWritten) {
     Loaded doc("<svg><rect id='r' onclick='x = 1'/></svg>");
     bool called = false;
-    doc.node("r").addEventListener("click", rt::Dynamic(rt::makeFunction(1, [&](rt::Args) { called = true; return rt::Dynamic(); })));
+    doc.node("r").addEventListener("click", rt::Dynamic(rt::makeFunction(1, [&](rt::Args) {
+                                       called = true;
+                                       return rt::Dynamic();
+                                   })));
     auto event = click();
     doc.element<DisplayEventElement>("r").execEvent("click", event);
     EXPECT_EQ(rt::toString(event->get("type")), "click");
@@ -98,7 +100,8 @@ TEST(Handlers, WithoutAnEngineOnlyTheTypeIsWritten) {
 }
 
 TEST(Handlers, WhichEventsAnElementHas) {
-    Scripted s("<svg><rect id='none'/><rect id='focus' onfocusin='x=1'/><rect id='listens'/><rect id='emptied'/></svg>");
+    Scripted s(
+        "<svg><rect id='none'/><rect id='focus' onfocusin='x=1'/><rect id='listens'/><rect id='emptied'/></svg>");
     EXPECT_FALSE(s.element("none").hasEvent("click"));
     EXPECT_FALSE(s.element("none").isFocusable());
     EXPECT_FALSE(s.element("none").isVisible());  // never drawn in script mode
@@ -115,31 +118,35 @@ TEST(Handlers, WhichEventsAnElementHas) {
 }
 
 TEST(Handlers, LoadHandlerAndDocumentGlobals) {
-    Scripted s("<svg id='root' onload=\"log[#log+1] = evt.type .. ':' .. evt.target.id .. ':' .. "
-               "document:getElementById('r').nodeName .. ':' .. window.innerWidth\"><rect id='r'/></svg>");
+    Scripted s(
+        "<svg id='root' onload=\"log[#log+1] = evt.type .. ':' .. evt.target.id .. ':' .. "
+        "document:getElementById('r').nodeName .. ':' .. window.innerWidth\"><rect id='r'/></svg>");
     EXPECT_EQ(s.log(), "load:root:rect:400");
 }
 
 TEST(Handlers, LoadHandlersThatAddWhatLoadsThemStopAtABoundWithATrace) {
     // The load handler appends to a loaded group a new svg element with the same handler.
-    const char* handler = "local s = document:createElement('svg'); "
-                          "s:setAttribute('onload', this:getAttribute('onload')); "
-                          "log[#log+1] = 'x'; document:getElementById('g'):appendChild(s)";
+    const char* handler =
+        "local s = document:createElement('svg'); "
+        "s:setAttribute('onload', this:getAttribute('onload')); "
+        "log[#log+1] = 'x'; document:getElementById('g'):appendChild(s)";
     Traces traces;
     Scripted s(std::string("<svg><g id='g'/><svg onload=\"") + handler + "\"/></svg>");
     int runs = int(s.log().size() + 1) / 2;
     EXPECT_EQ(runs, SVGData::kMaxLoadDepth);
     bool traced = false;
-    for (const std::string& line : traces.lines) traced = traced || line.find("load handlers nested too deeply") != std::string::npos;
+    for (const std::string& line : traces.lines)
+        traced = traced || line.find("load handlers nested too deeply") != std::string::npos;
     EXPECT_TRUE(traced);
 }
 
 TEST(Handlers, ResizeRunsOnlyForPercentViewports) {
     auto lua = vmWithLog();
-    Loaded doc("<svg width='100%' onresize=\"log[#log+1] = 'root ' .. evt.target.innerWidth\">"
-               "<svg width='20' height='20' onresize=\"log[#log+1] = 'fixed'\"/>"
-               "<script>log[#log+1] = 'script'</script></svg>",
-               lua);
+    Loaded doc(
+        "<svg width='100%' onresize=\"log[#log+1] = 'root ' .. evt.target.innerWidth\">"
+        "<svg width='20' height='20' onresize=\"log[#log+1] = 'fixed'\"/>"
+        "<script>log[#log+1] = 'script'</script></svg>",
+        lua);
     doc.svg->reSize(250, 100);
     EXPECT_EQ(rt::toString(lua->execute("return table.concat(log, ' ')", rt::String())), "script root 250");
 }
@@ -168,8 +175,9 @@ namespace {
 
 // Scripts reach the element objects by name through their nodes.
 TEST(Handlers, ScriptsReadElementMembersByName) {
-    Scripted s("<svg id='root' viewBox='0 0 200 100'><rect id='r' x='4' width='10' height='5' stroke='red'/>"
-               "<text id='t'>hi</text></svg>");
+    Scripted s(
+        "<svg id='root' viewBox='0 0 200 100'><rect id='r' x='4' width='10' height='5' stroke='red'/>"
+        "<text id='t'>hi</text></svg>");
     auto read = [&](const char* expression) {
         return rt::toString(s.lua->execute(rt::String(std::string("return ") + expression), rt::String())).str();
     };

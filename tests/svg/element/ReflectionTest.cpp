@@ -20,8 +20,9 @@ rt::Dynamic call(const rt::Dynamic& o, const char* name, std::vector<rt::Dynamic
 }
 
 TEST(Reflection, TheReaderByName) {
-    Loaded doc("<svg width='200' height='100'><rect id='r' width='50%' height='4'/>"
-               "<linearGradient id='g'/></svg>");
+    Loaded doc(
+        "<svg width='200' height='100'><rect id='r' width='50%' height='4'/>"
+        "<linearGradient id='g'/></svg>");
     rt::Dynamic reader(rt::Ref<AttributeReader>(doc.svg->mAttrReader));
     rt::Dynamic node(rt::Ref<DOMElement>(&doc.node("r")));
     EXPECT_EQ(call(reader, "getFloat", {node, rt::Dynamic("width"), rt::Dynamic(7)}).asFloat(), 100);
@@ -34,7 +35,8 @@ TEST(Reflection, TheReaderByName) {
     EXPECT_TRUE(rt::Reflect::field(reader, "mGrads").as<rt::StringMap>()->exists("g"));
     EXPECT_TRUE(rt::Reflect::field(reader, "mPatterns").as<rt::StringMap>());
     rt::Dynamic cls(rt::Type::resolveClass("format.svg.AttributeReader"));
-    for (const char* name : {"mStyleSplit", "mStyleValue", "mTranslateMatch", "mScaleMatch", "mMatrixMatch", "mURLMatch"})
+    for (const char* name :
+         {"mStyleSplit", "mStyleValue", "mTranslateMatch", "mScaleMatch", "mMatrixMatch", "mURLMatch"})
         EXPECT_TRUE(rt::Reflect::field(cls, name).as<rt::EReg>()) << name;
     auto* url = rt::Reflect::field(cls, "mURLMatch").as<rt::EReg>();
     ASSERT_TRUE(url->match("url(#paint)"));
@@ -42,7 +44,8 @@ TEST(Reflection, TheReaderByName) {
 }
 
 TEST(Reflection, SegmentsDrawAndTargetsWriteByName) {
-    rt::Dynamic parser = rt::Type::createInstance(rt::Type::resolveClass("format.svg.PathParser"), rt::Dynamic(rt::makeArray()));
+    rt::Dynamic parser =
+        rt::Type::createInstance(rt::Type::resolveClass("format.svg.PathParser"), rt::Dynamic(rt::makeArray()));
     rt::Dynamic parsed = call(parser, "parse", {rt::Dynamic("M1 2 L5 6"), rt::Dynamic(false)});
     auto* segments = parsed.as<rt::Array>();
     ASSERT_TRUE(segments && segments->length() == 2);
@@ -65,7 +68,8 @@ TEST(Reflection, SegmentsDrawAndTargetsWriteByName) {
 }
 
 TEST(Reflection, AGradientNodesElementIsTheGradient) {
-    Loaded doc("<svg><defs><radialGradient id='g' r='0.25'><stop offset='1' stop-color='red'/></radialGradient></defs></svg>");
+    Loaded doc(
+        "<svg><defs><radialGradient id='g' r='0.25'><stop offset='1' stop-color='red'/></radialGradient></defs></svg>");
     DOMElement* node = doc.svg->getRoot()->childAt(0)->childAt(0);
     rt::Dynamic element(rt::Ref<NodeElement>(node->element));
     auto* grad = element.as<element::Grad>();
@@ -87,17 +91,22 @@ TEST(Reflection, FillsFontListsAndInterpolationOnTheObjects) {
     styles->set("c", rt::Dynamic("none"));
     styles->set("d", rt::Dynamic("url(#missing)"));
     const rt::Dynamic xml(doc.node("t").xml), fallback = FillType::solid(255).toDynamic();
-    struct Case { const char* key; const char* fill; };
+    struct Case {
+        const char* key;
+        const char* fill;
+    };
     for (const Case& c : {Case{"a", "FillGrad"}, Case{"b", "FillSolid(65280)"}, Case{"c", "FillNone"},
                           Case{"d", "FillNone"}, Case{"absent", "FillSolid(255)"}}) {
-        const std::string fill = rt::toString(call(reader, "getFillStyle", {rt::Dynamic(c.key), xml, rt::Dynamic(styles), fallback})).str();
+        const std::string fill =
+            rt::toString(call(reader, "getFillStyle", {rt::Dynamic(c.key), xml, rt::Dynamic(styles), fallback})).str();
         EXPECT_EQ(fill.substr(0, std::string(c.fill).size()), c.fill) << c.key;
     }
     const rt::Dynamic text(rt::Ref<rt::Object>(doc.node("t").element.get()));
     const rt::Dynamic fonts = call(text, "parseFontFamily", {rt::Dynamic("'Noto Sans', serif")});
     EXPECT_EQ(rt::toString(fonts).str(), "[Noto Sans,_serif]");
 
-    rt::Dynamic parser = rt::Type::createInstance(rt::Type::resolveClass("format.svg.PathParser"), rt::Dynamic(rt::makeArray()));
+    rt::Dynamic parser =
+        rt::Type::createInstance(rt::Type::resolveClass("format.svg.PathParser"), rt::Dynamic(rt::makeArray()));
     const rt::Dynamic parsed = call(parser, "parse", {rt::Dynamic("M0 0 C1 1 2 2 3 3"), rt::Dynamic(false)});
     const rt::Dynamic cubic = parsed.as<rt::Array>()->get(1);
     EXPECT_EQ(call(cubic, "Interp", {rt::Dynamic(2), rt::Dynamic(6), rt::Dynamic(0.25)}).asFloat(), 3);

@@ -18,10 +18,10 @@ std::string outline(const std::vector<rt::Ref<PathSegment>>& segments) {
     for (const auto& s : segments) {
         if (!out.empty()) out += " ";
         if (auto* q = dynamic_cast<QuadraticSegment*>(s.get()))
-            std::snprintf(buf, sizeof buf, "Q%g,%g,%g,%g", std::round(q->cx * 1000) / 1000, std::round(q->cy * 1000) / 1000,
-                          std::round(q->x * 1000) / 1000, std::round(q->y * 1000) / 1000);
-        else
-            std::snprintf(buf, sizeof buf, "%s%g,%g", s->getType() == PathSegment::MOVE ? "M" : "L", s->x, s->y);
+            std::snprintf(buf, sizeof buf, "Q%g,%g,%g,%g", std::round(q->cx * 1000) / 1000,
+                          std::round(q->cy * 1000) / 1000, std::round(q->x * 1000) / 1000,
+                          std::round(q->y * 1000) / 1000);
+        else std::snprintf(buf, sizeof buf, "%s%g,%g", s->getType() == PathSegment::MOVE ? "M" : "L", s->x, s->y);
         out += buf;
     }
     return out;
@@ -33,12 +33,18 @@ std::string shapeOutline(const std::string& shape) {
 }
 
 TEST(ShapeElements, OutlinesByShape) {
-    struct Case { const char* shape; const char* outline; } cases[] = {
+    struct Case {
+        const char* shape;
+        const char* outline;
+    } cases[] = {
         {"<rect id='s' x='1' y='2' width='10' height='5'/>", "M1,2 L11,2 L11,7 L1,7 L1,2"},
         // One radius stands for both; radii are held to half the side.
-        {"<rect id='s' width='10' height='5' rx='2'/>", "M0,2 Q0,0,2,0 L8,0 Q10,0,10,2 L10,3 Q10,5,8,5 L2,5 Q0,5,0,3 L0,2"},
-        {"<rect id='s' width='10' height='5' ry='2'/>", "M0,2 Q0,0,2,0 L8,0 Q10,0,10,2 L10,3 Q10,5,8,5 L2,5 Q0,5,0,3 L0,2"},
-        {"<rect id='s' width='10' height='4' rx='30'/>", "M0,2 Q0,0,5,0 L5,0 Q10,0,10,2 L10,2 Q10,4,5,4 L5,4 Q0,4,0,2 L0,2"},
+        {"<rect id='s' width='10' height='5' rx='2'/>",
+         "M0,2 Q0,0,2,0 L8,0 Q10,0,10,2 L10,3 Q10,5,8,5 L2,5 Q0,5,0,3 L0,2"},
+        {"<rect id='s' width='10' height='5' ry='2'/>",
+         "M0,2 Q0,0,2,0 L8,0 Q10,0,10,2 L10,3 Q10,5,8,5 L2,5 Q0,5,0,3 L0,2"},
+        {"<rect id='s' width='10' height='4' rx='30'/>",
+         "M0,2 Q0,0,5,0 L5,0 Q10,0,10,2 L10,2 Q10,4,5,4 L5,4 Q0,4,0,2 L0,2"},
         {"<rect id='s' width='10' height='4' rx='-3'/>", "M0,0 L10,0 L10,4 L0,4 L0,0"},
         {"<rect id='s' width='0' height='10'/>", ""},
         {"<rect id='s' x='0' y='0' width='10' height='8' rx='2' ry='3'/>",
@@ -59,10 +65,11 @@ TEST(ShapeElements, OutlinesByShape) {
 }
 
 TEST(ShapeElements, StylesWithDefaultsAndInheritance) {
-    Loaded doc("<svg><g style='fill:#ff0000;stroke:blue;stroke-width:3' opacity='0.5'>"
-               "<rect id='inherits' width='1' height='1' stroke-linecap='round' stroke-linejoin='bevel' opacity='0.5'/></g>"
-               "<rect id='plain' width='1' height='1'/>"
-               "<rect id='odd' width='1' height='1' stroke-linecap='wide' fill='none' stroke-miterlimit='7'/></svg>");
+    Loaded doc(
+        "<svg><g style='fill:#ff0000;stroke:blue;stroke-width:3' opacity='0.5'>"
+        "<rect id='inherits' width='1' height='1' stroke-linecap='round' stroke-linejoin='bevel' opacity='0.5'/></g>"
+        "<rect id='plain' width='1' height='1'/>"
+        "<rect id='odd' width='1' height='1' stroke-linecap='wide' fill='none' stroke-miterlimit='7'/></svg>");
     auto& plain = doc.element<PathBase>("plain");
     EXPECT_EQ(plain.fill.kind, FillType::FillSolid);
     EXPECT_EQ(plain.fill.color, 0);
@@ -89,7 +96,8 @@ TEST(ShapeElements, StylesWithDefaultsAndInheritance) {
 }
 
 TEST(ShapeElements, TransformsComposeDownTheTree) {
-    Loaded doc("<svg><g transform='translate(10,20)'><rect id='r' transform='scale(2)' width='1' height='1'/></g></svg>");
+    Loaded doc(
+        "<svg><g transform='translate(10,20)'><rect id='r' transform='scale(2)' width='1' height='1'/></g></svg>");
     auto& m = *doc.element<Rect>("r").matrixTransform;
     EXPECT_EQ(m.a, 2);
     EXPECT_EQ(m.d, 2);
@@ -174,19 +182,29 @@ TEST(ShapeElements, ScriptsReadAndChangeTheOutlineThroughItsSegments) {
     auto segments = [](const rt::Dynamic& shape) { return rt::Reflect::field(shape, "segments").ref<rt::Array>(); };
     auto list = [](std::vector<rt::Dynamic> items) { return rt::Dynamic(rt::makeArray(std::move(items))); };
     const std::string original = "M1,2 L3,4 Q5,6,7,8 L1,2 Z";
-    struct Case { const char* what; Script script; std::string drawn; };
+    struct Case {
+        const char* what;
+        Script script;
+        std::string drawn;
+    };
     const Case cases[] = {
         {"read", [&](const rt::Dynamic& p) { EXPECT_EQ(segments(p)->length(), 4u); }, original},
-        {"a segment moved", [&](const rt::Dynamic& p) { rt::Reflect::setField(segments(p)->get(1), "x", rt::Dynamic(9)); },
+        {"a segment moved",
+         [&](const rt::Dynamic& p) { rt::Reflect::setField(segments(p)->get(1), "x", rt::Dynamic(9)); },
          "M1,2 L9,4 Q5,6,7,8 L1,2 Z"},
-        {"a copy of the list grown", [&](const rt::Dynamic& p) { segments(p)->push(rt::Dynamic(rt::make<DrawSegment>(0, 0))); },
-         original},
+        {"a copy of the list grown",
+         [&](const rt::Dynamic& p) { segments(p)->push(rt::Dynamic(rt::make<DrawSegment>(0, 0))); }, original},
         {"the list replaced",
          [&](const rt::Dynamic& p) {
-             rt::Reflect::setField(p, "segments", list({rt::Dynamic(rt::make<MoveSegment>(0, 0)), rt::Dynamic(rt::make<DrawSegment>(5, 5))}));
+             rt::Reflect::setField(
+                 p, "segments",
+                 list({rt::Dynamic(rt::make<MoveSegment>(0, 0)), rt::Dynamic(rt::make<DrawSegment>(5, 5))}));
          },
          "M0,0 L5,5"},
-        {"a hole in the list", [&](const rt::Dynamic& p) { rt::Reflect::setField(p, "segments", list({rt::Dynamic(), rt::Dynamic(rt::make<DrawSegment>(5, 5))})); },
+        {"a hole in the list",
+         [&](const rt::Dynamic& p) {
+             rt::Reflect::setField(p, "segments", list({rt::Dynamic(), rt::Dynamic(rt::make<DrawSegment>(5, 5))}));
+         },
          "L5,5"},
         {"the list emptied", [&](const rt::Dynamic& p) { rt::Reflect::setField(p, "segments", list({})); }, ""},
     };

@@ -23,8 +23,9 @@ TEST(TextElements, FontFamilies) {
 }
 
 TEST(TextElements, ContentAndMeasure) {
-    Loaded doc("<svg><text id='t' x='10' y='50'>A<![CDATA[B]]>C</text><text id='blank'>   </text>"
-               "<text id='plain'>Hello</text></svg>");
+    Loaded doc(
+        "<svg><text id='t' x='10' y='50'>A<![CDATA[B]]>C</text><text id='blank'>   </text>"
+        "<text id='plain'>Hello</text></svg>");
     auto& t = doc.element<Text>("t");
     EXPECT_EQ(t.text, "AB");
     EXPECT_EQ(doc.element<Text>("blank").text, "   ");
@@ -39,9 +40,10 @@ TEST(TextElements, ContentAndMeasure) {
 }
 
 TEST(TextElements, TspansBecomeRunsAndCommentsArePassedOver) {
-    Loaded doc("<svg><text id='t' x='5' y='9' fill='#ff0000' font-size='10' opacity='0.5'>\n  a<!-- c -->b  "
-               "<tspan fill='none' x='20' dy='3' font-size='2em'>c</tspan><tspan font-weight='bold' "
-               "fill-opacity='0.5'> d </tspan></text></svg>");
+    Loaded doc(
+        "<svg><text id='t' x='5' y='9' fill='#ff0000' font-size='10' opacity='0.5'>\n  a<!-- c -->b  "
+        "<tspan fill='none' x='20' dy='3' font-size='2em'>c</tspan><tspan font-weight='bold' "
+        "fill-opacity='0.5'> d </tspan></text></svg>");
     auto& t = doc.element<Text>("t");
     EXPECT_EQ(t.text.str(), "\n  ab  c d ");  // every character, as written
     ASSERT_EQ(t.runs.size(), 4u);
@@ -89,13 +91,18 @@ TEST(TextElements, RotateListsTurnEachCharacter) {
 // A textPath's characters are runs of one character each on its path, the first saying where
 // the text starts; a textPath that names no element by "#" sets nothing.
 TEST(TextElements, TextPathCharactersRunAlongTheirPath) {
-    Loaded doc("<svg><path id='p' d='M0,0 L100,0'/><text id='t'>a <textPath xlink:href='#p' startOffset='25%'>bc"
-               "<tspan fill='red'>d</tspan></textPath>e<textPath href='p'>f</textPath><textPath href='#p'>g"
-               "</textPath></text></svg>");
+    Loaded doc(
+        "<svg><path id='p' d='M0,0 L100,0'/><text id='t'>a <textPath xlink:href='#p' startOffset='25%'>bc"
+        "<tspan fill='red'>d</tspan></textPath>e<textPath href='p'>f</textPath><textPath href='#p'>g"
+        "</textPath></text></svg>");
     auto& t = doc.element<Text>("t");
-    struct Expected { const char* text; const char* path; std::optional<double> start; };
-    const Expected expected[] = {{"a ", nullptr, {}}, {"b", "p", 0.25}, {"c", "p", {}}, {"d", "p", {}},
-                                 {"e", nullptr, {}}, {"g", "p", 0}};
+    struct Expected {
+        const char* text;
+        const char* path;
+        std::optional<double> start;
+    };
+    const Expected expected[] = {{"a ", nullptr, {}}, {"b", "p", 0.25},   {"c", "p", {}},
+                                 {"d", "p", {}},      {"e", nullptr, {}}, {"g", "p", 0}};
     ASSERT_EQ(t.runs.size(), std::size(expected));
     for (size_t i = 0; i < t.runs.size(); ++i) {
         const TextRun& run = t.runs[i];
@@ -112,8 +119,9 @@ TEST(TextElements, TextPathCharactersRunAlongTheirPath) {
 }
 
 TEST(TextElements, StyleDefaultsAndFormat) {
-    Loaded doc("<svg><text id='d'>x</text><text id='n' fill='none' font-family='Serif' font-size='20' "
-               "text-anchor='middle' letter-spacing='2'>x</text><g fill='#00ff00'><text id='g'>x</text></g></svg>");
+    Loaded doc(
+        "<svg><text id='d'>x</text><text id='n' fill='none' font-family='Serif' font-size='20' "
+        "text-anchor='middle' letter-spacing='2'>x</text><g fill='#00ff00'><text id='g'>x</text></g></svg>");
     auto& d = doc.element<Text>("d");
     EXPECT_EQ(d.font_size, 12);
     EXPECT_EQ(rt::toString(d.textFormat->font), "_sans");
@@ -145,8 +153,9 @@ TEST(TextElements, PositionChangesAtOnceStylesAtTheNextLoad) {
 }
 
 TEST(ImageElements, BoxAndReference) {
-    Loaded doc("<svg><image id='i' x='1' y='2' width='30' xlink:href=' pic.png '/>"
-               "<image id='inline' xlink:href='data:image/png;base64,AAAA'/></svg>");
+    Loaded doc(
+        "<svg><image id='i' x='1' y='2' width='30' xlink:href=' pic.png '/>"
+        "<image id='inline' xlink:href='data:image/png;base64,AAAA'/></svg>");
     auto& img = doc.element<Image>("i");
     EXPECT_EQ(img.href, "pic.png");
     EXPECT_FALSE(img.isString);

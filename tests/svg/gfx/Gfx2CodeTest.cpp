@@ -24,9 +24,9 @@ TEST(Gfx2Code, OneLinePerCallWithItsNumberForms) {
     code->curveTo(1, 2, 3.25, -4);
     code->endFill();
     code->endLineStyle();
-    EXPECT_EQ(lines(*code), (std::vector<std::string>{
-                                "g.beginFill(255,1);", "g.beginFill(255,0);", "g.moveTo(1,5e-07);",
-                                "g.lineTo(10,0.5);", "g.curveTo(1,2,3.25,-4);", "g.endFill();", "g.lineStyle();"}));
+    EXPECT_EQ(lines(*code), (std::vector<std::string>{"g.beginFill(255,1);", "g.beginFill(255,0);",
+                                                      "g.moveTo(1,5e-07);", "g.lineTo(10,0.5);",
+                                                      "g.curveTo(1,2,3.25,-4);", "g.endFill();", "g.lineStyle();"}));
 }
 
 TEST(Gfx2Code, LineStylesNameTheirEnumerations) {
@@ -51,9 +51,8 @@ TEST(Gfx2Code, GradientsListTheirStopsAndMatrix) {
     g.matrix = rt::make<nme::Matrix>(0.9999999, 0, 0, 2, 10, 0.0000001);
     g.focus = 0.25;
     code->beginGradientFill(g);
-    EXPECT_EQ(lines(*code), std::vector<std::string>{
-                                "g.beginGradientFill(LINEAR,[255,65280],[1,0.5],[0,255],"
-                                "DOMDocument Matrix(1,0,0,2,10,0),PAD,RGB,0.25);"});
+    EXPECT_EQ(lines(*code), std::vector<std::string>{"g.beginGradientFill(LINEAR,[255,65280],[1,0.5],[0,255],"
+                                                     "DOMDocument Matrix(1,0,0,2,10,0),PAD,RGB,0.25);"});
     EXPECT_EQ(Gfx2Code::newMatrix(nme::geom::Affine{}).str(), "DOMDocument Matrix(1,0,0,1,0,0)");
 }
 

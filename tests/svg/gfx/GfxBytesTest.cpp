@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "runtime/codec/Compress.hpp"
 #include "kit/errors/Error.hpp"
+#include "runtime/codec/Compress.hpp"
 #include "runtime/core/Error.hpp"
 #include "svg/RecordingGfx.hpp"
 #include "svg/gfx/GfxBytes.hpp"
@@ -85,8 +85,8 @@ TEST(GfxBytes, GradientStopsAreClippedBytes) {
     EXPECT_EQ(hex(*g).substr(0, 32), "0b0003ff0000ff0000ff00ff800000ff");
     RecordingGfx rec;
     g->iterate(rec);
-    EXPECT_EQ(rec.calls, std::vector<std::string>{
-                             "beginGradientFill(0,16711680,1,0,65280,1,128,255,0,255,1,0,0,1,0,0,2,1,0.5)"});
+    EXPECT_EQ(rec.calls,
+              std::vector<std::string>{"beginGradientFill(0,16711680,1,0,65280,1,128,255,0,255,1,0,0,1,0,0,2,1,0.5)"});
 
     auto clipped = rt::make<GfxBytes>();
     clipped->pushClipped(-0.5 * 255);

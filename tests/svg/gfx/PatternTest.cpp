@@ -73,7 +73,8 @@ TEST_F(PatternCache, SetCacheScaleEmptiesOnlyForANewScale) {
 }
 
 TEST(PatternDocument, IsARenamedCopyAndTheTreeKeepsItsPattern) {
-    rt::Ref<rt::Xml> doc = rt::Xml::parse(rt::String(R"(<svg><defs><pattern id="p" width="4" height="4"><rect width="2" height="2"/></pattern></defs></svg>)"));
+    rt::Ref<rt::Xml> doc = rt::Xml::parse(rt::String(
+        R"(<svg><defs><pattern id="p" width="4" height="4"><rect width="2" height="2"/></pattern></defs></svg>)"));
     rt::Ref<rt::Xml> pattern = doc->firstElement()->firstElement()->firstElement();
     rt::String text = BitmapDataManager::patternDocumentText(*pattern);
     EXPECT_EQ(pattern->get_nodeName(), "pattern");

@@ -22,7 +22,9 @@ TEST(LineStyle, DefaultsStrokeOneUnitBlackWithRoundEnds) {
 }
 
 TEST(Image, TranslationIsRoundedHalfUpAndTheMatrixCopied) {
-    struct Case { double tx, ty, wantX, wantY; };
+    struct Case {
+        double tx, ty, wantX, wantY;
+    };
     for (auto c : {Case{10.4, 2.5, 10, 3}, Case{-2.5, -0.4, -2, 0}}) {
         auto m = rt::make<nme::Matrix>(2, 0, 0, 3, c.tx, c.ty);
         auto image = rt::make<Image>(m.get());

@@ -105,7 +105,7 @@ TEST(DeepDocuments, UseCopiesNestedPastTheLimitLeaveTheirInnermostOut) {
     onStackOf(kTestStack, [&] {
         svgtest::Traces traces;
         rt::Ref<nme::BitmapData> b = renderOnWhite(text);
-        EXPECT_EQ(centre(*b), 0xFFFFFFFFu);            // the square, past the limit, is left out
+        EXPECT_EQ(centre(*b), 0xFFFFFFFFu);  // the square, past the limit, is left out
         EXPECT_EQ(b->getPixel32(1, 1), 0xFFFF0000u);  // what follows still draws
         bool told = false;
         for (const std::string& line : traces.lines) told = told || line.find("nested too deeply") != std::string::npos;

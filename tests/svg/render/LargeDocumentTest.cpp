@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "RenderSupport.hpp"
-#include "support/SanitizerBudget.hpp"
 #include "runtime/core/Error.hpp"
+#include "support/SanitizerBudget.hpp"
 #include "svg/PathParser.hpp"
 
 namespace kestrin::svg::test {
@@ -31,8 +31,7 @@ Bounded runBounded(const std::function<bool()>& work, std::chrono::seconds limit
         bool ok = false;
         try {
             ok = work();
-        } catch (...) {
-        }
+        } catch (...) {}
         std::_Exit(ok ? 0 : 1);
     }
     Bounded outcome;
@@ -110,7 +109,8 @@ TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDrawInUnderThreeAndAHalfKi
         return [count] {
             std::string rects;
             for (int i = 0; i < count; ++i)
-                rects += "<rect x='" + std::to_string(i % 200) + "' y='" + std::to_string(i / 1000) + "' width='1' height='1'/>";
+                rects += "<rect x='" + std::to_string(i % 200) + "' y='" + std::to_string(i / 1000) +
+                         "' width='1' height='1'/>";
             rt::Ref<nme::BitmapData> bitmap = renderOnWhite(document(rects));
             return count == 0 || (bitmap->getPixel32(5, 5) & 0xFFFFFF) == 0;
         };
@@ -133,7 +133,8 @@ TEST(LargeDocuments, TwoHundredThousandSiblingsLoadAndDrawInUnderThreeAndAHalfKi
 // Documents built to hurt: each draws, or fails with a message, in bounded time and memory.
 TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
     std::string stops, nested, chain, fineDashes = "0.000001";
-    for (int i = 0; i < 10000; ++i) stops += "<stop offset='" + std::to_string(i / 10000.0) + "' stop-color='#" + (i % 2 ? "f00" : "00f") + "'/>";
+    for (int i = 0; i < 10000; ++i)
+        stops += "<stop offset='" + std::to_string(i / 10000.0) + "' stop-color='#" + (i % 2 ? "f00" : "00f") + "'/>";
     for (int i = 0; i < 300; ++i) nested += "<svg width='200' height='200' viewBox='0 0 100 100' overflow='visible'>";
     nested += "<rect width='10' height='10'/>";
     for (int i = 0; i < 300; ++i) nested += "</svg>";
@@ -151,41 +152,56 @@ TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
     for (int i = 0; i < 12; ++i) {
         maskTree += "<mask id='t" + std::to_string(i) + "'>";
         for (int k = 0; k < 10; ++k)
-            maskTree += "<rect width='200' height='200' fill='white' mask='url(#t" + std::to_string(i + 1) + ")' filter='url(#b)'/>";
+            maskTree += "<rect width='200' height='200' fill='white' mask='url(#t" + std::to_string(i + 1) +
+                        ")' filter='url(#b)'/>";
         maskTree += "</mask>";
     }
-    maskTree += "<filter id='b'><feGaussianBlur stdDeviation='3'/></filter><rect width='200' height='200' mask='url(#t0)'/>";
+    maskTree +=
+        "<filter id='b'><feGaussianBlur stdDeviation='3'/></filter><rect width='200' height='200' mask='url(#t0)'/>";
     const std::string cases[] = {
-        "<mask id='m'><rect width='200' height='200' fill='white' mask='url(#m)'/></mask><rect width='200' height='200' mask='url(#m)'/>",
+        "<mask id='m'><rect width='200' height='200' fill='white' mask='url(#m)'/></mask><rect width='200' "
+        "height='200' mask='url(#m)'/>",
         "<mask id='m'><use href='#r'/></mask><rect id='r' width='200' height='200' fill='white' mask='url(#m)'/>",
         "<mask id='a'><rect width='200' height='200' fill='white' mask='url(#b)'/></mask>"
         "<mask id='b'><g mask='url(#a)'><rect width='200' height='200' fill='white' filter='url(#f)'/></g></mask>"
-        "<filter id='f'><feGaussianBlur stdDeviation='2'/></filter><use href='#a' mask='url(#a)'/><rect width='9' height='9' mask='url(#b)'/>",
+        "<filter id='f'><feGaussianBlur stdDeviation='2'/></filter><use href='#a' mask='url(#a)'/><rect width='9' "
+        "height='9' mask='url(#b)'/>",
         maskTree,
-        "<filter id='f'><feGaussianBlur stdDeviation='1e6'/><feOffset dx='1e9' dy='-1e300'/><feMorphology operator='dilate' radius='1e9'/></filter>"
+        "<filter id='f'><feGaussianBlur stdDeviation='1e6'/><feOffset dx='1e9' dy='-1e300'/><feMorphology "
+        "operator='dilate' radius='1e9'/></filter>"
         "<rect width='200' height='200' filter='url(#f)'/>",
-        "<filter id='f' filterUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><feFlood flood-color='red'/>"
+        "<filter id='f' filterUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><feFlood "
+        "flood-color='red'/>"
         "<feGaussianBlur stdDeviation='1e6 0'/></filter><rect width='10' height='10' filter='url(#f)'/>",
-        "<filter id='f' filterUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><feFlood x='1e300' width='-5' result='a'/>"
-        "<feTile in='a' x='-1e9' width='1e30'/><feTile width='1e-9' height='1e-9'/><feOffset dx='3' x='5' width='1e308'/><feTile/></filter>"
+        "<filter id='f' filterUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><feFlood x='1e300' "
+        "width='-5' result='a'/>"
+        "<feTile in='a' x='-1e9' width='1e30'/><feTile width='1e-9' height='1e-9'/><feOffset dx='3' x='5' "
+        "width='1e308'/><feTile/></filter>"
         "<rect width='200' height='200' filter='url(#f)'/>",
-        "<mask id='m' maskUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><rect x='-1e9' y='-1e9' width='2e9' height='2e9' fill='white'/></mask>"
+        "<mask id='m' maskUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' height='2e9'><rect x='-1e9' y='-1e9' "
+        "width='2e9' height='2e9' fill='white'/></mask>"
         "<rect width='1e9' height='1e9' mask='url(#m)' transform='scale(1e-3)'/>",
 
         "<linearGradient id='g'>" + stops + "</linearGradient><rect width='200' height='200' fill='url(#g)'/>",
         "<g id='a'><use href='#b'/></g><g id='b'><use href='#a'/></g><use id='c' href='#c'/>",
-        "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'><rect width='5' height='5' fill='url(#q)'/></pattern>"
-        "<pattern id='q' width='10' height='10' patternUnits='userSpaceOnUse' href='#p'><rect width='5' height='5' fill='url(#p)'/></pattern>"
+        "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'><rect width='5' height='5' "
+        "fill='url(#q)'/></pattern>"
+        "<pattern id='q' width='10' height='10' patternUnits='userSpaceOnUse' href='#p'><rect width='5' height='5' "
+        "fill='url(#p)'/></pattern>"
         "<rect width='200' height='200' fill='url(#p)'/>",
-        "<pattern id='p' width='0.0001' height='0.0001' patternUnits='userSpaceOnUse'><rect width='1' height='1'/></pattern>"
+        "<pattern id='p' width='0.0001' height='0.0001' patternUnits='userSpaceOnUse'><rect width='1' "
+        "height='1'/></pattern>"
         "<rect width='200' height='200' fill='url(#p)'/>",
         "<clipPath id='a' clip-path='url(#b)'><rect width='40' height='40' clip-path='url(#a)'/></clipPath>"
-        "<clipPath id='b' clip-path='url(#a)'><use href='#a'/></clipPath><rect width='200' height='200' clip-path='url(#a)'/>",
+        "<clipPath id='b' clip-path='url(#a)'><use href='#a'/></clipPath><rect width='200' height='200' "
+        "clip-path='url(#a)'/>",
         nested,
         "<path d='M0 0 L200 200' stroke='black' stroke-dasharray='" + fineDashes + "'/>",
-        "<rect width='1e38' height='1e38' stroke='black' stroke-dasharray='0.0001'/><circle r='1e300' stroke-width='1e30' stroke='red'/>",
+        "<rect width='1e38' height='1e38' stroke='black' stroke-dasharray='0.0001'/><circle r='1e300' "
+        "stroke-width='1e30' stroke='red'/>",
         markers,
-        "<style>" + chain + "svg rect { fill: red } * * * * * * * * rect { fill: blue }</style>" + std::string(400, ' ') + "<rect/>",
+        "<style>" + chain + "svg rect { fill: red } * * * * * * * * rect { fill: blue }</style>" +
+            std::string(400, ' ') + "<rect/>",
     };
     for (const std::string& content : cases) {
         Bounded run = runBounded(
@@ -205,8 +221,8 @@ TEST(LargeDocuments, HostileDocumentsDrawOrFailClearly) {
 }
 
 TEST(LargeDocuments, ATextTooLargeForAnyBitmapLeavesTheRestDrawn) {
-    rt::Ref<nme::BitmapData> bitmap = renderOnWhite(
-        document("<text y='20' font-size='1e9'>WWWW</text><text font-size='100000'>x</text><rect width='10' height='10'/>"));
+    rt::Ref<nme::BitmapData> bitmap = renderOnWhite(document(
+        "<text y='20' font-size='1e9'>WWWW</text><text font-size='100000'>x</text><rect width='10' height='10'/>"));
     EXPECT_EQ(bitmap->getPixel32(5, 5) & 0xFFFFFF, 0u);
 }
 

@@ -24,8 +24,12 @@ TEST(PathTrack, PointsAndDirectionsAlongTheOutline) {
         std::optional<nme::geom::Vec2> at;
         double angle;
     } cases[] = {
-        {0, nme::geom::Vec2{0, 0}, 0},     {5, nme::geom::Vec2{5, 0}, 0},      {15, nme::geom::Vec2{10, 5}, 90},
-        {25, nme::geom::Vec2{50, 45}, -90}, {30, nme::geom::Vec2{50, 40}, -90}, {-0.5, std::nullopt, 0},
+        {0, nme::geom::Vec2{0, 0}, 0},
+        {5, nme::geom::Vec2{5, 0}, 0},
+        {15, nme::geom::Vec2{10, 5}, 90},
+        {25, nme::geom::Vec2{50, 45}, -90},
+        {30, nme::geom::Vec2{50, 40}, -90},
+        {-0.5, std::nullopt, 0},
         {30.5, std::nullopt, 0},
     };
     for (const Case& c : cases) {

@@ -32,7 +32,8 @@ inline rt::Ref<SVGData> parseDocument(const std::string& text, bool convertCubic
 // What svg2png writes: format.SVG drawn into a white bitmap of the document's size, or of
 // `scale` times it (the drawing made once and scaled, as svg2png's SVG_SCALE does). Relative
 // image references are read from `folder` when one is given.
-inline rt::Ref<nme::BitmapData> renderOnWhite(const std::string& text, double scale = 1, const std::string& folder = {}) {
+inline rt::Ref<nme::BitmapData> renderOnWhite(const std::string& text, double scale = 1,
+                                              const std::string& folder = {}) {
     auto svg = rt::make<SVG>(rt::String(text), folder.empty() ? rt::String() : rt::String(folder));
     svg->awaitImages();
     auto shape = rt::make<nme::Shape>();

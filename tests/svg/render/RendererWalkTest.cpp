@@ -6,10 +6,10 @@
 #include "RenderSupport.hpp"
 #include "kit/display/Graphics.hpp"
 #include "svg/element/Image.hpp"
+#include "svg/element/Text.hpp"
 #include "svg/gfx/BitmapFill.hpp"
 #include "svg/gfx/GfxBytes.hpp"
 #include "svg/gfx/Image.hpp"
-#include "svg/element/Text.hpp"
 
 namespace kestrin::svg::test {
 namespace {
@@ -57,7 +57,8 @@ TEST(RendererWalk, OnePathFixesTheCallOrder) {
     };
     const Case cases[] = {
         {false, "", {"size", "moveTo", "beginFill", "moveTo", "lineTo", "endLineStyle", "endFill", "eof"}},
-        {false, " stroke='red'",
+        {false,
+         " stroke='red'",
          {"size", "moveTo", "beginFill", "lineStyle", "moveTo", "lineTo", "endLineStyle", "endFill", "eof"}},
         {true, " stroke='red'", {"size", "moveTo", "lineTo", "endLineStyle", "endFill", "eof"}},
     };
@@ -151,8 +152,9 @@ TEST(RendererWalk, DotGroupsAreSkippedOnlyWithoutAFilter) {
 }
 
 TEST(RendererWalk, ExtentAndMatchingRect) {
-    auto renderer = rendererFor("<g id='icon-a'><rect x='10' y='20' width='5' height='5'/></g>"
-                                "<g id='other'><rect x='50' y='50' width='10' height='10'/></g>");
+    auto renderer = rendererFor(
+        "<g id='icon-a'><rect x='10' y='20' width='5' height='5'/></g>"
+        "<g id='other'><rect x='50' y='50' width='10' height='10'/></g>");
     auto m = rt::make<nme::Matrix>(2, 0, 0, 2, 1, 0);
     rt::Ref<nme::Rectangle> all = renderer->getExtent(m.get());
     ASSERT_TRUE(all);
@@ -175,9 +177,10 @@ TEST(RendererWalk, FindTextFindsTheFirstText) {
 }
 
 TEST(RendererWalk, PatternFillTakesOpacityAndFillOpacityAndImagesScaleToTheirBox) {
-    auto data = parseDocument(doc("<rect id='r' width='4' height='4' opacity='0.5' fill-opacity='0.2'/>"
-                                  "<image id='i' x='3' y='4' width='100' height='50'/>"
-                                  "<image id='n' x='3' y='4' width='100' height='50' preserveAspectRatio='none'/>"));
+    auto data =
+        parseDocument(doc("<rect id='r' width='4' height='4' opacity='0.5' fill-opacity='0.2'/>"
+                          "<image id='i' x='3' y='4' width='100' height='50'/>"
+                          "<image id='n' x='3' y='4' width='100' height='50' preserveAspectRatio='none'/>"));
     auto renderer = rt::make<SVGRenderer>(data);
     DOMElement* root = data->getRoot();
     auto* rect = dynamic_cast<element::PathBase*>(root->childAt(0)->element.get());

@@ -145,8 +145,9 @@ private:
             if (n <= 0) break;
             request.append(buffer, size_t(n));
         }
-        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(body_.size()) +
-                           "\r\nConnection: close\r\n\r\n";
+        std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(body_.size()) +
+            "\r\nConnection: close\r\n\r\n";
         std::string answer = head + std::string(body_.begin(), body_.end());
         served_ = ::write(client, answer.data(), answer.size()) == ssize_t(answer.size());
         ::close(client);
@@ -166,14 +167,16 @@ TEST(Svg2Png, RelativeNamesAndImagesFromFilesAndHttp) {
     fs::path caller = scratch("caller");
     fs::create_directories(caller / "doc");
     std::vector<uint8_t> green = pngOf(0xff00ff00u);
-    std::ofstream(caller / "doc/green.png", std::ios::binary).write(reinterpret_cast<const char*>(green.data()), std::streamsize(green.size()));
+    std::ofstream(caller / "doc/green.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(green.data()), std::streamsize(green.size()));
     OneShotServer server(pngOf(0xff0000ffu));
     ASSERT_GT(server.port(), 0);
-    std::ofstream(caller / "doc/in.svg") << "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-                                            "width='32' height='16'>"
-                                            "<image width='16' height='16' xlink:href='green.png'/>"
-                                            "<image x='16' width='16' height='16' xlink:href='http://127.0.0.1:"
-                                         << server.port() << "/blue.png'/></svg>";
+    std::ofstream(caller / "doc/in.svg")
+        << "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+           "width='32' height='16'>"
+           "<image width='16' height='16' xlink:href='green.png'/>"
+           "<image x='16' width='16' height='16' xlink:href='http://127.0.0.1:"
+        << server.port() << "/blue.png'/></svg>";
     Outcome run = svg2png("doc/in.svg", "out.png", caller);
     ASSERT_EQ(run.status, 0) << run.out;
     std::vector<uint8_t> bytes = readFileBytes((caller / "out.png").string());
@@ -181,7 +184,7 @@ TEST(Svg2Png, RelativeNamesAndImagesFromFilesAndHttp) {
     nme::Surface png;
     std::string error;
     ASSERT_TRUE(nme::decodeImage(bytes.data(), bytes.size(), png, error)) << error;
-    EXPECT_EQ(png.at(4, 8), 0xff00ff00u);   // beside the document
+    EXPECT_EQ(png.at(4, 8), 0xff00ff00u);  // beside the document
     EXPECT_EQ(png.at(28, 8), 0xff0000ffu);  // over HTTP
     EXPECT_TRUE(server.served());
 }

@@ -15,8 +15,8 @@ TEST(TextStroke, BandLiesAroundTheEdgesOnly) {
         for (int x = 5; x < 15; ++x) glyphs->surface().at(x, y) = 0xFF000000u;
     auto band = textStrokeBand(*glyphs, 2, 0x0000FF);
     auto alpha = [&](int x, int y) { return int(band->surface().at(x, y) >> 24); };
-    EXPECT_EQ(alpha(10, 10), 0);   // deep inside
-    EXPECT_EQ(alpha(1, 10), 0);    // far outside
+    EXPECT_EQ(alpha(10, 10), 0);  // deep inside
+    EXPECT_EQ(alpha(1, 10), 0);  // far outside
     EXPECT_EQ(alpha(4, 10), 255);  // just outside the edge
     EXPECT_EQ(alpha(5, 10), 255);  // just inside it
     EXPECT_EQ(band->surface().at(4, 10) & 0xFFFFFFu, 0x0000FFu);

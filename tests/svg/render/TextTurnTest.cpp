@@ -17,8 +17,9 @@ int darkPixels(const nme::BitmapData& b) {
 
 TEST(TextTurns, EveryAngleShowsTheGlyph) {
     const char* upright = "0";
-    const std::string document = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'>"
-                                 "<text x='12' y='26' font-size='20' rotate='%'>W</text></svg>";
+    const std::string document =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'>"
+        "<text x='12' y='26' font-size='20' rotate='%'>W</text></svg>";
     auto render = [&](const char* rotate) {
         std::string text = document;
         text.replace(text.find('%'), 1, rotate);

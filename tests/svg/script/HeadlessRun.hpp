@@ -27,8 +27,8 @@ inline int runHeadless(int frames, const std::string& snapshot, std::function<vo
         onLoaded();
         return rt::Dynamic();
     });
-    return nme::Lib::create(rt::Dynamic(fn), 100, 100, 50, 0xffffff, nme::Lib::RESIZABLE, rt::String("svg"), rt::Dynamic(),
-                            rt::Dynamic());
+    return nme::Lib::create(rt::Dynamic(fn), 100, 100, 50, 0xffffff, nme::Lib::RESIZABLE, rt::String("svg"),
+                            rt::Dynamic(), rt::Dynamic());
 }
 
 struct Click {

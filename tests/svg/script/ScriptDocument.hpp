@@ -24,9 +24,9 @@ struct ScriptDocument {
         if (!folder.empty()) doc->baseFolder = rt::String(folder);
         // Heard before parse, which reports a document without images as complete at once.
         doc->addEventListener(rt::String("complete"), rt::Dynamic(rt::makeFunction(1, [done = complete](rt::Args) {
-            *done = true;
-            return rt::Dynamic();
-        })));
+                                  *done = true;
+                                  return rt::Dynamic();
+                              })));
         doc->parse(rt::Xml::parse(rt::String(svgText)), false, 100, 100);
         renderer = rt::make<kestrin::svg::SVGRenderer>(doc);
         root = renderer->renderScript();

@@ -17,8 +17,8 @@ namespace {
 using kestrin::svg::corpus::compareImages;
 using kestrin::svg::corpus::Tolerance;
 
-
-constexpr const char* kHead = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">)svg";
+constexpr const char* kHead =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">)svg";
 
 // The document shown in script mode looks as its plain render, where both show: the frame is
 // cut to the document's size, the document to the frame's. Relative image references are read
@@ -43,7 +43,8 @@ TEST(ScriptModeClip, CorpusClipsAndOpacityLookAsThePlainRenderDoes) {
     for (const char* chapter : {"clipping", "painting", "use"})
         for (const auto& entry : fs::directory_iterator(corpus / chapter)) {
             const fs::path& p = entry.path();
-            if (p.extension() == ".svg" && (std::string(chapter) == "clipping" || p.stem().string().find("opacity") != std::string::npos))
+            if (p.extension() == ".svg" &&
+                (std::string(chapter) == "clipping" || p.stem().string().find("opacity") != std::string::npos))
                 files.push_back(p);
         }
     ASSERT_GT(files.size(), 10u);
@@ -65,7 +66,8 @@ void expectChaptersLookPlain(std::initializer_list<const char*> chapters) {
             SCOPED_TRACE(entry.path().string());
             std::ifstream in(entry.path());
             const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            expectLooksPlain(std::string(chapter) + "_" + entry.path().stem().string(), svg, entry.path().parent_path().string());
+            expectLooksPlain(std::string(chapter) + "_" + entry.path().stem().string(), svg,
+                             entry.path().parent_path().string());
             ++count;
         }
         EXPECT_GT(count, 5u) << chapter;
@@ -83,7 +85,8 @@ TEST(ScriptModeClip, TheChildrenOfABlurredGroupTakeClicksAndAChangeRedrawsThePic
         onclick="hits = (hits or '') .. 'rect;'; this:setAttribute('fill', '#0000ff')"/></g>
     </svg>)svg";
     std::string hits;
-    nme::Surface frame = clickedFrame("blurred_group_click", svg, {{30, 30}}, [&](ScriptDocument& d) { hits = d.global("hits"); });
+    nme::Surface frame =
+        clickedFrame("blurred_group_click", svg, {{30, 30}}, [&](ScriptDocument& d) { hits = d.global("hits"); });
     EXPECT_EQ(hits, "rect;");
     EXPECT_EQ(frame.at(30, 30) & 0xFFFFFF, 0x0000FFu);  // the picture drawn again, blue
 }
@@ -122,7 +125,8 @@ TEST(ScriptModeClip, AClickOutsideTheClipMissesWhatItCuts) {
     clickedFrame("clip_group_click", std::string(kHead) + R"svg(
       <clipPath id="c"><circle cx="50" cy="50" r="20"/></clipPath>
       <g clip-path="url(#c)" onclick="hits = (hits or '') .. 'group;'"><rect x="0" y="0" width="60" height="60" fill="#ff0000"/></g>
-    </svg>)svg", {{15, 15}, {45, 45}}, [&](ScriptDocument& d) { groupHit = d.global("hits"); });
+    </svg>)svg",
+                 {{15, 15}, {45, 45}}, [&](ScriptDocument& d) { groupHit = d.global("hits"); });
     EXPECT_EQ(groupHit, "group;");
 }
 
@@ -177,7 +181,8 @@ TEST(ScriptModeClip, AHandlerThatChangesAClipRedrawsWhatItCuts) {
       <clipPath id="c"><rect id="cut" x="0" y="0" width="50" height="100"/></clipPath>
       <rect x="0" y="0" width="100" height="100" fill="#ff0000" clip-path="url(#c)"
             onclick="document:getElementById('cut'):setAttribute('width', '100')"/>
-    </svg>)svg", {{20, 20}});
+    </svg>)svg",
+                                      {{20, 20}});
     ASSERT_EQ(grown.width, 100);
     EXPECT_EQ(grown.at(20, 50), kRed);
     EXPECT_EQ(grown.at(80, 50), kRed);
@@ -188,7 +193,8 @@ TEST(ScriptModeClip, AHandlerThatChangesAClipRedrawsWhatItCuts) {
       <clipPath id="right"><rect x="50" y="0" width="50" height="100"/></clipPath>
       <g clip-path="url(#left)" onclick="this:setAttribute('clip-path', 'url(#right)')">
         <rect x="0" y="0" width="100" height="100" fill="#ff0000"/></g>
-    </svg>)svg", {{20, 20}});
+    </svg>)svg",
+                                      {{20, 20}});
     EXPECT_EQ(moved.at(20, 50), kWhite);
     EXPECT_EQ(moved.at(80, 50), kRed);
 }

@@ -8,9 +8,11 @@ namespace {
 
 // Two pixels square, red and blue.
 constexpr const char* kRed =
-    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAABmJLR0QA/wD/AP+gvaeTAAAAFklEQVQImWP8z8DAwMDAxMDAwMDAAAANHQEDDMfniQAAAABJRU5ErkJggg==";
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAABmJLR0QA/wD/"
+    "AP+gvaeTAAAAFklEQVQImWP8z8DAwMDAxMDAwMDAAAANHQEDDMfniQAAAABJRU5ErkJggg==";
 constexpr const char* kBlue =
-    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAABmJLR0QA/wD/AP+gvaeTAAAAFklEQVQImWNkYPjPwMDAxMDAwMDAAAALHwED/oDrHgAAAABJRU5ErkJggg==";
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAABmJLR0QA/wD/"
+    "AP+gvaeTAAAAFklEQVQImWNkYPjPwMDAxMDAwMDAAAALHwED/oDrHgAAAABJRU5ErkJggg==";
 
 double drawnWidth(ScriptDocument& d, const char* id) {
     auto sprite = d.sprite(id);
@@ -19,8 +21,10 @@ double drawnWidth(ScriptDocument& d, const char* id) {
 
 TEST(ScriptModeImage, APictureIsDrawnWhenItArrivesAndAgainWhenItsReferenceChanges) {
     ScriptDocument d(std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
-      <g><image id="img" x="10" y="10" width="40" height="40" href=")svg") + kRed + R"svg("/></g>
-      <image id="unseen" x="60" y="10" width="30" height="30" display="none" href=")svg" + kBlue + R"svg("/>
+      <g><image id="img" x="10" y="10" width="40" height="40" href=")svg") +
+                     kRed + R"svg("/></g>
+      <image id="unseen" x="60" y="10" width="30" height="30" display="none" href=")svg" +
+                     kBlue + R"svg("/>
     </svg>)svg");
     ASSERT_TRUE(d.awaitImages());
     EXPECT_NEAR(drawnWidth(d, "img"), 40, 0.5);

@@ -24,7 +24,8 @@ TEST(ScriptModeInput, AClickRunsTheHandlerAndItsChangeIsRedrawn) {
         d = std::make_unique<ScriptDocument>(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
           <rect id="button" x="10" y="10" width="40" height="40" fill="#ff0000"
                 onclick="clicks = (clicks or 0) + 1; kind = evt.type; this:setAttribute('fill', '#00ff00')"/>
-        </svg>)svg", nme::Lib::get_stage());
+        </svg>)svg",
+                                             nme::Lib::get_stage());
         nme::inject::mouseMove(30, 30);
         nme::inject::mouseButton(0, true, 30, 30);
         nme::inject::mouseButton(0, false, 30, 30);
@@ -46,7 +47,8 @@ TEST(ScriptModeInput, WheelRecordsCarryTheWheelFieldsAndPressesDoNot) {
           <rect x="0" y="0" width="100" height="100"
                 onmousewheel="wheel = evt.wheelDelta .. ',' .. evt.wheelDeltaX .. ',' .. evt.wheelDeltaY .. ',' .. evt.type"
                 onmousedown="pressWheel = tostring(evt.wheelDelta) .. ',' .. evt.clientX .. ',' .. evt.screenY"/>
-        </svg>)svg", nme::Lib::get_stage());
+        </svg>)svg",
+                                             nme::Lib::get_stage());
         nme::inject::mouseMove(20, 30);
         nme::inject::mouseWheel(-3);
         nme::inject::mouseButton(0, true, 20, 30);
@@ -60,7 +62,8 @@ TEST(ScriptModeInput, WheelRecordsCarryTheWheelFieldsAndPressesDoNot) {
 TEST(ScriptModeInput, TabAndShiftTabMoveTheFocusWithFocusEvents) {
     std::unique_ptr<ScriptDocument> d;
     runHeadless(8, "", [&] {
-        d = std::make_unique<ScriptDocument>(R"svg(<svg xmlns="http://www.w3.org/2000/svg" id="svg" width="100" height="100"
+        d = std::make_unique<ScriptDocument>(
+            R"svg(<svg xmlns="http://www.w3.org/2000/svg" id="svg" width="100" height="100"
               onkeydown="keys = (keys or '') .. 'root:' .. evt.keyCode .. ':' .. tostring(evt.target.id) .. ';'">
           <rect id="first" x="0" y="0" width="20" height="20"
                 onfocus="log = (log or '') .. 'focus:first;'" onfocusin="log = log .. 'in:first:' .. tostring(evt.bubbles) .. ';'"
@@ -68,18 +71,21 @@ TEST(ScriptModeInput, TabAndShiftTabMoveTheFocusWithFocusEvents) {
           <rect id="second" x="30" y="0" width="20" height="20" onfocus="log = log .. 'focus:second;'"
                 onkeydown="keys = (keys or '') .. 'second:' .. evt.target.id .. ':' .. evt.currentTarget.id .. ';'"/>
           <rect id="third" x="60" y="0" width="20" height="20" onfocus="log = log .. 'focus:third;'"/>
-        </svg>)svg", nme::Lib::get_stage());
+        </svg>)svg",
+            nme::Lib::get_stage());
         auto* renderer = d->renderer.get();
-        nme::listen(*nme::Lib::get_stage(), rt::String("keyDown"),
-                    [renderer](nme::Event& e) { renderer->globalKeyboardDownEvent(static_cast<nme::KeyboardEvent&>(e)); });
-        nme::inject::key(true, 9);        // first
-        nme::inject::key(true, 9);        // second
-        nme::inject::key(true, 65);       // a key on the second
+        nme::listen(*nme::Lib::get_stage(), rt::String("keyDown"), [renderer](nme::Event& e) {
+            renderer->globalKeyboardDownEvent(static_cast<nme::KeyboardEvent&>(e));
+        });
+        nme::inject::key(true, 9);  // first
+        nme::inject::key(true, 9);  // second
+        nme::inject::key(true, 65);  // a key on the second
         nme::inject::key(true, 9, true);  // back to first
         nme::inject::key(true, 9, true);  // wraps to third
     });
     ASSERT_TRUE(d);
-    EXPECT_EQ(d->global("log"), "focus:first;in:first:true;out:first;focus:second;focus:first;in:first:true;out:first;focus:third;");
+    EXPECT_EQ(d->global("log"),
+              "focus:first;in:first:true;out:first;focus:second;focus:first;in:first:true;out:first;focus:third;");
     EXPECT_EQ(d->global("keys"),
               "root:9:svg;root:9:first;second:second:second;root:65:second;second:second:second;root:9:second;"
               "root:9:first;");

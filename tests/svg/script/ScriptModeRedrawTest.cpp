@@ -29,7 +29,8 @@ TEST(ScriptModeRedraw, UseCopiesStayDrawnWhenTheSourceOrACopyChanges) {
     nme::Surface source = clickedFrame("use_source", R"svg(<svg xmlns="http://www.w3.org/2000/svg"
         xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">
       <rect id="src" x="0" y="0" width="20" height="20" fill="#ff0000" onclick="this:setAttribute('fill', '#00ff00')"/>
-      <use xlink:href="#src" x="40"/><use xlink:href="#src" y="40"/></svg>)svg", 10, 10);
+      <use xlink:href="#src" x="40"/><use xlink:href="#src" y="40"/></svg>)svg",
+                                       10, 10);
     ASSERT_EQ(source.width, 100);
     EXPECT_EQ(source.at(10, 10), kGreen);
     EXPECT_EQ(source.at(50, 10), kGreen);
@@ -39,7 +40,8 @@ TEST(ScriptModeRedraw, UseCopiesStayDrawnWhenTheSourceOrACopyChanges) {
     nme::Surface copy = clickedFrame("use_copy", R"svg(<svg xmlns="http://www.w3.org/2000/svg"
         xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">
       <rect id="src" x="0" y="0" width="20" height="20" fill="#ff0000" onclick="this:setAttribute('fill', '#0000ff')"/>
-      <use xlink:href="#src" x="40"/></svg>)svg", 50, 10);
+      <use xlink:href="#src" x="40"/></svg>)svg",
+                                     50, 10);
     EXPECT_EQ(copy.at(10, 10), kRed);
     EXPECT_EQ(copy.at(50, 10), kBlue);
     EXPECT_EQ(copy.at(70, 10), kWhite);
@@ -71,8 +73,10 @@ TEST(ScriptModeRedraw, AppendedTextIsDrawnAndAChangeReplacesIt) {
     nme::Surface untouched = frame("text_none", "", "");
     EXPECT_EQ(inkColumns(untouched, 5, 40, 0, 100), 0);
     nme::Surface appended =
-        frame("text_append", "local ok, e = pcall(function() local t = document:getElementById('t'); "
-              "t:appendChild(document:createTextNode('WWW')) end); if not ok then failure = tostring(e) end", "");
+        frame("text_append",
+              "local ok, e = pcall(function() local t = document:getElementById('t'); "
+              "t:appendChild(document:createTextNode('WWW')) end); if not ok then failure = tostring(e) end",
+              "");
     int wide = inkColumns(appended, 5, 40, 0, 100);
     EXPECT_GT(wide, 20);  // the appended text is drawn
     // A later change draws the whole text anew, and the old drawing goes.

@@ -24,7 +24,10 @@ TEST(ScriptSprite, SetEventAddsAMethodOnceWhateverTheType) {
     // Two distinct function values that stand for the same method of the same object.
     struct Same : rt::Function {
         explicit Same(Counter& c) : rt::Function(1), c_(&c) {}
-        rt::Dynamic call(rt::Args) override { ++c_->calls; return {}; }
+        rt::Dynamic call(rt::Args) override {
+            ++c_->calls;
+            return {};
+        }
         bool sameIdentity(const rt::Function& o) const override {
             auto* s = dynamic_cast<const Same*>(&o);
             return s && s->c_ == c_;

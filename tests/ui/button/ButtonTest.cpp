@@ -27,7 +27,10 @@ TEST(Button, NominalSizeBackgroundAndFaceSize) {
     EXPECT_GT(b->DisplayObject::get_width(), 60);
     b->set_borderThick(0);
     EXPECT_DOUBLE_EQ(b->DisplayObject::get_width(), 60);
-    struct Case { double w, h, border; int size; } cases[] = {{60, 40, 1, 38}, {25.4, 30, 1, 23}, {10, 10, 0, 10}, {3, 3, 2, -1}};
+    struct Case {
+        double w, h, border;
+        int size;
+    } cases[] = {{60, 40, 1, 38}, {25.4, 30, 1, 23}, {10, 10, 0, 10}, {3, 3, 2, -1}};
     for (const auto& c : cases) {
         b->_width = c.w;
         b->_height = c.h;

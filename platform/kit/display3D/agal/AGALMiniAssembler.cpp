@@ -66,7 +66,8 @@ struct RegRef {
 
 class Parser {
 public:
-    Parser(bool fragment, int version, bool ignoreLimits) : fragment_(fragment), version_(version), ignoreLimits_(ignoreLimits) {}
+    Parser(bool fragment, int version, bool ignoreLimits)
+        : fragment_(fragment), version_(version), ignoreLimits_(ignoreLimits) {}
 
     RegRef reg(const std::string& text, size_t& pos) {
         size_t start = pos;
@@ -80,11 +81,13 @@ public:
             number = number * 10 + (text[pos++] - '0');
             if (number > 65535) throw LineError{"register \"" + letters + "\" has a number past 65535"};
         }
-        if (digits == pos && info->type != agal::Output && info->type != agal::DepthOutput && text.compare(pos, 1, "[") != 0)
+        if (digits == pos && info->type != agal::Output && info->type != agal::DepthOutput &&
+            text.compare(pos, 1, "[") != 0)
             throw LineError{"register \"" + letters + "\" needs a number"};
         const int count = version_ >= 2 ? info->count2 : info->count1;
         if (!ignoreLimits_ && number >= count)
-            throw LineError{letters + std::to_string(number) + " is past the " + std::to_string(count) + " registers of its kind"};
+            throw LineError{letters + std::to_string(number) + " is past the " + std::to_string(count) +
+                            " registers of its kind"};
         return {info, number};
     }
 
@@ -92,11 +95,15 @@ public:
         letters.clear();
         if (pos >= text.size() || text[pos] != '.') return 0;
         ++pos;
-        while (pos < text.size() && std::string("xyzwrgba").find(text[pos]) != std::string::npos) letters += text[pos++];
+        while (pos < text.size() && std::string("xyzwrgba").find(text[pos]) != std::string::npos)
+            letters += text[pos++];
         if (letters.empty() || letters.size() > 4) throw LineError{"a swizzle or mask has one to four of x, y, z, w"};
         return int(letters.size());
     }
-    static int componentIndex(char c) { return int(std::string("xyzw").find(c) != std::string::npos ? std::string("xyzw").find(c) : std::string("rgba").find(c)); }
+    static int componentIndex(char c) {
+        return int(std::string("xyzw").find(c) != std::string::npos ? std::string("xyzw").find(c)
+                                                                    : std::string("rgba").find(c));
+    }
 
     uint32_t dest(const std::string& operand) {
         size_t pos = 0;
@@ -229,7 +236,8 @@ std::vector<std::string> operandsOf(const std::string& rest) {
 
 std::vector<uint8_t> AGALMiniAssembler::assembleBytes(bool fragment, const std::string& source, int version,
                                                       bool ignoreLimits) {
-    if (version < 1 || version > 2) rt::throwError(rt::String("AGALMiniAssembler: version " + std::to_string(version) + " is not known"));
+    if (version < 1 || version > 2)
+        rt::throwError(rt::String("AGALMiniAssembler: version " + std::to_string(version) + " is not known"));
     Out out;
     out.u8(0xA0);
     out.u32(uint32_t(version));
@@ -254,7 +262,8 @@ std::vector<uint8_t> AGALMiniAssembler::assembleBytes(bool fragment, const std::
             const std::vector<std::string> operands = operandsOf(space == std::string::npos ? "" : text.substr(space));
             const size_t expected = size_t(op->sources) + (op->dest ? 1 : 0);
             if (operands.size() != expected)
-                throw LineError{mnemonic + " takes " + std::to_string(expected) + " operands, not " + std::to_string(operands.size())};
+                throw LineError{mnemonic + " takes " + std::to_string(expected) + " operands, not " +
+                                std::to_string(operands.size())};
             size_t k = 0;
             const uint32_t dest = op->dest ? parser.dest(operands[k++]) : 0;
             const uint64_t a = op->sources >= 1 ? parser.source(operands[k++]) : 0;
@@ -282,7 +291,8 @@ rt::Ref<ByteArray> AGALMiniAssembler::assemble(const rt::String& mode, const rt:
     error = rt::String("");
     try {
         if (m != "vertex" && m != "fragment")
-            rt::throwError(rt::String("AGALMiniAssembler: the mode \"" + mode.str() + "\" is neither vertex nor fragment"));
+            rt::throwError(
+                rt::String("AGALMiniAssembler: the mode \"" + mode.str() + "\" is neither vertex nor fragment"));
         const std::vector<uint8_t> bytes = assembleBytes(m == "fragment", source.str(), version, ignoreLimits);
         agalcode = rt::make<ByteArray>(bytes.data(), bytes.size());
     } catch (const rt::Thrown& e) {

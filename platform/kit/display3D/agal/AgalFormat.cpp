@@ -5,13 +5,13 @@ namespace nme::agal {
 namespace {
 
 constexpr RegisterInfo kRegisters[] = {
-    {"va", Attribute, true, false, 8, 8},     {"vc", Constant, true, false, 128, 250},
-    {"vt", Temporary, true, false, 8, 26},    {"vo", Output, true, false, 1, 1},
-    {"op", Output, true, false, 1, 1},        {"vi", Varying, true, true, 8, 10},
-    {"fc", Constant, false, true, 28, 64},    {"ft", Temporary, false, true, 8, 26},
-    {"fo", Output, false, true, 1, 4},        {"oc", Output, false, true, 1, 4},
-    {"fi", Varying, true, true, 8, 10},       {"fs", Sampler, false, true, 8, 16},
-    {"fd", DepthOutput, false, true, 1, 1},   {"od", DepthOutput, false, true, 1, 1},
+    {"va", Attribute, true, false, 8, 8},   {"vc", Constant, true, false, 128, 250},
+    {"vt", Temporary, true, false, 8, 26},  {"vo", Output, true, false, 1, 1},
+    {"op", Output, true, false, 1, 1},      {"vi", Varying, true, true, 8, 10},
+    {"fc", Constant, false, true, 28, 64},  {"ft", Temporary, false, true, 8, 26},
+    {"fo", Output, false, true, 1, 4},      {"oc", Output, false, true, 1, 4},
+    {"fi", Varying, true, true, 8, 10},     {"fs", Sampler, false, true, 8, 16},
+    {"fd", DepthOutput, false, true, 1, 1}, {"od", DepthOutput, false, true, 1, 1},
     {"v", Varying, true, true, 8, 10},
 };
 

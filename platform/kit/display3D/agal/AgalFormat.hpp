@@ -25,7 +25,7 @@ struct RegisterInfo {
     std::string_view name;  // as the assembler spells it
     RegisterType type;
     bool vertex, fragment;  // the programs that have it
-    int count1, count2;     // registers in version 1 and version 2
+    int count1, count2;  // registers in version 1 and version 2
 };
 // Every spelling, longest first where one is a prefix of another.
 const RegisterInfo* registerNamed(std::string_view name, bool fragment);
@@ -35,11 +35,11 @@ int registerCount(RegisterType type, bool fragment, int version);
 struct OpInfo {
     std::string_view name;
     uint8_t code;
-    int sources;        // 0, 1 or 2 (the sampler of tex counts as a source)
-    bool dest;          // writes a destination register
+    int sources;  // 0, 1 or 2 (the sampler of tex counts as a source)
+    bool dest;  // writes a destination register
     bool fragmentOnly;
-    bool version2;      // needs a version 2 program
-    int matrixRows;     // m33, m34: 3; m44: 4; else 0
+    bool version2;  // needs a version 2 program
+    int matrixRows;  // m33, m34: 3; m44: 4; else 0
 };
 const OpInfo* opNamed(std::string_view name);
 const OpInfo* opOfCode(uint32_t code);
@@ -47,12 +47,12 @@ const OpInfo* opOfCode(uint32_t code);
 // Sampler options as the bytecode numbers them.
 struct SamplerBits {
     int dimension = 0;  // 0 flat, 1 cube, 2 volume
-    int special = 0;    // bit 2: ignore the sampler state
-    int wrap = 0;       // 0 clamp, 1 repeat
-    int mip = 0;        // 0 none, 1 nearest, 2 linear
-    int filter = 0;     // 0 nearest, 1 linear
-    int format = 0;     // 0 rgba, 1 dxt1, 2 dxt5
-    int bias = 0;       // eighths
+    int special = 0;  // bit 2: ignore the sampler state
+    int wrap = 0;  // 0 clamp, 1 repeat
+    int mip = 0;  // 0 none, 1 nearest, 2 linear
+    int filter = 0;  // 0 nearest, 1 linear
+    int format = 0;  // 0 rgba, 1 dxt1, 2 dxt5
+    int bias = 0;  // eighths
 };
 uint64_t packSampler(int index, const SamplerBits& s);
 SamplerBits unpackSampler(uint64_t field);

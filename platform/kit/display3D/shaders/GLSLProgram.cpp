@@ -74,7 +74,8 @@ void GLSLProgram::setVertexBufferAt(const rt::String& name, VertexBuffer3D* buff
                                     const rt::String& format) {
     const int location = program("setVertexBufferAt").attributeLocation(name.str());
     if (location < 0) fail("setVertexBufferAt", "the program has no attribute " + name.str());
-    context("setVertexBufferAt").setVertexBufferAt(location, buffer, bufferOffset, format.isNull() ? rt::String("float4") : format);
+    context("setVertexBufferAt")
+        .setVertexBufferAt(location, buffer, bufferOffset, format.isNull() ? rt::String("float4") : format);
 }
 
 void GLSLProgram::setTextureAt(const rt::String& name, TextureBase* texture) {
@@ -93,10 +94,13 @@ RT_REGISTER(GLSLProgram, "nme.display3D.shaders.glsl.GLSLProgram", [](rt::ClassB
         .method<&GLSLProgram::upload>("upload(vertexShader, fragmentShader)")
         .method<&GLSLProgram::attach>("attach")
         .method<&GLSLProgram::detach>("detach")
-        .method<&GLSLProgram::setVertexUniformFromMatrix>("setVertexUniformFromMatrix(name, matrix, transposedMatrix)", rt::defaults(false))
-        .method<&GLSLProgram::setFragmentUniformFromMatrix>("setFragmentUniformFromMatrix(name, matrix, transposedMatrix)", rt::defaults(false))
+        .method<&GLSLProgram::setVertexUniformFromMatrix>("setVertexUniformFromMatrix(name, matrix, transposedMatrix)",
+                                                          rt::defaults(false))
+        .method<&GLSLProgram::setFragmentUniformFromMatrix>(
+            "setFragmentUniformFromMatrix(name, matrix, transposedMatrix)", rt::defaults(false))
         .method<&GLSLProgram::setUniformFromVector>("setUniformFromVector(name, values)")
-        .method<&GLSLProgram::setVertexBufferAt>("setVertexBufferAt(name, buffer, bufferOffset, format)", rt::defaults(0, rt::String("float4")))
+        .method<&GLSLProgram::setVertexBufferAt>("setVertexBufferAt(name, buffer, bufferOffset, format)",
+                                                 rt::defaults(0, rt::String("float4")))
         .method<&GLSLProgram::setTextureAt>("setTextureAt(name, texture)")
         .method<&GLSLProgram::dispose>("dispose")
         .field<&GLSLProgram::context3D>("context3D", false)

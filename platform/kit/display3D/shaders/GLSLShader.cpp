@@ -16,7 +16,8 @@ RT_REGISTER(GLSLVertexShader, "nme.display3D.shaders.glsl.GLSLVertexShader", [](
 
 RT_REGISTER(GLSLFragmentShader, "nme.display3D.shaders.glsl.GLSLFragmentShader",
             [](rt::ClassBuilder<GLSLFragmentShader>& b) {
-                b.extends<GLSLShader>().constructor<rt::String, rt::String>("glslSource, agalInfo", rt::defaults(rt::String()));
+                b.extends<GLSLShader>().constructor<rt::String, rt::String>("glslSource, agalInfo",
+                                                                            rt::defaults(rt::String()));
             });
 
 }  // namespace nme

@@ -11,7 +11,8 @@ class GLSLShader : public rt::Object {
 public:
     GLSLShader(bool fragment, const rt::String& glslSource, const rt::String& agalInfo)
         : glslSource(glslSource.isNull() ? rt::String("") : glslSource),
-          agalInfo(agalInfo.isNull() ? rt::String("") : agalInfo), fragment_(fragment) {}
+          agalInfo(agalInfo.isNull() ? rt::String("") : agalInfo),
+          fragment_(fragment) {}
 
     bool isFragment() const { return fragment_; }
     rt::String get_type() const { return rt::String(fragment_ ? "fragment" : "vertex"); }

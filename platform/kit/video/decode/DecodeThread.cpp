@@ -38,7 +38,8 @@ public:
             delete f;
         });
         std::unique_lock<std::mutex> g(owner_.lock_);
-        owner_.changed_.wait(g, [&] { return owner_.stopOrSeek() || owner_.pictures_.size() < owner_.options_.pictures; });
+        owner_.changed_.wait(g,
+                             [&] { return owner_.stopOrSeek() || owner_.pictures_.size() < owner_.options_.pictures; });
         if (owner_.stopOrSeek()) return;
         owner_.newest_ = std::max(owner_.newest_, shared->time);
         owner_.pictures_.push_back(std::move(shared));
@@ -62,8 +63,10 @@ private:
 };
 
 DecodeThread::DecodeThread(std::unique_ptr<MediaInput> input, Options options)
-    : input_(std::move(input)), options_(options),
-      audio_(std::make_shared<AudioRing>(options.audioRate, options.audioSeconds)), rooms_(std::make_shared<Rooms>()) {
+    : input_(std::move(input)),
+      options_(options),
+      audio_(std::make_shared<AudioRing>(options.audioRate, options.audioSeconds)),
+      rooms_(std::make_shared<Rooms>()) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -157,8 +160,7 @@ void DecodeThread::waitPast(double time) {
         return state_ == State::Failed ||
                (state_ == State::Playing && seekAsked_ == seekDone_ &&
                 (inputEnded_ || (!pictures_.empty() && pictures_.back()->time > time) ||
-                 pictures_.size() >= options_.pictures ||
-                 (!info_.hasVideo() && audio_->full())));
+                 pictures_.size() >= options_.pictures || (!info_.hasVideo() && audio_->full())));
     });
 }
 

@@ -21,9 +21,9 @@ class DecodeThread {
 public:
     struct Options {
         int audioRate = 44100;
-        size_t pictures = 6;        // decoded ahead
-        double audioSeconds = 2;    // decoded ahead
-        bool keepUp = false;        // sound that the device cannot take in time is dropped
+        size_t pictures = 6;  // decoded ahead
+        double audioSeconds = 2;  // decoded ahead
+        bool keepUp = false;  // sound that the device cannot take in time is dropped
     };
     DecodeThread(std::unique_ptr<MediaInput> input, Options options);
     ~DecodeThread();

@@ -55,7 +55,8 @@ bool MediaDecoder::openTrack(Track& track, int type, std::string& why) {
         return false;
     }
     // Large pictures decode on two threads of the decoder's own, which it ends when it is freed.
-    track.codec->thread_count = type == AVMEDIA_TYPE_VIDEO && parameters->width * parameters->height > 640 * 480 ? 2 : 1;
+    track.codec->thread_count =
+        type == AVMEDIA_TYPE_VIDEO && parameters->width * parameters->height > 640 * 480 ? 2 : 1;
     const int r = a.codec->openCodec(track.codec, decoder, nullptr);
     if (r < 0) {
         why = "the decoder cannot be opened: " + avError(r);
@@ -195,12 +196,14 @@ MediaDecoder::Step MediaDecoder::step(FrameSink& sink, std::string& why) {
         releaseHeld(sink);
         ended_ = true;
         if (delivered_) return Step::End;
-        why = !damage_.empty() ? "the stream cannot be decoded: " + damage_
+        why = !damage_.empty()   ? "the stream cannot be decoded: " + damage_
               : r == AVERROR_EOF ? std::string("no picture or sound could be decoded")
                                  : "the stream cannot be read: " + avError(r);
         return Step::Failed;
     }
-    Track* track = packet_->stream_index == video_.index ? &video_ : packet_->stream_index == audio_.index ? &audio_ : nullptr;
+    Track* track = packet_->stream_index == video_.index   ? &video_
+                   : packet_->stream_index == audio_.index ? &audio_
+                                                           : nullptr;
     if (track) {
         const int sent = a.codec->sendPacket(track->codec, packet_);
         if (sent < 0 && sent != AVERROR(EAGAIN) && damage_.empty()) damage_ = avError(sent);

@@ -60,7 +60,7 @@ private:
     // last, which is the one showing at that time, is kept (held until the next one comes).
     double videoFrom_ = -1, audioFrom_ = -1;
     std::unique_ptr<VideoFrame> held_;
-    double audioNext_ = 0;    // where sound without times of its own goes on
+    double audioNext_ = 0;  // where sound without times of its own goes on
     bool ended_ = false;
     bool delivered_ = false;
     std::string damage_;  // the first packet error, for a stream that gives nothing

@@ -17,7 +17,8 @@ double lerp(double a, double b, double s) { return a + (b - a) * s; }
 
 rt::String ParticleNodeBase::get_assetType() const { return rt::String(Asset3DType::ANIMATION_NODE); }
 
-geom::Vec3 ParticleNodeBase::vectorOf(const ParticleProperties& props, const char* key, const geom::Vec3& global) const {
+geom::Vec3 ParticleNodeBase::vectorOf(const ParticleProperties& props, const char* key,
+                                      const geom::Vec3& global) const {
     if (mode == ParticlePropertiesMode::GLOBAL) return global;
     if (auto* v = props.value(key).as<nme::Vector3D>()) return v->vec();
     return global;
@@ -47,8 +48,15 @@ ParticleFollowNode::ParticleFollowNode(bool p, bool r, bool sm) : usesPosition(p
 
 ParticleColorNode::ParticleColorNode(int m, bool mult, bool off, bool cycle, bool phase, nme::ColorTransform* start,
                                      nme::ColorTransform* end, double duration, double phaseValue)
-    : ParticleNodeBase(m), usesMultiplier(mult), usesOffset(off), usesCycle(cycle), usesPhase(phase),
-      startColor(xform(start)), endColor(xform(end)), cycleDuration(duration), cyclePhase(phaseValue) {}
+    : ParticleNodeBase(m),
+      usesMultiplier(mult),
+      usesOffset(off),
+      usesCycle(cycle),
+      usesPhase(phase),
+      startColor(xform(start)),
+      endColor(xform(end)),
+      cycleDuration(duration),
+      cyclePhase(phaseValue) {}
 
 void ParticleColorNode::apply(const ParticleProperties& props, ParticleState& s) const {
     geom::ColorXform a = startColor, b = endColor;
@@ -74,7 +82,12 @@ void ParticleColorNode::apply(const ParticleProperties& props, ParticleState& s)
 }
 
 ParticleScaleNode::ParticleScaleNode(int m, bool cycle, bool phase, double mn, double mx, double duration, double ph)
-    : ParticleNodeBase(m), usesCycle(cycle), usesPhase(phase), minScale(mn), maxScale(mx), cycleDuration(duration),
+    : ParticleNodeBase(m),
+      usesCycle(cycle),
+      usesPhase(phase),
+      minScale(mn),
+      maxScale(mx),
+      cycleDuration(duration),
       cyclePhase(ph) {}
 
 void ParticleScaleNode::apply(const ParticleProperties& props, ParticleState& s) const {
@@ -96,10 +109,10 @@ void ParticleBillboardNode::apply(const ParticleProperties&, ParticleState& s) c
 
 RT_REGISTER(ParticlePropertiesMode, "away3d.animators.data.ParticlePropertiesMode",
             [](rt::ClassBuilder<ParticlePropertiesMode>& b) {
-    b.constant("GLOBAL", ParticlePropertiesMode::GLOBAL)
-        .constant("LOCAL_STATIC", ParticlePropertiesMode::LOCAL_STATIC)
-        .constant("LOCAL_DYNAMIC", ParticlePropertiesMode::LOCAL_DYNAMIC);
-});
+                b.constant("GLOBAL", ParticlePropertiesMode::GLOBAL)
+                    .constant("LOCAL_STATIC", ParticlePropertiesMode::LOCAL_STATIC)
+                    .constant("LOCAL_DYNAMIC", ParticlePropertiesMode::LOCAL_DYNAMIC);
+            });
 
 RT_REGISTER(ParticleNodeBase, "away3d.animators.nodes.ParticleNodeBase", [](rt::ClassBuilder<ParticleNodeBase>& b) {
     b.extends<NamedAssetBase>().field<&ParticleNodeBase::mode>("mode", false);
@@ -107,38 +120,41 @@ RT_REGISTER(ParticleNodeBase, "away3d.animators.nodes.ParticleNodeBase", [](rt::
 
 RT_REGISTER(ParticlePositionNode, "away3d.animators.nodes.ParticlePositionNode",
             [](rt::ClassBuilder<ParticlePositionNode>& b) {
-    b.extends<ParticleNodeBase>()
-        .constructor<int, const nme::Vector3D*>("mode, position")
-        .constant("POSITION_VECTOR3D", ParticlePositionNode::POSITION_VECTOR3D);
-});
+                b.extends<ParticleNodeBase>()
+                    .constructor<int, const nme::Vector3D*>("mode, position")
+                    .constant("POSITION_VECTOR3D", ParticlePositionNode::POSITION_VECTOR3D);
+            });
 
 RT_REGISTER(ParticleVelocityNode, "away3d.animators.nodes.ParticleVelocityNode",
             [](rt::ClassBuilder<ParticleVelocityNode>& b) {
-    b.extends<ParticleNodeBase>()
-        .constructor<int, const nme::Vector3D*>("mode, velocity")
-        .constant("VELOCITY_VECTOR3D", ParticleVelocityNode::VELOCITY_VECTOR3D);
-});
+                b.extends<ParticleNodeBase>()
+                    .constructor<int, const nme::Vector3D*>("mode, velocity")
+                    .constant("VELOCITY_VECTOR3D", ParticleVelocityNode::VELOCITY_VECTOR3D);
+            });
 
 RT_REGISTER(ParticleBezierCurveNode, "away3d.animators.nodes.ParticleBezierCurveNode",
             [](rt::ClassBuilder<ParticleBezierCurveNode>& b) {
-    b.extends<ParticleNodeBase>()
-        .constructor<int, const nme::Vector3D*, const nme::Vector3D*>("mode, controlPoint, endPoint")
-        .constant("BEZIER_CONTROL_VECTOR3D", ParticleBezierCurveNode::BEZIER_CONTROL_VECTOR3D)
-        .constant("BEZIER_END_VECTOR3D", ParticleBezierCurveNode::BEZIER_END_VECTOR3D);
-});
+                b.extends<ParticleNodeBase>()
+                    .constructor<int, const nme::Vector3D*, const nme::Vector3D*>("mode, controlPoint, endPoint")
+                    .constant("BEZIER_CONTROL_VECTOR3D", ParticleBezierCurveNode::BEZIER_CONTROL_VECTOR3D)
+                    .constant("BEZIER_END_VECTOR3D", ParticleBezierCurveNode::BEZIER_END_VECTOR3D);
+            });
 
-RT_REGISTER(ParticleFollowNode, "away3d.animators.nodes.ParticleFollowNode", [](rt::ClassBuilder<ParticleFollowNode>& b) {
-    b.extends<ParticleNodeBase>()
-        .constructor<bool, bool, bool>("usesPosition, usesRotation, smooth", rt::defaults(true, true, false))
-        .field<&ParticleFollowNode::usesPosition>("usesPosition")
-        .field<&ParticleFollowNode::usesRotation>("usesRotation")
-        .field<&ParticleFollowNode::smooth>("smooth");
-});
+RT_REGISTER(ParticleFollowNode, "away3d.animators.nodes.ParticleFollowNode",
+            [](rt::ClassBuilder<ParticleFollowNode>& b) {
+                b.extends<ParticleNodeBase>()
+                    .constructor<bool, bool, bool>("usesPosition, usesRotation, smooth",
+                                                   rt::defaults(true, true, false))
+                    .field<&ParticleFollowNode::usesPosition>("usesPosition")
+                    .field<&ParticleFollowNode::usesRotation>("usesRotation")
+                    .field<&ParticleFollowNode::smooth>("smooth");
+            });
 
 RT_REGISTER(ParticleColorNode, "away3d.animators.nodes.ParticleColorNode", [](rt::ClassBuilder<ParticleColorNode>& b) {
     b.extends<ParticleNodeBase>()
         .constructor<int, bool, bool, bool, bool, nme::ColorTransform*, nme::ColorTransform*, double, double>(
-            "mode, usesMultiplier, usesOffset, usesCycle, usesPhase, startColor, endColor, cycleDuration, cyclePhase", rt::defaults(true, true, false, false, rt::Dynamic(), rt::Dynamic(), 1.0, 0.0))
+            "mode, usesMultiplier, usesOffset, usesCycle, usesPhase, startColor, endColor, cycleDuration, cyclePhase",
+            rt::defaults(true, true, false, false, rt::Dynamic(), rt::Dynamic(), 1.0, 0.0))
         .field<&ParticleColorNode::usesMultiplier>("usesMultiplier")
         .field<&ParticleColorNode::usesOffset>("usesOffset")
         .field<&ParticleColorNode::usesCycle>("usesCycle")
@@ -151,7 +167,9 @@ RT_REGISTER(ParticleColorNode, "away3d.animators.nodes.ParticleColorNode", [](rt
 
 RT_REGISTER(ParticleScaleNode, "away3d.animators.nodes.ParticleScaleNode", [](rt::ClassBuilder<ParticleScaleNode>& b) {
     b.extends<ParticleNodeBase>()
-        .constructor<int, bool, bool, double, double, double, double>("mode, usesCycle, usesPhase, minScale, maxScale, cycleDuration, cyclePhase", rt::defaults(1.0, 1.0, 1.0, 0.0))
+        .constructor<int, bool, bool, double, double, double, double>(
+            "mode, usesCycle, usesPhase, minScale, maxScale, cycleDuration, cyclePhase",
+            rt::defaults(1.0, 1.0, 1.0, 0.0))
         .field<&ParticleScaleNode::usesCycle>("usesCycle")
         .field<&ParticleScaleNode::usesPhase>("usesPhase")
         .field<&ParticleScaleNode::minScale>("minScale")
@@ -163,7 +181,7 @@ RT_REGISTER(ParticleScaleNode, "away3d.animators.nodes.ParticleScaleNode", [](rt
 
 RT_REGISTER(ParticleBillboardNode, "away3d.animators.nodes.ParticleBillboardNode",
             [](rt::ClassBuilder<ParticleBillboardNode>& b) {
-    b.extends<ParticleNodeBase>().constructor<const nme::Vector3D*>("billboardAxis");
-});
+                b.extends<ParticleNodeBase>().constructor<const nme::Vector3D*>("billboardAxis");
+            });
 
 }  // namespace away3d

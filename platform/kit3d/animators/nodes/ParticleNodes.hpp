@@ -13,7 +13,7 @@ class ParticleProperties;
 
 // What the nodes compute for one particle at one moment.
 struct ParticleState {
-    double t = 0;         // seconds since the particle started
+    double t = 0;  // seconds since the particle started
     double progress = 0;  // 0..1 over its duration (0 without one)
     geom::Vec3 offset;
     double scale = 1;

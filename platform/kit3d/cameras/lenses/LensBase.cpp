@@ -71,7 +71,9 @@ RT_REGISTER(LensBase, "away3d.cameras.lenses.LensBase", [](rt::ClassBuilder<Lens
 });
 
 RT_REGISTER(PerspectiveLens, "away3d.cameras.lenses.PerspectiveLens", [](rt::ClassBuilder<PerspectiveLens>& b) {
-    b.extends<LensBase>().constructor<double>("fieldOfView", rt::defaults(60.0)).field<&PerspectiveLens::fieldOfView>("fieldOfView");
+    b.extends<LensBase>()
+        .constructor<double>("fieldOfView", rt::defaults(60.0))
+        .field<&PerspectiveLens::fieldOfView>("fieldOfView");
 });
 
 RT_REGISTER(OrthographicLens, "away3d.cameras.lenses.OrthographicLens", [](rt::ClassBuilder<OrthographicLens>& b) {

@@ -1,8 +1,8 @@
 #pragma once
 // Lenses turn camera space (z forward) into clip space: perspective with a vertical field of
 // view, or orthographic with a projection height. The aspect ratio is the view's.
-#include "kit/geom/Matrix3D.hpp"
 #include "kit/events/EventDispatcher.hpp"
+#include "kit/geom/Matrix3D.hpp"
 
 namespace away3d {
 

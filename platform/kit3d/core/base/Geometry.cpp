@@ -22,7 +22,8 @@ void SubGeometry::computeNormals() {
         for (size_t v : {a, b, c}) normals[v] += nx, normals[v + 1] += ny, normals[v + 2] += nz;
     }
     for (size_t i = 0; i + 2 < normals.size(); i += 3) {
-        const float l = std::sqrt(normals[i] * normals[i] + normals[i + 1] * normals[i + 1] + normals[i + 2] * normals[i + 2]);
+        const float l =
+            std::sqrt(normals[i] * normals[i] + normals[i + 1] * normals[i + 1] + normals[i + 2] * normals[i + 2]);
         if (l > 0) normals[i] /= l, normals[i + 1] /= l, normals[i + 2] /= l;
     }
     changed();
@@ -31,7 +32,9 @@ void SubGeometry::computeNormals() {
 void SubGeometry::orientFaces() {
     if (normals.size() != positions.size()) return;
     const size_t n = positions.size() / 3;
-    auto at = [](const std::vector<float>& v, size_t i) { return nme::geom::Vec3{v[i * 3], v[i * 3 + 1], v[i * 3 + 2], 0}; };
+    auto at = [](const std::vector<float>& v, size_t i) {
+        return nme::geom::Vec3{v[i * 3], v[i * 3 + 1], v[i * 3 + 2], 0};
+    };
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
         const size_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
         if (a >= n || b >= n || c >= n) continue;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit3d/library/assets/NamedAssetBase.hpp"
 #include "kit/geom/SpaceMath.hpp"
+#include "kit3d/library/assets/NamedAssetBase.hpp"
 #include "runtime/core/Containers.hpp"
 
 namespace nme {
@@ -21,8 +21,8 @@ public:
     SubGeometry() = default;
 
     std::vector<float> positions;  // x y z
-    std::vector<float> normals;    // x y z, unit length
-    std::vector<float> uvs;        // u v
+    std::vector<float> normals;  // x y z, unit length
+    std::vector<float> uvs;  // u v
     std::vector<uint16_t> indices;
     uint64_t version = 1;
     rt::Ref<rt::Object> gpuCache;  // kept by the renderer

@@ -54,12 +54,12 @@ void Object3D::notify(const char* type) {
 
 void Object3D::invalidateTransform() { localValid_ = false; }
 
-#define KIT3D_SETTER(name, member, event)   \
-    void Object3D::name(double v) {          \
-        if (member == v) return;             \
-        member = v;                          \
-        invalidateTransform();               \
-        notify(event);                       \
+#define KIT3D_SETTER(name, member, event) \
+    void Object3D::name(double v) {       \
+        if (member == v) return;          \
+        member = v;                       \
+        invalidateTransform();            \
+        notify(event);                    \
     }
 KIT3D_SETTER(set_x, x_, Object3DEvent::POSITION_CHANGED)
 KIT3D_SETTER(set_y, y_, Object3DEvent::POSITION_CHANGED)

@@ -14,7 +14,9 @@ RT_REGISTER(RenderableListItem, "away3d.core.data.RenderableListItem", [](rt::Cl
 });
 
 RT_REGISTER(EntityListItem, "away3d.core.data.EntityListItem", [](rt::ClassBuilder<EntityListItem>& b) {
-    b.constructor<>().field<&EntityListItem::next>("next", rt::nullable).field<&EntityListItem::entity>("entity", rt::nullable);
+    b.constructor<>()
+        .field<&EntityListItem::next>("next", rt::nullable)
+        .field<&EntityListItem::entity>("entity", rt::nullable);
 });
 
 }  // namespace away3d

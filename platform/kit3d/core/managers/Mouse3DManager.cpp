@@ -12,9 +12,12 @@ Mouse3DManager::~Mouse3DManager() = default;
 void Mouse3DManager::enableMouseListeners(View3D* view) {
     if (!view || !listeners_.empty()) return;
     view_ = rt::WeakRef<View3D>(view);
-    struct Route { const char* from; const char* to; };
+    struct Route {
+        const char* from;
+        const char* to;
+    };
     static const Route routes[] = {{"mouseDown", MouseEvent3D::MOUSE_DOWN}, {"mouseUp", MouseEvent3D::MOUSE_UP},
-                                   {"click", MouseEvent3D::CLICK}, {"doubleClick", MouseEvent3D::DOUBLE_CLICK},
+                                   {"click", MouseEvent3D::CLICK},          {"doubleClick", MouseEvent3D::DOUBLE_CLICK},
                                    {"mouseMove", MouseEvent3D::MOUSE_MOVE}, {"mouseWheel", MouseEvent3D::MOUSE_WHEEL}};
     rt::WeakRef<Mouse3DManager> self(this);
     rt::WeakRef<View3D> weakView(view);
@@ -46,8 +49,8 @@ void Mouse3DManager::send(View3D& view, const char* type, PickingCollisionVO& vo
     event->view = rt::Dynamic(&view);
     event->screenX = x, event->screenY = y, event->delta = delta;
     event->localX = vo.localPosition.x, event->localY = vo.localPosition.y, event->localZ = vo.localPosition.z;
-    const geom::Vec3 scene = vo.entity->sceneTransform().transform(
-        {vo.localPosition.x, vo.localPosition.y, vo.localPosition.z, 1});
+    const geom::Vec3 scene =
+        vo.entity->sceneTransform().transform({vo.localPosition.x, vo.localPosition.y, vo.localPosition.z, 1});
     event->sceneX = scene.x, event->sceneY = scene.y, event->sceneZ = scene.z;
     event->u = vo.u, event->v = vo.v, event->index = vo.index, event->subGeometryIndex = vo.subGeometryIndex;
     for (rt::Ref<ObjectContainer3D> node = vo.entity; node && !event->nmeGetIsCancelled(); node = node->get_parent())

@@ -9,7 +9,9 @@ namespace away3d {
 
 Stage3DProxy::Stage3DProxy(nme::Stage3D* stage3D, int index, rt::String profile)
     : stage3D_(stage3D ? rt::Ref<nme::Stage3D>(stage3D) : rt::make<nme::Stage3D>()),
-      index_(index), profile_(std::move(profile)), ownLayer_(stage3D == nullptr) {}
+      index_(index),
+      profile_(std::move(profile)),
+      ownLayer_(stage3D == nullptr) {}
 
 nme::Context3D& Stage3DProxy::context() {
     auto* ctx = stage3D_->context3D.as<nme::Context3D>();

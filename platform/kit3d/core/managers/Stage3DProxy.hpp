@@ -10,7 +10,8 @@ namespace away3d {
 class Stage3DProxy : public nme::EventDispatcher {
     RT_CLASS(Stage3DProxy)
 public:
-    explicit Stage3DProxy(nme::Stage3D* stage3D = nullptr, int stage3DIndex = -1, rt::String profile = rt::String("baseline"));
+    explicit Stage3DProxy(nme::Stage3D* stage3D = nullptr, int stage3DIndex = -1,
+                          rt::String profile = rt::String("baseline"));
 
     // The live context, requested on first use; throws when none can be had.
     nme::Context3D& context();

@@ -45,12 +45,14 @@ bool PickingCollider::testMesh(Mesh& mesh, const geom::Vec3& o, const geom::Vec3
             const size_t ia = g.indices[t], ib = g.indices[t + 1], ic = g.indices[t + 2];
             if (ia >= n || ib >= n || ic >= n) continue;
             double b1, b2;
-            const double dist = rayTriangle(o, d, at(g.positions, ia), at(g.positions, ib), at(g.positions, ic), &b1, &b2);
+            const double dist =
+                rayTriangle(o, d, at(g.positions, ia), at(g.positions, ib), at(g.positions, ic), &b1, &b2);
             if (dist < 0 || dist >= best) continue;
             best = dist;
             hit = true;
             vo.localPosition = {o.x + d.x * dist, o.y + d.y * dist, o.z + d.z * dist, 0};
-            vo.localNormal = normalized(at(g.positions, ib).minus(at(g.positions, ia)).cross(at(g.positions, ic).minus(at(g.positions, ia))));
+            vo.localNormal = normalized(
+                at(g.positions, ib).minus(at(g.positions, ia)).cross(at(g.positions, ic).minus(at(g.positions, ia))));
             if (g.uvs.size() >= n * 2) {
                 const double w = 1 - b1 - b2;
                 vo.u = w * g.uvs[ia * 2] + b1 * g.uvs[ib * 2] + b2 * g.uvs[ic * 2];
@@ -129,7 +131,8 @@ RT_REGISTER(PickingCollisionVO, "away3d.core.pick.PickingCollisionVO", [](rt::Cl
 });
 
 RT_REGISTER(PickingCollider, "away3d.core.pick.PickingCollider", [](rt::ClassBuilder<PickingCollider>& b) {
-    b.constructor<bool>("findClosestCollision", rt::defaults(false)).field<&PickingCollider::findClosestCollision>("findClosestCollision");
+    b.constructor<bool>("findClosestCollision", rt::defaults(false))
+        .field<&PickingCollider::findClosestCollision>("findClosestCollision");
 });
 
 RT_REGISTER(RaycastPicker, "away3d.core.pick.RaycastPicker", [](rt::ClassBuilder<RaycastPicker>& b) {
@@ -140,9 +143,8 @@ RT_REGISTER(RaycastPicker, "away3d.core.pick.RaycastPicker", [](rt::ClassBuilder
         .method<&RaycastPicker::getSceneCollision>("getSceneCollision(position, direction, scene)");
 });
 
-RT_REGISTER(ShaderPicker, "away3d.core.pick.ShaderPicker", [](rt::ClassBuilder<ShaderPicker>& b) {
-    b.extends<RaycastPicker>().constructor<>();
-});
+RT_REGISTER(ShaderPicker, "away3d.core.pick.ShaderPicker",
+            [](rt::ClassBuilder<ShaderPicker>& b) { b.extends<RaycastPicker>().constructor<>(); });
 
 namespace {
 rt::Dynamic raycastFirst() { return rt::Dynamic(rt::make<RaycastPicker>(false)); }

@@ -20,11 +20,11 @@ void BackgroundImageRenderer::render() {
 
 RT_REGISTER(BackgroundImageRenderer, "away3d.core.render.BackgroundImageRenderer",
             [](rt::ClassBuilder<BackgroundImageRenderer>& b) {
-    b.constructor<Stage3DProxy*>("proxy")
-        .field<&BackgroundImageRenderer::stage3DProxy>("stage3DProxy", rt::nullable)
-        .field<&BackgroundImageRenderer::texture>("texture", rt::nullable)
-        .method<&BackgroundImageRenderer::render>("render")
-        .method<&BackgroundImageRenderer::dispose>("dispose");
-});
+                b.constructor<Stage3DProxy*>("proxy")
+                    .field<&BackgroundImageRenderer::stage3DProxy>("stage3DProxy", rt::nullable)
+                    .field<&BackgroundImageRenderer::texture>("texture", rt::nullable)
+                    .method<&BackgroundImageRenderer::render>("render")
+                    .method<&BackgroundImageRenderer::dispose>("dispose");
+            });
 
 }  // namespace away3d

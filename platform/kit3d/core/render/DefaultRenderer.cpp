@@ -2,11 +2,11 @@
 #include <cmath>
 
 #include "kit/utils/KitEnum.hpp"
+#include "kit3d/animators/AnimatorBase.hpp"
 #include "kit3d/core/base/Geometry.hpp"
 #include "kit3d/core/render/GpuResources.hpp"
 #include "kit3d/core/render/RendererBase.hpp"
 #include "kit3d/core/sort/RenderableMergeSort.hpp"
-#include "kit3d/animators/AnimatorBase.hpp"
 #include "kit3d/entities/Mesh.hpp"
 #include "kit3d/entities/SegmentSet.hpp"
 #include "kit3d/materials/MaterialBase.hpp"
@@ -140,14 +140,17 @@ void DefaultRenderer::drawBackground(nme::Context3D& context) {
     nme::TextureBase* texture = gpuTexture(context, *background);
     if (!texture) return;
     // A quad over the whole view, uvs from its clip-space corners.
-    static const std::string vs = "attribute vec3 va0;\nvarying vec2 vUv;\nvoid main() {\n"
-                                  "  vUv = vec2(va0.x * 0.5 + 0.5, 0.5 - va0.y * 0.5);\n"
-                                  "  gl_Position = vec4(va0.xy, 1.0, 1.0);\n}\n";
-    static const std::string fs = kFragmentPrecision + std::string(
-                                  "uniform sampler2D fs0;\nvarying vec2 vUv;\n"
-                                  "void main() { vec4 c = texture2D(fs0, vUv);\n"
-                                  "  gl_FragColor = vec4(c.a > 0.0 ? c.rgb / c.a : c.rgb, 1.0); }\n");
-    nme::Program3D& p = program(context, "background", [] { return vs; }, [] { return fs; });
+    static const std::string vs =
+        "attribute vec3 va0;\nvarying vec2 vUv;\nvoid main() {\n"
+        "  vUv = vec2(va0.x * 0.5 + 0.5, 0.5 - va0.y * 0.5);\n"
+        "  gl_Position = vec4(va0.xy, 1.0, 1.0);\n}\n";
+    static const std::string fs =
+        kFragmentPrecision + std::string(
+                                 "uniform sampler2D fs0;\nvarying vec2 vUv;\n"
+                                 "void main() { vec4 c = texture2D(fs0, vUv);\n"
+                                 "  gl_FragColor = vec4(c.a > 0.0 ? c.rgb / c.a : c.rgb, 1.0); }\n");
+    nme::Program3D& p = program(
+        context, "background", [] { return vs; }, [] { return fs; });
     static const float quad[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
     static const uint16_t idx[] = {0, 1, 2, 0, 2, 3};
     auto vb = context.createVertexBuffer(4, 3);
@@ -235,8 +238,8 @@ void DefaultRenderer::drawItem(nme::Context3D& context, EntityCollector& collect
 void DefaultRenderer::applyMaterial(nme::Context3D& context, EntityCollector& collector, const MaterialBase& m,
                                     bool vertexColors, bool blended) {
     const ShaderKey key = keyFor(&m, vertexColors);
-    context.setProgram(&program(context, key.id(), [&] { return materialVertexShader(key); },
-                                [&] { return materialFragmentShader(key); }));
+    context.setProgram(&program(
+        context, key.id(), [&] { return materialVertexShader(key); }, [&] { return materialFragmentShader(key); }));
 
     Camera3D& camera = *collector.camera;
     float fc[28 * 4] = {};
@@ -289,7 +292,9 @@ void DefaultRenderer::applyMaterial(nme::Context3D& context, EntityCollector& co
         context.setTextureAt(unit, gpuTexture(context, source));
         const bool mip = m.mipmap && gpuTextureHasMipmaps(source);
         context.setSamplerStateAt(unit, repeat ? kRepeat : kClamp, m.smooth ? smoothFilter(m) : kNearest,
-                                  !mip ? kMipNone : m.smooth ? kMipLinear : kMipNearest);
+                                  !mip       ? kMipNone
+                                  : m.smooth ? kMipLinear
+                                             : kMipNearest);
         sampler = std::max(sampler, unit + 1);
     };
     if (key.textured) bindTexture(0, *m.texture, m.repeat);
@@ -356,7 +361,8 @@ void DefaultRenderer::drawSegments(nme::Context3D& context, EntityCollector& col
                 float sc[3], ec[3];
                 rgb(s->startColor, 1, sc);
                 rgb(s->endColor, 1, ec);
-                const geom::Vec3* pts[4][2] = {{&s->start, &s->end}, {&s->start, &s->end}, {&s->end, &s->start}, {&s->end, &s->start}};
+                const geom::Vec3* pts[4][2] = {
+                    {&s->start, &s->end}, {&s->start, &s->end}, {&s->end, &s->start}, {&s->end, &s->start}};
                 const float side[4] = {-1, 1, 1, -1};
                 for (int v = 0; v < 4; ++v) {
                     for (double x : {pts[v][0]->x, pts[v][0]->y, pts[v][0]->z}) ends.push_back(float(x));
@@ -403,8 +409,7 @@ RT_REGISTER(RendererBase, "away3d.core.render.RendererBase", [](rt::ClassBuilder
         .property<&RendererBase::get_drawCalls>("drawCalls");
 });
 
-RT_REGISTER(DefaultRenderer, "away3d.core.render.DefaultRenderer", [](rt::ClassBuilder<DefaultRenderer>& b) {
-    b.extends<RendererBase>().constructor<>();
-});
+RT_REGISTER(DefaultRenderer, "away3d.core.render.DefaultRenderer",
+            [](rt::ClassBuilder<DefaultRenderer>& b) { b.extends<RendererBase>().constructor<>(); });
 
 }  // namespace away3d

@@ -92,8 +92,8 @@ nme::TextureBase* gpuTexture(nme::Context3D& context, Texture2DBase& texture) {
     nme::BitmapData* pixels = texture.pixels();
     if (!pixels || pixels->get_width() <= 0 || pixels->get_height() <= 0) return nullptr;
     auto* c = cached<TextureCache>(texture.gpuCache, context);
-    const bool sizeChanged = !c->texture || c->texture->width() != pixels->get_width() ||
-                             c->texture->height() != pixels->get_height();
+    const bool sizeChanged =
+        !c->texture || c->texture->width() != pixels->get_width() || c->texture->height() != pixels->get_height();
     if (sizeChanged || !c->texture->isLive()) {
         c->texture = context.createTexture(pixels->get_width(), pixels->get_height(), rt::String("bgra"), false);
         c->versions[0] = 0;

@@ -22,8 +22,8 @@ class RendererBase : public rt::Object {
 public:
     RendererBase() = default;
     // Clears with the colour and draws; the caller presents.
-    virtual void render(nme::Context3D& context, EntityCollector& collector, int backgroundColor, double backgroundAlpha,
-                        int viewWidth, int viewHeight) {}
+    virtual void render(nme::Context3D& context, EntityCollector& collector, int backgroundColor,
+                        double backgroundAlpha, int viewWidth, int viewHeight) {}
     int antiAlias = 0;
     // Drawn behind the scene, stretched to the view (BackgroundImageRenderer's texture).
     rt::Ref<Texture2DBase> background;

@@ -9,7 +9,9 @@ class RenderableMergeSort : public rt::Object {
     RT_CLASS(RenderableMergeSort)
 public:
     RenderableMergeSort() = default;
-    void sort(EntityCollector* collector) { if (collector) order(*collector); }
+    void sort(EntityCollector* collector) {
+        if (collector) order(*collector);
+    }
     static void order(EntityCollector& collector);
 };
 

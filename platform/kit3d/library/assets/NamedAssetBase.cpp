@@ -10,9 +10,7 @@ namespace {
 std::atomic<unsigned> nextId{1};
 }
 
-NamedAssetBase::NamedAssetBase(rt::String name) : name_(std::move(name)) {
-    id_ = rt::String(std::to_string(nextId++));
-}
+NamedAssetBase::NamedAssetBase(rt::String name) : name_(std::move(name)) { id_ = rt::String(std::to_string(nextId++)); }
 
 void NamedAssetBase::resetAssetPath(const rt::String& name, const rt::String& ns, bool) {
     name_ = name;

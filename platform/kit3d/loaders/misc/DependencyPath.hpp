@@ -10,7 +10,7 @@ namespace away3d {
 struct DependencyPath {
     bool ok = false;
     std::string location;  // the folder followed by the name, when ok
-    std::string refusal;   // why the name was refused, otherwise
+    std::string refusal;  // why the name was refused, otherwise
 };
 
 // `folder` is the model's folder as it names it ("models/", "http://host/models/" or empty for

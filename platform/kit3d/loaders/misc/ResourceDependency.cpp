@@ -11,7 +11,8 @@ ResourceDependency::ResourceDependency(const rt::String& i, nme::URLRequest* r, 
 ResourceDependency::~ResourceDependency() = default;
 
 RT_REGISTER(ResourceDependency, "away3d.loaders.misc.ResourceDependency", [](rt::ClassBuilder<ResourceDependency>& b) {
-    b.constructor<rt::String, nme::URLRequest*, rt::Dynamic, ParserBase*, bool, bool>("id, request, data, parentParser, retrieveAsRawData, suppressAssetEvents", rt::defaults(false, false))
+    b.constructor<rt::String, nme::URLRequest*, rt::Dynamic, ParserBase*, bool, bool>(
+         "id, request, data, parentParser, retrieveAsRawData, suppressAssetEvents", rt::defaults(false, false))
         .field<&ResourceDependency::id>("id", false)
         .field<&ResourceDependency::request>("request", false)
         .field<&ResourceDependency::data>("data", rt::nullable)

@@ -9,8 +9,8 @@ class ParserBase;
 class ResourceDependency : public rt::Object {
     RT_CLASS(ResourceDependency)
 public:
-    ResourceDependency(const rt::String& id, nme::URLRequest* request, const rt::Dynamic& data, ParserBase* parentParser,
-                       bool retrieveAsRawData = false, bool suppressAssetEvents = false);
+    ResourceDependency(const rt::String& id, nme::URLRequest* request, const rt::Dynamic& data,
+                       ParserBase* parentParser, bool retrieveAsRawData = false, bool suppressAssetEvents = false);
     ~ResourceDependency() override;
     rt::String id;
     rt::Ref<nme::URLRequest> request;

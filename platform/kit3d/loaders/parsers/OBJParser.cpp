@@ -96,10 +96,12 @@ void OBJParser::parse(const std::string& data) {
                 std::string parts[3];
                 size_t part = 0;
                 for (char c : token) {
-                    if (c == '/') { if (++part > 2) break; }
-                    else parts[part] += c;
+                    if (c == '/') {
+                        if (++part > 2) break;
+                    } else parts[part] += c;
                 }
-                Corner c{indexOf(parts[0], v_.size() / 3), indexOf(parts[1], t_.size() / 2), indexOf(parts[2], n_.size() / 3)};
+                Corner c{indexOf(parts[0], v_.size() / 3), indexOf(parts[1], t_.size() / 2),
+                         indexOf(parts[2], n_.size() / 3)};
                 if (c.v >= 0) corners.push_back(c);
             }
             if (corners.size() < 3) continue;

@@ -32,11 +32,13 @@ public:
         double gloss = 50;
         double alpha = 1;
         std::string texture;  // map_Kd, relative to the model
-        rt::Dynamic bitmap;   // the decoded map once loaded
+        rt::Dynamic bitmap;  // the decoded map once loaded
     };
 
 private:
-    struct Corner { int v, t, n; };
+    struct Corner {
+        int v, t, n;
+    };
     struct Group {
         std::string name;
         std::vector<std::pair<std::string, std::vector<Corner>>> runs;  // material, triangle corners

@@ -18,7 +18,8 @@ rt::Ref<rt::Array> ParserBase::get_dependencies() const {
 }
 
 void ParserBase::addDependency(const rt::String& id, const rt::String& url, bool raw) {
-    dependencies_.push_back(rt::make<ResourceDependency>(id, rt::make<nme::URLRequest>(url).get(), rt::Dynamic(), this, raw));
+    dependencies_.push_back(
+        rt::make<ResourceDependency>(id, rt::make<nme::URLRequest>(url).get(), rt::Dynamic(), this, raw));
 }
 
 void ParserBase::finalizeAsset(NamedAssetBase* asset, const rt::String& name) {
@@ -58,8 +59,7 @@ RT_REGISTER(ParserDataFormat, "away3d.loaders.parsers.ParserDataFormat", [](rt::
     b.constant("BINARY", ParserDataFormat::BINARY).constant("PLAIN_TEXT", ParserDataFormat::PLAIN_TEXT);
 });
 
-RT_REGISTER(Parsers, "away3d.loaders.parsers.Parsers", [](rt::ClassBuilder<Parsers>& b) {
-    b.staticMethod<&Parsers::enableAllBundled>("enableAllBundled");
-});
+RT_REGISTER(Parsers, "away3d.loaders.parsers.Parsers",
+            [](rt::ClassBuilder<Parsers>& b) { b.staticMethod<&Parsers::enableAllBundled>("enableAllBundled"); });
 
 }  // namespace away3d

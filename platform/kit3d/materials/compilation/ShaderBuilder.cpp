@@ -19,32 +19,29 @@ std::string materialVertexShader(const ShaderKey& key) {
         "attribute vec3 va1;\n"
         "attribute vec2 va2;\n";
     if (key.vertexColors) s += "attribute vec4 va3;\nvarying vec4 vColor;\n";
-    s +=
-        "uniform vec4 vc[128];\n"
-        "varying vec3 vPosition;\n"
-        "varying vec3 vNormal;\n"
-        "varying vec2 vUv;\n"
-        "void main() {\n"
-        "  mat4 mvp = mat4(vc[0], vc[1], vc[2], vc[3]);\n"
-        "  mat4 model = mat4(vc[4], vc[5], vc[6], vc[7]);\n"
-        "  mat3 normalMatrix = mat3(vc[8].xyz, vc[9].xyz, vc[10].xyz);\n"
-        "  vPosition = (model * vec4(va0, 1.0)).xyz;\n"
-        "  vNormal = normalMatrix * va1;\n"
-        "  vUv = va2;\n";
+    s += "uniform vec4 vc[128];\n"
+         "varying vec3 vPosition;\n"
+         "varying vec3 vNormal;\n"
+         "varying vec2 vUv;\n"
+         "void main() {\n"
+         "  mat4 mvp = mat4(vc[0], vc[1], vc[2], vc[3]);\n"
+         "  mat4 model = mat4(vc[4], vc[5], vc[6], vc[7]);\n"
+         "  mat3 normalMatrix = mat3(vc[8].xyz, vc[9].xyz, vc[10].xyz);\n"
+         "  vPosition = (model * vec4(va0, 1.0)).xyz;\n"
+         "  vNormal = normalMatrix * va1;\n"
+         "  vUv = va2;\n";
     if (key.vertexColors) s += "  vColor = va3;\n";
-    s +=
-        "  gl_Position = mvp * vec4(va0, 1.0);\n"
-        "}\n";
+    s += "  gl_Position = mvp * vec4(va0, 1.0);\n"
+         "}\n";
     return s;
 }
 
 std::string materialFragmentShader(const ShaderKey& key) {
     std::string s = kFragmentPrecision;
-    s +=
-        "uniform vec4 fc[28];\n"
-        "varying vec3 vPosition;\n"
-        "varying vec3 vNormal;\n"
-        "varying vec2 vUv;\n";
+    s += "uniform vec4 fc[28];\n"
+         "varying vec3 vPosition;\n"
+         "varying vec3 vNormal;\n"
+         "varying vec2 vUv;\n";
     if (key.vertexColors) s += "varying vec4 vColor;\n";
     if (key.textured || key.terrainLayers > 0) s += "uniform sampler2D fs0;\n";
     if (key.envMap) s += "uniform samplerCube fs1;\n";
@@ -58,8 +55,8 @@ std::string materialFragmentShader(const ShaderKey& key) {
              "  base.rgb = texture2D(fs0, vUv * fc[6].x).rgb;\n";
         static const char* channel[] = {"r", "g", "b"};
         for (int i = 0; i < key.terrainLayers; ++i)
-            s += "  base.rgb = mix(base.rgb, texture2D(fs" + std::to_string(5 + i) + ", vUv * fc[6]." +
-                 "yzw"[i] + ").rgb, blend." + channel[i] + ");\n";
+            s += "  base.rgb = mix(base.rgb, texture2D(fs" + std::to_string(5 + i) + ", vUv * fc[6]." + "yzw"[i] +
+                 ").rgb, blend." + channel[i] + ");\n";
     } else if (key.textured) {
         s += "  vec4 texel = texture2D(fs0, vUv);\n"
              // Textures hold premultiplied pixels.
@@ -80,16 +77,19 @@ std::string materialFragmentShader(const ShaderKey& key) {
             const std::string p = "fc[" + std::to_string(reg) + "]", d = "fc[" + std::to_string(reg + 1) + "]",
                               sp = "fc[" + std::to_string(reg + 2) + "]";
             if (point)
-                s += "  toLight = " + p + ".xyz - vPosition;\n"
-                     "  strength = clamp((" + d + ".w - length(toLight)) / max(" + d + ".w - " + p +
+                s += "  toLight = " + p +
+                     ".xyz - vPosition;\n"
+                     "  strength = clamp((" +
+                     d + ".w - length(toLight)) / max(" + d + ".w - " + p +
                      ".w, 0.0001), 0.0, 1.0);\n"
                      "  toLight = normalize(toLight);\n";
-            else
-                s += "  toLight = -" + p + ".xyz;\n  strength = 1.0;\n";
+            else s += "  toLight = -" + p + ".xyz;\n  strength = 1.0;\n";
             s += "  lambert = max(dot(normal, toLight), 0.0) * strength;\n"
-                 "  diffuse += " + d + ".rgb * lambert;\n"
-                 "  if (lambert > 0.0) specular += " + sp +
-                 ".rgb * strength * pow(max(dot(normal, normalize(toLight + toEye)), 0.0), fc[1].w);\n";
+                 "  diffuse += " +
+                 d +
+                 ".rgb * lambert;\n"
+                 "  if (lambert > 0.0) specular += " +
+                 sp + ".rgb * strength * pow(max(dot(normal, normalize(toLight + toEye)), 0.0), fc[1].w);\n";
             reg += 3;
         };
         for (int i = 0; i < key.directionalLights; ++i) light(false);
@@ -128,12 +128,12 @@ std::string skyBoxVertexShader() {
 
 std::string skyBoxFragmentShader() {
     return kFragmentPrecision + std::string(
-           "uniform samplerCube fs0;\n"
-           "varying vec3 vDirection;\n"
-           "void main() {\n"
-           "  vec4 c = textureCube(fs0, vDirection);\n"
-           "  gl_FragColor = vec4(c.a > 0.0 ? c.rgb / c.a : c.rgb, 1.0);\n"
-           "}\n");
+                                    "uniform samplerCube fs0;\n"
+                                    "varying vec3 vDirection;\n"
+                                    "void main() {\n"
+                                    "  vec4 c = textureCube(fs0, vDirection);\n"
+                                    "  gl_FragColor = vec4(c.a > 0.0 ? c.rgb / c.a : c.rgb, 1.0);\n"
+                                    "}\n");
 }
 
 std::string segmentVertexShader() {

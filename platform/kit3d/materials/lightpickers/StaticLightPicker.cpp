@@ -22,8 +22,7 @@ void StaticLightPicker::set_lights(const rt::Ref<rt::Array>& lights) {
     }
 }
 
-RT_REGISTER(LightPickerBase, "away3d.materials.lightpickers.LightPickerBase",
-            [](rt::ClassBuilder<LightPickerBase>& b) {
+RT_REGISTER(LightPickerBase, "away3d.materials.lightpickers.LightPickerBase", [](rt::ClassBuilder<LightPickerBase>& b) {
     b.extends<NamedAssetBase>()
         .property<&LightPickerBase::get_numDirectionalLights>("numDirectionalLights")
         .property<&LightPickerBase::get_numPointLights>("numPointLights")
@@ -32,9 +31,9 @@ RT_REGISTER(LightPickerBase, "away3d.materials.lightpickers.LightPickerBase",
 
 RT_REGISTER(StaticLightPicker, "away3d.materials.lightpickers.StaticLightPicker",
             [](rt::ClassBuilder<StaticLightPicker>& b) {
-    b.extends<LightPickerBase>()
-        .constructor<rt::Ref<rt::Array>>("lights")
-        .property<&StaticLightPicker::get_lights, &StaticLightPicker::set_lights>("lights");
-});
+                b.extends<LightPickerBase>()
+                    .constructor<rt::Ref<rt::Array>>("lights")
+                    .property<&StaticLightPicker::get_lights, &StaticLightPicker::set_lights>("lights");
+            });
 
 }  // namespace away3d

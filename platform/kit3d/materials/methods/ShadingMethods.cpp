@@ -28,15 +28,14 @@ TerrainDiffuseMethod::~TerrainDiffuseMethod() = default;
 FresnelSpecularMethod::FresnelSpecularMethod(bool surface, BasicSpecularMethod* base)
     : basedOnSurface(surface), baseMethod(base) {}
 
-SimpleWaterNormalMethod::SimpleWaterNormalMethod(Texture2DBase* a, Texture2DBase* b) : normalMap(a), secondaryNormalMap(b) {}
+SimpleWaterNormalMethod::SimpleWaterNormalMethod(Texture2DBase* a, Texture2DBase* b)
+    : normalMap(a), secondaryNormalMap(b) {}
 SimpleWaterNormalMethod::~SimpleWaterNormalMethod() = default;
 
-RT_REGISTER(ShadingMethodBase, "away3d.materials.methods.ShadingMethodBase", [](rt::ClassBuilder<ShadingMethodBase>& b) {
-    b.extends<NamedAssetBase>();
-});
-RT_REGISTER(EffectMethodBase, "away3d.materials.methods.EffectMethodBase", [](rt::ClassBuilder<EffectMethodBase>& b) {
-    b.extends<ShadingMethodBase>();
-});
+RT_REGISTER(ShadingMethodBase, "away3d.materials.methods.ShadingMethodBase",
+            [](rt::ClassBuilder<ShadingMethodBase>& b) { b.extends<NamedAssetBase>(); });
+RT_REGISTER(EffectMethodBase, "away3d.materials.methods.EffectMethodBase",
+            [](rt::ClassBuilder<EffectMethodBase>& b) { b.extends<ShadingMethodBase>(); });
 RT_REGISTER(EnvMapMethod, "away3d.materials.methods.EnvMapMethod", [](rt::ClassBuilder<EnvMapMethod>& b) {
     b.extends<EffectMethodBase>()
         .constructor<CubeTextureBase*, double>("envMap, alpha", rt::defaults(1.0))
@@ -50,40 +49,41 @@ RT_REGISTER(FogMethod, "away3d.materials.methods.FogMethod", [](rt::ClassBuilder
         .field<&FogMethod::maxDistance>("maxDistance")
         .field<&FogMethod::fogColor>("fogColor");
 });
-RT_REGISTER(BasicDiffuseMethod, "away3d.materials.methods.BasicDiffuseMethod", [](rt::ClassBuilder<BasicDiffuseMethod>& b) {
-    b.extends<ShadingMethodBase>().constructor<>();
-});
+RT_REGISTER(BasicDiffuseMethod, "away3d.materials.methods.BasicDiffuseMethod",
+            [](rt::ClassBuilder<BasicDiffuseMethod>& b) { b.extends<ShadingMethodBase>().constructor<>(); });
 RT_REGISTER(TerrainDiffuseMethod, "away3d.materials.methods.TerrainDiffuseMethod",
             [](rt::ClassBuilder<TerrainDiffuseMethod>& b) {
-    b.extends<BasicDiffuseMethod>()
-        .constructor<rt::Ref<rt::Array>, Texture2DBase*, rt::Ref<rt::Array>>("splatTextures, blending, tileData")
-        .field<&TerrainDiffuseMethod::blendingTexture>("blendingTexture", rt::nullable)
-        .field<&TerrainDiffuseMethod::tiling>("tileData")
-        .property<&TerrainDiffuseMethod::get_numSplattingLayers>("numSplattingLayers");
-});
+                b.extends<BasicDiffuseMethod>()
+                    .constructor<rt::Ref<rt::Array>, Texture2DBase*, rt::Ref<rt::Array>>(
+                        "splatTextures, blending, tileData")
+                    .field<&TerrainDiffuseMethod::blendingTexture>("blendingTexture", rt::nullable)
+                    .field<&TerrainDiffuseMethod::tiling>("tileData")
+                    .property<&TerrainDiffuseMethod::get_numSplattingLayers>("numSplattingLayers");
+            });
 RT_REGISTER(BasicSpecularMethod, "away3d.materials.methods.BasicSpecularMethod",
             [](rt::ClassBuilder<BasicSpecularMethod>& b) { b.extends<ShadingMethodBase>().constructor<>(); });
 RT_REGISTER(FresnelSpecularMethod, "away3d.materials.methods.FresnelSpecularMethod",
             [](rt::ClassBuilder<FresnelSpecularMethod>& b) {
-    b.extends<BasicSpecularMethod>()
-        .constructor<bool, BasicSpecularMethod*>("basedOnSurface, baseMethod", rt::defaults(true, rt::Dynamic()))
-        .field<&FresnelSpecularMethod::basedOnSurface>("basedOnSurface")
-        .field<&FresnelSpecularMethod::baseMethod>("baseMethod", rt::nullable)
-        .field<&FresnelSpecularMethod::fresnelPower>("fresnelPower")
-        .field<&FresnelSpecularMethod::normalReflectance>("normalReflectance");
-});
+                b.extends<BasicSpecularMethod>()
+                    .constructor<bool, BasicSpecularMethod*>("basedOnSurface, baseMethod",
+                                                             rt::defaults(true, rt::Dynamic()))
+                    .field<&FresnelSpecularMethod::basedOnSurface>("basedOnSurface")
+                    .field<&FresnelSpecularMethod::baseMethod>("baseMethod", rt::nullable)
+                    .field<&FresnelSpecularMethod::fresnelPower>("fresnelPower")
+                    .field<&FresnelSpecularMethod::normalReflectance>("normalReflectance");
+            });
 RT_REGISTER(BasicNormalMethod, "away3d.materials.methods.BasicNormalMethod",
             [](rt::ClassBuilder<BasicNormalMethod>& b) { b.extends<ShadingMethodBase>().constructor<>(); });
 RT_REGISTER(SimpleWaterNormalMethod, "away3d.materials.methods.SimpleWaterNormalMethod",
             [](rt::ClassBuilder<SimpleWaterNormalMethod>& b) {
-    b.extends<BasicNormalMethod>()
-        .constructor<Texture2DBase*, Texture2DBase*>("waveMap1, waveMap2")
-        .field<&SimpleWaterNormalMethod::normalMap>("normalMap", rt::nullable)
-        .field<&SimpleWaterNormalMethod::secondaryNormalMap>("secondaryNormalMap", rt::nullable)
-        .field<&SimpleWaterNormalMethod::water1OffsetX>("water1OffsetX")
-        .field<&SimpleWaterNormalMethod::water1OffsetY>("water1OffsetY")
-        .field<&SimpleWaterNormalMethod::water2OffsetX>("water2OffsetX")
-        .field<&SimpleWaterNormalMethod::water2OffsetY>("water2OffsetY");
-});
+                b.extends<BasicNormalMethod>()
+                    .constructor<Texture2DBase*, Texture2DBase*>("waveMap1, waveMap2")
+                    .field<&SimpleWaterNormalMethod::normalMap>("normalMap", rt::nullable)
+                    .field<&SimpleWaterNormalMethod::secondaryNormalMap>("secondaryNormalMap", rt::nullable)
+                    .field<&SimpleWaterNormalMethod::water1OffsetX>("water1OffsetX")
+                    .field<&SimpleWaterNormalMethod::water1OffsetY>("water1OffsetY")
+                    .field<&SimpleWaterNormalMethod::water2OffsetX>("water2OffsetX")
+                    .field<&SimpleWaterNormalMethod::water2OffsetY>("water2OffsetY");
+            });
 
 }  // namespace away3d

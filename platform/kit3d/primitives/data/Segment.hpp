@@ -10,8 +10,8 @@ class SegmentSet;
 class Segment : public rt::Object {
     RT_CLASS(Segment)
 public:
-    Segment(const nme::Vector3D* start, const nme::Vector3D* end, const nme::Vector3D* anchor, int startColor = 0x333333,
-            int endColor = 0x333333, double thickness = 1);
+    Segment(const nme::Vector3D* start, const nme::Vector3D* end, const nme::Vector3D* anchor,
+            int startColor = 0x333333, int endColor = 0x333333, double thickness = 1);
     nme::geom::Vec3 start, end, anchor;
     bool hasAnchor = false;
     int startColor, endColor;
@@ -27,8 +27,8 @@ public:
 class LineSegment : public Segment {
     RT_CLASS(LineSegment)
 public:
-    LineSegment(const nme::Vector3D* start, const nme::Vector3D* end, int startColor = 0x333333, int endColor = 0x333333,
-                double thickness = 1);
+    LineSegment(const nme::Vector3D* start, const nme::Vector3D* end, int startColor = 0x333333,
+                int endColor = 0x333333, double thickness = 1);
 };
 
 }  // namespace away3d

@@ -18,7 +18,8 @@ rt::Ref<ParticleGeometry> ParticleGeometryHelper::generateGeometry(const rt::Ref
     rt::Ref<SubGeometry> sub;
     for (size_t g = 0; g < geometries->length(); ++g) {
         auto* geometry = geometries->get(int64_t(g)).as<Geometry>();
-        if (!geometry) rt::throwError("ParticleGeometryHelper.generateGeometry: item " + std::to_string(g) + " is no Geometry");
+        if (!geometry)
+            rt::throwError("ParticleGeometryHelper.generateGeometry: item " + std::to_string(g) + " is no Geometry");
         auto* transform = transforms ? transforms->get(int64_t(g)).as<ParticleGeometryTransform>() : nullptr;
         for (const auto& source : geometry->subGeometries()) {
             const int n = source->get_numVertices();
@@ -44,7 +45,8 @@ rt::Ref<ParticleGeometry> ParticleGeometryHelper::generateGeometry(const rt::Ref
                 for (double c : {p.x, p.y, p.z}) sub->positions.push_back(float(c));
                 for (double c : {normal.x, normal.y, normal.z}) sub->normals.push_back(float(c));
                 double u = 0, w = 0;
-                if (source->uvs.size() >= size_t(n) * 2) u = source->uvs[size_t(v) * 2], w = source->uvs[size_t(v) * 2 + 1];
+                if (source->uvs.size() >= size_t(n) * 2)
+                    u = source->uvs[size_t(v) * 2], w = source->uvs[size_t(v) * 2 + 1];
                 if (transform && transform->UVTransform) {
                     const auto q = transform->UVTransform->affine().map(u, w);
                     u = q.x, w = q.y;
@@ -54,8 +56,8 @@ rt::Ref<ParticleGeometry> ParticleGeometryHelper::generateGeometry(const rt::Ref
             }
             for (uint16_t i : source->indices) sub->indices.push_back(uint16_t(first + i));
             sub->changed();
-            out->particles.push_back({int(out->subGeometries().size()) - 1, first, n,
-                                      {centre.x / n, centre.y / n, centre.z / n, 0}});
+            out->particles.push_back(
+                {int(out->subGeometries().size()) - 1, first, n, {centre.x / n, centre.y / n, centre.z / n, 0}});
         }
     }
     return out;
@@ -63,15 +65,16 @@ rt::Ref<ParticleGeometry> ParticleGeometryHelper::generateGeometry(const rt::Ref
 
 RT_REGISTER(ParticleGeometryTransform, "away3d.tools.helpers.data.ParticleGeometryTransform",
             [](rt::ClassBuilder<ParticleGeometryTransform>& b) {
-    b.constructor<>()
-        .field<&ParticleGeometryTransform::vertexTransform>("vertexTransform", rt::nullable)
-        .field<&ParticleGeometryTransform::UVTransform>("UVTransform", rt::nullable);
-});
+                b.constructor<>()
+                    .field<&ParticleGeometryTransform::vertexTransform>("vertexTransform", rt::nullable)
+                    .field<&ParticleGeometryTransform::UVTransform>("UVTransform", rt::nullable);
+            });
 
 RT_REGISTER(ParticleGeometryHelper, "away3d.tools.helpers.ParticleGeometryHelper",
             [](rt::ClassBuilder<ParticleGeometryHelper>& b) {
-    b.staticMethod<&ParticleGeometryHelper::generateGeometry>("generateGeometry(geometries, transforms)", rt::defaults(rt::Dynamic()))
-        .constant("MAX_VERTEX", ParticleGeometryHelper::MAX_VERTEX);
-});
+                b.staticMethod<&ParticleGeometryHelper::generateGeometry>("generateGeometry(geometries, transforms)",
+                                                                          rt::defaults(rt::Dynamic()))
+                    .constant("MAX_VERTEX", ParticleGeometryHelper::MAX_VERTEX);
+            });
 
 }  // namespace away3d

@@ -25,7 +25,7 @@ public:
     // `geometries`: an array of Geometry; `transforms`: null or one ParticleGeometryTransform
     // (or null) per geometry.
     static rt::Ref<ParticleGeometry> generateGeometry(const rt::Ref<rt::Array>& geometries,
-                                                       const rt::Ref<rt::Array>& transforms);
+                                                      const rt::Ref<rt::Array>& transforms);
 };
 
 }  // namespace away3d

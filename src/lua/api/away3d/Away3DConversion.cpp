@@ -40,24 +40,40 @@ rt::Dynamic convert(const Position& p, const rt::Dynamic& argument) {
     rt::Dynamic v = argument;
     if (v.isNull() && p.hasDefault) {
         switch (p.kind) {
-            case Kind::Bool: v = rt::Dynamic(p.number != 0); break;
-            case Kind::String: v = rt::Dynamic(p.text); break;
-            case Kind::Int: v = rt::Dynamic(int(p.number)); break;
-            case Kind::Any: v = p.text ? rt::Dynamic(false) : rt::Dynamic(p.number); break;
-            default: v = rt::Dynamic(p.number); break;
+            case Kind::Bool:
+                v = rt::Dynamic(p.number != 0);
+                break;
+            case Kind::String:
+                v = rt::Dynamic(p.text);
+                break;
+            case Kind::Int:
+                v = rt::Dynamic(int(p.number));
+                break;
+            case Kind::Any:
+                v = p.text ? rt::Dynamic(false) : rt::Dynamic(p.number);
+                break;
+            default:
+                v = rt::Dynamic(p.number);
+                break;
         }
     }
     switch (p.kind) {
-        case Kind::Float: return floatOf(v);
-        case Kind::Int: return intOf(v);
-        case Kind::Bool: return v.isBool() ? v.asBool() : intOf(v) != 0;
-        case Kind::String: return v.isNull() ? rt::Dynamic() : rt::Dynamic(rt::fromDynamic<rt::String>(v));
+        case Kind::Float:
+            return floatOf(v);
+        case Kind::Int:
+            return intOf(v);
+        case Kind::Bool:
+            return v.isBool() ? v.asBool() : intOf(v) != 0;
+        case Kind::String:
+            return v.isNull() ? rt::Dynamic() : rt::Dynamic(rt::fromDynamic<rt::String>(v));
         case Kind::Class: {
             const rt::Class* cls = rt::Class::resolve(p.text);
             return cls && v.isObject() && cls->isInstance(v) ? v : rt::Dynamic();
         }
-        case Kind::Array: return rt::Dynamic(rt::fromDynamic<rt::Ref<rt::Array>>(v));
-        case Kind::Any: return v;
+        case Kind::Array:
+            return rt::Dynamic(rt::fromDynamic<rt::Ref<rt::Array>>(v));
+        case Kind::Any:
+            return v;
     }
     return rt::Dynamic();
 }

@@ -71,12 +71,12 @@ const ConstructorRow kRows[] = {
     {"Primitives.SphereGeometry", {floating(50), integer(16), integer(12), boolean(true)}},
     {"Primitives.LineSegment",
      {instance(kVector3D), instance(kVector3D), integer(0x333333), integer(0x333333), floating(1)}},
-    {"Primitives.PlaneGeometry",
-     {floating(100), floating(100), integer(1), integer(1), boolean(true), boolean(false)}},
+    {"Primitives.PlaneGeometry", {floating(100), floating(100), integer(1), integer(1), boolean(true), boolean(false)}},
     {"Primitives.TorusGeometry", {floating(50), floating(50), integer(16), integer(8), boolean(true)}},
     {"Primitives.SkyBox", {instance(kCubeTexture)}},
     {"Primitives.Data.Segment",
-     {instance(kVector3D), instance(kVector3D), instance(kVector3D), integer(0x333333), integer(0x333333), floating(1)}},
+     {instance(kVector3D), instance(kVector3D), instance(kVector3D), integer(0x333333), integer(0x333333),
+      floating(1)}},
     {"Primitives.CylinderGeometry",
      {floating(50), floating(50), floating(100), integer(16), integer(1), boolean(true), boolean(true), boolean(true),
       boolean(true)}},
@@ -105,8 +105,13 @@ const ConstructorRow kRows[] = {
 };
 
 const char* const kClassValues[] = {
-    "Animators.Data.ParticlePropertiesMode", "Core.Math.PlaneClassification", "Core.Pick.PickingColliderType",
-    "Core.Pick.PickingType", "Text.VAlign", "Text.HAlign", "Textures.Anisotropy",
+    "Animators.Data.ParticlePropertiesMode",
+    "Core.Math.PlaneClassification",
+    "Core.Pick.PickingColliderType",
+    "Core.Pick.PickingType",
+    "Text.VAlign",
+    "Text.HAlign",
+    "Textures.Anisotropy",
 };
 
 const char* const kConstantTables[] = {"Loaders.Parsers.ParserDataFormat", "Library.Assets.Asset3DType"};

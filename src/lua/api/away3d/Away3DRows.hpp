@@ -9,20 +9,20 @@
 namespace kestrin::lua::away3dapi {
 
 enum class Kind : unsigned char {
-    Float,   // number; boolean 1 or 0; text by atof; else 0
-    Int,     // integer part toward zero; boolean 1 or 0; text by atoi; else 0
-    Bool,    // the Int reading is not 0 (a boolean keeps its value)
+    Float,  // number; boolean 1 or 0; text by atof; else 0
+    Int,  // integer part toward zero; boolean 1 or 0; text by atoi; else 0
+    Bool,  // the Int reading is not 0 (a boolean keeps its value)
     String,  // text form; nil stays nil
-    Class,   // the value when it is of the class (or a subclass), else nil
-    Array,   // a host array, else nil
-    Any,     // as it came
+    Class,  // the value when it is of the class (or a subclass), else nil
+    Array,  // a host array, else nil
+    Any,  // as it came
 };
 
 struct Position {
     Kind kind;
     bool hasDefault = false;
-    double number = 0;               // default of Float, Int, Bool and Any (a number or false)
-    const char* text = nullptr;      // default of String; class name of Class
+    double number = 0;  // default of Float, Int, Bool and Any (a number or false)
+    const char* text = nullptr;  // default of String; class name of Class
 };
 
 constexpr Position floating() { return {Kind::Float}; }

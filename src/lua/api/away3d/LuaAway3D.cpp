@@ -4,8 +4,8 @@
 
 #include "kit/display/BitmapData.hpp"
 #include "kit/utils/ByteArray.hpp"
-#include "kit3d/utils/Cast.hpp"
 #include "kit3d/textures/Textures.hpp"
+#include "kit3d/utils/Cast.hpp"
 #include "lua/ApiTables.hpp"
 #include "lua/LuaSession.hpp"
 #include "lua/api/Declaration.hpp"
@@ -45,7 +45,8 @@ rt::Ref<rt::Function> constructorOf(const away3dapi::ConstructorRow& row, rt::Cl
         std::vector<rt::Dynamic> values;
         values.reserve(row.positions.size());
         size_t i = 0;
-        for (const away3dapi::Position& position : row.positions) values.push_back(away3dapi::convert(position, p.value(i++)));
+        for (const away3dapi::Position& position : row.positions)
+            values.push_back(away3dapi::convert(position, p.value(i++)));
         return cls->construct(rt::Args(values.data(), values.size()));
     });
 }
@@ -65,7 +66,8 @@ rt::Dynamic imageSource(const rt::Dynamic& project, const rt::Dynamic& value) {
         rt::Dynamic bytes = rt::callFunction(rt::getField(project, rt::String("getBytes")), rt::Args(&path, 1));
         return rt::Dynamic(nme::BitmapData::loadFromByteArray(bytes.as<nme::ByteArray>(), nullptr));
     }
-    if (auto* array = value.as<nme::ByteArray>()) return rt::Dynamic(nme::BitmapData::loadFromByteArray(array, nullptr));
+    if (auto* array = value.as<nme::ByteArray>())
+        return rt::Dynamic(nme::BitmapData::loadFromByteArray(array, nullptr));
     if (auto* bytes = value.as<rt::Bytes>()) {
         auto array = nme::ByteArray::fromBytes(rt::Ref<rt::Bytes>(bytes));
         return rt::Dynamic(nme::BitmapData::loadFromByteArray(array.get(), nullptr));
@@ -89,12 +91,14 @@ rt::Ref<rt::Anon> buildSharedFields() {
         put(*root, row.path, rt::Dynamic(api::binding(api::classObject(cls), constructorOf(row, cls))));
     }
     put(*root, "Containers.View3D",
-        rt::Dynamic(api::binding(api::classObject(LuaView3D::staticClass()),
-                                 api::function(0, [](const api::Params&) { return rt::Dynamic(LuaView3D::create()); }))));
+        rt::Dynamic(api::binding(api::classObject(LuaView3D::staticClass()), api::function(0, [](const api::Params&) {
+                                     return rt::Dynamic(LuaView3D::create());
+                                 }))));
     constantsOf(rt::Class::resolve("away3d.events.Object3DEvent"),
                 root->get("Events").ref<rt::Anon>()->get("Object3DEvent").ref<rt::Anon>());
     put(*root, "Tools.Helpers.ParticleGeometryHelper",
-        rt::Dynamic(api::binding(api::classObject(away3dapi::kitClassName("Tools.Helpers.ParticleGeometryHelper").c_str()))));
+        rt::Dynamic(
+            api::binding(api::classObject(away3dapi::kitClassName("Tools.Helpers.ParticleGeometryHelper").c_str()))));
     root->set(rt::String(kOwnField), rt::Dynamic());
     for (const char* path : away3dapi::classValuePaths())
         put(*root, path, api::classObject(away3dapi::kitClassName(path).c_str()));
@@ -116,14 +120,18 @@ const api::TableTemplate& sharedTable() {
 
 rt::Ref<rt::Anon> utilsOf(const rt::Dynamic& luaProject) {
     auto cast = api::binding(api::classObject(::away3d::Cast::staticClass()));
-    cast->set("bitmapData", api::function(1, "(data: Dynamic): nme.display.BitmapData", [luaProject](const api::Params& p) -> rt::Dynamic {
-        if (p.isNil(0)) return rt::Dynamic();
-        return rt::Dynamic(::away3d::Cast::bitmapData(imageSource(luaProject, p.value(0))));
-    }));
-    cast->set("bitmapTexture", api::function(1, "(data: Dynamic): away3d.textures.BitmapTexture", [luaProject](const api::Params& p) -> rt::Dynamic {
-        if (p.isNil(0)) return rt::Dynamic();
-        return rt::Dynamic(::away3d::Cast::bitmapTexture(imageSource(luaProject, p.value(0))));
-    }));
+    cast->set(
+        "bitmapData",
+        api::function(1, "(data: Dynamic): nme.display.BitmapData", [luaProject](const api::Params& p) -> rt::Dynamic {
+            if (p.isNil(0)) return rt::Dynamic();
+            return rt::Dynamic(::away3d::Cast::bitmapData(imageSource(luaProject, p.value(0))));
+        }));
+    cast->set("bitmapTexture",
+              api::function(1, "(data: Dynamic): away3d.textures.BitmapTexture",
+                            [luaProject](const api::Params& p) -> rt::Dynamic {
+                                if (p.isNil(0)) return rt::Dynamic();
+                                return rt::Dynamic(::away3d::Cast::bitmapTexture(imageSource(luaProject, p.value(0))));
+                            }));
     return rt::makeAnon({{"Cast", rt::Dynamic(cast)}});
 }
 
@@ -139,17 +147,20 @@ rt::Ref<rt::Anon> LuaAway3D::getDeclaration(const rt::Dynamic& luaProject) {
     return sharedTable().make([&](std::string_view) { return utilsField(luaProject); });
 }
 
-RT_REGISTER(LuaAway3D, "LuaAway3D", [](rt::ClassBuilder<LuaAway3D>& b) {
-    b.staticMethod<&LuaAway3D::getDeclaration>("getDeclaration");
-});
+RT_REGISTER(LuaAway3D, "LuaAway3D",
+            [](rt::ClassBuilder<LuaAway3D>& b) { b.staticMethod<&LuaAway3D::getDeclaration>("getDeclaration"); });
 
 namespace {
-[[maybe_unused]] const bool registered = (registerApiTable("Away3D",
-    [](LuaManager&, LuaSession& session) { return rt::Dynamic(LuaAway3D::getDeclaration(session.luaProject)); },
-    ApiTableFields{[](LuaSession&) -> const rt::Ref<rt::AnonShape>& { return sharedTable().shape(); },
-                   [](LuaManager&, LuaSession& session, size_t index) {
-                       return sharedTable().field(index, [&](std::string_view) { return utilsField(session.luaProject); });
-                   }}), true);
+[[maybe_unused]] const bool registered =
+    (registerApiTable(
+         "Away3D",
+         [](LuaManager&, LuaSession& session) { return rt::Dynamic(LuaAway3D::getDeclaration(session.luaProject)); },
+         ApiTableFields{[](LuaSession&) -> const rt::Ref<rt::AnonShape>& { return sharedTable().shape(); },
+                        [](LuaManager&, LuaSession& session, size_t index) {
+                            return sharedTable().field(
+                                index, [&](std::string_view) { return utilsField(session.luaProject); });
+                        }}),
+     true);
 }  // namespace
 
 }  // namespace kestrin::lua

@@ -15,28 +15,41 @@ namespace {
 
 rt::Dynamic convert(const ArgSpec& param, const api::Params& p, size_t i) {
     switch (param.kind) {
-    case ArgKind::Text:
-        return param.text ? rt::Dynamic(p.text(i, rt::String(param.text))) : rt::Dynamic(p.text(i));
-    case ArgKind::Integer: return p.integer(i, int(param.fallback));
-    case ArgKind::Number: return p.number(i, param.fallback);
-    case ArgKind::Boolean: return p.boolean(i, param.fallback != 0);
-    case ArgKind::Instance: return p.instanceOf(i, rt::Class::resolve(param.text));
-    case ArgKind::IntegerArray: return rt::Dynamic(p.array(i));
-    case ArgKind::NumberArray: return rt::Dynamic(p.numbers(i));
-    case ArgKind::Value: return p.value(i);
-    case ArgKind::NumberOrAbsent: return p.isNil(i) ? rt::Dynamic() : rt::Dynamic(p.number(i));
-    case ArgKind::IntegerOrAbsent: return p.isNil(i) ? rt::Dynamic() : rt::Dynamic(p.integer(i));
-    case ArgKind::Absent: break;
+        case ArgKind::Text:
+            return param.text ? rt::Dynamic(p.text(i, rt::String(param.text))) : rt::Dynamic(p.text(i));
+        case ArgKind::Integer:
+            return p.integer(i, int(param.fallback));
+        case ArgKind::Number:
+            return p.number(i, param.fallback);
+        case ArgKind::Boolean:
+            return p.boolean(i, param.fallback != 0);
+        case ArgKind::Instance:
+            return p.instanceOf(i, rt::Class::resolve(param.text));
+        case ArgKind::IntegerArray:
+            return rt::Dynamic(p.array(i));
+        case ArgKind::NumberArray:
+            return rt::Dynamic(p.numbers(i));
+        case ArgKind::Value:
+            return p.value(i);
+        case ArgKind::NumberOrAbsent:
+            return p.isNil(i) ? rt::Dynamic() : rt::Dynamic(p.number(i));
+        case ArgKind::IntegerOrAbsent:
+            return p.isNil(i) ? rt::Dynamic() : rt::Dynamic(p.integer(i));
+        case ArgKind::Absent:
+            break;
     }
     return rt::Dynamic();
 }
 
 bool leftToKit(const ArgSpec& param, const rt::Dynamic& converted) {
     switch (param.kind) {
-    case ArgKind::Absent: return true;
-    case ArgKind::NumberOrAbsent:
-    case ArgKind::IntegerOrAbsent: return converted.isNull();
-    default: return false;
+        case ArgKind::Absent:
+            return true;
+        case ArgKind::NumberOrAbsent:
+        case ArgKind::IntegerOrAbsent:
+            return converted.isNull();
+        default:
+            return false;
     }
 }
 

@@ -10,22 +10,22 @@
 namespace kestrin::lua::media {
 
 enum class ArgKind : unsigned char {
-    Text,             // string form; nil stays nil unless a default text is given
-    Integer,          // integer conversion; nil gives the default
-    Number,           // floating-point conversion; nil gives the default
-    Boolean,          // integer conversion != 0; nil gives the default
-    Instance,         // the value when it is of the named kit class, else nil
-    IntegerArray,     // an array as it came, anything else nil
+    Text,  // string form; nil stays nil unless a default text is given
+    Integer,  // integer conversion; nil gives the default
+    Number,  // floating-point conversion; nil gives the default
+    Boolean,  // integer conversion != 0; nil gives the default
+    Instance,  // the value when it is of the named kit class, else nil
+    IntegerArray,  // an array as it came, anything else nil
     NumberArray,
-    Value,            // as it came
-    NumberOrAbsent,   // a number; nil is left to the kit's own default
+    Value,  // as it came
+    NumberOrAbsent,  // a number; nil is left to the kit's own default
     IntegerOrAbsent,
-    Absent,           // a kit parameter the function does not take: the kit's default applies
+    Absent,  // a kit parameter the function does not take: the kit's default applies
 };
 
 struct ArgSpec {
     ArgKind kind;
-    double fallback = 0;         // Integer, Number, Boolean
+    double fallback = 0;  // Integer, Number, Boolean
     const char* text = nullptr;  // Text: the default (null: nil); Instance: the class's script name
 };
 

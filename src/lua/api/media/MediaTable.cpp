@@ -75,10 +75,12 @@ public:
             Node& n = nodes_[i];
             for (Slot& s : n.slots) {
                 if (s.kind == SlotKind::Constructor && s.row->tracking == Tracking::None)
-                    s.shared = rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, nobody->owner()));
+                    s.shared = rt::Dynamic(
+                        makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, nobody->owner()));
                 else if (s.kind == SlotKind::Function && !readsOwner(s.function))
                     s.shared = rt::Dynamic(makeFunction(s.function, nobody->owner()));
-                const bool own = s.kind == SlotKind::Child ? nodes_[s.child].own : s.kind != SlotKind::Value && s.shared.isNull();
+                const bool own =
+                    s.kind == SlotKind::Child ? nodes_[s.child].own : s.kind != SlotKind::Value && s.shared.isNull();
                 n.own = n.own || own;
             }
             if (!n.own) n.shared = child(i, *nobody);
@@ -105,30 +107,38 @@ public:
 private:
     bool readsSession(const Slot& s) const {
         switch (s.kind) {
-        case SlotKind::Value: return false;
-        case SlotKind::Child: return nodes_[s.child].own;
-        case SlotKind::Constructor:
-        case SlotKind::Function: return s.shared.isNull();
-        case SlotKind::Stage: return true;
+            case SlotKind::Value:
+                return false;
+            case SlotKind::Child:
+                return nodes_[s.child].own;
+            case SlotKind::Constructor:
+            case SlotKind::Function:
+                return s.shared.isNull();
+            case SlotKind::Stage:
+                return true;
         }
         return true;
     }
 
     rt::Dynamic value(const Slot& s, const Session& session) const {
         switch (s.kind) {
-        case SlotKind::Value: return s.value;
-        case SlotKind::Child: {
-            const Node& c = nodes_[s.child];
-            // A session's own binding too: System's exit and restart are made when read.
-            return c.own ? rt::Dynamic(rt::make<rt::LazyRecord>(rt::Ref<const Session>(&session), s.child)) : c.shared;
-        }
-        case SlotKind::Constructor:
-            if (!s.shared.isNull()) return s.shared;
-            return rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, session.owner()));
-        case SlotKind::Function:
-            if (!s.shared.isNull()) return s.shared;
-            return rt::Dynamic(makeFunction(s.function, session.owner()));
-        case SlotKind::Stage: return session.stage();
+            case SlotKind::Value:
+                return s.value;
+            case SlotKind::Child: {
+                const Node& c = nodes_[s.child];
+                // A session's own binding too: System's exit and restart are made when read.
+                return c.own ? rt::Dynamic(rt::make<rt::LazyRecord>(rt::Ref<const Session>(&session), s.child))
+                             : c.shared;
+            }
+            case SlotKind::Constructor:
+                if (!s.shared.isNull()) return s.shared;
+                return rt::Dynamic(
+                    makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, session.owner()));
+            case SlotKind::Function:
+                if (!s.shared.isNull()) return s.shared;
+                return rt::Dynamic(makeFunction(s.function, session.owner()));
+            case SlotKind::Stage:
+                return session.stage();
         }
         return rt::Dynamic();
     }
@@ -145,12 +155,18 @@ private:
 
     static rt::Ref<rt::Function> makeFunction(FunctionId id, const MediaOwner& owner) {
         switch (id) {
-        case FunctionId::Exit: return makeSystemExit(owner);
-        case FunctionId::Restart: return makeSystemRestart(owner);
-        case FunctionId::Gc: return makeSystemGc();
-        case FunctionId::GetURL: return makeSystemGetURL();
-        case FunctionId::RegisterFontData: return makeRegisterFontData(owner);
-        case FunctionId::UnregisterFontData: return makeUnregisterFontData(owner);
+            case FunctionId::Exit:
+                return makeSystemExit(owner);
+            case FunctionId::Restart:
+                return makeSystemRestart(owner);
+            case FunctionId::Gc:
+                return makeSystemGc();
+            case FunctionId::GetURL:
+                return makeSystemGetURL();
+            case FunctionId::RegisterFontData:
+                return makeRegisterFontData(owner);
+            case FunctionId::UnregisterFontData:
+                return makeUnregisterFontData(owner);
         }
         return nullptr;
     }

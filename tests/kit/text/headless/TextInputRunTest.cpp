@@ -34,7 +34,8 @@ TEST(TextInputRun, InjectedTextAndKeysEditTheFocusedField) {
         field->set_y(4);
         Lib::get_current()->addChild(field);
         for (const char* type : {"focusIn", "change", "textInput"})
-            field->addEventListener(rt::String(type), texttest::listener([&log](Event& e) { log += e.type.str() + " "; }));
+            field->addEventListener(rt::String(type),
+                                    texttest::listener([&log](Event& e) { log += e.type.str() + " "; }));
         inject::mouseButton(0, true, 20, 12);
         inject::mouseButton(0, false, 20, 12);
         inject::text("Hellp");
@@ -45,8 +46,8 @@ TEST(TextInputRun, InjectedTextAndKeysEditTheFocusedField) {
         inject::text(">");
         return rt::Dynamic();
     });
-    EXPECT_EQ(Lib::create(rt::Dynamic(onLoaded), 160, 32, 30, 0xffffff, Lib::RESIZABLE, rt::String("text"), rt::Dynamic(),
-                          rt::Dynamic()),
+    EXPECT_EQ(Lib::create(rt::Dynamic(onLoaded), 160, 32, 30, 0xffffff, Lib::RESIZABLE, rt::String("text"),
+                          rt::Dynamic(), rt::Dynamic()),
               0);
     ASSERT_TRUE(field);
     EXPECT_EQ(field->get_text(), ">Hello");

@@ -12,10 +12,13 @@ namespace {
 namespace lua = kestrin::lua;
 
 struct SvgVm : ClassVm {
-    SvgVm() : ClassVm(((void)rt::Xml::staticClass(), std::initializer_list<const char*>{"Xml"}), {"base", "string", "table"}) {
+    SvgVm()
+        : ClassVm(((void)rt::Xml::staticClass(), std::initializer_list<const char*>{"Xml"}),
+                  {"base", "string", "table"}) {
         for (size_t place = 0; place < std::size(lua::kApiTableOrder); ++place)
             if (std::string_view(lua::kApiTableOrder[place]) == "SVG")
-                vm->setVars(rt::Dynamic(rt::makeAnon({{"Lib", rt::Dynamic(rt::makeAnon({{"SVG", lua::sharedApiTables()[place]}}))}})));
+                vm->setVars(rt::Dynamic(
+                    rt::makeAnon({{"Lib", rt::Dynamic(rt::makeAnon({{"SVG", lua::sharedApiTables()[place]}}))}})));
     }
 };
 

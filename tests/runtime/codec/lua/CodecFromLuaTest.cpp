@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "support/ClassVm.hpp"
-#include "support/LuaCaseCheck.hpp"
 #include "runtime/codec/Hashes.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
+#include "support/ClassVm.hpp"
+#include "support/LuaCaseCheck.hpp"
 
 using namespace rt;
 
@@ -112,7 +112,8 @@ TEST(CodecFromLua, HostileArchivesFailWithTheirErrors) {
         -- A name that climbs out is read as it is and named unsafe: nothing here extracts by name.
         local entry = read(good)[1]
         return check(cases) .. " " .. entry.fileName .. " " .. tostring(Reader.isSafeName(entry.fileName))
-    )lua").c_str()),
+    )lua")
+                          .c_str()),
               "ok ../../x false");
 }
 

@@ -31,17 +31,20 @@ protected:
         vm->loadLibs(makeArray({"base", "string", "table"}));
         auto globals = make<Anon>();
         // Named through their C++ classes, which also keeps the library linked in.
-        const std::pair<const char*, Class*> classes[] = {
-            {"Bytes", Bytes::staticClass()},         {"BytesInput", BytesInput::staticClass()},
-            {"BytesOutput", BytesOutput::staticClass()}, {"File", File::staticClass()},
-            {"FileSeek", io::fileSeekEnum()},        {"FileSystem", FileSystem::staticClass()},
-            {"Date", Date::staticClass()},           {"DateTools", DateTools::staticClass()}};
+        const std::pair<const char*, Class*> classes[] = {{"Bytes", Bytes::staticClass()},
+                                                          {"BytesInput", BytesInput::staticClass()},
+                                                          {"BytesOutput", BytesOutput::staticClass()},
+                                                          {"File", File::staticClass()},
+                                                          {"FileSeek", io::fileSeekEnum()},
+                                                          {"FileSystem", FileSystem::staticClass()},
+                                                          {"Date", Date::staticClass()},
+                                                          {"DateTools", DateTools::staticClass()}};
         for (const auto& [name, cls] : classes) globals->set(name, Dynamic(cls));
         globals->set("new", makeFunction(Function::kVariadic, [](Args a) {
-            Class* c = Class::resolve(toString(arg(a, 0)).view());
-            if (!c) throwError("no such class");
-            return c->construct(a.subspan(1));
-        }));
+                         Class* c = Class::resolve(toString(arg(a, 0)).view());
+                         if (!c) throwError("no such class");
+                         return c->construct(a.subspan(1));
+                     }));
         globals->set("dir", String(dir_));
         vm->setVars(globals);
     }
@@ -148,7 +151,8 @@ TEST_F(IoVm, HostileFilesAndTextsFailWithTheirErrors) {
         File.maxReadBytes = saved
         File.saveContent(dir .. "/after", "still fine")
         return result .. " " .. File.getContent(dir .. "/after") .. " " .. File.maxReadBytes
-    )lua").c_str()),
+    )lua")
+                      .c_str()),
               "ok still fine 1073741824");
 }
 
@@ -160,8 +164,9 @@ TEST_F(IoVm, AStopEndsAnEndlessRead) {
 }
 
 TEST_F(IoVm, AStopEndsAnEndlessCopy) {
-    EXPECT_NE(runStopped("File.write('/dev/null', true):writeInput(File.read('/dev/zero', true))").find("Lua VM stopped"),
-              std::string::npos);
+    EXPECT_NE(
+        runStopped("File.write('/dev/null', true):writeInput(File.read('/dev/zero', true))").find("Lua VM stopped"),
+        std::string::npos);
 }
 
 }  // namespace

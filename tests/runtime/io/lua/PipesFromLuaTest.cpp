@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "lua/LuaJIT.hpp"
-#include "runtime/io/IoTestSupport.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Function.hpp"
+#include "runtime/io/IoTestSupport.hpp"
 
 using kestrin::LuaJIT;
 using namespace rt;
@@ -54,7 +54,8 @@ protected:
         if (stopAfterMs >= 0)
             stopper = std::thread([&, vm, stopAfterMs] {
                 std::unique_lock<std::mutex> g(lock);
-                if (!returned.wait_for(g, std::chrono::milliseconds(stopAfterMs), [&] { return done; })) vm->interrupt();
+                if (!returned.wait_for(g, std::chrono::milliseconds(stopAfterMs), [&] { return done; }))
+                    vm->interrupt();
             });
         const Dynamic result = vm->execute(String(chunk.c_str()), String("pipes"));
         {
@@ -75,23 +76,28 @@ struct ReadCase {
 TEST_F(PipeVm, ScriptsGetWhatTheLibraryGives) {
     const ReadCase cases[] = {
         {"return tostring(io.popen('exit 3'):close())", "true"},
-        {"local p = io.popen('echo hi') return p:read('a') .. tostring(p:read('a')) .. tostring(p:read('l'))", "hi\nnil"},
+        {"local p = io.popen('echo hi') return p:read('a') .. tostring(p:read('a')) .. tostring(p:read('l'))",
+         "hi\nnil"},
         {"return os.execute('exit 3')", "768"},
         {"return os.execute()", "1"},
         {"return table.concat({tostring(io.popen('true', 'x'))}, ' ')", "nil"},
         {"local _, e, n = io.popen('true', 'x') return e .. ' ' .. n", "true: Invalid argument 22"},
-        {"local t = {} for l in io.popen([[printf 'a\\nb\\n\\nc']]):lines() do t[#t + 1] = '[' .. l .. ']' end return table.concat(t)",
+        {"local t = {} for l in io.popen([[printf 'a\\nb\\n\\nc']]):lines() do t[#t + 1] = '[' .. l .. ']' end return "
+         "table.concat(t)",
          "[a][b][][c]"},
-        {"local p = io.popen([[printf 'x y\\n12 rest']]) local a, b, c = p:read('l', 'n', 'a') return a .. '|' .. b .. '|' .. c",
+        {"local p = io.popen([[printf 'x y\\n12 rest']]) local a, b, c = p:read('l', 'n', 'a') return a .. '|' .. b .. "
+         "'|' .. c",
          "x y|12| rest"},
         {"local p = io.popen('cat > ' .. dir .. '/fed', 'w') p:write('fed ', 42) p:close()"
          " local f = io.open(dir .. '/fed') local s = f:read('a') f:close() return s",
          "fed 42"},
         {"return io.type(io.popen('true')) .. tostring(io.popen('kill -9 $$'):close())", "filetrue"},
         // a FIFO is read by the bridge's own line reads
-        {"os.execute('mkfifo ' .. dir .. '/lines') os.execute([[printf 'one\\ntwo\\n\\nthree\\nlast' > ]] .. dir .. '/lines &')"
+        {"os.execute('mkfifo ' .. dir .. '/lines') os.execute([[printf 'one\\ntwo\\n\\nthree\\nlast' > ]] .. dir .. "
+         "'/lines &')"
          " local f = io.open(dir .. '/lines') local a, b, c = f:read('l', '*L', 'l') local t = {a, b, c}"
-         " for l in f:lines() do t[#t + 1] = l end t[#t + 1] = tostring(f:read('l')) f:close() return table.concat(t, '|')",
+         " for l in f:lines() do t[#t + 1] = l end t[#t + 1] = tostring(f:read('l')) f:close() return table.concat(t, "
+         "'|')",
          "one|two\n||three|last|nil"},
         {"os.execute('mkfifo ' .. dir .. '/end') os.execute([[printf 'a\\nb' > ]] .. dir .. '/end &')"
          " local t = {} for l in io.lines(dir .. '/end') do t[#t + 1] = l end return table.concat(t, '|')",
@@ -99,16 +105,19 @@ TEST_F(PipeVm, ScriptsGetWhatTheLibraryGives) {
         // every read form of a FIFO, and a FIFO as the default input and output
         {"os.execute('mkfifo ' .. dir .. '/forms') os.execute([[printf '12 abc\\ndefgh' > ]] .. dir .. '/forms &')"
          " local f = io.open(dir .. '/forms') local n, s, l, a = f:read('n', 3, 'l', 'a')"
-         " return n .. '|' .. s .. '|' .. l .. '|' .. a .. '|' .. tostring(f:read(1)) .. io.type(f) .. tostring(f:close())",
+         " return n .. '|' .. s .. '|' .. l .. '|' .. a .. '|' .. tostring(f:read(1)) .. io.type(f) .. "
+         "tostring(f:close())",
          "12| ab|c|defgh|nilfiletrue"},
         {"os.execute('mkfifo ' .. dir .. '/in') os.execute([[printf 'x\\ny' > ]] .. dir .. '/in &')"
          " io.input(dir .. '/in') local a, b = io.read('l'), io.read('a') io.input():close() return a .. '|' .. b",
          "x|y"},
-        {"os.execute('mkfifo ' .. dir .. '/out ' .. dir .. '/out2') local p = io.popen('cat ' .. dir .. '/out ' .. dir .. '/out2')"
+        {"os.execute('mkfifo ' .. dir .. '/out ' .. dir .. '/out2') local p = io.popen('cat ' .. dir .. '/out ' .. dir "
+         ".. '/out2')"
          " local w = io.open(dir .. '/out', 'w') w:write('sent ', 7) w:close()"
          " io.output(dir .. '/out2') io.write('again') io.close() return p:read('a')",
          "sent 7again"},
-        {"os.execute('mkfifo ' .. dir .. '/both') local f = io.open(dir .. '/both', 'r+') f:write('to self\\n') f:flush()"
+        {"os.execute('mkfifo ' .. dir .. '/both') local f = io.open(dir .. '/both', 'r+') f:write('to self\\n') "
+         "f:flush()"
          " local _, e, n = f:seek('set', 0) return f:read('l') .. '|' .. e .. ' ' .. n",
          "to self|Illegal seek 29"},
         {"os.execute('mkfifo ' .. dir .. '/chunk') os.execute([[printf 'return 40 + 2' > ]] .. dir .. '/chunk &')"
@@ -126,7 +135,8 @@ TEST_F(PipeVm, AStopEndsTheWaitsForAChildAndLeavesNothingBehind) {
         "io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600'):close()",
         "io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600'):read('a')",
         "io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600'):lines()()",
-        "local p = io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600', 'w') while true do p:write(('x'):rep(65536)) end",
+        "local p = io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600', 'w') while true do "
+        "p:write(('x'):rep(65536)) end",
         "os.execute('echo $$ > ' .. dir .. '/pid; exec sleep 3600')",
         // left open, for the collector at the state's close
         "child = io.popen('echo $$ > ' .. dir .. '/pid; exec sleep 3600') while true do end",
@@ -176,7 +186,8 @@ TEST_F(PipeVm, AStopEndsTheWaitsOfAFifo) {
     for (const std::string& wait : waits) {
         EXPECT_EQ(run(wait, 300), "error: Lua VM stopped") << wait;
         EXPECT_EQ(openDescriptors(), descriptors) << wait;
-        for (int i = 0; i < 100 && threadsNow() > threads; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 100 && threadsNow() > threads; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(threadsNow(), threads) << wait;
     }
 }
@@ -188,8 +199,9 @@ TEST_F(PipeVm, ACommandReadsTheTerminalThePlayerHolds) {
     const pid_t player = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(player, 0);
     if (player == 0) {
-        const std::string got = run("os.execute('stty -echo; head -c 3 /dev/tty > ' .. dir .. '/got')"
-                                    " local f = io.open(dir .. '/got') local s = f:read('a') f:close() return s");
+        const std::string got =
+            run("os.execute('stty -echo; head -c 3 /dev/tty > ' .. dir .. '/got')"
+                " local f = io.open(dir .. '/got') local s = f:read('a') f:close() return s");
         ::_exit(got == "xyz" ? 0 : 1);
     }
     ASSERT_EQ(::write(terminal, "xyz\n", 4), 4);
@@ -248,13 +260,18 @@ TEST_F(PipeVm, StandardInputReadsAsTheLibraryAndEndsWithAStop) {
         const char* expected;
     };
     const FedCase cases[] = {
-        {"12 abc\nrest of it\n34 56\n", "local a, b, c, d = io.read('n', 3, 'l', 'a') return a .. '|' .. b .. '|' .. c .. '|' .. d",
+        {"12 abc\nrest of it\n34 56\n",
+         "local a, b, c, d = io.read('n', 3, 'l', 'a') return a .. '|' .. b .. '|' .. c .. '|' .. d",
          "12| ab|c|rest of it\n34 56\n"},
-        {" 1e5 -3.5 0x1F 7x\nnext\n", "return table.concat({io.read('n', 'n', 'n', 'n', 'l', 'a')}, '|')", "100000|-3.5|31|7|x|next\n"},
-        {"ab", "local a, b, c, d, e = io.read(0), io.read(5), io.read(0), io.read('a'), io.read('n')"
-               " return a .. '|' .. b .. '|' .. tostring(c) .. '|' .. d .. '|' .. tostring(e)",
+        {" 1e5 -3.5 0x1F 7x\nnext\n", "return table.concat({io.read('n', 'n', 'n', 'n', 'l', 'a')}, '|')",
+         "100000|-3.5|31|7|x|next\n"},
+        {"ab",
+         "local a, b, c, d, e = io.read(0), io.read(5), io.read(0), io.read('a'), io.read('n')"
+         " return a .. '|' .. b .. '|' .. tostring(c) .. '|' .. d .. '|' .. tostring(e)",
          "|ab|nil||nil"},
-        {"abcdefghij", "local t = {} for a, b in io.stdin:lines(4, 1) do t[#t + 1] = a .. '+' .. tostring(b) end return table.concat(t, '|')",
+        {"abcdefghij",
+         "local t = {} for a, b in io.stdin:lines(4, 1) do t[#t + 1] = a .. '+' .. tostring(b) end return "
+         "table.concat(t, '|')",
          "abcd+e|fghi+j"},
     };
     for (const FedCase& c : cases) {
@@ -285,7 +302,8 @@ TEST_F(PipeVm, RefusedFormatsFailAsTheLibraryFailsThemWithoutWaiting) {
         {"", "local v = io.read(-1) return v", "not enough memory"},
         {"", "local v = io.stdin:read('*x') return v", "bad argument #1 to 'read' (invalid format)"},
         {"ab\n", "local v = io.stdin:read('l', 'x') return v", "bad argument #2 to 'read' (invalid format)"},
-        {"ab\n", "local f = io.stdin local v = f.read(f, 'l', {}) return v", "bad argument #3 to 'read' (invalid option)"},
+        {"ab\n", "local f = io.stdin local v = f.read(f, 'l', {}) return v",
+         "bad argument #3 to 'read' (invalid option)"},
         {"ab\n", "for l in io.stdin:lines('l', 'x') do end", "bad argument #2 to '(for generator)' (invalid format)"},
     };
     for (const RefusedCase& c : cases) {

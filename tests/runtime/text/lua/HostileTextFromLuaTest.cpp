@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "support/ClassVm.hpp"
-#include "support/LuaCaseCheck.hpp"
 #include "runtime/regex/EReg.hpp"
 #include "runtime/text/Json.hpp"
 #include "runtime/text/Xml.hpp"
+#include "support/ClassVm.hpp"
+#include "support/LuaCaseCheck.hpp"
 
 namespace {
 
