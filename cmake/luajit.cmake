@@ -45,6 +45,10 @@ set(_luajit_heap_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-heap-reset.patch")
 # error is. And a finalizer ran with every hook off, so one that never ended could not be
 # stopped: it now lets the count hook in (a stop), unless a hook was running when it started.
 set(_luajit_finalizer_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-finalizer-errors.patch")
+# A state closing on a heap that is then emptied whole leaves its objects there unwalked
+# (luaJIT_close_whole): sweeping and freeing each one was most of a short state's close. And a
+# state may start with the string table it will grow to (luaJIT_strtab_reserve).
+set(_luajit_close_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-close-whole.patch")
 
 set(_luajit_build "${CMAKE_BINARY_DIR}/luajit")
 set(_luajit_lib "${_luajit_build}/src/libluajit.a")
@@ -54,7 +58,7 @@ if(CMAKE_C_COMPILER_LAUNCHER)
 endif()
 # A fetch writes this stamp, so a newer package rebuilds the library even with older file dates.
 set(_luajit_inputs "${_luajit_src}/src/luajit.h" "${_luajit_src}/src/Makefile" "${_luajit_patch}" "${_luajit_cpu_patch}" "${_luajit_heap_patch}"
-  "${_luajit_finalizer_patch}")
+  "${_luajit_finalizer_patch}" "${_luajit_close_patch}")
 if(EXISTS "${_luajit_src}/.kestrin-fetched")
   list(APPEND _luajit_inputs "${_luajit_src}/.kestrin-fetched")
 endif()
@@ -67,6 +71,7 @@ add_custom_command(OUTPUT "${_luajit_lib}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_cpu_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_heap_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_finalizer_patch}"
+  COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_close_patch}"
   COMMAND "${CMAKE_COMMAND}" -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
     "${KESTRIN_MAKE}" -s -C "${_luajit_build}/src" -j${KESTRIN_LUAJIT_JOBS} libluajit.a
     BUILDMODE=static LJCORE_O=ljamalg.o "CC=${_luajit_cc}" "CFLAGS=-fPIC -fno-semantic-interposition"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "LuaTestSupport.hpp"
@@ -99,4 +101,40 @@ TEST(LuaHeapReuse, AFreshStateStillCollectsItsGarbage) {
     EXPECT_LT(grown.asFloat(), 2048.0);  // 200,000 such tables hold well over 10 MB
     EXPECT_TRUE(t.errors.messages().empty());
     t.vm->terminate();
+}
+
+namespace {
+
+long mappedKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+    return -1;
+}
+
+}  // namespace
+
+// A state closing on a kept heap leaves its objects unfreed, but the blocks mapped on their own
+// (big strings, a table's array grown past them by reallocation, one shrunk back below them)
+// still go: forty such states map no more than one does.
+TEST(LuaHeapReuse, BlocksMappedOnTheirOwnGoWithTheirState) {
+    const char* script = R"lua(
+        local t = {}
+        for i = 1, 60000 do t[i] = i end
+        local shrunk = { string.rep("s", 200000) }
+        kept = { t, string.rep("a", 700000), string.rep("b", 300000) .. "!" }
+        shrunk[1] = shrunk[1]:sub(1, 10)
+        return #kept[1] + #kept[2] + #kept[3]
+    )lua";
+    const auto round = [&] {
+        TestVm t;
+        EXPECT_TRUE(rt::equals(t.run(script), 60000 + 700000 + 300001));
+        EXPECT_TRUE(t.errors.messages().empty()) << t.errors.messages().front();
+        t.vm->terminate();
+    };
+    round();
+    const long before = mappedKb();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 40; ++i) round();
+    EXPECT_LT(mappedKb() - before, 8 * 1024);  // each state held some 1.5 MB of them
 }

@@ -70,6 +70,8 @@ struct LibsJob {
 
 int loadLibsBody(lua_State* L) {
     auto& job = jobOf<LibsJob>(L);
+    // No collection steps while they open: everything they make stays.
+    lua_gc(L, LUA_GCSTOP, 0);
     for (const Library* library : job.libraries) {
         lua_pushcfunction(L, library->open);
         lua_pushstring(L, library->name);

@@ -13,6 +13,10 @@
 extern "C" {
 void luaJIT_heap_drop(void* heap, void* block);
 int luaJIT_heap_reset(void* heap);
+// lua_close for a state on a heap that is emptied whole next: its objects are left unwalked.
+void luaJIT_close_whole(lua_State* L);
+// Starts the string table at `size` slots (a power of two), where it would grow to anyway.
+void luaJIT_strtab_reserve(lua_State* L, int size);
 }
 
 namespace luajit {
@@ -23,6 +27,9 @@ public:
     // Heaps of states that never used more than this are kept; a bigger one holds on to part of
     // its memory after its state closed.
     static constexpr size_t kMaxKeptPeak = 4 << 20;
+    // Blocks of at least this size may be mapped on their own (LuaJIT's heap maps requests of
+    // 128 KB and more apart, after its padding): only a free gives such a block back.
+    static constexpr size_t kMayMapOnItsOwn = (128 << 10) - 64;
 
     static LuaHeapPool& instance();
 

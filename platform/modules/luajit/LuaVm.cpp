@@ -25,6 +25,8 @@ thread_local LuaVm* closingVm = nullptr;
 thread_local int nestedEntries = 0;
 constexpr int kMostNestedEntries = 200;
 
+constexpr int kStartStrings = 2048;
+
 // Only opening the "jit" library starts the trace compiler (CPU features, parameters). Every VM
 // runs it: LuaJIT is built so that compiled loops test the hook mask, and a stop still ends them.
 // The library's table goes again, and so do the modules it leaves for require (jit.util hands
@@ -69,13 +71,19 @@ LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equ
         heapAlloc_ = lua_getallocf(L_, &heap_);
         pool.noteAllocator(heapAlloc_);
     }
+    // The standard libraries and the bridge fill the string table past a thousand names at once:
+    // it starts at that size instead of being rehashed on the way there.
+    luaJIT_strtab_reserve(L_, kStartStrings);
     lua_setallocf(L_, allocate, this);
+    // What a new state makes is all alive: collection steps meanwhile would only mark it.
+    lua_gc(L_, LUA_GCSTOP, 0);
     if (lua_cpcall(L_, startCompiler, nullptr) != 0 || lua_cpcall(L_, openBridge, nullptr) != 0) {
         rt::String message = errorMessage(L_, -1);
         closeLua(L_);
         L_ = nullptr;
         rt::throwError(message);
     }
+    lua_gc(L_, LUA_GCRESTART, -1);
     main_.L = L_;
     // Lib's tables and the namespaces read first, kept without growing the list as they come.
     kept_.reserve(32);
@@ -96,6 +104,7 @@ void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     // memory meanwhile are bounded by the budget.
     if (size == 0 && self.dropping_ && block && self.droppedBytes_ < int64_t(LuaHeapPool::kMaxKeptPeak)) {
         LuaHeapPool::drop(self.heap_, block);
+        self.noteBigBlock(block, oldSize, nullptr, 0);
         self.droppedBytes_ += int64_t(oldSize);
         self.heapBytes_ += growth;
         return nullptr;
@@ -103,10 +112,17 @@ void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     if (growth > 0 && self.heapBytes_ + growth > self.heapLimit_) return nullptr;
     void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
     if (moved || size == 0) {
+        self.noteBigBlock(block, oldSize, moved, size);
         self.heapBytes_ += growth;
         self.heapPeak_ = std::max(self.heapPeak_, self.heapBytes_);
     }
     return moved;
+}
+
+void LuaVm::noteBigBlock(void* before, size_t oldSize, void* after, size_t size) {
+    constexpr size_t big = LuaHeapPool::kMayMapOnItsOwn;
+    if (before && oldSize >= big) std::erase(bigBlocks_, before);
+    if (after && size >= big) bigBlocks_.push_back(after);
 }
 
 void LuaVm::closeLua(lua_State* L) {
@@ -120,7 +136,14 @@ void LuaVm::closeLua(lua_State* L) {
     const bool keep = heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
     if (!keep) lua_setallocf(L, heapAlloc_, heap_);
     dropping_ = keep;
-    lua_close(L);
+    if (keep) {
+        // The finalizers run; the objects stay where they are but for those mapped on their own.
+        luaJIT_close_whole(L);
+        for (void* block : bigBlocks_) LuaHeapPool::drop(heap_, block);
+    } else {
+        lua_close(L);
+    }
+    bigBlocks_.clear();
     dropping_ = false;
     if (keep) pool.giveEmptied(heap_);
     closingVm = outer;

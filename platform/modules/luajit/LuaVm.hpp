@@ -127,6 +127,7 @@ private:
     void closeState();
     void closeLua(lua_State* L);
     static void* allocate(void* vm, void* block, size_t oldSize, size_t size);
+    void noteBigBlock(void* before, size_t oldSize, void* after, size_t size);
     void setStopHook();
     void drainReleasedRefs(lua_State* L);
 
@@ -140,6 +141,9 @@ private:
     // reset; past LuaHeapPool::kMaxKeptPeak they free as usual.
     int64_t droppedBytes_ = 0;
     bool dropping_ = false;
+    // Live blocks that may be mapped on their own: a state closing whole leaves its objects
+    // unfreed, so these are given back by hand.
+    std::vector<void*> bigBlocks_;
     rt::Dynamic hostCallback_, errorHandler_, equality_;
 
     std::recursive_mutex lock_;
