@@ -25,7 +25,14 @@ thread_local LuaVm* closingVm = nullptr;
 thread_local int nestedEntries = 0;
 constexpr int kMostNestedEntries = 200;
 
-constexpr int kStartStrings = 2048;
+// The standard libraries, the bridge and the bootstrap make several hundred strings at once: the
+// string table starts at the size they grow it to instead of being rehashed on the way there.
+constexpr int kStartStrings = 1024;
+
+int reserveStrings(lua_State* L) {
+    luaJIT_strtab_reserve(L, kStartStrings);
+    return 0;
+}
 
 // Only opening the "jit" library starts the trace compiler (CPU features, parameters). Every VM
 // runs it: LuaJIT is built so that compiled loops test the hook mask, and a stop still ends them.
@@ -71,13 +78,11 @@ LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equ
         heapAlloc_ = lua_getallocf(L_, &heap_);
         pool.noteAllocator(heapAlloc_);
     }
-    // The standard libraries and the bridge fill the string table past a thousand names at once:
-    // it starts at that size instead of being rehashed on the way there.
-    luaJIT_strtab_reserve(L_, kStartStrings);
     lua_setallocf(L_, allocate, this);
     // What a new state makes is all alive: collection steps meanwhile would only mark it.
     lua_gc(L_, LUA_GCSTOP, 0);
-    if (lua_cpcall(L_, startCompiler, nullptr) != 0 || lua_cpcall(L_, openBridge, nullptr) != 0) {
+    if (lua_cpcall(L_, reserveStrings, nullptr) != 0 || lua_cpcall(L_, startCompiler, nullptr) != 0 ||
+        lua_cpcall(L_, openBridge, nullptr) != 0) {
         rt::String message = errorMessage(L_, -1);
         closeLua(L_);
         L_ = nullptr;
@@ -120,9 +125,16 @@ void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
 }
 
 void LuaVm::noteBigBlock(void* before, size_t oldSize, void* after, size_t size) {
+    // A heap that held more is not kept, and its state closes block by block.
+    if (heapPeak_ > int64_t(LuaHeapPool::kMaxKeptPeak)) {
+        if (!bigBlocks_.empty()) bigBlocks_.clear();
+        return;
+    }
     constexpr size_t big = LuaHeapPool::kMayMapOnItsOwn;
     if (before && oldSize >= big) std::erase(bigBlocks_, before);
     if (after && size >= big) bigBlocks_.push_back(after);
+    // Shrunk in place, it may still be mapped on its own, unlisted.
+    else if (after && before && oldSize >= big) lostBigBlock_ = true;
 }
 
 void LuaVm::closeLua(lua_State* L) {
@@ -136,7 +148,7 @@ void LuaVm::closeLua(lua_State* L) {
     const bool keep = heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
     if (!keep) lua_setallocf(L, heapAlloc_, heap_);
     dropping_ = keep;
-    if (keep) {
+    if (keep && !lostBigBlock_) {
         // The finalizers run; the objects stay where they are but for those mapped on their own.
         luaJIT_close_whole(L);
         for (void* block : bigBlocks_) LuaHeapPool::drop(heap_, block);

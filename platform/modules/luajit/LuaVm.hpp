@@ -144,6 +144,7 @@ private:
     // Live blocks that may be mapped on their own: a state closing whole leaves its objects
     // unfreed, so these are given back by hand.
     std::vector<void*> bigBlocks_;
+    bool lostBigBlock_ = false;  // one may be mapped on its own unlisted: close block by block
     rt::Dynamic hostCallback_, errorHandler_, equality_;
 
     std::recursive_mutex lock_;
