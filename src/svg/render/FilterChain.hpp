@@ -56,13 +56,17 @@ struct FilterStep {
     // source for the first).
     std::string in, in2, result;
     std::vector<std::string> merged;  // feMerge: its nodes' inputs, bottom first
-    // blur: standard deviations; offset, drop shadow: dx, dy; morphology: radii
-    double x = 0, y = 0;
-    double deviationX = 0, deviationY = 0;  // drop shadow's blur
+    nme::geom::Vec2 deviation;  // blur, drop shadow: the blur's standard deviations
+    nme::geom::Vec2 shift;  // offset, drop shadow: dx, dy
+    nme::geom::Vec2 radius;  // morphology
     uint32_t color = 0;  // flood, drop shadow: straight RGB
     double opacity = 1;
-    std::string mode;  // composite operator, blend mode, morphology operator
+    // feComposite's operator; one not known composites over.
+    enum class Operator { Over, In, Out, Atop, Xor, Arithmetic } op = Operator::Over;
     std::array<double, 4> k{};  // arithmetic composite
+    // feBlend's mode; one not known blends as normal.
+    enum class Blend { Normal, Multiply, Screen, Darken, Lighten } blend = Blend::Normal;
+    bool dilate = false;  // feMorphology's operator: dilate, else erode
     std::array<double, 20> matrix{};  // colour matrix, offsets in 0..1
     std::array<ChannelTransfer, 4> transfer;  // component transfer: R, G, B, A
     Turbulence turbulence;

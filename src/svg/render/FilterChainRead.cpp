@@ -145,6 +145,159 @@ FilterStep::Subregion readSubregion(const rt::Xml& node, const AttributeReader& 
     return r;
 }
 
+// The properties of a filter and its primitives that paint: colours, opacities and the colour
+// space.
+const std::vector<rt::String> kPaintProperties = {"flood-color", "flood-opacity", "lighting-color",
+                                                  "color-interpolation-filters"};
+
+// How one primitive's own attributes are read into its step; `error` says what makes it
+// unusable.
+struct Primitive {
+    struct Source {
+        const rt::Xml& node;
+        const AttributeReader& reader;
+        AttributeReader::StyleMap styles;  // its paint properties
+        std::string_view tag;
+    };
+    std::string_view tag;
+    FilterStep::Kind kind;
+    void (*read)(const Source& source, FilterStep& step, std::string& error);
+};
+
+nme::geom::Vec2 deviations(const rt::Xml& node) {
+    const std::vector<double> d = numberList(node.exists("stdDeviation") ? node.get("stdDeviation") : rt::String());
+    const double x = d.empty() ? 0 : std::max(0.0, d[0]);
+    return {x, d.size() > 1 ? std::max(0.0, d[1]) : x};
+}
+
+void readFlood(const Primitive::Source& in, FilterStep& step) {
+    const rt::String color = styleText(in.styles, "flood-color");
+    step.color = uint32_t(in.reader.getColor(color, 0).value_or(0)) & 0xFFFFFF;
+    step.opacity = std::clamp(in.reader.getFloatStyle("flood-opacity", in.styles, 1), 0.0, 1.0) *
+                   (color.empty() ? 1 : AttributeReader::colorAlpha(color));
+    if (!std::isfinite(step.opacity)) step.opacity = 1;
+}
+
+FilterStep::Operator compositeOperator(const std::string& name) {
+    using Op = FilterStep::Operator;
+    return name == "in"           ? Op::In
+           : name == "out"        ? Op::Out
+           : name == "atop"       ? Op::Atop
+           : name == "xor"        ? Op::Xor
+           : name == "arithmetic" ? Op::Arithmetic
+                                  : Op::Over;
+}
+
+FilterStep::Blend blendMode(const std::string& name) {
+    using Blend = FilterStep::Blend;
+    return name == "multiply"  ? Blend::Multiply
+           : name == "screen"  ? Blend::Screen
+           : name == "darken"  ? Blend::Darken
+           : name == "lighten" ? Blend::Lighten
+                               : Blend::Normal;
+}
+
+ChannelTransfer readTransfer(const rt::Xml& f) {
+    ChannelTransfer t;
+    const std::string type = text(f, "type");
+    t.table = numberList(f.exists("tableValues") ? f.get("tableValues") : rt::String());
+    t.type = type == "table"      ? ChannelTransfer::Type::Table
+             : type == "discrete" ? ChannelTransfer::Type::Discrete
+             : type == "linear"   ? ChannelTransfer::Type::Linear
+             : type == "gamma"    ? ChannelTransfer::Type::Gamma
+                                  : ChannelTransfer::Type::Identity;
+    t.slope = number(f, "slope", 1);
+    t.intercept = number(f, "intercept", 0);
+    t.amplitude = number(f, "amplitude", 1);
+    t.exponent = number(f, "exponent", 1);
+    t.offset = number(f, "offset", 0);
+    return t;
+}
+
+void readComponentTransfer(const rt::Xml& node, FilterStep& step) {
+    static constexpr std::string_view kFuncs[] = {"feFuncR", "feFuncG", "feFuncB", "feFuncA"};
+    for (const auto& f : node.children()) {
+        if (f->kind() != rt::Xml::Element) continue;
+        const auto at = std::find(std::begin(kFuncs), std::end(kFuncs), localName(f->get_nodeName().view()));
+        if (at != std::end(kFuncs)) step.transfer[size_t(at - std::begin(kFuncs))] = readTransfer(*f);
+    }
+}
+
+void readLightingStep(const Primitive::Source& in, FilterStep& step) {
+    step.lighting = readLighting(in.node, in.tag == "feSpecularLighting");
+    const rt::String color = styleText(in.styles, "lighting-color");
+    step.lighting.color =
+        color.empty() ? 0xFFFFFF : uint32_t(in.reader.getColor(color, 0xFFFFFF).value_or(0xFFFFFF)) & 0xFFFFFF;
+}
+
+using Source = Primitive::Source;
+
+const Primitive kPrimitives[] = {
+    {"feGaussianBlur", FilterStep::Kind::Blur,
+     [](const Source& in, FilterStep& step, std::string&) { step.deviation = deviations(in.node); }},
+    {"feOffset", FilterStep::Kind::Offset,
+     [](const Source& in, FilterStep& step, std::string&) {
+         step.shift = {number(in.node, "dx", 0), number(in.node, "dy", 0)};
+     }},
+    {"feFlood", FilterStep::Kind::Flood, [](const Source& in, FilterStep& step, std::string&) { readFlood(in, step); }},
+    {"feComposite", FilterStep::Kind::Composite,
+     [](const Source& in, FilterStep& step, std::string&) {
+         step.op = compositeOperator(text(in.node, "operator"));
+         step.k = {number(in.node, "k1", 0), number(in.node, "k2", 0), number(in.node, "k3", 0),
+                   number(in.node, "k4", 0)};
+     }},
+    {"feMerge", FilterStep::Kind::Merge,
+     [](const Source& in, FilterStep& step, std::string&) {
+         for (const auto& m : in.node.children())
+             if (m->kind() == rt::Xml::Element && localName(m->get_nodeName().view()) == "feMergeNode")
+                 step.merged.push_back(text(*m, "in"));
+     }},
+    {"feBlend", FilterStep::Kind::Blend,
+     [](const Source& in, FilterStep& step, std::string&) { step.blend = blendMode(text(in.node, "mode")); }},
+    {"feColorMatrix", FilterStep::Kind::ColorMatrix,
+     [](const Source& in, FilterStep& step, std::string&) {
+         const std::string type = in.node.exists("type") ? text(in.node, "type") : "matrix";
+         step.matrix = colorMatrix(type, numberList(in.node.exists("values") ? in.node.get("values") : rt::String()));
+     }},
+    {"feComponentTransfer", FilterStep::Kind::ComponentTransfer,
+     [](const Source& in, FilterStep& step, std::string&) { readComponentTransfer(in.node, step); }},
+    {"feMorphology", FilterStep::Kind::Morphology,
+     [](const Source& in, FilterStep& step, std::string&) {
+         step.dilate = text(in.node, "operator") == "dilate";
+         const std::vector<double> r = numberList(in.node.exists("radius") ? in.node.get("radius") : rt::String());
+         const double x = r.empty() ? 0 : r[0];
+         step.radius = {x, r.size() > 1 ? r[1] : x};
+     }},
+    {"feDropShadow", FilterStep::Kind::DropShadow,
+     [](const Source& in, FilterStep& step, std::string&) {
+         step.shift = {number(in.node, "dx", 2), number(in.node, "dy", 2)};
+         step.deviation = in.node.exists("stdDeviation") ? deviations(in.node) : nme::geom::Vec2{2, 2};
+         readFlood(in, step);
+     }},
+    {"feTurbulence", FilterStep::Kind::Turbulence,
+     [](const Source& in, FilterStep& step, std::string&) { step.turbulence = readTurbulence(in.node); }},
+    {"feDisplacementMap", FilterStep::Kind::DisplacementMap,
+     [](const Source& in, FilterStep& step, std::string&) {
+         step.displacement.scale = number(in.node, "scale", 0);
+         step.displacement.xChannel = channelSelector(text(in.node, "xChannelSelector"));
+         step.displacement.yChannel = channelSelector(text(in.node, "yChannelSelector"));
+     }},
+    {"feConvolveMatrix", FilterStep::Kind::ConvolveMatrix,
+     [](const Source& in, FilterStep& step, std::string& error) {
+         step.convolution = readConvolution(in.node, error);
+     }},
+    {"feImage", FilterStep::Kind::Image,
+     [](const Source& in, FilterStep& step, std::string&) {
+         step.href = trimmed(hrefOf(in.node)).str();
+         step.node = &in.node;
+     }},
+    {"feTile", FilterStep::Kind::Tile, [](const Source&, FilterStep&, std::string&) {}},
+    {"feDiffuseLighting", FilterStep::Kind::Lighting,
+     [](const Source& in, FilterStep& step, std::string&) { readLightingStep(in, step); }},
+    {"feSpecularLighting", FilterStep::Kind::Lighting,
+     [](const Source& in, FilterStep& step, std::string&) { readLightingStep(in, step); }},
+};
+
 }  // namespace
 
 std::array<double, 20> colorMatrix(const std::string& type, const std::vector<double>& values) {
@@ -205,15 +358,17 @@ std::array<double, 20> colorMatrix(const std::string& type, const std::vector<do
 nme::geom::Vec2 FilterChain::reach() const {
     nme::geom::Vec2 reach;
     for (const FilterStep& s : steps) {
-        if (s.kind == FilterStep::Kind::Blur) reach = {reach.x + 3 * s.x, reach.y + 3 * s.y};
-        if (s.kind == FilterStep::Kind::Offset || s.kind == FilterStep::Kind::Morphology)
-            reach = {reach.x + std::abs(s.x), reach.y + std::abs(s.y)};
+        if (s.kind == FilterStep::Kind::Blur) reach = {reach.x + 3 * s.deviation.x, reach.y + 3 * s.deviation.y};
+        if (s.kind == FilterStep::Kind::Offset) reach = {reach.x + std::abs(s.shift.x), reach.y + std::abs(s.shift.y)};
+        if (s.kind == FilterStep::Kind::Morphology)
+            reach = {reach.x + std::abs(s.radius.x), reach.y + std::abs(s.radius.y)};
         if (s.kind == FilterStep::Kind::DisplacementMap)
             reach = {reach.x + std::abs(s.displacement.scale) / 2, reach.y + std::abs(s.displacement.scale) / 2};
         if (s.kind == FilterStep::Kind::ConvolveMatrix)
             reach = {reach.x + s.convolution.orderX, reach.y + s.convolution.orderY};
         if (s.kind == FilterStep::Kind::DropShadow)
-            reach = {reach.x + std::abs(s.x) + 3 * s.deviationX, reach.y + std::abs(s.y) + 3 * s.deviationY};
+            reach = {reach.x + std::abs(s.shift.x) + 3 * s.deviation.x,
+                     reach.y + std::abs(s.shift.y) + 3 * s.deviation.y};
         // A tile repeats pixels from anywhere in the region; those who take the reach bound it.
         if (s.kind == FilterStep::Kind::Tile) reach = {reach.x + 1e9, reach.y + 1e9};
     }
@@ -245,126 +400,31 @@ int64_t FilterChain::costPerPixel() const {
 
 FilterChain readFilterChain(const rt::Xml& filter, const AttributeReader& reader, const LengthSource* lengths,
                             bool boxUnits) {
-    static const std::vector<rt::String> kProperties = {"flood-color", "flood-opacity", "lighting-color",
-                                                        "color-interpolation-filters"};
     FilterChain chain;
-    auto own = reader.getStyles(filter, nullptr, kProperties, {});
+    auto own = reader.getStyles(filter, nullptr, kPaintProperties, {});
     const rt::String space = trimmed(styleText(own, "color-interpolation-filters"));
     chain.linearRGB = space != "sRGB";
     for (const auto& child : filter.children()) {
         if (child->kind() != rt::Xml::Element) continue;
         const rt::Xml& node = *child;
         const std::string_view tag = localName(node.get_nodeName().view());
+        const auto known = std::find_if(std::begin(kPrimitives), std::end(kPrimitives),
+                                        [&](const Primitive& p) { return p.tag == tag; });
+        if (known == std::end(kPrimitives)) {
+            if (chain.unsupported.empty()) chain.unsupported = std::string(tag);
+            continue;
+        }
         FilterStep step;
+        step.kind = known->kind;
         step.in = text(node, "in");
         step.in2 = text(node, "in2");
         step.result = text(node, "result");
         step.subregion = readSubregion(node, reader, lengths, boxUnits);
-        auto styles = reader.getStyles(node, nullptr, kProperties, {});
-        auto flood = [&] {
-            const rt::String color = styleText(styles, "flood-color");
-            step.color = uint32_t(reader.getColor(color, 0).value_or(0)) & 0xFFFFFF;
-            step.opacity = std::clamp(reader.getFloatStyle("flood-opacity", styles, 1), 0.0, 1.0) *
-                           (color.empty() ? 1 : AttributeReader::colorAlpha(color));
-            if (!std::isfinite(step.opacity)) step.opacity = 1;
-        };
-        auto deviations = [&](double& x, double& y) {
-            const std::vector<double> d =
-                numberList(node.exists("stdDeviation") ? node.get("stdDeviation") : rt::String());
-            x = d.empty() ? 0 : std::max(0.0, d[0]);
-            y = d.size() > 1 ? std::max(0.0, d[1]) : x;
-        };
-        if (tag == "feGaussianBlur") {
-            step.kind = FilterStep::Kind::Blur;
-            deviations(step.x, step.y);
-        } else if (tag == "feOffset") {
-            step.kind = FilterStep::Kind::Offset;
-            step.x = number(node, "dx", 0);
-            step.y = number(node, "dy", 0);
-        } else if (tag == "feFlood") {
-            step.kind = FilterStep::Kind::Flood;
-            flood();
-        } else if (tag == "feComposite") {
-            step.kind = FilterStep::Kind::Composite;
-            step.mode = node.exists("operator") ? text(node, "operator") : "over";
-            step.k = {number(node, "k1", 0), number(node, "k2", 0), number(node, "k3", 0), number(node, "k4", 0)};
-        } else if (tag == "feMerge") {
-            step.kind = FilterStep::Kind::Merge;
-            for (const auto& m : node.children())
-                if (m->kind() == rt::Xml::Element && localName(m->get_nodeName().view()) == "feMergeNode")
-                    step.merged.push_back(text(*m, "in"));
-        } else if (tag == "feBlend") {
-            step.kind = FilterStep::Kind::Blend;
-            step.mode = node.exists("mode") ? text(node, "mode") : "normal";
-        } else if (tag == "feColorMatrix") {
-            step.kind = FilterStep::Kind::ColorMatrix;
-            const std::string type = node.exists("type") ? text(node, "type") : "matrix";
-            step.matrix = colorMatrix(type, numberList(node.exists("values") ? node.get("values") : rt::String()));
-        } else if (tag == "feComponentTransfer") {
-            step.kind = FilterStep::Kind::ComponentTransfer;
-            for (const auto& f : node.children()) {
-                if (f->kind() != rt::Xml::Element) continue;
-                const std::string_view func = localName(f->get_nodeName().view());
-                static constexpr std::string_view kFuncs[] = {"feFuncR", "feFuncG", "feFuncB", "feFuncA"};
-                const auto at = std::find(std::begin(kFuncs), std::end(kFuncs), func);
-                if (at == std::end(kFuncs)) continue;
-                ChannelTransfer& t = step.transfer[size_t(at - std::begin(kFuncs))];
-                const std::string type = text(*f, "type");
-                t.table = numberList(f->exists("tableValues") ? f->get("tableValues") : rt::String());
-                t.type = type == "table"      ? ChannelTransfer::Type::Table
-                         : type == "discrete" ? ChannelTransfer::Type::Discrete
-                         : type == "linear"   ? ChannelTransfer::Type::Linear
-                         : type == "gamma"    ? ChannelTransfer::Type::Gamma
-                                              : ChannelTransfer::Type::Identity;
-                t.slope = number(*f, "slope", 1);
-                t.intercept = number(*f, "intercept", 0);
-                t.amplitude = number(*f, "amplitude", 1);
-                t.exponent = number(*f, "exponent", 1);
-                t.offset = number(*f, "offset", 0);
-            }
-        } else if (tag == "feMorphology") {
-            step.kind = FilterStep::Kind::Morphology;
-            step.mode = node.exists("operator") ? text(node, "operator") : "erode";
-            const std::vector<double> r = numberList(node.exists("radius") ? node.get("radius") : rt::String());
-            step.x = r.empty() ? 0 : r[0];
-            step.y = r.size() > 1 ? r[1] : step.x;
-        } else if (tag == "feDropShadow") {
-            step.kind = FilterStep::Kind::DropShadow;
-            step.x = number(node, "dx", 2);
-            step.y = number(node, "dy", 2);
-            if (node.exists("stdDeviation")) deviations(step.deviationX, step.deviationY);
-            else step.deviationX = step.deviationY = 2;
-            flood();
-        } else if (tag == "feTurbulence") {
-            step.kind = FilterStep::Kind::Turbulence;
-            step.turbulence = readTurbulence(node);
-        } else if (tag == "feDisplacementMap") {
-            step.kind = FilterStep::Kind::DisplacementMap;
-            step.displacement.scale = number(node, "scale", 0);
-            step.displacement.xChannel = channelSelector(text(node, "xChannelSelector"));
-            step.displacement.yChannel = channelSelector(text(node, "yChannelSelector"));
-        } else if (tag == "feConvolveMatrix") {
-            step.kind = FilterStep::Kind::ConvolveMatrix;
-            std::string error;
-            step.convolution = readConvolution(node, error);
-            if (!error.empty()) {
-                if (chain.unsupported.empty()) chain.unsupported = std::string(tag) + " (" + error + ")";
-                continue;
-            }
-        } else if (tag == "feImage") {
-            step.kind = FilterStep::Kind::Image;
-            step.href = trimmed(hrefOf(node)).str();
-            step.node = &node;
-        } else if (tag == "feTile") {
-            step.kind = FilterStep::Kind::Tile;
-        } else if (tag == "feDiffuseLighting" || tag == "feSpecularLighting") {
-            step.kind = FilterStep::Kind::Lighting;
-            step.lighting = readLighting(node, tag == "feSpecularLighting");
-            const rt::String color = styleText(styles, "lighting-color");
-            step.lighting.color =
-                color.empty() ? 0xFFFFFF : uint32_t(reader.getColor(color, 0xFFFFFF).value_or(0xFFFFFF)) & 0xFFFFFF;
-        } else {
-            if (chain.unsupported.empty()) chain.unsupported = std::string(tag);
+        const Primitive::Source source{node, reader, reader.getStyles(node, nullptr, kPaintProperties, {}), tag};
+        std::string error;
+        known->read(source, step, error);
+        if (!error.empty()) {
+            if (chain.unsupported.empty()) chain.unsupported = std::string(tag) + " (" + error + ")";
             continue;
         }
         chain.steps.push_back(std::move(step));

@@ -88,25 +88,36 @@ Rgba over(Rgba a, Rgba b) {
     return {a.r + b.r * k, a.g + b.g * k, a.b + b.b * k, a.a + b.a * k};
 }
 
-Surface composite(const Surface& a, const Surface& b, const std::string& op, const std::array<double, 4>& k = {}) {
+using Operator = FilterStep::Operator;
+using Blend = FilterStep::Blend;
+
+Surface composite(const Surface& a, const Surface& b, Operator op, const std::array<double, 4>& k = {}) {
     auto scaled = [](Rgba c, double k) { return Rgba{c.r * k, c.g * k, c.b * k, c.a * k}; };
     auto sum = [](Rgba x, Rgba y) { return Rgba{x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; };
-    if (op == "in") return combine(a, b, [&](Rgba x, Rgba y) { return scaled(x, y.a); });
-    if (op == "out") return combine(a, b, [&](Rgba x, Rgba y) { return scaled(x, 1 - y.a); });
-    if (op == "atop") return combine(a, b, [&](Rgba x, Rgba y) { return sum(scaled(x, y.a), scaled(y, 1 - x.a)); });
-    if (op == "xor") return combine(a, b, [&](Rgba x, Rgba y) { return sum(scaled(x, 1 - y.a), scaled(y, 1 - x.a)); });
-    if (op == "arithmetic") {
-        const auto [k1, k2, k3, k4] = k;
-        return combine(a, b, [&](Rgba x, Rgba y) {
-            auto f = [&](double p, double q) { return std::clamp(k1 * p * q + k2 * p + k3 * q + k4, 0.0, 1.0); };
-            Rgba r{f(x.r, y.r), f(x.g, y.g), f(x.b, y.b), f(x.a, y.a)};
-            return Rgba{std::min(r.r, r.a), std::min(r.g, r.a), std::min(r.b, r.a), r.a};
-        });
+    switch (op) {
+        case Operator::In:
+            return combine(a, b, [&](Rgba x, Rgba y) { return scaled(x, y.a); });
+        case Operator::Out:
+            return combine(a, b, [&](Rgba x, Rgba y) { return scaled(x, 1 - y.a); });
+        case Operator::Atop:
+            return combine(a, b, [&](Rgba x, Rgba y) { return sum(scaled(x, y.a), scaled(y, 1 - x.a)); });
+        case Operator::Xor:
+            return combine(a, b, [&](Rgba x, Rgba y) { return sum(scaled(x, 1 - y.a), scaled(y, 1 - x.a)); });
+        case Operator::Arithmetic: {
+            const auto [k1, k2, k3, k4] = k;
+            return combine(a, b, [&](Rgba x, Rgba y) {
+                auto f = [&](double p, double q) { return std::clamp(k1 * p * q + k2 * p + k3 * q + k4, 0.0, 1.0); };
+                Rgba r{f(x.r, y.r), f(x.g, y.g), f(x.b, y.b), f(x.a, y.a)};
+                return Rgba{std::min(r.r, r.a), std::min(r.g, r.a), std::min(r.b, r.a), r.a};
+            });
+        }
+        case Operator::Over:
+            break;
     }
-    return combine(a, b, over);  // "over", and any operator not known
+    return combine(a, b, over);
 }
 
-Surface blend(const Surface& a, const Surface& b, const std::string& mode) {
+Surface blend(const Surface& a, const Surface& b, Blend mode) {
     // a over b, its colour mixed with b's as the mode says where both are.
     auto mix = [&](auto channel) {
         return combine(a, b, [&](Rgba x, Rgba y) {
@@ -114,16 +125,21 @@ Surface blend(const Surface& a, const Surface& b, const std::string& mode) {
             return Rgba{c(x.r, y.r), c(x.g, y.g), c(x.b, y.b), x.a + y.a - x.a * y.a};
         });
     };
-    if (mode == "multiply")
-        return mix([](double p, double q, double pa, double qa) { return (1 - pa) * q + (1 - qa) * p + p * q; });
-    if (mode == "screen") return mix([](double p, double q, double, double) { return p + q - p * q; });
-    if (mode == "darken")
-        return mix(
-            [](double p, double q, double pa, double qa) { return std::min((1 - pa) * q + p, (1 - qa) * p + q); });
-    if (mode == "lighten")
-        return mix(
-            [](double p, double q, double pa, double qa) { return std::max((1 - pa) * q + p, (1 - qa) * p + q); });
-    return combine(a, b, over);  // "normal", and any mode not known
+    switch (mode) {
+        case Blend::Multiply:
+            return mix([](double p, double q, double pa, double qa) { return (1 - pa) * q + (1 - qa) * p + p * q; });
+        case Blend::Screen:
+            return mix([](double p, double q, double, double) { return p + q - p * q; });
+        case Blend::Darken:
+            return mix(
+                [](double p, double q, double pa, double qa) { return std::min((1 - pa) * q + p, (1 - qa) * p + q); });
+        case Blend::Lighten:
+            return mix(
+                [](double p, double q, double pa, double qa) { return std::max((1 - pa) * q + p, (1 - qa) * p + q); });
+        case Blend::Normal:
+            break;
+    }
+    return combine(a, b, over);
 }
 
 // SVG's Gaussian as three box blurs of about 3 * sqrt(2 * pi) / 4 deviations each.
@@ -345,24 +361,24 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const Fi
         switch (step.kind) {
             case FilterStep::Kind::Blur:
                 out = input(step.in);
-                gaussian(out, step.x * scaleX, step.y * scaleY);
+                gaussian(out, step.deviation.x * scaleX, step.deviation.y * scaleY);
                 break;
             case FilterStep::Kind::Offset: {
-                out = shifted(input(step.in), toPixels.mapDelta(step.x, step.y));
+                out = shifted(input(step.in), toPixels.mapDelta(step.shift.x, step.shift.y));
                 break;
             }
             case FilterStep::Kind::Flood:
                 out = flooded(source, step.color, step.opacity, chain.linearRGB);
                 break;
             case FilterStep::Kind::Composite:
-                out = composite(input(step.in), input(step.in2), step.mode, step.k);
+                out = composite(input(step.in), input(step.in2), step.op, step.k);
                 break;
             case FilterStep::Kind::Merge:
                 out = Surface(source.width, source.height);
                 for (const std::string& name : step.merged) out = combine(input(name), out, over);
                 break;
             case FilterStep::Kind::Blend:
-                out = blend(input(step.in), input(step.in2), step.mode);
+                out = blend(input(step.in), input(step.in2), step.blend);
                 break;
             case FilterStep::Kind::ColorMatrix:
                 out = input(step.in);
@@ -375,8 +391,8 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const Fi
                 auto radius = [](double r) {
                     return r > 0 && std::isfinite(r) ? int(std::min(std::lround(std::min(r, 1e6)), 16L)) : 0;
                 };
-                if (step.x > 0 && step.y > 0)
-                    morphology(out, radius(step.x * scaleX), radius(step.y * scaleY), step.mode == "dilate");
+                if (step.radius.x > 0 && step.radius.y > 0)
+                    morphology(out, radius(step.radius.x * scaleX), radius(step.radius.y * scaleY), step.dilate);
                 break;
             }
             case FilterStep::Kind::ComponentTransfer:
@@ -416,9 +432,10 @@ Surface runFilterChain(const FilterChain& chain, const Surface& source, const Fi
             }
             case FilterStep::Kind::DropShadow: {
                 const Surface object = input(step.in);
-                Surface shadow = composite(flooded(source, step.color, step.opacity, chain.linearRGB), object, "in");
-                gaussian(shadow, step.deviationX * scaleX, step.deviationY * scaleY);
-                out = combine(object, shifted(shadow, toPixels.mapDelta(step.x, step.y)), over);
+                Surface shadow =
+                    composite(flooded(source, step.color, step.opacity, chain.linearRGB), object, Operator::In);
+                gaussian(shadow, step.deviation.x * scaleX, step.deviation.y * scaleY);
+                out = combine(object, shifted(shadow, toPixels.mapDelta(step.shift.x, step.shift.y)), over);
                 break;
             }
         }

@@ -187,7 +187,7 @@ std::optional<FilterChain> readFilterFunctions(const rt::String& value, const At
             if (!(d >= 0) || !std::isfinite(d)) return fail("its radius is not a length of 0 or more");
             FilterStep step;
             step.kind = FilterStep::Kind::Blur;
-            step.x = step.y = d;
+            step.deviation = {d, d};
             chain.steps.push_back(step);
         } else if (name == "drop-shadow") {
             // An optional colour, first or last, around two or three lengths.
@@ -203,9 +203,9 @@ std::optional<FilterChain> readFilterFunctions(const rt::String& value, const At
             }
             if (lengths.size() < 2 || lengths.size() > 3 || (lengths.size() == 3 && lengths[2] < 0))
                 return fail("it needs an x and y offset and a blur of 0 or more");
-            step.x = lengths[0];
-            step.y = lengths[1];
-            step.deviationX = step.deviationY = lengths.size() == 3 ? lengths[2] / 2 : 0;
+            step.shift = {lengths[0], lengths[1]};
+            const double deviation = lengths.size() == 3 ? lengths[2] / 2 : 0;
+            step.deviation = {deviation, deviation};
             const std::optional<int> rgb =
                 colour.empty() ? std::optional<int>(0) : reader.getColor(rt::String(colour), std::nullopt);
             if (!rgb) return fail("its colour is not readable");

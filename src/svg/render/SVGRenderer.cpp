@@ -50,17 +50,14 @@ namespace {
 
 // The plain entry points walk without script sprites, also on a renderer that has rendered in
 // script mode before.
-class PlainWalk {
-public:
-    explicit PlainWalk(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~PlainWalk() { flag_ = was_; }
-    PlainWalk(const PlainWalk&) = delete;
-    PlainWalk& operator=(const PlainWalk&) = delete;
+render::WalkContext plainWalk() {
+    render::WalkContext walk;
+    walk.plain = true;
+    return walk;
+}
 
-private:
-    bool& flag_;
-    bool was_;
-};
+// A walk of its own for a visit called from outside any walk.
+render::WalkContext& ownWalk(render::WalkContext&& walk = {}) { return walk; }
 
 rt::Ref<nme::Matrix> copyOrIdentity(const nme::Matrix* m) { return m ? m->clone() : rt::make<nme::Matrix>(); }
 
@@ -125,24 +122,17 @@ bool SVGRenderer::passes(const rt::String& id) {
     return answer.isBool() && answer.asBool();
 }
 
-void SVGRenderer::walkRoot(gfx::Gfx& target) {
+void SVGRenderer::walkRoot(Walk& walk, gfx::Gfx& target) {
     mGroupPath = rt::makeArray();
-    mLayerOpacity = 1;
-    mNamedNodes.clear();
-    mMarkersLeft = kMaxMarkersPerWalk;
-    mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
-    mEffectBudget = std::make_shared<render::EffectPixelBudget>(render::EffectPixelBudget{kMaxEffectPixelsAtDevice});
-    if (!mNestedWalk) mDocumentImagesLeft = kMaxDocumentImagesPerWalk;
     if (!mRoot) return;
     // Keep the root alive through the walk: script handlers may change the document.
     rt::Ref<NodeElement> root = mRoot->element;
     auto* svg = dynamic_cast<SvgGroup*>(root.get());
     if (!svg) return;
     // The root's own clip and opacity apply as any container's.
-    mVisible.reset();
-    if (!scriptWalk()) mVisible = walkMatrix().mapBox({0, 0, width, height});
-    std::optional<int> layers = openLayers(target, *svg);
-    if (layers && !drawEffects(target, *svg, true)) iterateSvgGroup(target, *svg, true);
+    if (!scriptWalk(walk)) walk.visible = walkMatrix().mapBox({0, 0, width, height});
+    std::optional<int> layers = openLayers(walk, target, *svg);
+    if (layers && !drawEffects(walk, target, *svg, true)) iterateSvgGroup(walk, target, *svg, true);
     for (int i = 0; i < layers.value_or(0); ++i) target.endLayer();
 }
 
@@ -151,17 +141,17 @@ void SVGRenderer::walkRoot(gfx::Gfx& target) {
 void SVGRenderer::render(const rt::Ref<nme::Graphics>& graphics, const nme::Matrix* matrix, const Filter& filter,
                          const rt::Ref<nme::Rectangle>& scaleRect) {
     if (!graphics) rt::throwError(rt::String("SVGRenderer.render: no graphics"));
-    PlainWalk plain(mPlainWalk);
+    Walk walk = plainWalk();
     mMatrix = copyOrIdentity(matrix);
     mScaleRect = scaleRect;
     mFilter = filter;
     mIgnoreDot = filter.isNull();
     gfx::GfxGraphics target(graphics);
-    walkRoot(target);
+    walkRoot(walk, target);
 }
 
 rt::Ref<nme::BitmapData> SVGRenderer::renderBitmap(const nme::Rectangle* rect, double scale) {
-    PlainWalk plain(mPlainWalk);
+    Walk walk = plainWalk();
     mMatrix = rt::make<nme::Matrix>(scale, 0, 0, scale, rect ? -rect->x * scale : 0, rect ? -rect->y * scale : 0);
     // Without a rectangle the whole document, at the given scale.
     int w = pixels(std::ceil((rect ? rect->width : width) * scale));
@@ -170,31 +160,31 @@ rt::Ref<nme::BitmapData> SVGRenderer::renderBitmap(const nme::Rectangle* rect, d
     auto shape = rt::make<nme::Shape>();
     gfx::GfxGraphics target(shape->get_graphics());
     mIgnoreDot = true;
-    walkRoot(target);
+    walkRoot(walk, target);
     render::drawGraphics(*bitmap, *shape->get_graphics(), Affine{});
     return bitmap;
 }
 
 rt::Ref<gfx::Gfx> SVGRenderer::iterate(const rt::Ref<gfx::Gfx>& target, const Filter& filter) {
     if (!target) rt::throwError(rt::String("SVGRenderer.iterate: no target"));
-    PlainWalk plain(mPlainWalk);
+    Walk walk = plainWalk();
     mMatrix = rt::make<nme::Matrix>();
     mFilter = filter;
     mIgnoreDot = true;
     target->size(width, height);
-    walkRoot(*target);
+    walkRoot(walk, *target);
     target->eof();
     return target;
 }
 
 rt::Ref<nme::Rectangle> SVGRenderer::getExtent(const nme::Matrix* matrix, const Filter& filter,
                                                std::optional<bool> ignoreDot) {
-    PlainWalk plain(mPlainWalk);
+    Walk walk = plainWalk();
     mMatrix = copyOrIdentity(matrix);
     mFilter = filter;
     mIgnoreDot = ignoreDot ? *ignoreDot : filter.isNull();
     gfx::GfxExtent target;
-    walkRoot(target);
+    walkRoot(walk, target);
     return target.extent;
 }
 
@@ -208,12 +198,12 @@ rt::Ref<nme::Rectangle> SVGRenderer::getMatchingRect(const rt::Ref<rt::EReg>& re
 }
 
 rt::Ref<SVGRenderer::Text> SVGRenderer::findText(const Filter& filter) {
-    PlainWalk plain(mPlainWalk);
+    Walk walk = plainWalk();
     if (!mMatrix) mMatrix = rt::make<nme::Matrix>();
     mFilter = filter;
     mIgnoreDot = false;
     gfx::GfxTextFinder target;
-    walkRoot(target);
+    walkRoot(walk, target);
     return rt::Ref<Text>(dynamic_cast<Text*>(target.text.get()));
 }
 
@@ -276,10 +266,30 @@ rt::Ref<gfx::GfxBytes> SVGRenderer::toBytes(const rt::Ref<rt::Xml>& xml, const F
 // ---- the walk ----
 
 void SVGRenderer::iterateSvgGroup(gfx::Gfx& target, SvgGroup& svg, bool recurse) {
+    iterateSvgGroup(ownWalk(), target, svg, recurse);
+}
+
+void SVGRenderer::iterateGroup(gfx::Gfx& target, Group& group, bool recurse) {
+    iterateGroup(ownWalk(), target, group, recurse);
+}
+
+void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) { iterateUse(ownWalk(), target, use, recurse); }
+
+void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
+    iterateDisplayElement(ownWalk(), target, element, recurse);
+}
+
+void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) { iteratePath(ownWalk(), target, path); }
+
+void SVGRenderer::iterateText(gfx::Gfx& target, Text& text) { iterateText(ownWalk(), target, text); }
+
+void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) { iterateImage(ownWalk(), target, image); }
+
+void SVGRenderer::iterateSvgGroup(Walk& walk, gfx::Gfx& target, SvgGroup& svg, bool recurse) {
     rt::String id = domId(svg);
     if (mIgnoreDot && !id.isNull() && id.view().starts_with('.')) return;
     mGroupPath->push(idValue(id));
-    if (scriptWalk()) {
+    if (scriptWalk(walk)) {
         placeSvgSprite(target, svg);
         if (!iterateSpriteVisible(target, svg, true)) {
             mGroupPath->pop();
@@ -289,13 +299,14 @@ void SVGRenderer::iterateSvgGroup(gfx::Gfx& target, SvgGroup& svg, bool recurse)
     if (recurse) {
         // Script sprites place viewports themselves; a plain walk shifts the content instead.
         rt::Ref<nme::Matrix> outer = mMatrix;
-        if (!scriptWalk())
+        if (!scriptWalk(walk))
             mMatrix = rt::make<nme::Matrix>(viewportShift(svg).followedBy(outer ? outer->affine() : Affine{}));
-        if (scriptWalk() || !drawClipped(target, svg, outer ? outer->affine() : Affine{})) iterateChildren(target, svg);
+        if (scriptWalk(walk) || !drawClipped(walk, target, svg, outer ? outer->affine() : Affine{}))
+            iterateChildren(walk, target, svg);
         mMatrix = outer;
     }
     mGroupPath->pop();
-    if (scriptWalk()) iterateEvents(target, svg);
+    if (scriptWalk(walk)) iterateEvents(walk, target, svg);
 }
 
 namespace {
@@ -320,7 +331,7 @@ private:
 
 }  // namespace
 
-bool SVGRenderer::drawClipped(gfx::Gfx& target, SvgGroup& svg, const Affine& outer) {
+bool SVGRenderer::drawClipped(Walk& walk, gfx::Gfx& target, SvgGroup& svg, const Affine& outer) {
     DisplayElement* parent = svg.parentDisplay();
     if (!parent || !dynamic_cast<gfx::GfxGraphics*>(&target)) return false;
     const rt::String overflow = styleText(svg.styles, "overflow");
@@ -332,7 +343,7 @@ bool SVGRenderer::drawClipped(gfx::Gfx& target, SvgGroup& svg, const Affine& out
     nme::geom::Box clip = parentToTarget.mapBox(viewport);
 
     ContentReach measure;
-    iterateChildren(measure, svg);
+    iterateChildren(walk, measure, svg);
     if (!measure.extent) return true;
     const nme::Rectangle& e = *measure.extent;
     nme::geom::Box content{e.x - measure.margin, e.y - measure.margin, e.width + 2 * measure.margin,
@@ -362,8 +373,8 @@ bool SVGRenderer::drawClipped(gfx::Gfx& target, SvgGroup& svg, const Affine& out
     }
     if (w <= 0 || h <= 0 || w > nme::Graphics::kMaxRasterSide || h > nme::Graphics::kMaxRasterSide) return false;
 
-    auto bitmap = drawOffscreen(w, h, walkMatrix().followedBy(pixelToTarget.inverse()),
-                                [&](gfx::Gfx& offscreen) { iterateChildren(offscreen, svg); });
+    auto bitmap = drawOffscreen(walk, w, h, walkMatrix().followedBy(pixelToTarget.inverse()),
+                                [&](gfx::Gfx& offscreen) { iterateChildren(walk, offscreen, svg); });
     layBitmap(target, bitmap, pixelToTarget, !straight);
     return true;
 }
@@ -401,20 +412,20 @@ Affine SVGRenderer::viewportShift(const SvgGroup& svg) const {
     return {1, 0, 0, 1, shift.x, shift.y};
 }
 
-void SVGRenderer::iterateGroup(gfx::Gfx& target, Group& group, bool recurse) {
+void SVGRenderer::iterateGroup(Walk& walk, gfx::Gfx& target, Group& group, bool recurse) {
     rt::String id = domId(group);
     if (mIgnoreDot && !id.isNull() && id.view().starts_with('.')) return;
     mGroupPath->push(idValue(id));
-    if (scriptWalk() && !iterateSpriteVisible(target, group, true)) {
+    if (scriptWalk(walk) && !iterateSpriteVisible(target, group, true)) {
         mGroupPath->pop();
         return;
     }
-    if (recurse) iterateChildren(target, group);
+    if (recurse) iterateChildren(walk, target, group);
     mGroupPath->pop();
-    if (scriptWalk()) iterateEvents(target, group);
+    if (scriptWalk(walk)) iterateEvents(walk, target, group);
 }
 
-void SVGRenderer::iterateChildren(gfx::Gfx& target, DisplayElement& container) {
+void SVGRenderer::iterateChildren(Walk& walk, gfx::Gfx& target, DisplayElement& container) {
     DOMElement* dom = container.get_dom();
     if (!dom) return;
     rt::Ref<DOMElement> keep(dom);
@@ -425,14 +436,14 @@ void SVGRenderer::iterateChildren(gfx::Gfx& target, DisplayElement& container) {
         rt::Ref<NodeElement> e = child->element;
         auto* display = dynamic_cast<DisplayElement*>(e.get());
         if (!display) continue;
-        iterateDisplayElement(target, *display, true);
+        iterateDisplayElement(walk, target, *display, true);
         if (firstOnly) break;
     }
 }
 
-void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
+void SVGRenderer::iterateUse(Walk& walk, gfx::Gfx& target, Use& use, bool recurse) {
     if (use.href.isNull()) return;
-    if (scriptWalk()) {
+    if (scriptWalk(walk)) {
         Affine m = combined(use);
         if (!iterateSpriteVisible(target, use, true)) return;
         placeUseSprite(target, use.x * m.a * getContentScaleX(), use.y * m.d * getContentScaleY());
@@ -441,83 +452,83 @@ void SVGRenderer::iterateUse(gfx::Gfx& target, Use& use, bool recurse) {
     if (!container) return;
     // The copy's elements are redrawn on their own after a change: they find the use's sprite
     // through the container, which has none of its own.
-    if (scriptWalk()) container->iteratedWith = rt::Ref<gfx::Gfx>(&target);
+    if (scriptWalk(walk)) container->iteratedWith = rt::Ref<gfx::Gfx>(&target);
     // Script sprites place the copy at the use's x and y; a plain walk shifts the content instead.
     rt::Ref<nme::Matrix> outer = mMatrix;
-    if (!scriptWalk() && (use.x != 0 || use.y != 0)) {
+    if (!scriptWalk(walk) && (use.x != 0 || use.y != 0)) {
         nme::geom::Vec2 shift = use.matrixTransform->affine().mapDelta(use.x, use.y);
         if (std::isfinite(shift.x) && std::isfinite(shift.y))
             mMatrix = rt::make<nme::Matrix>(
                 Affine{1, 0, 0, 1, shift.x, shift.y}.followedBy(outer ? outer->affine() : Affine{}));
     }
-    iterateGroup(target, *container, recurse);
+    iterateGroup(walk, target, *container, recurse);
     mMatrix = outer;
 }
 
-void SVGRenderer::iterateDisplayElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
-    if (mWalkNesting >= SVGData::kMaxNesting) {
+void SVGRenderer::iterateDisplayElement(Walk& walk, gfx::Gfx& target, DisplayElement& element, bool recurse) {
+    if (walk.nesting >= SVGData::kMaxNesting) {
         traceOnce("SVG elements drawn nested too deeply: the innermost are left out");
         return;
     }
-    const NestingLevel nested(mWalkNesting);
+    const NestingLevel nested(walk.nesting);
     // Drawn only through what clips to them or marks with them.
     if (dynamic_cast<element::ClipPath*>(&element) || dynamic_cast<element::Marker*>(&element) ||
         dynamic_cast<element::Mask*>(&element) || dynamic_cast<element::FilterElement*>(&element))
         return;
-    if (scriptWalk()) {
+    if (scriptWalk(walk)) {
         rt::Ref<gfx::Gfx> own = scriptTarget(target, element);
         auto& sprite = static_cast<GfxScriptSprite&>(*own);
-        const double opacity = mLayerOpacity;
-        const int layers = openSpriteLayers(sprite, element);
-        if (!drawEffects(*own, element, recurse)) drawElement(*own, element, recurse);
-        closeSpriteLayers(sprite, element, layers);
-        mLayerOpacity = opacity;
+        const double opacity = walk.layerOpacity;
+        const int layers = openSpriteLayers(walk, sprite, element);
+        if (!drawEffects(walk, *own, element, recurse)) drawElement(walk, *own, element, recurse);
+        closeSpriteLayers(walk, sprite, element, layers);
+        walk.layerOpacity = opacity;
         return;
     }
     bool leaf = dynamic_cast<PathBase*>(&element) || dynamic_cast<Text*>(&element) || dynamic_cast<Image*>(&element);
     if (render::hiddenByStyle(element, !leaf)) return;
-    const double opacity = mLayerOpacity;
-    std::optional<int> layers = openLayers(target, element);
-    if (layers && !drawEffects(target, element, recurse)) drawElement(target, element, recurse);
+    const double opacity = walk.layerOpacity;
+    std::optional<int> layers = openLayers(walk, target, element);
+    if (layers && !drawEffects(walk, target, element, recurse)) drawElement(walk, target, element, recurse);
     for (int i = 0; i < layers.value_or(0); ++i) target.endLayer();
-    mLayerOpacity = opacity;
+    walk.layerOpacity = opacity;
 }
 
-void SVGRenderer::drawElement(gfx::Gfx& target, DisplayElement& element, bool recurse) {
-    if (auto* svg = dynamic_cast<SvgGroup*>(&element)) iterateSvgGroup(target, *svg, recurse);
-    else if (auto* group = dynamic_cast<Group*>(&element)) iterateGroup(target, *group, recurse);
-    else if (auto* path = dynamic_cast<PathBase*>(&element)) iteratePath(target, *path);
-    else if (auto* text = dynamic_cast<Text*>(&element)) iterateText(target, *text);
-    else if (auto* image = dynamic_cast<Image*>(&element)) iterateImage(target, *image);
-    else if (auto* use = dynamic_cast<Use*>(&element)) iterateUse(target, *use, recurse);
+void SVGRenderer::drawElement(Walk& walk, gfx::Gfx& target, DisplayElement& element, bool recurse) {
+    if (auto* svg = dynamic_cast<SvgGroup*>(&element)) iterateSvgGroup(walk, target, *svg, recurse);
+    else if (auto* group = dynamic_cast<Group*>(&element)) iterateGroup(walk, target, *group, recurse);
+    else if (auto* path = dynamic_cast<PathBase*>(&element)) iteratePath(walk, target, *path);
+    else if (auto* text = dynamic_cast<Text*>(&element)) iterateText(walk, target, *text);
+    else if (auto* image = dynamic_cast<Image*>(&element)) iterateImage(walk, target, *image);
+    else if (auto* use = dynamic_cast<Use*>(&element)) iterateUse(walk, target, *use, recurse);
 }
 
-void SVGRenderer::iteratePath(gfx::Gfx& target, PathBase& path) {
+void SVGRenderer::iteratePath(Walk& walk, gfx::Gfx& target, PathBase& path) {
     if (!passes(domId(path))) return;
     if (!path.hasOutline()) return;
-    if (scriptWalk() && !iterateSpriteVisible(target, path, false)) return;
+    if (scriptWalk(walk) && !iterateSpriteVisible(target, path, false)) return;
     const render::PaintOrder order = render::paintOrderOf(path.styles);
-    if (order.markersFirst) drawMarkers(target, path);
+    if (order.markersFirst) drawMarkers(walk, target, path);
     // A stroke painted first lies under the fill: the outline goes twice, each with one paint.
     const bool twice =
         order.strokeFirst && !target.geometryOnly() && path.fill.kind != FillType::FillNone && path.hasStrokePaint();
     if (twice) {
-        paintPath(target, path, false, true);
-        paintPath(target, path, true, false);
+        paintPath(walk, target, path, false, true);
+        paintPath(walk, target, path, true, false);
     } else {
-        paintPath(target, path, true, true);
+        paintPath(walk, target, path, true, true);
     }
-    if (!order.markersFirst) drawMarkers(target, path);
-    if (scriptWalk()) iterateEvents(target, path);
+    if (!order.markersFirst) drawMarkers(walk, target, path);
+    if (scriptWalk(walk)) iterateEvents(walk, target, path);
 }
 
-void SVGRenderer::paintPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke) {
+void SVGRenderer::paintPath(Walk& walk, gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke) {
     std::optional<render::ContextPaint> context;
-    if (mMarkedPath && mMarkedPath != &path) context.emplace(path, *mMarkedPath);
-    paintOwnPath(target, path, withFill, withStroke);
+    if (walk.markedPath && walk.markedPath != &path) context.emplace(path, *walk.markedPath);
+    paintOwnPath(walk, target, path, withFill, withStroke);
 }
 
-void SVGRenderer::paintOwnPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke) {
+void SVGRenderer::paintOwnPath(Walk& walk, gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke) {
     Affine m = combined(path);
     std::optional<nme::geom::Box> rect;
     if (mScaleRect) rect = static_cast<const nme::geom::Box&>(*mScaleRect);
@@ -525,7 +536,7 @@ void SVGRenderer::paintOwnPath(gfx::Gfx& target, PathBase& path, bool withFill, 
     if (!target.geometryOnly()) {
         // The pen is at the start before the fill begins.
         path.drawOutline(target, context, 1);
-        const double alpha = drawnAlpha(path.alpha);
+        const double alpha = drawnAlpha(walk, path.alpha);
         const FillType& fill = path.fill;
         switch (withFill ? fill.kind : FillType::FillNone) {
             case FillType::FillGrad:
@@ -647,12 +658,12 @@ bool SVGRenderer::placePattern(gfx::BitmapFill& pattern, PathBase& path, const A
     return true;
 }
 
-void SVGRenderer::iterateText(gfx::Gfx& target, Text& text) {
+void SVGRenderer::iterateText(Walk& walk, gfx::Gfx& target, Text& text) {
     if (!passes(domId(text))) return;
-    if (scriptWalk() && !iterateSpriteVisible(target, text, false)) return;
+    if (scriptWalk(walk) && !iterateSpriteVisible(target, text, false)) return;
     target.renderText(&text);
-    drawTextImage(target, text);
-    if (scriptWalk()) iterateEvents(target, text);
+    drawTextImage(walk, target, text);
+    if (scriptWalk(walk)) iterateEvents(walk, target, text);
 }
 
 double SVGRenderer::fieldTop(const Text& text, nme::TextField& field, double y) {
@@ -673,16 +684,16 @@ double SVGRenderer::fieldTop(const Text& text, nme::TextField& field, double y) 
     return y + below - (field.get_textHeight() - descent);
 }
 
-void SVGRenderer::drawTextImage(gfx::Gfx& target, Text& text) {
-    for (const PlacedRun& p : placeTextRuns(text)) {
+void SVGRenderer::drawTextImage(Walk& walk, gfx::Gfx& target, Text& text) {
+    for (const PlacedRun& p : placeTextRuns(walk, text)) {
         const bool filled = p.run->filled && !fillsWithGradient(target, text, *p.run);
         if ((filled || text.stroke_colour) && !p.run->text.empty())
-            drawTextRun(target, text, p, filled ? drawnAlpha(p.run->alpha) : 0);
+            drawTextRun(walk, target, text, p, filled ? drawnAlpha(walk, p.run->alpha) : 0);
     }
-    fillTextGradient(target, text);
+    fillTextGradient(walk, target, text);
 }
 
-void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, const PlacedRun& placed, double alpha) {
+void SVGRenderer::drawTextRun(Walk& walk, gfx::Gfx& target, const Text& text, const PlacedRun& placed, double alpha) {
     nme::TextField& field = *placed.field;
     const double x = placed.x, y = placed.y;
     const Affine user = combined(text);
@@ -697,7 +708,7 @@ void SVGRenderer::drawTextRun(gfx::Gfx& target, const Text& text, const PlacedRu
     // A stroke reaches half its width beyond the glyphs: the bitmap has that much room around.
     double halfStroke = text.stroke_colour ? text.stroke_width / 2 * size_x * cx : 0;
     double strokeAlpha =
-        std::isfinite(halfStroke) && halfStroke > 0 ? text.stroke_alpha * drawnAlpha(render::opacityOf(text)) : 0;
+        std::isfinite(halfStroke) && halfStroke > 0 ? text.stroke_alpha * drawnAlpha(walk, render::opacityOf(text)) : 0;
     int pad = strokeAlpha > 0 ? int(std::ceil(halfStroke)) + 1 : 0;
     if (bw == 0 || bh == 0 || !(alpha > 0 || strokeAlpha > 0)) return;
     // A run too large for any bitmap is left out, not the whole drawing with it.
@@ -783,9 +794,9 @@ private:
 
 }  // namespace
 
-void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
+void SVGRenderer::iterateImage(Walk& walk, gfx::Gfx& target, Image& image) {
     if (!passes(domId(image))) return;
-    if (scriptWalk()) {
+    if (scriptWalk(walk)) {
         if (!iterateSpriteVisible(target, image, false)) return;
         if (!image.bitmapData && !image.document) {
             clearSpriteGraphics(target);
@@ -794,8 +805,8 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
     }
     if (auto* document = dynamic_cast<SVGData*>(image.document.get())) {
         const IntrinsicSize sized(image, document->width, document->height);
-        drawDocumentImage(target, image, *document);
-        if (scriptWalk()) iterateEvents(target, image);
+        drawDocumentImage(walk, target, image, *document);
+        if (scriptWalk(walk)) iterateEvents(walk, target, image);
         return;
     }
     rt::Ref<nme::BitmapData> bitmap = image.bitmapData;
@@ -808,7 +819,7 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
         const ImageFit fit = fitImage(image, bitmap->get_width(), bitmap->get_height());
         const double kx = fit.kx, ky = fit.ky, ox = fit.ox, oy = fit.oy;
         const bool slice = fit.slice;
-        const bool cut = slice && !mLayersOff && (target.drawsLayers() || target.takesClips());
+        const bool cut = slice && !walk.layersOff && (target.drawsLayers() || target.takesClips());
         if (cut) {
             // The element's box where the picture's pixels land, as the placement below maps them.
             gfx::GfxPath box;
@@ -828,11 +839,11 @@ void SVGRenderer::iterateImage(gfx::Gfx& target, Image& image) {
         nme::Matrix placed(m);
         gfx::Image record(&placed);
         record.bitmapData = bitmap;
-        record.alpha = drawnAlpha(render::opacityOf(image));
+        record.alpha = drawnAlpha(walk, render::opacityOf(image));
         target.renderImage(record);
         if (cut) target.endLayer();
     }
-    if (scriptWalk()) iterateEvents(target, image);
+    if (scriptWalk(walk)) iterateEvents(walk, target, image);
 }
 
 }  // namespace kestrin::svg

@@ -4,9 +4,10 @@
 // serves every output: a kit Graphics, a new bitmap, extents, the byte stream, source text and,
 // in script mode, one interactive sprite per element.
 //
-// The walk state (matrix, scale rectangle, filter, group path, ignore-dot) stays in the object
-// between calls: a later entry point keeps what its own set-up does not overwrite, and
-// reRenderScript relies on that.
+// The walk state scripts see (matrix, scale rectangle, filter, group path, ignore-dot) stays in
+// the object between calls: a later entry point keeps what its own set-up does not overwrite,
+// and reRenderScript relies on that. Everything else a walk keeps is its WalkContext, made by
+// the entry point and handed down.
 #include <functional>
 #include <optional>
 #include <set>
@@ -27,6 +28,7 @@
 #include "svg/element/EffectRegion.hpp"
 #include "svg/render/EffectPicture.hpp"
 #include "svg/render/FilterChain.hpp"
+#include "svg/render/WalkContext.hpp"
 
 namespace nme {
 class KeyboardEvent;
@@ -76,6 +78,7 @@ public:
     using SvgGroup = element::SvgGroup;
     using Text = element::Text;
     using Use = element::Use;
+    using Walk = render::WalkContext;
 
     // A filter is a function (id: String or null, group path: Array of String) -> Bool, asked for
     // every path, text and image; null for none. Only a true answer draws the element.
@@ -126,6 +129,7 @@ public:
     double getContentScaleY() const;
 
     // ---- the walk ----
+    // Each visit in a walk of its own; the walk's steps hand theirs down.
     void iterateSvgGroup(gfx::Gfx& target, SvgGroup& svg, bool recurse);
     void iterateGroup(gfx::Gfx& target, Group& group, bool recurse);
     void iterateUse(gfx::Gfx& target, Use& use, bool recurse);
@@ -133,6 +137,13 @@ public:
     void iteratePath(gfx::Gfx& target, PathBase& path);
     void iterateText(gfx::Gfx& target, Text& text);
     void iterateImage(gfx::Gfx& target, Image& image);
+    void iterateSvgGroup(Walk& walk, gfx::Gfx& target, SvgGroup& svg, bool recurse);
+    void iterateGroup(Walk& walk, gfx::Gfx& target, Group& group, bool recurse);
+    void iterateUse(Walk& walk, gfx::Gfx& target, Use& use, bool recurse);
+    void iterateDisplayElement(Walk& walk, gfx::Gfx& target, DisplayElement& element, bool recurse);
+    void iteratePath(Walk& walk, gfx::Gfx& target, PathBase& path);
+    void iterateText(Walk& walk, gfx::Gfx& target, Text& text);
+    void iterateImage(Walk& walk, gfx::Gfx& target, Image& image);
     // How a picture of the given size sits in an image element's box: scaled by kx, ky and
     // moved by ox, oy inside it; `slice` when it covers the box and is cut to it.
     struct ImageFit {
@@ -142,12 +153,12 @@ public:
     static ImageFit fitImage(const Image& image, double contentWidth, double contentHeight);
     // An image's SVG document drawn in its box, cut to it: a walk of its own renderer into
     // the target; defined in SVGRendererDocumentImage.cpp.
-    void drawDocumentImage(gfx::Gfx& target, Image& image, SVGData& document);
-    // The whole document drawn into the target of another walk, mapped there by `matrix`.
-    void drawInto(gfx::Gfx& target, const nme::geom::Affine& matrix);
+    void drawDocumentImage(Walk& walk, gfx::Gfx& target, Image& image, SVGData& document);
+    // The whole document drawn into the target of the walk `outer`, mapped there by `matrix`.
+    void drawInto(Walk& outer, gfx::Gfx& target, const nme::geom::Affine& matrix);
     // The path's outline with its fill, its stroke or both; inside a marker, a paint of
     // "context-fill" or "context-stroke" is the marked path's.
-    void paintPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke);
+    void paintPath(Walk& walk, gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke);
 
     // The line thickness of a stroke width under the combined matrix m: the width scaled by the
     // matrix's area factor sqrt(|a*d - b*c|), so the identity keeps it.
@@ -177,6 +188,7 @@ public:
     bool iterateSpriteVisible(gfx::Gfx& target, DisplayElement& element, bool container);
     // Adds or removes the element's mouse listeners on its sprite (script walks only).
     void iterateEvents(gfx::Gfx& target, DisplayEventElement& element);
+    void iterateEvents(Walk& walk, gfx::Gfx& target, DisplayEventElement& element);
     // Routes one kit mouse event to handler(element, event record), then refreshDOM.
     void mouseEvent(nme::MouseEvent& event, const rt::Dynamic& handler);
     void mouseDownEvent(nme::MouseEvent& event);
@@ -195,13 +207,13 @@ public:
     void triggerKeyEvent(nme::KeyboardEvent& event, const rt::Dynamic& target, DOMElement* currentTarget,
                          const rt::String& name, DisplayEventElement& element);
 
-    // True while the running walk builds script sprites: the renderer is in script mode and the
-    // walk was not started by one of the plain entry points above.
-    bool scriptWalk() const { return isScript && !mPlainWalk; }
+    // True while the walk builds script sprites: the renderer is in script mode and the walk was
+    // not started by one of the plain entry points above.
+    bool scriptWalk(const Walk& walk) const { return isScript && !walk.plain; }
 
 protected:
     // Script-mode pieces of the walk, defined in SVGRendererScript.cpp and called only when
-    // scriptWalk() is true.
+    // scriptWalk is true.
     // The element's own target: its earlier GfxScriptSprite with the graphics cleared, or a new
     // one whose sprite is appended to the sprite of `parent`.
     rt::Ref<gfx::Gfx> scriptTarget(gfx::Gfx& parent, DisplayElement& element);
@@ -216,9 +228,9 @@ protected:
     void hearImages();
 
     // Walk set-up shared by the entry points: a new group path, then the root svg element.
-    void walkRoot(gfx::Gfx& target);
+    void walkRoot(Walk& walk, gfx::Gfx& target);
     // The display elements among the DOM children of a container, in document order.
-    void iterateChildren(gfx::Gfx& target, DisplayElement& container);
+    void iterateChildren(Walk& walk, gfx::Gfx& target, DisplayElement& container);
     // A text element's runs, each in a kit TextField of its own, placed by the text's anchor
     // or along its textPath: (x, y) is where the run's first baseline starts, in the text's
     // coordinates, and its glyphs turn about there by `turn` degrees. Characters beyond the ends
@@ -229,7 +241,7 @@ protected:
         const element::TextRun* run;
         double turn = 0;
     };
-    std::vector<PlacedRun> placeTextRuns(Text& text);
+    std::vector<PlacedRun> placeTextRuns(Walk& walk, Text& text);
     // The outline of the element a textPath names, in the coordinates of its text; nullopt for
     // an id that names no shape.
     std::optional<nme::PathData> textPathOutline(const rt::String& id);
@@ -242,17 +254,17 @@ protected:
     // alphabetic baseline (the faces in use have x heights near 0.59 of their ascents).
     static constexpr double kHalfXHeight = 0.295;
     // A text element as a bitmap of a kit TextField, placed by its anchor and baseline.
-    void drawTextImage(gfx::Gfx& target, Text& text);
+    void drawTextImage(Walk& walk, gfx::Gfx& target, Text& text);
     // The outlines of a text element's glyphs, where drawTextImage draws them, mapped by `m`
     // from the text's coordinates; defined in TextOutline.cpp.
-    nme::PathData textOutline(Text& text, const nme::geom::Affine& m,
+    nme::PathData textOutline(Walk& walk, Text& text, const nme::geom::Affine& m,
                               const std::function<bool(const element::TextRun&)>& runs = {});
     // The runs of the text that paint with its gradient (those of no colour of their own), filled
     // as their glyph outlines on display targets; the drawn runs leave their fill to this.
     bool fillsWithGradient(gfx::Gfx& target, const Text& text, const element::TextRun& run) const;
-    void fillTextGradient(gfx::Gfx& target, Text& text);
+    void fillTextGradient(Walk& walk, gfx::Gfx& target, Text& text);
     // The box of a text element's lines in its own coordinates; nullopt without text.
-    std::optional<nme::geom::Box> textBounds(Text& text);
+    std::optional<nme::geom::Box> textBounds(Walk& walk, Text& text);
     // A gradient fill placed on the path, faded by its opacity; flat gradients as plain fills.
     // Dashes too fine to show are dropped (the list emptied) and the stroke drawn solid, faded by
     // the share of the period they cover; the factor is returned, 1 for dashes kept.
@@ -271,10 +283,10 @@ protected:
     bool placePattern(gfx::BitmapFill& pattern, PathBase& path, const nme::geom::Affine& m, double alpha);
     // A nested svg element whose content reaches past its viewport, drawn clipped to it on a
     // display target; false when the content is to be walked as it is.
-    bool drawClipped(gfx::Gfx& target, SvgGroup& svg, const nme::geom::Affine& outer);
+    bool drawClipped(Walk& walk, gfx::Gfx& target, SvgGroup& svg, const nme::geom::Affine& outer);
     // One run's field as a bitmap whose first line's baseline starts at (x, y) in the text's
     // coordinates (its top there for "text-before-edge").
-    void drawTextRun(gfx::Gfx& target, const Text& text, const PlacedRun& placed, double alpha);
+    void drawTextRun(Walk& walk, gfx::Gfx& target, const Text& text, const PlacedRun& placed, double alpha);
     // Where a plain walk moves an svg element's content: its viewBox origin and, nested, its x
     // and y, in document coordinates.
     nme::geom::Affine viewportShift(const SvgGroup& svg) const;
@@ -283,7 +295,7 @@ protected:
     // The combined matrix of an element: its own matrix followed by the walk's.
     nme::geom::Affine combined(const DisplayElement& element) const;
     // The element drawn by its kind, without the layers iterateDisplayElement opens around it.
-    void drawElement(gfx::Gfx& target, DisplayElement& element, bool recurse);
+    void drawElement(Walk& walk, gfx::Gfx& target, DisplayElement& element, bool recurse);
     // A bitmap laid on the target where `pixelToTarget` maps its pixels.
     static void layBitmap(gfx::Gfx& target, const rt::Ref<nme::BitmapData>& bitmap,
                           const nme::geom::Affine& pixelToTarget, bool smooth);
@@ -293,7 +305,7 @@ protected:
     // covers and laid on as a picture that is filtered and masked where it lands. False when no mask or filter applies
     // (none named, one not understood, a target that records), and the caller draws the
     // element as it is.
-    bool drawEffects(gfx::Gfx& target, DisplayElement& element, bool recurse);
+    bool drawEffects(Walk& walk, gfx::Gfx& target, DisplayElement& element, bool recurse);
     // A filter that applies: its region, the units of its primitives and the primitives.
     struct AppliedFilter {
         element::EffectRegion region;
@@ -303,38 +315,39 @@ protected:
     };
     // The drawings of the elements the chain's feImage steps name, in the target coordinates of
     // an element whose user space maps to the target by `user`.
-    void recordFilterImages(AppliedFilter& filter, const std::optional<nme::geom::Box>& bounds,
+    void recordFilterImages(Walk& walk, AppliedFilter& filter, const std::optional<nme::geom::Box>& bounds,
                             const nme::geom::Affine& user, const nme::geom::Box& area);
     // A feImage step's picture of a file or data: the image the document loaded for its node,
     // fitted into the step's subregion; null when there is none.
-    rt::Ref<nme::Graphics> recordFilterImageFile(const AppliedFilter& filter, const render::FilterStep& step,
+    rt::Ref<nme::Graphics> recordFilterImageFile(Walk& walk, const AppliedFilter& filter,
+                                                 const render::FilterStep& step,
                                                  const std::optional<nme::geom::Box>& bounds,
                                                  const nme::geom::Affine& user, const nme::geom::Box& area);
     // What `draw` draws as a plain walk at full opacity, recorded with `matrix` for `area`.
-    rt::Ref<nme::Graphics> recordPlain(const nme::geom::Affine& matrix, const nme::geom::Box& area,
+    rt::Ref<nme::Graphics> recordPlain(Walk& walk, const nme::geom::Affine& matrix, const nme::geom::Box& area,
                                        const std::function<void(gfx::Gfx&)>& draw);
     // The filter a filter value names (a filter element) or lists (filter functions); nullopt,
     // traced once, when it names none or holds what is not understood.
-    std::optional<AppliedFilter> appliedFilter(const rt::String& value);
+    std::optional<AppliedFilter> appliedFilter(Walk& walk, const rt::String& value);
     // The drawing, filtering, masking and laying on of drawEffects, for a mask or filter found
     // to apply.
-    bool drawWithEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
+    bool drawWithEffects(Walk& walk, gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
                          const std::optional<AppliedFilter>& filter);
     // In script mode, a container's: its children's sprites drawn and hidden, the container's
     // own graphics holding its picture with the effects.
-    bool drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
+    bool drawSpriteEffects(Walk& walk, gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
                            const std::optional<AppliedFilter>& filter);
     // The vector commands of what `draw` draws, the walk's matrix `matrix` meanwhile and the
     // part that shows (in a plain walk) `visible`.
-    rt::Ref<nme::Graphics> recordOffscreen(const nme::geom::Affine& matrix,
+    rt::Ref<nme::Graphics> recordOffscreen(Walk& walk, const nme::geom::Affine& matrix,
                                            const std::optional<nme::geom::Box>& visible,
                                            const std::function<void(gfx::Gfx&)>& draw);
     // A new bitmap of w x h pixels of what `draw` draws, the walk's matrix `matrix` meanwhile.
-    rt::Ref<nme::BitmapData> drawOffscreen(int w, int h, const nme::geom::Affine& matrix,
+    rt::Ref<nme::BitmapData> drawOffscreen(Walk& walk, int w, int h, const nme::geom::Affine& matrix,
                                            const std::function<void(gfx::Gfx&)>& draw);
     // The mask's drawing, cut to its region, for the element whose user space maps to the
     // target by `user`, in target coordinates; what shows of it lies in `area`.
-    rt::Ref<nme::Graphics> recordMask(element::Mask& mask, const std::optional<nme::geom::Box>& bounds,
+    rt::Ref<nme::Graphics> recordMask(Walk& walk, element::Mask& mask, const std::optional<nme::geom::Box>& bounds,
                                       const nme::geom::Affine& user, const nme::geom::Box& area);
     // A picture laid on the target where `pixelToTarget` maps its image.
     static void layPicture(gfx::GfxGraphics& target, const rt::Ref<render::EffectPicture>& picture,
@@ -347,77 +360,43 @@ protected:
     // container its own opacity, as layers around it (onto a target that takes clips only, the
     // clip alone). The number opened, or nullopt when the element shows nothing (an empty clip,
     // no opacity).
-    std::optional<int> openLayers(gfx::Gfx& target, DisplayElement& element);
+    std::optional<int> openLayers(Walk& walk, gfx::Gfx& target, DisplayElement& element);
     // In script mode, before the element is drawn into its own sprite: a leaf's clip and
     // opacity as layers of its graphics (the number opened), a container's opacity as its
     // sprite's (none opened). Sets what the sprites above composite.
-    int openSpriteLayers(GfxScriptSprite& own, DisplayElement& element);
+    int openSpriteLayers(Walk& walk, GfxScriptSprite& own, DisplayElement& element);
     // In script mode, once the element is drawn and placed: the leaf's layers closed, or the
     // container's clip made its sprite's mask.
-    void closeSpriteLayers(GfxScriptSprite& own, DisplayElement& element, int opened);
+    void closeSpriteLayers(Walk& walk, GfxScriptSprite& own, DisplayElement& element, int opened);
     // The clipPath the element names, then that one's own, and so on (repeats left out).
-    std::vector<element::ClipPath*> clipChain(DisplayElement& element);
+    std::vector<element::ClipPath*> clipChain(Walk& walk, DisplayElement& element);
     // The shapes of each clip of the chain; nullopt when one of them is empty.
-    std::optional<std::vector<std::vector<nme::ClipShape>>> chainShapes(const std::vector<element::ClipPath*>& chain,
+    std::optional<std::vector<std::vector<nme::ClipShape>>> chainShapes(Walk& walk,
+                                                                        const std::vector<element::ClipPath*>& chain,
                                                                         DisplayElement& element,
                                                                         const nme::geom::Affine& user);
     nme::geom::Affine walkMatrix() const;
     // The opacity an element draws with, of its cumulative one: the open layers apply the rest.
-    double drawnAlpha(double cumulative) const;
+    double drawnAlpha(Walk& walk, double cumulative) const;
     // The clipPath element that a clip-path value names; null for none, a missing or another
     // kind of element (which draws unclipped).
-    element::ClipPath* clipPathNamed(const rt::String& value);
+    element::ClipPath* clipPathNamed(Walk& walk, const rt::String& value);
     // The element object of the node a "url(#id)" value names; null for none or another text.
-    NodeElement* elementNamed(const rt::String& value);
+    NodeElement* elementNamed(Walk& walk, const rt::String& value);
     // The shapes of `clip` in target space for the element whose user space maps by `user`.
-    std::vector<nme::ClipShape> clipShapes(element::ClipPath& clip, DisplayElement& element,
+    std::vector<nme::ClipShape> clipShapes(Walk& walk, element::ClipPath& clip, DisplayElement& element,
                                            const nme::geom::Affine& user);
     // The element's geometry bounds in its own user space.
-    std::optional<nme::geom::Box> userBounds(DisplayElement& element);
+    std::optional<nme::geom::Box> userBounds(Walk& walk, DisplayElement& element);
     // The markers of a path, line or polyline at its vertices, in a plain walk.
-    void drawMarkers(gfx::Gfx& target, PathBase& path);
-    void drawMarker(gfx::Gfx& target, element::Marker& marker, PathBase& path, nme::geom::Vec2 at, double angle);
+    void drawMarkers(Walk& walk, gfx::Gfx& target, PathBase& path);
+    void drawMarker(Walk& walk, gfx::Gfx& target, element::Marker& marker, PathBase& path, nme::geom::Vec2 at,
+                    double angle);
     element::Marker* markerNamed(const rt::String& value) const;
-    // The path whose marker is being drawn, innermost; null outside markers.
-    PathBase* mMarkedPath = nullptr;
-    void paintOwnPath(gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke);
+    void paintOwnPath(Walk& walk, gfx::Gfx& target, PathBase& path, bool withFill, bool withStroke);
 
-    bool mPlainWalk = false;  // set by the plain entry points for the length of their walk
     bool mHearsImages = false;  // a listener for arriving pictures is on the document
-    double mLayerOpacity = 1;  // what the open opacity layers apply
-    bool mLayersOff = false;  // while measuring or taking clip shapes
-    // The nodes clip-path, mask and filter values named in this walk, by id (null: none such),
-    // so each id is looked up once however many elements name it.
-    std::unordered_map<std::string, rt::Ref<DOMElement>> mNamedNodes;
-    // The part of the target space that shows, in a plain walk: effects need pixels no further
-    // (near it) than this. None in script mode.
-    std::optional<nme::geom::Box> mVisible;
-    // The masks being drawn, innermost last: one inside its own content is left out.
-    std::vector<const element::Mask*> mMasksDrawing;
-    static constexpr size_t kMaxMaskNesting = 8;
-    // The filters whose images of elements are being drawn: one met again inside them is left out.
-    std::vector<const element::FilterElement*> mFiltersDrawing;
-    // Effects drawn inside the content of effects multiply: a walk draws at most so many pixels
-    // of them (a few seconds of work), the rest left out.
-    static constexpr int64_t kMaxEffectPixelsPerWalk = int64_t(64) << 20;
-    int64_t mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
-    // What the walk's effect pictures may draw when laid at a finer resolution than the walk's.
-    static constexpr int64_t kMaxEffectPixelsAtDevice = 16 * kMaxEffectPixelsPerWalk;
-    std::shared_ptr<render::EffectPixelBudget> mEffectBudget;
-    std::set<std::string> mTraced;
-    // The markers being drawn: one inside its own content is left out.
-    std::vector<element::Marker*> mMarkersDrawing;
-    // Markers whose content holds marked paths multiply: a walk draws at most so many.
-    static constexpr size_t kMaxMarkersPerWalk = 100000;
-    size_t mMarkersLeft = kMaxMarkersPerWalk;
-    // Documents drawn as images inside each other's walks multiply: one walk, with those inside
-    // it, draws at most so many.
-    static constexpr size_t kMaxDocumentImagesPerWalk = 2000;
-    size_t mDocumentImagesLeft = kMaxDocumentImagesPerWalk;
-    bool mNestedWalk = false;  // drawInto: the budget comes from the outer walk
-    // Elements being visited inside each other, through use copies, references and documents
-    // drawn as images too: the walk recurses once per level, so deeper content is left out.
-    int mWalkNesting = 0;
+    std::set<std::string> mTraced;  // what traceOnce said in the renderer's life
 };
 
 }  // namespace kestrin::svg

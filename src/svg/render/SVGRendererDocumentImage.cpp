@@ -10,25 +10,26 @@ namespace kestrin::svg {
 
 using nme::geom::Affine;
 
-void SVGRenderer::drawInto(gfx::Gfx& target, const Affine& matrix) {
-    const bool plain = mPlainWalk;
-    mPlainWalk = true;
+void SVGRenderer::drawInto(Walk& outer, gfx::Gfx& target, const Affine& matrix) {
     mMatrix = rt::make<nme::Matrix>(matrix);
     mIgnoreDot = true;
-    mNestedWalk = true;
-    walkRoot(target);
-    mNestedWalk = false;
-    mPlainWalk = plain;
+    // The walk of the drawing inside counts its documents and its depth against the outer one's.
+    Walk walk;
+    walk.plain = true;
+    walk.documentImagesLeft = outer.documentImagesLeft;
+    walk.nesting = outer.nesting;
+    walkRoot(walk, target);
+    outer.documentImagesLeft = walk.documentImagesLeft;
 }
 
-void SVGRenderer::drawDocumentImage(gfx::Gfx& target, Image& image, SVGData& document) {
+void SVGRenderer::drawDocumentImage(Walk& walk, gfx::Gfx& target, Image& image, SVGData& document) {
     if (!(document.width > 0) || !(document.height > 0) || !(image.width > 0) || !(image.height > 0)) return;
-    if (mDocumentImagesLeft == 0) {
-        traceOnce("SVG documents drawn as images exceed " + std::to_string(kMaxDocumentImagesPerWalk) +
+    if (walk.documentImagesLeft == 0) {
+        traceOnce("SVG documents drawn as images exceed " + std::to_string(Walk::kMaxDocumentImagesPerWalk) +
                   " in one walk: the rest are left out");
         return;
     }
-    --mDocumentImagesLeft;
+    --walk.documentImagesLeft;
     const ImageFit fit = fitImage(image, document.width, document.height);
     const Affine m = combined(image).followedBy(Affine{getContentScaleX(), 0, 0, getContentScaleY(), 0, 0});
     const Affine place = Affine{fit.kx, 0, 0, fit.ky, image.x + fit.ox, image.y + fit.oy}.followedBy(m);
@@ -37,8 +38,8 @@ void SVGRenderer::drawDocumentImage(gfx::Gfx& target, Image& image, SVGData& doc
     const nme::geom::Box shown =
         box.intersection({image.x + fit.ox, image.y + fit.oy, document.width * fit.kx, document.height * fit.ky});
     if (shown.isEmpty()) return;
-    const bool layered = !mLayersOff && (target.drawsLayers() || target.takesClips());
-    const double alpha = drawnAlpha(render::opacityOf(image));
+    const bool layered = !walk.layersOff && (target.drawsLayers() || target.takesClips());
+    const double alpha = drawnAlpha(walk, render::opacityOf(image));
     if (layered) {
         gfx::GfxPath edge;
         const nme::geom::Vec2 corners[4] = {m.map(shown.x, shown.y), m.map(shown.right(), shown.y),
@@ -48,11 +49,7 @@ void SVGRenderer::drawDocumentImage(gfx::Gfx& target, Image& image, SVGData& doc
         edge.closePath();
         target.beginLayer(target.drawsLayers() ? alpha : 1, {{std::move(edge.path), nme::FillRule::NonZero}});
     }
-    auto inner = rt::make<SVGRenderer>(rt::Ref<SVGData>(&document));
-    inner->mDocumentImagesLeft = mDocumentImagesLeft;
-    inner->mWalkNesting = mWalkNesting;
-    inner->drawInto(target, place);
-    mDocumentImagesLeft = inner->mDocumentImagesLeft;
+    rt::make<SVGRenderer>(rt::Ref<SVGData>(&document))->drawInto(walk, target, place);
     if (layered) target.endLayer();
 }
 

@@ -32,40 +32,41 @@ void SVGRenderer::traceOnce(const std::string& message) {
     if (mTraced.insert(message).second) RT_TRACE(rt::Dynamic(rt::String(message)));
 }
 
-rt::Ref<nme::Graphics> SVGRenderer::recordOffscreen(const Affine& matrix, const std::optional<Box>& visible,
+rt::Ref<nme::Graphics> SVGRenderer::recordOffscreen(Walk& walk, const Affine& matrix, const std::optional<Box>& visible,
                                                     const std::function<void(gfx::Gfx&)>& draw) {
     auto graphics = rt::make<nme::Graphics>();
     gfx::GfxGraphics offscreen(graphics);
-    rt::Ref<nme::Matrix> walk = mMatrix;
-    const std::optional<Box> shown = mVisible;
+    rt::Ref<nme::Matrix> outerMatrix = mMatrix;
+    const std::optional<Box> shown = walk.visible;
     mMatrix = rt::make<nme::Matrix>(matrix);
-    if (mVisible) mVisible = visible;
+    if (walk.visible) walk.visible = visible;
     draw(offscreen);
-    mMatrix = walk;
-    mVisible = shown;
+    mMatrix = outerMatrix;
+    walk.visible = shown;
     return graphics;
 }
 
-rt::Ref<nme::BitmapData> SVGRenderer::drawOffscreen(int w, int h, const Affine& matrix,
+rt::Ref<nme::BitmapData> SVGRenderer::drawOffscreen(Walk& walk, int w, int h, const Affine& matrix,
                                                     const std::function<void(gfx::Gfx&)>& draw) {
-    rt::Ref<nme::Graphics> drawn = recordOffscreen(matrix, Box{0, 0, double(w), double(h)}, draw);
+    rt::Ref<nme::Graphics> drawn = recordOffscreen(walk, matrix, Box{0, 0, double(w), double(h)}, draw);
     auto bitmap = rt::make<nme::BitmapData>(w, h, true, 0);
     render::drawGraphics(*bitmap, *drawn, Affine{});
     return bitmap;
 }
 
-bool SVGRenderer::drawEffects(gfx::Gfx& target, DisplayElement& element, bool recurse) {
+bool SVGRenderer::drawEffects(Walk& walk, gfx::Gfx& target, DisplayElement& element, bool recurse) {
     const rt::String maskValue = styleText(element.styles, "mask"), filterValue = styleText(element.styles, "filter");
     if (render::noEffect(maskValue) && render::noEffect(filterValue)) return false;
-    auto* mask = dynamic_cast<element::Mask*>(elementNamed(maskValue));
-    const std::optional<AppliedFilter> filter = appliedFilter(filterValue);
+    auto* mask = dynamic_cast<element::Mask*>(elementNamed(walk, maskValue));
+    const std::optional<AppliedFilter> filter = appliedFilter(walk, filterValue);
     if (!mask && !filter) return false;
-    if (mLayersOff || !dynamic_cast<gfx::GfxGraphics*>(&target)) return false;
-    if (scriptWalk() && isContainer(element)) return drawSpriteEffects(target, element, recurse, mask, filter);
-    return drawWithEffects(target, element, recurse, mask, filter);
+    if (walk.layersOff || !dynamic_cast<gfx::GfxGraphics*>(&target)) return false;
+    if (scriptWalk(walk) && isContainer(element))
+        return drawSpriteEffects(walk, target, element, recurse, mask, filter);
+    return drawWithEffects(walk, target, element, recurse, mask, filter);
 }
 
-std::optional<SVGRenderer::AppliedFilter> SVGRenderer::appliedFilter(const rt::String& value) {
+std::optional<SVGRenderer::AppliedFilter> SVGRenderer::appliedFilter(Walk& walk, const rt::String& value) {
     if (render::noEffect(value)) return std::nullopt;
     AppliedFilter applied;
     if (urlId(value).isNull()) {
@@ -79,7 +80,7 @@ std::optional<SVGRenderer::AppliedFilter> SVGRenderer::appliedFilter(const rt::S
         applied.chain = std::move(*chain);
         return applied;
     }
-    auto* filter = dynamic_cast<element::FilterElement*>(elementNamed(value));
+    auto* filter = dynamic_cast<element::FilterElement*>(elementNamed(walk, value));
     if (!filter || !filter->xml()) {
         traceOnce("SVG filter " + trimmed(value).str() + " names no filter element: drawn unfiltered");
         return std::nullopt;
@@ -95,38 +96,38 @@ std::optional<SVGRenderer::AppliedFilter> SVGRenderer::appliedFilter(const rt::S
     return applied;
 }
 
-bool SVGRenderer::drawSpriteEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
-                                    const std::optional<AppliedFilter>& filter) {
+bool SVGRenderer::drawSpriteEffects(Walk& walk, gfx::Gfx& target, DisplayElement& element, bool recurse,
+                                    element::Mask* mask, const std::optional<AppliedFilter>& filter) {
     auto* own = dynamic_cast<GfxScriptSprite*>(&target);
     if (!own) return false;
     // The children's sprites as ever, for input and for changes, but unseen: the container's
     // own graphics show the picture a plain walk of it makes, masked and filtered.
-    drawElement(target, element, recurse);
+    drawElement(walk, target, element, recurse);
     ScriptSprite& sprite = *own->getSprite();
     for (int i = 0; i < sprite.get_numChildren(); ++i)
         if (auto* child = dynamic_cast<ScriptSprite*>(sprite.getChildAt(i).get())) child->setLayerAlpha(0);
-    rt::Ref<nme::Matrix> walk = mMatrix;
-    const std::optional<Box> visible = mVisible;
-    const bool plain = mPlainWalk;
-    mPlainWalk = true;
-    mVisible.reset();
+    rt::Ref<nme::Matrix> outerMatrix = mMatrix;
+    const std::optional<Box> visible = walk.visible;
+    const bool plain = walk.plain;
+    walk.plain = true;
+    walk.visible.reset();
     // The plain walk places the content itself; the sprite's own placement is undone.
     mMatrix = rt::make<nme::Matrix>(walkMatrix().followedBy(sprite.contentToParent().inverse()));
-    drawWithEffects(target, element, recurse, mask, filter);
-    mMatrix = walk;
-    mVisible = visible;
-    mPlainWalk = plain;
+    drawWithEffects(walk, target, element, recurse, mask, filter);
+    mMatrix = outerMatrix;
+    walk.visible = visible;
+    walk.plain = plain;
     return true;
 }
 
-bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, bool recurse, element::Mask* mask,
-                                  const std::optional<AppliedFilter>& filter) {
+bool SVGRenderer::drawWithEffects(Walk& walk, gfx::Gfx& target, DisplayElement& element, bool recurse,
+                                  element::Mask* mask, const std::optional<AppliedFilter>& filter) {
     // Only a mask has content that may name it again.
-    if (mask && std::find(mMasksDrawing.begin(), mMasksDrawing.end(), mask) != mMasksDrawing.end()) {
+    if (mask && std::find(walk.masksDrawing.begin(), walk.masksDrawing.end(), mask) != walk.masksDrawing.end()) {
         traceOnce("SVG mask used inside its own content: that element is left out");
         return true;
     }
-    if (mask && mMasksDrawing.size() >= kMaxMaskNesting) {
+    if (mask && walk.masksDrawing.size() >= Walk::kMaxMaskNesting) {
         traceOnce("SVG masks nested too deeply in masks: the innermost are left out");
         return true;
     }
@@ -134,7 +135,7 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     const Affine user = userMatrix(element).followedBy(walkMatrix());
     const bool needsBounds = (filter && (filter->region.boundingBoxUnits || filter->primitiveBoxUnits)) ||
                              (mask && (mask->region.boundingBoxUnits || mask->contentBoxUnits));
-    const std::optional<Box> bounds = needsBounds ? userBounds(element) : std::nullopt;
+    const std::optional<Box> bounds = needsBounds ? userBounds(walk, element) : std::nullopt;
     // The part of the target the effects reach; a region in box units on an element of no
     // box shows nothing.
     std::optional<Box> area;
@@ -149,7 +150,7 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     const Affine primitives = filter && filter->primitiveBoxUnits && bounds
                                   ? Affine{bounds->width, 0, 0, bounds->height, 0, 0}.followedBy(user)
                                   : user;
-    if (mVisible && !scriptWalk()) {
+    if (walk.visible && !scriptWalk(walk)) {
         // Pixels beyond the visible part count only as far as the filter moves or spreads them.
         double reachX = 0, reachY = 0;
         if (filter) {
@@ -158,8 +159,8 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
             reachX = std::min(std::abs(rx.x) + std::abs(ry.x), 512.0);
             reachY = std::min(std::abs(rx.y) + std::abs(ry.y), 512.0);
         }
-        const Box near{mVisible->x - reachX, mVisible->y - reachY, mVisible->width + 2 * reachX,
-                       mVisible->height + 2 * reachY};
+        const Box near{walk.visible->x - reachX, walk.visible->y - reachY, walk.visible->width + 2 * reachX,
+                       walk.visible->height + 2 * reachY};
         area = area->intersection(near);
     }
     if (area->isEmpty()) return true;
@@ -172,27 +173,27 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
     // The element's pixels, as many again for its mask and for each result of its filter (more
     // for the costly ones).
     const int64_t pixels = int64_t(w) * int64_t(h) * (1 + (mask ? 1 : 0) + (filter ? filter->chain.costPerPixel() : 0));
-    if (pixels > mEffectPixelsLeft) {
+    if (pixels > walk.effectPixelsLeft) {
         traceOnce("SVG masks and filters draw too many pixels in one walk: the rest draw without them");
         return false;
     }
-    mEffectPixelsLeft -= pixels;
-    if (scriptWalk() && !iterateSpriteVisible(target, element, false)) return true;
+    walk.effectPixelsLeft -= pixels;
+    if (scriptWalk(walk) && !iterateSpriteVisible(target, element, false)) return true;
 
-    if (mask) mMasksDrawing.push_back(mask);
+    if (mask) walk.masksDrawing.push_back(mask);
     render::EffectPicture::Parts parts;
     parts.area = Box{left, top, w, h};
     {
         // The element's own drawing; in script mode drawn as a plain walk would.
-        const bool plain = mPlainWalk;
-        mPlainWalk = true;
-        parts.content = recordOffscreen(walkMatrix(), parts.area,
-                                        [&](gfx::Gfx& offscreen) { drawElement(offscreen, element, recurse); });
-        mPlainWalk = plain;
+        const bool plain = walk.plain;
+        walk.plain = true;
+        parts.content = recordOffscreen(walk, walkMatrix(), parts.area,
+                                        [&](gfx::Gfx& offscreen) { drawElement(walk, offscreen, element, recurse); });
+        walk.plain = plain;
     }
     if (filter) {
         AppliedFilter withImages = *filter;
-        recordFilterImages(withImages, bounds, user, parts.area);
+        recordFilterImages(walk, withImages, bounds, user, parts.area);
         parts.chain = std::move(withImages.chain);
         parts.primitives = primitives;
         parts.primitivePositions =
@@ -201,19 +202,19 @@ bool SVGRenderer::drawWithEffects(gfx::Gfx& target, DisplayElement& element, boo
                 : user;
     }
     if (mask) {
-        parts.mask = recordMask(*mask, bounds, user, parts.area);
+        parts.mask = recordMask(walk, *mask, bounds, user, parts.area);
         parts.maskAlphaOnly = mask->alphaOnly;
-        mMasksDrawing.pop_back();
+        walk.masksDrawing.pop_back();
     }
-    parts.budget = mEffectBudget;
+    parts.budget = walk.effectBudget;
     auto picture = rt::make<render::EffectPicture>(std::move(parts));
     layPicture(static_cast<gfx::GfxGraphics&>(target), picture, Affine{1, 0, 0, 1, left, top});
-    if (auto* reacting = dynamic_cast<element::DisplayEventElement*>(&element); reacting && scriptWalk())
-        iterateEvents(target, *reacting);
+    if (auto* reacting = dynamic_cast<element::DisplayEventElement*>(&element); reacting && scriptWalk(walk))
+        iterateEvents(walk, target, *reacting);
     return true;
 }
 
-rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::optional<Box>& bounds,
+rt::Ref<nme::Graphics> SVGRenderer::recordMask(Walk& walk, element::Mask& mask, const std::optional<Box>& bounds,
                                                const Affine& user, const Box& area) {
     std::optional<Box> region = mask.region.in(bounds);
     if (!region || (mask.contentBoxUnits && (!bounds || bounds->isEmpty())))
@@ -224,7 +225,7 @@ rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::o
     const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
     const Affine units =
         mask.contentBoxUnits ? Affine{bounds->width, 0, 0, bounds->height, bounds->x, bounds->y} : Affine{};
-    return recordPlain(above.inverse().followedBy(units).followedBy(user), area, [&](gfx::Gfx& offscreen) {
+    return recordPlain(walk, above.inverse().followedBy(units).followedBy(user), area, [&](gfx::Gfx& offscreen) {
         // Nothing shows outside the mask's region.
         gfx::GfxPath box;
         const nme::geom::Vec2 corners[4] = {user.map(region->x, region->y), user.map(region->right(), region->y),
@@ -234,49 +235,51 @@ rt::Ref<nme::Graphics> SVGRenderer::recordMask(element::Mask& mask, const std::o
         for (int i = 1; i < 4; ++i) box.lineTo(corners[i].x, corners[i].y);
         box.closePath();
         offscreen.beginLayer(1, {{std::move(box.path), nme::FillRule::NonZero}});
-        iterateChildren(offscreen, mask);
+        iterateChildren(walk, offscreen, mask);
         offscreen.endLayer();
     });
 }
 
-rt::Ref<nme::Graphics> SVGRenderer::recordPlain(const Affine& matrix, const Box& area,
+rt::Ref<nme::Graphics> SVGRenderer::recordPlain(Walk& walk, const Affine& matrix, const Box& area,
                                                 const std::function<void(gfx::Gfx&)>& draw) {
-    const double opacity = mLayerOpacity;
-    const bool plain = mPlainWalk;
-    mLayerOpacity = 1;
-    mPlainWalk = true;
-    rt::Ref<nme::Graphics> drawn = recordOffscreen(matrix, area, draw);
-    mLayerOpacity = opacity;
-    mPlainWalk = plain;
+    const double opacity = walk.layerOpacity;
+    const bool plain = walk.plain;
+    walk.layerOpacity = 1;
+    walk.plain = true;
+    rt::Ref<nme::Graphics> drawn = recordOffscreen(walk, matrix, area, draw);
+    walk.layerOpacity = opacity;
+    walk.plain = plain;
     return drawn;
 }
 
-void SVGRenderer::recordFilterImages(AppliedFilter& filter, const std::optional<Box>& bounds, const Affine& user,
-                                     const Box& area) {
+void SVGRenderer::recordFilterImages(Walk& walk, AppliedFilter& filter, const std::optional<Box>& bounds,
+                                     const Affine& user, const Box& area) {
     for (render::FilterStep& step : filter.chain.steps) {
         if (step.kind != render::FilterStep::Kind::Image) continue;
         if (!step.href.starts_with('#')) {
-            step.image = recordFilterImageFile(filter, step, bounds, user, area);
+            step.image = recordFilterImageFile(walk, filter, step, bounds, user, area);
             continue;
         }
-        auto* shown = dynamic_cast<DisplayElement*>(elementNamed(rt::String("url(" + step.href + ")")));
+        auto* shown = dynamic_cast<DisplayElement*>(elementNamed(walk, rt::String("url(" + step.href + ")")));
         if (!shown) continue;  // nothing of that id: a transparent image
-        if (std::find(mFiltersDrawing.begin(), mFiltersDrawing.end(), filter.element) != mFiltersDrawing.end() ||
-            mFiltersDrawing.size() >= kMaxMaskNesting) {
+        if (std::find(walk.filtersDrawing.begin(), walk.filtersDrawing.end(), filter.element) !=
+                walk.filtersDrawing.end() ||
+            walk.filtersDrawing.size() >= Walk::kMaxMaskNesting) {
             traceOnce("SVG feImage shows an element drawn with its own filter: that image is left out");
             continue;
         }
         // Drawn as a use of it would be, in the filtered element's user space.
         const DisplayElement* parent = shown->parentDisplay();
         const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
-        mFiltersDrawing.push_back(filter.element);
-        step.image = recordPlain(above.inverse().followedBy(user), area,
-                                 [&](gfx::Gfx& offscreen) { iterateDisplayElement(offscreen, *shown, true); });
-        mFiltersDrawing.pop_back();
+        walk.filtersDrawing.push_back(filter.element);
+        step.image = recordPlain(walk, above.inverse().followedBy(user), area,
+                                 [&](gfx::Gfx& offscreen) { iterateDisplayElement(walk, offscreen, *shown, true); });
+        walk.filtersDrawing.pop_back();
     }
 }
 
-rt::Ref<nme::Graphics> SVGRenderer::recordFilterImageFile(const AppliedFilter& filter, const render::FilterStep& step,
+rt::Ref<nme::Graphics> SVGRenderer::recordFilterImageFile(Walk& walk, const AppliedFilter& filter,
+                                                          const render::FilterStep& step,
                                                           const std::optional<Box>& bounds, const Affine& user,
                                                           const Box& area) {
     const DOMElement* node = filter.element ? filter.element->get_dom() : nullptr;
@@ -304,7 +307,7 @@ rt::Ref<nme::Graphics> SVGRenderer::recordFilterImageFile(const AppliedFilter& f
     const Box own{image->x, image->y, image->width, image->height};
     image->x = box->x, image->y = box->y, image->width = box->width, image->height = box->height;
     rt::Ref<nme::Graphics> drawn =
-        recordPlain(user, area, [&](gfx::Gfx& offscreen) { iterateImage(offscreen, *image); });
+        recordPlain(walk, user, area, [&](gfx::Gfx& offscreen) { iterateImage(walk, offscreen, *image); });
     image->x = own.x, image->y = own.y, image->width = own.width, image->height = own.height;
     return drawn;
 }

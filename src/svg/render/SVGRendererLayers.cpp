@@ -60,42 +60,43 @@ Affine SVGRenderer::userMatrix(const element::DisplayElement& e) {
 
 Affine SVGRenderer::walkMatrix() const { return mMatrix ? mMatrix->affine() : Affine{}; }
 
-double SVGRenderer::drawnAlpha(double cumulative) const {
-    return mLayerOpacity > 0 ? std::clamp(cumulative / mLayerOpacity, 0.0, 1.0) : cumulative;
+double SVGRenderer::drawnAlpha(Walk& walk, double cumulative) const {
+    return walk.layerOpacity > 0 ? std::clamp(cumulative / walk.layerOpacity, 0.0, 1.0) : cumulative;
 }
 
-std::vector<ClipPath*> SVGRenderer::clipChain(DisplayElement& element) {
+std::vector<ClipPath*> SVGRenderer::clipChain(Walk& walk, DisplayElement& element) {
     // The clip, then a clip path's own clip path, and so on: each cuts what is inside it.
     std::vector<ClipPath*> chain;
-    for (ClipPath* clip = clipPathNamed(styleText(element.styles, "clip-path"));
+    for (ClipPath* clip = clipPathNamed(walk, styleText(element.styles, "clip-path"));
          clip && chain.size() < kMaxClipChain && std::find(chain.begin(), chain.end(), clip) == chain.end();
-         clip = clipPathNamed(styleText(clip->styles, "clip-path")))
+         clip = clipPathNamed(walk, styleText(clip->styles, "clip-path")))
         chain.push_back(clip);
     return chain;
 }
 
-std::optional<std::vector<std::vector<nme::ClipShape>>> SVGRenderer::chainShapes(const std::vector<ClipPath*>& chain,
+std::optional<std::vector<std::vector<nme::ClipShape>>> SVGRenderer::chainShapes(Walk& walk,
+                                                                                 const std::vector<ClipPath*>& chain,
                                                                                  DisplayElement& element,
                                                                                  const Affine& user) {
     std::vector<std::vector<nme::ClipShape>> layers;
     for (ClipPath* clip : chain) {
-        layers.push_back(clipShapes(*clip, element, user));
+        layers.push_back(clipShapes(walk, *clip, element, user));
         if (layers.back().empty()) return std::nullopt;  // an empty clip shows nothing
     }
     return layers;
 }
 
-std::optional<int> SVGRenderer::openLayers(gfx::Gfx& target, DisplayElement& element) {
+std::optional<int> SVGRenderer::openLayers(Walk& walk, gfx::Gfx& target, DisplayElement& element) {
     const bool composites = target.drawsLayers();
-    if (mLayersOff || !(composites || target.takesClips())) return 0;
+    if (walk.layersOff || !(composites || target.takesClips())) return 0;
     int opened = 0;
     auto nothing = [&]() -> std::optional<int> {
         for (int i = 0; i < opened; ++i) target.endLayer();
         return std::nullopt;
     };
-    std::vector<ClipPath*> chain = clipChain(element);
+    std::vector<ClipPath*> chain = clipChain(walk, element);
     if (!chain.empty()) {
-        auto layers = chainShapes(chain, element, userMatrix(element).followedBy(walkMatrix()));
+        auto layers = chainShapes(walk, chain, element, userMatrix(element).followedBy(walkMatrix()));
         if (!layers) return nothing();
         for (const auto& shapes : *layers) {
             target.beginLayer(1, shapes);
@@ -103,69 +104,72 @@ std::optional<int> SVGRenderer::openLayers(gfx::Gfx& target, DisplayElement& ele
         }
     }
     if (composites && fadesAsOne(element)) {
-        const double own = drawnAlpha(render::opacityOf(element));
+        const double own = drawnAlpha(walk, render::opacityOf(element));
         if (!(own > 0)) return nothing();
         if (own < 1 - 1e-9) {
             target.beginLayer(own, {});
-            mLayerOpacity *= own;
+            walk.layerOpacity *= own;
             ++opened;
         }
     }
     return opened;
 }
 
-int SVGRenderer::openSpriteLayers(GfxScriptSprite& own, DisplayElement& element) {
+int SVGRenderer::openSpriteLayers(Walk& walk, GfxScriptSprite& own, DisplayElement& element) {
     ScriptSprite& sprite = *own.getSprite();
-    mLayerOpacity = sprite.layerAlphaAbove();
+    walk.layerOpacity = sprite.layerAlphaAbove();
     if (!isContainer(element)) {
         // A leaf draws into its own graphics: its layers are those of a plain walk.
         sprite.setLayerAlpha(1);
         sprite.clearClip();
-        std::optional<int> opened = openLayers(own, element);
+        std::optional<int> opened = openLayers(walk, own, element);
         if (opened) return *opened;
         // Nothing shows: no opacity hides it from the eye alone, an empty clip from the pointer too.
-        if (fadesAsOne(element) && !(drawnAlpha(render::opacityOf(element)) > 0)) sprite.setLayerAlpha(0);
+        if (fadesAsOne(element) && !(drawnAlpha(walk, render::opacityOf(element)) > 0)) sprite.setLayerAlpha(0);
         else sprite.clipTo({});
         return 0;
     }
     // A container's children are sprites of their own: the sprite composites them as one.
-    const double alpha = drawnAlpha(render::opacityOf(element));
+    const double alpha = drawnAlpha(walk, render::opacityOf(element));
     sprite.setLayerAlpha(alpha);
-    if (alpha > 0) mLayerOpacity *= alpha;
+    if (alpha > 0) walk.layerOpacity *= alpha;
     return 0;
 }
 
-void SVGRenderer::closeSpriteLayers(GfxScriptSprite& own, DisplayElement& element, int opened) {
+void SVGRenderer::closeSpriteLayers(Walk& walk, GfxScriptSprite& own, DisplayElement& element, int opened) {
     for (int i = 0; i < opened; ++i) own.endLayer();
     if (!isContainer(element)) return;
     ScriptSprite& sprite = *own.getSprite();
-    std::vector<ClipPath*> chain = clipChain(element);
+    std::vector<ClipPath*> chain = clipChain(walk, element);
     if (chain.empty()) {
         sprite.clearClip();
         return;
     }
     // The clip in the sprite's content space, which the sprite's own placement moves.
     const Affine user = userMatrix(element).followedBy(walkMatrix()).followedBy(sprite.contentToParent().inverse());
-    auto layers = chainShapes(chain, element, user);
+    auto layers = chainShapes(walk, chain, element, user);
     sprite.clipTo(layers ? *layers : std::vector<std::vector<nme::ClipShape>>{});
 }
 
-ClipPath* SVGRenderer::clipPathNamed(const rt::String& value) { return dynamic_cast<ClipPath*>(elementNamed(value)); }
+ClipPath* SVGRenderer::clipPathNamed(Walk& walk, const rt::String& value) {
+    return dynamic_cast<ClipPath*>(elementNamed(walk, value));
+}
 
-NodeElement* SVGRenderer::elementNamed(const rt::String& value) {
+NodeElement* SVGRenderer::elementNamed(Walk& walk, const rt::String& value) {
     if (value.empty()) return nullptr;
     rt::String id = urlId(value);
     if (id.isNull() || !mSvg->mDocument) return nullptr;
-    auto [at, added] = mNamedNodes.try_emplace(id.str());
+    auto [at, added] = walk.namedNodes.try_emplace(id.str());
     if (added) at->second = mSvg->mDocument->getElementById(id);
     const rt::Ref<DOMElement>& node = at->second;
     return node ? node->element.get() : nullptr;
 }
 
-std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayElement& element, const Affine& user) {
+std::vector<nme::ClipShape> SVGRenderer::clipShapes(Walk& walk, ClipPath& clip, DisplayElement& element,
+                                                    const Affine& user) {
     Affine units;
     if (clip.boundingBoxUnits) {
-        std::optional<nme::geom::Box> box = userBounds(element);
+        std::optional<nme::geom::Box> box = userBounds(walk, element);
         if (!box || !(box->width > 0) || !(box->height > 0)) return {};
         units = Affine{box->width, 0, 0, box->height, box->x, box->y};
     }
@@ -196,7 +200,7 @@ std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayEleme
                 if (render::hiddenByStyle(*text, false)) continue;
                 const Affine m =
                     text->matrixTransform->affine().followedBy(shift).followedBy(place).followedBy(contentScale);
-                nme::PathData glyphs = textOutline(*text, m);
+                nme::PathData glyphs = textOutline(walk, *text, m);
                 // All glyphs are one path: the non-zero rule keeps glyphs that overlap filled.
                 if (glyphs.hasSegments()) shapes.push_back({std::move(glyphs), nme::FillRule::NonZero});
                 continue;
@@ -216,20 +220,20 @@ std::vector<nme::ClipShape> SVGRenderer::clipShapes(ClipPath& clip, DisplayEleme
     return shapes;
 }
 
-std::optional<nme::geom::Box> SVGRenderer::userBounds(DisplayElement& element) {
+std::optional<nme::geom::Box> SVGRenderer::userBounds(Walk& walk, DisplayElement& element) {
     if (auto* shape = dynamic_cast<PathBase*>(&element)) return render::shapeBounds(*shape);
-    if (auto* text = dynamic_cast<element::Text*>(&element)) return textBounds(*text);
+    if (auto* text = dynamic_cast<element::Text*>(&element)) return textBounds(walk, *text);
     // Anything else is measured by a walk whose matrix undoes the element's own.
     gfx::GfxExtent measure;
-    rt::Ref<nme::Matrix> walk = mMatrix;
-    const bool layersOff = mLayersOff, plain = mPlainWalk;
-    mLayersOff = true;
-    mPlainWalk = true;  // a measure, also inside a script walk
+    rt::Ref<nme::Matrix> outerMatrix = mMatrix;
+    const bool layersOff = walk.layersOff, plain = walk.plain;
+    walk.layersOff = true;
+    walk.plain = true;  // a measure, also inside a script walk
     mMatrix = rt::make<nme::Matrix>(userMatrix(element).inverse());
-    drawElement(measure, element, true);
-    mMatrix = walk;
-    mLayersOff = layersOff;
-    mPlainWalk = plain;
+    drawElement(walk, measure, element, true);
+    mMatrix = outerMatrix;
+    walk.layersOff = layersOff;
+    walk.plain = plain;
     if (!measure.extent) return std::nullopt;
     const nme::Rectangle& e = *measure.extent;
     return nme::geom::Box{e.x, e.y, e.width, e.height};

@@ -23,7 +23,7 @@ element::Marker* SVGRenderer::markerNamed(const rt::String& value) const {
     return node ? dynamic_cast<Marker*>(node->element.get()) : nullptr;
 }
 
-void SVGRenderer::drawMarkers(gfx::Gfx& target, PathBase& path) {
+void SVGRenderer::drawMarkers(Walk& walk, gfx::Gfx& target, PathBase& path) {
     // In script mode the markers are part of the path's drawing in its own sprite: their content
     // is drawn there as a plain walk draws it, not as sprites of its own (one element may mark
     // many vertices).
@@ -31,8 +31,8 @@ void SVGRenderer::drawMarkers(gfx::Gfx& target, PathBase& path) {
         bool& flag;
         bool was;
         ~Plain() { flag = was; }
-    } plain{mPlainWalk, mPlainWalk};
-    mPlainWalk = true;
+    } plain{walk.plain, walk.plain};
+    walk.plain = true;
     if (!dynamic_cast<element::Path*>(&path) && !dynamic_cast<element::Line*>(&path) &&
         !dynamic_cast<element::Polyline*>(&path))
         return;
@@ -46,19 +46,20 @@ void SVGRenderer::drawMarkers(gfx::Gfx& target, PathBase& path) {
     if (vertices.empty()) return;
     if (start) {
         const double turn = start->orient == Marker::Orient::AutoStartReverse ? 180 : 0;
-        drawMarker(target, *start, path, vertices.front().at, vertices.front().angle + turn);
+        drawMarker(walk, target, *start, path, vertices.front().at, vertices.front().angle + turn);
     }
     if (mid)
         for (size_t i = 1; i + 1 < vertices.size(); ++i)
-            drawMarker(target, *mid, path, vertices[i].at, vertices[i].angle);
-    if (end) drawMarker(target, *end, path, vertices.back().at, vertices.back().angle);
+            drawMarker(walk, target, *mid, path, vertices[i].at, vertices[i].angle);
+    if (end) drawMarker(walk, target, *end, path, vertices.back().at, vertices.back().angle);
 }
 
-void SVGRenderer::drawMarker(gfx::Gfx& target, Marker& marker, PathBase& path, nme::geom::Vec2 at, double angle) {
-    if (mMarkersLeft == 0 ||
-        std::find(mMarkersDrawing.begin(), mMarkersDrawing.end(), &marker) != mMarkersDrawing.end())
+void SVGRenderer::drawMarker(Walk& walk, gfx::Gfx& target, Marker& marker, PathBase& path, nme::geom::Vec2 at,
+                             double angle) {
+    if (walk.markersLeft == 0 ||
+        std::find(walk.markersDrawing.begin(), walk.markersDrawing.end(), &marker) != walk.markersDrawing.end())
         return;
-    --mMarkersLeft;
+    --walk.markersLeft;
     const std::optional<Marker::Placement> placement = marker.placement();
     if (!placement) return;
     const double turn = (marker.orient == Marker::Orient::Angle ? marker.angle : angle) * M_PI / 180;
@@ -70,7 +71,7 @@ void SVGRenderer::drawMarker(gfx::Gfx& target, Marker& marker, PathBase& path, n
                              .followedBy(Affine{1, 0, 0, 1, at.x, at.y})
                              .followedBy(combined(path));
 
-    const bool cut = !marker.overflowVisible && !mLayersOff && (target.drawsLayers() || target.takesClips());
+    const bool cut = !marker.overflowVisible && !walk.layersOff && (target.drawsLayers() || target.takesClips());
     if (cut) {
         std::optional<nme::geom::Box> rect;
         if (mScaleRect) rect = static_cast<const nme::geom::Box&>(*mScaleRect);
@@ -91,18 +92,18 @@ void SVGRenderer::drawMarker(gfx::Gfx& target, Marker& marker, PathBase& path, n
     // marker takes the vertex's place instead.
     const element::DisplayElement* parent = marker.parentDisplay();
     const Affine above = parent ? parent->matrixTransform->affine() : Affine{};
-    rt::Ref<nme::Matrix> walk = mMatrix;
+    rt::Ref<nme::Matrix> outerMatrix = mMatrix;
     mMatrix = rt::make<nme::Matrix>(above.inverse().followedBy(placement->content).followedBy(place));
     struct Marked {
         PathBase*& slot;
         PathBase* was;
         ~Marked() { slot = was; }
-    } marked{mMarkedPath, mMarkedPath};
-    mMarkedPath = &path;
-    mMarkersDrawing.push_back(&marker);
-    iterateChildren(target, marker);
-    mMarkersDrawing.pop_back();
-    mMatrix = walk;
+    } marked{walk.markedPath, walk.markedPath};
+    walk.markedPath = &path;
+    walk.markersDrawing.push_back(&marker);
+    iterateChildren(walk, target, marker);
+    walk.markersDrawing.pop_back();
+    mMatrix = outerMatrix;
     if (cut) target.endLayer();
 }
 

@@ -188,16 +188,11 @@ rt::Ref<nme::Sprite> SVGRenderer::renderScript(const nme::Matrix* matrix, const 
     mIgnoreDot = filter.isNull();
     isScript = true;
     hearImages();
-    mPlainWalk = false;
-    mNamedNodes.clear();
-    mVisible.reset();
-    mEffectPixelsLeft = kMaxEffectPixelsPerWalk;
-    mEffectBudget = std::make_shared<render::EffectPixelBudget>(render::EffectPixelBudget{kMaxEffectPixelsAtDevice});
+    Walk walk;
     auto& rootTarget = scriptSprite(*target);
-    const int layers = openSpriteLayers(rootTarget, *root);
-    if (!drawEffects(*target, *root, true)) iterateSvgGroup(*target, *root, true);
-    closeSpriteLayers(rootTarget, *root, layers);
-    mLayerOpacity = 1;
+    const int layers = openSpriteLayers(walk, rootTarget, *root);
+    if (!drawEffects(walk, *target, *root, true)) iterateSvgGroup(walk, *target, *root, true);
+    closeSpriteLayers(walk, rootTarget, *root, layers);
     minWidth = s->get_width();
     minHeight = s->get_height();
     // An invisible fill over the document's current size takes the mouse everywhere on it.
@@ -214,7 +209,12 @@ void SVGRenderer::reRenderScript() {
 }
 
 void SVGRenderer::iterateEvents(gfx::Gfx& target, DisplayEventElement& element) {
-    if (!scriptWalk()) return;
+    Walk walk;  // outside a walk: a script walk when the renderer is in script mode
+    iterateEvents(walk, target, element);
+}
+
+void SVGRenderer::iterateEvents(Walk& walk, gfx::Gfx& target, DisplayEventElement& element) {
+    if (!scriptWalk(walk)) return;
     auto s = scriptSprite(target).getSprite();
     auto wire = [&](const char* type, bool wanted, RendererListener::Method m) {
         if (wanted) s->setEvent(rt::String(type), listener(*this, m));
@@ -363,8 +363,6 @@ void SVGRenderer::triggerKeyEvent(nme::KeyboardEvent& event, const rt::Dynamic& 
 
 void SVGRenderer::refreshDOM() {
     rt::Ref<SVGRenderer> self(this);
-    // Ids may have moved: clip-path values are looked up afresh.
-    mNamedNodes.clear();
     bool clipChanged = false;
     mSvg->reloadChangedDOMElements([self, &clipChanged](DisplayElement& changed, bool reloaded) {
         auto* node = changed.get_dom();
@@ -374,6 +372,7 @@ void SVGRenderer::refreshDOM() {
         }
         rt::Ref<gfx::Gfx> parentTarget(parentScriptTarget(node));
         if (!parentTarget) return;  // the root, or a parent never drawn in script mode
+        // A walk of its own for each: ids may have moved, and clip-path values are looked up afresh.
         self->iterateDisplayElement(*parentTarget, changed, reloaded);
     });
     if (clipChanged) redrawScriptDocument();
@@ -414,7 +413,6 @@ void SVGRenderer::imageArrived(Image& image) {
     rt::Ref<Image> keep(&image);
     DOMElement* node = image.get_dom();
     if (!node || node->element.get() != &image) return;  // reloaded meanwhile: the new one comes too
-    mNamedNodes.clear();
     // An image of its own sprite is drawn again there; one drawn elsewhere (a filter's picture,
     // an image an effect or clip shows) redraws the document.
     rt::Ref<gfx::Gfx> parentTarget(parentScriptTarget(node));

@@ -10,12 +10,12 @@
 
 namespace kestrin::svg {
 
-nme::PathData SVGRenderer::textOutline(Text& text, const nme::geom::Affine& m,
+nme::PathData SVGRenderer::textOutline(Walk& walk, Text& text, const nme::geom::Affine& m,
                                        const std::function<bool(const element::TextRun&)>& runs) {
     nme::PathData out;
     // The runs' bitmaps keep the field's gutter out in target pixels, whatever the scale.
     const double kx = std::abs(m.a), ky = std::abs(m.d);
-    for (const PlacedRun& p : placeTextRuns(text)) {
+    for (const PlacedRun& p : placeTextRuns(walk, text)) {
         if (p.run->text.empty() || (runs && !runs(*p.run))) continue;
         nme::TextField& field = *p.field;
         double gx = (field.get_width() - field.get_textWidth()) * -0.5,
@@ -45,15 +45,15 @@ bool SVGRenderer::fillsWithGradient(gfx::Gfx& target, const Text& text, const el
            run.format->color.isNull() && dynamic_cast<gfx::GfxGraphics*>(&target);
 }
 
-void SVGRenderer::fillTextGradient(gfx::Gfx& target, Text& text) {
+void SVGRenderer::fillTextGradient(Walk& walk, gfx::Gfx& target, Text& text) {
     if (text.fill.kind != FillType::FillGrad || !text.fill.gradient || !dynamic_cast<gfx::GfxGraphics*>(&target))
         return;
     const nme::geom::Affine m = combined(text).followedBy({getContentScaleX(), 0, 0, getContentScaleY(), 0, 0});
     nme::PathData glyphs =
-        textOutline(text, m, [&](const element::TextRun& run) { return fillsWithGradient(target, text, run); });
+        textOutline(walk, text, m, [&](const element::TextRun& run) { return fillsWithGradient(target, text, run); });
     if (!glyphs.hasSegments()) return;
-    const std::optional<GradientPaint> paint =
-        placeGradient(*text.fill.gradient, textBounds(text), m, text.fill_alpha * drawnAlpha(render::opacityOf(text)));
+    const std::optional<GradientPaint> paint = placeGradient(
+        *text.fill.gradient, textBounds(walk, text), m, text.fill_alpha * drawnAlpha(walk, render::opacityOf(text)));
     if (!paint) return;
     if (paint->gradient) target.beginGradientFill(*paint->gradient);
     else target.beginFill(paint->color, paint->alpha);
@@ -99,10 +99,10 @@ void SVGRenderer::fillTextGradient(gfx::Gfx& target, Text& text) {
     target.endFill();
 }
 
-std::optional<nme::geom::Box> SVGRenderer::textBounds(Text& text) {
+std::optional<nme::geom::Box> SVGRenderer::textBounds(Walk& walk, Text& text) {
     // The union of the runs' line boxes: where their glyph cells lie.
     std::optional<nme::geom::Box> box;
-    for (const PlacedRun& p : placeTextRuns(text)) {
+    for (const PlacedRun& p : placeTextRuns(walk, text)) {
         if (p.run->text.empty()) continue;
         const nme::geom::Box line =
             turnAbout(p.turn, p.x, p.y)

@@ -40,7 +40,7 @@ std::optional<nme::PathData> SVGRenderer::textPathOutline(const rt::String& id) 
     return std::move(outline.path);
 }
 
-std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Text& text) {
+std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text& text) {
     // Each run's field and width first: a textPath's anchor needs the width of all its runs.
     std::vector<PlacedRun> measured;
     for (const element::TextRun& run : text.runs) {
