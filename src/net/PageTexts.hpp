@@ -1,7 +1,8 @@
 #pragma once
-// The texts of a page server's ".lua" pages, kept by the identity of the file they were read
-// from (device, inode, size, modification and change times): an unchanged page is served from
-// here without being opened or read, and any change to its file is seen on the next request.
+// The texts of a page server's ".lua" pages (or the bytes of its small files), kept by the
+// identity of the file they were read from (device, inode, size, modification and change times):
+// an unchanged file is served from here without being opened or read, and any change to it is
+// seen on the next request.
 #include <sys/stat.h>
 
 #include <mutex>

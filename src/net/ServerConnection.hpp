@@ -26,8 +26,8 @@ struct SocketThreadRecord;
 class ServerConnection : public rt::Object {
 public:
     // `buffers`: what all connections' read buffers may hold past their first `size` bytes.
-    ServerConnection(SocketThreadRecord* thread, rt::Ref<rt::Socket> socket, int size,
-                     rt::Ref<ConnectionOutput> output, std::shared_ptr<SharedAllowance> buffers);
+    ServerConnection(SocketThreadRecord* thread, rt::Ref<rt::Socket> socket, int size, rt::Ref<ConnectionOutput> output,
+                     std::shared_ptr<SharedAllowance> buffers);
     ~ServerConnection() override;
 
     // The connection a socket of a server stands for; null for any other socket.

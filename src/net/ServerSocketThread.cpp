@@ -180,8 +180,7 @@ struct MessageHandled {
 bool ThreadSocketServer::deliverMessage(SocketThreadRecord& record, ServerConnection& c, const Dynamic& msg,
                                         int bytes) {
     if (!unsent_->admits()) return false;
-    if (clientMessageAtOnce && c.inFlight.load() == 0 && handledAtOnce(clientMessageAtOnce, c.client, msg))
-        return true;
+    if (clientMessageAtOnce && c.inFlight.load() == 0 && handledAtOnce(clientMessageAtOnce, c.client, msg)) return true;
     if (!backlog_->admit(size_t(bytes))) return false;
     c.inFlight.fetch_add(1);
     work([handler = clientMessage, client = c.client, msg, keep = Ref<ServerConnection>(&c),
