@@ -448,8 +448,9 @@ void WebServerClient::sendOpenFile(int fd, const struct stat& st, const std::str
         if (n <= 0) rt::throwError(String("File shrank while it was sent: " + path));  // the head promised more
         got += size_t(n);
     }
-    // Kept by the status it had before the read: any change since shows in the next look.
-    if (keepIn) keepIn->keep(path, st, String(first, size));
+    // Kept by the status it had before the read: any change since shows in the next look. A
+    // file changed lately is read each time, without a copy or a wait for the others' finds.
+    if (keepIn && PageTexts::settled(st)) keepIn->keep(path, st, String(first, size));
     sendWhole(std::string_view(first, size));
 }
 
