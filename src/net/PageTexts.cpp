@@ -22,22 +22,25 @@ bool PageTexts::same(const Entry& e, const struct stat& s) {
 }
 
 rt::String PageTexts::find(const std::string& path, const struct stat& status) const {
-    std::lock_guard<std::mutex> g(lock_);
+    std::shared_lock<std::shared_mutex> g(lock_);
     auto it = pages_.find(path);
     return it != pages_.end() && same(it->second, status) ? it->second.text : rt::String();
 }
 
-void PageTexts::keep(const std::string& path, const struct stat& status, const rt::String& text) {
+bool PageTexts::settled(const struct stat& status) {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const bool settled =
-        status.st_ctim.tv_sec + kSettleSeconds < now.tv_sec && status.st_mtim.tv_sec + kSettleSeconds < now.tv_sec;
-    std::lock_guard<std::mutex> g(lock_);
+    return status.st_ctim.tv_sec + kSettleSeconds < now.tv_sec && status.st_mtim.tv_sec + kSettleSeconds < now.tv_sec;
+}
+
+void PageTexts::keep(const std::string& path, const struct stat& status, const rt::String& text) {
+    const bool kept = settled(status);
+    std::unique_lock<std::shared_mutex> g(lock_);
     if (auto it = pages_.find(path); it != pages_.end()) {
         bytes_ -= it->second.text.length();
         pages_.erase(it);
     }
-    if (!settled || text.length() > kMostBytes) return;
+    if (!kept || text.length() > kMostBytes) return;
     if (pages_.size() >= kMostPages || bytes_ + text.length() > kMostBytes) {
         pages_.clear();
         bytes_ = 0;

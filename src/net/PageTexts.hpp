@@ -1,10 +1,12 @@
 #pragma once
-// The texts of a page server's ".lua" pages, kept by the identity of the file they were read
-// from (device, inode, size, modification and change times): an unchanged page is served from
-// here without being opened or read, and any change to its file is seen on the next request.
+// The texts of a page server's ".lua" pages (or the bytes of its small files), kept by the
+// identity of the file they were read from (device, inode, size, modification and change times):
+// an unchanged file is served from here without being opened or read, and any change to it is
+// seen on the next request.
 #include <sys/stat.h>
 
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -25,6 +27,8 @@ public:
     // within the last moments is not kept: a second change in the same clock tick could leave
     // its times as they were.
     void keep(const std::string& path, const struct stat& status, const rt::String& text);
+    // Whether a file of this status was changed long enough ago to be kept.
+    static bool settled(const struct stat& status);
 
 private:
     struct Entry {
@@ -37,7 +41,7 @@ private:
     };
     static bool same(const Entry& entry, const struct stat& status);
 
-    mutable std::mutex lock_;
+    mutable std::shared_mutex lock_;  // finds, on every socket thread, do not wait for each other
     std::unordered_map<std::string, Entry> pages_;
     size_t bytes_ = 0;
 };

@@ -95,17 +95,22 @@ void ServedFile::take(int fd, Open open) {
     else if (S_ISDIR(status_.st_mode)) kind_ = Kind::directory;
     else kind_ = Kind::other;
     if (kind_ == Kind::directory) return;  // listed by its path
-    if (kind_ == Kind::regular && open == Open::looking) return;
     if (kind_ == Kind::regular) {
-        const int reading = reopenForReading(fd_);
-        const int why = errno;  // before close() can change it
-        ::close(fd_);
-        fd_ = reading;
-        if (fd_ < 0) kind_ = why == ENOENT ? Kind::other : Kind::failed;
+        if (open == Open::reading) openLooked();
         return;
     }
     ::close(fd_);
     fd_ = -1;
+}
+
+void ServedFile::openLooked() {
+    if (kind_ != Kind::regular || fd_ < 0 || reading_) return;
+    const int reading = reopenForReading(fd_);
+    reading_ = reading >= 0;
+    const int why = errno;  // before close() can change it
+    ::close(fd_);
+    fd_ = reading;
+    if (fd_ < 0) kind_ = why == ENOENT ? Kind::other : Kind::failed;
 }
 
 }  // namespace kestrin::net

@@ -40,6 +40,9 @@ public:
     // A regular file only looked at: a reading descriptor of it, which the caller closes (-1 with
     // errno set when it cannot be had).
     int openForReading() const { return reopenForReading(fd_); }
+    // A regular file only looked at is opened for reading in its place, as Open::reading would
+    // have done (its kind may change when that fails).
+    void openLooked();
 
 private:
     static int openWithoutLinks(const std::string& path, int flags);
@@ -49,6 +52,7 @@ private:
 
     Kind kind_ = Kind::missing;
     int fd_ = -1;
+    bool reading_ = false;  // fd_ reads the file (else it only names it)
     struct stat status_ {};
     std::string path_;
 };

@@ -1,6 +1,5 @@
 #pragma once
-// The socket server's own records: one per socket thread (its connections, inbox and wake-up)
-// and one per connection (its read buffer, send queue, deadlines and messages in flight). Used by
+// The socket server's record of one socket thread: its connections, inbox and wake-up. Used by
 // ThreadSocketServer only.
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -14,16 +13,12 @@
 #include <optional>
 #include <vector>
 
-#include "net/ConnectionOutput.hpp"
-#include "net/SharedAllowance.hpp"
+#include "net/ServerConnection.hpp"
 #include "net/ThreadPollSet.hpp"
 #include "runtime/core/Error.hpp"
-#include "runtime/io/Bytes.hpp"
 #include "runtime/net/Socket.hpp"
 
 namespace kestrin::net {
-
-using Clock = std::chrono::steady_clock;
 
 // What wakes a socket thread's poll: new messages, or output or room left for it. Any thread may
 // ring it; the send queues of the thread's connections keep it as long as they live.
@@ -48,7 +43,8 @@ public:
 struct SocketThreadRecord {
     enum class Kind { add, remove, stop, addEvicting, linger };
     struct Message {
-        rt::Ref<rt::Socket> s;
+        rt::Ref<ServerConnection> connection;  // to add or remove
+        rt::Ref<rt::Socket> refused;  // to linger
         Kind kind = Kind::stop;
     };
 
@@ -75,10 +71,15 @@ struct SocketThreadRecord {
     const int id;
     const std::shared_ptr<ThreadWake> wake;
     ThreadPollSet polls;  // the connections and lingering sockets, and the wake-up
-    std::vector<rt::Ref<rt::Socket>> socks;  // touched by this thread only
-    struct Pass {  // one poll pass's lists, kept for the next pass
-        std::vector<rt::Ref<rt::Socket>> readable, writable;
+    std::vector<rt::Ref<ServerConnection>> connections;  // touched by this thread only
+    struct Pass {  // one poll pass's lists, kept for the next pass so a pass allocates nothing
+        std::vector<rt::Ref<ServerConnection>> readable, writable;
         std::vector<rt::Ref<rt::Socket>> drained;  // lingering sockets with input
+        void clear() {
+            readable.clear();
+            writable.clear();
+            drained.clear();
+        }
     } pass;
     // Refused connections whose answer is on its way: their input is drained until the peer
     // closes or the time is up. Not counted as connections.
@@ -93,65 +94,5 @@ struct SocketThreadRecord {
 };
 
 constexpr size_t kMostLingering = 256;  // refused connections one thread drains at a time
-
-// The state of one connection, kept in its socket's `custom` field.
-class ClientInfos : public rt::Object {
-public:
-    // `buffers`: what all connections' read buffers may hold past their first `size` bytes.
-    ClientInfos(SocketThreadRecord* thread, int size, rt::Ref<ConnectionOutput> output,
-                std::shared_ptr<SharedAllowance> buffers)
-        : thread(thread),
-          buf(rt::make<rt::Bytes>(size_t(size))),
-          output(std::move(output)),
-          firstSize_(size),
-          buffers_(std::move(buffers)) {}
-    ~ClientInfos() override {
-        if (buffers_) buffers_->giveBack(drawn_);
-    }
-    // A read buffer of `size` bytes keeping what the current one holds; false when the server's
-    // buffers may not grow by that much.
-    bool growBuffer(int size) {
-        const size_t more = size_t(size - buf->length());
-        if (buffers_ && !buffers_->draw(more)) return false;
-        drawn_ += more;
-        auto grown = rt::make<rt::Bytes>(size_t(size));
-        grown->blit(0, *buf, 0, bufpos);
-        buf = grown;
-        return true;
-    }
-    // Back to the first buffer once the grown one holds nothing.
-    void shrinkEmptyBuffer() {
-        if (bufpos > 0 || buf->length() <= firstSize_) return;
-        buf = rt::make<rt::Bytes>(size_t(firstSize_));
-        if (buffers_) buffers_->giveBack(drawn_);
-        drawn_ = 0;
-    }
-
-    SocketThreadRecord* thread;
-    int bufpos = 0;
-    rt::Ref<rt::Bytes> buf;
-    rt::Dynamic client;
-    rt::Ref<ConnectionOutput> output;
-    Clock::time_point lastActive = Clock::now();
-    std::optional<Clock::time_point> headStart;  // when the first byte of an incomplete message came
-    std::atomic<int> inFlight{0};  // messages queued to the worker, not yet handled
-    bool uncut = false;  // whole messages may wait in buf, held back
-    bool inputClosed = false;  // after a last message: input is read and dropped
-    std::atomic<bool> peerDone{false};  // the peer sent its end; answers still go out
-    std::optional<Clock::time_point> lingerUntil;  // our side is shut: dropped at the peer's end or then
-
-private:
-    const int firstSize_;
-    const std::shared_ptr<SharedAllowance> buffers_;
-    size_t drawn_ = 0;  // of buffers_, for buf past its first size
-};
-
-inline ClientInfos* infosOf(const rt::Ref<rt::Socket>& socket) {
-    return socket ? socket->custom.as<ClientInfos>() : nullptr;
-}
-
-inline Clock::duration seconds(double s) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
-}
 
 }  // namespace kestrin::net

@@ -29,21 +29,25 @@ ThreadPollSet::ThreadPollSet(int wakeFd) : fd_(::epoll_create1(EPOLL_CLOEXEC)) {
 
 ThreadPollSet::~ThreadPollSet() { ::close(fd_); }
 
-void ThreadPollSet::watch(rt::Socket& socket, uint32_t events) {
+void ThreadPollSet::watch(rt::Socket& socket, uint32_t events, ServerConnection* connection) {
     auto found = entries_.find(&socket);
     if (found != entries_.end() && found->second.events == events) return;
     epoll_event e{};
     e.events = events;
-    e.data.ptr = &socket;
     if (found != entries_.end()) {
+        e.data.ptr = &found->second;
         if (::epoll_ctl(fd_, EPOLL_CTL_MOD, found->second.held.fd(), &e) != 0) fail("change");
         found->second.events = events;
         return;
     }
-    Entry entry{socket.descriptor().use(), events};
+    Entry entry{socket.descriptor().use(), events, &socket, connection};
     if (!entry.held) return;  // closed already: its end is seen where it is read
-    if (::epoll_ctl(fd_, EPOLL_CTL_ADD, entry.held.fd(), &e) != 0) fail("add");
-    entries_.emplace(&socket, std::move(entry));
+    Entry& added = entries_.emplace(&socket, std::move(entry)).first->second;
+    e.data.ptr = &added;
+    if (::epoll_ctl(fd_, EPOLL_CTL_ADD, added.held.fd(), &e) != 0) {
+        entries_.erase(&socket);
+        fail("add");
+    }
 }
 
 void ThreadPollSet::forget(rt::Socket& socket) {

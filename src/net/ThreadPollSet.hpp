@@ -13,6 +13,8 @@
 
 namespace kestrin::net {
 
+class ServerConnection;
+
 class ThreadPollSet {
 public:
     // `wakeFd` is watched for input for as long as the set lives; its events carry no socket.
@@ -21,19 +23,24 @@ public:
     ThreadPollSet(const ThreadPollSet&) = delete;
     ThreadPollSet& operator=(const ThreadPollSet&) = delete;
 
-    // EPOLLIN and EPOLLOUT; errors and hang-ups are reported whatever is asked.
-    void watch(rt::Socket& socket, uint32_t events);
+    // EPOLLIN and EPOLLOUT; errors and hang-ups are reported whatever is asked. `connection`,
+    // given when the socket is first watched, is what its events name (null: the socket alone).
+    void watch(rt::Socket& socket, uint32_t events, ServerConnection* connection = nullptr);
     void forget(rt::Socket& socket);
-    // The ready sockets (null for the wake descriptor) with their events, waiting up to
-    // `timeoutMs` (negative: without limit) for the first.
+    // The ready sockets with their events, waiting up to `timeoutMs` (negative: without limit)
+    // for the first; valid until the set next changes.
     const std::vector<epoll_event>& wait(int timeoutMs);
 
-    static rt::Socket* socketOf(const epoll_event& e) { return static_cast<rt::Socket*>(e.data.ptr); }
+    static bool isWake(const epoll_event& e) { return e.data.ptr == nullptr; }
+    static rt::Socket* socketOf(const epoll_event& e) { return static_cast<Entry*>(e.data.ptr)->socket; }
+    static ServerConnection* connectionOf(const epoll_event& e) { return static_cast<Entry*>(e.data.ptr)->connection; }
 
 private:
-    struct Entry {
+    struct Entry {  // its address is the event's data: map nodes stay where they are
         rt::net::SocketDescriptor::Use held;
         uint32_t events = 0;
+        rt::Socket* socket = nullptr;
+        ServerConnection* connection = nullptr;
     };
     const int fd_;
     std::unordered_map<rt::Socket*, Entry> entries_;

@@ -5,6 +5,7 @@
 // watch a set of connections, read their bytes into per-connection buffers and cut them into
 // messages with `readClientMessage`. Threads hand work to each other through queues only.
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <functional>
@@ -33,7 +34,7 @@ class WorkerQueue;
 class WorkerBacklog;
 class SharedAllowance;
 class UnsentOutput;
-class ClientInfos;
+class ServerConnection;
 struct SocketThreadRecord;
 
 class ThreadSocketServer : public rt::Object {
@@ -133,34 +134,68 @@ protected:
 
 private:
     friend struct SocketThreadRecord;
+    struct AcceptFailures;
+    using Clock = std::chrono::steady_clock;
+
+    // ---- the accepting thread (ServerAcceptLoop.cpp) ----
     void init();
     static void raiseDescriptorLimit();
+    void acceptUntilTerminating(rt::Socket& listener);
+    // Inside a catch block: reports a failed accept once a run, or refuses a connection when the
+    // descriptors ran out.
+    void acceptFailed(rt::Socket& listener, AcceptFailures& failures);
     void addSocket(const rt::Ref<rt::Socket>& socket);
     void addClient(const rt::Ref<rt::Socket>& socket);
+    // The socket thread to take a new connection, or null; `evicting` when it must drop one to
+    // make room.
+    SocketThreadRecord* threadWithRoomLocked(bool& evicting);
     void refuseLocked(const rt::Ref<rt::Socket>& socket);
-    void runWorker();
+    // Connections one socket thread may hold within the descriptors the process has.
+    int connectionsPerThreadWithin() const;
+
+    // ---- the socket threads (ServerSocketThread.cpp) ----
     void runThread(SocketThreadRecord& record);
     bool loopThread(SocketThreadRecord& record);
-    void readClientData(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket);
-    void cutMessages(SocketThreadRecord& record, const rt::Ref<rt::Socket>& socket, bool fresh);
+    // Watches the connections for what each wants, waits and sorts what is ready into the
+    // record's pass; true when the wake-up was rung.
+    bool pollThread(SocketThreadRecord& record);
+    void readReady(SocketThreadRecord& record, ServerConnection& c);
+    void drainRefused(SocketThreadRecord& record);
+    // One read of a ready connection; false when it is gone (its end or a failed read), which is
+    // not reported. What throws (a full buffer, readClientMessage) is reported unless quiet.
+    bool readClientData(SocketThreadRecord& record, ServerConnection& c);
+    // Input that is no longer cut: dropped until the peer's end of stream.
+    bool drainInput(ServerConnection& c);
+    bool endOfStream(ServerConnection& c);
+    void cutMessages(SocketThreadRecord& record, ServerConnection& c, bool fresh);
+    // Handles the message at once or queues it to the worker; false when it is refused.
+    bool deliverMessage(SocketThreadRecord& record, ServerConnection& c, const rt::Dynamic& msg, int bytes);
     // Reads no more of the connection and answers it with the refusal, after what the worker
     // still has of it.
-    void turnAway(SocketThreadRecord& record, ClientInfos& c);
+    void turnAway(SocketThreadRecord& record, ServerConnection& c);
     bool handledAtOnce(const std::function<bool(const rt::Dynamic&, const rt::Dynamic&)>& handler,
                        const rt::Dynamic& client, const rt::Dynamic& msg);
     void checkDeadlines(SocketThreadRecord& record);
+    // Whether the connection stays after its deadlines and its end are looked at; one that does
+    // not may have been shut down already.
+    bool keepsConnection(SocketThreadRecord& record, ServerConnection& c, Clock::time_point now);
+    static bool shutBoth(ServerConnection& c);  // false, for a connection that goes
     void takeInbox(SocketThreadRecord& record, bool woken, bool& stop);
     bool evictIncompleteHead(SocketThreadRecord& record);
     bool evictLongIdle(SocketThreadRecord& record);
-    // Connections one socket thread may hold within the descriptors the process has.
-    int connectionsPerThreadWithin() const;
+    bool evict(SocketThreadRecord& record, size_t index);  // false when there is none at `index`
+    void dropConnection(SocketThreadRecord& record, ServerConnection& c);
     void dropConnection(SocketThreadRecord& record, size_t index, bool queueDisconnect);
     void endLingering(SocketThreadRecord& record, size_t index);
     void stopThread(SocketThreadRecord& record);
+
+    // ---- the worker (ServerWorker.cpp) ----
+    void runWorker();
     void doClientDisconnected(const rt::Ref<rt::Socket>& socket, const rt::Dynamic& client);
     void threadEnded();
-    void closeListeningSocket();
     bool onWorker() const;
+
+    void closeListeningSocket();
 
     std::shared_ptr<WorkerQueue> jobs_;
     std::shared_ptr<WorkerBacklog> backlog_;  // made by each start, from the settings

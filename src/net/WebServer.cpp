@@ -67,6 +67,7 @@ WebServer::WebServer(String host, int port, String r, Dynamic manager)
         client->onProcessRequestComplete = onProcessRequestComplete;
         client->pages = pages;
         client->pageTexts = pageTexts;
+        client->smallFiles = smallFiles;
         client->pageTimeLimit = get_pageTimeLimit();
         client->maxBufferedBytes = get_maxPageBytes();
         return Dynamic(client);

@@ -37,6 +37,8 @@ public:
     const std::shared_ptr<PageWatch> pages = std::make_shared<PageWatch>();
     // The texts of the pages served so far, by their files' identity.
     const std::shared_ptr<PageTexts> pageTexts = std::make_shared<PageTexts>();
+    // The bytes of the small files sent so far, by their files' identity.
+    const std::shared_ptr<PageTexts> smallFiles = std::make_shared<PageTexts>();
 
     // Logs "Starting webserver: host:port:root", then serves until shut down.
     void start() override;

@@ -62,11 +62,6 @@ bool endsWithLua(std::string_view path) {
     return tail == ".lua";
 }
 
-// A page is read only when its text is not kept already.
-ServedFile::Open opening(std::string_view path) {
-    return endsWithLua(path) ? ServedFile::Open::looking : ServedFile::Open::reading;
-}
-
 std::string localTime(std::time_t t, const char* pattern) {
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -179,10 +174,11 @@ bool WebServerClient::answerAtOnce(const rt::Ref<HTTPRequest>& r) {
     if (!r || !onProcessRequestComplete.isNull()) return false;
     const std::string decoded = rt::StringTools::urlDecode(r->url).str();
     if (endsWithLua(decoded) || !staysInside(decoded)) return false;
-    ServedFile file(root.str(), root.str() + decoded);
+    ServedFile file(root.str(), root.str() + decoded, ServedFile::Open::looking);
+    const String kept = openToServe(file, decoded);
     if (file.kind() != ServedFile::Kind::regular) return false;  // listings and 404 pages: the worker's
     BaseWebServerClient::processRequest(r, String());
-    respond(r, [&] { serve(file, decoded); });
+    respond(r, [&] { serve(file, decoded, kept); });
     return true;
 }
 
@@ -217,8 +213,9 @@ void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) 
         return;
     }
     servingRoot_ = realBase;
-    ServedFile file(realBase, realBase + decoded, opening(decoded));
-    if (file.kind() == ServedFile::Kind::regular) serve(file, decoded);
+    ServedFile file(realBase, realBase + decoded, ServedFile::Open::looking);
+    const String kept = openToServe(file, decoded);
+    if (file.kind() == ServedFile::Kind::regular) serve(file, decoded, kept);
     else if (file.kind() == ServedFile::Kind::directory) answerFolder(file.path(), realBase, r->url);
     else if (file.kind() == ServedFile::Kind::failed) rt::throwError(String("Can't open file: " + file.path()));
     else notFound();
@@ -227,19 +224,29 @@ void WebServerClient::answer(const rt::Ref<HTTPRequest>& r, const String& base) 
 void WebServerClient::answerFolder(const std::string& folder, const std::string& realBase, const String& url) {
     const String index = findIndexFile(String(folder));
     if (!index.isNull()) {
-        ServedFile file(realBase, index.str(), opening(index.view()));
+        ServedFile file(realBase, index.str(), ServedFile::Open::looking);
+        const String kept = openToServe(file, index.view());
         if (file.kind() == ServedFile::Kind::regular) {
-            serve(file, index.view());
+            serve(file, index.view(), kept);
             return;
         }
     }
     fileNotFound(String(folder), url, String());
 }
 
-void WebServerClient::serve(ServedFile& file, std::string_view name) {
+String WebServerClient::openToServe(ServedFile& file, std::string_view name) const {
+    if (file.kind() != ServedFile::Kind::regular || endsWithLua(name)) return String();  // a page: pageText reads it
+    if (smallFiles && file.status().st_size <= off_t(kFileChunk))
+        if (String kept = smallFiles->find(file.path(), file.status()); !kept.isNull()) return kept;
+    file.openLooked();
+    return String();
+}
+
+void WebServerClient::serve(ServedFile& file, std::string_view name, const String& kept) {
     responseHeaders->set(String("Content-Type"), Dynamic(getFileContentType(String(name))));
     if (endsWithLua(name)) runPage(file);
-    else sendOpenFile(file.release(), file.status(), file.path());
+    else if (!kept.isNull()) sendWhole(kept.view());
+    else sendOpenFile(file.release(), file.status(), file.path(), smallFiles.get());
 }
 
 void WebServerClient::notFound() {
@@ -424,24 +431,32 @@ void WebServerClient::sendFile(const String& path) {
     sendOpenFile(closer.release(), st, path.str());
 }
 
-void WebServerClient::sendOpenFile(int fd, const struct stat& st, const std::string& path) {
+void WebServerClient::sendOpenFile(int fd, const struct stat& st, const std::string& path, PageTexts* keepIn) {
     FileCloser closer{fd};
     const size_t size = size_t(st.st_size);
-    responseHeaders->set(String("Content-Length"), Dynamic(String(std::to_string(size))));
     // A small file goes out with its head in one piece; a larger one from the file to the
     // connection, kernel to kernel, as the peer takes it.
     if (size > kFileChunk) {
+        responseHeaders->set(String("Content-Length"), Dynamic(String(std::to_string(size))));
         sendHeadAndFile(closer.release(), 0, size);
         return;
     }
-    uint8_t first[kFileChunk];
+    char first[kFileChunk];
     size_t got = 0;
     while (got < size) {
         ssize_t n = ::read(fd, first + got, size - got);
         if (n <= 0) rt::throwError(String("File shrank while it was sent: " + path));  // the head promised more
         got += size_t(n);
     }
-    sendHead(first, size);
+    // Kept by the status it had before the read: any change since shows in the next look. A
+    // file changed lately is read each time, without a copy or a wait for the others' finds.
+    if (keepIn && PageTexts::settled(st)) keepIn->keep(path, st, String(first, size));
+    sendWhole(std::string_view(first, size));
+}
+
+void WebServerClient::sendWhole(std::string_view bytes) {
+    responseHeaders->set(String("Content-Length"), Dynamic(String(std::to_string(bytes.size()))));
+    sendHead(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 void WebServerClient::logHTTPRequest(const rt::Ref<HTTPRequest>& r) {

@@ -36,6 +36,7 @@ public:
     std::shared_ptr<PageWatch> pages;  // the server's, shared by its connections
     double pageTimeLimit = 0;  // seconds; 0: none
     std::shared_ptr<PageTexts> pageTexts;  // the server's, shared by its connections; none: pages are read each time
+    std::shared_ptr<PageTexts> smallFiles;  // the same for files sent whole with their head
 
     // Called by the page runner once the page's session exists: `stop` ends that session from
     // another thread when the page runs too long or the server stops.
@@ -70,13 +71,18 @@ private:
     void respond(const rt::Ref<HTTPRequest>& request, const std::function<void()>& answering);
     void answer(const rt::Ref<HTTPRequest>& request, const rt::String& base);
     void answerFolder(const std::string& folder, const std::string& realBase, const rt::String& url);
-    // The opened file `name`: run as a page or sent.
-    void serve(ServedFile& file, std::string_view name);
+    // Readies a file only looked at for serving as `name`: a small file kept by its identity
+    // stays so and its kept bytes come back; any other regular file but a page is opened for
+    // reading (null back).
+    rt::String openToServe(ServedFile& file, std::string_view name) const;
+    // The file `name`, readied by openToServe: run as a page or sent (`kept`: its bytes).
+    void serve(ServedFile& file, std::string_view name, const rt::String& kept);
     void runPage(ServedFile& file);
     // The page's text, kept or read from its file.
     rt::String pageText(ServedFile& file);
-    // Sends the open regular file, which the call closes.
-    void sendOpenFile(int fd, const struct stat& status, const std::string& path);
+    // Sends the open regular file, which the call closes; a small one is also kept in `keepIn`.
+    void sendOpenFile(int fd, const struct stat& status, const std::string& path, PageTexts* keepIn = nullptr);
+    void sendWhole(std::string_view bytes);
     void notFound();
     // Whether a listed entry is one the server would serve.
     bool listable(const std::string& full) const;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -151,28 +152,48 @@ TEST(WebServer, PagesRunThroughTheSessionRunner) {
     WebServerClient::setPageRunner({});
 }
 
+namespace {
+
+// `name` in the root, written with each of `texts` in turn (the first two of the same size, the
+// last one moved into its place as another file), answers what its file holds at each request,
+// whether its text was kept or read; once removed it is not found.
+void expectFollowsItsFile(Site& site, const std::string& name, const std::array<std::string, 4>& texts) {
+    const fs::path file = site.dir / "root" / name;
+    const std::string url = "/" + name;
+    writeFile(file, texts[0]);
+    EXPECT_EQ(site.get(url), texts[0] + " 200");
+    writeFile(file, texts[1]);  // within the same clock tick
+    EXPECT_EQ(site.get(url), texts[1] + " 200");
+    std::this_thread::sleep_for(1100ms);  // settled: its text is kept now
+    EXPECT_EQ(site.get(url), texts[1] + " 200");
+    EXPECT_EQ(site.get(url), texts[1] + " 200") << "answered from what was kept";
+    writeFile(file, texts[2]);
+    EXPECT_EQ(site.get(url), texts[2] + " 200");
+    writeFile(site.dir / "next", texts[3]);
+    fs::rename(site.dir / "next", file);
+    EXPECT_EQ(site.get(url), texts[3] + " 200");
+    fs::remove(file);
+    EXPECT_EQ(Site::code(site.get(url)), 404);
+}
+
+}  // namespace
+
 TEST(WebServer, APageRunsWhatItsFileHoldsNowAndNoFilePast64MB) {
     Site site;
     WebServerClient::setPageRunner([](WebServerClient& client, const Dynamic&, const String&, const String& text) {
         client.writeString(text);
         return true;
     });
+    expectFollowsItsFile(site, "page.lua", {"-- a page", "-- b page", "-- c page", "-- d page"});
     const fs::path page = site.dir / "root" / "page.lua";
-    EXPECT_EQ(site.get("/page.lua"), "-- a page 200");
-    writeFile(page, "-- b page");  // the same size, within the same clock tick
-    EXPECT_EQ(site.get("/page.lua"), "-- b page 200");
-    std::this_thread::sleep_for(1100ms);  // settled: its text is kept now
-    EXPECT_EQ(site.get("/page.lua"), "-- b page 200");
-    writeFile(page, "-- c page");
-    EXPECT_EQ(site.get("/page.lua"), "-- c page 200");
-    writeFile(site.dir / "next.lua", "-- d page");
-    fs::rename(site.dir / "next.lua", page);  // another file in its place
-    EXPECT_EQ(site.get("/page.lua"), "-- d page 200");
-    fs::remove(page);
-    EXPECT_EQ(Site::code(site.get("/page.lua")), 404);
     std::ofstream(page, std::ios::binary).seekp((100 << 20) - 1) << 'z';  // sparse: takes no room
     EXPECT_EQ(Site::code(site.get("/page.lua")), 500) << "a page file past 64 MB is never read";
     WebServerClient::setPageRunner({});
+}
+
+TEST(WebServer, ASmallFileIsSentAsItsFileHoldsNowWhetherKeptOrRead) {
+    Site site;
+    expectFollowsItsFile(site, "small.txt", {"first", "again", "longer now", "other"});
 }
 
 TEST(WebServer, OneServerPerAddress) {
