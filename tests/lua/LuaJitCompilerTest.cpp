@@ -86,7 +86,7 @@ public:
             thread.detach();
             return false;
         }
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(20ms);  // the warm loop runs compiled meanwhile
         t_.vm->terminate();
         if (ended.wait_for(10s) != std::future_status::ready) {
             thread.detach();  // leaked, so the test fails instead of hanging

@@ -15,6 +15,7 @@
 #include "runtime/net/SslSocket.hpp"
 #include "support/HostilePeer.hpp"
 #include "support/NetTestSupport.hpp"
+#include "support/WaitUntil.hpp"
 
 using namespace kestrin::net;
 using nettest::HostilePeer;
@@ -276,7 +277,7 @@ TEST(HostileServers, ClosingALoaderEndsAWaitOnASilentServer) {
     HostilePeer peer([](rt::Socket& c, auto&) { HostilePeer::untilClientLeaves(c); });
     auto loader = rt::make<URLLoader>(rt::make<nme::URLRequest>(String(peer.url())));
     auto events = watch(loader);
-    std::this_thread::sleep_for(50ms);
+    testsupport::waitUntil([&] { return peer.connections == 1; }, 5s, "the loader's request at the silent server");
     URLLoader::closeAll();
     EXPECT_LT(pollWhileActive(), 1.0) << "the default read limit is 10 s; close must not wait for it";
     EXPECT_TRUE(events->seen.empty()) << events->seen[0];

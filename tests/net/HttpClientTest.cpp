@@ -221,7 +221,7 @@ TEST(HttpClient, CancelFromAnotherThreadAndThroughAProxy) {
             {"<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "<pause>", "HTTP/1.1 200 OK\r\n\r\n"});
         auto http = rt::make<Http>(String(peer.url()));
         std::thread canceller([http] {
-            std::this_thread::sleep_for(60ms);
+            std::this_thread::sleep_for(60ms);  // into the peer's pauses
             http->cancel();
         });
         Outcome o = fetch(http);

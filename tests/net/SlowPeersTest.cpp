@@ -14,6 +14,7 @@
 
 #include "LoopbackHttp.hpp"
 #include "ServedFolder.hpp"
+#include "support/WaitUntil.hpp"
 
 using nettest::ServedFolder;
 using namespace std::chrono_literals;
@@ -95,7 +96,7 @@ TEST(SlowPeers, AReaderAt300KBPerSecondDelaysNobody) {
         }
         ::close(fd);
     });
-    std::this_thread::sleep_for(200ms);
+    testsupport::waitUntil([&] { return received > 0; }, 5s, "the slow reader's first bytes");
     EXPECT_LT(worstProbe(site.port, 10, 2000ms), 1.0);
     done = true;
     reader.join();

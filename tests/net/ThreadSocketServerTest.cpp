@@ -100,7 +100,7 @@ TEST(ThreadSocketServer, CutsMessagesAcrossReadsAndInOrder) {
     ASSERT_GT(f.port, 0);
     auto c = f.connect();
     c->write(String("hel"));
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms);  // the first line arrives in two reads
     c->write(String("lo\nsecond\nthi"));
     c->write(String("rd\n"));
     auto events = f.record.waitFor(4);
@@ -112,7 +112,7 @@ TEST(ThreadSocketServer, CutsMessagesAcrossReadsAndInOrder) {
     c->close();
     events = f.record.waitFor(5);
     EXPECT_EQ(events.back(), "disconnected:1");
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms);  // room for a second disconnect, were there one
     EXPECT_EQ(countOf(f.record.now(), "disconnected"), 1u) << "a peer that closes is disconnected once";
     EXPECT_EQ(countOf(f.record.now(), "error"), 0u) << "a closing peer is not reported";
 }
@@ -174,8 +174,9 @@ TEST(ThreadSocketServer, TerminationDisconnectsEveryConnectionAndTracesInOrder) 
         auto a = f.connect();
         auto b = f.connect();
         auto c = f.connect();
-        f.record.waitFor(3);
-        std::this_thread::sleep_for(50ms);  // the add messages reach their socket threads
+        for (const auto& s : {a, b, c}) s->write(String("here\n"));
+        // Each connected, and its line read: each socket has reached its socket thread.
+        EXPECT_EQ(f.record.waitFor(6).size(), 6u);
         f.stop();
         auto events = f.record.now();
         EXPECT_EQ(events.back(), "start returned");

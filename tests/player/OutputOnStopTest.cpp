@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "player/PlayerProcess.hpp"
 #include "player/PlayerRun.hpp"
 #include "support/SanitizerBudget.hpp"
+#include "support/WaitUntil.hpp"
 
 namespace fs = std::filesystem;
 using player_test::Ending;
@@ -66,7 +66,7 @@ TEST(OutputOnStop, AStopEndsARunPrintingIntoAFullPipe) {
         const fs::path bundle = player_test::freshCopy(player_test::kFixtures / "print_flood");
         PlayerProcess player(player_test::kPlayer, bundle, floodEnv(c, false));
         player.leaveOutputUnread();
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the pipe is full by now
+        testsupport::waitUntil([&] { return player.outputPipeFull(); }, std::chrono::seconds(20), "a full output pipe");
         if (!*c.stop) player.signal(c.signal);
         const double stopped = now();
         Ending e = player.wait(10);

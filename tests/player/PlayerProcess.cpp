@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,14 @@ void PlayerProcess::send(const std::string& text) {
 }
 
 double PlayerProcess::elapsed() const { return now() - started_; }
+
+bool PlayerProcess::outputPipeFull() const {
+    int unread = 0;
+    if (out_ < 0 || ::ioctl(out_, FIONREAD, &unread) != 0) return false;
+    // Writes fill the pipe's pages only in part, so a pipe that takes no more holds a little less
+    // than its capacity.
+    return unread > ::fcntl(out_, F_GETPIPE_SZ) - 2 * 4096;
+}
 
 // Takes what the pipes have within `timeoutMs`; true when anything came (or a pipe closed).
 bool PlayerProcess::pump(int timeoutMs) {

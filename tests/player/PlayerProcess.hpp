@@ -36,6 +36,8 @@ public:
     Ending wait(double seconds);
     // Standard output is left unread until the process ends, as by a reader that stopped reading.
     void leaveOutputUnread() { outputHeld_ = true; }
+    // True once the unread standard output fills its pipe, so the player's next write blocks.
+    bool outputPipeFull() const;
     // Closes the reading end of standard output, as a reader that went away.
     void closeOutput();
 

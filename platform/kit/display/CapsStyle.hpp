@@ -1,8 +1,7 @@
 #pragma once
-// nme.display.CapsStyle: the ends of stroked lines.
+// nme.display.CapsStyle: the ends of stroked lines, as the script enumeration of the vector
+// style's CapsStyle.
+#include "kit/raster/VectorStyle.hpp"
 #include "kit/utils/KitEnum.hpp"
 
-namespace nme {
-enum class CapsStyle { Round, None, Square };
-}
 NME_KIT_ENUM(CapsStyle, capsStyleEnum, Round);

@@ -22,7 +22,7 @@ void Graphics::clear() {
 }
 
 void Graphics::lineStyle(rt::Args args) {
-    scene_.lineStyle(lineStyleFrom(args, CapStyle::Round));
+    scene_.lineStyle(lineStyleFrom(args));
     changed();
 }
 

@@ -27,14 +27,14 @@ std::string styleKey(const rt::Dynamic& v) {
     return out;
 }
 
-CapStyle capsFrom(const rt::Dynamic& v, CapStyle dflt) {
+CapsStyle capsFrom(const rt::Dynamic& v) {
     std::string k = styleKey(v);
-    return k == "none" ? CapStyle::None : k == "square" ? CapStyle::Square : k == "round" ? CapStyle::Round : dflt;
+    return k == "none" ? CapsStyle::None : k == "square" ? CapsStyle::Square : CapsStyle::Round;
 }
 
-JoinStyle jointsFrom(const rt::Dynamic& v) {
+JointStyle jointsFrom(const rt::Dynamic& v) {
     std::string k = styleKey(v);
-    return k == "miter" ? JoinStyle::Miter : k == "bevel" ? JoinStyle::Bevel : JoinStyle::Round;
+    return k == "miter" ? JointStyle::Miter : k == "bevel" ? JointStyle::Bevel : JointStyle::Round;
 }
 
 StrokeScale scaleModeFrom(const rt::Dynamic& v) {
@@ -101,7 +101,7 @@ Paint bitmapPaint(rt::Args a) {
     return p;
 }
 
-LineStyle lineStyleFrom(rt::Args a, CapStyle capsDefault) {
+LineStyle lineStyleFrom(rt::Args a) {
     LineStyle s;
     const rt::Dynamic& thickness = rt::arg(a, 0);
     s.active = !thickness.isNull() && std::isfinite(thickness.asFloat());
@@ -110,7 +110,7 @@ LineStyle lineStyleFrom(rt::Args a, CapStyle capsDefault) {
     s.paint = Paint::solid(colorValue(rt::arg(a, 1)), numberArg(a, 2, 1));
     s.pixelHinting = boolArg(a, 3, false);
     s.scaleMode = scaleModeFrom(rt::arg(a, 4));
-    s.caps = capsFrom(rt::arg(a, 5), capsDefault);
+    s.caps = capsFrom(rt::arg(a, 5));
     s.joints = jointsFrom(rt::arg(a, 6));
     s.miterLimit = numberArg(a, 7, 3);
     return s;

@@ -14,8 +14,9 @@ uint32_t colorValue(const rt::Dynamic& v);
 // "linearRGB", LINEAR_RGB and "linear_rgb" all give "linearrgb"; null gives "".
 std::string styleKey(const rt::Dynamic& v);
 
-CapStyle capsFrom(const rt::Dynamic& v, CapStyle dflt);
-JoinStyle jointsFrom(const rt::Dynamic& v);
+// Unknown texts and values give the round ends and corners.
+CapsStyle capsFrom(const rt::Dynamic& v);
+JointStyle jointsFrom(const rt::Dynamic& v);
 StrokeScale scaleModeFrom(const rt::Dynamic& v);
 Culling cullingFrom(const rt::Dynamic& v);
 
@@ -28,7 +29,7 @@ Paint gradientPaint(rt::Args a);
 // bitmap, matrix, repeat (default true), smooth (default false).
 Paint bitmapPaint(rt::Args a);
 // thickness, color, alpha, pixelHinting, scaleMode, caps, joints, miterLimit; inactive without
-// a thickness. `capsDefault` differs between lineStyle and GraphicsStroke.
-LineStyle lineStyleFrom(rt::Args a, CapStyle capsDefault);
+// a thickness.
+LineStyle lineStyleFrom(rt::Args a);
 
 }  // namespace nme

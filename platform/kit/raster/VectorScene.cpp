@@ -417,12 +417,12 @@ void applyLineStyle(cairo_t* cr, const LineStyle& s, double width) {
         cairo_transform(cr, &pen);
     }
     cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, s.caps == CapStyle::None     ? CAIRO_LINE_CAP_BUTT
-                           : s.caps == CapStyle::Square ? CAIRO_LINE_CAP_SQUARE
-                                                        : CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, s.joints == JoinStyle::Miter   ? CAIRO_LINE_JOIN_MITER
-                            : s.joints == JoinStyle::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                           : CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, s.caps == CapsStyle::None     ? CAIRO_LINE_CAP_BUTT
+                           : s.caps == CapsStyle::Square ? CAIRO_LINE_CAP_SQUARE
+                                                         : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, s.joints == JointStyle::Miter   ? CAIRO_LINE_JOIN_MITER
+                            : s.joints == JointStyle::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                            : CAIRO_LINE_JOIN_ROUND);
     // Miter limits below 1 mean "always bevel" in Cairo terms; the kit clamps the same way.
     cairo_set_miter_limit(cr, std::max(1.0, s.miterLimit));
     cairo_set_dash(cr, s.dashes.data(), int(s.dashes.size()), s.dashOffset);

@@ -13,8 +13,10 @@ namespace nme {
 using Affine = geom::Affine;
 
 enum class SpreadMode : uint8_t { Pad, Reflect, Repeat };
-enum class CapStyle : uint8_t { Round, None, Square };
-enum class JoinStyle : uint8_t { Round, Miter, Bevel };
+// The ends and the corners of stroked lines, in the order of the script enumerations
+// nme.display.CapsStyle and nme.display.JointStyle, which convert to them by index.
+enum class CapsStyle : uint8_t { Round, None, Square };
+enum class JointStyle : uint8_t { Round, Miter, Bevel };
 enum class StrokeScale : uint8_t { Normal, None, Horizontal, Vertical };
 enum class FillRule : uint8_t { EvenOdd, NonZero };
 enum class Culling : uint8_t { None, Positive, Negative };
@@ -57,8 +59,8 @@ struct LineStyle {
     Paint paint;
     bool pixelHinting = false;
     StrokeScale scaleMode = StrokeScale::Normal;
-    CapStyle caps = CapStyle::Round;
-    JoinStyle joints = JoinStyle::Round;
+    CapsStyle caps = CapsStyle::Round;
+    JointStyle joints = JointStyle::Round;
     double miterLimit = 3;
     std::vector<double> dashes;  // on and off lengths in turn; empty: solid
     double dashOffset = 0;

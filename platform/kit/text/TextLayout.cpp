@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include <hb.h>
 
@@ -39,6 +40,41 @@ Metrics metricsOf(const FaceRef& face, double size) {
     const FaceMetrics& m = face.face->metrics();
     return {m.ascent * size, m.descent * size};
 }
+
+// A paragraph shaped and measured, as placing its lines reads it.
+struct ShapedParagraph {
+    size_t begin;  // its first character; `headItem` and `advance` count from it
+    const CharFormat* format;  // the paragraph's: alignment, leading, tab stops
+    std::vector<Item> items;  // in logical order, covering the paragraph
+    std::vector<uint32_t> headItem;  // which item's glyphs start a cluster at each character
+    std::vector<double> advance;  // each character's logical advance
+    double advanceOf(size_t i) const { return advance[i - begin]; }
+};
+
+// One line of a paragraph and the room it is set in.
+struct LineSpan {
+    size_t start;  // first character
+    size_t contentEnd;  // one past the last placed character
+    size_t lineEnd;  // one past the line's break characters, if it has them
+    double x0;  // left edge, indent included
+    double right;  // right edge
+    bool lastOfParagraph;  // not justified
+};
+
+// How a line's alignment sets it: where its pen starts and what each space gains.
+struct LineSetting {
+    double x;
+    double width;  // of the glyphs, without trailing spaces
+    int spaces;  // within that width
+    double spaceExtra;  // added to each space when justified
+};
+
+// The pen along a line being placed.
+struct Pen {
+    double x;
+    double baseline;
+    double spaceExtra;
+};
 
 class Builder {
 public:
@@ -104,38 +140,8 @@ private:
         const CharFormat& para =
             begin < in_.text.size() ? formatAt(begin) : (begin > 0 ? formatAt(begin - 1) : in_.defaultFormat);
         out_.paragraphs.push_back({begin, out_.lines.size(), out_.glyphs.size(), out_.underlines.size()});
-        std::vector<Item> items = itemise(begin, end);
-        // Which item's glyphs start a cluster at each character, for combining marks.
-        std::vector<uint32_t> headItem(end - begin, kNoItem);
-        size_t glyphCount = 0;
-        for (size_t k = 0; k < items.size(); ++k) {
-            for (const ShapedGlyph& g : items[k].glyphs) headItem[g.cluster - begin] = uint32_t(k);
-            glyphCount += items[k].glyphs.size();
-        }
-        // Room for the paragraph's glyphs at once, growing by halves so many paragraphs stay linear.
-        if (out_.glyphs.capacity() < out_.glyphs.size() + glyphCount)
-            out_.glyphs.reserve(std::max(out_.glyphs.size() + glyphCount, out_.glyphs.capacity() * 3 / 2));
-        // Logical advance of every character.
-        std::vector<double> advance(end - begin, 0.0);
-        for (const Item& item : items)
-            for (const ShapedGlyph& g : item.glyphs) advance[g.cluster - begin] += g.advance;
-        for (const Item& item : items)
-            if (item.format->letterSpacing != 0)
-                for (size_t i = item.begin; i < item.end; ++i)
-                    if (advance[i - begin] != 0 || isSpace(in_.text[i]))
-                        advance[i - begin] += item.format->letterSpacing;
-
-        // Tabs advance to the next stop, counted from the start of the paragraph's text.
-        double pos = 0;
-        for (size_t i = begin; i < end; ++i) {
-            if (in_.text[i] == U'\t') {
-                const double stop = nextTabStop(para, pos);
-                advance[i - begin] = stop - pos;
-                pos = stop;
-            } else {
-                pos += advance[i - begin];
-            }
-        }
+        const ShapedParagraph shaped = shapeParagraph(begin, end, para);
+        reserveGlyphsFor(shaped.items);
 
         const double bulletRoom = para.bullet ? para.size * 1.5 : 0;
         const double left = kGutter + para.leftMargin + para.blockIndent + bulletRoom;
@@ -143,16 +149,59 @@ private:
         size_t lineStart = begin;
         bool first = true;
         do {
-            double x0 = left + (first ? para.indent : 0);
-            size_t lineEnd = in_.wordWrap ? breakLine(lineStart, end, begin, advance, std::max(0.0, right - x0)) : end;
-            bool lastOfParagraph = lineEnd >= end;
-            top = placeLine(items, headItem, para, lineStart, lastOfParagraph ? next : lineEnd, lineEnd, advance, begin,
-                            x0, right, top, lastOfParagraph);
+            const double x0 = left + (first ? para.indent : 0);
+            const size_t lineEnd = in_.wordWrap ? breakLine(lineStart, end, shaped, std::max(0.0, right - x0)) : end;
+            const bool lastOfParagraph = lineEnd >= end;
+            top = placeLine(shaped, {lineStart, lineEnd, lastOfParagraph ? next : lineEnd, x0, right, lastOfParagraph},
+                            top);
             if (first && para.bullet) placeBullet(para, out_.lines.back(), x0 - bulletRoom + para.size * 0.4);
             lineStart = lineEnd;
             first = false;
         } while (lineStart < end);
         return top;
+    }
+
+    // Shapes the paragraph [begin, end) and measures the advance of each of its characters.
+    ShapedParagraph shapeParagraph(size_t begin, size_t end, const CharFormat& para) {
+        ShapedParagraph p{begin, &para, itemise(begin, end), std::vector<uint32_t>(end - begin, kNoItem),
+                          std::vector<double>(end - begin, 0.0)};
+        for (size_t k = 0; k < p.items.size(); ++k)
+            for (const ShapedGlyph& g : p.items[k].glyphs) p.headItem[g.cluster - begin] = uint32_t(k);
+        measureAdvances(p);
+        return p;
+    }
+
+    // The logical advance of every character: its glyphs', its letter spacing, and for a tab the
+    // way to the next stop, counted from the start of the paragraph's text.
+    void measureAdvances(ShapedParagraph& p) const {
+        std::vector<double>& advance = p.advance;
+        const size_t begin = p.begin;
+        const size_t end = begin + advance.size();
+        for (const Item& item : p.items)
+            for (const ShapedGlyph& g : item.glyphs) advance[g.cluster - begin] += g.advance;
+        for (const Item& item : p.items)
+            if (item.format->letterSpacing != 0)
+                for (size_t i = item.begin; i < item.end; ++i)
+                    if (advance[i - begin] != 0 || isSpace(in_.text[i]))
+                        advance[i - begin] += item.format->letterSpacing;
+        double pos = 0;
+        for (size_t i = begin; i < end; ++i) {
+            if (in_.text[i] == U'\t') {
+                const double stop = nextTabStop(*p.format, pos);
+                advance[i - begin] = stop - pos;
+                pos = stop;
+            } else {
+                pos += advance[i - begin];
+            }
+        }
+    }
+
+    // Room for a paragraph's glyphs at once, growing by halves so many paragraphs stay linear.
+    void reserveGlyphsFor(const std::vector<Item>& items) {
+        size_t glyphCount = 0;
+        for (const Item& item : items) glyphCount += item.glyphs.size();
+        if (out_.glyphs.capacity() < out_.glyphs.size() + glyphCount)
+            out_.glyphs.reserve(std::max(out_.glyphs.size() + glyphCount, out_.glyphs.capacity() * 3 / 2));
     }
 
     std::vector<Item> itemise(size_t begin, size_t end) {
@@ -200,84 +249,98 @@ private:
     }
 
     // The end of the line starting at `start` that fits `avail` pixels, breaking after spaces.
-    size_t breakLine(size_t start, size_t end, size_t base, const std::vector<double>& advance, double avail) {
+    size_t breakLine(size_t start, size_t end, const ShapedParagraph& p, double avail) const {
         double width = 0;
         size_t lastBreak = start;  // one past the spaces of the last break opportunity
         for (size_t i = start; i < end; ++i) {
             char32_t c = in_.text[i];
             if (isSpace(c)) {
-                width += advance[i - base];
+                width += p.advanceOf(i);
                 lastBreak = i + 1;
                 continue;
             }
-            if (width + advance[i - base] > avail + 1e-6 && i > start) {
+            if (width + p.advanceOf(i) > avail + 1e-6 && i > start) {
                 if (lastBreak > start) return lastBreak;
                 return i;  // a word longer than the line breaks where it overflows
             }
-            width += advance[i - base];
+            width += p.advanceOf(i);
         }
         return end;
     }
 
-    // Places the characters [start, contentEnd) of a line whose characters run to `lineEnd`.
-    double placeLine(const std::vector<Item>& items, const std::vector<uint32_t>& headItem, const CharFormat& para,
-                     size_t start, size_t lineEnd, size_t contentEnd, const std::vector<double>& advance, size_t base,
-                     double x0, double right, double top, bool lastOfParagraph) {
-        // Items are in logical order and cover the paragraph: the line's are one stretch of them.
-        const auto first =
-            std::partition_point(items.begin(), items.end(), [&](const Item& item) { return item.end <= start; });
-        auto last = first;
-        while (last != items.end() && last->begin < contentEnd) ++last;
+    // Places the line's characters and glyphs; returns the top of the next line.
+    double placeLine(const ShapedParagraph& p, const LineSpan& line, double top) {
+        const std::span<const Item> items = itemsOn(p.items, line);
+        const Metrics m = lineMetrics(items, *p.format);
+        const LineSetting setting = settle(p, line);
+        const LineInfo info{line.start, line.lineEnd, line.contentEnd,
+                            setting.x,  top,          setting.width + setting.spaceExtra * setting.spaces,
+                            m.ascent,   m.descent,    p.format->leading};
+        Pen pen{setting.x, top + m.ascent, setting.spaceExtra};
+        for (const Item* item : visualOrder(items)) placeItem(p, line, *item, pen);
+        // Line-ending characters sit at the end of the line.
+        for (size_t i = line.contentEnd; i < line.lineEnd; ++i) out_.places[i] = {pen.x, 0};
+        out_.lines.push_back(info);
+        return top + info.height();
+    }
 
-        // Vertical metrics: the largest of the line's items, or of the paragraph format.
+    // Items are in logical order and cover the paragraph: the line's are one stretch of them.
+    static std::span<const Item> itemsOn(const std::vector<Item>& items, const LineSpan& line) {
+        const auto first =
+            std::partition_point(items.begin(), items.end(), [&](const Item& item) { return item.end <= line.start; });
+        auto last = first;
+        while (last != items.end() && last->begin < line.contentEnd) ++last;
+        return {first, last};
+    }
+
+    // The largest vertical metrics of the line's items, or those of the paragraph format.
+    Metrics lineMetrics(std::span<const Item> items, const CharFormat& para) {
+        if (items.empty()) return metricsOf(faceFor(para), para.size);
         Metrics m{0, 0};
-        bool any = false;
-        for (auto it = first; it != last; ++it) {
-            const Item& item = *it;
-            Metrics im = metricsOf(item.face, item.format->size);
+        for (const Item& item : items) {
+            const Metrics im = metricsOf(item.face, item.format->size);
             m.ascent = std::max(m.ascent, im.ascent);
             m.descent = std::max(m.descent, im.descent);
-            any = true;
         }
-        if (!any) m = metricsOf(faceFor(para), para.size);
+        return m;
+    }
 
+    // Where the line starts and how far its spaces stretch under the paragraph's alignment.
+    LineSetting settle(const ShapedParagraph& p, const LineSpan& line) const {
         // Trailing spaces take no width for alignment.
-        size_t visibleEnd = contentEnd;
-        while (visibleEnd > start && isSpace(in_.text[visibleEnd - 1])) --visibleEnd;
-        double width = 0;
-        int spaces = 0;
-        for (size_t i = start; i < visibleEnd; ++i) {
-            width += advance[i - base];
-            if (isSpace(in_.text[i])) ++spaces;
+        size_t visibleEnd = line.contentEnd;
+        while (visibleEnd > line.start && isSpace(in_.text[visibleEnd - 1])) --visibleEnd;
+        LineSetting s{line.x0, 0, 0, 0};
+        for (size_t i = line.start; i < visibleEnd; ++i) {
+            s.width += p.advanceOf(i);
+            if (isSpace(in_.text[i])) ++s.spaces;
         }
-        double x = x0;
-        double spaceExtra = 0;
-        const double avail = right - x0;
-        switch (para.align) {
+        const Align align = p.format->align;
+        const double avail = line.right - line.x0;
+        switch (align) {
             case Align::Left:
                 break;
             case Align::Center:
-                x += std::max(0.0, (avail - width) / 2);
+                s.x += std::max(0.0, (avail - s.width) / 2);
                 break;
             case Align::Right:
-                x += std::max(0.0, avail - width);
+                s.x += std::max(0.0, avail - s.width);
                 break;
             case Align::Justify:
-                if (!lastOfParagraph && spaces > 0 && in_.wordWrap && avail > width)
-                    spaceExtra = (avail - width) / spaces;
+                if (!line.lastOfParagraph && s.spaces > 0 && in_.wordWrap && avail > s.width)
+                    s.spaceExtra = (avail - s.width) / s.spaces;
                 break;
         }
-        if (spaceExtra == 0 && para.align != Align::Left) x = std::round(x);
+        if (s.spaceExtra == 0 && align != Align::Left) s.x = std::round(s.x);
+        return s;
+    }
 
-        const double baseline = top + m.ascent;
-        LineInfo line{start,    lineEnd,   contentEnd,  x, top, width + spaceExtra * spaces,
-                      m.ascent, m.descent, para.leading};
-
-        // Items of this line in visual order: from the highest level down to 1, every stretch
-        // at that level or higher reversed.
+    // The line's items in visual order: from the highest level down to 1, every stretch at that
+    // level or higher reversed.
+    static std::vector<const Item*> visualOrder(std::span<const Item> items) {
         std::vector<const Item*> order;
         int highest = 0;
-        for (auto it = first; it != last; ++it) order.push_back(&*it), highest = std::max(highest, it->level);
+        for (const Item& item : items) order.push_back(&item), highest = std::max(highest, item.level);
         for (int level = highest; level >= 1; --level)
             for (size_t i = 0; i < order.size();) {
                 if (order[i]->level < level) {
@@ -289,54 +352,52 @@ private:
                 std::reverse(order.begin() + i, order.begin() + j);
                 i = j;
             }
+        return order;
+    }
 
-        double pen = x;
-        for (const Item* item : order) {
-            const CharFormat& f = *item->format;
-            double runStart = pen;
-            const uint32_t itemIndex = uint32_t(item - items.data());
-            const auto [from, to] = glyphsWithin(*item, start, contentEnd);
-            for (size_t gi = from; gi < to; ++gi) {
-                const ShapedGlyph& g = item->glyphs[gi];
-                if (g.cluster < start || g.cluster >= contentEnd) continue;
-                const bool head = gi == 0 || item->glyphs[gi - 1].cluster != g.cluster;
-                if (head) {
-                    // The cluster's box: its whole logical advance.
-                    double w = advance[g.cluster - base] + (isSpace(in_.text[g.cluster]) ? spaceExtra : 0);
-                    out_.places[g.cluster] = {pen, w};
-                    // Further characters of the cluster (combining marks) share its right edge.
-                    size_t c = g.cluster + 1;
-                    while (c < contentEnd && advance[c - base] == 0 && !isSpace(in_.text[c]) &&
-                           headItem[c - base] != itemIndex) {
-                        out_.places[c] = {pen + w, 0};
-                        ++c;
-                    }
-                }
-                if (!isSpace(in_.text[g.cluster]) && g.glyph != 0)
-                    out_.glyphs.push(item->face, f.size, f.color,
-                                     {pen + g.offsetX, baseline - g.offsetY, g.glyph, g.cluster});
-                if (in_.text[g.cluster] == U'\t') {  // its advance reaches the tab stop
-                    pen += advance[g.cluster - base] + spaceExtra;
-                    continue;
-                }
-                pen += g.advance;
-                const bool lastOfCluster = gi + 1 >= item->glyphs.size() || item->glyphs[gi + 1].cluster != g.cluster;
-                if (lastOfCluster) {
-                    if (f.letterSpacing != 0 && (g.advance != 0 || isSpace(in_.text[g.cluster])))
-                        pen += f.letterSpacing;
-                    if (isSpace(in_.text[g.cluster])) pen += spaceExtra;
-                }
+    // Places the glyphs of `item` that stand on the line, and their characters, from the pen on;
+    // then its underline.
+    void placeItem(const ShapedParagraph& p, const LineSpan& line, const Item& item, Pen& pen) {
+        const CharFormat& f = *item.format;
+        const double runStart = pen.x;
+        const uint32_t itemIndex = uint32_t(&item - p.items.data());
+        const auto [from, to] = glyphsWithin(item, line.start, line.contentEnd);
+        for (size_t gi = from; gi < to; ++gi) {
+            const ShapedGlyph& g = item.glyphs[gi];
+            if (g.cluster < line.start || g.cluster >= line.contentEnd) continue;
+            const bool head = gi == 0 || item.glyphs[gi - 1].cluster != g.cluster;
+            if (head) placeCluster(p, line, g.cluster, itemIndex, pen);
+            if (!isSpace(in_.text[g.cluster]) && g.glyph != 0)
+                out_.glyphs.push(item.face, f.size, f.color,
+                                 {pen.x + g.offsetX, pen.baseline - g.offsetY, g.glyph, g.cluster});
+            if (in_.text[g.cluster] == U'\t') {  // its advance reaches the tab stop
+                pen.x += p.advanceOf(g.cluster) + pen.spaceExtra;
+                continue;
             }
-            if (f.underline && pen > runStart) {
-                const FaceMetrics fm = item->face ? item->face.face->metrics() : FaceMetrics{};
-                out_.underlines.push_back({runStart, pen, baseline + fm.underlinePosition * f.size,
-                                           std::max(1.0, fm.underlineThickness * f.size), f.color});
+            pen.x += g.advance;
+            const bool lastOfCluster = gi + 1 >= item.glyphs.size() || item.glyphs[gi + 1].cluster != g.cluster;
+            if (lastOfCluster) {
+                if (f.letterSpacing != 0 && (g.advance != 0 || isSpace(in_.text[g.cluster]))) pen.x += f.letterSpacing;
+                if (isSpace(in_.text[g.cluster])) pen.x += pen.spaceExtra;
             }
         }
-        // Line-ending characters sit at the end of the line.
-        for (size_t i = contentEnd; i < lineEnd; ++i) out_.places[i] = {pen, 0};
-        out_.lines.push_back(line);
-        return top + line.height();
+        if (f.underline && pen.x > runStart) {
+            const FaceMetrics fm = item.face ? item.face.face->metrics() : FaceMetrics{};
+            out_.underlines.push_back({runStart, pen.x, pen.baseline + fm.underlinePosition * f.size,
+                                       std::max(1.0, fm.underlineThickness * f.size), f.color});
+        }
+    }
+
+    // The box of the cluster starting at `cluster` is its whole logical advance; its further
+    // characters (combining marks) share its right edge.
+    void placeCluster(const ShapedParagraph& p, const LineSpan& line, size_t cluster, uint32_t itemIndex,
+                      const Pen& pen) {
+        const double w = p.advanceOf(cluster) + (isSpace(in_.text[cluster]) ? pen.spaceExtra : 0);
+        out_.places[cluster] = {pen.x, w};
+        for (size_t c = cluster + 1; c < line.contentEnd && p.advanceOf(c) == 0 && !isSpace(in_.text[c]) &&
+                                     p.headItem[c - p.begin] != itemIndex;
+             ++c)
+            out_.places[c] = {pen.x + w, 0};
     }
 
     static double nextTabStop(const CharFormat& para, double pos) {

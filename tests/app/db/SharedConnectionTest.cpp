@@ -96,7 +96,7 @@ TEST(SharedDatabase, ASecondWriterWaitsForTheFirst) {
     first->request(String("BEGIN IMMEDIATE"));
     first->request(String("INSERT INTO t VALUES (1)"));
     std::thread finishing([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the second writer waits meanwhile
         first->request(String("COMMIT"));
     });
     std::string outcome = "inserted";

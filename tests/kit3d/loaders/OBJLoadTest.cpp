@@ -18,6 +18,7 @@
 #include "runtime/core/Error.hpp"
 #include "runtime/io/File.hpp"
 #include "runtime/thread/MainThread.hpp"
+#include "support/WaitUntil.hpp"
 
 namespace away3d::test {
 namespace {
@@ -139,7 +140,8 @@ TEST_F(OBJLoad, MissingFilesAreReportedNotFatal) {
     auto unheard = rt::make<Loader3D>(false);
     EXPECT_NO_THROW(unheard->load(rt::make<nme::URLRequest>(rt::String((folder / "absent.obj").string())).get(),
                                   rt::Dynamic(), rt::String(), nullptr));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testsupport::waitUntil([] { return rt::MainThread::pendingCount() > 0; }, std::chrono::seconds(5),
+                           "the failed load's report");
     EXPECT_NO_THROW(rt::MainThread::runPending());
     // A model whose MTL is gone still loads, with plain materials.
     fs::remove(folder / "twotone.mtl");

@@ -26,6 +26,7 @@
 #include "net/WebServer.hpp"
 #include "support/NetTestSupport.hpp"
 #include "support/SanitizerBudget.hpp"
+#include "support/WaitUntil.hpp"
 
 namespace {
 
@@ -151,8 +152,7 @@ TEST_F(HostilePageClients, AClientThatLeavesStopsItsPageAndItsSessionEnds) {
         const int fd = connectTo(port);
         ASSERT_GE(fd, 0);
         sendAll(fd, std::string("GET ") + page + " HTTP/1.1\r\nHost: x\r\n\r\n");
-        std::this_thread::sleep_for(300ms);  // the page runs now
-        ASSERT_EQ(webSessions(), 1u) << page;
+        ASSERT_TRUE(testsupport::waitUntil([] { return webSessions() == 1; }, 10s, page)) << "the page runs";
         ::close(fd);
         EXPECT_TRUE(sessionsEndWithin(2s)) << page << ": its session ends with its client";
         const auto asked = Clock::now();

@@ -137,7 +137,7 @@ TEST_F(ScriptThreads, CountNeverGoesBelowZero) {
     ASSERT_TRUE(endRun());
     manager = rt::make<LuaManager>();
     LuaManager::disposeWaitLimitMs = limit;
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the abandoned child's sleep ends meanwhile
     EXPECT_EQ(LuaManager::totalThreads, 0);
 }
 

@@ -162,7 +162,7 @@ TEST(HostileTlsPeers, AServerSocketUnderSilentAndNeverReadingClients) {
         s->setCA(Certificate::loadFile(String(TestPki::get().caPem)));
         s->connect(Dynamic(String("localhost")), port);
         s->write(String("hi\n"));
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // never reading meanwhile
         s->close();
     });
     struct Step {

@@ -86,7 +86,7 @@ TEST(Poll, SocketClosedDuringPollIsReportedNotReused) {
     Pair p;
     auto poll = make<Poll>(1);
     std::thread closer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the poll waits by then, most likely
         p.a->close();
     });
     Ref<Array> ready = poll->poll(makeArray({Dynamic(p.a)}), Dynamic(5.0));

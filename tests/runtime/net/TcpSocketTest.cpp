@@ -168,7 +168,7 @@ TEST(TcpSocket, BlockedAcceptWakesWhenClosedFromAnotherThread) {
     Listener server;
     server.sock->setTimeout(0);  // no limit: only the close can end the wait
     auto accepting = std::async(std::launch::async, [&] { return thrownText([&] { server.sock->accept(); }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // time to block; a close before it ends it too
     server.sock->close();
     bool woke = accepting.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     if (!woke) {
@@ -184,7 +184,7 @@ TEST(TcpSocket, BlockedReadWakesWhenClosedFromAnotherThread) {
     Ref<Socket> accepted = server.sock->accept();
     client->setTimeout(0);
     auto reading = std::async(std::launch::async, [&] { return thrownText([&] { client->input->readByte(); }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // time to block; a close before it ends it too
     client->close();
     bool woke = reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     if (!woke) accepted->write(String("x"));

@@ -94,7 +94,7 @@ TEST(HostileTextFromLua, RegularExpressionsEndAndNameTheirFault) {
 TEST(HostileTextFromLua, AStopEndsALongGlobalReplace) {
     TextVm lua;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the replace
         lua.vm->interrupt();
     });
     const auto start = std::chrono::steady_clock::now();
