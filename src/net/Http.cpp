@@ -307,7 +307,7 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
         }
         if (x.callbackFailure) std::rethrow_exception(x.callbackFailure);
         // A stop of the calling script's VM ends the request as it ends any other wait.
-        rt::StopWatch().throwIfStopped();
+        rt::StopCheck().throwIfStopped();
         report(why);
         return;
     }
