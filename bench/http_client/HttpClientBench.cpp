@@ -1,13 +1,16 @@
 // Download throughput of a 1 GB body on loopback: our HTTP client against curl, from the same
-// server (nginx when installed, else our page server), in the same run.
+// server (nginx when installed, else our page server), in the same run: the medians of eleven
+// interleaved rounds and of their ratios.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "../support/HttpLoad.hpp"
 #include "net/Http.hpp"
@@ -17,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr long long kSize = 1LL << 30;
+constexpr int kRounds = 11;
 
 // Counts what it is given and keeps nothing.
 class Discard : public rt::Output {
@@ -29,6 +33,11 @@ public:
     void writeData(const void*, size_t length) override { count += (long long)length; }
     rt::Class* getClass() const override { return rt::Output::staticClass(); }
 };
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 double seconds(const std::function<void()>& fn) {
     auto start = std::chrono::steady_clock::now();
@@ -61,23 +70,40 @@ void Download1GB(benchmark::State& state) {
     };
     curl();  // warms the server and the page cache for both
     for (auto _ : state) {
-        // Best of two each, interleaved: the machine may be busy with other work.
-        double oursSeconds = 1e9, curlSeconds = 1e9;
-        long long received = 0;
-        for (int round = 0; round < 2; ++round) {
+        // Interleaved rounds, the order swapped each round, and the medians: a busy machine moves
+        // single downloads by a third either way.
+        std::vector<double> oursSeconds, curlSeconds, ratios;
+        long long received = kSize;
+        for (int round = 0; round < kRounds; ++round) {
             auto sink = rt::make<Discard>();
-            oursSeconds = std::min(oursSeconds, seconds([&] {
-                                       auto http = rt::make<kestrin::net::Http>(rt::String(url));
-                                       http->customRequest(false, sink, rt::Ref<rt::Socket>(), rt::String());
-                                   }));
-            received = sink->count;
-            curlSeconds = std::min(curlSeconds, seconds(curl));
+            auto download = [&] {
+                return seconds([&] {
+                    auto http = rt::make<kestrin::net::Http>(rt::String(url));
+                    http->customRequest(false, sink, rt::Ref<rt::Socket>(), rt::String());
+                });
+            };
+            double oursTime, curlTime;
+            if (round % 2 == 0) {
+                oursTime = download();
+                curlTime = seconds(curl);
+            } else {
+                curlTime = seconds(curl);
+                oursTime = download();
+            }
+            if (sink->count != kSize) received = sink->count;
+            oursSeconds.push_back(oursTime);
+            curlSeconds.push_back(curlTime);
+            ratios.push_back(curlTime / oursTime);
         }
         if (received != kSize) state.SkipWithError("short download");
-        state.counters["ours_MB_per_s"] = double(kSize) / oursSeconds / 1e6;
-        state.counters["curl_MB_per_s"] = double(kSize) / curlSeconds / 1e6;
-        state.counters["ratio_ours_to_curl"] = curlSeconds / oursSeconds;
-        state.SetIterationTime(oursSeconds);
+        const double oursMedian = median(oursSeconds), curlMedian = median(curlSeconds);
+        state.counters["ours_MB_per_s"] = double(kSize) / oursMedian / 1e6;
+        state.counters["curl_MB_per_s"] = double(kSize) / curlMedian / 1e6;
+        state.counters["ratio_ours_to_curl"] = median(ratios);
+        state.counters["ratio_lowest"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["ratio_highest"] = *std::max_element(ratios.begin(), ratios.end());
+        state.counters["rounds"] = kRounds;
+        state.SetIterationTime(oursMedian);
     }
     if (ours.joinable()) {
         kestrin::net::WebServer::stop(rt::String("127.0.0.1"), port);

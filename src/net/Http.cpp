@@ -307,7 +307,7 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
         }
         if (x.callbackFailure) std::rethrow_exception(x.callbackFailure);
         // A stop of the calling script's VM ends the request as it ends any other wait.
-        rt::StopWatch().throwIfStopped();
+        rt::StopCheck().throwIfStopped();
         report(why);
         return;
     }
@@ -315,39 +315,49 @@ void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt:
     exchangeRunning_ = false;
 }
 
-void Http::exchange(Exchange& x, const HttpUrl& target) {
-    // The body: multipart around an upload, else the form text of the parameters.
-    const bool multipart = !file.isNull();
-    std::string boundary, form;
+// What follows the head: multipart around an upload, else the form text of the parameters.
+struct Http::RequestBody {
+    bool multipart = false;
     bool hasForm = false;
-    if (multipart) {
-        for (int i = 0; i < 4; ++i) boundary += std::to_string(rt::Std::random(1000));
-        boundary.insert(0, 38 - std::min<size_t>(38, boundary.size()), '-');
-        for (const Dynamic& p : params->items())
-            form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quotedPart(field(p, "param")) +
-                    "\"\r\n\r\n" + text(field(p, "value")) + "\r\n";
-        form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quotedPart(field(file, "param")) +
-                "\"; filename=\"" + quotedPart(field(file, "filename")) +
-                "\"\r\nContent-Type: " + text(field(file, "mimeType")) + "\r\n\r\n";
-        hasForm = true;
-        x.post = true;
-    } else {
+    std::string boundary;
+    std::string form;  // for multipart, everything before the file's bytes
+};
+
+Http::RequestBody Http::requestBody() const {
+    RequestBody body;
+    body.multipart = !file.isNull();
+    if (!body.multipart) {
         for (const Dynamic& p : params->items()) {
-            if (hasForm) form += "&";
-            form += rt::StringTools::urlEncode(String(text(field(p, "param")))).str() + "=" +
-                    rt::StringTools::urlEncode(String(text(field(p, "value")))).str();
-            hasForm = true;
+            if (body.hasForm) body.form += "&";
+            body.form += rt::StringTools::urlEncode(String(text(field(p, "param")))).str() + "=" +
+                         rt::StringTools::urlEncode(String(text(field(p, "value")))).str();
+            body.hasForm = true;
         }
+        return body;
     }
-    const Dynamic proxy = PROXY;
-    const bool tunnel = !proxy.isNull() && target.secure;  // https through a proxy: CONNECT, then TLS
+    std::string& boundary = body.boundary;
+    for (int i = 0; i < 4; ++i) boundary += std::to_string(rt::Std::random(1000));
+    boundary.insert(0, 38 - std::min<size_t>(38, boundary.size()), '-');
+    for (const Dynamic& p : params->items())
+        body.form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quotedPart(field(p, "param")) +
+                     "\"\r\n\r\n" + text(field(p, "value")) + "\r\n";
+    body.form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quotedPart(field(file, "param")) +
+                 "\"; filename=\"" + quotedPart(field(file, "filename")) +
+                 "\"\r\nContent-Type: " + text(field(file, "mimeType")) + "\r\n\r\n";
+    body.hasForm = true;
+    return body;
+}
+
+// The request line, the head and, but for an upload's file, the body.
+std::string Http::requestText(const Exchange& x, const HttpUrl& target, const RequestBody& body,
+                              bool throughProxy) const {
     std::string req;
     req += !x.verb.isNull() ? x.verb.str() + " " : (x.post ? "POST " : "GET ");
-    if (!proxy.isNull() && !tunnel)
+    if (throughProxy)
         req += "http://" + target.host.str() + (target.port != 80 ? ":" + std::to_string(target.port) : "");
     std::string path = target.path.str();
     req += path;
-    if (!x.post && hasForm) req += (path.find('?') != std::string::npos ? "&" : "?") + form;
+    if (!x.post && body.hasForm) req += (path.find('?') != std::string::npos ? "&" : "?") + body.form;
     // The port goes with the host unless it is the scheme's own (RFC 9110, 7.2): a server that
     // rebuilds the address from Host, as an OAuth verifier does, must get the one we asked for.
     req += " HTTP/1.1\r\nHost: " + target.host.str();
@@ -355,76 +365,92 @@ void Http::exchange(Exchange& x, const HttpUrl& target) {
     req += "\r\n";
     if (!postData.isNull()) {
         req += "Content-Length: " + std::to_string(postData.view().size()) + "\r\n";
-    } else if (x.post && hasForm) {
+    } else if (x.post && body.hasForm) {
         bool callerType = false;
         for (const Dynamic& h : headers->items()) callerType |= field(h, "header") == Dynamic("Content-Type");
-        if (multipart) req += "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n";
+        if (body.multipart) req += "Content-Type: multipart/form-data; boundary=" + body.boundary + "\r\n";
         else if (!callerType) req += "Content-Type: application/x-www-form-urlencoded\r\n";
-        const size_t length = multipart
-                                  ? form.size() + size_t(std::max(0, field(file, "size").asInt())) + boundary.size() + 6
-                                  : form.size();
+        const size_t fileSize = size_t(std::max(0, field(file, "size").asInt()));
+        const size_t length =
+            body.multipart ? body.form.size() + fileSize + body.boundary.size() + 6 : body.form.size();
         req += "Content-Length: " + std::to_string(length) + "\r\n";
     }
     req += "Connection: close\r\n";
     for (const Dynamic& h : headers->items()) req += text(field(h, "header")) + ": " + text(field(h, "value")) + "\r\n";
     req += "\r\n";
     if (!postData.isNull()) req += postData.str();
-    else if (x.post && hasForm) req += form;
+    else if (x.post && body.hasForm) req += body.form;
+    return req;
+}
 
+namespace {
+
+// https through a proxy: CONNECT in the clear, then TLS over the tunnel the proxy opened.
+void openTunnel(rt::SslSocket& secure, const Dynamic& proxy, const HttpUrl& target) {
+    secure.rt::Socket::connect(field(proxy, "host"), field(proxy, "port").asInt());
+    const std::string authority = target.host.str() + ":" + std::to_string(target.port);
+    const std::string ask = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+    for (size_t sent = 0; sent < ask.size();)
+        sent += size_t(
+            secure.rt::Socket::send(reinterpret_cast<const uint8_t*>(ask.data()) + sent, int(ask.size() - sent)));
+    std::string answer;
+    readHead(answer, [&] {
+        uint8_t one;  // byte by byte: what follows the answer belongs to TLS
+        secure.rt::Socket::receive(&one, 1);
+        answer += char(one);
+    });
+    HttpResponseHead reply = HttpResponseHead::parse(answer);
+    if (reply.status < 200 || reply.status >= 300)
+        fail(("Proxy refused the tunnel: " + std::to_string(reply.status)).c_str());
+    secure.secureStream(target.host);
+}
+
+void connectTo(rt::Socket& sock, const HttpUrl& target, const Dynamic& proxy) {
+    if (proxy.isNull()) return sock.connect(Dynamic(target.host), target.port);
+    if (!target.secure) return sock.connect(field(proxy, "host"), field(proxy, "port").asInt());
+    auto* secure = dynamic_cast<rt::SslSocket*>(&sock);
+    if (!secure) fail("A secure address needs a TLS socket");
+    openTunnel(*secure, proxy, target);
+}
+
+}  // namespace
+
+// The file's bytes and the closing boundary; `size` counts down as they go, for the caller to watch.
+void Http::sendUpload(rt::Socket& sock, const std::string& boundary) {
+    auto io = field(file, "io").as<rt::Input>();
+    auto chunk = rt::make<rt::Bytes>(size_t(4096));
+    auto* record = file.asObject();
+    for (int size = field(file, "size").asInt(); size > 0 && io;) {
+        int n;
+        try {
+            n = io->readBytes(*chunk, 0, std::min(size, 4096));
+        } catch (const rt::Thrown& t) {
+            if (rt::io::isEof(t.value())) break;
+            throw;
+        }
+        sock.output->writeFullBytes(*chunk, 0, n);
+        size -= n;
+        record->setField(String("size"), Dynamic(size), true);
+    }
+    sock.write(String("\r\n--" + boundary + "--"));
+}
+
+void Http::exchange(Exchange& x, const HttpUrl& target) {
+    const RequestBody body = requestBody();
+    if (body.multipart) x.post = true;
+    const Dynamic proxy = PROXY;
+    const std::string req = requestText(x, target, body, !proxy.isNull() && !target.secure);
     rt::Socket& sock = *x.sock;
     sock.setTimeout(cnxTimeout);
-    if (tunnel) {
-        auto* secure = dynamic_cast<rt::SslSocket*>(&sock);
-        if (!secure) fail("A secure address needs a TLS socket");
-        secure->rt::Socket::connect(field(proxy, "host"), field(proxy, "port").asInt());
-        const std::string authority = target.host.str() + ":" + std::to_string(target.port);
-        const std::string ask = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
-        // In the clear, through the plain socket's own send: TLS starts after the proxy's answer.
-        for (size_t sent = 0; sent < ask.size();)
-            sent += size_t(
-                secure->rt::Socket::send(reinterpret_cast<const uint8_t*>(ask.data()) + sent, int(ask.size() - sent)));
-        std::string answer;
-        readHead(answer, [&] {
-            uint8_t one;  // byte by byte: what follows the answer belongs to TLS
-            secure->rt::Socket::receive(&one, 1);
-            answer += char(one);
-        });
-        HttpResponseHead reply = HttpResponseHead::parse(answer);
-        if (reply.status < 200 || reply.status >= 300)
-            fail(("Proxy refused the tunnel: " + std::to_string(reply.status)).c_str());
-        secure->secureStream(target.host);
-    } else if (!proxy.isNull()) {
-        sock.connect(field(proxy, "host"), field(proxy, "port").asInt());
-    } else {
-        sock.connect(Dynamic(target.host), target.port);
-    }
+    connectTo(sock, target, proxy);
     sock.write(String(req));
-    if (multipart) {
-        auto io = field(file, "io").as<rt::Input>();
-        auto chunk = rt::make<rt::Bytes>(size_t(4096));
-        auto* record = file.asObject();
-        for (int size = field(file, "size").asInt(); size > 0 && io;) {
-            int n;
-            try {
-                n = io->readBytes(*chunk, 0, std::min(size, 4096));
-            } catch (const rt::Thrown& t) {
-                if (rt::io::isEof(t.value())) break;
-                throw;
-            }
-            sock.output->writeFullBytes(*chunk, 0, n);
-            size -= n;
-            record->setField(String("size"), Dynamic(size), true);
-        }
-        sock.write(String("\r\n--" + boundary + "--"));
-    }
+    if (body.multipart) sendUpload(sock, body.boundary);
     readResponse(x);
     sock.close();
 }
 
-void Http::readResponse(Exchange& x) {
+HttpResponseHead Http::readResponseHead(Exchange& x) {
     rt::Socket& sock = *x.sock;
-    sock.setTimeout(cnxTimeout);
-    HttpResponseHead head;
     for (;;) {
         const size_t end = readHead(x.pending, [&] {
             readSome(sock, x.pending);
@@ -434,92 +460,49 @@ void Http::readResponse(Exchange& x) {
                 x.applyDeadline();
             }
         });
-        head = HttpResponseHead::parse(std::string_view(x.pending).substr(0, end));
+        HttpResponseHead head = HttpResponseHead::parse(std::string_view(x.pending).substr(0, end));
         x.pending.erase(0, end);
-        if (head.status >= 200 || head.status < 100 || head.status == 101) break;  // interim answers are skipped
+        if (head.status >= 200 || head.status < 100 || head.status == 101) return head;  // interim answers are skipped
     }
-    x.headEnd.reset();
-    x.applyDeadline();
-    responseHeaders = head.headers;
-    chunks_ = ChunkDecoder();
-    x.callBack(onStatus, {Dynamic(head.status)});
-    if (x.keepAtMost >= 0 && head.contentLength && *head.contentLength > x.keepAtMost)
-        fail(tooLarge(x.keepAtMost).c_str());
+}
 
-    const Dynamic total = head.contentLength ? Dynamic((long long)*head.contentLength) : Dynamic();
-    long long loaded = 0;
-    auto keepReading = [&](size_t n) {
-        loaded += (long long)n;
-        if (onResponseProgress.isNull()) return true;
-        Dynamic goOn = x.callBack(onResponseProgress, {total, Dynamic(loaded)});
-        return !(goOn.isNull() || (goOn.isBool() && !goOn.asBool()));
-    };
-    int64_t kept = 0;
-    auto write = [&](const uint8_t* data, size_t n) {
-        kept += int64_t(n);
-        if (x.keepAtMost >= 0 && kept > x.keepAtMost) fail(tooLarge(x.keepAtMost).c_str());
-        x.output->writeData(data, n);
-    };
-    // A read's bytes, a progress step at a time: each step is told before `take` has it, and
-    // a step the progress refuses is not taken. False: reading stops.
-    auto inSteps = [&](std::string_view bytes, const std::function<bool(std::string_view)>& take) {
-        if (onResponseProgress.isNull()) return keepReading(bytes.size()) && take(bytes);
-        for (size_t at = 0; at < bytes.size(); at += kProgressStep) {
-            const std::string_view step = bytes.substr(at, kProgressStep);
-            if (!keepReading(step.size()) || !take(step)) return false;
-        }
-        return true;
-    };
-    auto writeStep = [&](std::string_view step) {
-        write(reinterpret_cast<const uint8_t*>(step.data()), step.size());
-        return true;
-    };
-    // The next piece of body: what the head read brought along first, then reads.
-    std::vector<uint8_t> readBuffer(kReadSize);
-    std::string_view piece;
-    auto nextPiece = [&](size_t most) {
-        if (!x.pending.empty()) {
-            size_t n = std::min(most, x.pending.size());
-            std::memcpy(readBuffer.data(), x.pending.data(), n);
-            x.pending.erase(0, n);
-            piece = std::string_view(reinterpret_cast<const char*>(readBuffer.data()), n);
-            return;
-        }
-        int n = receiveInTime(sock, readBuffer.data(), int(std::min(most, readBuffer.size())));
-        piece = std::string_view(reinterpret_cast<const char*>(readBuffer.data()), size_t(n));
-    };
-    auto abortedOnEof = [&](const std::function<void()>& step) {
-        try {
-            step();
-        } catch (const rt::Thrown& t) {
-            if (rt::io::isEof(t.value())) fail("Transfer aborted");
-            throw;
-        }
-    };
-    if (head.chunked) {
+// One response body into the exchange's output, told to the progress callback a step at a time.
+class Http::BodyReader {
+public:
+    BodyReader(Http& http, Exchange& x, const HttpResponseHead& head)
+        : http_(http),
+          x_(x),
+          total_(head.contentLength ? Dynamic((long long)*head.contentLength) : Dynamic()),
+          readBuffer_(kReadSize) {}
+
+    void chunked() {
         for (bool more = true; more;) {
-            abortedOnEof([&] { nextPiece(kReadSize); });
-            more = inSteps(piece, [&](std::string_view step) {
-                switch (chunks_.feed(step, write)) {
+            nextPieceOrAbort(kReadSize);
+            more = inSteps(piece_, [&](std::string_view step) {
+                switch (http_.chunks_.feed(step, [&](const uint8_t* data, size_t n) { write(data, n); })) {
                     case ChunkDecoder::Result::More:
                         return true;
                     case ChunkDecoder::Result::End:
                         break;
                     case ChunkDecoder::Result::Invalid:
-                        x.callingBack([&] { report(String("Invalid chunk")); });
+                        x_.callingBack([&] { http_.report(String("Invalid chunk")); });
                         break;
                 }
                 return false;
             });
         }
-    } else if (head.contentLength) {
-        for (int64_t due = *head.contentLength; due > 0;) {
-            abortedOnEof([&] { nextPiece(size_t(std::min<int64_t>(due, int64_t(kReadSize)))); });
-            if (!inSteps(piece, writeStep)) break;
-            due -= int64_t(piece.size());
+    }
+
+    void sized(int64_t length) {
+        for (int64_t due = length; due > 0;) {
+            nextPieceOrAbort(size_t(std::min<int64_t>(due, int64_t(kReadSize))));
+            if (!inSteps(piece_, writeStep())) break;
+            due -= int64_t(piece_.size());
         }
-    } else {
-        if (!noShutdown) sock.shutdown(false, true);
+    }
+
+    // No length and no chunks: the body ends with the connection.
+    void toEnd() {
         for (;;) {
             try {
                 nextPiece(kReadSize);
@@ -527,8 +510,95 @@ void Http::readResponse(Exchange& x) {
                 if (rt::io::isEof(t.value())) break;
                 throw;
             }
-            if (!inSteps(piece, writeStep)) break;
+            if (!inSteps(piece_, writeStep())) break;
         }
+    }
+
+private:
+    using Take = std::function<bool(std::string_view)>;
+
+    // False: the progress callback asked to stop.
+    bool keepReading(size_t n) {
+        loaded_ += (long long)n;
+        if (http_.onResponseProgress.isNull()) return true;
+        Dynamic goOn = x_.callBack(http_.onResponseProgress, {total_, Dynamic(loaded_)});
+        return !(goOn.isNull() || (goOn.isBool() && !goOn.asBool()));
+    }
+
+    void write(const uint8_t* data, size_t n) {
+        kept_ += int64_t(n);
+        if (x_.keepAtMost >= 0 && kept_ > x_.keepAtMost) fail(tooLarge(x_.keepAtMost).c_str());
+        x_.output->writeData(data, n);
+    }
+
+    Take writeStep() {
+        return [this](std::string_view step) {
+            write(reinterpret_cast<const uint8_t*>(step.data()), step.size());
+            return true;
+        };
+    }
+
+    // A read's bytes, a progress step at a time: each step is told before `take` has it, and a
+    // step the progress refuses is not taken. False: reading stops.
+    bool inSteps(std::string_view bytes, const Take& take) {
+        if (http_.onResponseProgress.isNull()) return keepReading(bytes.size()) && take(bytes);
+        for (size_t at = 0; at < bytes.size(); at += kProgressStep) {
+            const std::string_view step = bytes.substr(at, kProgressStep);
+            if (!keepReading(step.size()) || !take(step)) return false;
+        }
+        return true;
+    }
+
+    // The next piece of body: what the head read brought along first, then reads.
+    void nextPiece(size_t most) {
+        if (!x_.pending.empty()) {
+            size_t n = std::min(most, x_.pending.size());
+            std::memcpy(readBuffer_.data(), x_.pending.data(), n);
+            x_.pending.erase(0, n);
+            piece_ = std::string_view(reinterpret_cast<const char*>(readBuffer_.data()), n);
+            return;
+        }
+        int n = receiveInTime(*x_.sock, readBuffer_.data(), int(std::min(most, readBuffer_.size())));
+        piece_ = std::string_view(reinterpret_cast<const char*>(readBuffer_.data()), size_t(n));
+    }
+
+    // Where the framing says more is due, the connection's end is an aborted transfer.
+    void nextPieceOrAbort(size_t most) {
+        try {
+            nextPiece(most);
+        } catch (const rt::Thrown& t) {
+            if (rt::io::isEof(t.value())) fail("Transfer aborted");
+            throw;
+        }
+    }
+
+    Http& http_;
+    Exchange& x_;
+    const Dynamic total_;
+    long long loaded_ = 0;
+    int64_t kept_ = 0;
+    std::vector<uint8_t> readBuffer_;
+    std::string_view piece_;
+};
+
+void Http::readResponse(Exchange& x) {
+    x.sock->setTimeout(cnxTimeout);
+    const HttpResponseHead head = readResponseHead(x);
+    x.headEnd.reset();
+    x.applyDeadline();
+    responseHeaders = head.headers;
+    chunks_ = ChunkDecoder();
+    x.callBack(onStatus, {Dynamic(head.status)});
+    if (x.keepAtMost >= 0 && head.contentLength && *head.contentLength > x.keepAtMost)
+        fail(tooLarge(x.keepAtMost).c_str());
+    BodyReader body(*this, x, head);
+    if (head.chunked) {
+        body.chunked();
+    } else if (head.contentLength) {
+        body.sized(*head.contentLength);
+    } else {
+        if (!noShutdown) x.sock->shutdown(false, true);
+        body.toEnd();
     }
     if (head.status < 200 || head.status >= 400) fail(("Http Error #" + std::to_string(head.status)).c_str());
     x.output->close();

@@ -16,6 +16,7 @@
 namespace kestrin::net {
 
 struct HttpUrl;
+struct HttpResponseHead;
 
 class Http : public rt::Object {
     RT_CLASS(Http)
@@ -90,9 +91,15 @@ public:
 
 private:
     struct Exchange;
+    struct RequestBody;
+    class BodyReader;
     void report(const rt::String& message);
     void exchange(Exchange& x, const HttpUrl& target);
+    RequestBody requestBody() const;
+    std::string requestText(const Exchange& x, const HttpUrl& target, const RequestBody& body, bool throughProxy) const;
+    void sendUpload(rt::Socket& sock, const std::string& boundary);
     void readResponse(Exchange& x);
+    HttpResponseHead readResponseHead(Exchange& x);
 
     std::mutex socketLock_;  // `socket` is read by cancel() on another thread
     bool abandoned_ = false;  // under socketLock_

@@ -192,6 +192,152 @@ void URLLoader::load(const Ref<nme::URLRequest>& request) {
     startNetworkLoad(request);
 }
 
+// One load on its worker thread: the client's callbacks become messages to the main thread until
+// the load has finished or the main thread closed it. The callbacks hold the worker, which lets
+// go of the load when the exchange is over, so a callback called later (the client is reachable
+// from scripts) does nothing.
+class URLLoader::Worker {
+public:
+    Worker(Ref<URLLoader> loader, Ref<Http> http, Ref<nme::URLRequest> request, Ref<rt::Deque> controls, int loadId)
+        : loader_(std::move(loader)),
+          http_(std::move(http)),
+          request_(std::move(request)),
+          controls_(std::move(controls)),
+          loadId_(loadId) {}
+
+    static void run(Ref<URLLoader> loader, Ref<Http> http, Ref<nme::URLRequest> request, bool post,
+                    Ref<rt::Deque> controls, int loadId) {
+        auto worker = std::make_shared<Worker>(loader, http, request, controls, loadId);
+        worker->listen(worker);
+        worker->exchange(post);
+        Message done = worker->message(Message::Finished);
+        worker->release();  // before the main thread hears the end, so no callback acts after it
+        queueMessage(std::move(done));
+    }
+
+private:
+    void listen(const std::shared_ptr<Worker>& self) {
+        Http& http = *http_;
+        http.onError = Dynamic(rt::makeFunction(1, [self](rt::Args a) {
+            self->failed(rt::toString(rt::arg(a, 0)));
+            return Dynamic();
+        }));
+        http.onStatus = Dynamic(rt::makeFunction(1, [self](rt::Args a) {
+            self->status(rt::arg(a, 0).asInt());
+            return Dynamic();
+        }));
+        http.onResponseProgress = Dynamic(rt::makeFunction(2, [self](rt::Args a) {
+            return Dynamic(self->progress(rt::arg(a, 0).asInt64(), rt::arg(a, 1).asInt64()));
+        }));
+        // A binary load keeps the body's bytes as they came; text goes as text.
+        Dynamic deliver(rt::makeFunction(1, [self](rt::Args a) {
+            self->body(rt::arg(a, 0));
+            return Dynamic();
+        }));
+        if (loader_->dataFormat == nme::URLLoaderDataFormat::Binary) http.onBytesData = deliver;
+        else http.onData = deliver;
+    }
+
+    void exchange(bool post) {
+        try {
+            http_->request(Dynamic(post));
+        } catch (...) {
+            // Whatever went wrong, the load must end: the main thread would wait for it for ever.
+            if (!finished_) {
+                finished_ = true;
+                Message m = message(Message::Error);
+                m.headers = Ref<rt::StringMap>();
+                m.error = rt::describeCurrentException();
+                queueMessage(std::move(m));
+            }
+        }
+    }
+
+    void release() {
+        finished_ = true;
+        loader_ = Ref<URLLoader>();
+        http_ = Ref<Http>();
+        request_ = Ref<nme::URLRequest>();
+        controls_ = Ref<rt::Deque>();
+    }
+
+    bool closed() const {
+        Dynamic m = controls_->pop(false);
+        return m.isString() && rt::toString(m) == String("close");
+    }
+
+    Message message(int code) const {
+        Message m;
+        m.urlLoader = loader_;
+        m.loadId = loadId_;
+        m.code = code;
+        m.headers = http_->responseHeaders;
+        return m;
+    }
+
+    void failed(const String& error) {
+        if (finished_) return;
+        finished_ = true;
+        if (closed()) return;  // the exchange was cut off by close: nothing more to tell
+        Message m = message(Message::Error);
+        m.headers = Ref<rt::StringMap>();
+        m.error = error;
+        queueMessage(std::move(m));
+    }
+
+    void status(int status) {
+        if (finished_) return;
+        if (closed()) {
+            finished_ = true;
+            return;
+        }
+        if (isRedirectStatus(Dynamic(status)) && request_->followRedirects) finished_ = true;
+        Message m = message(Message::Status);
+        m.status = status;
+        queueMessage(m);
+        if (status >= 400) {
+            finished_ = true;
+            Message e = message(Message::Error);
+            e.status = status;
+            e.error = String("HTTP status code " + std::to_string(status));
+            queueMessage(std::move(e));
+        }
+    }
+
+    // The client reports every kilobyte; the main thread hears of one step in 64 KB and of the
+    // last, so a large download does not queue an event per kilobyte. False: stop reading.
+    bool progress(int64_t total, int64_t loaded) {
+        if (finished_) return false;
+        if (closed()) {
+            finished_ = true;
+            return false;
+        }
+        if (progressQueued_ >= 0 && loaded != total && loaded - progressQueued_ < kProgressStep) return true;
+        progressQueued_ = loaded;
+        Message m = message(Message::Progress);
+        m.len = int(std::clamp<int64_t>(loaded, 0, INT32_MAX));
+        m.total = int(std::clamp<int64_t>(total, 0, INT32_MAX));  // a length past 2 GB reads as 2 GB
+        queueMessage(std::move(m));
+        return true;
+    }
+
+    void body(const Dynamic& body) {
+        if (finished_) return;
+        if (closed()) finished_ = true;
+        Message m = message(Message::Data);
+        m.data = body;
+        queueMessage(std::move(m));
+    }
+
+    Ref<URLLoader> loader_;
+    Ref<Http> http_;
+    Ref<nme::URLRequest> request_;
+    Ref<rt::Deque> controls_;
+    const int loadId_;
+    bool finished_ = false;
+    int64_t progressQueued_ = -1;
+};
+
 void URLLoader::startNetworkLoad(const Ref<nme::URLRequest>& request) {
     auto client = rt::make<Http>(request->url, request->method);
     auto set = [&](const char* name, const String& value) { client->setHeader(String(name), value); };
@@ -233,99 +379,7 @@ void URLLoader::startNetworkLoad(const Ref<nme::URLRequest>& request) {
     Ref<URLLoader> self(this);
     Ref<rt::Deque> controls = controls_;
     thread = rt::Thread::start(
-        [self, client, request, post, controls, id] { runWorker(self, client, request, post, controls, id); });
-}
-
-void URLLoader::runWorker(Ref<URLLoader> loader, Ref<Http> http, Ref<nme::URLRequest> request, bool post,
-                          Ref<rt::Deque> controls, int loadId) {
-    auto finished = std::make_shared<bool>(false);
-    auto closed = [controls] {
-        Dynamic m = controls->pop(false);
-        return m.isString() && rt::toString(m) == String("close");
-    };
-    auto message = [&](int code) {
-        Message m;
-        m.urlLoader = loader;
-        m.loadId = loadId;
-        m.code = code;
-        m.headers = http->responseHeaders;
-        return m;
-    };
-    const bool binary = loader->dataFormat == nme::URLLoaderDataFormat::Binary;
-    http->onError = Dynamic(rt::makeFunction(1, [=](rt::Args a) {
-        if (*finished) return Dynamic();
-        *finished = true;
-        if (closed()) return Dynamic();  // the exchange was cut off by close: nothing more to tell
-        Message m = message(Message::Error);
-        m.headers = Ref<rt::StringMap>();
-        m.error = rt::toString(rt::arg(a, 0));
-        queueMessage(std::move(m));
-        return Dynamic();
-    }));
-    http->onStatus = Dynamic(rt::makeFunction(1, [=](rt::Args a) {
-        if (*finished) return Dynamic();
-        if (closed()) {
-            *finished = true;
-            return Dynamic();
-        }
-        const int status = rt::arg(a, 0).asInt();
-        if (isRedirectStatus(Dynamic(status)) && request->followRedirects) *finished = true;
-        Message m = message(Message::Status);
-        m.status = status;
-        queueMessage(m);
-        if (status >= 400) {
-            *finished = true;
-            Message e = message(Message::Error);
-            e.status = status;
-            e.error = String("HTTP status code " + std::to_string(status));
-            queueMessage(std::move(e));
-        }
-        return Dynamic();
-    }));
-    // The client reports every kilobyte; the main thread hears of one step in 64 KB and of the
-    // last, so a large download does not queue an event per kilobyte.
-    auto progressQueued = std::make_shared<int64_t>(-1);
-    http->onResponseProgress = Dynamic(rt::makeFunction(2, [=](rt::Args a) {
-        if (*finished) return Dynamic(false);
-        if (closed()) {
-            *finished = true;
-            return Dynamic(false);
-        }
-        const int64_t loaded = rt::arg(a, 1).asInt64();
-        const int64_t total = rt::arg(a, 0).asInt64();
-        if (*progressQueued >= 0 && loaded != total && loaded - *progressQueued < kProgressStep) return Dynamic(true);
-        *progressQueued = loaded;
-        Message m = message(Message::Progress);
-        m.len = int(std::clamp<int64_t>(loaded, 0, INT32_MAX));
-        m.total = int(std::clamp<int64_t>(total, 0, INT32_MAX));  // a length past 2 GB reads as 2 GB
-        queueMessage(std::move(m));
-        return Dynamic(true);
-    }));
-    auto deliverBody = [=](const Dynamic& body) {
-        if (*finished) return Dynamic();
-        if (closed()) *finished = true;
-        Message m = message(Message::Data);
-        m.data = body;
-        queueMessage(std::move(m));
-        return Dynamic();
-    };
-    // A binary load keeps the body's bytes as they came; text goes as text.
-    if (binary)
-        http->onBytesData = Dynamic(rt::makeFunction(1, [=](rt::Args a) { return deliverBody(rt::arg(a, 0)); }));
-    else http->onData = Dynamic(rt::makeFunction(1, [=](rt::Args a) { return deliverBody(rt::arg(a, 0)); }));
-    try {
-        http->request(Dynamic(post));
-    } catch (...) {
-        // Whatever went wrong, the load must end: the main thread would wait for it for ever.
-        if (!*finished) {
-            *finished = true;
-            Message m = message(Message::Error);
-            m.headers = Ref<rt::StringMap>();
-            m.error = rt::describeCurrentException();
-            queueMessage(std::move(m));
-        }
-    }
-    queueMessage(message(Message::Finished));
+        [self, client, request, post, controls, id] { Worker::run(self, client, request, post, controls, id); });
 }
 
 void URLLoader::close() {

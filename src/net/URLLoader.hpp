@@ -48,8 +48,7 @@ public:
     struct Message;  // what a worker tells the main thread
 
 private:
-    static void runWorker(rt::Ref<URLLoader> loader, rt::Ref<Http> http, rt::Ref<nme::URLRequest> request, bool post,
-                          rt::Ref<rt::Deque> controls, int loadId);
+    class Worker;  // one load on its own thread
     void startNetworkLoad(const rt::Ref<nme::URLRequest>& request);
     void deliver(const Message& m);
     void setData(const rt::Dynamic& body);

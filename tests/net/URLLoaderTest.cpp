@@ -11,6 +11,7 @@
 #include "kit/events/IOErrorEvent.hpp"
 #include "kit/net/URLRequestHeader.hpp"
 #include "kit/utils/ByteArray.hpp"
+#include "net/Http.hpp"
 #include "net/URLLoader.hpp"
 #include "runtime/core/Function.hpp"
 #include "support/ScriptedPeer.hpp"
@@ -114,6 +115,29 @@ TEST(URLLoader, ProgressComesInSteps) {
     EXPECT_LE(progress, 17);
     EXPECT_EQ(loader->bytesLoaded, int(body.size()));
     EXPECT_EQ(seen->events.back(), "complete");
+}
+
+TEST(URLLoader, TheClientsCallbacksDoNothingOnceTheLoadIsOver) {
+    // The client stays reachable from scripts as `loader.http`; its callbacks outlive the load.
+    nettest::ScriptedPeer peer({reply(200, "", "done")});
+    auto loader = rt::make<URLLoader>();
+    auto seen = watch(loader);
+    loader->load(rt::make<nme::URLRequest>(String(peer.url("/once"))));
+    pollUntilEnded(*seen);
+    for (int i = 0; i < 2000 && URLLoader::hasActive(); ++i) {
+        URLLoader::nmePollData();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(URLLoader::hasActive());
+    const auto before = seen->events;
+    Ref<Http> http = loader->http;
+    for (const Dynamic& callback : {http->onError, http->onStatus, http->onData, http->onResponseProgress}) {
+        const Dynamic args[] = {Dynamic(500), Dynamic(1)};
+        if (!callback.isNull()) rt::callFunction(callback, rt::Args(args, 2));
+    }
+    for (int i = 0; i < 5; ++i) URLLoader::nmePollData();
+    EXPECT_EQ(seen->events, before);
+    EXPECT_FALSE(URLLoader::hasActive());
 }
 
 TEST(URLLoader, FailingStatusAndRedirects) {

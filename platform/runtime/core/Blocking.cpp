@@ -109,7 +109,7 @@ void BlockingRegion::throwIfStopped() const {
     if (stopped()) throwStopped();
 }
 
-StopWatch::StopWatch() {
+StopCheck::StopCheck() {
     for (HeldForBlocking* h = innermost; h && count_ < kMaxWatched; h = h->outer_) {
         bool seen = false;
         for (int i = 0; i < count_; ++i) seen = seen || watched_[i] == h->held_;
@@ -119,11 +119,11 @@ StopWatch::StopWatch() {
     }
 }
 
-StopWatch::~StopWatch() {
+StopCheck::~StopCheck() {
     for (int i = 0; i < count_; ++i) watched_[i]->removeStopWaiter(waiter_);
 }
 
-void StopWatch::throwIfStopped() const {
+void StopCheck::throwIfStopped() const {
     if (waiter_.stopped()) throwStopped();
 }
 

@@ -58,7 +58,7 @@ public:
 
 private:
     friend class BlockingRegion;
-    friend class StopWatch;
+    friend class StopCheck;
     BlockingAware* held_;
     HeldForBlocking* outer_;
     const class BlockingRegion* releasedBy_ = nullptr;  // let go of by that region, still around it
@@ -98,13 +98,13 @@ private:
 };
 
 // For long work that does not block (a regular expression walking a long text): learns of the
-// stop of a VM the calling thread holds, so the work can end between its steps. Nothing is let go.
-class StopWatch {
+// stop of a VM the calling thread holds, so the work can end between its steps. Nothing is released.
+class StopCheck {
 public:
-    StopWatch();
-    ~StopWatch();
-    StopWatch(const StopWatch&) = delete;
-    StopWatch& operator=(const StopWatch&) = delete;
+    StopCheck();
+    ~StopCheck();
+    StopCheck(const StopCheck&) = delete;
+    StopCheck& operator=(const StopCheck&) = delete;
 
     // Throws the stop error when a watched VM was stopped.
     void throwIfStopped() const;

@@ -45,7 +45,7 @@ public:
     Object& operator=(const Object&) noexcept { return *this; }
 
     // Objects live in the thread's small blocks (runtime/core/SmallBlocks.hpp): most are made and
-    // let go again and again, an array of parameters or a row's record for every request. Freed
+    // released again and again, an array of parameters or a row's record for every request. Freed
     // by the last release, or by `new` itself when a constructor throws.
     static void operator delete(void* block, size_t size) noexcept { blocks::give(block, size); }
     static void operator delete(void* block, size_t size, std::align_val_t align) noexcept {
@@ -55,10 +55,10 @@ public:
 
     void retain() const noexcept {
         [[maybe_unused]] const int before = refs_.fetch_add(1, std::memory_order_relaxed);
-        checkCount(before > 0, "a count was taken of an object already freed");
+        checkCount(before > 0, "a reference was taken to an object already freed");
     }
-    // The last count of an object without a weak link goes without an atomic subtraction: nobody
-    // else holds a count, and without a weak link nobody can take one (see tryRetain).
+    // The last reference of an object without a weak link is released without an atomic
+    // subtraction: nobody else holds one, and without a weak link nobody can take one (see tryRetain).
     void release() const noexcept {
         if (soleHolder()) {
             refs_.store(0, std::memory_order_relaxed);
@@ -66,20 +66,20 @@ public:
         } else if (const int before = refs_.fetch_sub(1, std::memory_order_acq_rel); before == 1) {
             destroy();
         } else {
-            checkCount(before > 1, "a count was let go that nobody held");
+            checkCount(before > 1, "a reference was released that nobody held");
         }
     }
     int refCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
-    // Several counts at once, for a holder that hands them out one at a time (rt::ShapeHolds).
+    // Several references at once, for a holder that hands them out one at a time (rt::ShapeHolds).
     void retainMany(int n) const noexcept { refs_.fetch_add(n, std::memory_order_relaxed); }
     void releaseMany(int n) const noexcept {
         const int before = refs_.fetch_sub(n, std::memory_order_acq_rel);
         if (before == n) destroy();
-        else checkCount(before > n, "more counts were let go than were held");
+        else checkCount(before > n, "more references were released than were held");
     }
-    // Whether the caller's count is the only way to reach it: no other count and no weak link,
-    // so nobody else can take a count of it either. What the last other holder did before letting
-    // go happens before a true answer.
+    // Whether the caller's reference is the only way to reach it: no other reference and no weak
+    // link, so nobody else can take one either. What the last other holder did before releasing
+    // happens before a true answer.
     bool soleHolder() const noexcept {
         return refs_.load(std::memory_order_acquire) == 1 && weak_.load(std::memory_order_acquire) == nullptr;
     }
@@ -111,8 +111,8 @@ public:
     detail::WeakBlock* weakBlock() const;
 
 protected:
-    // One more count, for its sole holder (see soleHolder) or its maker before anyone else can see
-    // it: nobody else can change the count meanwhile, so it is raised without an atomic add.
+    // One more reference, for its sole holder (see soleHolder) or its maker before anyone else can
+    // see it: nobody else can change the reference count meanwhile, so no atomic add is needed.
     void retainUnshared() const noexcept {
         refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
@@ -122,7 +122,7 @@ protected:
 
 private:
     // Only rt::make (and rt::adoptNew, for room the caller made) makes objects on the heap: a
-    // bare `new` would give a count that no Ref takes over, and the object would never go.
+    // bare `new` would give a reference that no Ref takes over, and the object would never be freed.
     friend struct detail::Maker;
     static void* operator new(size_t size) {
         void* block = blocks::take(size);
@@ -137,24 +137,24 @@ private:
     friend Ref<T> adoptNew(T* p) noexcept;
     template <class T>
     friend class WeakRef;
-    // One more count unless the last one is gone. Only a weak link may ask: the last release of an
+    // One more reference unless the last one is released. Only a weak link may ask: the last release of an
     // object without one is a plain store, which an attempt from a bare pointer would race with.
     bool tryRetain() const noexcept;
     void destroy() const noexcept;
 #ifdef NDEBUG
     static void checkCount(bool, const char*) noexcept {}
 #else
-    // A debug build stops at a count gone wrong, where it went wrong.
+    // A debug build stops at a reference count gone wrong, where it went wrong.
     static void checkCount(bool sound, const char* fault) noexcept {
         if (!sound) countFault(fault);
     }
     [[noreturn]] static void countFault(const char* fault) noexcept;
 #endif
-    // The first count is the object's own from the moment it exists, so that a count of `this`
-    // that its constructor hands out and that is let go again cannot free it: make takes it over.
+    // The first reference is the object's own from the moment it exists, so that a reference to
+    // `this` that its constructor hands out and releases again cannot free it: make takes it over.
     mutable std::atomic<int> refs_{1};
 #ifndef NDEBUG
-    // Whether make (or adoptNew) took the first count over; it sits in the padding after refs_.
+    // Whether make (or adoptNew) took the first reference over; it sits in the padding after refs_.
     mutable bool adopted_ = false;
 #endif
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};

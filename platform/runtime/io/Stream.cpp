@@ -58,14 +58,14 @@ public:
     void progress(size_t done) {
         if (done < kWatchFrom || done - checked_ < kCheckEvery) return;
         checked_ = done;
-        if (!watch_) watch_.emplace();
-        watch_->throwIfStopped();
+        if (!stopCheck_) stopCheck_.emplace();
+        stopCheck_->throwIfStopped();
     }
 
 private:
     static constexpr size_t kWatchFrom = size_t(1) << 20, kCheckEvery = size_t(1) << 16;
     size_t checked_ = 0;
-    std::optional<StopWatch> watch_;
+    std::optional<StopCheck> stopCheck_;
 };
 
 void checkRange(int64_t x, int64_t low, int64_t high) {

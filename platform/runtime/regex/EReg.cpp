@@ -56,12 +56,12 @@ String span(std::string_view subject, size_t start, size_t end) {
 template <class Visit>
 void forEachMatch(RegexPattern::Search& search, size_t size, bool global, Visit&& visit) {
     std::vector<size_t> spans;
-    std::optional<StopWatch> watch;
-    if (global) watch.emplace();
+    std::optional<StopCheck> stopCheck;
+    if (global) stopCheck.emplace();
     size_t pos = 0;
     while (pos <= size && search.find(pos, size, spans)) {
         if (visit(spans) && !global) return;
-        if (watch) watch->throwIfStopped();
+        if (stopCheck) stopCheck->throwIfStopped();
         pos = spans[1] > spans[0] ? spans[1] : search.nextCharacter(spans[1]);
     }
 }
