@@ -12,6 +12,7 @@
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/StaticValue.hpp"
 #include "runtime/core/Std.hpp"
 #include "runtime/io/BytesOutput.hpp"
 #include "runtime/io/IoError.hpp"
@@ -339,7 +340,7 @@ void Http::exchange(Exchange& x, const HttpUrl& target) {
             hasForm = true;
         }
     }
-    const Dynamic proxy = PROXY;
+    const Dynamic proxy = rt::staticValue(PROXY);
     const bool tunnel = !proxy.isNull() && target.secure;  // https through a proxy: CONNECT, then TLS
     std::string req;
     req += !x.verb.isNull() ? x.verb.str() + " " : (x.post ? "POST " : "GET ");
