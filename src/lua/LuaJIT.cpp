@@ -3,6 +3,7 @@
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/StaticValue.hpp"
 #include "runtime/core/Trace.hpp"
 
 namespace kestrin {
@@ -212,7 +213,7 @@ rt::Dynamic LuaJIT::load(rt::String name, int argCount) {
 
 rt::Dynamic LuaJIT::setGlobalHook(rt::Dynamic hook) {
     initialize();
-    currentHookFunction = hook;
+    rt::setStaticValue(currentHookFunction, hook);
     return (*set_global_hook)(hook);
 }
 

@@ -15,7 +15,7 @@ void stamp(LuaSession& session, nme::EventDispatcher& dispatcher, nme::Listener&
     if (LuaManager::isLuaTerminating) return;
     if (!LuaManager::sameThread(session.thread, rt::Thread::current())) return;
     session.dispatchers.added(dispatcher);
-    listener.marked = rt::Dynamic(&session);
+    listener.setMarked(rt::Dynamic(&session));
 }
 
 void unstamp(LuaSession& session, nme::EventDispatcher& dispatcher) {

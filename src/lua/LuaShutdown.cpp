@@ -17,6 +17,7 @@
 #include "net/WebServer.hpp"
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/StaticValue.hpp"
 #include "runtime/core/Trace.hpp"
 #include "runtime/core/Type.hpp"
 #include "runtime/thread/MainThread.hpp"
@@ -101,7 +102,7 @@ void LuaManager::initializeTerminate() {
     callStaticIfPresent("nme.media.Camera", "destroyAll");
     while (rt::Ref<LuaView3D> view = LuaView3D::takeLast()) guarded([&] { view->dispose(); });
     if (rt::Ref<nme::Stage> stage = realStage()) releaseStageLayers(*stage);
-    net::Http::PROXY = rt::Dynamic();
+    rt::setStaticValue(net::Http::PROXY, rt::Dynamic());
     clearStaticIfPresent("WebView", "onClose");
     clearStaticIfPresent("WebView", "onURLChanging");
     if (rt::Ref<nme::DisplayObjectContainer> proxy = currentStage) {

@@ -12,6 +12,7 @@
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/StaticValue.hpp"
 #include "runtime/core/Std.hpp"
 #include "runtime/io/BytesOutput.hpp"
 #include "runtime/io/IoError.hpp"
@@ -438,7 +439,7 @@ void Http::sendUpload(rt::Socket& sock, const std::string& boundary) {
 void Http::exchange(Exchange& x, const HttpUrl& target) {
     const RequestBody body = requestBody();
     if (body.multipart) x.post = true;
-    const Dynamic proxy = PROXY;
+    const Dynamic proxy = rt::staticValue(PROXY);
     const std::string req = requestText(x, target, body, !proxy.isNull() && !target.secure);
     rt::Socket& sock = *x.sock;
     sock.setTimeout(cnxTimeout);

@@ -9,6 +9,7 @@
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Function.hpp"
+#include "runtime/core/StaticValue.hpp"
 #include "runtime/core/Trace.hpp"
 
 namespace kestrin::runview {
@@ -57,7 +58,7 @@ rt::String validUtf8(const rt::String& text) {
 
 rt::Ref<nme::TextFormat> textFormat(int color) {
     auto f = rt::make<nme::TextFormat>();
-    f->font = rt::Dynamic(Env::defaultSystemFontName);
+    f->font = rt::Dynamic(rt::staticValue(Env::defaultSystemFontName));
     f->size = rt::Dynamic(Env::defaultSystemFontSize);
     f->color = rt::Dynamic(color);
     return f;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "runtime/core/Error.hpp"
+#include "runtime/core/StaticValue.hpp"
 #include "runtime/core/Std.hpp"
 
 namespace kestrin::svg {
@@ -142,8 +143,10 @@ struct Scan {
     size_t commandPos = 0, pos = 0;
     bool completed = false;
 
+    // Scripts may replace the table while this parse runs.
+    const std::vector<int> table = rt::staticValue(PathParser::sCommandArgs);
+
     int classOf(int code) const {
-        const auto& table = PathParser::sCommandArgs;
         return code >= 0 && size_t(code) < table.size() ? table[size_t(code)] : PathParser::UNKNOWN;
     }
 

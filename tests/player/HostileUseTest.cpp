@@ -79,6 +79,46 @@ reply:sendMessage(mine)
         });
 }
 
+TEST(HostileUse, ByteArraysAndXmlBelongToTheirFirstUser) {
+    // A byte array grows by moving its buffer and an XML node changes its child list in place:
+    // neither has a lock, so each belongs to the thread that used it first, both ways.
+    const char* main = R"(
+local Thread = Lib.Sys.VM.Thread
+local function make()
+  local b = Lib.Media.Utils.ByteArray.new() b:writeByte(1)
+  local x = Lib.Sys.Xml.parse("<a/>")
+  x:firstElement():addChild(Lib.Sys.Xml.createElement("b"))
+  return {bytes = b, xml = x}
+end
+local mine = make()
+Thread.create("/t.lua"):sendMessage({mine = mine, make = make, replyTo = Thread._.current()})
+for i = 1, 2 do print("thread says", Thread._.readMessage(true)) end
+local theirs = Thread._.readMessage(true)
+print("their bytes", pcall(function() theirs.bytes:writeByte(2) end))
+print("their xml", pcall(function() return theirs.xml:toString() end))
+print("kept", mine.bytes.length, mine.xml:toString())
+)";
+    const char* thread = R"(
+local job = Lib.Sys.VM.Thread._.readMessage(true)
+local reply = job.replyTo
+reply:sendMessage(select(2, pcall(function() job.mine.bytes:writeByte(2) end)))
+reply:sendMessage(select(2, pcall(function() job.mine.xml:addChild(Lib.Sys.Xml.createElement("c")) end)))
+local own = {bytes = Lib.Media.Utils.ByteArray.new(), xml = Lib.Sys.Xml.parse("<z/>")}
+own.bytes:writeByte(3) own.xml:toString()
+reply:sendMessage(own)
+)";
+    Outcome o = playScript("bytes_xml_threads", {{"Main.lua", main}, {"t.lua", thread}});
+    expectLines(o, {
+                       "thread says\t/t.lua:4: nme.utils.ByteArray.writeByte: this nme.utils.ByteArray belongs to "
+                       "another thread",
+                       "thread says\t/t.lua:5: Xml.addChild: this Xml belongs to another thread",
+                       "their bytes\tfalse\t/Main.lua:13: nme.utils.ByteArray.writeByte: this nme.utils.ByteArray "
+                       "belongs to another thread",
+                       "their xml\tfalse\tXml.toString: this Xml belongs to another thread",
+                       "kept\t1\t<a><b/></a>",
+                   });
+}
+
 TEST(HostileUse, StaticTextsWrittenFromSeveralThreadsStayWhole) {
     // Two script threads and the main script write and read one static text at once: each read
     // copies a whole value while the others replace it.

@@ -32,14 +32,14 @@ void notifyAdded(const rt::Dynamic& session, EventDispatcher& d, Listener& l) {
 }
 
 void notifyRemoved(EventDispatcher& d, Listener& l) {
-    rt::Dynamic session = l.marked;
+    rt::Dynamic session = l.marked();
     if (session.isNull()) return;
     if (auto& slot = sessionHooks().onEventRemoved) slot(session, d, l);
     else callSessionField(session, "onEventRemoved", rt::Dynamic(&d), rt::Dynamic(&l));
 }
 
 rt::Ref<Event> beforeDispatch(const rt::Ref<Event>& event, Listener& l) {
-    rt::Dynamic session = l.marked;
+    rt::Dynamic session = l.marked();
     if (session.isNull()) return event;
     rt::Ref<Event> seen;
     if (auto& slot = sessionHooks().onBeforeEventDispatch) seen = slot(session, event, l);
@@ -56,6 +56,20 @@ SessionHooks& sessionHooks() {
 
 EventDispatcher::EventDispatcher(const rt::Ref<rt::Object>& target) { setNmeTarget(target); }
 EventDispatcher::~EventDispatcher() = default;
+
+rt::Ref<rt::Object> EventDispatcher::nmeTarget() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return rt::Ref<rt::Object>(targetHeld());
+}
+
+void EventDispatcher::setNmeTarget(const rt::Ref<rt::Object>& target) {
+    rt::Ref<rt::Object> old = target.get() == this ? nullptr : target;  // no count of itself
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        std::swap(target_, old);
+    }
+    // The old target goes here, outside the lock: its release may run any destructor.
+}
 
 EventDispatcher::List* EventDispatcher::findList(const rt::String& type) {
     auto it = map_.find(type);
@@ -115,8 +129,8 @@ bool EventDispatcher::dispatchToListeners(const rt::Ref<Event>& event) {
     {
         std::lock_guard<std::mutex> g(lock_);
         if (!hasMap_) return false;
-        if (!event->target) event->target = nmeTarget();
-        if (!event->currentTarget) event->currentTarget = nmeTarget();
+        if (!event->target) event->target = targetHeld();
+        if (!event->currentTarget) event->currentTarget = targetHeld();
         List* list = findList(event->type);
         if (!list) return false;
         n = list->size();
@@ -197,7 +211,7 @@ void EventDispatcher::removeAllEvents(bool removeFromList, const rt::Dynamic& ow
             }
             for (size_t i = 0; i < list.size();) {
                 auto& entry = list[i];
-                bool owned = !owner.isNull() && entry && rt::equals(entry->marked, owner);
+                bool owned = !owner.isNull() && entry && rt::equals(entry->marked(), owner);
                 if (owned) told.push_back(entry);
                 if (!removeFromList) entry = nullptr, ++i;
                 else if (owned) list.erase(list.begin() + long(i));

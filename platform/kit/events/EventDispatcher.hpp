@@ -47,9 +47,10 @@ public:
     void DispatchIOErrorEvent();
     rt::String toString() const override;
 
-    // The object written into an event's unset target fields.
-    rt::Object* nmeTarget() const { return target_ ? target_.get() : const_cast<EventDispatcher*>(this); }
-    void setNmeTarget(const rt::Ref<rt::Object>& target) { target_ = target.get() == this ? nullptr : target; }
+    // The object written into an event's unset target fields. A script may change it on one
+    // thread while another dispatches: it is read and written under the lists' lock.
+    rt::Ref<rt::Object> nmeTarget() const;
+    void setNmeTarget(const rt::Ref<rt::Object>& target);
 
     // The listener lists as a record of arrays (null before the first listener).
     rt::Dynamic nmeEventMap() const;
@@ -81,6 +82,7 @@ private:
         size_t operator()(const rt::String& s) const { return std::hash<std::string_view>()(s.view()); }
     };
     List* findList(const rt::String& type);
+    rt::Object* targetHeld() const { return target_ ? target_.get() : const_cast<EventDispatcher*>(this); }
 
     rt::Ref<rt::Object> target_;
     bool hasMap_ = false;

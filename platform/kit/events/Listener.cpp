@@ -54,12 +54,26 @@ void Listener::dispatchEvent(const rt::Ref<Event>& event) {
         // A script's call that dispatched gets the error back, where a pcall can take it. Out of
         // the main loop or a teardown nothing could: the owning session reports it, as it
         // reports a Lua listener's (its onError), and the dispatch goes on.
-        if (marked.isNull() || rt::HeldForBlocking::anyHeld()) throw;
-        const rt::Dynamic report = rt::getField(marked, rt::String("onError"));
+        const rt::Dynamic owner = marked();
+        if (owner.isNull() || rt::HeldForBlocking::anyHeld()) throw;
+        const rt::Dynamic report = rt::getField(owner, rt::String("onError"));
         if (!report.as<rt::Function>()) throw;
         const rt::Dynamic reported[] = {rt::Dynamic(rt::describeCurrentException()), rt::Dynamic()};
         rt::callFunction(report, rt::Args(reported));
     }
+}
+
+rt::Dynamic Listener::marked() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return marked_;
+}
+
+void Listener::setMarked(rt::Dynamic session) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        std::swap(marked_, session);
+    }
+    // The old owner goes here, outside the lock: its release may run any destructor.
 }
 
 bool Listener::Is(const rt::Dynamic& listener, bool useCapture) const {
@@ -73,7 +87,7 @@ RT_REGISTER(Listener, "nme.events.Listener", [](rt::ClassBuilder<Listener>& b) {
         .property("mListner", [](Listener& l) { return l.mListner.get(); })
         .field<&Listener::mPriority>("mPriority")
         .field<&Listener::mUseCapture>("mUseCapture")
-        .field<&Listener::marked>("marked")
+        .property<&Listener::marked, &Listener::setMarked>("marked")
         .method<&Listener::dispatchEvent>("dispatchEvent(event)")
         .method<&Listener::Is>("Is(listener, useCapture)")
         .staticVar<&Listener::sIDs>("sIDs");

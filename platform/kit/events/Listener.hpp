@@ -1,6 +1,8 @@
 #pragma once
 // One entry of a dispatcher's list for an event type: the handler (held strongly or weakly),
 // its priority and phase, and the session that owns it.
+#include <mutex>
+
 #include "runtime/core/Function.hpp"
 
 namespace nme {
@@ -29,7 +31,10 @@ public:
     WeakRef mListner;
     int mPriority;
     bool mUseCapture;
-    rt::Dynamic marked;
+    // The owning session. Scripts may rewrite it on one thread while another dispatches, which
+    // reads it: both go through the entry's lock.
+    rt::Dynamic marked() const;
+    void setMarked(rt::Dynamic session);
 
     // Calls the handler with the event while it is still held.
     void dispatchEvent(const rt::Ref<Event>& event);
@@ -39,6 +44,10 @@ public:
 
     // The next listener's number; bumped atomically.
     static int sIDs;
+
+private:
+    mutable std::mutex lock_;  // leaf lock
+    rt::Dynamic marked_;
 };
 
 }  // namespace nme

@@ -251,6 +251,8 @@ rt::String ByteArray::toString() const {
 RT_REGISTER(ByteArray, "nme.utils.ByteArray", [](rt::ClassBuilder<ByteArray>& b) {
     b.constructor("size: Int = 0",
                   [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<ByteArray>(intArg(a, 0, 0))); })
+        // Its buffer has no lock and a write may move it.
+        .threadUse(rt::ThreadUse::FirstUser)
         .property<&ByteArray::get_length, &ByteArray::set_length>("length")
         .property<&ByteArray::get_position, &ByteArray::set_position>("position")
         .property<&ByteArray::get_bytesAvailable>("bytesAvailable")

@@ -231,7 +231,9 @@ bool Xml::removeChild(const Ref<Xml>& child) {
 }
 
 RT_REGISTER(Xml, "Xml", [](ClassBuilder<Xml>& b) {
-    b.property<&Xml::get_nodeType>("nodeType")
+    // Its children and attributes have no lock.
+    b.threadUse(ThreadUse::FirstUser)
+        .property<&Xml::get_nodeType>("nodeType")
         .property<&Xml::get_nodeName, &Xml::set_nodeName>("nodeName")
         .property<&Xml::get_nodeValue, &Xml::set_nodeValue>("nodeValue")
         .property<&Xml::get_parent>("parent")

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "runtime/core/Error.hpp"
+#include "runtime/core/StaticValue.hpp"
 #include "runtime/core/Trace.hpp"
 #include "runtime/text/StringTools.hpp"
 #include "svg/Href.hpp"
@@ -148,7 +149,7 @@ void SVGData::documentImageDone(element::Image* img, bool loaded) {
     if (img && !loaded) img->document = nullptr;
     if (img && loaded) {
         rt::Ref<element::Image> keep(img);
-        dispatchEvent(rt::make<SVGEvent>(IMAGE_READY_EVENT, rt::Dynamic(keep), rt::Dynamic(keep)));
+        dispatchEvent(rt::make<SVGEvent>(rt::staticValue(IMAGE_READY_EVENT), rt::Dynamic(keep), rt::Dynamic(keep)));
     }
     loadNextImage(*this);
 }

@@ -8,6 +8,7 @@
 #include "kit/net/URLRequest.hpp"
 #include "runtime/codec/Base64.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/StaticValue.hpp"
 #include "runtime/core/Trace.hpp"
 #include "runtime/text/StringTools.hpp"
 #include "svg/Href.hpp"
@@ -84,7 +85,8 @@ void imageLoaded(SVGData& svg, nme::Event& event, DOMElement& node) {
         rt::Ref<element::Image> img(imageOf(&node));
         if (!img) rt::throwError("the image element is gone");
         img->bitmapData = bitmap->get_bitmapData();
-        svg.dispatchEvent(rt::make<SVGEvent>(SVGData::IMAGE_READY_EVENT, rt::Dynamic(img), rt::Dynamic(img)));
+        svg.dispatchEvent(
+            rt::make<SVGEvent>(rt::staticValue(SVGData::IMAGE_READY_EVENT), rt::Dynamic(img), rt::Dynamic(img)));
     } catch (const rt::Thrown& e) {
         rt::trace(rt::Dynamic(rt::String("Can't read image data: ") + rt::toString(e.value())));
         if (node.referrers)
@@ -154,8 +156,9 @@ rt::Ref<element::Image> SVGData::loadImage(DOMElement& dom) {
         return img;
     }
     mImages->set(key, rt::Dynamic(rt::Ref<DOMElement>(&dom)));
-    if (hasEventListener(CUSTOM_IMAGE_LOADER_EVENT)) {
-        dispatchEvent(rt::make<SVGEvent>(CUSTOM_IMAGE_LOADER_EVENT, rt::Dynamic(img), rt::Dynamic(img)));
+    if (hasEventListener(rt::staticValue(CUSTOM_IMAGE_LOADER_EVENT))) {
+        dispatchEvent(
+            rt::make<SVGEvent>(rt::staticValue(CUSTOM_IMAGE_LOADER_EVENT), rt::Dynamic(img), rt::Dynamic(img)));
         return img;
     }
     if (img->isString || (!img->href.isNull() && !img->href.empty()))
@@ -179,7 +182,7 @@ void SVGData::loadImageByHref() {
             img->bitmapData = stored->bitmapData;
             img->document = stored->document;
             mImagesNeedToLoad->shift();
-            dispatchEvent(rt::make<SVGEvent>(IMAGE_READY_EVENT, rt::Dynamic(img), rt::Dynamic(img)));
+            dispatchEvent(rt::make<SVGEvent>(rt::staticValue(IMAGE_READY_EVENT), rt::Dynamic(img), rt::Dynamic(img)));
             loadNextImage(*this);
             return;
         }

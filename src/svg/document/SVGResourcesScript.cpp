@@ -1,5 +1,6 @@
 // Document resources: script elements, inline or supplied by the owner.
 #include "runtime/core/Error.hpp"
+#include "runtime/core/StaticValue.hpp"
 #include "runtime/text/StringTools.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/Element.hpp"
@@ -12,8 +13,9 @@ void SVGData::loadScript(DOMElement& dom) {
     if (dom.xml->exists("xlink:href")) {
         const rt::String h = rt::StringTools::trim(dom.xml->get("xlink:href"));
         if (h.empty()) rt::throwError(rt::String("xlink - unkown syntax : ") + h);
-        if (!hasEventListener(CUSTOM_SCRIPT_LOADER_EVENT)) rt::throwError("Script loader event missing");
-        auto event = rt::make<SVGEvent>(CUSTOM_SCRIPT_LOADER_EVENT, rt::Dynamic(h), rt::Dynamic());
+        if (!hasEventListener(rt::staticValue(CUSTOM_SCRIPT_LOADER_EVENT)))
+            rt::throwError("Script loader event missing");
+        auto event = rt::make<SVGEvent>(rt::staticValue(CUSTOM_SCRIPT_LOADER_EVENT), rt::Dynamic(h), rt::Dynamic());
         dispatchEvent(event);
         if (!event->svgCurrentTarget.isNull()) code = rt::toString(event->svgCurrentTarget);
     } else {

@@ -6,6 +6,7 @@
 #include "kit/events/MouseEvent.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Function.hpp"
+#include "runtime/core/StaticValue.hpp"
 #include "runtime/core/Trace.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/dom/SVGEvent.hpp"
@@ -394,7 +395,7 @@ void SVGRenderer::hearImages() {
     mHearsImages = true;
     rt::WeakRef<SVGRenderer> weak(this);
     mSvg->addEventListener(
-        SVGData::IMAGE_READY_EVENT, rt::Dynamic(rt::makeFunction(1, [weak](rt::Args a) {
+        rt::staticValue(SVGData::IMAGE_READY_EVENT), rt::Dynamic(rt::makeFunction(1, [weak](rt::Args a) {
             auto* event = rt::arg(a, 0).as<SVGEvent>();
             auto* image = event ? event->svgTarget.as<Image>() : nullptr;
             rt::Ref<SVGRenderer> self = weak.lock();

@@ -232,7 +232,7 @@ struct FakeSession {
         record->set(rt::String("onEventAdded"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args a) {
                         if (std::this_thread::get_id() != thread) return rt::Dynamic();
                         ++added;
-                        rt::arg(a, 1).as<Listener>()->marked = rt::Dynamic(record);
+                        rt::arg(a, 1).as<Listener>()->setMarked(rt::Dynamic(record));
                         return rt::Dynamic();
                     })));
         record->set(rt::String("onEventRemoved"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args) {
@@ -281,6 +281,38 @@ TEST(EventDispatcher, ConcurrentAddsAndDispatchesKeepTheList) {
     EXPECT_EQ(calls.load(), 500);
 }
 
+TEST(EventDispatcher, TargetAndOwnerRewrittenWhileAnotherThreadDispatches) {
+    // A script may set `nmeTarget` and a listener's `marked` on its thread while the main thread
+    // dispatches the object's events (a sound's load events): each dispatch sees a whole value,
+    // never one being let go.
+    auto d = rt::make<EventDispatcher>();
+    std::atomic<int> calls{0};
+    listen(*d, rt::String("x"), [&](Event&) { ++calls; });
+    rt::Ref<Listener> entry =
+        d->nmeEventMap().asObject()->getField(rt::String("x"), true).as<rt::Array>()->get(0).ref<Listener>();
+    auto session = [] {
+        auto record = rt::make<rt::Anon>();
+        record->set(rt::String("onBeforeEventDispatch"),
+                    rt::Dynamic(rt::makeFunction(2, [](rt::Args a) { return rt::arg(a, 0); })));
+        return rt::Dynamic(record);
+    };
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        while (!done) {
+            d->setNmeTarget(rt::make<rt::Anon>());
+            entry->setMarked(session());
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        auto e = rt::make<Event>(rt::String("x"));
+        d->dispatchEvent(e);
+        EXPECT_TRUE(e->target) << i;
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(calls.load(), 2000);
+}
+
 }  // namespace
 }  // namespace nme
 
@@ -296,7 +328,7 @@ struct CountingSession {
     CountingSession() {
         record->set(rt::String("onEventAdded"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args a) {
                         owned.added(*rt::arg(a, 0).as<EventDispatcher>());
-                        rt::arg(a, 1).as<Listener>()->marked = rt::Dynamic(record);
+                        rt::arg(a, 1).as<Listener>()->setMarked(rt::Dynamic(record));
                         return rt::Dynamic();
                     })));
         record->set(rt::String("onEventRemoved"), rt::Dynamic(rt::makeFunction(2, [this](rt::Args a) {

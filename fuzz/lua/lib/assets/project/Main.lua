@@ -34,7 +34,7 @@ local function others()
     end
     return true
 end
-clock:addEventListener("timer", function()
+local function tick()
     if not finished then
         if fuzzer:step(40) then
             if fuzzer.rng:chance(10) then fuzzer:sendTo(sink) end
@@ -49,5 +49,7 @@ clock:addEventListener("timer", function()
         print("fuzz done")
         Lib.Media.System.exit(0)
     end
-end)
+end
+-- A finalizer's error may come up in the fuzzer's own code: the next frame goes on.
+clock:addEventListener("timer", function() pcall(tick) end)
 clock:start()

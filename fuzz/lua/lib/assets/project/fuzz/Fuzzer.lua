@@ -337,15 +337,23 @@ function Fuzzer:done()
     return self.calls >= self.budget or self.attempts >= 4 * self.budget or #self.targets == 0
 end
 
--- Makes up to `n` calls; false once the budget is spent.
+-- One call; false once the budget is spent.
+function Fuzzer:once()
+    if self:done() then return false end
+    self.attempts = self.attempts + 1
+    local ok, why = pcall(self.next, self)
+    if not ok then self.log:line("error in the fuzzer: " .. tostring(why)) end
+    if self.attempts % 64 == 0 then collectgarbage("step", 20) end
+    return true
+end
+
+-- Makes up to `n` calls; false once the budget is spent. A finalizer's error is raised wherever
+-- the collector runs, the fuzzer's own code too, and the collector runs where code allocates:
+-- all of that runs protected, so such an error costs a log line and never ends the place.
 function Fuzzer:step(n)
     for _ = 1, n do
-        if self:done() then return false end
-        self.attempts = self.attempts + 1
-        -- A finalizer's error is raised wherever the collector runs, the fuzzer's own code too.
-        local ok, why = pcall(self.next, self)
-        if not ok then self.log:line("error in the fuzzer: " .. tostring(why)) end
-        if self.attempts % 64 == 0 then collectgarbage("step", 20) end
+        local ok, more = pcall(self.once, self)
+        if ok and not more then return false end
     end
     return not self:done()
 end

@@ -31,8 +31,14 @@ end
 function Place.run(where, seed, calls)
     local Fuzzer = require("/fuzz/Fuzzer.lua")
     local f = Fuzzer.new(Place.options(where, seed, calls))
-    while f:step(50) do end
-    local line = f:finish()
+    -- A collection step at a compiled loop's exit may raise a finalizer's error in `step` too.
+    while true do
+        local ok, more = pcall(f.step, f, 50)
+        if ok and not more then break end
+    end
+    -- A finalizer's error may come up here too: the mark is left all the same.
+    local finished, line = pcall(f.finish, f)
+    if not finished then line = "end " .. where .. ": the last line was lost" end
     local mark = io.open(Place.settings().logs .. "/" .. where .. ".done", "w")
     if mark then
         mark:write(line, "\n")
@@ -55,14 +61,20 @@ function Place.sink(seed, calls)
     local use = not Exclusions.reason("value:sent object used", "sink")
     local held = {}
     local thread = Lib.Sys.VM.Thread
-    while true do
+    local function serve()
         local message = thread.readMessage(false)
-        if message == "stop" then break end
+        if message == "stop" then return false end
         if message ~= nil then
             if use then f:found(message) else held[#held % 64 + 1] = message end
         elseif not (use and f:step(5)) then
             Lib.Sys.sleep(0.005)
         end
+        return true
+    end
+    -- A finalizer's error may come up in the fuzzer's own code: the loop goes on.
+    while true do
+        local ok, more = pcall(serve)
+        if ok and not more then break end
     end
     return f:finish()
 end
