@@ -8,6 +8,7 @@
 #include "kit/display/Stage.hpp"
 #include "kit/display/Transform.hpp"
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/Trace.hpp"
 
 namespace nme {
 
@@ -16,7 +17,7 @@ std::atomic<int> nextId{1};
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 }  // namespace
 
-DisplayObject::DisplayObject(const char* typeName) : blendMode_("normal"), id_(nextId.fetch_add(1)) {
+DisplayObject::DisplayObject(const char* typeName) : id_(nextId.fetch_add(1)) {
     name_ = rt::String(std::string(typeName) + " " + std::to_string(id_));
 }
 
@@ -60,15 +61,19 @@ void DisplayObject::set_rotation(double v) {
 }
 void DisplayObject::set_alpha(double v) { alpha_ = std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0); }
 void DisplayObject::set_visible(bool v) { visible_ = v; }
-// The enumeration value (text "MULTIPLY") and the conventional text ("multiply") both arrive here.
 void DisplayObject::set_name(const rt::String& v) {
     if (name_ == v) return;
     name_ = v;
     if (parent_) parent_->childRenamed();
 }
 
+// The enumeration value (text "MULTIPLY") and the conventional text ("multiply") both arrive here.
 void DisplayObject::set_blendMode(const rt::String& v) {
-    blendMode_ = v.isNull() ? rt::String("normal") : v.toLowerCase();
+    const rt::String text = v.isNull() ? rt::String() : v.toLowerCase();
+    const std::optional<BlendMode> mode = text.isNull() ? BlendMode::Normal : blendModeNamed(text.view());
+    blendMode_ = mode.value_or(BlendMode::Normal);
+    unknownBlendMode_ = mode ? rt::String() : text;
+    if (!mode) rt::trace(rt::Dynamic(rt::String("blendMode: no mode is named '" + text.str() + "', drawn as normal")));
 }
 
 void DisplayObject::setLocalMatrix(const geom::Affine& m) {

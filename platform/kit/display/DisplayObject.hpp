@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "kit/display/BlendMode.hpp"
 #include "kit/display/DisplayContent.hpp"
 #include "kit/display/LoaderInfo.hpp"
 #include "kit/events/EventDispatcher.hpp"
@@ -47,10 +48,12 @@ public:
     void set_visible(bool v);
     const rt::String& get_name() const { return name_; }
     void set_name(const rt::String& v);
-    const rt::String& get_blendMode() const { return blendMode_; }
-    // The same name without a copy, for the renderer's walk.
-    const rt::String& blendModeName() const { return blendMode_; }
+    // The text set, in lower case: a mode's name, or a text that names none (drawn as normal).
+    const rt::String& get_blendMode() const {
+        return unknownBlendMode_.isNull() ? blendModeText(blendMode_) : unknownBlendMode_;
+    }
     void set_blendMode(const rt::String& v);
+    BlendMode blendMode() const { return blendMode_; }
     bool get_cacheAsBitmap() const { return cacheAsBitmap_; }
     void set_cacheAsBitmap(bool v) { cacheAsBitmap_ = v; }
     rt::Dynamic get_filters() const;
@@ -160,7 +163,8 @@ private:
     geom::Affine matrix_;
     geom::ColorXform color_;
     rt::String name_;
-    rt::String blendMode_;
+    BlendMode blendMode_ = BlendMode::Normal;
+    rt::String unknownBlendMode_;  // null unless the text set names no mode
     std::vector<rt::Dynamic> filters_;
     rt::Ref<DisplayObject> mask_;
     int maskedBy_ = 0;

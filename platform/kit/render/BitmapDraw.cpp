@@ -62,7 +62,8 @@ void drawDisplayObject(const BitmapData::DrawRequest& r) {
         return;
     }
     Renderer* renderer = rendererForDraw();
-    renderer->drawInto(r.target.surface(), *object, r.matrix, r.colorTransform, rt::String(r.blendMode), r.clipRect);
+    const BlendMode mode = blendModeNamed(r.blendMode).value_or(BlendMode::Normal);
+    renderer->drawInto(r.target.surface(), *object, r.matrix, r.colorTransform, mode, r.clipRect);
     r.target.changed();
 }
 

@@ -1,8 +1,7 @@
 #include "kit/render/QuadBatch.hpp"
 
 #include <algorithm>
-
-#include "runtime/core/String.hpp"
+#include <iterator>
 
 namespace nme {
 
@@ -149,23 +148,15 @@ void QuadBatch::flush() {
     vertices_.clear();
 }
 
-BlendState blendStateOf(const rt::String& mode) {
-    std::string_view m = mode.view();
-    if (m == "add") return BlendState::Add;
-    if (m == "multiply") return BlendState::Multiply;
-    if (m == "screen") return BlendState::Screen;
-    if (m == "lighten") return BlendState::Lighten;
-    if (m == "darken") return BlendState::Darken;
-    if (m == "subtract") return BlendState::Subtract;
-    if (m == "invert") return BlendState::Invert;
-    if (m == "alpha") return BlendState::Alpha;
-    if (m == "erase") return BlendState::Erase;
-    return BlendState::Normal;
-}
-
-bool needsDestinationRead(const rt::String& mode) {
-    std::string_view m = mode.view();
-    return m == "difference" || m == "overlay" || m == "hardlight";
+BlendState blendStateOf(BlendMode mode) {
+    using S = BlendState;
+    // In the order of BlendMode: add, alpha, darken, difference, erase, hardlight, invert, layer,
+    // lighten, multiply, normal, overlay, screen, subtract, shader.
+    constexpr BlendState kStates[] = {S::Add,    S::Alpha,  S::Darken, S::Normal,   S::Erase,
+                                      S::Normal, S::Invert, S::Normal, S::Lighten,  S::Multiply,
+                                      S::Normal, S::Normal, S::Screen, S::Subtract, S::Normal};
+    static_assert(std::size(kStates) == size_t(BlendMode::Shader) + 1);
+    return kStates[size_t(mode)];
 }
 
 }  // namespace nme

@@ -2,9 +2,9 @@
 // Collects textured quads that share a texture and a blend state and draws them in one call.
 #include <vector>
 
+#include "kit/display/BlendMode.hpp"
 #include "kit/geom/GeomMath.hpp"
 #include "kit/render/RenderProgram.hpp"
-#include "runtime/core/String.hpp"
 
 namespace nme {
 
@@ -42,9 +42,8 @@ private:
     float alphaTest_ = 0;
 };
 
-// The blend state of a blend-mode name; modes that read the destination map to Normal here
-// (the renderer composites those itself).
-BlendState blendStateOf(const rt::String& mode);
-bool needsDestinationRead(const rt::String& mode);
+// The blend state of a blend mode; the modes that read the destination, "layer" and "shader"
+// map to Normal here (the renderer composites the first two itself).
+BlendState blendStateOf(BlendMode mode);
 
 }  // namespace nme

@@ -50,7 +50,7 @@ void Renderer::setStarter(std::function<Renderer*()> start) { starter() = std::m
 
 Renderer::Renderer() {
     batch_.init();
-    blendProgram_.build();
+    destinationBlend_.init();
 }
 
 Renderer::~Renderer() {
@@ -141,16 +141,12 @@ std::optional<Renderer::Level> Renderer::renderObject(DisplayObject& o, const ge
     geom::ColorXform c = parentColor.over(ownColor(o));
     if (invisible(c)) return std::nullopt;
     const geom::Affine m = o.contentToParent().followedBy(parentMatrix);
-    const rt::String& mode = o.blendModeName();
-    const bool normal = mode == "normal";
-    if (!o.filterList().empty() || (!normal && (mode == "layer" || needsDestinationRead(mode)))) {
+    const BlendMode mode = o.blendMode();
+    if (!o.filterList().empty() || mode == BlendMode::Layer || readsDestination(mode)) {
         renderLayer(o, m, c, inherited);
         return std::nullopt;
     }
-    BlendState blend = normal ? inherited : blendStateOf(mode);
-    // Alpha and erase act on a layer below them; without one they draw as normal.
-    if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0)
-        blend = BlendState::Normal;
+    const BlendState blend = blendOf(mode, inherited);
     int clips = pushClips(o, m);
     if (!o.get_cacheAsBitmap() || !drawCached(o, m, c, blend)) {
         drawContent(o, m, c, blend);
@@ -341,22 +337,39 @@ void Renderer::popClips(DisplayObject& o, const geom::Affine& m, int pushed, boo
 
 // ---- layers: filters, "layer" and the blend modes that read the destination ----
 
-void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited) {
+BlendState Renderer::blendOf(BlendMode mode, BlendState inherited) const {
+    const BlendState blend = mode == BlendMode::Normal || mode == BlendMode::Layer ? inherited : blendStateOf(mode);
+    // Alpha and erase act on a layer below them; without one they draw as normal.
+    if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0)
+        return BlendState::Normal;
+    return blend;
+}
+
+namespace {
+
+// The object's filters, and how far beyond its bounds they reach together.
+std::vector<BitmapFilter*> filtersOf(DisplayObject& o, Margins& reach) {
     std::vector<BitmapFilter*> filters;
-    Margins pad;
     for (auto& f : o.filterList())
         if (auto* filter = f.as<BitmapFilter>()) {
             filters.push_back(filter);
             Margins fm = filter->margins();
-            pad.left += fm.left;
-            pad.top += fm.top;
-            pad.right += fm.right;
-            pad.bottom += fm.bottom;
+            reach.left += fm.left;
+            reach.top += fm.top;
+            reach.right += fm.right;
+            reach.bottom += fm.bottom;
         }
+    return filters;
+}
+
+}  // namespace
+
+std::optional<geom::Box> Renderer::layerBounds(DisplayObject& o, const geom::Affine& m, const Margins& pad) const {
     geom::Box lb = o.localBounds();
-    if (lb.isEmpty()) return;
+    if (lb.isEmpty()) return std::nullopt;
     geom::Box pb = m.mapBox(lb);
-    if (!std::isfinite(pb.x) || !std::isfinite(pb.y) || !std::isfinite(pb.width) || !std::isfinite(pb.height)) return;
+    if (!std::isfinite(pb.x) || !std::isfinite(pb.y) || !std::isfinite(pb.width) || !std::isfinite(pb.height))
+        return std::nullopt;
     // Whole pixels, and no further out than the target plus what the filters reach (itself
     // bounded, so a huge blur cannot ask for a huge layer).
     const double reachX = std::min(double(std::max(pad.left, pad.right)), kMaxLayerReach);
@@ -364,123 +377,80 @@ void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::
     double x0 = std::max(std::floor(pb.x), -reachX), y0 = std::max(std::floor(pb.y), -reachY);
     double x1 = std::min(std::ceil(pb.right()), double(target_.width) + reachX);
     double y1 = std::min(std::ceil(pb.bottom()), double(target_.height) + reachY);
-    if (!(x1 > x0) || !(y1 > y0)) return;
-    const int w = int(x1 - x0), h = int(y1 - y0);
-    const geom::Box bounds{x0, y0, double(w), double(h)};
+    if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+    return geom::Box{x0, y0, double(int(x1 - x0)), double(int(y1 - y0))};
+}
 
-    batch_.flush();
-    const Target outer = target_;
-    const geom::Affine outerStage = stageToTarget_;
-    // Clips act on the composite, in the outer target. Without filters the mask's edge stays
-    // soft: the stencil lets through all it covers, and the layer takes its coverage.
-    const bool softMask = filters.empty() && o.maskLink();
-    int clips = pushClips(o, m, softMask);
-    const Target clipped = target_;
-    auto layer = std::make_unique<RenderTarget>(w, h);
-    beginTarget({layer->framebuffer(), w, h, 0, outer.layerDepth + 1});
+void Renderer::drawLayerInside(DisplayObject& o, const geom::Affine& m, const geom::Box& bounds, bool softMask) {
     glClearColor(0, 0, 0, 0);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    const geom::Affine shift{1, 0, 0, 1, -x0, -y0};
+    const geom::Affine shift{1, 0, 0, 1, -bounds.x, -bounds.y};
+    const geom::Affine outerStage = stageToTarget_;
     stageToTarget_ = outerStage.followedBy(shift);
     renderInside(o, m.followedBy(shift), geom::ColorXform{}, BlendState::Normal);
     if (softMask)
         drawMaskShape(*o.maskLink(), o.maskLink()->concatenatedMatrix().followedBy(stageToTarget_), BlendState::Alpha);
     batch_.flush();
-    ++stats_.layers;
-
-    GLuint texture = layer->texture();
-    bool flip = true;
-    geom::Box rect = bounds;
-    if (!filters.empty()) {
-        Surface pixels = readFramebuffer(w, h, h);
-        int ox = 0, oy = 0;
-        for (BitmapFilter* f : filters) {
-            FilterOutput out = f->apply(pixels);
-            ox += out.offsetX;
-            oy += out.offsetY;
-            pixels = std::move(out.surface);
-        }
-        texture = textures_.temporary(pixels);
-        flip = false;
-        rect = {x0 + ox, y0 + oy, double(pixels.width), double(pixels.height)};
-    }
-    beginTarget(clipped);
     stageToTarget_ = outerStage;
-    const rt::String& mode = o.blendModeName();
-    if (needsDestinationRead(mode)) {
-        // The destination under the layer, copied so the blend shader can read it.
-        geom::Box d = rect.intersection({0, 0, double(target_.width), double(target_.height)});
-        if (!d.isEmpty()) {
-            GLuint dst = 0;
-            glGenTextures(1, &dst);
-            glBindTexture(GL_TEXTURE_2D, dst);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            const int dw = int(d.width), dh = int(d.height);
-            glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, int(d.x), target_.height - int(d.y) - dh, dw, dh, 0);
-            // Source texture coordinates of the region d within rect.
-            float su0 = float((d.x - rect.x) / rect.width), su1 = float((d.right() - rect.x) / rect.width);
-            float sv0 = float((d.y - rect.y) / rect.height), sv1 = float((d.bottom() - rect.y) / rect.height);
-            if (flip) sv0 = 1 - sv0, sv1 = 1 - sv1;
-            glUseProgram(blendProgram_.program);
-            glUniform2f(blendProgram_.uScale, 2.0f / float(target_.width), 2.0f / float(target_.height));
-            glUniform1i(blendProgram_.uSrc, 0);
-            glUniform1i(blendProgram_.uDst, 1);
-            glUniform1i(blendProgram_.uMode, mode == "difference" ? BlendProgram::Difference
-                                             : mode == "overlay"  ? BlendProgram::Overlay
-                                                                  : BlendProgram::HardLight);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, dst);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glDisable(GL_BLEND);
-            const float a = float(std::clamp(c.alphaMultiplier, 0.0, 1.0));
-            const float verts[4][12] = {
-                {float(d.x), float(d.y), su0, sv0, 1, 1, 1, a, 0, 1, 0, 0},
-                {float(d.right()), float(d.y), su1, sv0, 1, 1, 1, a, 1, 1, 0, 0},
-                {float(d.right()), float(d.bottom()), su1, sv1, 1, 1, 1, a, 1, 0, 0, 0},
-                {float(d.x), float(d.bottom()), su0, sv1, 1, 1, 1, a, 0, 0, 0, 0},
-            };
-            GLuint vbo = 0;
-            glGenBuffers(1, &vbo);
-            glBindBuffer(GL_ARRAY_BUFFER, vbo);
-            glBufferData(GL_ARRAY_BUFFER, sizeof verts, verts, GL_STREAM_DRAW);
-            auto attrib = [&](GLint loc, int size, int offset) {
-                if (loc < 0) return;
-                glEnableVertexAttribArray(GLuint(loc));
-                glVertexAttribPointer(GLuint(loc), size, GL_FLOAT, GL_FALSE, 12 * sizeof(float),
-                                      reinterpret_cast<const void*>(size_t(offset) * sizeof(float)));
-            };
-            attrib(blendProgram_.aPos, 2, 0);
-            attrib(blendProgram_.aUV, 2, 2);
-            attrib(blendProgram_.aMul, 4, 4);
-            attrib(blendProgram_.aOff, 4, 8);
-            const GLushort idx[6] = {0, 1, 2, 0, 2, 3};
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, idx);
-            glDeleteBuffers(1, &vbo);
-            glDeleteTextures(1, &dst);
-            ++batch_.drawCalls;
-        }
-    } else {
-        BlendState blend = mode == "normal" || mode == "layer" ? inherited : blendStateOf(mode);
-        if ((blend == BlendState::Alpha || blend == BlendState::Erase) && target_.layerDepth == 0)
-            blend = BlendState::Normal;
-        drawTexture(texture, rect, flip, c, blend);
-        batch_.flush();
+    ++stats_.layers;
+}
+
+Renderer::LayerPicture Renderer::filtered(const std::vector<BitmapFilter*>& filters, const geom::Box& bounds) {
+    const int w = int(bounds.width), h = int(bounds.height);
+    Surface pixels = readFramebuffer(w, h, h);
+    int ox = 0, oy = 0;
+    for (BitmapFilter* f : filters) {
+        FilterOutput out = f->apply(pixels);
+        ox += out.offsetX;
+        oy += out.offsetY;
+        pixels = std::move(out.surface);
     }
+    const geom::Box rect{bounds.x + ox, bounds.y + oy, double(pixels.width), double(pixels.height)};
+    return {textures_.temporary(pixels), rect, false};
+}
+
+void Renderer::compositeLayer(const LayerPicture& picture, BlendMode mode, const geom::ColorXform& c,
+                              BlendState inherited) {
+    if (readsDestination(mode)) {
+        if (destinationBlend_.draw(picture.texture, picture.rect, picture.flipV, mode, float(c.alphaMultiplier),
+                                   target_.width, target_.height))
+            ++batch_.drawCalls;
+        return;
+    }
+    drawTexture(picture.texture, picture.rect, picture.flipV, c, blendOf(mode, inherited));
+    batch_.flush();
+}
+
+void Renderer::renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited) {
+    Margins pad;
+    const std::vector<BitmapFilter*> filters = filtersOf(o, pad);
+    const std::optional<geom::Box> bounds = layerBounds(o, m, pad);
+    if (!bounds) return;
+    const int w = int(bounds->width), h = int(bounds->height);
+
+    batch_.flush();
+    const int outerLayerDepth = target_.layerDepth;
+    // Clips act on the composite, in the outer target. Without filters the mask's edge stays
+    // soft: the stencil lets through all it covers, and the layer takes its coverage.
+    const bool softMask = filters.empty() && o.maskLink();
+    int clips = pushClips(o, m, softMask);
+    const Target clipped = target_;
+    RenderTarget layer(w, h);
+    beginTarget({layer.framebuffer(), w, h, 0, outerLayerDepth + 1});
+    drawLayerInside(o, m, *bounds, softMask);
+    const LayerPicture picture =
+        filters.empty() ? LayerPicture{layer.texture(), *bounds, true} : filtered(filters, *bounds);
+    beginTarget(clipped);
+    compositeLayer(picture, o.blendMode(), c, inherited);
     popClips(o, m, clips, softMask);
-    layer.reset();
-    target_.layerDepth = outer.layerDepth;
+    target_.layerDepth = outerLayerDepth;
 }
 
 // ---- drawing into a surface (BitmapData.draw) ----
 
 void Renderer::drawInto(Surface& target, DisplayObject& object, const geom::Affine& matrix,
-                        const geom::ColorXform* color, const rt::String& blendMode, const geom::Box* clip) {
+                        const geom::ColorXform* color, BlendMode blendMode, const geom::Box* clip) {
     if (target.empty()) return;
     batch_.flush();
     const Target outer = target_;
@@ -504,7 +474,7 @@ void Renderer::drawInto(Surface& target, DisplayObject& object, const geom::Affi
     // follow it from stage coordinates.
     stageToTarget_ = object.concatenatedMatrix().inverse().followedBy(matrix);
     geom::ColorXform c = color ? *color : geom::ColorXform{};
-    BlendState blend = blendStateOf(blendMode.isNull() ? rt::String("normal") : blendMode);
+    const BlendState blend = blendStateOf(blendMode);
     const geom::Affine m = geom::Affine{}.followedBy(matrix);
     if (object.scrollBox()) {
         int clips =

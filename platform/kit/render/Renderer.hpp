@@ -11,12 +11,16 @@
 #include "kit/display/GraphicsContent.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/display/Stage3D.hpp"
+#include "kit/filters/FilterKernels.hpp"
 #include "kit/render/BitmapCache.hpp"
+#include "kit/render/DestinationBlend.hpp"
 #include "kit/render/QuadBatch.hpp"
 #include "kit/render/RenderTarget.hpp"
 #include "kit/render/TextureCache.hpp"
 
 namespace nme {
+
+class BitmapFilter;
 
 class Renderer {
 public:
@@ -31,7 +35,7 @@ public:
     Surface readStage();
     // Draws an object over a surface's pixels, as BitmapData.draw does.
     void drawInto(Surface& target, DisplayObject& object, const geom::Affine& matrix, const geom::ColorXform* color,
-                  const rt::String& blendMode, const geom::Box* clip);
+                  BlendMode blendMode, const geom::Box* clip);
 
     struct Stats {
         size_t drawCalls = 0, quads = 0, uploads = 0, layers = 0;
@@ -113,14 +117,27 @@ private:
     void stencilPass(bool push, const std::function<void()>& draw, float threshold = 0.5f);
     void drawStage3DLayers(Stage& stage, const geom::Affine& view);
     void drawStageVideos(Stage& stage, const geom::Affine& view);  // StageVideoDraw.cpp
+    // The blend state an object's mode gives under what it inherits.
+    BlendState blendOf(BlendMode mode, BlendState inherited) const;
+    // An object drawn through a layer of its own: its whole-pixel bounds in the target (none when
+    // nothing shows), its inside drawn into the layer, filters applied, and the composite.
     void renderLayer(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState inherited);
+    std::optional<geom::Box> layerBounds(DisplayObject& o, const geom::Affine& m, const Margins& pad) const;
+    void drawLayerInside(DisplayObject& o, const geom::Affine& m, const geom::Box& bounds, bool softMask);
+    struct LayerPicture {
+        GLuint texture;
+        geom::Box rect;  // in target pixels
+        bool flipV;  // GL's bottom-up rows
+    };
+    LayerPicture filtered(const std::vector<BitmapFilter*>& filters, const geom::Box& bounds);
+    void compositeLayer(const LayerPicture& picture, BlendMode mode, const geom::ColorXform& c, BlendState inherited);
     // Draws a cacheAsBitmap object from its cached texture (drawn anew when stale); false when
     // it cannot be cached (too large, bounds not finite), to be drawn directly.
     bool drawCached(DisplayObject& o, const geom::Affine& m, const geom::ColorXform& c, BlendState blend);
     GLuint whiteTexture();
 
     QuadBatch batch_;
-    BlendProgram blendProgram_;
+    DestinationBlend destinationBlend_;
     TextureCache textures_;
     BitmapCache bitmapCache_;
     Target target_{0, 1, 1, 0, 0};

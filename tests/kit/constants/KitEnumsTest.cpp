@@ -7,6 +7,7 @@
 #include "kit/utils/CompressionAlgorithm.hpp"
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Reflect.hpp"
+#include "runtime/core/Trace.hpp"
 #include "runtime/core/Type.hpp"
 
 using namespace nme;
@@ -76,6 +77,41 @@ TEST(KitEnums, ADisplayObjectTakesItsBlendModeAsValueOrText) {
     EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "blendMode")).str(), "multiply");
     rt::Reflect::setProperty(s, "blendMode", rt::Dynamic(rt::String("screen")));
     EXPECT_EQ(rt::toString(rt::Reflect::getProperty(s, "blendMode")).str(), "screen");
+}
+
+// The text a script set reads back in lower case; one that names no mode draws as normal and
+// says so in one line.
+TEST(KitEnums, ABlendModeReadsBackAsSetAndAMisspeltOneDrawsAsNormal) {
+    struct Case {
+        rt::String set;
+        const char* reads;
+        BlendMode mode;
+        bool traced;
+    };
+    const Case cases[] = {
+        {rt::String("HardLight"), "hardlight", BlendMode::Hardlight, false},
+        {rt::String("shader"), "shader", BlendMode::Shader, false},
+        {rt::String(), "normal", BlendMode::Normal, false},
+        {rt::String("Multipy"), "multipy", BlendMode::Normal, true},
+        {rt::String("hard_light"), "hard_light", BlendMode::Normal, true},
+    };
+    std::vector<std::string> traced;
+    rt::TraceFunction previous =
+        rt::setTrace([&](const rt::Dynamic& v, const rt::PosInfos*) { traced.push_back(rt::toString(v).str()); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reads);
+        traced.clear();
+        auto s = rt::make<Stage>(10, 10, 0);
+        s->set_blendMode(rt::String("add"));
+        s->set_blendMode(c.set);
+        EXPECT_EQ(s->get_blendMode().str(), c.reads);
+        EXPECT_EQ(s->blendMode(), c.mode);
+        EXPECT_EQ(traced.size(), c.traced ? 1u : 0u);
+        if (c.traced && !traced.empty()) {
+            EXPECT_NE(traced[0].find(c.reads), std::string::npos) << traced[0];
+        }
+    }
+    rt::setTrace(previous);
 }
 
 TEST(KitEnums, ConventionalTextsOfMembers) {

@@ -139,6 +139,24 @@ TEST_F(RendererPixels, BlendModes) {
     test::expectMatchesReference(f, "blend_modes");
 }
 
+// The copy of the destination is kept from frame to frame; each frame's pass reads its own
+// pixels, whatever the size it copies.
+TEST_F(RendererPixels, ADestinationBlendReadsEachFramesPixels) {
+    auto below = rect(0, 0, 64, 64, 0x3366cc);
+    auto top = rect(8, 8, 40, 40, 0xcc9933);
+    top->set_blendMode(rt::String("difference"));
+    stage->addChild(below);
+    stage->addChild(top);
+    EXPECT_LE(test::channelDistance(frame().at(20, 20), 0xff993399u), 2);
+    below->get_graphics()->clear();
+    below->get_graphics()->beginFill(0xffffff, 1);
+    below->get_graphics()->drawRect(0, 0, 64, 64);
+    top->set_width(10);
+    Surface f = frame();
+    EXPECT_LE(test::channelDistance(f.at(12, 20), 0xff3366ccu), 2);  // white minus the top
+    EXPECT_EQ(f.at(30, 20), 0xffffffffu);
+}
+
 TEST_F(RendererPixels, FiltersOnAnObject) {
     auto blurred = rect(8, 8, 16, 16, 0x000000);
     auto filters = rt::make<rt::Array>();
