@@ -171,7 +171,8 @@ void VideoPlaneDraw::drawQuad(const Renderer::VideoPlane& plane, const Texture& 
     glEnableVertexAttribArray(GLuint(aPos_));
     glVertexAttribPointer(GLuint(aPos_), 2, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(GLuint(aUV_));
-    glVertexAttribPointer(GLuint(aUV_), 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
+    glVertexAttribPointer(GLuint(aUV_), 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
     static const uint16_t kTriangles[6] = {0, 1, 2, 2, 1, 3};
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kTriangles);
