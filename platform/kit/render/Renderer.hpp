@@ -21,6 +21,7 @@
 namespace nme {
 
 class BitmapFilter;
+class VideoPlaneDraw;
 
 class Renderer {
 public:
@@ -69,7 +70,12 @@ public:
     // the view port and pan (-1..1 on each axis) picks the part of it shown. The video kit fills
     // the slot when it loads.
     struct VideoPlane {
-        ContentImage image;
+        // The picture: opaque RGBA bytes, its bottom row first; the stream's, held while drawn.
+        const uint8_t* pixels = nullptr;
+        int width = 0, height = 0;
+        uint64_t version = 0;  // moves with every new picture
+        const void* key = nullptr;  // the plane, whose texture outlives each picture
+        bool smoothing = false;
         geom::Box viewPort;
         int depth = 0;
         double panX = 0, panY = 0, zoomX = 1, zoomY = 1;
@@ -147,6 +153,7 @@ private:
     const void* lastTextureKey_ = nullptr;
     uint64_t lastTextureVersion_ = 0;
     Stats stats_;
+    std::shared_ptr<VideoPlaneDraw> videoPlanes_;  // made by the first plane drawn
 };
 
 }  // namespace nme

@@ -80,7 +80,7 @@ uint64_t stageSignature(Stage& stage, int width, int height, const geom::Affine&
         add(uint64_t(image.texture) << 32 ^ image.version);
     });
     for (const Renderer::VideoPlane& p : videoPlanes(stage)) {
-        add(p.image.version);
+        add(p.version);
         add(uint64_t(uint32_t(p.depth)));
         for (double v :
              {p.viewPort.x, p.viewPort.y, p.viewPort.width, p.viewPort.height, p.panX, p.panY, p.zoomX, p.zoomY})

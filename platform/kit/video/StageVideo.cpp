@@ -40,9 +40,9 @@ void StageVideo::set_zoom(const rt::Ref<Point>& zoom) {
         zoom ? geom::Vec2{std::max(1.0, finiteOr(zoom->x, 1)), std::max(1.0, finiteOr(zoom->y, 1))} : geom::Vec2{1, 1};
 }
 
-int StageVideo::get_videoWidth() const { return stream_ && stream_->picture() ? stream_->picture()->image.width : 0; }
+int StageVideo::get_videoWidth() const { return stream_ && stream_->picture() ? stream_->picture()->width : 0; }
 
-int StageVideo::get_videoHeight() const { return stream_ && stream_->picture() ? stream_->picture()->image.height : 0; }
+int StageVideo::get_videoHeight() const { return stream_ && stream_->picture() ? stream_->picture()->height : 0; }
 
 rt::Ref<rt::Array> StageVideo::get_colorSpaces() const {
     auto spaces = rt::make<rt::Array>();
@@ -75,15 +75,17 @@ void StageVideo::renderState() {
 }
 
 bool StageVideo::plane(Renderer::VideoPlane& out) {
-    if (!stream_ || !stream_->picture() || stream_->picture()->image.empty()) return false;
+    const video::VideoFrame* picture = stream_ ? stream_->picture() : nullptr;
+    if (!picture || picture->empty()) return false;
     // The stream's first picture starts the plane's rendering.
     if (!announced_) renderState();
-    const Surface& picture = stream_->picture()->image;
-    out.image.surface = &picture;
-    out.image.version = stream_->pictureVersion();
-    out.image.key = this;
+    out.pixels = picture->pixels.data();
+    out.width = picture->width;
+    out.height = picture->height;
+    out.version = stream_->pictureVersion();
+    out.key = this;
     // Shown at its own size, a picture needs no filtering (the software driver's costs most).
-    out.image.smoothing = viewPort_.width != picture.width || viewPort_.height != picture.height;
+    out.smoothing = viewPort_.width != picture->width || viewPort_.height != picture->height;
     out.viewPort = viewPort_;
     out.depth = depth;
     out.panX = pan_.x;

@@ -17,30 +17,36 @@ void Video::attachNetStream(const rt::Ref<NetStream>& stream) {
 
 void Video::clear() { clearedAt_ = stream_ ? stream_->pictureVersion() : 0; }
 
-const Surface* Video::shown() const {
+const video::VideoFrame* Video::shown() const {
     if (!stream_ || stream_->pictureVersion() == clearedAt_ || !stream_->picture()) return nullptr;
-    const Surface& s = stream_->picture()->image;
-    return s.empty() ? nullptr : &s;
+    const video::VideoFrame* picture = stream_->picture();
+    return picture->empty() ? nullptr : picture;
 }
 
-int Video::get_videoWidth() const { return stream_ && stream_->picture() ? stream_->picture()->image.width : 0; }
+int Video::get_videoWidth() const { return stream_ && stream_->picture() ? stream_->picture()->width : 0; }
 
-int Video::get_videoHeight() const { return stream_ && stream_->picture() ? stream_->picture()->image.height : 0; }
+int Video::get_videoHeight() const { return stream_ && stream_->picture() ? stream_->picture()->height : 0; }
 
 uint64_t Video::contentVersion() {
-    const Surface* s = shown();
-    if (!s) return 0;
+    if (!shown()) return 0;
     return (stream_->pictureVersion() << 1 | uint64_t(smoothing)) ^
            uint64_t(reinterpret_cast<uintptr_t>(stream_.get())) * 0x9e3779b97f4a7c15ull;
 }
 
 const ContentImage* Video::contentImage(double, double) {
-    const Surface* s = shown();
-    if (!s || width_ <= 0 || height_ <= 0) return nullptr;
-    image_.surface = s;
-    image_.scaleX = s->width / width_;
-    image_.scaleY = s->height / height_;
-    image_.version = stream_->pictureVersion();
+    const video::VideoFrame* picture = shown();
+    if (!picture || width_ <= 0 || height_ <= 0) return nullptr;
+    // Converted once a picture, and only for a Video drawn: stage planes take the stream's own.
+    const uint64_t version = stream_->pictureVersion();
+    if (surface_.empty() || surfaceOf_ != stream_.get() || surfaceVersion_ != version) {
+        picture->copyTo(surface_);
+        surfaceOf_ = stream_.get();
+        surfaceVersion_ = version;
+    }
+    image_.surface = &surface_;
+    image_.scaleX = surface_.width / width_;
+    image_.scaleY = surface_.height / height_;
+    image_.version = version;
     image_.key = this;
     image_.smoothing = smoothing;
     return &image_;

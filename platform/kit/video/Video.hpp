@@ -8,6 +8,9 @@
 namespace nme {
 
 class NetStream;
+namespace video {
+struct VideoFrame;
+}
 
 class Video : public DisplayObject {
     RT_CLASS(Video)
@@ -31,11 +34,14 @@ public:
     const ContentImage* contentImage(double sx, double sy) override;
 
 private:
-    const Surface* shown() const;
+    const video::VideoFrame* shown() const;
     double width_, height_;
     rt::Ref<NetStream> stream_;
     uint64_t clearedAt_ = ~uint64_t(0);  // the stream's picture version when cleared
     ContentImage image_;
+    Surface surface_;  // the picture shown, as the renderer takes content
+    const NetStream* surfaceOf_ = nullptr;
+    uint64_t surfaceVersion_ = 0;
 };
 
 }  // namespace nme

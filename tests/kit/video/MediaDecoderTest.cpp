@@ -51,9 +51,7 @@ void decodeAll(MediaDecoder& decoder, Collect& sink) {
     EXPECT_EQ(step, MediaDecoder::Step::End) << why;
 }
 
-uint32_t centreColour(const VideoFrame& f) {
-    return video_test::rounded(f.image.at(f.image.width / 2, f.image.height / 2));
-}
+uint32_t centreColour(const VideoFrame& f) { return video_test::rounded(f.at(f.width / 2, f.height / 2)); }
 
 // The picture showing at `t`: the last one due by then (an unchanged picture may be sent once,
 // as Theora does).
@@ -84,7 +82,7 @@ TEST(MediaDecoder, EveryContainerDecodesItsPicturesAndSound) {
             const VideoFrame* f = at(sink.pictures, time);
             ASSERT_NE(f, nullptr) << time;
             EXPECT_EQ(centreColour(*f), colour) << time;
-            EXPECT_EQ(f->image.at(0, 0) >> 24, 255u);  // opaque
+            EXPECT_EQ(f->pixels[3], 255u);  // opaque
         }
         EXPECT_NEAR(double(sink.soundFrames) / 44100, info.hasAudio() ? 3 : 0, 0.1);
         EXPECT_EQ(opened.input->bytesRead(), opened.input->bytesTotal());

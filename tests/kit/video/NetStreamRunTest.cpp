@@ -61,7 +61,7 @@ TEST(NetStreamRun, EachClipShowsItsColoursAtTheirFramesAndEndsInOrder) {
         // The stream opens in the first frame after play and its clock starts in the next: frame
         // N shows the picture due at (N - 2) / 50 s.
         for (int frame : {26, 76, 126})
-            run.atFrame[frame] = [&] { seen.push_back(rounded(s.stream->picture()->image.at(32, 24))); };
+            run.atFrame[frame] = [&] { seen.push_back(rounded(s.stream->picture()->at(32, 24))); };
         run.atFrame[100] = [&] { EXPECT_NEAR(s.stream->get_time(), 1.96, 0.001); };
         run.atFrame[170] = [&] {  // ended, still open
             EXPECT_GT(s.stream->get_bytesTotal(), 0);
@@ -97,7 +97,7 @@ TEST(NetStreamRun, PauseHoldsThePictureAndTheTimeAndSeekLands) {
     run.atFrame[60] = [&] {
         EXPECT_DOUBLE_EQ(s.stream->get_time(), 2.3);
         EXPECT_NEAR(s.stream->picture()->time, 2.28, 0.005);
-        EXPECT_EQ(rounded(s.stream->picture()->image.at(1, 1)), 0x0000ffu);
+        EXPECT_EQ(rounded(s.stream->picture()->at(1, 1)), 0x0000ffu);
         s.stream->togglePause();
     };
     run.atFrame[70] = [&] { EXPECT_NEAR(s.stream->get_time(), 2.5, 0.001); };
@@ -107,7 +107,7 @@ TEST(NetStreamRun, PauseHoldsThePictureAndTheTimeAndSeekLands) {
     };
     run.atFrame[82] = [&] {
         EXPECT_NEAR(s.stream->get_time(), 1.14, 0.001);
-        EXPECT_EQ(rounded(s.stream->picture()->image.at(1, 1)), 0x00ff00u);
+        EXPECT_EQ(rounded(s.stream->picture()->at(1, 1)), 0x00ff00u);
     };
     EXPECT_EQ(run.run(), 0);
     EXPECT_NEAR(pausedAt, 0.56, 0.001);
@@ -162,7 +162,7 @@ TEST(NetStreamRun, AnHttpAddressPlaysAsTheFileDoes) {
     StreamRun run;
     run.frames = 175;
     run.onLoaded = [&] { s.stream->play(rt::Dynamic(rt::String(url))); };
-    run.atFrame[76] = [&] { green = rounded(s.stream->picture()->image.at(32, 24)); };
+    run.atFrame[76] = [&] { green = rounded(s.stream->picture()->at(32, 24)); };
     run.atFrame[170] = [&] { total = s.stream->get_bytesTotal(); };
     EXPECT_EQ(run.run(), 0);
     kill(server, SIGTERM);

@@ -83,6 +83,38 @@ TEST(StageVideo, PlanesPlaceThePictureByViewPortDepthAndZoomBelowTheDisplayList)
     }
 }
 
+TEST(StageVideo, APlaneAtThePicturesOwnSizeLandsOnItsPixelsPartlyOutsideTheStage) {
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+    };
+    struct Case {
+        double x, y;
+        std::vector<Probe> probes;
+    };
+    const uint32_t red = 0xff0000, blue = 0x0000ff, lime = 0x00ff00, white = 0xffffff;
+    for (const Case& c :
+         {Case{20, 10, {{19, 9, white}, {21, 11, red}, {56, 20, blue}, {40, 40, lime}, {56, 40, white}}},
+          Case{-20, -14, {{5, 5, red}, {16, 5, blue}, {5, 14, lime}, {30, 30, white}, {50, 8, white}}}}) {
+        const std::string snapshot = testing::TempDir() + "stage_video_own_size.png";
+        NotedStream s;
+        StreamRun run;
+        run.frames = 10;
+        run.snapshot = snapshot;
+        run.onLoaded = [&] {
+            auto* plane = Lib::get_stage()->stageVideos->get(0).as<StageVideo>();
+            plane->set_viewPort(rt::make<Rectangle>(c.x, c.y, 64, 48));
+            plane->attachNetStream(s.stream);
+            s.stream->play(rt::Dynamic(rt::String(video_test::clipPath("quarters.mp4"))));
+        };
+        EXPECT_EQ(run.run(), 0);
+        Surface shot = test::readSnapshot(snapshot);
+        ASSERT_EQ(shot.width, 64);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(rounded(shot.at(p.x, p.y)), p.colour) << c.x << "," << c.y << " at " << p.x << "," << p.y;
+    }
+}
+
 TEST(Video, TakesItsSizeAndShowsNothingWithoutAStream) {
     rt::Class* c = rt::Type::resolveClass("nme.media.Video");
     ASSERT_NE(c, nullptr);
@@ -103,7 +135,12 @@ TEST(Video, UnderARotationAndAMaskDrawsAsABitmapOfThePicture) {
         ASSERT_NE(s.stream->picture(), nullptr);
         auto video = rt::make<Video>(64, 48);
         video->attachNetStream(s.stream);
-        auto bitmap = rt::make<Bitmap>(BitmapData::fromSurface(s.stream->picture()->image, false));
+        Surface picture;
+        s.stream->picture()->copyTo(picture);
+        // The still of four quarters, the right way up.
+        EXPECT_EQ(rounded(picture.at(8, 8)), 0xff0000u);
+        EXPECT_EQ(rounded(picture.at(56, 40)), 0xffffffu);
+        auto bitmap = rt::make<Bitmap>(BitmapData::fromSurface(picture, false));
         auto drawn = [](const rt::Ref<DisplayObject>& shown) {
             auto holder = rt::make<Sprite>();
             holder->addChild(shown);

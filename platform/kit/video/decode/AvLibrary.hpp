@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -54,7 +55,8 @@ namespace nme::video {
     X(logSetLevel, av_log_set_level)            \
     X(layoutDefault, av_channel_layout_default) \
     X(layoutUninit, av_channel_layout_uninit)   \
-    X(rescaleQ, av_rescale_q)
+    X(rescaleQ, av_rescale_q)                   \
+    X(pixFmtDesc, av_pix_fmt_desc_get)
 
 #define KESTRIN_SWSCALE_CALLS(X)              \
     X(getCachedContext, sws_getCachedContext) \

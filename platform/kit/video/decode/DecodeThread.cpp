@@ -6,22 +6,25 @@
 namespace nme::video {
 
 // The pixels of pictures let go, for the next ones: a picture of 1280x720 is 3.6 MB that would
-// be mapped, cleared and unmapped again thirty times a second.
+// be mapped, cleared and unmapped again thirty times a second. Enough are kept for every
+// picture waiting, the one shown, the one being drawn and the one being decoded.
 struct DecodeThread::Rooms {
+    explicit Rooms(size_t kept) : most(kept) {}
     std::mutex lock;
-    std::vector<Surface> free;
-    void give(Surface&& s) {
+    const size_t most;
+    std::vector<PictureBytes> free;
+    void give(PictureBytes&& pixels) {
         std::lock_guard<std::mutex> g(lock);
-        if (free.size() < 4) free.push_back(std::move(s));
+        if (free.size() < most) free.push_back(std::move(pixels));
     }
-    Surface take(int width, int height) {
+    PictureBytes take(size_t bytes) {
         std::lock_guard<std::mutex> g(lock);
         while (!free.empty()) {
-            Surface s = std::move(free.back());
+            PictureBytes pixels = std::move(free.back());
             free.pop_back();
-            if (s.width == width && s.height == height) return s;
+            if (pixels.size() == bytes) return pixels;
         }
-        return Surface(width, height);
+        return PictureBytes(bytes);
     }
 };
 
@@ -30,11 +33,11 @@ struct DecodeThread::Rooms {
 class DecodeThread::Sink : public FrameSink {
 public:
     explicit Sink(DecodeThread& owner) : owner_(owner) {}
-    Surface room(int width, int height) override { return owner_.rooms_->take(width, height); }
+    PictureBytes room(size_t bytes) override { return owner_.rooms_->take(bytes); }
     void video(VideoFrame&& frame) override {
         std::shared_ptr<Rooms> rooms = owner_.rooms_;
         std::shared_ptr<const VideoFrame> shared(new VideoFrame(std::move(frame)), [rooms](const VideoFrame* f) {
-            rooms->give(std::move(const_cast<VideoFrame*>(f)->image));
+            rooms->give(std::move(const_cast<VideoFrame*>(f)->pixels));
             delete f;
         });
         std::unique_lock<std::mutex> g(owner_.lock_);
@@ -66,7 +69,7 @@ DecodeThread::DecodeThread(std::unique_ptr<MediaInput> input, Options options)
     : input_(std::move(input)),
       options_(options),
       audio_(std::make_shared<AudioRing>(options.audioRate, options.audioSeconds)),
-      rooms_(std::make_shared<Rooms>()) {
+      rooms_(std::make_shared<Rooms>(options.pictures + 3)) {
     thread_ = std::thread([this] { run(); });
 }
 

@@ -109,13 +109,23 @@ void MediaDecoder::deliverVideo(AVFrame& frame, FrameSink& sink) {
     if (out.time < 0) out.time = 0;
     out.duration = frame.pkt_duration > 0 ? double(frame.pkt_duration) * video_.timeBase : period;
     scaler_ = a.scale->getCachedContext(scaler_, frame.width, frame.height, AVPixelFormat(frame.format), frame.width,
-                                        frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                        frame.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_) return;
-    out.image = sink.room(frame.width, frame.height);
-    if (out.image.width != frame.width || out.image.height != frame.height) out.image.resize(frame.width, frame.height);
-    uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out.image.pixels.data())};
-    const int strides[1] = {out.image.stride()};
-    a.scale->scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    const int stride = frame.width * 4;
+    const size_t bytes = size_t(stride) * size_t(frame.height);
+    out.pixels = sink.room(bytes);
+    out.pixels.resize(bytes);
+    out.width = frame.width;
+    out.height = frame.height;
+    // Written from the last row up, by a stride that counts backwards.
+    uint8_t* planes[1] = {out.pixels.data() + bytes - size_t(stride)};
+    const int strides[1] = {-stride};
+    // Rows not written would show what the room held before.
+    if (a.scale->scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides) != frame.height) return;
+    // Pictures show opaque: a picture's own alpha goes.
+    const AVPixFmtDescriptor* layout = a.util->pixFmtDesc(AVPixelFormat(frame.format));
+    if (!layout || (layout->flags & AV_PIX_FMT_FLAG_ALPHA))
+        for (size_t i = 3; i < bytes; i += 4) out.pixels[i] = 255;
     delivered_ = true;
     if (videoFrom_ >= 0) {
         if (out.time <= videoFrom_ + 1e-6) {
