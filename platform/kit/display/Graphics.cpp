@@ -307,8 +307,9 @@ RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) 
         .method<&Graphics::drawEllipse>("drawEllipse(x, y, width, height)", rt::required)
         .method("drawPath(commands: Array, data: Array, winding: String = \"evenOdd\")", 3,
                 [](Graphics& g, rt::Args a) -> rt::Dynamic {
-                    g.drawPath(rt::memberArg<rt::Ref<rt::Array>>(a, 0), rt::memberArg<rt::Ref<rt::Array>>(a, 1),
-                               textArg(a, 2));
+                    auto commands = rt::memberArg<rt::Ref<rt::Array>>(a, 0);
+                    auto data = rt::memberArg<rt::Ref<rt::Array>>(a, 1);
+                    g.drawPath(commands, data, textArg(a, 2));
                     return {};
                 })
         .method<&Graphics::drawTriangles>("drawTriangles(vertices, indices, uvtData, culling)")

@@ -170,7 +170,7 @@ TEST(KitFromLua, MembersRefuseAnotherClassConstructorsReadItAsNil) {
     )");
     struct Case {
         const char* chunk;
-        const char* expected;  // the start of the result
+        const char* expected;  // in the result, after the position a failure names
     };
     const Case cases[] = {
         // members
@@ -179,7 +179,7 @@ TEST(KitFromLua, MembersRefuseAnotherClassConstructorsReadItAsNil) {
         {"return failure(function() make('nme.display.Shape').graphics:drawPath('x', 'y') end)",
          "TypeError: nme.display.Graphics.drawPath: argument 1 must be an Array or nil, got a string"},
         {"return failure(function() make('nme.display.Shape').graphics:drawTiles(point, {}) end)",
-         "TypeError: nme.display.Graphics.drawTiles: argument 1 must be a nme.display.Tilesheet or nil, got "
+         "TypeError: nme.display.Graphics.drawTiles: argument 1 must be a nme.display.Tilesheet or nil, got a "
          "nme.geom.Point"},
         {"return failure(function() make('nme.display.BitmapData', 2, 2):copyPixels('x', nil, point) end)",
          "TypeError: nme.display.BitmapData.copyPixels: argument 1 must be"},
@@ -194,6 +194,9 @@ TEST(KitFromLua, MembersRefuseAnotherClassConstructorsReadItAsNil) {
         {"return failure(function() make('nme.filters.BlurFilter', 'wide') end)",
          "TypeError: nme.filters.BlurFilter.new: argument 1 must be a number, got a string"},
     };
-    for (const Case& c : cases) EXPECT_EQ(t.run(c.chunk).rfind(c.expected, 0), 0u) << c.chunk << "\n" << t.run(c.chunk);
+    for (const Case& c : cases) {
+        const std::string result = t.run(c.chunk);
+        EXPECT_NE(result.find(c.expected), std::string::npos) << c.chunk << "\ngave " << result;
+    }
     EXPECT_TRUE(t.errors.empty());
 }
