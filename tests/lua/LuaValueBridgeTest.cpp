@@ -115,9 +115,13 @@ TEST_F(LuaValueBridgeTest, ArrayParametersTakeTablesWithHolesAndEmptyTables) {
         {"return p:length({1, nil, 3})", 3},
         {"return p:length({})", 0},
         {"return p:length(empty)", 0},
-        {"return p:length({n = 1})", -1},
     };
     for (const auto& [chunk, expected] : cases) EXPECT_TRUE(rt::equals(t.run(chunk), expected)) << chunk;
+    // A record with fields is no array: refused, as a member refuses a value of another class.
+    const std::string refused = rt::toString(t.run("return select(2, pcall(p.length, p, {n = 1}))")).str();
+    EXPECT_NE(refused.find("TypeError: lua.test.Probe.length: argument 1 must be an Array or nil, got a table"),
+              std::string::npos)
+        << refused;
     EXPECT_TRUE(t.errors.messages().empty());
 }
 

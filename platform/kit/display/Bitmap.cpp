@@ -1,6 +1,6 @@
 #include "kit/display/Bitmap.hpp"
 
-#include "kit/events/EventArgs.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -35,9 +35,8 @@ RT_REGISTER(Bitmap, "nme.display.Bitmap", [](rt::ClassBuilder<Bitmap>& b) {
         .constructor(
             "bitmapData: nme.display.BitmapData = nil, pixelSnapping: String = \"auto\", smoothing: Bool = false",
             [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<Bitmap>(rt::arg(a, 0).ref<BitmapData>(),
-                                                    argOr<rt::String>(a, 1, rt::String("auto")),
-                                                    argOr<bool>(a, 2, false)));
+                return rt::Dynamic(rt::make<Bitmap>(rt::lenientArg<rt::Ref<BitmapData>>(a, 0),
+                                                    rt::lenientArg<rt::String>(a, 1), rt::lenientArg<bool>(a, 2)));
             })
         .property<&Bitmap::get_bitmapData, &Bitmap::set_bitmapData>("bitmapData")
         .field<&Bitmap::pixelSnapping>("pixelSnapping")

@@ -8,7 +8,6 @@
 #include "kit/display/GraphicsArgs.hpp"
 #include "kit/errors/Error.hpp"
 #include "kit/filters/BitmapFilter.hpp"
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/geom/ColorTransform.hpp"
 #include "kit/geom/Matrix.hpp"
 #include "kit/geom/Point.hpp"
@@ -17,6 +16,7 @@
 #include "kit/raster/ImageCodec.hpp"
 #include "kit/raster/PerlinNoise.hpp"
 #include "kit/raster/PixelCoord.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/File.hpp"
 
@@ -321,7 +321,7 @@ void BitmapData::perlinNoise(rt::Args a) {
     p.fractal = boolArg(a, 5, true);
     p.channels = intArg(a, 6, 7);
     p.grayScale = boolArg(a, 7, false);
-    if (auto* offsets = rt::arg(a, 8).as<rt::Array>())
+    if (auto offsets = rt::memberArg<rt::Ref<rt::Array>>(a, 8))
         for (const auto& o : offsets->items())
             if (auto* pt = o.as<Point>()) p.offsets.push_back({pt->x, pt->y});
     nme::perlinNoise(pixels_, p, transparent_);

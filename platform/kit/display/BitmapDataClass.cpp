@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "kit/filters/BitmapFilter.hpp"
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/geom/ColorTransform.hpp"
 #include "kit/geom/Matrix.hpp"
 #include "kit/geom/Point.hpp"
 #include "kit/geom/Rectangle.hpp"
 #include "kit/utils/ByteArray.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -32,7 +32,7 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
     b.threadUse(rt::ThreadUse::FirstUser)
         .constructor("width: Int = 0, height: Int = 0, transparent: Bool = true, fillColor: Int = 0xFFFFFFFF",
                      [](rt::Args a) -> rt::Dynamic {
-                         return rt::Dynamic(rt::make<BitmapData>(sideArg(a, 0), sideArg(a, 1), boolArg(a, 2, true),
+                         return rt::Dynamic(rt::make<BitmapData>(sideArg(a, 0), sideArg(a, 1), boolArg(a, 2),
                                                                  argbArg(a, 3, 0xFFFFFFFFu)));
                      })
         .constant("PNG", "png")
@@ -59,7 +59,7 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
             6,
             [](BitmapData& d, rt::Args a) -> rt::Dynamic {
                 d.copyPixels(objectArg<BitmapData>(a, 0), objectArg<Rectangle>(a, 1), objectArg<Point>(a, 2),
-                             objectArg<BitmapData>(a, 3), objectArg<Point>(a, 4), boolArg(a, 5, false));
+                             objectArg<BitmapData>(a, 3), objectArg<Point>(a, 4), boolArg(a, 5));
                 return {};
             })
         .method<&BitmapData::copyChannel>(
@@ -82,7 +82,7 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
             [](BitmapData& d, rt::Args a) -> rt::Dynamic {
                 return d.threshold(objectArg<BitmapData>(a, 0), objectArg<Rectangle>(a, 1), objectArg<Point>(a, 2),
                                    textArg(a, 3), argbArg(a, 4, 0), argbArg(a, 5, 0), argbArg(a, 6, 0xFFFFFFFFu),
-                                   boolArg(a, 7, false));
+                                   boolArg(a, 7));
             })
         .method<&BitmapData::draw>("draw(source, matrix, colorTransform, blendMode, clipRect, smoothing)")
         .method<&BitmapData::scroll>("scroll(x, y)")
@@ -95,7 +95,7 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
             "false)",
             5,
             [](BitmapData& d, rt::Args a) -> rt::Dynamic {
-                d.noise(intArg(a, 0, 0), intArg(a, 1, 0), intArg(a, 2, 255), intArg(a, 3, 7), boolArg(a, 4, false));
+                d.noise(intArg(a, 0), intArg(a, 1), intArg(a, 2), intArg(a, 3), boolArg(a, 4));
                 return {};
             })
         .method(
@@ -108,7 +108,7 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
             })
         .method("getColorBoundsRect(mask: Int = 0, color: Int = 0, findColor: Bool = true): nme.geom.Rectangle", 3,
                 [](BitmapData& d, rt::Args a) -> rt::Dynamic {
-                    return rt::Dynamic(d.getColorBoundsRect(argbArg(a, 0, 0), argbArg(a, 1, 0), boolArg(a, 2, true)));
+                    return rt::Dynamic(d.getColorBoundsRect(argbArg(a, 0, 0), argbArg(a, 1, 0), boolArg(a, 2)));
                 })
         .method("compare(otherBitmapData: nme.display.BitmapData): Dynamic", 1,
                 [](BitmapData& d, rt::Args a) -> rt::Dynamic { return d.compare(objectArg<BitmapData>(a, 0)); })
@@ -118,14 +118,14 @@ RT_REGISTER(BitmapData, "nme.display.BitmapData", [](rt::ClassBuilder<BitmapData
             6,
             [](BitmapData& d, rt::Args a) -> rt::Dynamic {
                 return d.pixelDissolve(objectArg<BitmapData>(a, 0), objectArg<Rectangle>(a, 1), objectArg<Point>(a, 2),
-                                       intArg(a, 3, 0), intArg(a, 4, 0), argbArg(a, 5, 0));
+                                       intArg(a, 3), intArg(a, 4), argbArg(a, 5, 0));
             })
         .method(
             "hitTest(firstPoint: nme.geom.Point, firstAlphaThreshold: Int = 0, secondObject: Dynamic, "
             "secondBitmapDataPoint: nme.geom.Point = nil, secondAlphaThreshold: Int = 1): Bool",
             5, [](BitmapData& d, rt::Args a) -> rt::Dynamic {
-                return d.hitTest(objectArg<Point>(a, 0), intArg(a, 1, 0), rt::arg(a, 2), objectArg<Point>(a, 3),
-                                 intArg(a, 4, 1));
+                return d.hitTest(objectArg<Point>(a, 0), intArg(a, 1), rt::arg(a, 2), objectArg<Point>(a, 3),
+                                 intArg(a, 4));
             });
 });
 

@@ -8,7 +8,7 @@
 #include "kit/display/GraphicsArgs.hpp"
 #include "kit/display/GraphicsData.hpp"
 #include "kit/display/Tilesheet.hpp"
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 
 namespace nme {
 
@@ -272,8 +272,7 @@ RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) 
             4, &argsCall<&Graphics::lineBitmapStyle>)
         .method("beginFill(color: Int = 0, alpha: Float = 1)", 2,
                 [](Graphics& g, rt::Args a) -> rt::Dynamic {
-                    g.beginFill(colorValue(rt::arg(a, 0).isNull() ? rt::Dynamic() : numericArg(a, 0)),
-                                numberArg(a, 1, 1));
+                    g.beginFill(colorValue(rt::arg(a, 0).isNull() ? rt::Dynamic() : numericArg(a, 0)), numberArg(a, 1));
                     return {};
                 })
         .method(
@@ -296,7 +295,7 @@ RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) 
             "Float = ellipseWidth)",
             6,
             [](Graphics& g, rt::Args a) -> rt::Dynamic {
-                double ew = numberArg(a, 4, 0);
+                double ew = numberArg(a, 4);
                 g.drawRoundRect(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0), numberArg(a, 3, 0), ew,
                                 numberArg(a, 5, ew));
                 return {};
@@ -308,8 +307,9 @@ RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) 
         .method<&Graphics::drawEllipse>("drawEllipse(x, y, width, height)", rt::required)
         .method("drawPath(commands: Array, data: Array, winding: String = \"evenOdd\")", 3,
                 [](Graphics& g, rt::Args a) -> rt::Dynamic {
-                    g.drawPath(rt::Ref<rt::Array>(rt::arg(a, 0).as<rt::Array>()),
-                               rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), textArg(a, 2, rt::String("evenOdd")));
+                    auto commands = rt::memberArg<rt::Ref<rt::Array>>(a, 0);
+                    auto data = rt::memberArg<rt::Ref<rt::Array>>(a, 1);
+                    g.drawPath(commands, data, textArg(a, 2));
                     return {};
                 })
         .method<&Graphics::drawTriangles>("drawTriangles(vertices, indices, uvtData, culling)")
@@ -318,8 +318,8 @@ RT_REGISTER(Graphics, "nme.display.Graphics", [](rt::ClassBuilder<Graphics>& b) 
             "-1)",
             5,
             [](Graphics& g, rt::Args a) -> rt::Dynamic {
-                g.drawTiles(rt::arg(a, 0).as<Tilesheet>(), rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()),
-                            boolArg(a, 2, false), intArg(a, 3, 0), intArg(a, 4, -1));
+                g.drawTiles(rt::memberArg<Tilesheet*>(a, 0), rt::memberArg<rt::Ref<rt::Array>>(a, 1), boolArg(a, 2),
+                            intArg(a, 3), intArg(a, 4));
                 return {};
             })
         .method<&Graphics::copyFrom>("copyFrom(sourceGraphics)")

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/geom/Matrix.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/Class.hpp"
 
 namespace nme {

@@ -2,7 +2,7 @@
 
 #include "kit/display/Graphics.hpp"
 #include "kit/display/GraphicsArgs.hpp"
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -50,14 +50,14 @@ void GraphicsPath::drawOn(Graphics& g) const { g.drawPath(commands, data, windin
 
 void GraphicsTrianglePath::drawOn(Graphics& g) const { g.drawTriangles(vertices, indices, uvtData, culling); }
 
-static rt::Ref<rt::Array> arrayArg(rt::Args a, size_t i) { return rt::Ref<rt::Array>(rt::arg(a, i).as<rt::Array>()); }
+static rt::Ref<rt::Array> arrayArg(rt::Args a, size_t i) { return rt::lenientArg<rt::Ref<rt::Array>>(a, i); }
 
 RT_REGISTER(GraphicsSolidFill, "nme.display.GraphicsSolidFill", [](rt::ClassBuilder<GraphicsSolidFill>& b) {
     b.implements(IGraphicsData::interfaceClass())
         .constructor("color: Int = 0, alpha: Float = 1",
                      [](rt::Args a) -> rt::Dynamic {
                          return rt::Dynamic(rt::make<GraphicsSolidFill>(
-                             rt::arg(a, 0).isNull() ? rt::Dynamic(0) : rt::arg(a, 0), numberArg(a, 1, 1)));
+                             rt::arg(a, 0).isNull() ? rt::Dynamic(0) : rt::arg(a, 0), numberArg(a, 1)));
                      })
         .field<&GraphicsSolidFill::color>("color")
         .field<&GraphicsSolidFill::alpha>("alpha");
@@ -78,7 +78,7 @@ RT_REGISTER(GraphicsGradientFill, "nme.display.GraphicsGradientFill", [](rt::Cla
                 f->matrix = rt::arg(a, 4);
                 f->spreadMethod = rt::arg(a, 5).isNull() ? rt::Dynamic("pad") : rt::arg(a, 5);
                 f->interpolationMethod = rt::arg(a, 6).isNull() ? rt::Dynamic("rgb") : rt::arg(a, 6);
-                f->focalPointRatio = numberArg(a, 7, 0);
+                f->focalPointRatio = numberArg(a, 7);
                 return rt::Dynamic(f);
             })
         .field<&GraphicsGradientFill::type>("type")
@@ -100,8 +100,8 @@ RT_REGISTER(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", [](rt::ClassBu
                 auto f = rt::make<GraphicsBitmapFill>();
                 f->bitmapData = rt::arg(a, 0);
                 f->matrix = rt::arg(a, 1);
-                f->repeat = boolArg(a, 2, true);
-                f->smooth = boolArg(a, 3, false);
+                f->repeat = boolArg(a, 2);
+                f->smooth = boolArg(a, 3);
                 return rt::Dynamic(f);
             })
         .field<&GraphicsBitmapFill::bitmapData>("bitmapData", rt::nullable)
@@ -122,12 +122,12 @@ RT_REGISTER(GraphicsStroke, "nme.display.GraphicsStroke", [](rt::ClassBuilder<Gr
             "fill: Dynamic = nil",
             [](rt::Args a) -> rt::Dynamic {
                 auto s = rt::make<GraphicsStroke>();
-                s->thickness = numberArg(a, 0, NAN);
-                s->pixelHinting = boolArg(a, 1, false);
+                s->thickness = numberArg(a, 0);
+                s->pixelHinting = boolArg(a, 1);
                 s->scaleMode = rt::arg(a, 2).isNull() ? rt::Dynamic("normal") : rt::arg(a, 2);
                 s->caps = rt::arg(a, 3).isNull() ? rt::Dynamic("none") : rt::arg(a, 3);
                 s->joints = rt::arg(a, 4).isNull() ? rt::Dynamic("round") : rt::arg(a, 4);
-                s->miterLimit = numberArg(a, 5, 3);
+                s->miterLimit = numberArg(a, 5);
                 s->fill = rt::arg(a, 6);
                 return rt::Dynamic(s);
             })
@@ -147,7 +147,7 @@ RT_REGISTER(GraphicsPath, "nme.display.GraphicsPath", [](rt::ClassBuilder<Graphi
                          auto p = rt::make<GraphicsPath>();
                          p->commands = arrayArg(a, 0) ? arrayArg(a, 0) : rt::make<rt::Array>();
                          p->data = arrayArg(a, 1) ? arrayArg(a, 1) : rt::make<rt::Array>();
-                         p->winding = textArg(a, 2, rt::String("evenOdd"));
+                         p->winding = textArg(a, 2);
                          return rt::Dynamic(p);
                      })
         .field<&GraphicsPath::commands>("commands", rt::nullable)

@@ -48,7 +48,7 @@ RT_REGISTER(Sprite, "nme.display.Sprite", [](rt::ClassBuilder<Sprite>& b) {
         .property<&Sprite::get_dropTarget>("dropTarget")
         .method("startDrag(lockCenter: Bool = false, bounds: nme.geom.Rectangle = nil)", 2,
                 [](Sprite& s, rt::Args a) -> rt::Dynamic {
-                    s.startDrag(rt::arg(a, 0).asBool(), rt::arg(a, 1).ref<Rectangle>());
+                    s.startDrag(rt::memberArg<bool>(a, 0), rt::memberArg<rt::Ref<Rectangle>>(a, 1));
                     return rt::Dynamic();
                 })
         .method<&Sprite::stopDrag>("stopDrag");

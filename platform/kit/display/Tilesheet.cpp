@@ -23,7 +23,7 @@ int Tilesheet::addTileRect(const Rectangle* rect, const Point* centerPoint) {
 RT_REGISTER(Tilesheet, "nme.display.Tilesheet", [](rt::ClassBuilder<Tilesheet>& b) {
     b.constructor(
          "image: nme.display.BitmapData",
-         [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<Tilesheet>(rt::arg(a, 0).as<ImageSource>())); })
+         [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<Tilesheet>(rt::lenientArg<ImageSource*>(a, 0))); })
         .method<&Tilesheet::addTileRect>("addTileRect(rect, centerPoint)")
         .property<&Tilesheet::get_tileCount>("tileCount")
         .method(
@@ -31,9 +31,9 @@ RT_REGISTER(Tilesheet, "nme.display.Tilesheet", [](rt::ClassBuilder<Tilesheet>& 
             "Int = -1)",
             5,
             [](Tilesheet& t, rt::Args a) -> rt::Dynamic {
-                if (auto* g = rt::arg(a, 0).as<Graphics>())
-                    g->drawTiles(&t, rt::Ref<rt::Array>(rt::arg(a, 1).as<rt::Array>()), rt::arg(a, 2).asBool(),
-                                 rt::arg(a, 3).asInt(), rt::arg(a, 4).isNull() ? -1 : rt::arg(a, 4).asInt());
+                if (auto* g = rt::memberArg<Graphics*>(a, 0))
+                    g->drawTiles(&t, rt::memberArg<rt::Ref<rt::Array>>(a, 1), boolArg(a, 2), intArg(a, 3),
+                                 intArg(a, 4));
                 return {};
             })
         .constant("TILE_BLEND_NORMAL", TILE_BLEND_NORMAL)

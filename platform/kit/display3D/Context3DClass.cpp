@@ -40,7 +40,7 @@ RT_REGISTER(Context3D, "nme.display3D.Context3D", [](rt::ClassBuilder<Context3D>
             "transposedMatrix: Bool = false)",
             4,
             [](Context3D& c, A a) -> rt::Dynamic {
-                auto* m = rt::arg(a, 2).as<Matrix3D>();
+                auto* m = rt::memberArg<Matrix3D*>(a, 2);
                 if (!m) rt::throwError("Context3D.setProgramConstantsFromMatrix: the matrix is null");
                 c.setProgramConstantsFromMatrix(rt::arg(a, 0).asString(), rt::arg(a, 1).asInt(), *m,
                                                 rt::arg(a, 3).asBool());
@@ -51,9 +51,8 @@ RT_REGISTER(Context3D, "nme.display3D.Context3D", [](rt::ClassBuilder<Context3D>
             "Int = -1)",
             4,
             [](Context3D& c, A a) -> rt::Dynamic {
-                const rt::Dynamic n = rt::arg(a, 3);
-                c.setProgramConstantsFromVector(rt::arg(a, 0).asString(), rt::arg(a, 1).asInt(),
-                                                rt::arg(a, 2).ref<rt::Array>(), n.isNull() ? -1 : n.asInt());
+                c.setProgramConstantsFromVector(rt::arg(a, 0).asString(), intArg(a, 1, 0),
+                                                rt::memberArg<rt::Ref<rt::Array>>(a, 2), intArg(a, 3));
                 return rt::Dynamic();
             })
         .method<&Context3D::setProgramConstantsFromByteArray>(
@@ -63,7 +62,7 @@ RT_REGISTER(Context3D, "nme.display3D.Context3D", [](rt::ClassBuilder<Context3D>
             "= \"float4\")",
             4,
             [](Context3D& c, A a) -> rt::Dynamic {
-                c.setVertexBufferAt(rt::arg(a, 0).asInt(), rt::arg(a, 1).as<VertexBuffer3D>(), rt::arg(a, 2).asInt(),
+                c.setVertexBufferAt(intArg(a, 0, 0), rt::memberArg<VertexBuffer3D*>(a, 1), intArg(a, 2),
                                     textOr(rt::arg(a, 3), "float4"));
                 return rt::Dynamic();
             })

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {

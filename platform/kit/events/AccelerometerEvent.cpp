@@ -1,6 +1,5 @@
 #include "kit/events/AccelerometerEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -23,15 +22,9 @@ rt::String AccelerometerEvent::toString() const { return rt::String(describe("Ac
 
 RT_REGISTER(AccelerometerEvent, "nme.events.AccelerometerEvent", [](rt::ClassBuilder<AccelerometerEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "timestamp: Float = 0, accelerationX: Float = 0, accelerationY: Float = 0, "
-            "accelerationZ: Float = 0",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<AccelerometerEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                    argOr<double>(a, 3, 0), argOr<double>(a, 4, 0), argOr<double>(a, 5, 0), argOr<double>(a, 6, 0)));
-            })
+        .constructor<rt::String, bool, bool, double, double, double, double>(
+            "type, bubbles, cancelable, timestamp, accelerationX, accelerationY, accelerationZ",
+            rt::defaults(false, false, 0.0, 0.0, 0.0, 0.0))
         .field<&AccelerometerEvent::timestamp>("timestamp")
         .field<&AccelerometerEvent::accelerationX>("accelerationX")
         .field<&AccelerometerEvent::accelerationY>("accelerationY")

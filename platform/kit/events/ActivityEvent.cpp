@@ -1,6 +1,5 @@
 #include "kit/events/ActivityEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -17,14 +16,8 @@ rt::String ActivityEvent::toString() const { return rt::String(describe("Activit
 
 RT_REGISTER(ActivityEvent, "nme.events.ActivityEvent", [](rt::ClassBuilder<ActivityEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "activating: Bool = false",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<ActivityEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                                           argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                                                           argOr<bool>(a, 3, false)));
-            })
+        .constructor<rt::String, bool, bool, bool>("type, bubbles, cancelable, activating",
+                                                   rt::defaults(false, false, false))
         .field<&ActivityEvent::activating>("activating")
         .constant("ACTIVITY", "activity");
 });

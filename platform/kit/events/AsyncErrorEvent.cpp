@@ -1,6 +1,5 @@
 #include "kit/events/AsyncErrorEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -18,14 +17,8 @@ rt::String AsyncErrorEvent::toString() const { return rt::String(describe("Async
 
 RT_REGISTER(AsyncErrorEvent, "nme.events.AsyncErrorEvent", [](rt::ClassBuilder<AsyncErrorEvent>& b) {
     b.extends<ErrorEvent>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "text: String = \"\", error: Dynamic = nil",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<AsyncErrorEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                    argOr<rt::String>(a, 3, rt::String("")), argOr<rt::Dynamic>(a, 4, rt::Dynamic())));
-            })
+        .constructor<rt::String, bool, bool, rt::String, rt::Dynamic>(
+            "type, bubbles, cancelable, text, error", rt::defaults(false, false, rt::String(""), rt::Dynamic()))
         .field<&AsyncErrorEvent::error>("error")
         .constant("ASYNC_ERROR", "asyncError");
 });

@@ -1,6 +1,5 @@
 #include "kit/events/FocusEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -22,16 +21,9 @@ rt::String FocusEvent::toString() const { return rt::String(describe("FocusEvent
 
 RT_REGISTER(FocusEvent, "nme.events.FocusEvent", [](rt::ClassBuilder<FocusEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = true, cancelable: Bool = false, "
-            "relatedObject: nme.events.EventDispatcher = nil, shiftKey: Bool = false, "
-            "keyCode: Int = 0, direction: String = \"none\"",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<FocusEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, true), argOr<bool>(a, 2, false),
-                    argOr<rt::Ref<EventDispatcher>>(a, 3, nullptr), argOr<bool>(a, 4, false), argOr<int>(a, 5, 0),
-                    argOr<rt::String>(a, 6, rt::String("none"))));
-            })
+        .constructor<rt::String, bool, bool, rt::Ref<EventDispatcher>, bool, int, rt::String>(
+            "type, bubbles, cancelable, relatedObject, shiftKey, keyCode, direction",
+            rt::defaults(true, false, rt::Dynamic(), false, 0, rt::String("none")))
         .field<&FocusEvent::relatedObject>("relatedObject", rt::nullable)
         .field<&FocusEvent::shiftKey>("shiftKey")
         .field<&FocusEvent::keyCode>("keyCode")

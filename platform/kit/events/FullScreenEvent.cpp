@@ -1,6 +1,5 @@
 #include "kit/events/FullScreenEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -17,14 +16,8 @@ rt::String FullScreenEvent::toString() const { return rt::String(describe("FullS
 
 RT_REGISTER(FullScreenEvent, "nme.events.FullScreenEvent", [](rt::ClassBuilder<FullScreenEvent>& b) {
     b.extends<ActivityEvent>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "fullScreen: Bool = false",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<FullScreenEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                                             argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                                                             argOr<bool>(a, 3, false)));
-            })
+        .constructor<rt::String, bool, bool, bool>("type, bubbles, cancelable, fullScreen",
+                                                   rt::defaults(false, false, false))
         .field<&FullScreenEvent::fullScreen>("fullScreen")
         .constant("FULL_SCREEN", "fullScreen");
 });

@@ -1,6 +1,5 @@
 #include "kit/events/HTTPStatusEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -19,12 +18,7 @@ rt::String HTTPStatusEvent::toString() const { return rt::String(describe("HTTPS
 
 RT_REGISTER(HTTPStatusEvent, "nme.events.HTTPStatusEvent", [](rt::ClassBuilder<HTTPStatusEvent>& b) {
     b.extends<Event>()
-        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false, status: Int = 0",
-                     [](rt::Args a) -> rt::Dynamic {
-                         return rt::Dynamic(rt::make<HTTPStatusEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                                                      argOr<bool>(a, 1, false),
-                                                                      argOr<bool>(a, 2, false), argOr<int>(a, 3, 0)));
-                     })
+        .constructor<rt::String, bool, bool, int>("type, bubbles, cancelable, status", rt::defaults(false, false, 0))
         .field<&HTTPStatusEvent::status>("status")
         .field<&HTTPStatusEvent::responseURL>("responseURL")
         .field<&HTTPStatusEvent::responseHeaders>("responseHeaders", rt::nullable)

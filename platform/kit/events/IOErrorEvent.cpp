@@ -1,6 +1,5 @@
 #include "kit/events/IOErrorEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -17,14 +16,8 @@ rt::String IOErrorEvent::toString() const { return rt::String(describe("IOErrorE
 
 RT_REGISTER(IOErrorEvent, "nme.events.IOErrorEvent", [](rt::ClassBuilder<IOErrorEvent>& b) {
     b.extends<ErrorEvent>()
-        .constructor(
-            "type: String, bubbles: Bool = true, cancelable: Bool = false, text: String = \"\", "
-            "errorID: Int = 0",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<IOErrorEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, true), argOr<bool>(a, 2, false),
-                    argOr<rt::String>(a, 3, rt::String("")), argOr<int>(a, 4, 0)));
-            })
+        .constructor<rt::String, bool, bool, rt::String, int>("type, bubbles, cancelable, text, errorID",
+                                                              rt::defaults(true, false, rt::String(""), 0))
         .constant("IO_ERROR", "ioError");
 });
 

@@ -1,6 +1,5 @@
 #include "kit/events/KeyboardEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -28,17 +27,10 @@ rt::String KeyboardEvent::toString() const { return rt::String(describe("Keyboar
 
 RT_REGISTER(KeyboardEvent, "nme.events.KeyboardEvent", [](rt::ClassBuilder<KeyboardEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, charCode: Int = 0, keyCode: Int = 0, "
-            "keyLocation: Int = 0, ctrlKey: Bool = false, altKey: Bool = false, shiftKey: Bool = false, "
-            "controlKey: Bool = false, commandKey: Bool = false",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<KeyboardEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                    argOr<int>(a, 3, 0), argOr<int>(a, 4, 0), argOr<int>(a, 5, 0), argOr<bool>(a, 6, false),
-                    argOr<bool>(a, 7, false), argOr<bool>(a, 8, false), argOr<bool>(a, 9, false),
-                    argOr<bool>(a, 10, false)));
-            })
+        .constructor<rt::String, bool, bool, int, int, int, bool, bool, bool, bool, bool>(
+            "type, bubbles, cancelable, charCode, keyCode, keyLocation, ctrlKey, altKey, shiftKey, controlKey, "
+            "commandKey",
+            rt::defaults(false, false, 0, 0, 0, false, false, false, false, false))
         .field<&KeyboardEvent::charCode>("charCode")
         .field<&KeyboardEvent::keyCode>("keyCode")
         .field<&KeyboardEvent::keyLocation>("keyLocation")

@@ -1,6 +1,5 @@
 #include "kit/events/MouseEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -33,18 +32,11 @@ rt::String MouseEvent::toString() const { return rt::String(describe("MouseEvent
 
 RT_REGISTER(MouseEvent, "nme.events.MouseEvent", [](rt::ClassBuilder<MouseEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = true, cancelable: Bool = false, localX: Float = 0, "
-            "localY: Float = 0, relatedObject: nme.events.EventDispatcher = nil, "
-            "ctrlKey: Bool = false, altKey: Bool = false, shiftKey: Bool = false, "
-            "buttonDown: Bool = false, delta: Int = 0, commandKey: Bool = false, clickCount: Int = 0",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<MouseEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, true), argOr<bool>(a, 2, false),
-                    argOr<double>(a, 3, 0), argOr<double>(a, 4, 0), argOr<rt::Ref<EventDispatcher>>(a, 5, nullptr),
-                    argOr<bool>(a, 6, false), argOr<bool>(a, 7, false), argOr<bool>(a, 8, false),
-                    argOr<bool>(a, 9, false), argOr<int>(a, 10, 0), argOr<bool>(a, 11, false), argOr<int>(a, 12, 0)));
-            })
+        .constructor<rt::String, bool, bool, double, double, rt::Ref<EventDispatcher>, bool, bool, bool, bool, int,
+                     bool, int>(
+            "type, bubbles, cancelable, localX, localY, relatedObject, ctrlKey, altKey, shiftKey, buttonDown, delta, "
+            "commandKey, clickCount",
+            rt::defaults(true, false, 0.0, 0.0, rt::Dynamic(), false, false, false, false, 0, false, 0))
         .field<&MouseEvent::localX>("localX")
         .field<&MouseEvent::localY>("localY")
         .field<&MouseEvent::relatedObject>("relatedObject", rt::nullable)

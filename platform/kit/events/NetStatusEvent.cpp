@@ -1,6 +1,5 @@
 #include "kit/events/NetStatusEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -17,14 +16,8 @@ rt::String NetStatusEvent::toString() const { return rt::String(describe("NetSta
 
 RT_REGISTER(NetStatusEvent, "nme.events.NetStatusEvent", [](rt::ClassBuilder<NetStatusEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "info: Dynamic = nil",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<NetStatusEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                                            argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                                                            argOr<rt::Dynamic>(a, 3, rt::Dynamic())));
-            })
+        .constructor<rt::String, bool, bool, rt::Dynamic>("type, bubbles, cancelable, info",
+                                                          rt::defaults(false, false, rt::Dynamic()))
         .field<&NetStatusEvent::info>("info")
         .constant("NET_STATUS", "netStatus");
 });

@@ -1,6 +1,5 @@
 #include "kit/events/ProgressEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -17,14 +16,8 @@ rt::String ProgressEvent::toString() const { return rt::String(describe("Progres
 
 RT_REGISTER(ProgressEvent, "nme.events.ProgressEvent", [](rt::ClassBuilder<ProgressEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "bytesLoaded: Int = 0, bytesTotal: Int = 0",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<ProgressEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                                           argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                                                           argOr<int>(a, 3, 0), argOr<int>(a, 4, 0)));
-            })
+        .constructor<rt::String, bool, bool, int, int>("type, bubbles, cancelable, bytesLoaded, bytesTotal",
+                                                       rt::defaults(false, false, 0, 0))
         .field<&ProgressEvent::bytesLoaded>("bytesLoaded")
         .field<&ProgressEvent::bytesTotal>("bytesTotal")
         .constant("PROGRESS", "progress")

@@ -1,6 +1,5 @@
 #include "kit/events/SampleDataEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -17,14 +16,8 @@ rt::String SampleDataEvent::toString() const { return rt::String(describe("Sampl
 
 RT_REGISTER(SampleDataEvent, "nme.events.SampleDataEvent", [](rt::ClassBuilder<SampleDataEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "position: Float = 0, data: Dynamic = nil",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<SampleDataEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                    argOr<double>(a, 3, 0), argOr<rt::Dynamic>(a, 4, rt::Dynamic())));
-            })
+        .constructor<rt::String, bool, bool, double, rt::Dynamic>("type, bubbles, cancelable, position, data",
+                                                                  rt::defaults(false, false, 0.0, rt::Dynamic()))
         .field<&SampleDataEvent::position>("position")
         .field<&SampleDataEvent::data>("data", rt::nullable)
         .constant("SAMPLE_DATA", "sampleData");

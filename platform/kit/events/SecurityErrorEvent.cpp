@@ -1,6 +1,5 @@
 #include "kit/events/SecurityErrorEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -18,14 +17,8 @@ rt::String SecurityErrorEvent::toString() const { return rt::String(describe("Se
 
 RT_REGISTER(SecurityErrorEvent, "nme.events.SecurityErrorEvent", [](rt::ClassBuilder<SecurityErrorEvent>& b) {
     b.extends<ErrorEvent>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "text: String = \"\", errorID: Int = 0",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<SecurityErrorEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                    argOr<rt::String>(a, 3, rt::String("")), argOr<int>(a, 4, 0)));
-            })
+        .constructor<rt::String, bool, bool, rt::String, int>("type, bubbles, cancelable, text, errorID",
+                                                              rt::defaults(false, false, rt::String(""), 0))
         .constant("SECURITY_ERROR", "securityError");
 });
 

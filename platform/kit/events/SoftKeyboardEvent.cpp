@@ -1,6 +1,5 @@
 #include "kit/events/SoftKeyboardEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -20,14 +19,9 @@ rt::String SoftKeyboardEvent::toString() const { return rt::String(describe("Sof
 
 RT_REGISTER(SoftKeyboardEvent, "nme.events.SoftKeyboardEvent", [](rt::ClassBuilder<SoftKeyboardEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "relatedObject: nme.events.EventDispatcher = nil, triggerType: String = \"\"",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<SoftKeyboardEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                    argOr<rt::Ref<EventDispatcher>>(a, 3, nullptr), argOr<rt::String>(a, 4, rt::String(""))));
-            })
+        .constructor<rt::String, bool, bool, rt::Ref<EventDispatcher>, rt::String>(
+            "type, bubbles, cancelable, relatedObject, triggerType",
+            rt::defaults(false, false, rt::Dynamic(), rt::String("")))
         .field<&SoftKeyboardEvent::relatedObject>("relatedObject", rt::nullable)
         .field<&SoftKeyboardEvent::triggerType>("triggerType")
         .constant("SOFT_KEYBOARD_ACTIVATE", "softKeyboardActivate")

@@ -1,6 +1,5 @@
 #include "kit/events/StageVideoEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -17,14 +16,8 @@ rt::String StageVideoEvent::toString() const { return rt::String(describe("Stage
 
 RT_REGISTER(StageVideoEvent, "nme.events.StageVideoEvent", [](rt::ClassBuilder<StageVideoEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "status: String = \"\"",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<StageVideoEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                                             argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                                                             argOr<rt::String>(a, 3, rt::String(""))));
-            })
+        .constructor<rt::String, bool, bool, rt::String>("type, bubbles, cancelable, status",
+                                                         rt::defaults(false, false, rt::String("")))
         .field<&StageVideoEvent::status>("status")
         .constant("RENDER_STATE", "renderState")
         .constant("RENDER_STATUS_ACCELERATED", "accelerated")

@@ -1,6 +1,5 @@
 #include "kit/events/StatusEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -17,14 +16,8 @@ rt::String StatusEvent::toString() const { return rt::String(describe("StatusEve
 
 RT_REGISTER(StatusEvent, "nme.events.StatusEvent", [](rt::ClassBuilder<StatusEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = false, cancelable: Bool = false, "
-            "code: String = \"\", level: String = \"\"",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<StatusEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, false), argOr<bool>(a, 2, false),
-                    argOr<rt::String>(a, 3, rt::String("")), argOr<rt::String>(a, 4, rt::String(""))));
-            })
+        .constructor<rt::String, bool, bool, rt::String, rt::String>(
+            "type, bubbles, cancelable, code, level", rt::defaults(false, false, rt::String(""), rt::String("")))
         .field<&StatusEvent::code>("code")
         .field<&StatusEvent::level>("level")
         .constant("STATUS", "status");

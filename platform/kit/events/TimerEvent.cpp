@@ -1,6 +1,5 @@
 #include "kit/events/TimerEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -17,11 +16,7 @@ rt::String TimerEvent::toString() const { return rt::String(describe("TimerEvent
 
 RT_REGISTER(TimerEvent, "nme.events.TimerEvent", [](rt::ClassBuilder<TimerEvent>& b) {
     b.extends<Event>()
-        .constructor("type: String, bubbles: Bool = false, cancelable: Bool = false",
-                     [](rt::Args a) -> rt::Dynamic {
-                         return rt::Dynamic(rt::make<TimerEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                                                 argOr<bool>(a, 1, false), argOr<bool>(a, 2, false)));
-                     })
+        .constructor<rt::String, bool, bool>("type, bubbles, cancelable", rt::defaults(false, false))
         .constant("TIMER", "timer")
         .constant("TIMER_COMPLETE", "timerComplete");
 });

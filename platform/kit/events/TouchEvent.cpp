@@ -1,6 +1,5 @@
 #include "kit/events/TouchEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -39,21 +38,12 @@ rt::String TouchEvent::toString() const { return rt::String(describe("TouchEvent
 
 RT_REGISTER(TouchEvent, "nme.events.TouchEvent", [](rt::ClassBuilder<TouchEvent>& b) {
     b.extends<Event>()
-        .constructor(
-            "type: String, bubbles: Bool = true, cancelable: Bool = false, "
-            "touchPointID: Int = 0, isPrimaryTouchPoint: Bool = false, localX: Float = 0, "
-            "localY: Float = 0, sizeX: Float = 1, sizeY: Float = 1, "
-            "relatedObject: nme.events.EventDispatcher = nil, ctrlKey: Bool = false, "
-            "altKey: Bool = false, shiftKey: Bool = false, buttonDown: Bool = false, delta: Int = 0, "
-            "commandKey: Bool = false, clickCount: Int = 0",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<TouchEvent>(
-                    argOr<rt::String>(a, 0, rt::String()), argOr<bool>(a, 1, true), argOr<bool>(a, 2, false),
-                    argOr<int>(a, 3, 0), argOr<bool>(a, 4, false), argOr<double>(a, 5, 0), argOr<double>(a, 6, 0),
-                    argOr<double>(a, 7, 1), argOr<double>(a, 8, 1), argOr<rt::Ref<EventDispatcher>>(a, 9, nullptr),
-                    argOr<bool>(a, 10, false), argOr<bool>(a, 11, false), argOr<bool>(a, 12, false),
-                    argOr<bool>(a, 13, false), argOr<int>(a, 14, 0), argOr<bool>(a, 15, false), argOr<int>(a, 16, 0)));
-            })
+        .constructor<rt::String, bool, bool, int, bool, double, double, double, double, rt::Ref<EventDispatcher>, bool,
+                     bool, bool, bool, int, bool, int>(
+            "type, bubbles, cancelable, touchPointID, isPrimaryTouchPoint, localX, localY, sizeX, sizeY, "
+            "relatedObject, ctrlKey, altKey, shiftKey, buttonDown, delta, commandKey, clickCount",
+            rt::defaults(true, false, 0, false, 0.0, 0.0, 1.0, 1.0, rt::Dynamic(), false, false, false, false, 0, false,
+                         0))
         .field<&TouchEvent::touchPointID>("touchPointID")
         .field<&TouchEvent::isPrimaryTouchPoint>("isPrimaryTouchPoint")
         .field<&TouchEvent::localX>("localX")

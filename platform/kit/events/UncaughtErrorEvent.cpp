@@ -1,6 +1,5 @@
 #include "kit/events/UncaughtErrorEvent.hpp"
 
-#include "kit/events/EventArgs.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -17,14 +16,8 @@ rt::String UncaughtErrorEvent::toString() const { return rt::String(describe("Un
 
 RT_REGISTER(UncaughtErrorEvent, "nme.events.UncaughtErrorEvent", [](rt::ClassBuilder<UncaughtErrorEvent>& b) {
     b.extends<ErrorEvent>()
-        .constructor(
-            "type: String, bubbles: Bool = true, cancelable: Bool = false, "
-            "error: Dynamic = nil",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<UncaughtErrorEvent>(argOr<rt::String>(a, 0, rt::String()),
-                                                                argOr<bool>(a, 1, true), argOr<bool>(a, 2, false),
-                                                                argOr<rt::Dynamic>(a, 3, rt::Dynamic())));
-            })
+        .constructor<rt::String, bool, bool, rt::Dynamic>("type, bubbles, cancelable, error",
+                                                          rt::defaults(true, false, rt::Dynamic()))
         .field<&UncaughtErrorEvent::error>("error")
         .constant("UNCAUGHT_ERROR", "uncaughtError");
 });

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "kit/errors/Error.hpp"
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/text/StringTools.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -24,11 +24,10 @@ FilterOutput BlurFilter::apply(const Surface& source) const {
 
 RT_REGISTER(BlurFilter, "nme.filters.BlurFilter", [](rt::ClassBuilder<BlurFilter>& b) {
     b.extends<BitmapFilter>()
-        .constructor(
-            "blurX: Float = 4, blurY: Float = 4, quality: Int = 1",
-            [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(rt::make<BlurFilter>(numberArg(a, 0, 4), numberArg(a, 1, 4), intArg(a, 2, 1)));
-            })
+        .constructor("blurX: Float = 4, blurY: Float = 4, quality: Int = 1",
+                     [](rt::Args a) -> rt::Dynamic {
+                         return rt::Dynamic(rt::make<BlurFilter>(numberArg(a, 0), numberArg(a, 1), intArg(a, 2)));
+                     })
         .field<&BlurFilter::blurX>("blurX")
         .field<&BlurFilter::blurY>("blurY")
         .field<&BlurFilter::quality>("quality");

@@ -31,7 +31,7 @@ RT_REGISTER(ColorMatrixFilter, "nme.filters.ColorMatrixFilter", [](rt::ClassBuil
         .constructor("matrix: Array<Float> = nil",
                      [](rt::Args a) -> rt::Dynamic {
                          auto f = rt::make<ColorMatrixFilter>();
-                         f->set_matrix(rt::Ref<rt::Array>(rt::arg(a, 0).as<rt::Array>()));
+                         f->set_matrix(rt::lenientArg<rt::Ref<rt::Array>>(a, 0));
                          return rt::Dynamic(f);
                      })
         .property<&ColorMatrixFilter::get_matrix, &ColorMatrixFilter::set_matrix>("matrix");

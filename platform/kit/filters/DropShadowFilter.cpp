@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -37,17 +37,17 @@ RT_REGISTER(DropShadowFilter, "nme.filters.DropShadowFilter", [](rt::ClassBuilde
             "false",
             [](rt::Args a) -> rt::Dynamic {
                 auto f = rt::make<DropShadowFilter>();
-                f->distance = numberArg(a, 0, 4);
-                f->angle = numberArg(a, 1, 45);
-                f->color = intArg(a, 2, 0);
-                f->alpha = numberArg(a, 3, 1);
-                f->blurX = numberArg(a, 4, 4);
-                f->blurY = numberArg(a, 5, 4);
-                f->strength = numberArg(a, 6, 1);
-                f->quality = intArg(a, 7, 1);
-                f->inner = boolArg(a, 8, false);
-                f->knockout = boolArg(a, 9, false);
-                f->hideObject = boolArg(a, 10, false);
+                f->distance = numberArg(a, 0);
+                f->angle = numberArg(a, 1);
+                f->color = intArg(a, 2);
+                f->alpha = numberArg(a, 3);
+                f->blurX = numberArg(a, 4);
+                f->blurY = numberArg(a, 5);
+                f->strength = numberArg(a, 6);
+                f->quality = intArg(a, 7);
+                f->inner = boolArg(a, 8);
+                f->knockout = boolArg(a, 9);
+                f->hideObject = boolArg(a, 10);
                 return rt::Dynamic(f);
             })
         .field<&DropShadowFilter::distance>("distance")

@@ -1,6 +1,6 @@
 #include "kit/filters/GlowFilter.hpp"
 
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -26,14 +26,14 @@ RT_REGISTER(GlowFilter, "nme.filters.GlowFilter", [](rt::ClassBuilder<GlowFilter
             "strength: Float = 2, quality: Int = 1, inner: Bool = false, knockout: Bool = false",
             [](rt::Args a) -> rt::Dynamic {
                 auto f = rt::make<GlowFilter>();
-                f->color = intArg(a, 0, 0xFF0000);
-                f->alpha = numberArg(a, 1, 1);
-                f->blurX = numberArg(a, 2, 6);
-                f->blurY = numberArg(a, 3, 6);
-                f->strength = numberArg(a, 4, 2);
-                f->quality = intArg(a, 5, 1);
-                f->inner = boolArg(a, 6, false);
-                f->knockout = boolArg(a, 7, false);
+                f->color = intArg(a, 0);
+                f->alpha = numberArg(a, 1);
+                f->blurX = numberArg(a, 2);
+                f->blurY = numberArg(a, 3);
+                f->strength = numberArg(a, 4);
+                f->quality = intArg(a, 5);
+                f->inner = boolArg(a, 6);
+                f->knockout = boolArg(a, 7);
                 return rt::Dynamic(f);
             })
         .field<&GlowFilter::color>("color")

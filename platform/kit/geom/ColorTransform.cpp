@@ -1,7 +1,7 @@
 #include "kit/geom/ColorTransform.hpp"
 
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/geom/Point.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -37,8 +37,8 @@ RT_REGISTER(ColorTransform, "nme.geom.ColorTransform", [](rt::ClassBuilder<Color
          "blueOffset: Float = 0, alphaOffset: Float = 0",
          [](rt::Args a) -> rt::Dynamic {
              return rt::Dynamic(rt::make<ColorTransform>(
-                 geom::ColorXform{numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1), numberArg(a, 3, 1),
-                                  numberArg(a, 4, 0), numberArg(a, 5, 0), numberArg(a, 6, 0), numberArg(a, 7, 0)}));
+                 geom::ColorXform{numberArg(a, 0), numberArg(a, 1), numberArg(a, 2), numberArg(a, 3), numberArg(a, 4),
+                                  numberArg(a, 5), numberArg(a, 6), numberArg(a, 7)}));
          })
         .field<&ColorTransform::redMultiplier>("redMultiplier")
         .field<&ColorTransform::greenMultiplier>("greenMultiplier")

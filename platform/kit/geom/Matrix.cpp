@@ -1,6 +1,6 @@
 #include "kit/geom/Matrix.hpp"
 
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -51,8 +51,8 @@ static rt::Dynamic boxCall(Matrix& m, rt::Args a) {
 RT_REGISTER(Matrix, "nme.geom.Matrix", [](rt::ClassBuilder<Matrix>& b) {
     b.constructor("a: Float = 1, b: Float = 0, c: Float = 0, d: Float = 1, tx: Float = 0, ty: Float = 0",
                   [](rt::Args a) -> rt::Dynamic {
-                      return rt::Dynamic(rt::make<Matrix>(numberArg(a, 0, 1), numberArg(a, 1, 0), numberArg(a, 2, 0),
-                                                          numberArg(a, 3, 1), numberArg(a, 4, 0), numberArg(a, 5, 0)));
+                      return rt::Dynamic(rt::make<Matrix>(numberArg(a, 0), numberArg(a, 1), numberArg(a, 2),
+                                                          numberArg(a, 3), numberArg(a, 4), numberArg(a, 5)));
                   })
         .field<&Matrix::a>("a")
         .field<&Matrix::b>("b")

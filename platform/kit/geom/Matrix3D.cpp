@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/geom/Point.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -292,12 +292,12 @@ RT_REGISTER(Matrix3D, "nme.geom.Matrix3D", [](rt::ClassBuilder<Matrix3D>& b) {
         .method<&Matrix3D::prependTranslation>("prependTranslation(x, y, z)")
         .method("appendScale(xScale: Float = 1, yScale: Float = 1, zScale: Float = 1)", 3,
                 [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
-                    m.appendScale(numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1));
+                    m.appendScale(numberArg(a, 0), numberArg(a, 1), numberArg(a, 2));
                     return {};
                 })
         .method("prependScale(xScale: Float = 1, yScale: Float = 1, zScale: Float = 1)", 3,
                 [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
-                    m.prependScale(numberArg(a, 0, 1), numberArg(a, 1, 1), numberArg(a, 2, 1));
+                    m.prependScale(numberArg(a, 0), numberArg(a, 1), numberArg(a, 2));
                     return {};
                 })
         .method<&Matrix3D::appendRotation>("appendRotation(degrees, axis, pivot)")
@@ -316,7 +316,7 @@ RT_REGISTER(Matrix3D, "nme.geom.Matrix3D", [](rt::ClassBuilder<Matrix3D>& b) {
                 })
         .method("recompose(components: Array<nme.geom.Vector3D>, orientationStyle: String = \"eulerAngles\"): Bool", 2,
                 [](Matrix3D& m, rt::Args a) -> rt::Dynamic {
-                    return m.recompose(rt::arg(a, 0).as<rt::Array>(), orientationArg(rt::arg(a, 1)));
+                    return m.recompose(rt::memberArg<rt::Ref<rt::Array>>(a, 0).get(), orientationArg(rt::arg(a, 1)));
                 })
         .method<&Matrix3D::interpolateTo>("interpolateTo(to, percent)")
         .method<&Matrix3D::pointAt>("pointAt(target, at, up)")

@@ -1,7 +1,7 @@
 #include "kit/geom/Rectangle.hpp"
 
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/geom/Matrix.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -76,8 +76,8 @@ rt::String Rectangle::toString() const {
 RT_REGISTER(Rectangle, "nme.geom.Rectangle", [](rt::ClassBuilder<Rectangle>& b) {
     b.constructor("x: Float = 0, y: Float = 0, width: Float = 0, height: Float = 0",
                   [](rt::Args a) -> rt::Dynamic {
-                      return rt::Dynamic(rt::make<Rectangle>(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0),
-                                                             numberArg(a, 3, 0)));
+                      return rt::Dynamic(
+                          rt::make<Rectangle>(numberArg(a, 0), numberArg(a, 1), numberArg(a, 2), numberArg(a, 3)));
                   })
         .field<&Rectangle::x>("x")
         .field<&Rectangle::y>("y")

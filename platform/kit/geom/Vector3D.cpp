@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/geom/Point.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -85,11 +85,11 @@ double Vector3D::distance(const Vector3D* a, const Vector3D* b) {
 }
 
 RT_REGISTER(Vector3D, "nme.geom.Vector3D", [](rt::ClassBuilder<Vector3D>& b) {
-    b.constructor("x: Float = 0, y: Float = 0, z: Float = 0, w: Float = 0",
-                  [](rt::Args a) -> rt::Dynamic {
-                      return rt::Dynamic(rt::make<Vector3D>(numberArg(a, 0, 0), numberArg(a, 1, 0), numberArg(a, 2, 0),
-                                                            numberArg(a, 3, 0)));
-                  })
+    b.constructor(
+         "x: Float = 0, y: Float = 0, z: Float = 0, w: Float = 0",
+         [](rt::Args a) -> rt::Dynamic {
+             return rt::Dynamic(rt::make<Vector3D>(numberArg(a, 0), numberArg(a, 1), numberArg(a, 2), numberArg(a, 3)));
+         })
         .field<&Vector3D::x>("x")
         .field<&Vector3D::y>("y")
         .field<&Vector3D::z>("z")
@@ -107,7 +107,7 @@ RT_REGISTER(Vector3D, "nme.geom.Vector3D", [](rt::ClassBuilder<Vector3D>& b) {
         .method<&Vector3D::equals>("equals(toCompare, allFour)")
         .method("nearEquals(toCompare: nme.geom.Vector3D, tolerance: Float = 0, allFour: Bool = false): Bool", 3,
                 [](Vector3D& v, rt::Args a) -> rt::Dynamic {
-                    return v.nearEquals(objectArg<Vector3D>(a, 0), numberArg(a, 1, 0), boolArg(a, 2, false));
+                    return v.nearEquals(objectArg<Vector3D>(a, 0), numberArg(a, 1), boolArg(a, 2));
                 })
         .method<&Vector3D::normalize>("normalize")
         .method<&Vector3D::scaleBy>("scaleBy(s)")

@@ -1,12 +1,12 @@
 #include "kit/media/Sound.hpp"
 
 #include "kit/events/IOErrorEvent.hpp"
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/media/Id3Tags.hpp"
 #include "kit/media/SoundData.hpp"
 #include "kit/media/SoundLoaderContext.hpp"
 #include "kit/net/URLRequest.hpp"
 #include "kit/utils/ByteArray.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/File.hpp"
 #include "runtime/thread/MainThread.hpp"
@@ -168,15 +168,15 @@ RT_REGISTER(Sound, "nme.media.Sound", [](rt::ClassBuilder<Sound>& b) {
             "stream: nme.net.URLRequest = nil, context: nme.media.SoundLoaderContext = nil, forcePlayAsMusic: Bool = "
             "false, engine: String = nil",
             [](rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(Sound::loading(rt::arg(a, 0).as<URLRequest>(),
-                                                  rt::arg(a, 1).as<SoundLoaderContext>(), boolArg(a, 2, false)));
+                return rt::Dynamic(Sound::loading(rt::lenientArg<URLRequest*>(a, 0),
+                                                  rt::lenientArg<SoundLoaderContext*>(a, 1), boolArg(a, 2)));
             })
         .method(
             "load(stream: nme.net.URLRequest, context: nme.media.SoundLoaderContext = nil, forcePlayAsMusic: Bool = "
             "false)",
             3,
             [](Sound& s, rt::Args a) -> rt::Dynamic {
-                s.load(objectArg<URLRequest>(a, 0), objectArg<SoundLoaderContext>(a, 1), boolArg(a, 2, false));
+                s.load(objectArg<URLRequest>(a, 0), objectArg<SoundLoaderContext>(a, 1), boolArg(a, 2));
                 return {};
             })
         .method(
@@ -184,7 +184,7 @@ RT_REGISTER(Sound, "nme.media.Sound", [](rt::ClassBuilder<Sound>& b) {
             "false)",
             3,
             [](Sound& s, rt::Args a) -> rt::Dynamic {
-                s.loadCompressedDataFromByteArray(objectArg<ByteArray>(a, 0), intArg(a, 1, 0), boolArg(a, 2, false));
+                s.loadCompressedDataFromByteArray(objectArg<ByteArray>(a, 0), intArg(a, 1), boolArg(a, 2));
                 return {};
             })
         .method(
@@ -192,16 +192,16 @@ RT_REGISTER(Sound, "nme.media.Sound", [](rt::ClassBuilder<Sound>& b) {
             "nme.media.SoundChannel",
             3,
             [](Sound& s, rt::Args a) -> rt::Dynamic {
-                return rt::Dynamic(s.play(numberArg(a, 0, 0), intArg(a, 1, 0),
-                                          rt::Ref<SoundTransform>(objectArg<SoundTransform>(a, 2))));
+                return rt::Dynamic(
+                    s.play(numberArg(a, 0), intArg(a, 1), rt::Ref<SoundTransform>(objectArg<SoundTransform>(a, 2))));
             })
         .method(
             "loadPCMFromByteArray(bytes: nme.utils.ByteArray, samples: Int = 0, format: String = \"float\", stereo: "
             "Bool = true, sampleRate: Float = 44100)",
             5,
             [](Sound& s, rt::Args a) -> rt::Dynamic {
-                s.loadPCMFromByteArray(objectArg<ByteArray>(a, 0), intArg(a, 1, 0), textArg(a, 2, "float"),
-                                       boolArg(a, 3, true), numberArg(a, 4, 44100));
+                s.loadPCMFromByteArray(objectArg<ByteArray>(a, 0), intArg(a, 1), textArg(a, 2), boolArg(a, 3),
+                                       numberArg(a, 4));
                 return {};
             })
         .method<&Sound::close>("close")

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -31,7 +31,7 @@ double SoundTransform::rightGain() const { return std::clamp(volume * (rightToRi
 RT_REGISTER(SoundTransform, "nme.media.SoundTransform", [](rt::ClassBuilder<SoundTransform>& b) {
     b.constructor("vol: Float = 1, panning: Float = 0",
                   [](rt::Args a) -> rt::Dynamic {
-                      return rt::Dynamic(rt::make<SoundTransform>(numberArg(a, 0, 1), numberArg(a, 1, 0)));
+                      return rt::Dynamic(rt::make<SoundTransform>(numberArg(a, 0), numberArg(a, 1)));
                   })
         .field<&SoundTransform::volume>("volume")
         .field<&SoundTransform::leftToLeft>("leftToLeft")

@@ -1,6 +1,6 @@
 #include "kit/net/FileFilter.hpp"
 
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {

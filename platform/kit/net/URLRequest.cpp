@@ -1,7 +1,7 @@
 #include "kit/net/URLRequest.hpp"
 
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/net/URLRequestHeader.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {

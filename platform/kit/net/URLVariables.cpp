@@ -1,7 +1,7 @@
 #include "kit/net/URLVariables.hpp"
 
 #include "kit/errors/Error.hpp"
-#include "kit/geom/ArgDefaults.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/text/StringTools.hpp"
 

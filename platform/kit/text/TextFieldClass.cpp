@@ -1,6 +1,6 @@
 // Registration of "nme.text.TextField".
-#include "kit/events/EventArgs.hpp"
 #include "kit/text/TextField.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -49,13 +49,11 @@ RT_REGISTER(TextField, "nme.text.TextField", [](rt::ClassBuilder<TextField>& b) 
         .method<&TextField::appendText>("appendText(newText)")
         .method("setTextFormat(format: nme.text.TextFormat, beginIndex: Int = -1, endIndex: Int = -1)", 3,
                 [](TextField& t, rt::Args a) -> rt::Dynamic {
-                    t.setTextFormat(rt::arg(a, 0).ref<TextFormat>(), argOr<int>(a, 1, -1), argOr<int>(a, 2, -1));
+                    t.setTextFormat(rt::memberArg<rt::Ref<TextFormat>>(a, 0), intArg(a, 1), intArg(a, 2));
                     return {};
                 })
         .method("getTextFormat(beginIndex: Int = -1, endIndex: Int = -1): nme.text.TextFormat", 2,
-                [](TextField& t, rt::Args a) -> rt::Dynamic {
-                    return t.getTextFormat(argOr<int>(a, 0, -1), argOr<int>(a, 1, -1));
-                })
+                [](TextField& t, rt::Args a) -> rt::Dynamic { return t.getTextFormat(intArg(a, 0), intArg(a, 1)); })
         .method<&TextField::replaceText>("replaceText(beginIndex, endIndex, newText)")
         .method<&TextField::replaceSelectedText>("replaceSelectedText(value)")
         .method<&TextField::setSelection>("setSelection(beginIndex, endIndex)")

@@ -7,10 +7,10 @@
 #include <type_traits>
 
 #include "kit/errors/Error.hpp"
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/utils/CompressionAlgorithm.hpp"
 #include "kit/utils/Endian.hpp"
 #include "runtime/codec/Zlib.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/io/File.hpp"
 #include "runtime/text/Utf8.hpp"
@@ -250,7 +250,7 @@ rt::String ByteArray::toString() const {
 
 RT_REGISTER(ByteArray, "nme.utils.ByteArray", [](rt::ClassBuilder<ByteArray>& b) {
     b.constructor("size: Int = 0",
-                  [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<ByteArray>(intArg(a, 0, 0))); })
+                  [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<ByteArray>(intArg(a, 0))); })
         // Its buffer has no lock and a write may move it.
         .threadUse(rt::ThreadUse::FirstUser)
         .property<&ByteArray::get_length, &ByteArray::set_length>("length")

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/media/AudioDevice.hpp"
 #include "kit/media/SoundMixer.hpp"
 #include "kit/media/SoundTransform.hpp"
 #include "kit/net/NetStatus.hpp"
 #include "kit/video/MediaLocation.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
@@ -273,11 +273,11 @@ size_t NetStream::openCount() { return openStreams().size(); }
 
 RT_REGISTER(NetStream, "nme.net.NetStream", [](rt::ClassBuilder<NetStream>& b) {
     b.extends<EventDispatcher>()
-        .constructor("connection: nme.net.NetConnection, peerID: String = nil",
-                     [](rt::Args a) -> rt::Dynamic {
-                         return rt::Dynamic(rt::make<NetStream>(
-                             rt::Ref<NetConnection>(rt::arg(a, 0).as<NetConnection>()), textArg(a, 1)));
-                     })
+        .constructor(
+            "connection: nme.net.NetConnection, peerID: String = nil",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(rt::make<NetStream>(rt::lenientArg<rt::Ref<NetConnection>>(a, 0), textArg(a, 1)));
+            })
         .field<&NetStream::client>("client")
         .field<&NetStream::bufferTime>("bufferTime")
         .property<&NetStream::get_time>("time")

@@ -1,7 +1,7 @@
 #include "kit/video/Video.hpp"
 
-#include "kit/geom/ArgDefaults.hpp"
 #include "kit/video/NetStream.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 
 namespace nme {
@@ -54,10 +54,9 @@ const ContentImage* Video::contentImage(double, double) {
 
 RT_REGISTER(Video, "nme.media.Video", [](rt::ClassBuilder<Video>& b) {
     b.extends<DisplayObject>()
-        .constructor("width: Float = 320, height: Float = 240",
-                     [](rt::Args a) -> rt::Dynamic {
-                         return rt::Dynamic(rt::make<Video>(numberArg(a, 0, 320), numberArg(a, 1, 240)));
-                     })
+        .constructor(
+            "width: Float = 320, height: Float = 240",
+            [](rt::Args a) -> rt::Dynamic { return rt::Dynamic(rt::make<Video>(numberArg(a, 0), numberArg(a, 1))); })
         .field<&Video::smoothing>("smoothing")
         .field<&Video::deblocking>("deblocking")
         .property<&Video::get_videoWidth>("videoWidth")

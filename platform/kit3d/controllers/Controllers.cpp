@@ -175,11 +175,9 @@ RT_REGISTER(HoverController, "away3d.controllers.HoverController", [](rt::ClassB
             "maxTiltAngle: Float = 90, minPanAngle: Float = nil, maxPanAngle: Float = nil, steps: Int = nil, "
             "yFactor: Float = nil, wrapPanAngle: Bool = nil",
             [](rt::Args a) -> rt::Dynamic {
-                auto num = [&](size_t i, double fallback) {
-                    return rt::arg(a, i).isNull() ? fallback : rt::arg(a, i).asFloat();
-                };
+                auto num = [&](size_t i, double fallback) { return rt::lenientArg<double>(a, i, fallback); };
                 return rt::Dynamic(rt::make<HoverController>(
-                    rt::arg(a, 0).as<Entity>(), rt::arg(a, 1).as<ObjectContainer3D>(), num(2, 0), num(3, 90),
+                    rt::lenientArg<Entity*>(a, 0), rt::lenientArg<ObjectContainer3D*>(a, 1), num(2, 0), num(3, 90),
                     num(4, 1000), num(5, -90), num(6, 90), rt::arg(a, 7), rt::arg(a, 8), rt::arg(a, 9), rt::arg(a, 10),
                     rt::arg(a, 11)));
             })

@@ -56,11 +56,9 @@ RT_REGISTER(AwayFPS, "away3d.debug.AwayFPS", [](rt::ClassBuilder<AwayFPS>& b) {
             "view: away3d.containers.View3D, xOffset: Float = 10, yOffset: Float = 10, "
             "color: Int = 0, scale: Float = 4",
             [](rt::Args a) -> rt::Dynamic {
-                auto num = [&](size_t i, double fallback) {
-                    return rt::arg(a, i).isNull() ? fallback : rt::arg(a, i).asFloat();
-                };
-                return rt::Dynamic(
-                    AwayFPS::create(rt::arg(a, 0).as<View3D>(), num(1, 10), num(2, 10), int(num(3, 0)), num(4, 4)));
+                return rt::Dynamic(AwayFPS::create(rt::lenientArg<View3D*>(a, 0), rt::lenientArg<double>(a, 1),
+                                                   rt::lenientArg<double>(a, 2), int(rt::lenientArg<uint32_t>(a, 3)),
+                                                   rt::lenientArg<double>(a, 4)));
             })
         .field<&AwayFPS::xOffset>("xOffset", false)
         .field<&AwayFPS::yOffset>("yOffset", false)

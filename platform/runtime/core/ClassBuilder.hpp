@@ -21,6 +21,7 @@
 // Each member is one plain function pointer made from the member pointer, so a call through
 // reflection converts the arguments and calls the member with no further indirection.
 // Include this header only in the files that register classes.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -29,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Convert.hpp"
 #include "runtime/core/Error.hpp"
@@ -41,8 +43,11 @@ namespace rt {
 // Values of a member's trailing parameters, for calls that leave them out.
 struct DefaultArgs {
     std::vector<Dynamic> trailing;
+    size_t first = 0;  // written defaults: the position of the first of `trailing`
 };
 namespace detail {
+// Arguments completed in place up to this many; more go to the heap.
+inline constexpr size_t kMaxWrittenParams = 24;
 template <class V>
 Dynamic defaultValue(V&& v) {
     if constexpr (std::is_constructible_v<Dynamic, V&&>) return Dynamic(std::forward<V>(v));
@@ -75,6 +80,32 @@ Dynamic withDefaults(const DefaultArgs* d, Args args, Call&& call) {
         full[i] = i >= first && a.isNull() ? d->trailing[i - first] : a;
     }
     return call(Args(full.data(), N));
+}
+
+// The defaults a hand-written member's parameter list writes out ("x: Float = 0, name: String =
+// \"a\""): numbers, true, false, quoted text and nil, from the first parameter that has one; a
+// parameter after it with none, or with another expression, reads nil and is left to the code.
+// Null when the text writes none, so such a member is called with its arguments as given.
+const DefaultArgs* writtenDefaults(const char* params);
+// Runs `call` with the arguments `d` completes: every parameter up to the last one with a
+// default is present, a nil or absent one taking its default.
+template <class Call>
+Dynamic withWrittenDefaults(const DefaultArgs* d, Args args, Call&& call) {
+    if (!d) return call(args);
+    const size_t first = d->first, n = std::max(args.size(), first + d->trailing.size());
+    auto complete = [&](Dynamic* full) {
+        for (size_t i = 0; i < n; ++i) {
+            const Dynamic& a = arg(args, i);
+            full[i] = i >= first && i - first < d->trailing.size() && a.isNull() ? d->trailing[i - first] : a;
+        }
+        return call(Args(full, n));
+    };
+    if (n <= kMaxWrittenParams) {
+        Dynamic full[kMaxWrittenParams];
+        return complete(full);
+    }
+    std::vector<Dynamic> full(n);
+    return complete(full.data());
 }
 
 // Keeps a member's defaults for the life of the process, checked against its parameter count.
@@ -146,10 +177,15 @@ struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
 template <class F, size_t I>
 using Param = std::tuple_element_t<I, typename FnTraits<F>::Params>;
 
-// Argument I of a call of `m`, converted by the scripts' rule.
+// Argument I of a call of `m`, read as a member reads it.
 template <class P, size_t I>
-Plain<P> argumentOf(const Member* m, const Class* cls, Args args) {
-    return fromScript<Plain<P>>(arg(args, I), ConversionSite{m, cls, int(I), args.size()});
+Plain<P> argumentOf(const Member* m, Args args) {
+    return memberArg<Plain<P>>(arg(args, I), ConversionSite{m, nullptr, int(I), args.size()});
+}
+// Argument I of a call of the constructor of `cls`: another class reads as nil.
+template <class P, size_t I>
+Plain<P> constructorArgumentOf(const Class* cls, Args args) {
+    return lenientArg<Plain<P>>(arg(args, I), ConversionSite{nullptr, cls, int(I), args.size()});
 }
 
 template <class P>
@@ -185,10 +221,10 @@ Dynamic callMember(const Member& m, Object* self, [[maybe_unused]] Args args, st
     using F = decltype(M);
     T* obj = static_cast<T*>(self);
     if constexpr (std::is_void_v<typename FnTraits<F>::Ret>) {
-        (obj->*M)(argumentOf<Param<F, I>, I>(&m, nullptr, args)...);
+        (obj->*M)(argumentOf<Param<F, I>, I>(&m, args)...);
         return Dynamic();
     } else {
-        return toDynamic((obj->*M)(argumentOf<Param<F, I>, I>(&m, nullptr, args)...));
+        return toDynamic((obj->*M)(argumentOf<Param<F, I>, I>(&m, args)...));
     }
 }
 
@@ -196,16 +232,16 @@ template <auto M, size_t... I>
 Dynamic callStatic(const Member& m, [[maybe_unused]] Args args, std::index_sequence<I...>) {
     using F = decltype(M);
     if constexpr (std::is_void_v<typename FnTraits<F>::Ret>) {
-        M(argumentOf<Param<F, I>, I>(&m, nullptr, args)...);
+        M(argumentOf<Param<F, I>, I>(&m, args)...);
         return Dynamic();
     } else {
-        return toDynamic(M(argumentOf<Param<F, I>, I>(&m, nullptr, args)...));
+        return toDynamic(M(argumentOf<Param<F, I>, I>(&m, args)...));
     }
 }
 
 template <class T, class... A, size_t... I>
 Dynamic construct(const Class& c, [[maybe_unused]] Args args, std::index_sequence<I...>) {
-    return Dynamic(make<T>(argumentOf<A, I>(nullptr, &c, args)...));
+    return Dynamic(make<T>(constructorArgumentOf<A, I>(&c, args)...));
 }
 
 // The value written to `m`, converted by the scripts' rule.
@@ -280,14 +316,21 @@ public:
         return *this;
     }
     Self constructor(CustomStatic fn) { return constructor(nullptr, fn); }
-    // `params` writes the parameters out: "x: Float = 0, y: Float = 0".
+    // `params` writes the parameters out: "x: Float = 0, y: Float = 0"; a call gets the defaults
+    // written there for the arguments it leaves out or passes as nil.
     Self constructor(const char* params, CustomStatic fn) {
         c_->setConstructor(
             [](const Class& c, Args args) -> Dynamic {
-                return reinterpret_cast<CustomStatic>(const_cast<void*>(c.constructorContext()))(args);
+                try {
+                    return detail::withWrittenDefaults(c.constructorDefaults(), args, [&c](Args full) {
+                        return reinterpret_cast<CustomStatic>(const_cast<void*>(c.constructorContext()))(full);
+                    });
+                } catch (const ConversionError& e) {
+                    e.rethrowFor(c);
+                }
             },
             reinterpret_cast<const void*>(fn));
-        c_->setConstructorSignature({params, nullptr, nullptr}, nullptr);
+        c_->setConstructorSignature({params, nullptr, nullptr}, detail::writtenDefaults(params));
         return *this;
     }
 
@@ -402,14 +445,18 @@ public:
         c_->addMember(std::move(m));
         return *this;
     }
-    // A method written by hand against the dynamic arguments.
+    // A method written by hand against the dynamic arguments, which get the defaults its text
+    // writes out (see writtenDefaults).
     Self method(const char* name, int arity, CustomMethod fn) {
         Member m = base(name, Member::Kind::Method);
         m.arity = arity;
         m.context = reinterpret_cast<const void*>(fn);
+        m.defaults = detail::writtenDefaults(m.signature.params);
         m.invoke = [](const Member& mm, Object* self, Args args) -> Dynamic {
             try {
-                return reinterpret_cast<CustomMethod>(const_cast<void*>(mm.context))(*static_cast<T*>(self), args);
+                return detail::withWrittenDefaults(mm.defaults, args, [&mm, self](Args full) {
+                    return reinterpret_cast<CustomMethod>(const_cast<void*>(mm.context))(*static_cast<T*>(self), full);
+                });
             } catch (const ConversionError& e) {
                 e.rethrowFor(mm);
             }
@@ -440,9 +487,12 @@ public:
         m.isStatic = true;
         m.arity = arity;
         m.context = reinterpret_cast<const void*>(fn);
+        m.defaults = detail::writtenDefaults(m.signature.params);
         m.invoke = [](const Member& mm, Object*, Args args) -> Dynamic {
             try {
-                return reinterpret_cast<CustomStatic>(const_cast<void*>(mm.context))(args);
+                return detail::withWrittenDefaults(mm.defaults, args, [&mm](Args full) {
+                    return reinterpret_cast<CustomStatic>(const_cast<void*>(mm.context))(full);
+                });
             } catch (const ConversionError& e) {
                 e.rethrowFor(mm);
             }

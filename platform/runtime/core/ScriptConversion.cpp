@@ -61,6 +61,13 @@ void ConversionError::rethrowFor(const Member& member) const {
     throw ConversionError(named, expected_, given_);
 }
 
+void ConversionError::rethrowFor(const Class& cls) const {
+    if (site_.member || site_.cls) throw *this;
+    ConversionSite named = site_;
+    named.cls = &cls;
+    throw ConversionError(named, expected_, given_);
+}
+
 void throwMissingArgument(const Member& member, size_t given, size_t arity) {
     ConversionSite site{&member, nullptr, int(given), given};
     throwError(String(siteText(site) + " is missing (" + std::to_string(arity) + " expected)"));

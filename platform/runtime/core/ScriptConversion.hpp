@@ -4,7 +4,8 @@
 // rt::Convert does (numbers for integers, numeric text for numbers, nil for an object); one
 // without (text that is no number, a table or a function for a number, a missing number, a
 // host object of another class) throws a TypeError naming the member, the parameter and what
-// was given. Numbers take the inline path; everything else goes out of line.
+// was given. Numbers take the inline path; everything else goes out of line. ArgPolicy.hpp
+// gives the lenient reading of constructors and Lib-table functions beside it.
 #include <limits>
 #include <type_traits>
 
@@ -35,6 +36,8 @@ class ConversionError : public Thrown {
 public:
     ConversionError(const ConversionSite& site, std::string expected, std::string given);
     [[noreturn]] void rethrowFor(const Member& member) const;
+    // The same for a hand-written constructor of `cls`.
+    [[noreturn]] void rethrowFor(const Class& cls) const;
 
 private:
     ConversionSite site_;
@@ -110,6 +113,11 @@ T fromScript(const Dynamic& value, const ConversionSite& site) {
         if (value.isNumber()) [[likely]]
             return Convert<T>::from(value);
         return Convert<T>::from(numericReading(value, site));
+    } else if constexpr (std::is_same_v<T, Ref<Array>>) {
+        if (value.isNull()) return nullptr;
+        if (Ref<Array> items = Convert<T>::from(value)) [[likely]]
+            return items;
+        throwConversionError(site, "an Array or nil", value);
     } else if constexpr (detail::RegisteredHost<typename detail::HostPointee<T>::type>) {
         using P = typename detail::HostPointee<T>::type;
         if (value.isNull()) return T(nullptr);

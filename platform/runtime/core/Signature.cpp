@@ -1,5 +1,7 @@
 #include "runtime/core/Signature.hpp"
 
+#include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -120,3 +122,50 @@ String signatureResult(const Signature& s) {
 }
 
 }  // namespace rt
+
+namespace rt::detail {
+
+namespace {
+
+// The value a default is written as, or false for an expression the member's code works out.
+bool writtenValue(std::string_view text, Dynamic& out) {
+    if (text == "nil") out = Dynamic();
+    else if (text == "true" || text == "false") out = Dynamic(text == "true");
+    else if (text == "NaN") out = Dynamic(std::nan(""));
+    else if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        out = Dynamic(String(text.substr(1, text.size() - 2)));
+    else {
+        const std::string s(text);
+        char* end = nullptr;
+        const double number = std::strtod(s.c_str(), &end);
+        if (s.empty() || end != s.c_str() + s.size()) return false;
+        const bool integral = number == std::trunc(number) && std::fabs(number) <= 2147483647.0;
+        out = integral ? Dynamic(int(number)) : Dynamic(number);
+    }
+    return true;
+}
+
+}  // namespace
+
+const DefaultArgs* writtenDefaults(const char* params) {
+    if (!params) return nullptr;
+    DefaultArgs d;
+    bool started = false;
+    size_t position = 0;
+    for (std::string_view part : splitParams(params)) {
+        const size_t eq = part.find('=');
+        Dynamic value;
+        const bool given = eq != std::string_view::npos && writtenValue(trimmed(part.substr(eq + 1)), value);
+        if (given && !started) {
+            started = true;
+            d.first = position;
+        }
+        if (started) d.trailing.push_back(value);
+        ++position;
+    }
+    // Trailing nils add nothing, and would make a call look as if it passed them.
+    while (!d.trailing.empty() && d.trailing.back().isNull()) d.trailing.pop_back();
+    return d.trailing.empty() ? nullptr : new DefaultArgs(std::move(d));  // lives as long as the class
+}
+
+}  // namespace rt::detail

@@ -10,25 +10,21 @@
 
 namespace kestrin::lua::api {
 
-rt::String Params::text(size_t i) const { return rt::fromDynamic<rt::String>(value(i)); }
+rt::String Params::text(size_t i) const { return rt::lenientArg<rt::String>(value(i), site(i)); }
 
 rt::String Params::text(size_t i, const rt::String& fallback) const { return isNil(i) ? fallback : text(i); }
 
-rt::Dynamic Params::numeric(size_t i) const {
-    const rt::Dynamic& v = value(i);
-    if (v.isNumber()) return v;
-    return rt::numericReading(v, rt::ConversionSite{nullptr, nullptr, int(i), args_.size(), name_});
-}
-
 int Params::integer(size_t i, int fallback) const {
-    return isNil(i)
-               ? fallback
-               : rt::fromScript<int>(numeric(i), rt::ConversionSite{nullptr, nullptr, int(i), args_.size(), name_});
+    return isNil(i) ? fallback : rt::lenientArg<int>(value(i), site(i));
 }
 
-int64_t Params::integer64(size_t i, int64_t fallback) const { return isNil(i) ? fallback : numeric(i).asInt64(); }
+int64_t Params::integer64(size_t i, int64_t fallback) const {
+    return isNil(i) ? fallback : rt::lenientArg<int64_t>(value(i), site(i));
+}
 
-double Params::number(size_t i, double fallback) const { return isNil(i) ? fallback : numeric(i).asFloat(); }
+double Params::number(size_t i, double fallback) const {
+    return isNil(i) ? fallback : rt::lenientArg<double>(value(i), site(i));
+}
 
 bool Params::boolean(size_t i, bool fallback) const { return isNil(i) ? fallback : booleanReading(value(i)); }
 
@@ -43,7 +39,7 @@ bool booleanReading(const rt::Dynamic& v) {
     }
 }
 
-rt::Ref<rt::Array> Params::array(size_t i) const { return rt::fromDynamic<rt::Ref<rt::Array>>(value(i)); }
+rt::Ref<rt::Array> Params::array(size_t i) const { return rt::lenientArg<rt::Ref<rt::Array>>(value(i), site(i)); }
 
 namespace {
 template <class Each>

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/Containers.hpp"
-#include "runtime/core/Convert.hpp"
 #include "runtime/core/Function.hpp"
 
 namespace rt {
@@ -26,7 +26,7 @@ class Class;
 
 namespace kestrin::lua::api {
 
-// The arguments of one call of a table function, converted on reading.
+// The arguments of one call of a table function, converted on reading by rt::lenientArg.
 class Params {
 public:
     explicit Params(rt::Args args, const char* name = nullptr) : args_(args), name_(name) {}
@@ -57,14 +57,14 @@ public:
     // A host class: the value when it is an instance of T (or of a subclass), else nil.
     template <class T>
     rt::Ref<T> instance(size_t i) const {
-        return rt::Ref<T>(value(i).as<T>());
+        return rt::lenientArg<rt::Ref<T>>(value(i), site(i));
     }
     // The same by registered class: the value when it is an instance of `cls`, else nil.
     rt::Dynamic instanceOf(size_t i, const rt::Class* cls) const;
 
 private:
-    // A value that is no number, in a number's place, fails naming the function when known.
-    rt::Dynamic numeric(size_t i) const;
+    // Where argument i goes, for the error of a value that is no number: the function when known.
+    rt::ConversionSite site(size_t i) const { return {nullptr, nullptr, int(i), args_.size(), name_}; }
     rt::Args args_;
     const char* name_;
 };
@@ -76,9 +76,8 @@ rt::Ref<rt::Function> function(int arity, Body body);
 // The same with how it is called, for the reference: "(s: String, pos: Int = 0): String".
 rt::Ref<rt::Function> function(int arity, const char* signature, Body body);
 
-// A table function with typed parameters: each is converted as the runtime converts reflected
-// parameters (rt::Convert), nil before conversion taking the matching entry of `defaults` when
-// there is one. `fn` returns a value or void.
+// A table function with typed parameters: each is converted by rt::lenientArg, nil before conversion taking the
+// matching entry of `defaults` when there is one. `fn` returns a value or void.
 template <class... P, class Fn>
 rt::Ref<rt::Function> typed(Fn fn, std::vector<rt::Dynamic> defaults = {});
 
@@ -138,19 +137,19 @@ bool booleanReading(const rt::Dynamic& value);
 
 namespace detail {
 template <class P>
-P typedArgument(const rt::Dynamic& value) {
-    if constexpr (std::is_same_v<P, bool>) return !value.isNull() && booleanReading(value);
-    else return rt::fromDynamic<P>(value);
+rt::Plain<P> typedArgument(const rt::Dynamic& value, size_t i, size_t given) {
+    if constexpr (std::is_same_v<rt::Plain<P>, bool>) return !value.isNull() && booleanReading(value);
+    else return rt::lenientArg<rt::Plain<P>>(value, rt::ConversionSite{nullptr, nullptr, int(i), given});
 }
 
 template <class... P, class Fn, size_t... I>
 rt::Dynamic callTyped(Fn& fn, const rt::Dynamic* values, std::index_sequence<I...>) {
     using R = std::invoke_result_t<Fn&, P...>;
     if constexpr (std::is_void_v<R>) {
-        fn(typedArgument<P>(values[I])...);
+        fn(typedArgument<P>(values[I], I, sizeof...(I))...);
         return rt::Dynamic();
     } else {
-        return rt::toDynamic(fn(typedArgument<P>(values[I])...));
+        return rt::toDynamic(fn(typedArgument<P>(values[I], I, sizeof...(I))...));
     }
 }
 }  // namespace detail

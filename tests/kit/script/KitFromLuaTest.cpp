@@ -159,3 +159,44 @@ TEST(KitFromLua, ByteArraysIndexLikeTheirPositions) {
               "7 255 nil nil nil | 44,255,0,0,0,9 6 2 | Error #2006 Error #1034 bigEndian");
     EXPECT_TRUE(t.errors.empty());
 }
+
+// Members refuse a value of the wrong class with a TypeError naming the parameter and the class;
+// constructors read it as nil. Numbers convert by one rule under both.
+TEST(KitFromLua, MembersRefuseAnotherClassConstructorsReadItAsNil) {
+    Vm t;
+    t.run(R"(
+        function failure(f) local ok, e = pcall(f) return ok and 'no error' or tostring(e) end
+        point = make('nme.geom.Point', 1, 2)
+    )");
+    struct Case {
+        const char* chunk;
+        const char* expected;  // in the result, after the position a failure names
+    };
+    const Case cases[] = {
+        // members
+        {"return failure(function() make('nme.display.Sprite'):startDrag(false, 'x') end)",
+         "TypeError: nme.display.Sprite.startDrag: argument 2 must be a nme.geom.Rectangle or nil, got a string"},
+        {"return failure(function() make('nme.display.Shape').graphics:drawPath('x', 'y') end)",
+         "TypeError: nme.display.Graphics.drawPath: argument 1 must be an Array or nil, got a string"},
+        {"return failure(function() make('nme.display.Shape').graphics:drawTiles(point, {}) end)",
+         "TypeError: nme.display.Graphics.drawTiles: argument 1 must be a nme.display.Tilesheet or nil, got a "
+         "nme.geom.Point"},
+        {"return failure(function() make('nme.display.BitmapData', 2, 2):copyPixels('x', nil, point) end)",
+         "TypeError: nme.display.BitmapData.copyPixels: argument 1 must be"},
+        {"return failure(function() make('nme.display.Sprite'):startDrag(true, nil) end)", "no error"},
+        // constructors
+        {"return tostring(make('nme.display.Bitmap', point).bitmapData)", "nil"},
+        {"return tostring(make('nme.events.MouseEvent', 'click', true, false, 0, 0, point).relatedObject)", "nil"},
+        {"return tostring(make('nme.events.FocusEvent', 'focusIn').bubbles)", "true"},
+        {"return tostring(make('nme.media.Sound', point, point).bytesTotal)", "0"},
+        {"return failure(function() make('nme.events.ProgressEvent', 'progress', false, false, 'many') end)",
+         "TypeError: nme.events.ProgressEvent.new: argument 4 must be a number, got a string"},
+        {"return failure(function() make('nme.filters.BlurFilter', 'wide') end)",
+         "TypeError: nme.filters.BlurFilter.new: argument 1 must be a number, got a string"},
+    };
+    for (const Case& c : cases) {
+        const std::string result = t.run(c.chunk);
+        EXPECT_NE(result.find(c.expected), std::string::npos) << c.chunk << "\ngave " << result;
+    }
+    EXPECT_TRUE(t.errors.empty());
+}

@@ -97,6 +97,9 @@ TEST(DeclarationTest, FailureIsAMessageRaisedInLua) {
     LibVm lua(probeTable());
     EXPECT_NE(apitest::failureOf(lua, "Lib.boom()").find("it broke"), std::string::npos);
     EXPECT_EQ(apitest::failureOf(lua, "Lib.count()"), "");
+    // typed numbers convert by the members' rule: text that is no number is a TypeError
+    EXPECT_EQ(apitest::failureOf(lua, "Lib.typed('a', 'many')"),
+              "test:1: TypeError: typed: argument 2 must be a number, got a string (\"many\")");
 }
 
 TEST(DeclarationTest, UnknownClassFails) { EXPECT_THROW(api::classObject("no.such.Class"), rt::Thrown); }
