@@ -79,6 +79,33 @@ reply:sendMessage(mine)
         });
 }
 
+TEST(HostileUse, VideoStreamsAndPlanesStayOnTheMainThread) {
+    // The main loop polls every stream and draws every plane each frame: a stream played or
+    // closed from a script thread raced with it.
+    const char* main = R"(
+local Thread = Lib.Sys.VM.Thread
+local connection = Lib.Media.Net.NetConnection.new()
+connection:connect(nil)
+local stream = Lib.Media.Net.NetStream.new(connection)
+local plane = Lib.Media.Display.stage.stageVideos[1]
+Thread.create("/t.lua"):sendMessage({stream = stream, plane = plane, replyTo = Thread._.current()})
+for i = 1, 2 do print("thread says", Thread._.readMessage(true)) end
+stream:close()
+)";
+    const char* thread = R"(
+local job = Lib.Sys.VM.Thread._.readMessage(true)
+job.replyTo:sendMessage(select(2, pcall(function() job.stream:play("clip.mp4") end)))
+job.replyTo:sendMessage(select(2, pcall(function() return job.plane.depth end)))
+)";
+    Outcome o = playScript("video_threads", {{"Main.lua", main}, {"t.lua", thread}});
+    expectLines(
+        o, {
+               "thread says\t/t.lua:3: nme.net.NetStream.play: a nme.net.NetStream is used on the main thread only",
+               "thread says\t/t.lua:4: nme.media.StageVideo.depth: a nme.media.StageVideo is used on the main "
+               "thread only",
+           });
+}
+
 TEST(HostileUse, ByteArraysAndXmlBelongToTheirFirstUser) {
     // A byte array grows by moving its buffer and an XML node changes its child list in place:
     // neither has a lock, so each belongs to the thread that used it first, both ways.

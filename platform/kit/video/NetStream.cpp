@@ -271,8 +271,11 @@ void NetStream::closeAll() {
 
 size_t NetStream::openCount() { return openStreams().size(); }
 
+// The main loop shows its pictures and reads its state every frame: scripts use it on the main
+// thread only.
 RT_REGISTER(NetStream, "nme.net.NetStream", [](rt::ClassBuilder<NetStream>& b) {
     b.extends<EventDispatcher>()
+        .threadUse(rt::ThreadUse::MainThread)
         .constructor(
             "connection: nme.net.NetConnection, peerID: String = nil",
             [](rt::Args a) -> rt::Dynamic {

@@ -113,8 +113,10 @@ namespace {
 
 }  // namespace
 
+// A plane of the stage, drawn by the main loop: scripts use it on the main thread only.
 RT_REGISTER(StageVideo, "nme.media.StageVideo", [](rt::ClassBuilder<StageVideo>& b) {
     b.extends<EventDispatcher>()
+        .threadUse(rt::ThreadUse::MainThread)
         .field<&StageVideo::depth>("depth")
         .property<&StageVideo::get_viewPort, &StageVideo::set_viewPort>("viewPort")
         .property<&StageVideo::get_pan, &StageVideo::set_pan>("pan")
