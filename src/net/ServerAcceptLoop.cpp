@@ -92,14 +92,14 @@ void ThreadSocketServer::acceptUntilTerminating(Socket& listener) {
         try {
             addSocket(accepted);
         } catch (...) {
-            Caught c = caught();
+            HandledError c = handledError();
             logError(c.error, c.stack);
         }
     }
 }
 
 void ThreadSocketServer::acceptFailed(Socket& listener, AcceptFailures& failures) {
-    Caught c = caught();
+    HandledError c = handledError();
     if (failures.reserve.exhausted()) {
         auto held = listener.descriptor().use();
         if (held && failures.reserve.refuseOne(held.fd(), refusal)) {
@@ -163,7 +163,7 @@ void ThreadSocketServer::addClient(const Ref<Socket>& socket) {
     try {
         connection->client = clientConnected(socket);
     } catch (...) {
-        Caught c = caught();
+        HandledError c = handledError();
         socket->custom = Dynamic();
         socket->close();  // neither served nor left open
         logError(c.error, c.stack);

@@ -10,12 +10,12 @@
 
 namespace kestrin::net::server {
 
-struct Caught {
+struct HandledError {
     rt::Dynamic error;
     ThreadSocketServer::Stack stack;
 };
 // Inside a catch block: the value being handled and the stack captured where it was thrown.
-inline Caught caught() {
+inline HandledError handledError() {
     try {
         throw;
     } catch (const rt::Thrown& t) {

@@ -28,7 +28,7 @@ void ThreadSocketServer::runThread(SocketThreadRecord& record) {
         try {
             running = loopThread(record);
         } catch (...) {
-            Caught c = caught();
+            HandledError c = handledError();
             logError(c.error, c.stack);
         }
     }
@@ -85,7 +85,7 @@ void ThreadSocketServer::readReady(SocketThreadRecord& record, ServerConnection&
     try {
         kept = readClientData(record, c);
     } catch (...) {
-        Caught caughtError = caught();
+        HandledError caughtError = handledError();
         dropConnection(record, c);
         if (!isQuietReadFailure(caughtError.error)) logError(caughtError.error, caughtError.stack);
         return;
@@ -240,7 +240,7 @@ bool ThreadSocketServer::handledAtOnce(const std::function<bool(const Dynamic&, 
     try {
         return handler(client, msg);
     } catch (...) {
-        Caught c = caught();  // the handler has answered what it could, as the worker's would
+        HandledError c = handledError();  // the handler has answered what it could, as the worker's would
         logError(c.error, c.stack);
         return true;
     }
@@ -305,7 +305,7 @@ bool ThreadSocketServer::keepsConnection(SocketThreadRecord& record, ServerConne
         try {
             cutMessages(record, c, false);
         } catch (...) {
-            Caught caughtError = caught();
+            HandledError caughtError = handledError();
             if (!isQuietReadFailure(caughtError.error)) logError(caughtError.error, caughtError.stack);
             return false;
         }
@@ -422,7 +422,7 @@ void ThreadSocketServer::stopThread(SocketThreadRecord& record) {
         try {
             clientDisconnected(c->client);
         } catch (...) {
-            Caught caughtError = caught();
+            HandledError caughtError = handledError();
             logError(caughtError.error, caughtError.stack);  // the others still get theirs
         }
     }

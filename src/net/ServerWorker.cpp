@@ -43,13 +43,13 @@ void ThreadSocketServer::runWorker() {
         try {
             job();
         } catch (...) {
-            Caught c = caught();
+            HandledError c = handledError();
             logError(c.error, c.stack);
         }
         try {
             if (afterEvent) afterEvent();
         } catch (...) {
-            Caught c = caught();
+            HandledError c = handledError();
             logError(c.error, c.stack);
         }
         if (!threadsLive_.load()) break;
