@@ -29,7 +29,10 @@ Dynamic Http::PROXY;
 
 namespace {
 
-constexpr size_t kReadSize = 64 * 1024;
+// Reads start at 64 KB and grow to 256 KB once one fills its buffer: a large body then costs a
+// quarter of the reads and wake-ups, and a small answer never gets the large buffer.
+constexpr size_t kFirstReadSize = 64 * 1024;
+constexpr size_t kReadSize = 256 * 1024;
 // Progress is told at every 1 KB of body, however much one read brings.
 constexpr size_t kProgressStep = 1024;
 
@@ -474,7 +477,8 @@ public:
         : http_(http),
           x_(x),
           total_(head.contentLength ? Dynamic((long long)*head.contentLength) : Dynamic()),
-          readBuffer_(kReadSize) {}
+          readBuffer_(head.contentLength ? size_t(std::clamp<int64_t>(*head.contentLength, 1, kFirstReadSize))
+                                         : kFirstReadSize) {}
 
     void chunked() {
         for (bool more = true; more;) {
@@ -553,13 +557,15 @@ private:
     // The next piece of body: what the head read brought along first, then reads.
     void nextPiece(size_t most) {
         if (!x_.pending.empty()) {
-            size_t n = std::min(most, x_.pending.size());
+            size_t n = std::min({most, x_.pending.size(), readBuffer_.size()});
             std::memcpy(readBuffer_.data(), x_.pending.data(), n);
             x_.pending.erase(0, n);
             piece_ = std::string_view(reinterpret_cast<const char*>(readBuffer_.data()), n);
             return;
         }
+        if (readFilled_ && readBuffer_.size() < kReadSize) readBuffer_.resize(kReadSize);
         int n = receiveInTime(*x_.sock, readBuffer_.data(), int(std::min(most, readBuffer_.size())));
+        readFilled_ = size_t(n) == readBuffer_.size();
         piece_ = std::string_view(reinterpret_cast<const char*>(readBuffer_.data()), size_t(n));
     }
 
@@ -579,6 +585,7 @@ private:
     long long loaded_ = 0;
     int64_t kept_ = 0;
     std::vector<uint8_t> readBuffer_;
+    bool readFilled_ = false;  // the last read filled the buffer: more is waiting
     std::string_view piece_;
 };
 
