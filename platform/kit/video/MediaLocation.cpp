@@ -1,10 +1,8 @@
 #include "kit/video/MediaLocation.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
+
+#include "runtime/io/FilePath.hpp"
 
 namespace nme {
 
@@ -13,26 +11,21 @@ namespace {
 bool startsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
 int openRegular(const std::string& path, std::string& why) {
-    struct stat looked {
-    }, opened{};
-    const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (probe < 0 || fstat(probe, &looked) != 0) {
-        why = std::strerror(errno);
-        if (probe >= 0) ::close(probe);
-        return -1;
+    const rt::io::RegularOpen r = rt::io::openRegular(path);
+    switch (r.failure) {
+        case rt::io::RegularOpen::Failure::None:
+            break;
+        case rt::io::RegularOpen::Failure::System:
+            why = std::strerror(r.error);
+            break;
+        case rt::io::RegularOpen::Failure::NotRegular:
+            why = "not a regular file";
+            break;
+        case rt::io::RegularOpen::Failure::Replaced:
+            why = "the file was replaced while being opened";
+            break;
     }
-    ::close(probe);
-    if (!S_ISREG(looked.st_mode)) {
-        why = "not a regular file";
-        return -1;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 || fstat(fd, &opened) != 0 || opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino) {
-        why = fd < 0 ? std::strerror(errno) : "the file was replaced while being opened";
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-    return fd;
+    return r.fd;
 }
 
 }  // namespace

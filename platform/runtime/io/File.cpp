@@ -80,28 +80,30 @@ const char* kindOf(mode_t mode) {
     throwError(String("Could not read file ") + path + ": " + kindOf(mode) + ", not a regular file");
 }
 
-// The file is looked at through a path descriptor first, so a device or FIFO is refused
-// without an open that may have effects; the open that follows must find the same file.
+// Regular files only, opened without effects (io::openRegular).
 std::vector<uint8_t> readRegular(const String& path) {
-    const std::string p = io::checkedPath(path);
-    struct stat looked {};
-    {
-        const int fd = ::open(p.c_str(), O_PATH | O_CLOEXEC);
-        if (fd < 0) io::throwSystemError("Could not read file", path);
-        const int failed = fstat(fd, &looked);
-        ::close(fd);
-        if (failed != 0) io::throwSystemError("Could not read file", path);
+    io::RegularOpen r = io::openRegular(io::checkedPath(path));
+    switch (r.failure) {
+        case io::RegularOpen::Failure::None:
+            break;
+        case io::RegularOpen::Failure::System:
+            errno = r.error;
+            io::throwSystemError("Could not read file", path);
+        case io::RegularOpen::Failure::NotRegular:
+            throwNotRegular(path, r.status.st_mode);
+        case io::RegularOpen::Failure::Replaced:
+            throwError(String("Could not read file ") + path + ": it was replaced while being opened");
     }
-    if (!S_ISREG(looked.st_mode)) throwNotRegular(path, looked.st_mode);
-    if (uint64_t(looked.st_size) > File::readLimit()) throwTooLarge(path);
-    FilePtr f = open(path, O_RDONLY | O_NOCTTY, "rb", "Could not read file");
-    struct stat opened {};
-    if (fstat(fileno(f.get()), &opened) != 0) io::throwSystemError("Could not read file", path);
-    if (!S_ISREG(opened.st_mode)) throwNotRegular(path, opened.st_mode);
-    if (opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino)
-        throwError(String("Could not read file ") + path + ": it was replaced while being opened");
+    FilePtr f(fdopen(r.fd, "rb"));
+    if (!f) {
+        const int code = errno;
+        ::close(r.fd);
+        errno = code;
+        io::throwSystemError("Could not read file", path);
+    }
+    if (uint64_t(r.status.st_size) > File::readLimit()) throwTooLarge(path);
     std::vector<uint8_t> data;
-    data.reserve(size_t(opened.st_size));
+    data.reserve(size_t(r.status.st_size));
     // Bounded all the same: the file may grow while it is read.
     readBlocks(f.get(), path, true, [&](const uint8_t* block, size_t n) { data.insert(data.end(), block, block + n); });
     return data;

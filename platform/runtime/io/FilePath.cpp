@@ -30,6 +30,37 @@ std::FILE* openFile(const std::string& path, int flags, const char* mode) {
     return f;
 }
 
+RegularOpen openRegular(const std::string& path) {
+    RegularOpen r;
+    auto failed = [&r](RegularOpen::Failure why) {
+        r.failure = why;
+        r.error = why == RegularOpen::Failure::System ? errno : 0;
+        if (r.fd >= 0) ::close(r.fd);
+        r.fd = -1;
+        return r;
+    };
+    struct stat looked {};
+    const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (probe < 0) return failed(RegularOpen::Failure::System);
+    const int lookedAt = fstat(probe, &looked);
+    const int lookError = errno;
+    ::close(probe);
+    if (lookedAt != 0) {
+        errno = lookError;
+        return failed(RegularOpen::Failure::System);
+    }
+    r.status = looked;
+    if (!S_ISREG(looked.st_mode)) return failed(RegularOpen::Failure::NotRegular);
+    // Without waiting: a FIFO put in the file's place meanwhile must not hold the open.
+    r.fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (r.fd < 0 || fstat(r.fd, &r.status) != 0) return failed(RegularOpen::Failure::System);
+    if (!S_ISREG(r.status.st_mode)) return failed(RegularOpen::Failure::NotRegular);
+    if (r.status.st_dev != looked.st_dev || r.status.st_ino != looked.st_ino)
+        return failed(RegularOpen::Failure::Replaced);
+    if (fcntl(r.fd, F_SETFL, fcntl(r.fd, F_GETFL) & ~O_NONBLOCK) != 0) return failed(RegularOpen::Failure::System);
+    return r;
+}
+
 bool staysBelow(std::string_view path) {
     int depth = 0;
     size_t start = 0;
