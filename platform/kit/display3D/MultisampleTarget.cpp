@@ -3,16 +3,15 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
-#include <cstring>
+
+#include "kit/render/GL.hpp"
 
 namespace nme {
 
 namespace {
 
 int driverMaxSamples() {
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    // "OpenGL ES 3.x ..." and later; ES 2 has no multisampled renderbuffers.
-    if (!version || std::strncmp(version, "OpenGL ES ", 10) != 0 || version[10] < '3') return 0;
+    if (!glContextIsEs3()) return 0;  // ES 2 has no multisampled renderbuffers
     GLint most = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &most);
     return most > 1 ? most : 0;

@@ -14,3 +14,16 @@
 #ifndef GL_DEPTH24_STENCIL8_OES
 #define GL_DEPTH24_STENCIL8_OES 0x88F0
 #endif
+
+#include <cstring>
+
+namespace nme {
+
+// Whether the current context is OpenGL ES 3 or later ("OpenGL ES 3.x ..."), which brought
+// framebuffer blits and multisampled renderbuffers.
+inline bool glContextIsEs3() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3';
+}
+
+}  // namespace nme

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace nme {
 
@@ -31,12 +30,6 @@ varying vec2 vUV;
 void main() { gl_FragColor = texture2D(uTex, vUV); }
 )";
 
-// Framebuffer blits came with OpenGL ES 3.
-bool driverBlits() {
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    return version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3';
-}
-
 bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
 // The part of the picture the zoom leaves in the view port, placed by the pan, as fractions of
@@ -49,7 +42,7 @@ void shownPart(double zoom, double pan, double& from, double& to) {
 
 }  // namespace
 
-VideoPlaneDraw::VideoPlaneDraw() : canBlit_(driverBlits()) {
+VideoPlaneDraw::VideoPlaneDraw() : canBlit_(glContextIsEs3()) {
     program_ = linkProgram(kVertex, kFragment);
     aPos_ = glGetAttribLocation(program_, "aPos");
     aUV_ = glGetAttribLocation(program_, "aUV");
