@@ -107,19 +107,22 @@ job.replyTo:sendMessage(select(2, pcall(function() return job.plane.depth end)))
 }
 
 TEST(HostileUse, ByteArraysAndXmlBelongToTheirFirstUser) {
-    // A byte array grows by moving its buffer and an XML node changes its child list in place:
-    // neither has a lock, so each belongs to the thread that used it first, both ways.
+    // A byte array grows by moving its buffer (its own, or one it wraps) and an XML node changes
+    // its child list in place: none has a lock, so each belongs to the thread that used it first,
+    // both ways.
     const char* main = R"(
 local Thread = Lib.Sys.VM.Thread
 local function make()
   local b = Lib.Media.Utils.ByteArray.new() b:writeByte(1)
   local x = Lib.Sys.Xml.parse("<a/>")
   x:firstElement():addChild(Lib.Sys.Xml.createElement("b"))
-  return {bytes = b, xml = x}
+  local raw = Lib.Sys.IO.Bytes.alloc(4)
+  local wrapped = Lib.Media.Utils.ByteArray.fromBytes(raw) wrapped:writeByte(7) raw:get(0)
+  return {bytes = b, xml = x, raw = raw}
 end
 local mine = make()
 Thread.create("/t.lua"):sendMessage({mine = mine, make = make, replyTo = Thread._.current()})
-for i = 1, 2 do print("thread says", Thread._.readMessage(true)) end
+for i = 1, 3 do print("thread says", Thread._.readMessage(true)) end
 local theirs = Thread._.readMessage(true)
 print("their bytes", pcall(function() theirs.bytes:writeByte(2) end))
 print("their xml", pcall(function() return theirs.xml:toString() end))
@@ -130,6 +133,7 @@ local job = Lib.Sys.VM.Thread._.readMessage(true)
 local reply = job.replyTo
 reply:sendMessage(select(2, pcall(function() job.mine.bytes:writeByte(2) end)))
 reply:sendMessage(select(2, pcall(function() job.mine.xml:addChild(Lib.Sys.Xml.createElement("c")) end)))
+reply:sendMessage(select(2, pcall(function() return job.mine.raw:get(0) end)))
 local own = {bytes = Lib.Media.Utils.ByteArray.new(), xml = Lib.Sys.Xml.parse("<z/>")}
 own.bytes:writeByte(3) own.xml:toString()
 reply:sendMessage(own)
@@ -139,7 +143,8 @@ reply:sendMessage(own)
                        "thread says\t/t.lua:4: nme.utils.ByteArray.writeByte: this nme.utils.ByteArray belongs to "
                        "another thread",
                        "thread says\t/t.lua:5: Xml.addChild: this Xml belongs to another thread",
-                       "their bytes\tfalse\t/Main.lua:13: nme.utils.ByteArray.writeByte: this nme.utils.ByteArray "
+                       "thread says\tBytes.get: this Bytes belongs to another thread",
+                       "their bytes\tfalse\t/Main.lua:15: nme.utils.ByteArray.writeByte: this nme.utils.ByteArray "
                        "belongs to another thread",
                        "their xml\tfalse\tXml.toString: this Xml belongs to another thread",
                        "kept\t1\t<a><b/></a>",

@@ -167,8 +167,11 @@ void Bytes::setDouble(int pos, double value) {
     storeLE(data_.data() + pos, value);
 }
 
+// A byte array that wraps a buffer moves it as it grows, so the buffer, like the array, belongs to
+// the first thread that uses it.
 RT_REGISTER(Bytes, "Bytes", [](ClassBuilder<Bytes>& b) {
-    b.staticMethod<&Bytes::alloc>("alloc(length)")
+    b.threadUse(ThreadUse::FirstUser)
+        .staticMethod<&Bytes::alloc>("alloc(length)")
         .staticMethod<&Bytes::ofString>("ofString(text)")
         .staticMethod<&Bytes::ofData>("ofData(data)")
         .staticMethod<&Bytes::ofHex>("ofHex(hex)")
