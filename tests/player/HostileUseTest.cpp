@@ -106,6 +106,23 @@ job.replyTo:sendMessage(select(2, pcall(function() return job.plane.depth end)))
            });
 }
 
+TEST(HostileUse, AStreamFreedWhileAnotherOpensIsFreedOnce) {
+    // A stream freed while the list of open streams held another looked itself up in that list
+    // and so made a reference to itself as it was being freed, and freed itself again.
+    const char* main = R"(
+local c = Lib.Media.Net.NetConnection.new()
+c:connect(nil)
+local opening = Lib.Media.Net.NetStream.new(c)
+opening:play("/etc/hostname")
+for i = 1, 3 do
+  local freed = Lib.Media.Net.NetStream.new(c)
+  freed = nil
+  collectgarbage() collectgarbage()
+end
+)";
+    expectLines(playScript("stream_freed", {{"Main.lua", main}}), {});
+}
+
 TEST(HostileUse, ByteArraysAndXmlBelongToTheirFirstUser) {
     // A byte array grows by moving its buffer (its own, or one it wraps) and an XML node changes
     // its child list in place: none has a lock, so each belongs to the thread that used it first,

@@ -26,6 +26,12 @@ std::vector<rt::Ref<NetStream>>& openStreams() {
     return *streams;
 }
 
+// By address: comparing with `stream` itself would make a reference to it for each entry.
+std::vector<rt::Ref<NetStream>>::iterator findOpen(const NetStream* stream) {
+    auto& open = openStreams();
+    return std::find_if(open.begin(), open.end(), [stream](const rt::Ref<NetStream>& s) { return s.get() == stream; });
+}
+
 bool virtualClock() {
     const char* v = std::getenv("KESTRIN_VIRTUAL_CLOCK");
     return v && std::strcmp(v, "1") == 0;
@@ -39,7 +45,12 @@ constexpr double kTickMs = 4;
 
 NetStream::NetStream(const rt::Ref<NetConnection>& c, const rt::String& peer) : connection(c), peerID(peer) {}
 
-NetStream::~NetStream() { release(); }
+// The list holds every stream in it, so a stream being freed is out of it; and its last reference
+// may go on any thread, where the main thread's list must not be read.
+NetStream::~NetStream() {
+    sound_.reset();
+    decoder_.reset();  // joins the thread
+}
 
 void NetStream::status(const char* code, const char* level, const std::string& description) {
     postNetStatus(*this, code, level, description.empty() ? nullptr : description.c_str());
@@ -82,8 +93,7 @@ void NetStream::start(std::unique_ptr<video::MediaInput> input) {
     phase_ = Phase::Opening;
     paused_ = seeking_ = bufferFull_ = false;
     clock_ = PlaybackClock();
-    auto& open = openStreams();
-    if (std::find(open.begin(), open.end(), this) == open.end()) open.push_back(rt::Ref<NetStream>(this));
+    if (findOpen(this) == openStreams().end()) openStreams().push_back(rt::Ref<NetStream>(this));
     rt::WeakRef<NetStream> weak(this);
     timer_ = rt::make<PollTimer>(steadyClock_ ? 0.001 : kTickMs, [weak] {
         if (rt::Ref<NetStream> self = weak.lock()) self->tick();
@@ -237,11 +247,10 @@ void NetStream::release() {
     sound_.reset();
     decoder_.reset();  // joins the thread
     phase_ = Phase::Idle;
-    auto& open = openStreams();
-    const auto at = std::find(open.begin(), open.end(), this);
-    if (at != open.end()) {
-        rt::Ref<NetStream> keep = *at;  // the list's count may be the last
-        open.erase(at);
+    const auto at = findOpen(this);
+    if (at != openStreams().end()) {
+        rt::Ref<NetStream> keep = *at;  // the list's reference may be the last
+        openStreams().erase(at);
     }
 }
 

@@ -43,6 +43,10 @@ struct Freeing {
 };
 __thread Freeing freeing __attribute__((tls_model("initial-exec")));
 constexpr int kFreedInPlace = 64;
+// The count of an object being freed. A destructor that makes a reference to its own object (a
+// `Ref(this)`, or a raw pointer compared with a list of references) takes it back up from here,
+// not from zero, so letting it go again cannot free the object a second time.
+constexpr int kBeingFreed = 1 << 29;
 }  // namespace
 
 void Object::destroy() const noexcept {
@@ -56,6 +60,8 @@ void Object::destroy() const noexcept {
         }
         block->release();
     }
+    // No weak link leads here any more, so tryRetain cannot see this count.
+    refs_.store(kBeingFreed, std::memory_order_relaxed);
     Freeing& f = freeing;
     if (f.depth == kFreedInPlace) {
         // No count and no weak link is left, so the weak field is free to hold the link.
