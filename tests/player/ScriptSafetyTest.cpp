@@ -108,8 +108,8 @@ TEST(ScriptSafety, MediaFilesBeyondTheirBoundsAreRefused) {
     });
 }
 
-// Devices, folders and pipes given to the media loaders are refused unread, and a file that is
-// no font says so, by name.
+// Devices, folders and pipes given to the media loaders and the TLS file readers are refused
+// unread, and a file that is no font says so, by name.
 TEST(ScriptSafety, MediaLoadersRefuseWhatIsNoMediaFile) {
     fs::path bundle = scriptBundle(
         "no_media_files",
@@ -120,6 +120,8 @@ TEST(ScriptSafety, MediaLoadersRefuseWhatIsNoMediaFile) {
           "  try(M.Display.BitmapData.load, path)\nend\n"
           "try(M.Text.Font.registerFont, 'assets/project/notes.ttf')\n"
           "try(M.Text.Font.registerFontData, M.Text.Font.new('Notes'), Lib.Project.getBytes('/notes.ttf'))\n"
+          "try(Lib.Sys.SSL.Certificate.loadFile, 'assets/project')\n"
+          "try(Lib.Sys.SSL.Key.loadFile, '/dev/zero', false, nil)\n"
           "print('alive')\n"},
          {"notes.ttf", "these are notes, not glyphs\n"}});
     ASSERT_EQ(::mkfifo((bundle / "assets/project/pipe.png").c_str(), 0600), 0);
@@ -131,7 +133,11 @@ TEST(ScriptSafety, MediaLoadersRefuseWhatIsNoMediaFile) {
           "Could not read file assets/project: a folder, not a regular file",
           "Could not read file assets/project/pipe.png: a pipe, not a regular file",
           "Font.registerFont: assets/project/notes.ttf is not a font file",
-          "Font.registerFontData: the bytes given for font 'Notes' are not a font file", "alive"})
+          "Font.registerFontData: the bytes given for font 'Notes' are not a font file",
+          "Cannot load certificate file assets/project: Could not read file assets/project: a folder, not a regular "
+          "file",
+          "Cannot load key file /dev/zero: Could not read file /dev/zero: a character device, not a regular file",
+          "alive"})
         EXPECT_NE(o.out.find(error), std::string::npos) << error << " in " << o.out;
     EXPECT_EQ(o.out.find("loaded"), std::string::npos) << o.out;
 }

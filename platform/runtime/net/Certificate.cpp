@@ -7,6 +7,7 @@
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/Bytes.hpp"
+#include "runtime/net/CredentialFile.hpp"
 #include "runtime/net/TlsErrors.hpp"
 
 namespace rt {
@@ -42,7 +43,8 @@ Certificate::~Certificate() = default;
 
 Ref<Certificate> Certificate::loadFile(const String& file) {
     Ref<Certificate> c = make<Certificate>();
-    int rc = mbedtls_x509_crt_parse_file(c->chain(), requireText(file, "file").c_str());
+    const std::vector<uint8_t> text = net::readCredentialFile(requireText(file, "file"), "certificate file");
+    int rc = mbedtls_x509_crt_parse(c->chain(), text.data(), text.size());
     // A positive count means some entries of a bundle were skipped; the rest is usable.
     if (rc < 0 || c->isEmpty())
         throwError(String("Cannot load certificate file ") + file + ": " + net::tlsErrorText(rc));

@@ -3,6 +3,7 @@
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/io/Bytes.hpp"
+#include "runtime/net/CredentialFile.hpp"
 #include "runtime/net/TlsErrors.hpp"
 
 namespace rt {
@@ -21,8 +22,10 @@ Key::~Key() { mbedtls_pk_free(&pk_); }
 Ref<Key> Key::loadFile(const String& file, bool isPublic, const String& pass) {
     if (file.isNull()) throwError(String("Invalid argument: file expected"));
     Ref<Key> k = make<Key>();
-    int rc = isPublic ? mbedtls_pk_parse_public_keyfile(k->context(), file.c_str())
-                      : mbedtls_pk_parse_keyfile(k->context(), file.c_str(), pass.isNull() ? nullptr : pass.c_str());
+    std::vector<uint8_t> text = net::readCredentialFile(file, "key file");
+    int rc = isPublic ? mbedtls_pk_parse_public_key(k->context(), text.data(), text.size())
+                      : mbedtls_pk_parse_key(k->context(), text.data(), text.size(), passBytes(pass), pass.length());
+    net::wipe(text);
     if (rc != 0) throwError(String("Cannot load key file ") + file + ": " + net::tlsErrorText(rc));
     return k;
 }
