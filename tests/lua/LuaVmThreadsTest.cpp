@@ -163,7 +163,7 @@ TEST(LuaVmLock, BlockingHostCallLetsOtherThreadsIn) {
     EXPECT_TRUE(rt::equals(result, "kept unblocked seen")) << rt::toString(result).str();
 }
 
-// A host function that waits, with the VM let go of, until the latch opens.
+// A host function that waits, with the VM released, until the latch opens.
 rt::Dynamic waitingOn(Latch& latch, std::atomic<bool>& started) {
     return fn(0, [&](rt::Args) {
         started = true;

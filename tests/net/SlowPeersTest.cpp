@@ -1,5 +1,5 @@
 // Clients that read slowly, never read, or send their requests a byte at a time hold only their
-// own connection: every other visitor is answered within a second, and the stuck ones are let go
+// own connection: every other visitor is answered within a second, and the stuck ones are dropped
 // by their own deadlines.
 #include <gtest/gtest.h>
 

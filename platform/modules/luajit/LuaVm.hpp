@@ -74,7 +74,7 @@ public:
 
     // Holds the VM for one call from the host: takes the lock (recursively; waiting for it lets
     // go of the other VMs the thread holds), counts the entry, runs on the calling thread's own
-    // Lua thread, lets go of the lock around blocking calls and restores the stack on the way out.
+    // Lua thread, releases the lock around blocking calls and restores the stack on the way out.
     class Entry {
     public:
         explicit Entry(LuaVm& vm);
