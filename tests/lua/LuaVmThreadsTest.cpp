@@ -15,6 +15,7 @@
 #include "runtime/thread/Mutex.hpp"
 #include "runtime/thread/Sleep.hpp"
 #include "runtime/thread/Thread.hpp"
+#include "support/WaitUntil.hpp"
 
 using namespace luatest;
 using namespace std::chrono_literals;
@@ -55,7 +56,7 @@ rt::Dynamic signal(std::atomic<bool>& flag) {
 }
 
 void waitFor(const std::atomic<bool>& flag) {
-    for (int i = 0; i < 1000 && !flag; ++i) std::this_thread::sleep_for(10ms);
+    testsupport::waitUntil([&] { return flag.load(); }, 10s, "the host function to start");
 }
 
 TEST(LuaVmStop, EndsEndlessLoopsOnAnotherThread) {
