@@ -40,8 +40,8 @@ bool awaitLoads(const std::shared_ptr<bool>& done, double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!*done && std::chrono::steady_clock::now() < until) {
         // Loads read on other threads post their results, and network loads hand theirs over
-        // in the poll step; wait a little when nothing is there. The calling script's VM is let
-        // go of meanwhile, so what the jobs and timers call back runs as from the main loop.
+        // in the poll step; wait a little when nothing is there. The calling script's VM is released
+        // meanwhile, so what the jobs and timers call back runs as from the main loop.
         rt::BlockingRegion outside;
         nme::PollTimer::runDue();
         if (rt::MainThread::runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
