@@ -32,7 +32,7 @@ void BM_MakeAndFree_Baseline(benchmark::State& state) {
     }
 }
 
-// A second holder taken and let go: the atomic paths of retain and release.
+// A second holder taken and released: the atomic paths of retain and release.
 void BM_ShareAndFree_Counts(benchmark::State& state) {
     for (auto _ : state) {
         rt::Ref<Point> p = rt::make<Point>();

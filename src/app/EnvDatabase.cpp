@@ -46,7 +46,7 @@ void Env::selectResultSet(db::Connection& connection, int pageSize, const rt::St
                           const rt::Dynamic& onRow, const rt::Dynamic& onDone, const rt::Ref<rt::Array>& params) {
     int64_t count;
     {
-        // Closed once read: a count left open would keep its read going on the database.
+        // Closed once read: a count(*) result left open would keep its read going on the database.
         ClosingResult counted(connection.request(rt::String("SELECT count(*) as Cnt FROM (") + sql + ")", params));
         count = counted->getIntResult(0);
     }

@@ -1,6 +1,6 @@
 // The session side of listener ownership: a session stamps the listeners added on its own
 // thread, counts them per dispatcher, re-points the real stage onto its stage proxy before a
-// stamped listener sees an event, and lets go of all of them when it fails or ends.
+// stamped listener sees an event, and releases all of them when it fails or ends.
 #include "kit/display/DisplayObjectContainer.hpp"
 #include "kit/display/Stage.hpp"
 #include "kit/events/FocusEvent.hpp"

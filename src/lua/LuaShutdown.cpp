@@ -221,8 +221,8 @@ void LuaManager::dispose(const rt::Dynamic& onDone) {
     if (isLuaTerminating.exchange(true)) return;
     {
         // The run mostly ends from inside its own session's VM, which the teardown stops: it
-        // lets go of the VMs this thread holds, as a blocking call does, so that its waits (for
-        // the session lock, the sockets' users letting go) do not end with that stop's error.
+        // releases the VMs this thread holds, as a blocking call does, so that its waits (for
+        // the session lock, the sockets' users releasing them) do not end with that stop's error.
         rt::BlockingRegion outsideTheVms;
         guarded([&] { initializeTerminate(); });
     }

@@ -75,10 +75,10 @@ void closeSockets(LuaSession& session) {
             call(socket, "shutdown", rt::Args(both));
             shutDown = true;
         });
-    // The shutdown woke the threads that still wait on the sockets: once they let go, the close
+    // The shutdown woke the threads that still wait on the sockets: once they return, the close
     // releases each descriptor (and a listener's port) at once, where it would otherwise fall
     // to the last of them. A plain wait, not a stop-aware one: a session may be ended from inside
-    // its own VM, already stopped here. One that never lets go has the close left to it.
+    // its own VM, already stopped here. One that never returns has the close left to it.
     if (shutDown) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSocketsLetGoWithinMs);
         for (const rt::Dynamic& socket : sockets)

@@ -1,6 +1,6 @@
 #pragma once
 // One descriptor held back for the moment the process has no other. A server that cannot accept
-// for want of descriptors lets it go, takes the waiting connection, writes its refusal and closes
+// for want of descriptors releases it, takes the waiting connection, writes its refusal and closes
 // it, so the waiting peers are answered at once instead of the accept failing on them over and over.
 #include <string_view>
 

@@ -16,7 +16,7 @@ namespace kestrin::net {
 
 class PageTexts {
 public:
-    // At most this many texts, and this many bytes of them, are kept; past either, all are let go.
+    // At most this many texts, and this many bytes of them, are kept; past either, all are dropped.
     static constexpr size_t kMostPages = 256;
     static constexpr size_t kMostBytes = 16 << 20;
 

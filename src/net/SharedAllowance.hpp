@@ -1,6 +1,6 @@
 #pragma once
 // An amount the threads of one server draw on together (bytes held, messages waiting): a draw
-// that would pass the bound is refused whole, and what is drawn is given back when it is let go.
+// that would pass the bound is refused whole, and what is drawn is given back when it is released.
 #include <atomic>
 #include <cstddef>
 

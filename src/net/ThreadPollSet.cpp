@@ -54,7 +54,7 @@ void ThreadPollSet::forget(rt::Socket& socket) {
     auto found = entries_.find(&socket);
     if (found == entries_.end()) return;
     ::epoll_ctl(fd_, EPOLL_CTL_DEL, found->second.held.fd(), nullptr);
-    entries_.erase(found);  // lets go of the descriptor: a close waiting for it happens now
+    entries_.erase(found);  // releases the descriptor: a close waiting for it happens now
 }
 
 const std::vector<epoll_event>& ThreadPollSet::wait(int timeoutMs) {

@@ -67,6 +67,21 @@ int ThreadSocketServer::boundPort() const {
     return here ? here->get("port").asInt() : 0;
 }
 
+ThreadSocketServer::Holding ThreadSocketServer::holding() {
+    // init() makes the shared bounds before it lists the threads under this lock.
+    std::lock_guard<std::mutex> g(threadsLock_);
+    Holding h;
+    if (threads_.empty()) return h;
+    h.messages = backlog_->messages();
+    h.inputBytes = inputBuffers_->used();
+    h.unsentBytes = unsent_->bytes()->used();
+    for (const auto& record : threads_) {
+        h.connections += record->count.load();
+        h.incompleteHeads += record->incompleteHeads.load();
+    }
+    return h;
+}
+
 void ThreadSocketServer::init() {
     Ref<ThreadSocketServer> self(this);
     backlog_ = std::make_shared<WorkerBacklog>(maxQueuedMessages, maxQueuedBytes, errorOutput);

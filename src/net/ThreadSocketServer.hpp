@@ -125,6 +125,17 @@ public:
     // The port the listening socket is bound to (useful after binding port 0); 0 when not listening.
     int boundPort() const;
 
+    // What the server holds at the moment, against its bounds: for a caller that waits for it to
+    // take or give back room. All zero before the first start.
+    struct Holding {
+        long long messages = 0;  // with the worker or waiting for it
+        long long inputBytes = 0;  // read buffers' bytes past each connection's first ones
+        long long unsentBytes = 0;  // answers queued that the peers have not taken yet
+        int connections = 0;  // given to the socket threads and not yet dropped
+        int incompleteHeads = 0;  // of them, those with part of a message buffered
+    };
+    Holding holding();
+
     // The default error report: the text, "\n", then "\nCalled from " and a frame per frame.
     static std::string formatReport(const rt::Dynamic& error, const Stack& stack);
 

@@ -193,8 +193,8 @@ void URLLoader::load(const Ref<nme::URLRequest>& request) {
 }
 
 // One load on its worker thread: the client's callbacks become messages to the main thread until
-// the load has finished or the main thread closed it. The callbacks hold the worker, which lets
-// go of the load when the exchange is over, so a callback called later (the client is reachable
+// the load has finished or the main thread closed it. The callbacks hold the worker, which releases
+// the load when the exchange is over, so a callback called later (the client is reachable
 // from scripts) does nothing.
 class URLLoader::Worker {
 public:

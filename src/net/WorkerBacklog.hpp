@@ -1,6 +1,6 @@
 #pragma once
-// The messages of all a server's connections that wait for its one worker, held to a count and a
-// number of bytes. A message past either is refused; a run of refusals is reported when it
+// The messages of all a server's connections that wait for its one worker, held to a number of
+// messages and of bytes. A message past either is refused; a run of refusals is reported when it
 // starts and when the worker has caught up, never once a message.
 #include <functional>
 #include <string>

@@ -13,9 +13,7 @@ namespace {
 
 rt::Dynamic argAt(rt::Args a, size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); }
 rt::String textAt(rt::Args a, size_t i) { return rt::Convert<rt::String>::from(argAt(a, i)); }
-AttributeReader::StyleMap stylesAt(rt::Args a, size_t i) {
-    return rt::Ref<rt::StringMap>(argAt(a, i).as<rt::StringMap>());
-}
+AttributeReader::StyleMap stylesAt(rt::Args a, size_t i) { return rt::memberArg<rt::Ref<rt::StringMap>>(a, i); }
 
 std::optional<int> color(const rt::Dynamic& v) {
     if (v.isNull()) return std::nullopt;
@@ -97,26 +95,26 @@ RT_REGISTER(AttributeReader, "format.svg.AttributeReader", [](rt::ClassBuilder<A
                 })
         .method("getStyleAndConvert(key: String, styles: StringMap, def: Dynamic, conversion: StringMap): Dynamic", 4,
                 [](AttributeReader& r, rt::Args a) {
-                    auto* conversion = argAt(a, 3).as<rt::StringMap>();
+                    auto* conversion = rt::memberArg<rt::StringMap*>(a, 3);
                     if (!conversion) return argAt(a, 2);
                     return r.getStyleAndConvert(textAt(a, 0), stylesAt(a, 1), argAt(a, 2), *conversion);
                 })
         .method("getStyles(node: Xml, parent: StringMap, read: Array, local: Array): StringMap", 4,
                 [](AttributeReader& r, rt::Args a) {
-                    auto* node = argAt(a, 0).as<rt::Xml>();
+                    auto* node = rt::memberArg<rt::Xml*>(a, 0);
                     if (!node) rt::throwError("AttributeReader.getStyles: Xml node expected");
                     return rt::Dynamic(r.getStyles(*node, stylesAt(a, 1), names(a, 2), names(a, 3)));
                 })
         .method("getFloat(element: format.svg.DOMElement, name: String, def: Float = 0): Float", 3,
                 [](AttributeReader& r, rt::Args a) {
-                    auto* node = argAt(a, 0).as<DOMElement>();
-                    double fallback = argAt(a, 2).isNull() ? 0 : argAt(a, 2).asFloat();
+                    auto* node = rt::memberArg<DOMElement*>(a, 0);
+                    const double fallback = rt::numberArg(a, 2);
                     if (!node) return rt::Dynamic(fallback);
                     return rt::Dynamic(r.getFloat(NodeLengths(*node), textAt(a, 1), fallback));
                 })
         .method("applyTransform(matrix: Matrix, text: String): Void", 2,
                 [](AttributeReader& r, rt::Args a) {
-                    auto* m = argAt(a, 0).as<nme::Matrix>();
+                    auto* m = rt::memberArg<nme::Matrix*>(a, 0);
                     if (!m) rt::throwError("AttributeReader.applyTransform: Matrix expected");
                     r.applyTransform(*m, textAt(a, 1));
                     return rt::Dynamic();

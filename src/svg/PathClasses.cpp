@@ -20,9 +20,9 @@ RT_REGISTER(PathSegment, "format.svg.PathSegment", [](rt::ClassBuilder<PathSegme
         // Scripts have no render context of their own: the second argument is the matrix that
         // places the point (identity when null).
         .method("toGfx(gfx: Gfx, matrix: Matrix = nil): Void", 2, [](PathSegment& segment, rt::Args a) {
-            auto* target = rt::arg(a, 0).as<gfx::Gfx>();
+            auto* target = rt::memberArg<gfx::Gfx*>(a, 0);
             if (!target) rt::throwError("PathSegment.toGfx: Gfx expected");
-            auto* m = rt::arg(a, 1).as<nme::Matrix>();
+            auto* m = rt::memberArg<nme::Matrix*>(a, 1);
             gfx::RenderContext context(m ? m->affine() : nme::geom::Affine{});
             segment.toGfx(*target, context);
             return rt::Dynamic();

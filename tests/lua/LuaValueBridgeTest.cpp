@@ -333,7 +333,7 @@ TEST_F(LuaValueBridgeTest, ATextReplacedByAFinalizerDuringItsReadArrivesWhole) {
 }
 
 // A text read again pushes the string Lua made for it before; one written since, by the host
-// or by the script, arrives as written, also when its buffer could take the place of one let go,
+// or by the script, arrives as written, also when its buffer could take the place of one released,
 // and objects never see each other's texts.
 TEST_F(LuaValueBridgeTest, TextMembersReadAgainArriveAsLastWritten) {
     auto a = rt::make<Probe>(1), b = rt::make<Probe>(2);

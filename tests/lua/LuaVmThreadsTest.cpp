@@ -15,6 +15,7 @@
 #include "runtime/thread/Mutex.hpp"
 #include "runtime/thread/Sleep.hpp"
 #include "runtime/thread/Thread.hpp"
+#include "support/WaitUntil.hpp"
 
 using namespace luatest;
 using namespace std::chrono_literals;
@@ -55,7 +56,7 @@ rt::Dynamic signal(std::atomic<bool>& flag) {
 }
 
 void waitFor(const std::atomic<bool>& flag) {
-    for (int i = 0; i < 1000 && !flag; ++i) std::this_thread::sleep_for(10ms);
+    testsupport::waitUntil([&] { return flag.load(); }, 10s, "the host function to start");
 }
 
 TEST(LuaVmStop, EndsEndlessLoopsOnAnotherThread) {
@@ -163,7 +164,7 @@ TEST(LuaVmLock, BlockingHostCallLetsOtherThreadsIn) {
     EXPECT_TRUE(rt::equals(result, "kept unblocked seen")) << rt::toString(result).str();
 }
 
-// A host function that waits, with the VM let go of, until the latch opens.
+// A host function that waits, with the VM released, until the latch opens.
 rt::Dynamic waitingOn(Latch& latch, std::atomic<bool>& started) {
     return fn(0, [&](rt::Args) {
         started = true;

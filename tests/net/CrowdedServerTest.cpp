@@ -18,6 +18,7 @@
 #include "LoopbackHttp.hpp"
 #include "ServedFolder.hpp"
 #include "net/ConnectionOutput.hpp"
+#include "support/WaitUntil.hpp"
 
 using nettest::ServedFolder;
 using namespace std::chrono_literals;
@@ -110,7 +111,8 @@ TEST(CrowdedServer, RequestsPastTheWorkersBacklogAreAnswered503AtOnceAndReported
             waiting.push_back(nettest::connectLoopback(site.port));
             nettest::sendAll(waiting.back(), k.ask);
         }
-        std::this_thread::sleep_for(200ms);
+        testsupport::waitUntil([&] { return site.server->holding().messages == k.fitting; }, 5s,
+                               "the backlog to take what fits");
         for (int i = 0; i < 5; ++i) {
             const int fd = nettest::connectLoopback(site.port);
             nettest::sendAll(fd, k.ask);
@@ -127,7 +129,8 @@ TEST(CrowdedServer, RequestsPastTheWorkersBacklogAreAnswered503AtOnceAndReported
             EXPECT_EQ(nettest::readAnswer(fd, 2).status, 200) << k.name << ": what was taken is answered";
             ::close(fd);
         }
-        std::this_thread::sleep_for(100ms);  // the worker lets go of each just after answering it
+        // The worker releases each just after answering it.
+        testsupport::waitUntil([&] { return site.server->holding().messages == 0; }, 5s, "an empty backlog");
         const int after = nettest::connectLoopback(site.port);
         nettest::sendAll(after, k.ask);
         EXPECT_EQ(nettest::readAnswer(after, 2).status, 200) << k.name;
@@ -142,7 +145,7 @@ TEST(CrowdedServer, InputPastWhatAllBuffersMayHoldIsRefusedAndItsRoomComesBack) 
     const std::string bigHead = "GET /small.txt HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(40000, 'p');
     const int first = nettest::connectLoopback(site.port);
     nettest::sendAll(first, bigHead);
-    std::this_thread::sleep_for(200ms);
+    testsupport::waitUntil([&] { return site.server->holding().inputBytes > 0; }, 5s, "the first head's buffer");
     const int second = nettest::connectLoopback(site.port);
     nettest::sendAll(second, bigHead);
     nettest::Answer refused = nettest::readAnswer(second, 2, true);
@@ -152,7 +155,8 @@ TEST(CrowdedServer, InputPastWhatAllBuffersMayHoldIsRefusedAndItsRoomComesBack) 
     EXPECT_EQ(nettest::probe(site.port, "/small.txt", 1).status, 200) << "a small request needs no more room";
     nettest::sendAll(first, "\r\n\r\n");
     EXPECT_EQ(nettest::readAnswer(first, 2).status, 200) << "the one that fitted is served";
-    std::this_thread::sleep_for(100ms);  // its thread lets the room go just after answering
+    // Its thread gives the room back just after answering.
+    testsupport::waitUntil([&] { return site.server->holding().inputBytes == 0; }, 5s, "the room to come back");
     const int third = nettest::connectLoopback(site.port);  // the first's room is free again
     nettest::sendAll(third, bigHead + "\r\n\r\n");
     EXPECT_EQ(nettest::readAnswer(third, 2).status, 200);
@@ -182,7 +186,7 @@ TEST(CrowdedServer, AnswersPastWhatAllConnectionsMayHoldUnsentAreRefusedUntilThe
         hoarders.push_back(nettest::connectLoopback(site.port));
         nettest::sendAll(hoarders.back(), kAskListing);
     }
-    for (int i = 0; i < 500 && *answered < 2; ++i) std::this_thread::sleep_for(10ms);
+    testsupport::waitUntil([&] { return *answered == 2; }, 5s, "both hoarders' answers");
     for (int i = 0; i < 3; ++i) {
         const int fd = nettest::connectLoopback(site.port);
         nettest::sendAll(fd, "GET /small.txt HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -193,8 +197,10 @@ TEST(CrowdedServer, AnswersPastWhatAllConnectionsMayHoldUnsentAreRefusedUntilThe
         ::close(fd);
     }
     EXPECT_EQ(reported->count("Answers wait unsent"), 1u) << "once for the run";
-    // The hoarders' write timeout lets their answers go, and with them the bound.
-    std::this_thread::sleep_for(3s);  // the timeout, a poll pass and room for a busy machine
+    // The hoarders' write timeout drops their answers, and with them the bound: the next message
+    // is taken once half of it is free.
+    testsupport::waitUntil([&] { return site.server->holding().unsentBytes <= site.server->maxUnsentBytes / 2; }, 10s,
+                           "the hoarders' answers to go");
     EXPECT_EQ(nettest::probe(site.port, "/small.txt", 1).status, 200);
     EXPECT_EQ(reported->count("Unsent answers are back within bounds: 3 messages were refused"), 1u);
     for (int fd : hoarders) {
@@ -229,7 +235,7 @@ TEST(CrowdedServer, AFullHouseOfSilentConnectionsMakesRoomForANewcomer) {
     const int older = nettest::connectLoopback(site.port);
     nettest::sendAll(older, ask);
     ASSERT_EQ(nettest::readAnswer(older, 2).status, 200);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms);  // the point: the older has been silent the longer
     const int newer = nettest::connectLoopback(site.port);
     nettest::sendAll(newer, ask);
     ASSERT_EQ(nettest::readAnswer(newer, 2).status, 200);

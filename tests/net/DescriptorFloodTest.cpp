@@ -60,10 +60,12 @@ TEST(DescriptorFlood, AServerOutOfDescriptorsRefusesEachNewcomerAtOnceWithoutSpi
                                                                     << a.head;
         ::close(fd);
     }
-    std::this_thread::sleep_for(1s);  // a flood's last connections wait in the backlog meanwhile
+    // The point: a second of the server out of descriptors with nothing to do, in which a spinning
+    // accept would spend the CPU time measured below; a flood's last connections wait in the
+    // backlog meanwhile.
+    std::this_thread::sleep_for(1s);
     const int waiting = nettest::connectLoopback(port);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(nettest::readAnswer(waiting, 1, true).closed) << "a connection that asks nothing is let go too";
+    EXPECT_TRUE(nettest::readAnswer(waiting, 1.5, true).closed) << "a connection that asks nothing is let go too";
     ::close(waiting);
 
     std::string reported;

@@ -50,7 +50,7 @@ TEST(PageTexts, LatelyChangedOrOversizedTextsAreNotKept) {
     texts.keep("/site/a.lua", fresh, rt::String("hello"));
     EXPECT_TRUE(texts.find("/site/a.lua", fresh).isNull());
 
-    // Keeping a newer text of a path lets go of the older one, even when the newer is not kept.
+    // Keeping a newer text of a path releases the older one, even when the newer is not kept.
     const struct stat kept = settledStatus();
     texts.keep("/site/b.lua", kept, rt::String("older"));
     texts.keep("/site/b.lua", fresh, rt::String("newer"));

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "net/ThreadSocketServer.hpp"
+#include "support/WaitUntil.hpp"
 
 namespace nettest {
 
@@ -23,8 +24,8 @@ public:
             }
             if (ended) ended(failure);
         });
-        for (int i = 0; i < 2000 && !server->boundPort(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        testsupport::waitUntil([&] { return server->boundPort() != 0; }, std::chrono::seconds(10),
+                               "the server to listen");
         port = server->boundPort();
     }
     ~RunningServer() { stop(); }

@@ -20,6 +20,7 @@
 #include "net/AccessLog.hpp"
 #include "net/LogBatch.hpp"
 #include "support/NetTestSupport.hpp"
+#include "support/WaitUntil.hpp"
 
 using nettest::ServedFolder;
 namespace fs = std::filesystem;
@@ -143,10 +144,12 @@ TEST(ServedFiles, TheAccessLogEscapesWhatCouldMoveTheTerminal) {
     {
         CapturedStderr captured;
         nettest::probe(site.port, "/a\x1b]0;owned\x07.txt");
-        for (int i = 0; i < 200 && logged.find("owned") == std::string::npos; ++i) {  // written after the answer
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            logged = captured.text();
-        }
+        testsupport::waitUntil(  // written after the answer
+            [&] {
+                logged = captured.text();
+                return logged.find("owned") != std::string::npos;
+            },
+            std::chrono::seconds(5), "the access line");
     }
     EXPECT_NE(logged.find(" - GET - \"a\\x1B]0;owned\\x07.txt\"\n"), std::string::npos) << logged;
     EXPECT_EQ(logged.find('\x1b'), std::string::npos);

@@ -1,5 +1,5 @@
 // Clients that read slowly, never read, or send their requests a byte at a time hold only their
-// own connection: every other visitor is answered within a second, and the stuck ones are let go
+// own connection: every other visitor is answered within a second, and the stuck ones are dropped
 // by their own deadlines.
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ double worstProbe(int port, int count, std::chrono::milliseconds spread) {
         nettest::Probe p = nettest::probe(port, "/small.txt", 5);
         EXPECT_EQ(p.status, 200) << "probe " << i;
         worst = std::max(worst, p.seconds);
-        std::this_thread::sleep_for(spread / count);
+        std::this_thread::sleep_for(spread / count);  // the point: probes all through the slow peers' time
     }
     return worst;
 }
@@ -148,17 +148,24 @@ TEST(SlowPeers, AFullServerDropsIncompleteHeadsFirstThenAnswers503) {
     int idle = nettest::connectLoopback(site.port);
     nettest::sendAll(idle, "GET /small.txt HTTP/1.1\r\n\r\n");
     ASSERT_EQ(nettest::readAnswer(idle, 2).status, 200);
-    std::this_thread::sleep_for(100ms);
+    testsupport::waitUntil([&] { return site.server->holding().incompleteHeads == 1; }, 5s,
+                           "the partial head to be read");
     nettest::Probe p = nettest::probe(site.port, "/small.txt");
     EXPECT_EQ(p.status, 200) << "the newcomer takes the place of the incomplete head";
     EXPECT_TRUE(endedByServer(partial, 2));
     ::close(partial);
-    std::this_thread::sleep_for(200ms);  // the probe's place is free again
+    testsupport::waitUntil([&] { return site.server->holding().connections == 1; }, 5s,
+                           "the probe's place to be free again");
 
     int second = nettest::connectLoopback(site.port);  // the two places are taken by complete peers now
     nettest::sendAll(second, "GET /small.txt HTTP/1.1\r\n\r\n");
     ASSERT_EQ(nettest::readAnswer(second, 2).status, 200);
-    std::this_thread::sleep_for(100ms);
+    testsupport::waitUntil(
+        [&] {
+            const auto held = site.server->holding();
+            return held.connections == 2 && held.incompleteHeads == 0;
+        },
+        5s, "two complete peers");
     int refused = nettest::connectLoopback(site.port);
     nettest::sendAll(refused, "GET /small.txt HTTP/1.1\r\n\r\n");
     nettest::Answer a = nettest::readAnswer(refused, 2, true);

@@ -15,6 +15,7 @@
 #include "net/URLLoader.hpp"
 #include "runtime/core/Function.hpp"
 #include "support/ScriptedPeer.hpp"
+#include "support/WaitUntil.hpp"
 
 using namespace kestrin::net;
 using rt::Dynamic;
@@ -46,12 +47,21 @@ std::shared_ptr<Seen> watch(const Ref<URLLoader>& loader) {
     return seen;
 }
 
+// Runs poll steps while `busy` holds, within `within`.
+template <class Busy>
+void pollWhile(Busy&& busy, std::chrono::milliseconds within, const char* what) {
+    testsupport::waitUntil(
+        [&] {
+            if (!busy()) return true;
+            URLLoader::nmePollData();
+            return !busy();
+        },
+        within, what);
+}
+
 // Runs poll steps until the load ends (bounded).
 void pollUntilEnded(const Seen& seen) {
-    for (int i = 0; i < 5000 && !seen.ended(); ++i) {
-        URLLoader::nmePollData();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    pollWhile([&] { return !seen.ended(); }, std::chrono::seconds(10), "the load to end");
 }
 
 std::string reply(int status, const std::string& extra, const std::string& body) {
@@ -95,10 +105,7 @@ TEST(URLLoader, NetworkLoadsReportStatusProgressAndData) {
     EXPECT_EQ(loader->bytesLoaded, 7);
     EXPECT_EQ(loader->getCookies()->items().size(), 2u);
     EXPECT_NE(peer.request.find("Cookie: a=1; b=2\r\n"), std::string::npos);
-    for (int i = 0; i < 200 && URLLoader::hasActive(); ++i) {
-        URLLoader::nmePollData();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    pollWhile(URLLoader::hasActive, std::chrono::seconds(2), "no active load");
     EXPECT_FALSE(URLLoader::hasActive());
 }
 
@@ -124,10 +131,7 @@ TEST(URLLoader, TheClientsCallbacksDoNothingOnceTheLoadIsOver) {
     auto seen = watch(loader);
     loader->load(rt::make<nme::URLRequest>(String(peer.url("/once"))));
     pollUntilEnded(*seen);
-    for (int i = 0; i < 2000 && URLLoader::hasActive(); ++i) {
-        URLLoader::nmePollData();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    pollWhile(URLLoader::hasActive, std::chrono::seconds(2), "no active load");
     ASSERT_FALSE(URLLoader::hasActive());
     const auto before = seen->events;
     Ref<Http> http = loader->http;

@@ -14,6 +14,7 @@
 #include "net/WebServerClient.hpp"
 #include "runtime/core/Function.hpp"
 #include "support/NetTestSupport.hpp"
+#include "support/WaitUntil.hpp"
 
 using namespace kestrin::net;
 using rt::Dynamic;
@@ -76,10 +77,12 @@ public:
         runner = std::thread([this] {
             WebServer::run(String("127.0.0.1"), Dynamic(port), String((dir / "root").string()), Dynamic(), callback);
         });
-        for (int i = 0; i < 1000 && !WebServer::isStarted(String("127.0.0.1"), port); ++i)
-            std::this_thread::sleep_for(2ms);
-        for (int i = 0; i < 1000 && !WebServer::getServer(String("127.0.0.1"), port)->boundPort(); ++i)
-            std::this_thread::sleep_for(2ms);
+        testsupport::waitUntil(
+            [&] {
+                return WebServer::isStarted(String("127.0.0.1"), port) &&
+                       WebServer::getServer(String("127.0.0.1"), port)->boundPort();
+            },
+            10s, "the server to listen");
     }
     ~Site() {
         WebServer::stop(String("127.0.0.1"), port);
@@ -123,7 +126,7 @@ TEST(WebServer, ServesFilesIndexesListingsAndErrors) {
     const std::vector<std::string> expected{
         " 200 OK",          "a+b.txt 200 OK", "a%20b.txt 200 OK", "sub 200 OK", "nothing.html 404 Not Found",
         "index.html 200 OK"};
-    for (int i = 0; i < 100 && site.completions->seen().size() < expected.size(); ++i) std::this_thread::sleep_for(5ms);
+    testsupport::waitUntil([&] { return site.completions->seen().size() >= expected.size(); }, 5s, "every completion");
     EXPECT_EQ(site.completions->seen(), expected) << "the root's url is empty";
 }
 

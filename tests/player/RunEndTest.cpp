@@ -160,7 +160,7 @@ std::string ask(int port, const std::string& request, double seconds) {
     return answer;
 }
 
-// A thread waiting to accept on the run's listening socket lets go of it when the run ends, and
+// A thread waiting to accept on the run's listening socket releases it when the run ends, and
 // the socket is closed before the next run starts: that run binds the same port.
 TEST(RunEnd, ARestartReleasesAListenersPortAtOnce) {
     const int port = freePort();

@@ -140,7 +140,7 @@ TEST(ScriptErrors, HostErrorsNameTheCallingLineOnce) {
          1,
          "/worker.lua:2: Could not read file /nonexistent/x: No such file or directory\nstack traceback:\n"
          "\t/worker.lua:2: in main chunk\n"},
-        // a finalizer of the script's that reads an object the same collection let go
+        // a finalizer of the script's that reads an object the same collection released
         {"released_in_finalizer",
          {{"Main.lua",
            "do\n  local p, s = newproxy(true), Lib.Media.Display.Sprite.new()\n"

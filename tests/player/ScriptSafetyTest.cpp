@@ -196,7 +196,7 @@ TEST(ScriptSafety, ExhaustedMemoryIsAnError) {
 namespace {
 
 // Sounds made on a script thread while the main thread dispatches their load events: a sound
-// whose constructor posted its events could be let go by the main thread before its maker held
+// whose constructor posted its events could be released by the main thread before its maker held
 // it, and the thread then used a freed sound (the player crashed about one run in three).
 TEST(ScriptSafety, SoundsMadeOnAScriptThreadOutliveTheirPostedEvents) {
     std::ifstream wav(std::string(KESTRIN_TEST_DIR) + "/fixtures/waits_on_stop/assets/project/chime.wav",

@@ -22,6 +22,7 @@
 #include "player/PlayerProcess.hpp"
 #include "player/PlayerRun.hpp"
 #include "support/SanitizerBudget.hpp"
+#include "support/WaitUntil.hpp"
 
 namespace fs = std::filesystem;
 using player_test::Ending;
@@ -71,7 +72,7 @@ void expectEndsWithTheRun(const char* wait, const StopCase& c) {
     std::ifstream childNumber(bundle / "child.pid");
     pid_t child = 0;
     if (childNumber >> child) {
-        for (int i = 0; i < 50 && running(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testsupport::waitUntil([&] { return !running(child); }, std::chrono::milliseconds(500), "the child to end");
         EXPECT_FALSE(running(child)) << what << ": the script's child process outlived the run";
     }
     fs::remove_all(bundle.parent_path());

@@ -3,6 +3,7 @@
 
 #include "runtime/core/Reflect.hpp"
 #include "runtime/core/Type.hpp"
+#include "support/ThrownText.hpp"
 #include "svg/FillType.hpp"
 
 namespace {
@@ -39,6 +40,30 @@ TEST(SvgScriptAccess, ConfigAndFillValues) {
     EXPECT_EQ(
         rt::Reflect::field(rt::Dynamic(rt::Type::resolveClass("format.svg.Config")), "_instance").as<rt::Object>(),
         config.as<rt::Object>());
+}
+
+// Members refuse a value of the wrong class with a TypeError naming the parameter; constructors
+// read it as nil.
+TEST(SvgScriptAccess, MembersRefuseAnotherClassConstructorsReadItAsNil) {
+    const rt::Dynamic point =
+        rt::Type::createInstance(rt::Type::resolveClass("nme.geom.Point"), rt::Dynamic(rt::makeArray({1, 2})));
+    const rt::Dynamic code =
+        rt::Type::createInstance(rt::Type::resolveClass("format.gfx.Gfx2Code"), rt::Dynamic(rt::makeArray()));
+    const rt::Dynamic parser =
+        rt::Type::createInstance(rt::Type::resolveClass("format.svg.PathParser"), rt::Dynamic(rt::makeArray()));
+    const rt::Dynamic segments = call(parser, "parse", {rt::Dynamic("M1 2 L3 4"), rt::Dynamic(false)});
+    const rt::Dynamic line = segments.as<rt::Array>()->get(1);
+    EXPECT_EQ(thrownText([&] { call(code, "newMatrix", {point}); }),
+              "TypeError: format.gfx.Gfx2Code.newMatrix: argument 1 must be a nme.geom.Matrix or nil, got "
+              "a nme.geom.Point");
+    EXPECT_EQ(thrownText([&] { call(line, "toGfx", {code, point}); }).rfind("TypeError: ", 0), 0u);
+    EXPECT_EQ(thrownText([&] { call(line, "toGfx", {point}); }).rfind("TypeError: ", 0), 0u);
+    EXPECT_EQ(thrownText([&] { call(code, "newMatrix", {rt::Dynamic()}); }), "<nothing thrown>");
+    EXPECT_EQ(thrownText([&] { call(line, "toGfx", {code}); }), "<nothing thrown>");
+    const rt::Dynamic orphan = rt::Type::createInstance(rt::Type::resolveClass("format.svg.DOMElement"),
+                                                        rt::Dynamic(rt::makeArray({point, point, true})));
+    EXPECT_TRUE(rt::Reflect::field(orphan, "xml").isNull());
+    EXPECT_TRUE(rt::Reflect::field(orphan, "parentDOM").isNull());
 }
 
 }  // namespace

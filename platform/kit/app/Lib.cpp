@@ -66,7 +66,7 @@ int Lib::create(const rt::Dynamic& onLoaded, int width, int height, double frame
         });
         if (!options.headless) Renderer::current();
         theStage = rt::make<Stage>(width, height, color);
-        // Outlives the loop, which lets go of the stage as it ends: `theStage` is cleared first.
+        // Outlives the loop, which releases the stage as it ends: `theStage` is cleared first.
         const rt::Ref<Stage> stage = theStage;
         theStage->set_frameRate(frameRate > 0 ? frameRate : 60);
         theStage->setWindow(rt::Dynamic(window));

@@ -63,7 +63,7 @@ rt::Ref<rt::Object> EventDispatcher::nmeTarget() const {
 }
 
 void EventDispatcher::setNmeTarget(const rt::Ref<rt::Object>& target) {
-    rt::Ref<rt::Object> old = target.get() == this ? nullptr : target;  // no count of itself
+    rt::Ref<rt::Object> old = target.get() == this ? nullptr : target;  // no reference to itself
     {
         std::lock_guard<std::mutex> g(lock_);
         std::swap(target_, old);

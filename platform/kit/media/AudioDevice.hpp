@@ -28,7 +28,7 @@ using FinishHandler = std::function<void()>;
 int play(Mix_Chunk* chunk, int loops, FinishHandler onFinish);
 // Plays what `fill` writes (16-bit stereo at the device's rate) on a free channel until it is
 // halted; -1 when none is free. `fill` runs on the device's thread; `release` runs once the
-// channel has let go of `user` (also when it could not start).
+// channel has released `user` (also when it could not start).
 using StreamFill = void (*)(void* user, int16_t* out, int frames);
 int playStream(StreamFill fill, void (*release)(void* user), void* user, FinishHandler onFinish);
 void halt(int channel);

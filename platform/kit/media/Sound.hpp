@@ -20,8 +20,8 @@ class Sound : public EventDispatcher {
 public:
     Sound() = default;
     // A sound that loads `stream` (when given) once it is made: a load posts its events with a
-    // count of the sound, and a count handed to another thread while the constructor still ran
-    // could be let go there before the maker held one, freeing the sound under it.
+    // reference to the sound, and a reference handed to another thread while the constructor still
+    // ran could be released there before the maker held one, freeing the sound under it.
     static rt::Ref<Sound> loading(const URLRequest* stream, const SoundLoaderContext* context = nullptr,
                                   bool forcePlayAsMusic = false);
     ~Sound() override;

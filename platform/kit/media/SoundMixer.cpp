@@ -13,7 +13,7 @@ namespace nme {
 namespace {
 
 // A channel as the mixer lists it: by address, to take it out, and by a weak link, to reach it
-// while it lives (the last count of a channel may go at any time on any thread).
+// while it lives (the last reference to a channel may go at any time on any thread).
 struct Playing {
     SoundChannel* channel;
     rt::WeakRef<SoundChannel> link;

@@ -24,7 +24,7 @@ class BitmapCache {
 public:
     // The object's entry, empty on first use.
     CachedBitmap& entry(const DisplayObject& o) { return entries_[o.instanceId()]; }
-    // Lets go of the entries no draw used since the last call.
+    // Releases the entries no draw used since the last call.
     void endFrame();
     size_t size() const { return entries_.size(); }
 

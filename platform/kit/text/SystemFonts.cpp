@@ -9,7 +9,7 @@ namespace nme::text {
 
 namespace {
 
-// One configuration for the process, read on first use; queries are serialised. It is let go
+// One configuration for the process, read on first use; queries are serialised. It is released
 // at exit with the matcher's caches (faces loaded from its files hold their own bytes), so no
 // allocation of it outlives the process's own.
 struct Matcher {

@@ -61,7 +61,7 @@ struct LayoutInput {
 class TextLayout {
 public:
     static TextLayout build(const LayoutInput& input);
-    // Builds `layout` anew, the old one let go first, so a large text is never held twice.
+    // Builds `layout` anew, the old one released first, so a large text is never held twice.
     static void rebuild(TextLayout& layout, const LayoutInput& input);
     // Lays `input` out again where it differs from what `layout` was built from only at
     // `changedFrom` and after (text and formats; box and wrapping the same): the paragraphs

@@ -35,7 +35,7 @@ public:
     // Ties the timer to a session: once `alive` reads false the hooks are dropped, never
     // called, and the timer neither starts nor ticks any more.
     void bindHooks(std::shared_ptr<const std::atomic<bool>> alive) { hooksAlive_ = std::move(alive); }
-    // Lets go of both hooks; safe beside a start or stop on another thread.
+    // Releases both hooks; safe beside a start or stop on another thread.
     void dropHooks();
 
 private:

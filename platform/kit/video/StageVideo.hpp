@@ -30,7 +30,7 @@ public:
     rt::Ref<rt::Array> get_colorSpaces() const;
 
     void attachNetStream(const rt::Ref<NetStream>& stream);
-    // The end of a run: the stream is let go and the plane is as new for the next run.
+    // The end of a run: the stream is released and the plane is as new for the next run.
     void nmeDestroy();
 
     // ---- kit internals ----

@@ -1,7 +1,7 @@
 #pragma once
 // A shell command run for a script (io.popen, os.execute), in a process group of its own so that
 // the end of the run can end it and whatever it started; in the player's group while the player
-// holds its terminal, where a group of its own could not read or set the terminal. Waiting for it lets go of the VMs
+// holds its terminal, where a group of its own could not read or set the terminal. Waiting for it releases the VMs
 // the thread holds; when one of them, or the VM the command was started for, is stopped, the group is ended (SIGTERM,
 // then SIGKILL) and the child reaped, so no zombie is left behind.
 #include <sys/types.h>

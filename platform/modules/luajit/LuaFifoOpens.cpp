@@ -67,7 +67,7 @@ std::optional<OpenMode> openModeOf(const char* mode) {
 }
 
 // An open that waits for the other end, on a thread of its own; shared by the caller and that
-// thread, whichever lets go last frees it.
+// thread, whichever releases it last frees it.
 struct PendingOpen {
     std::mutex lock;
     std::condition_variable done;
@@ -86,7 +86,7 @@ void releaseWaitingOpen(const std::string& path, int flags) {
 }
 
 // open() of a FIFO: -1 with errno on failure, ECANCELED with pipeWaitStopped() set when a stop
-// came first. The thread that waited is let go, so a run leaves none behind.
+// came first. The thread that waited is released, so a run leaves none behind.
 int openWaitingForTheOtherEnd(const char* path, int flags) {
     if ((flags & O_ACCMODE) == O_RDWR) return ::open(path, flags);  // its own other end
     auto pending = std::make_shared<PendingOpen>();

@@ -18,9 +18,9 @@ namespace luajit {
 
 namespace {
 
-// The userdata of a host object: one retained pointer (a class object's is not counted), let go
-// by __gc. The cookie tells our boxes from any other userdata without a metatable lookup (a
-// script with the debug library can hand our metamethods anything).
+// The userdata of a host object: one retained pointer (a class object's takes no reference),
+// released by __gc. The cookie tells our boxes from any other userdata without a metatable lookup
+// (a script with the debug library can hand our metamethods anything).
 struct HostBox {
     static constexpr uint64_t kCookie = 0x6b657374726e4f62;  // "kestrnOb"
     uint64_t cookie;
@@ -90,7 +90,7 @@ int raiseWrongThread(lua_State* L, const HostBox* box, const rt::String& member)
 }
 
 // For a first argument that selfBox refused: a finalizer of the script's can still reach an object
-// that the same collection let go.
+// that the same collection released.
 int raiseNoSelf(lua_State* L) { return raise(L, boxAt(L, 1) ? "Host object released" : "Host object expected"); }
 
 // Leaves the look-up on the stack.
@@ -461,7 +461,7 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls, bool finalized) {
 
 void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
     luaL_checkstack(L, 6, "host object");
-    // Class objects live as long as the process: their boxes hold them without a count, and
+    // Class objects live as long as the process: their boxes hold them without a reference, and
     // closing the state runs no finalizer for them (their class is that of every class object).
     const bool counted = typeid(*object) != typeid(rt::Class);
     auto* box = static_cast<HostBox*>(lua_newuserdata(L, sizeof(HostBox)));
@@ -473,7 +473,7 @@ void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
     box->usedBy = 0;
     pushClassMetatable(L, object->getClass(), counted);
     lua_setmetatable(L, -2);
-    box->object = object;  // counted from here: __gc lets go even if what follows fails
+    box->object = object;  // referenced from here: __gc releases it even if what follows fails
     if (counted) object->retain();
     recordIdentity(L, object);
 }

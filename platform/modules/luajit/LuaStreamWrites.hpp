@@ -1,6 +1,6 @@
 #pragma once
 // A write to a stream of the bridge's own (a pipe to a child, a FIFO) may wait for its reader,
-// letting go of the VM, and another thread may enter the VM meanwhile. The library writes a
+// releasing the VM, and another thread may enter the VM meanwhile. The library writes a
 // number from the VM's scratch buffer, which that thread may move: numbers are made text on the
 // stack first, as the library would write them.
 #include <lua.hpp>

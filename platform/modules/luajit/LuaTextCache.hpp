@@ -1,6 +1,6 @@
 #pragma once
-// The Lua strings of the host texts a VM read last, so that reading a text member again pushes
-// the string Lua interned before: no count change on the text and no hashing of its bytes.
+// The Lua strings of the host texts a VM read last, so that reading a text member again pushes the
+// string Lua interned before: no reference count change on the text and no hashing of its bytes.
 #include <lua.hpp>
 
 #include <cstddef>
@@ -24,7 +24,7 @@ public:
         }
         pushAndKeep(L, text, i);
     }
-    // Lets go of every text; the registry slots go with the state.
+    // Releases every text; the registry slots go with the state.
     void clear();
 
 private:

@@ -240,7 +240,7 @@ void LuaVm::closeState() {
     main_ = Runner();
     closeLua(L);  // runs the finalizers of the host objects it still holds
     texts_.clear();
-    // These may hold what holds this VM (the owner's callbacks); let go of them last.
+    // These may hold what holds this VM (the owner's callbacks); release them last.
     rt::Dynamic callback = std::move(hostCallback_), handler = std::move(errorHandler_), eq = std::move(equality_);
     std::vector<rt::Ref<rt::Object>> kept = std::move(kept_);
 }
@@ -286,7 +286,7 @@ void LuaVm::takeLock() {
         return;
     }
     // Another thread is inside. It may be waiting for a VM this thread holds (a call from each
-    // VM into the other): let go of those while waiting, as any blocking call does.
+    // VM into the other): release those while waiting, as any blocking call does.
     rt::BlockingRegion waiting(*this);
 }
 

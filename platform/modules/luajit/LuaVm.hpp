@@ -72,9 +72,9 @@ public:
     void addStopWaiter(rt::StopWaiter& waiter) override;
     void removeStopWaiter(rt::StopWaiter& waiter) override;
 
-    // Holds the VM for one call from the host: takes the lock (recursively; waiting for it lets
-    // go of the other VMs the thread holds), counts the entry, runs on the calling thread's own
-    // Lua thread, lets go of the lock around blocking calls and restores the stack on the way out.
+    // Holds the VM for one call from the host: takes the lock (recursively; waiting for it
+    // releases the other VMs the thread holds), counts the entry, runs on the calling thread's own
+    // Lua thread, releases the lock around blocking calls and restores the stack on the way out.
     class Entry {
     public:
         explicit Entry(LuaVm& vm);

@@ -4,7 +4,7 @@
 namespace sqlitemod {
 
 // A database that another connection is writing is waited for, up to five seconds, instead of
-// failing at once; the waiting thread lets go of the script VMs it holds meanwhile. A stop of
+// failing at once; the waiting thread releases the script VMs it holds meanwhile. A stop of
 // one of those VMs ends the wait at once.
 void waitWhileBusy(sqlite3* db);
 

@@ -146,7 +146,7 @@ ResultHandle::~ResultHandle() {
         throw;
     }
     if (prepared_ && prepared_->stmt) step();
-    // Its later steps still read the bound values, which the caller may let go once this returns.
+    // Its later steps still read the bound values, which the caller may release once this returns.
     if (prepared_ && bound) keepBound(*prepared_, *bound);
 }
 

@@ -14,7 +14,7 @@ struct Prepared;
 
 // Binds `params` (an Array, or null for none) to the statement's placeholders in order and
 // returns the array. Texts and buffers are bound without a copy (a copy costs SQLite an
-// allocation per text) and without a count: the caller holds them while the request runs, and
+// allocation per text) and without a reference: the caller holds them while the request runs, and
 // a statement that is done by then is bound anew before it runs again. Texts made from other
 // values are kept by the statement.
 rt::Array* bindParameters(Prepared& prepared, const rt::Dynamic& params);

@@ -65,7 +65,7 @@ BlockingRegion::BlockingRegion(BlockingAware& next) {
 }
 
 void BlockingRegion::releaseHeld() {
-    // Innermost first. What an outer region let go of is not held now: leave it alone.
+    // Innermost first. What an outer region released is not held now: leave it alone.
     for (HeldForBlocking* h = innermost; h && count_ < kMaxHeld; h = h->outer_) {
         if (h->releasedBy_) continue;
         bool seen = false;
@@ -88,7 +88,7 @@ BlockingRegion::~BlockingRegion() {
 
 void BlockingRegion::takeBack() {
     if (count_ == 0) return;
-    // Wait for one, then try the others; when one is taken, let go of all and wait for that one.
+    // Wait for one, then try the others; when one is taken, release all and wait for that one.
     // Two threads that each hold what the other wants never block on each other this way.
     int first = first_;
     for (;;) {

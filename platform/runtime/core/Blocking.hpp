@@ -1,6 +1,6 @@
 #pragma once
 // A thread that is about to block (a queue wait, a sleep, a socket wait, a wait for another VM's
-// lock) lets go of the locks it holds on script VMs, so other threads can enter them meanwhile,
+// lock) releases the locks it holds on script VMs, so other threads can enter them meanwhile,
 // and takes them back afterwards. A wait that can be woken ends early when one of those VMs is
 // stopped, so a stop never waits for a message that may not come.
 #include <atomic>
@@ -12,7 +12,7 @@ namespace rt {
 
 class StopWaiter;
 
-// Something a thread holds that must be let go while it blocks (a VM lock).
+// Something a thread holds that must be released while it blocks (a VM lock).
 class BlockingAware {
 public:
     virtual ~BlockingAware() = default;
@@ -51,7 +51,7 @@ public:
     HeldForBlocking(const HeldForBlocking&) = delete;
     HeldForBlocking& operator=(const HeldForBlocking&) = delete;
 
-    // True while the calling thread holds `object` (registered, and not let go of by a region).
+    // True while the calling thread holds `object` (registered, and not released by a region).
     static bool isHeld(const BlockingAware* object);
     // True while the calling thread holds anything (it runs inside a script VM's call).
     static bool anyHeld();
@@ -61,7 +61,7 @@ private:
     friend class StopCheck;
     BlockingAware* held_;
     HeldForBlocking* outer_;
-    const class BlockingRegion* releasedBy_ = nullptr;  // let go of by that region, still around it
+    const class BlockingRegion* releasedBy_ = nullptr;  // released by that region, still around it
 };
 
 // Put around a blocking call: releases what the thread holds, takes it back at the end. Taking

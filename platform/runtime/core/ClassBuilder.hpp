@@ -126,8 +126,8 @@ struct StaticValue<std::atomic<V>> {
     using type = V;
 };
 
-// Static variables holding counted values (texts, values) are read and written by scripts on
-// any thread: one lock keeps a read from copying what a write is letting go.
+// Static variables holding reference-counted values (texts, values) are read and written by scripts
+// on any thread: one lock keeps a read from copying what a write is releasing.
 std::mutex& staticValuesLock();
 template <class V, class S>
 V readStatic(const S& place) {

@@ -98,7 +98,7 @@ bool Anon::clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts)
     if (!soleHolder() || shape_.get() != shape || textRoom > textRoom_) return false;
     char* const textsBegin = reinterpret_cast<char*>(values_ + shape_->size());
     // Values as the fill left them are numbers, nulls and texts placed in the block: once the
-    // placed texts are known to be held by the record alone, nothing needs letting go one by one.
+    // placed texts are known to be held by the record alone, nothing needs releasing one by one.
     if (!written_ && !ownPayloads_) {
         if (home_ && !home_->onlyPlacedHeld(textsBegin, placedTexts_)) return false;
         return reuseBlock(textsBegin, texts);
@@ -115,7 +115,8 @@ bool Anon::clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts)
     }
     // Any other count of the home is a text of the block that someone else still holds.
     if (home_ && !home_->heldBy(placed + 1)) return false;
-    // The texts placed in the block go with the reset of its count below; others are let go.
+    // The texts placed in the block go with the reset of its reference count below; others are
+    // released.
     if (ownTexts)
         for (size_t i = 0; i < valueSlots_; ++i) {
             Dynamic& v = values_[i];

@@ -109,7 +109,7 @@ public:
     Anon& operator=(const Anon&) = delete;
     // A record with a shape is one block with its values (and, when it has a TextHome, its texts).
     static void operator delete(Anon* p, std::destroying_delete_t);
-    // For a constructor that throws; a record let go takes the delete above.
+    // For a constructor that throws; a released record takes the delete above.
     static void operator delete(void* block) noexcept { ::operator delete(block); }
     static void operator delete(void*, void*) noexcept {}
 
@@ -156,7 +156,7 @@ public:
     }
     // The same, made again in the block of `spare` (a record made here before, whose count the
     // caller kept) when nobody else holds it or a text in it, it still has the shape's layout and
-    // holds no objects, and the texts fit: one block serves row after row while each is let go
+    // holds no objects, and the texts fit: one block serves row after row while each is released
     // before the next is made. Otherwise in a new block. Either way `spare` then holds the record
     // handed back as well.
     template <class Value>
@@ -226,7 +226,7 @@ private:
     // texts take `textRoom`: drops the values, points `texts` at the block's text room and says
     // yes. Else it leaves the record as it is.
     bool clearForRefill(const AnonShape* shape, size_t textRoom, Texts& texts) noexcept;
-    // The values already let go: the block's text room from `textsBegin` on is the fill's again.
+    // The values already released: the block's text room from `textsBegin` on is the fill's again.
     bool reuseBlock(char* textsBegin, Texts& texts) noexcept;
     using Index = std::unordered_map<String, size_t, StringHash, StringEq>;
     // Records are made by the C library's allocator, which the delete above gives them back to;

@@ -39,7 +39,7 @@ public:
     Dynamic(const Object* o) noexcept : Dynamic(const_cast<Object*>(o)) {}
     template <class T>
     Dynamic(const Ref<T>& r) noexcept : Dynamic(static_cast<Object*>(r.get())) {}
-    // Takes over the reference's count: no count change on the way in.
+    // Takes over the reference: no reference count change on the way in.
     template <class T>
     Dynamic(Ref<T>&& r) noexcept : type_(r ? Type::Object : Type::Null) {
         u_.i64 = 0;
@@ -94,8 +94,8 @@ public:
     Ref<T> ref() const noexcept {
         return Ref<T>(as<T>());
     }
-    // An object value's object with its count, leaving the value null: no count change on the
-    // way out. Null, and the value left alone, for any other value.
+    // An object value's object with its reference, leaving the value null: no reference count
+    // change on the way out. Null, and the value left alone, for any other value.
     Ref<Object> takeObject() noexcept {
         if (type_ != Type::Object) return nullptr;
         Object* o = u_.o;
@@ -118,7 +118,7 @@ private:
     }
     void retainPayload() const noexcept;
     void releasePayload() noexcept;
-    // A record lets go of the texts in its own block all at once.
+    // A record releases the texts in its own block all at once.
     friend class Anon;
     Type type_;
     union U {

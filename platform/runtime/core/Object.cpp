@@ -11,7 +11,7 @@ namespace rt {
 Object::~Object() = default;
 
 detail::WeakBlock* Object::weakBlock() const {
-    // An object whose last count went has no weak link to give (its weak field may link it into
+    // An object whose last reference went has no weak link to give (its weak field may link it into
     // the list of objects waiting to be freed): a link taken from a bare pointer to it is expired.
     if (refs_.load(std::memory_order_acquire) == 0) return nullptr;
     detail::WeakBlock* block = weak_.load(std::memory_order_acquire);
@@ -32,11 +32,11 @@ bool Object::tryRetain() const noexcept {
 }
 
 namespace {
-// Objects are freed where their last count goes, a frame or so for each one that its freeing
-// lets go in turn, up to a few dozen levels. Below that, objects whose last count goes wait in a
-// list, linked through their weak fields, and the deepest of those frames frees them one after
+// Objects are freed where their last reference goes, a frame or so for each one that its freeing
+// releases in turn, up to a few dozen levels. Below that, objects whose last reference goes wait in
+// a list, linked through their weak fields, and the deepest of those frames frees them one after
 // another: a chain of any depth (a list in a list in a list...) is freed in a loop.
-// Plain data, so that an object let go during the thread's end still finds it.
+// Plain data, so that an object released during the thread's end still finds it.
 struct Freeing {
     const Object* waiting;
     int depth;
@@ -64,7 +64,7 @@ void Object::destroy() const noexcept {
     refs_.store(kBeingFreed, std::memory_order_relaxed);
     Freeing& f = freeing;
     if (f.depth == kFreedInPlace) {
-        // No count and no weak link is left, so the weak field is free to hold the link.
+        // No reference and no weak link is left, so the weak field is free to hold the link.
         weak_.store(reinterpret_cast<detail::WeakBlock*>(const_cast<Object*>(f.waiting)), std::memory_order_relaxed);
         f.waiting = this;
         return;

@@ -160,8 +160,8 @@ private:
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};
 };
 
-// Owning pointer through the intrusive count. It names Object's own retain/release, so a class
-// with a script-facing method called release (a lock, a handle) cannot capture the count.
+// Owning pointer through the intrusive reference count. It names Object's own retain/release, so
+// a class with a script-facing release method (a lock, a handle) cannot capture the count.
 template <class T>
 class Ref {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // A re-entrant lock that several objects hold by reference and take turns on: the SQLite layer's
 // connection objects and the native handles beneath them use one, so a row step locks once. A
-// thread that has to wait lets go of the script VMs it holds meanwhile, as any blocking wait does.
+// thread that has to wait releases the script VMs it holds meanwhile, as any blocking wait does.
 //
 // Most connections are only ever used by the thread that opened them, so the first thread to take
 // the lock keeps it biased to itself: its takes and give-backs are plain loads and stores, without

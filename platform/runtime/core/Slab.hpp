@@ -3,7 +3,7 @@
 // (the result sets a connection keeps listed until it closes): a slot costs no allocator call and
 // no allocator header. A block is freed when its last slot is, on whatever thread; a freed slot is
 // not used again before that. The maker takes slots under a lock of its own. A block may also hold
-// one count of an object that all its slots' objects refer to, so that they need no count of it.
+// one reference to an object all its slots' objects refer to, so that they need none of their own.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
     Slab& operator=(const Slab&) = delete;
     ~Slab() { leaveBlock(); }
 
-    // What the blocks made from now on hold a count of.
+    // What the blocks made from now on hold a reference to.
     void share(Ref<Object> shared) { shared_ = std::move(shared); }
     // What the block of a slot holds, for as long as the slot is taken.
     static const Object* sharedOf(const void* slot) { return detail::SlabHead::of(slot)->shared; }

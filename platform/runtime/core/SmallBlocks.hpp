@@ -1,11 +1,11 @@
 #pragma once
-// Small blocks kept per thread for reuse: a text, an array or a record made and let go for every
+// Small blocks kept per thread for reuse: a text, an array or a record made and released for every
 // row or every call would otherwise pay the C library's allocator on both ends, whose free alone
 // runs about ninety instructions. Each thread keeps a few dozen blocks of each size class, taken
 // and given back with a handful of instructions and no lock. A block given back on another thread
 // than the one that took it joins that thread's blocks; past the few kept, blocks go back to the
 // C library. Every block is a malloc block of its class's full size, so any block may also go to
-// free(). A thread's kept blocks are freed when it ends; blocks let go after that go to free().
+// free(). A thread's kept blocks are freed when it ends; blocks released after that go to free().
 // In a sanitizer build (KESTRIN_DIRECT_ALLOCATION, set for the whole build) every block goes
 // straight to the C library, so that the sanitizers see each one. The choice is the build's, not
 // each file's: the fuzzers compile some files with the address sanitizer and link the rest, and
@@ -34,7 +34,7 @@ struct Kept {
 inline void* take(size_t size) { return std::malloc(size); }
 inline void give(void* block, size_t) { std::free(block); }
 #else
-// Plain data, so that a block let go during the thread's end still finds it.
+// Plain data, so that a block released during the thread's end still finds it.
 extern __thread Kept kept __attribute__((tls_model("initial-exec")));
 
 // The thread's first block, or a class with none kept: from the C library.

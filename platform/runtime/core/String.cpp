@@ -59,7 +59,7 @@ void String::freeBuffer(Buf* b) noexcept {
 #undef RT_BUFFER_SIZE
 
 void TextHome::release(int holders) noexcept {
-    // Strings are placed only while the block is made, so when the count is what goes now,
+    // Strings are placed only while the block is made, so when these holders are the last,
     // nobody else can hold it any more: the block goes without an atomic subtraction.
     if (holders_.load(std::memory_order_acquire) == holders ||
         holders_.fetch_sub(holders, std::memory_order_acq_rel) == holders) {

@@ -115,7 +115,7 @@ public:
         return s;
     }
     static size_t footprint(size_t length) { return (offsetof(String::Buf, bytes) + length + 1 + 7) & ~size_t(7); }
-    // The owner or placed strings let go; the last one frees the block, which begins at `this`.
+    // The owner or placed strings release it; the last one frees the block, which begins at `this`.
     void release(int holders = 1) noexcept;
     // Whether `s` was placed here and nobody but its one holder has it.
     bool soleHolderOf(const String& s) const noexcept {

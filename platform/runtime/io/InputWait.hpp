@@ -1,6 +1,6 @@
 #pragma once
 // A read of a pipe, a FIFO or a terminal waits for its writer, which may never write: the wait
-// lets go of the VMs the calling thread holds and ends when one is stopped. Header-only, as the
+// releases the VMs the calling thread holds and ends when one is stopped. Header-only, as the
 // Lua module's own reads (io.read) use it and link no runtime library but the core.
 #include <fcntl.h>
 #include <poll.h>
@@ -25,12 +25,12 @@ inline bool mayWaitForAWriter(int fd) {
 }
 
 // Returns once `fd` is ready for `events` (POLLIN: a byte, the end, an error; POLLOUT: room);
-// throws the stop error when a VM the thread holds is stopped meanwhile. The VMs are let go of
+// throws the stop error when a VM the thread holds is stopped meanwhile. The VMs are released
 // while it waits (another thread may need one to end the run), and the stop is looked for every
 // `pollMs`.
 inline void waitReady(int fd, short events, int pollMs = 100) {
     pollfd p{fd, events, 0};
-    if (::poll(&p, 1, 0) != 0) return;  // ready now: nothing to let go of
+    if (::poll(&p, 1, 0) != 0) return;  // ready now: nothing to release
     std::mutex lock;
     std::condition_variable woken;
     BlockingRegion region(lock, woken);

@@ -1,8 +1,8 @@
 #pragma once
 // Standard output and error as the player writes them. Each text is one unit, never mixed with
 // another's. It goes out in pieces the descriptor takes without blocking (at most PIPE_BUF bytes,
-// once poll finds room), so a reader that does not read holds nobody for good: the wait lets go
-// of the VMs the caller holds and ends with their stop, and once the end of the run is coming
+// once poll finds room), so a reader that does not read holds nobody for good: the wait releases
+// the VMs the caller holds and ends with their stop, and once the end of the run is coming
 // (`setEndingTest`), a write that has made no progress for kGiveUpMs is dropped, as is every
 // later one that finds no room at once. A text cut that way is followed by a line end before the
 // next one, so what the reader gets is never one line run into another.

@@ -17,7 +17,8 @@ namespace rt::net {
 
 namespace {
 
-// One look-up, shared by its caller and the thread that runs it: whichever lets go last frees it.
+// One look-up, shared by its caller and the thread that runs it: whichever releases it last frees
+// it.
 struct Lookup {
     std::function<void()> work;  // fills the caller's answer; runs without `lock`
     std::mutex lock;

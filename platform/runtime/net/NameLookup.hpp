@@ -1,6 +1,6 @@
 #pragma once
 // Name look-ups (getaddrinfo, getnameinfo) run on a few threads of their own, so a name service
-// that never answers holds one of those and never its caller: the caller's wait lets go of the
+// that never answers holds one of those and never its caller: the caller's wait releases the
 // VMs it holds and ends with the stop error when one is stopped, or at its time limit. An answer
 // that comes after its caller left is dropped where it arrives.
 #include <netinet/in.h>

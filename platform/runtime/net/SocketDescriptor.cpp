@@ -154,7 +154,7 @@ SocketDescriptor::Wait SocketDescriptor::wait(const Use& held, short events, int
         int n;
         {
             std::optional<BlockingRegion> region;
-            if (wakeFd >= 0) region.emplace(wakeFd);  // the stop of a VM let go of ends the wait
+            if (wakeFd >= 0) region.emplace(wakeFd);  // the stop of a VM released here ends the wait
             else region.emplace();
             n = ::poll(fds, wakeFd >= 0 ? 2 : 1, remaining);
             if (region->stopped()) {

@@ -77,7 +77,7 @@ private:
     void takeStopWake(int wakeFd);
 
     std::mutex lock_;
-    std::condition_variable unused_;  // the last user let go
+    std::condition_variable unused_;  // the last user released it
     int fd_ = -1;
     int wakeFd_ = -1;
     int users_ = 0;

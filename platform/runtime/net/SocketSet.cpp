@@ -18,7 +18,7 @@ namespace rt::net {
 
 namespace {
 
-// What the stop of a VM this thread let go of writes to end its poll. A thread waits in one
+// What the stop of a VM this thread released writes to end its poll. A thread waits in one
 // poll at a time, so one descriptor a thread serves every wait, and goes with the thread.
 class StopWake {
 public:
@@ -76,7 +76,7 @@ std::vector<SocketReadiness> waitForSockets(const std::vector<SocketWatch>& watc
         }
         {
             std::optional<BlockingRegion> region;
-            if (wake >= 0) region.emplace(wake);  // the stop of a VM let go of ends the wait
+            if (wake >= 0) region.emplace(wake);  // the stop of a VM released here ends the wait
             else region.emplace();
             n = ::poll(fds.data(), fds.size(), remaining);
             if (region->stopped()) {

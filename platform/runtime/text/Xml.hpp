@@ -1,7 +1,7 @@
 #pragma once
 // An XML tree with node identity: every node has at most one parent, and adding a node somewhere
 // takes it out of where it was. Children are owned by their parent; the link back is raw and is
-// cleared when the parent lets go of the child or dies.
+// cleared when the parent releases the child or dies.
 #include <utility>
 #include <vector>
 

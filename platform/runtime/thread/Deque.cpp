@@ -37,7 +37,7 @@ Dynamic Deque::pop(bool block) {
         if (!items_.empty()) return takeFront();
         if (!block) return Dynamic();
     }
-    // Let go of VM locks before waiting, and never hold the queue's lock while taking them back.
+    // Release VM locks before waiting, and never hold the queue's lock while taking them back.
     BlockingRegion region(lock_, filled_);
     std::unique_lock<std::mutex> g(lock_);
     filled_.wait(g, [&] { return !items_.empty() || region.stopped(); });

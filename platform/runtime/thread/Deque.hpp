@@ -18,7 +18,7 @@ public:
     // The front value; with `block` it waits for one, otherwise an empty queue gives null.
     Dynamic pop(bool block);
     size_t size() const;
-    // Drops every value; they go once the lock is let go of.
+    // Drops every value; they go once the lock is released.
     void clear();
 
 private:

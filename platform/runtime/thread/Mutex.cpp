@@ -19,7 +19,7 @@ void Mutex::acquire() {
         std::lock_guard<std::mutex> g(lock_);
         if (takeIfFree(me)) return;
     }
-    // Waiting for another thread: let go of VM locks meanwhile (it may need them to finish).
+    // Waiting for another thread: release VM locks meanwhile (it may need them to finish).
     BlockingRegion region(lock_, freed_);
     std::unique_lock<std::mutex> g(lock_);
     bool taken = false;

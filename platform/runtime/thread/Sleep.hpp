@@ -1,5 +1,5 @@
 #pragma once
-// Sleeping lets go of the VM locks the thread holds; the stop of one of those VMs ends it with an
+// Sleeping releases the VM locks the thread holds; the stop of one of those VMs ends it with an
 // error.
 namespace rt {
 

@@ -3,7 +3,7 @@
 // the other way round), its lock, which they keep when it is gone, and the module's connection
 // handle it was opened with, which their rows are fetched through when it takes direct calls. The
 // connection makes one; the blocks its result sets are made in hold it (rt::Slab), so a result set
-// adds to no count.
+// adds no reference.
 #include "app/db/ConnectionLock.hpp"
 #include "runtime/core/Dynamic.hpp"
 #include "runtime/core/NativeRows.hpp"

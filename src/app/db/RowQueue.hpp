@@ -84,7 +84,7 @@ private:
         if (r.head > 0) r.rows[--r.head] = std::move(row);
         else r.rows.insert(r.rows.begin(), std::move(row));
     }
-    std::atomic<rt::Object*> ready_{nullptr};  // the first row when set, with its count
+    std::atomic<rt::Object*> ready_{nullptr};  // the first row when set, with its reference
     std::unique_ptr<Rest> rest_;  // the rows after it, once there were any
 };
 

@@ -32,8 +32,9 @@ ResultOwner::ResultOwner(SqliteConnection* connection, SharedConnectionLock lock
 ResultOwner::~ResultOwner() = default;
 
 namespace {
-// Sets `slot` to `v`, leaving it alone when it already holds that object: no count changes for the
-// handle and the SQL text that most requests share with the one before. True when it changed.
+// Sets `slot` to `v`, leaving it alone when it already holds that object: no reference count
+// changes for the handle and the SQL text that most requests share with the one before. True when
+// it changed.
 bool reuse(rt::Dynamic& slot, const rt::Dynamic& v) {
     if (slot.type() == v.type() && slot.isObject() && slot.asObject() == v.asObject()) return false;
     slot = v;
@@ -108,7 +109,7 @@ void SqliteConnection::closeListed(rt::Ref<rt::Array> list) {
 void SqliteConnection::close() {
     ConnectionLock::Held held = lock_->hold();
     if (closed_.isObject() && closed_.asObject() == c.asObject()) return;
-    // What the last request kept for the next one is let go with the connection.
+    // What the last request kept for the next one is released with the connection.
     for (rt::Dynamic& arg : requestArgs_) arg = rt::Dynamic();
     native_ = nullptr;
     closeListed<SqliteResultSet>(requests);

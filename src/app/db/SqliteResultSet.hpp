@@ -17,7 +17,7 @@ class SqliteResultSet : public ResultSet {
     RT_CLASS(SqliteResultSet)
 public:
     // A result set on the module's handle, with its first row fetched unless the module said it
-    // has none, listed with the connection; the count handed back is the caller's. Called under
+    // has none, listed with the connection; the reference handed back is the caller's. Called under
     // the connection's lock.
     static rt::Ref<ResultSet> open(SqliteConnection& connection, rt::Dynamic r, bool mayHaveRows);
 
@@ -60,7 +60,7 @@ private:
         return native ? native->nextRow(r) : fetchByPrimitive();
     }
     rt::Dynamic fetchByPrimitive();
-    // Held by the block it is made in, so that making it adds to no count; never replaced, so
+    // Held by the block it is made in, so that making it adds no reference; never replaced, so
     // that its lock is reached without the lock.
     const ResultOwner& owner() const { return *static_cast<const ResultOwner*>(rt::Slab::sharedOf(this)); }
     // Set once a connection is written to it; weak as the owner's link.

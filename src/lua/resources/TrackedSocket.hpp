@@ -21,7 +21,7 @@ public:
     rt::Dynamic onCloseSocket;  // "__onCloseSocket": function(socket)
 
     // The session drops the hooks at its end while another thread may be closing the socket:
-    // a hook is read and replaced under a lock, and runs from a count of its own.
+    // a hook is read and replaced under a lock, and runs from a reference of its own.
     rt::Dynamic hook(const rt::Dynamic& which) const {
         std::lock_guard<std::mutex> g(hooksLock_);
         return which;
@@ -44,7 +44,7 @@ public:
     }
     void close() override {
         const bool wasClosed = closed.exchange(true);
-        // Never opened (or closed before): no hook, but the native socket is still let go.
+        // Never opened (or closed before): no hook, but the native socket is still released.
         Base::close();
         if (!wasClosed) notify(onCloseSocket);
     }

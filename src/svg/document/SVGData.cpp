@@ -2,6 +2,7 @@
 #include "svg/document/SVGData.hpp"
 
 #include "lua/LuaJIT.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/core/Trace.hpp"
@@ -51,12 +52,12 @@ SVGData::SVGData(rt::Ref<rt::StringMap> params, bool convertCubics, rt::Ref<LuaJ
     rt::WeakRef<SVGData> self(this);
     listeners_->onChange = rt::makeFunction(1, [self](rt::Args a) {
         auto doc = self.lock();
-        if (auto* e = rt::arg(a, 0).as<SVGEvent>(); doc && e) doc->attributChanged(*e);
+        if (auto* e = rt::lenientArg<SVGEvent*>(a, 0); doc && e) doc->attributChanged(*e);
         return rt::Dynamic();
     });
     listeners_->onAdded = rt::makeFunction(1, [self](rt::Args a) {
         auto doc = self.lock();
-        if (auto* e = rt::arg(a, 0).as<SVGEvent>(); doc && e) doc->childAdded(*e);
+        if (auto* e = rt::lenientArg<SVGEvent*>(a, 0); doc && e) doc->childAdded(*e);
         return rt::Dynamic();
     });
     // The focus manager links back weakly: it takes no reference to the document.
@@ -69,7 +70,7 @@ rt::String SVGData::nextREFID() { return numberText(++mREFIDCounter); }
 
 rt::Ref<SVGWindow> SVGData::makeWindow() {
     auto sprite = rt::makeFunction(1, [](rt::Args a) -> rt::Dynamic {
-        auto* node = rt::arg(a, 0).as<DOMElement>();
+        auto* node = rt::lenientArg<DOMElement*>(a, 0);
         if (!node || node->type != ElementType::elmForeignObject) return {};
         auto* fo = dynamic_cast<element::ForeignObject*>(node->element.get());
         return fo ? rt::Dynamic(rt::Ref<nme::Sprite>(&fo->get_sprite())) : rt::Dynamic();

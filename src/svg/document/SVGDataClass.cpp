@@ -13,21 +13,21 @@ namespace {
 rt::String text(rt::Args a, size_t i) { return rt::fromDynamic<rt::String>(rt::arg(a, i)); }
 
 DOMElement& node(rt::Args a, size_t i) {
-    auto* n = rt::arg(a, i).as<DOMElement>();
+    auto* n = rt::memberArg<DOMElement*>(a, i);
     if (!n) rt::throwError("DOMElement expected");
     return *n;
 }
 
 template <class T>
 T& object(rt::Args a, size_t i) {
-    auto* e = rt::arg(a, i).as<T>();
+    auto* e = rt::memberArg<T*>(a, i);
     if (!e) rt::throwError("element expected");
     return *e;
 }
 
 template <class T>
 T* optionalObject(rt::Args a, size_t i) {
-    return rt::arg(a, i).as<T>();
+    return rt::memberArg<T*>(a, i);
 }
 
 template <auto F>
@@ -59,12 +59,12 @@ void loader(rt::ClassBuilder<SVGData>& b, const char* name) {
 
 RT_REGISTER(SVGData, "format.svg.SVGData", [](rt::ClassBuilder<SVGData>& b) {
     b.extends<nme::EventDispatcher>()
-        .constructor("params: StringMap = nil, convertCubics: Bool = false, lua: LuaJIT = nil",
-                     [](rt::Args a) -> rt::Dynamic {
-                         return rt::Dynamic(rt::make<SVGData>(rt::Ref<rt::StringMap>(rt::arg(a, 0).as<rt::StringMap>()),
-                                                              rt::arg(a, 1).asBool(),
-                                                              rt::Ref<LuaJIT>(rt::arg(a, 2).as<LuaJIT>())));
-                     })
+        .constructor(
+            "params: StringMap = nil, convertCubics: Bool = false, lua: LuaJIT = nil",
+            [](rt::Args a) -> rt::Dynamic {
+                return rt::Dynamic(rt::make<SVGData>(rt::lenientArg<rt::Ref<rt::StringMap>>(a, 0),
+                                                     rt::arg(a, 1).asBool(), rt::lenientArg<rt::Ref<LuaJIT>>(a, 2)));
+            })
         .field<&SVGData::height>("height")
         .field<&SVGData::width>("width")
         .property(
@@ -131,15 +131,13 @@ RT_REGISTER(SVGData, "format.svg.SVGData", [](rt::ClassBuilder<SVGData>& b) {
                 })
         .method("parse(xml: Xml, convertCubics: Bool = false, width: Float = 400, height: Float = 400): Void", 4,
                 [](SVGData& s, rt::Args a) {
-                    double w = rt::arg(a, 2).isNull() ? 400 : rt::arg(a, 2).asFloat();
-                    double h = rt::arg(a, 3).isNull() ? 400 : rt::arg(a, 3).asFloat();
-                    s.parse(rt::Ref<rt::Xml>(rt::arg(a, 0).as<rt::Xml>()), rt::arg(a, 1).asBool(), w, h);
+                    s.parse(rt::memberArg<rt::Ref<rt::Xml>>(a, 0), rt::arg(a, 1).asBool(), rt::numberArg(a, 2),
+                            rt::numberArg(a, 3));
                     return rt::Dynamic();
                 })
         .method("reSize(width: Float = 400, height: Float = 400): Void", 2,
                 [](SVGData& s, rt::Args a) {
-                    s.reSize(rt::arg(a, 0).isNull() ? 400 : rt::arg(a, 0).asFloat(),
-                             rt::arg(a, 1).isNull() ? 400 : rt::arg(a, 1).asFloat());
+                    s.reSize(rt::numberArg(a, 0), rt::numberArg(a, 1));
                     return rt::Dynamic();
                 })
         .method("loadUseByHref(use: Use, previous: Use = nil): Void", 2,
@@ -199,7 +197,7 @@ RT_REGISTER(SVGData, "format.svg.SVGData", [](rt::ClassBuilder<SVGData>& b) {
                 })
         .method("reloadChangedDOMElements(callback: Function = nil): Void", 1,
                 [](SVGData& s, rt::Args a) {
-                    rt::Ref<rt::Function> fn(rt::arg(a, 0).as<rt::Function>());
+                    rt::Ref<rt::Function> fn = rt::memberArg<rt::Ref<rt::Function>>(a, 0);
                     SVGData::ReloadCallback callback;
                     if (fn)
                         callback = [fn](DisplayElement& e, bool reloaded) {

@@ -60,7 +60,7 @@ rt::Ref<rt::Bytes> inlineBytes(const rt::String& href) {
 
 namespace {
 
-// A finished load lets go of its loader and info: our listeners hold both.
+// A finished load releases its loader and info: our listeners hold both.
 void letGoOfLoader(nme::LoaderInfo& info) { info.removeAllEvents(true, rt::Dynamic()); }
 
 }  // namespace

@@ -82,12 +82,12 @@ void addReadOnly(rt::ClassBuilder<DOMElement>& b, const char* name, const char* 
 }  // namespace
 
 RT_REGISTER(DOMElement, "format.svg.DOMElement", [](rt::ClassBuilder<DOMElement>& b) {
-    b.constructor("parent: DOMElement, xml: Xml, isOrphan: Bool = false",
-                  [](rt::Args a) -> rt::Dynamic {
-                      return rt::Dynamic(rt::make<DOMElement>(rt::arg(a, 0).as<DOMElement>(),
-                                                              rt::Ref<rt::Xml>(rt::arg(a, 1).as<rt::Xml>()),
-                                                              rt::arg(a, 2).asBool()));
-                  })
+    b.constructor(
+         "parent: DOMElement, xml: Xml, isOrphan: Bool = false",
+         [](rt::Args a) -> rt::Dynamic {
+             return rt::Dynamic(rt::make<DOMElement>(rt::lenientArg<DOMElement*>(a, 0),
+                                                     rt::lenientArg<rt::Ref<rt::Xml>>(a, 1), rt::arg(a, 2).asBool()));
+         })
         .field<&DOMElement::id>("id")
         .property("type", &typeValue, &setType);
     addMadeOnRead<&readDispatcher, &writeDispatcher>(b, "_event");
@@ -176,7 +176,7 @@ RT_REGISTER(DOMDocument, "format.svg.DOMDocument", [](rt::ClassBuilder<DOMDocume
         .method("get_documentElement", 0, [](DOMDocument& d, rt::Args) { return rt::Dynamic(d.root); })
         .method("findChildInGroup(group: DOMElement, id: String): DOMElement", 2,
                 [](DOMDocument& d, rt::Args a) {
-                    auto* group = rt::arg(a, 0).as<DOMElement>();
+                    auto* group = rt::memberArg<DOMElement*>(a, 0);
                     if (!group) rt::throwError("findChildInGroup: DOMElement expected");
                     return rt::Dynamic(d.findChildInGroup(*group, text(a, 1)));
                 })

@@ -1,4 +1,5 @@
 // Script registration of the element model's base classes.
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/Function.hpp"
 #include "svg/element/DisplayEventElement.hpp"
 #include "svg/element/ElementReflection.hpp"
@@ -57,7 +58,7 @@ RT_REGISTER(DisplayEventElement, "format.svg.element.DisplayEventElement",
                     .method<&DisplayEventElement::isVisible>("isVisible")
                     .method("execEvent", 2,
                             [](DisplayEventElement& e, rt::Args a) {
-                                rt::Ref<rt::Anon> event(rt::arg(a, 1).as<rt::Anon>());
+                                rt::Ref<rt::Anon> event = rt::memberArg<rt::Ref<rt::Anon>>(a, 1);
                                 if (!event) event = rt::make<rt::Anon>();
                                 e.execEvent(text(a, 0), event);
                                 return rt::Dynamic();
@@ -87,7 +88,7 @@ RT_REGISTER(Grad, "format.svg.element.Grad", [](rt::ClassBuilder<Grad>& b) {
         .method("get_ownerSVG", 0, [](Grad& g, rt::Args) { return rt::Dynamic(rt::Ref<DOMElement>(g.get_ownerSVG())); })
         .method("setAttribute", 1, [](Grad&, rt::Args) { return rt::Dynamic(); })
         .method("updateMatrix", 1, [](Grad& g, rt::Args a) {
-            auto* m = rt::arg(a, 0).as<nme::Matrix>();
+            auto* m = rt::memberArg<nme::Matrix*>(a, 0);
             g.updateMatrix(m ? m->affine() : nme::geom::Affine{});
             return rt::Dynamic();
         });

@@ -78,7 +78,7 @@ RT_REGISTER(Gfx2Code, "format.gfx.Gfx2Code", [](rt::ClassBuilder<Gfx2Code>& b) {
         .field<&Gfx2Code::commands>("commands", false)
         .staticMethod<&Gfx2Code::f2a>("f2a(x)")
         .method("newMatrix", 1, [](Gfx2Code&, rt::Args a) {
-            auto* m = rt::arg(a, 0).as<nme::Matrix>();
+            auto* m = rt::memberArg<nme::Matrix*>(a, 0);
             return rt::Dynamic(Gfx2Code::newMatrix(m ? m->affine() : nme::geom::Affine{}));
         });
 });

@@ -125,7 +125,7 @@ RT_REGISTER(PatternFill, "format.svg.BitmapFill", [](rt::ClassBuilder<PatternFil
         .field<&PatternFill::x2>("x2")
         .field<&PatternFill::y2>("y2")
         .method("updateMatrix", 1, [](PatternFill& self, rt::Args a) {
-            auto* m = rt::arg(a, 0).as<nme::Matrix>();
+            auto* m = rt::memberArg<nme::Matrix*>(a, 0);
             self.updateMatrix(m ? m->affine() : nme::geom::Affine{});
             return rt::Dynamic();
         });

@@ -161,7 +161,7 @@ RT_REGISTER(FocusManager, "format.svg.FocusManager", [](rt::ClassBuilder<FocusMa
         .field<&FocusManager::mFocusSprite>("mFocusSprite")
         .method("set", 1,
                 [](FocusManager& f, rt::Args a) {
-                    f.set(rt::arg(a, 0).as<GfxScriptSprite>());
+                    f.set(rt::memberArg<GfxScriptSprite*>(a, 0));
                     return rt::Dynamic();
                 })
         .method<&FocusManager::initFocus>("initFocus(reverse)", rt::defaults(false))

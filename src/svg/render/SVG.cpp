@@ -40,8 +40,8 @@ bool awaitLoads(const std::shared_ptr<bool>& done, double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!*done && std::chrono::steady_clock::now() < until) {
         // Loads read on other threads post their results, and network loads hand theirs over
-        // in the poll step; wait a little when nothing is there. The calling script's VM is let
-        // go of meanwhile, so what the jobs and timers call back runs as from the main loop.
+        // in the poll step; wait a little when nothing is there. The calling script's VM is released
+        // meanwhile, so what the jobs and timers call back runs as from the main loop.
         rt::BlockingRegion outside;
         nme::PollTimer::runDue();
         if (rt::MainThread::runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -77,17 +77,13 @@ RT_REGISTER(SVG, "format.SVG", [](rt::ClassBuilder<SVG>& b) {
     b.constructor<rt::String, rt::String>("text, folder", rt::defaults(rt::String()))
         .field<&SVG::data>("data")
         .method("awaitImages(seconds: Float = 5): Bool", 1,
-                [](SVG& self, rt::Args a) {
-                    return rt::Dynamic(self.awaitImages(rt::arg(a, 0).isNull() ? 5.0 : rt::arg(a, 0).asFloat()));
-                })
+                [](SVG& self, rt::Args a) { return rt::Dynamic(self.awaitImages(rt::numberArg(a, 0))); })
         .method("render(graphics: Graphics, x: Float = 0, y: Float = 0, w: Float = -1, h: Float = -1): Void", 5,
                 [](SVG& self, rt::Args a) {
-                    auto* g = rt::arg(a, 0).as<nme::Graphics>();
+                    auto* g = rt::memberArg<nme::Graphics*>(a, 0);
                     if (!g) rt::throwError(rt::String("SVG.render: no graphics"));
-                    auto number = [&](size_t i, double dflt) {
-                        return rt::arg(a, i).isNull() ? dflt : rt::arg(a, i).asFloat();
-                    };
-                    self.render(rt::Ref<nme::Graphics>(g), number(1, 0), number(2, 0), number(3, -1), number(4, -1));
+                    self.render(rt::Ref<nme::Graphics>(g), rt::numberArg(a, 1), rt::numberArg(a, 2),
+                                rt::numberArg(a, 3), rt::numberArg(a, 4));
                     return rt::Dynamic();
                 });
 });

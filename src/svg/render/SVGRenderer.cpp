@@ -6,6 +6,7 @@
 #include "kit/raster/ImageCodec.hpp"
 #include "kit/text/TextField.hpp"
 #include "lua/LuaJIT.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Trace.hpp"
@@ -74,7 +75,7 @@ int pixels(double v) { return std::isfinite(v) && v > 0 ? int(std::min(v, 1e9)) 
 // A filter over the group path alone.
 rt::Dynamic groupFilter(std::function<bool(const rt::Dynamic& id, const rt::Array& groups)> test) {
     return rt::Dynamic(rt::makeFunction(2, [test = std::move(test)](rt::Args a) -> rt::Dynamic {
-        const rt::Array* groups = rt::arg(a, 1).as<rt::Array>();
+        const rt::Ref<rt::Array> groups = rt::lenientArg<rt::Ref<rt::Array>>(a, 1);
         if (!groups) return rt::Dynamic(false);
         return rt::Dynamic(test(rt::arg(a, 0), *groups));
     }));

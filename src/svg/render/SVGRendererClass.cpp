@@ -23,7 +23,7 @@ using Args = rt::Args;
 // A required object argument; a missing or mistyped one is a clear error.
 template <class T>
 T& need(Args a, size_t i, const char* call) {
-    T* value = rt::arg(a, i).as<T>();
+    T* value = rt::memberArg<T*>(a, i);
     if (!value)
         rt::throwError(rt::String("SVGRenderer.") + call + ": argument " + rt::numberToString(int(i) + 1) +
                        " has the wrong type");
@@ -32,10 +32,10 @@ T& need(Args a, size_t i, const char* call) {
 
 template <class T>
 rt::Ref<T> maybe(Args a, size_t i) {
-    return rt::Ref<T>(rt::arg(a, i).as<T>());
+    return rt::memberArg<rt::Ref<T>>(a, i);
 }
 
-const nme::Matrix* matrixArg(Args a, size_t i) { return rt::arg(a, i).as<nme::Matrix>(); }
+const nme::Matrix* matrixArg(Args a, size_t i) { return rt::memberArg<nme::Matrix*>(a, i); }
 
 // The walk over one element: target, element, recurse.
 template <class E, void (SVGRenderer::*Visit)(gfx::Gfx&, E&, bool)>
@@ -116,8 +116,7 @@ RT_REGISTER(SVGRenderer, "format.svg.SVGRenderer", [](rt::ClassBuilder<SVGRender
             })
         .method("renderBitmap(rect: Rectangle = nil, scale: Float = 1): BitmapData", 2,
                 [](R& r, Args a) {
-                    return rt::Dynamic(r.renderBitmap(rt::arg(a, 0).as<nme::Rectangle>(),
-                                                      rt::arg(a, 1).isNull() ? 1.0 : rt::arg(a, 1).asFloat()));
+                    return rt::Dynamic(r.renderBitmap(rt::memberArg<nme::Rectangle*>(a, 0), rt::numberArg(a, 1)));
                 })
         .method(
             "renderScript(matrix: Matrix = nil, filter: Dynamic = nil, scaleRect: Rectangle = nil, cacheAsBitmap: Bool "
@@ -174,7 +173,7 @@ RT_REGISTER(SVGRenderer, "format.svg.SVGRenderer", [](rt::ClassBuilder<SVGRender
         .method("setFocusFromMouseEvent(event: MouseEvent): Void", 1, &mouse<&R::setFocusFromMouseEvent>)
         .method("setFocusEvent(node: DOMElement): Void", 1,
                 [](R& r, Args a) {
-                    r.setFocusEvent(rt::arg(a, 0).as<DOMElement>());
+                    r.setFocusEvent(rt::memberArg<DOMElement*>(a, 0));
                     return rt::Dynamic();
                 })
         .method<&R::refreshDOM>("refreshDOM")
@@ -187,7 +186,7 @@ RT_REGISTER(SVGRenderer, "format.svg.SVGRenderer", [](rt::ClassBuilder<SVGRender
             5,
             [](R& r, Args a) {
                 r.triggerKeyEvent(need<nme::KeyboardEvent>(a, 0, "triggerKeyEvent"), rt::arg(a, 1),
-                                  rt::arg(a, 2).as<DOMElement>(), rt::toString(rt::arg(a, 3)),
+                                  rt::memberArg<DOMElement*>(a, 2), rt::toString(rt::arg(a, 3)),
                                   need<R::DisplayEventElement>(a, 4, "triggerKeyEvent"));
                 return rt::Dynamic();
             })

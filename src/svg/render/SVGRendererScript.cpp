@@ -4,6 +4,7 @@
 
 #include "kit/events/KeyboardEvent.hpp"
 #include "kit/events/MouseEvent.hpp"
+#include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/core/StaticValue.hpp"
@@ -35,7 +36,7 @@ public:
     RendererListener(SVGRenderer& renderer, Method method) : rt::Function(1), renderer_(&renderer), method_(method) {}
 
     rt::Dynamic call(rt::Args args) override {
-        auto* event = rt::arg(args, 0).as<nme::MouseEvent>();
+        auto* event = rt::lenientArg<nme::MouseEvent*>(args, 0);
         auto renderer = renderer_.lock();
         if (event && renderer) ((*renderer).*method_)(*event);
         return {};
@@ -265,8 +266,8 @@ namespace {
 rt::Dynamic running(std::initializer_list<const char*> names) {
     std::vector<rt::String> list(names.begin(), names.end());
     return rt::Dynamic(rt::makeFunction(2, [list](rt::Args a) -> rt::Dynamic {
-        auto* e = rt::arg(a, 0).as<DisplayEventElement>();
-        rt::Ref<rt::Anon> record(rt::arg(a, 1).as<rt::Anon>());
+        auto* e = rt::lenientArg<DisplayEventElement*>(a, 0);
+        rt::Ref<rt::Anon> record = rt::lenientArg<rt::Ref<rt::Anon>>(a, 1);
         if (e)
             for (const auto& name : list) e->execEvent(name, record);
         return {};
@@ -396,7 +397,7 @@ void SVGRenderer::hearImages() {
     rt::WeakRef<SVGRenderer> weak(this);
     mSvg->addEventListener(
         rt::staticValue(SVGData::IMAGE_READY_EVENT), rt::Dynamic(rt::makeFunction(1, [weak](rt::Args a) {
-            auto* event = rt::arg(a, 0).as<SVGEvent>();
+            auto* event = rt::lenientArg<SVGEvent*>(a, 0);
             auto* image = event ? event->svgTarget.as<Image>() : nullptr;
             rt::Ref<SVGRenderer> self = weak.lock();
             if (!self || !image) return rt::Dynamic();

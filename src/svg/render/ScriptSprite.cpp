@@ -95,7 +95,7 @@ void ScriptSprite::removeEvent(const rt::String& type, const rt::Dynamic& listen
 RT_REGISTER(ScriptSprite, "format.svg.ScriptSprite", [](rt::ClassBuilder<ScriptSprite>& b) {
     b.extends<nme::Sprite>()
         .constructor([](rt::Args a) -> rt::Dynamic {
-            return rt::Dynamic(rt::make<ScriptSprite>(rt::arg(a, 0).as<DOMElement>()));
+            return rt::Dynamic(rt::make<ScriptSprite>(rt::lenientArg<DOMElement*>(a, 0)));
         })
         .property("dom", [](ScriptSprite& s) { return rt::Dynamic(s.get_dom()); })
         .field<&ScriptSprite::events>("events")

@@ -87,7 +87,7 @@ TEST_F(RowRecord, RowsCrossIntoLuaAsTables) {
 }
 
 // Short texts live in their row's block, longer ones apart; either kind outlives the row, on any
-// thread, and a row whose layout became its own still lets go of its block.
+// thread, and a row whose layout became its own still releases its block.
 TEST_F(RowRecord, TextsOutliveTheirRow) {
     const std::string longText(300, 'L');
     db->request(String("CREATE TABLE t (a TEXT, b TEXT, c INTEGER, d TEXT)"));
@@ -121,7 +121,7 @@ TEST_F(RowRecord, TextsOutliveTheirRow) {
     EXPECT_EQ(kept[2001].rawString().length(), 0u);
 }
 
-// A row that its reader let go lends its block to the next one; whatever a reader still holds of
+// A row that its reader released lends its block to the next one; whatever a reader still holds of
 // an earlier row, on this thread or another, keeps its values. Rows with short texts alone and rows
 // with a long one too are told reusable in different ways, so both are read.
 TEST_F(RowRecord, WhatAReaderKeptOfARowStaysAsItWas) {
@@ -167,7 +167,7 @@ TEST_F(RowRecord, WhatAReaderKeptOfARowStaysAsItWas) {
                     kept.push_back({i, Dynamic(), rt::getField(row, String("s")), {}});
                     break;
                 default:
-                    break;  // let go at once
+                    break;  // released at once
             }
             if (toOtherThread.size() == 3) {
                 std::thread reader([rows = std::move(toOtherThread)] {

@@ -439,7 +439,7 @@ TEST_F(SqliteLayer, AStatementRunAgainKeepsNoValueOfTheRunBefore) {
     EXPECT_EQ(rt::toString(Dynamic(rows)), "{{ a : 1, b : one }, { a : 2, b : null }, { a : null, b : null }}");
 }
 
-// A query's later steps still compare with its parameters after the caller let them go.
+// A query's later steps still compare with its parameters after the caller released them.
 TEST_F(SqliteLayer, ParametersOutliveTheRequestWhileRowsRemain) {
     exec("CREATE TABLE t (n INTEGER, s TEXT, b BLOB)");
     for (int i = 0; i < 200; ++i) {

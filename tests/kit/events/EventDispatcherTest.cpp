@@ -284,7 +284,7 @@ TEST(EventDispatcher, ConcurrentAddsAndDispatchesKeepTheList) {
 TEST(EventDispatcher, TargetAndOwnerRewrittenWhileAnotherThreadDispatches) {
     // A script may set `nmeTarget` and a listener's `marked` on its thread while the main thread
     // dispatches the object's events (a sound's load events): each dispatch sees a whole value,
-    // never one being let go.
+    // never one being released.
     auto d = rt::make<EventDispatcher>();
     std::atomic<int> calls{0};
     listen(*d, rt::String("x"), [&](Event&) { ++calls; });
@@ -321,7 +321,7 @@ TEST(EventDispatcher, TargetAndOwnerRewrittenWhileAnotherThreadDispatches) {
 namespace nme {
 namespace {
 
-// A session whose hooks keep its counts in OwnedDispatchers, as the sessions do.
+// A session whose hooks keep its references in OwnedDispatchers, as the sessions do.
 struct CountingSession {
     rt::Ref<rt::Anon> record = rt::make<rt::Anon>();
     OwnedDispatchers owned;

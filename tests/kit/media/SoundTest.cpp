@@ -20,6 +20,7 @@
 #include "runtime/core/Reflect.hpp"
 #include "runtime/core/Type.hpp"
 #include "runtime/thread/MainThread.hpp"
+#include "support/WaitUntil.hpp"
 
 using namespace nme;
 
@@ -126,11 +127,12 @@ struct Recorder {
 // Runs the main thread's queue until `done` holds; the bound only stops a broken test from hanging.
 template <class F>
 bool pumpUntil(F done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        rt::MainThread::runPending();
-        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+    return testsupport::waitUntil(
+        [&] {
+            rt::MainThread::runPending();
+            return done();
+        },
+        std::chrono::seconds(10), "the main thread's queue to bring it");
 }
 
 rt::Ref<Sound> loadedSound(const std::string& path, Recorder& rec) {

@@ -14,6 +14,7 @@
 #include "runtime/core/Function.hpp"
 #include "runtime/core/Type.hpp"
 #include "runtime/thread/MainThread.hpp"
+#include "support/WaitUntil.hpp"
 
 namespace {
 
@@ -129,10 +130,12 @@ TEST(KitFromLua, ASoundLoadsPlaysAndCompletesWithLuaListeners) {
             channel:addEventListener("soundComplete", function(e) events[#events + 1] = e.type end)
         end)
     )");
-    for (int i = 0; i < 1000 && t.run("return #events") != "2"; ++i) {
-        rt::MainThread::runPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testsupport::waitUntil(
+        [&] {
+            rt::MainThread::runPending();
+            return t.run("return #events") == "2";
+        },
+        std::chrono::seconds(10), "both sound events");
     EXPECT_EQ(t.run("return table.concat(events, ', ')"), "complete 50, soundComplete");
     EXPECT_TRUE(t.errors.empty());
 }

@@ -127,7 +127,7 @@ protected:
                      "local mb = string.rep('x', 1048576) for i = 1, 64 do Lib.Web.Response.writeString(mb) end");
         port = nettest::freePort();
         under.run("Lib.WebServer.start('127.0.0.1', " + std::to_string(port) + ", '" + folder.path("site") + "')");
-        for (int i = 0; i < 1000 && !(server() && server()->boundPort()); ++i) std::this_thread::sleep_for(2ms);
+        testsupport::waitUntil([&] { return server() && server()->boundPort(); }, 5s, "the server to listen");
         ASSERT_TRUE(server() && server()->boundPort());
     }
     void TearDown() override { kestrin::net::WebServer::stop("127.0.0.1", port); }
@@ -135,9 +135,7 @@ protected:
         return kestrin::net::WebServer::getServer(rt::String("127.0.0.1"), port);
     }
     bool sessionsEndWithin(std::chrono::milliseconds within) {
-        for (const auto end = Clock::now() + within; webSessions() > 0 && Clock::now() < end;)
-            std::this_thread::sleep_for(5ms);
-        return webSessions() == 0;
+        return testsupport::waitUntil([] { return webSessions() == 0; }, within, "the page sessions to end");
     }
 
     apitest::TempProject folder;

@@ -12,6 +12,7 @@
 #include "net/WebServer.hpp"
 #include "runtime/net/Socket.hpp"
 #include "runtime/thread/MainThread.hpp"
+#include "support/WaitUntil.hpp"
 
 namespace {
 
@@ -163,22 +164,25 @@ TEST_F(LuaWebTest, EveryPageGetsAnUnusedSessionForItsOwnRequest) {
 TEST_F(LuaWebTest, CompletionComesBackOnTheStartingThread) {
     start();
     ask(port, "GET /shop/cart.lua?id=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    // The worker only posted it; it runs here, in the main thread's job queue.
+    // The worker only posted it; it runs here, in the main thread's job queue. The point: a while
+    // in which it would show if it ran anywhere else.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(under.logged().empty());
     bool seen = false;
-    for (int i = 0; i < 500 && !seen; ++i) {
-        rt::MainThread::runPending();
-        for (const auto& line : under.logged()) seen = seen || line.rfind("done shop/cart.lua 200", 0) == 0;
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testsupport::waitUntil(
+        [&] {
+            rt::MainThread::runPending();
+            for (const auto& line : under.logged()) seen = seen || line.rfind("done shop/cart.lua 200", 0) == 0;
+            return seen;
+        },
+        std::chrono::seconds(5), "the page's completion");
     EXPECT_TRUE(seen) << ::testing::PrintToString(under.logged());
 
     // After the session ended, a completion is dropped.
     under.manager->terminateLuaInstance(under.session);
     const size_t before = under.logged().size();
     ask(port, "GET /nothing.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20; ++i) {  // the point: a while in which a completion would show
         rt::MainThread::runPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -194,8 +198,8 @@ TEST_F(LuaWebTest, StartIsStartedAndStop) {
                ") Other = Lib.WebServer.isStarted(nil, 2000) Lib.Sys.trace(tostring(Flag) .. tostring(Other))");
     EXPECT_EQ(under.logged().back(), "truefalse@0");
     under.more("Lib.WebServer.stop('127.0.0.1', " + std::to_string(port) + ") Lib.WebServer.stop('127.0.0.1', 1)");
-    for (int i = 0; i < 500 && kestrin::net::WebServer::isStarted("127.0.0.1", port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::waitUntil([&] { return !kestrin::net::WebServer::isStarted("127.0.0.1", port); },
+                           std::chrono::seconds(5), "the server to stop");
     EXPECT_FALSE(kestrin::net::WebServer::isStarted("127.0.0.1", port));
 }
 
@@ -221,14 +225,14 @@ TEST_F(LuaWebTest, ANilPortIsTheDefaultPortEverywhere) {
         GTEST_SKIP() << "port 2000 is taken by another program here";
     }
     under.run("Lib.WebServer.start(nil, nil, '" + folder.path("site") + "', nil)");
-    for (int i = 0; i < 500 && !kestrin::net::WebServer::isStarted("localhost", 2000); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::waitUntil([] { return kestrin::net::WebServer::isStarted("localhost", 2000); },
+                           std::chrono::seconds(5), "the server to start");
     ASSERT_TRUE(kestrin::net::WebServer::isStarted("localhost", 2000)) << "nil host and port: localhost:2000";
     under.more(
         "Lib.Sys.trace(tostring(Lib.WebServer.isStarted(nil, nil)) .. tostring(Lib.WebServer.isStarted('localhost')))");
     EXPECT_EQ(under.logged().back(), "truetrue@0");
     under.more("Lib.WebServer.stop(nil, nil)");
-    for (int i = 0; i < 500 && kestrin::net::WebServer::isStarted("localhost", 2000); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::waitUntil([] { return !kestrin::net::WebServer::isStarted("localhost", 2000); },
+                           std::chrono::seconds(5), "the server to stop");
     EXPECT_FALSE(kestrin::net::WebServer::isStarted("localhost", 2000)) << "stop(nil, nil) reached it";
 }

@@ -8,6 +8,7 @@
 #include "ApiTestSupport.hpp"
 #include "TempProject.hpp"
 #include "lua/LuaSession.hpp"
+#include "support/WaitUntil.hpp"
 
 namespace {
 
@@ -17,11 +18,7 @@ using kestrin::lua::LuaSession;
 // Waits (bounded) until `done` holds.
 template <class Done>
 bool eventually(Done done) {
-    for (int i = 0; i < 1000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+    return testsupport::waitUntil(done, std::chrono::seconds(10), "the condition");
 }
 
 bool logHas(const apitest::SessionUnderTest& under, const std::string& text) {

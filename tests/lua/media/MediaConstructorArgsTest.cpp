@@ -7,6 +7,8 @@
 #include "kit/display/BitmapData.hpp"
 #include "kit/display/Sprite.hpp"
 #include "lua/api/media/MediaConstructors.hpp"
+#include "lua/api/media/MediaLayout.hpp"
+#include "runtime/core/Class.hpp"
 
 namespace {
 
@@ -20,10 +22,18 @@ std::string joined(const std::vector<rt::Dynamic>& values) {
     return out;
 }
 
+// The kit class that stands under `path`.
+const rt::Class* kitClass(const char* path) {
+    for (const auto& entry : kestrin::lua::media::mediaLayout())
+        if (std::string(entry.path) == path) return rt::Class::resolve(entry.kitClass);
+    return nullptr;
+}
+
 std::vector<rt::Dynamic> call(const char* path, std::vector<rt::Dynamic> args) {
     const auto* row = findConstructor(path);
-    if (!row) ADD_FAILURE() << "no constructor row " << path;
-    return row ? kitArguments(*row, rt::Args(args.data(), args.size())) : std::vector<rt::Dynamic>{};
+    const rt::Class* kit = kitClass(path);
+    if (!row || !kit) ADD_FAILURE() << "no constructor row or kit class " << path;
+    return row && kit ? kitArguments(*row, *kit, rt::Args(args.data(), args.size())) : std::vector<rt::Dynamic>{};
 }
 
 struct Row {

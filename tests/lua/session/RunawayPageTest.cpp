@@ -11,6 +11,7 @@
 #include "SessionFixture.hpp"
 #include "net/WebServer.hpp"
 #include "support/NetTestSupport.hpp"
+#include "support/WaitUntil.hpp"
 
 using namespace sessiontest;
 namespace fs = std::filesystem;
@@ -43,7 +44,10 @@ protected:
             kestrin::net::WebServer::run(rt::String("127.0.0.1"), rt::Dynamic(port), rt::String(dir.string()),
                                          rt::Dynamic(manager), rt::Dynamic());
         });
-        for (int i = 0; i < 1000 && !(running() && running()->boundPort()); ++i) std::this_thread::sleep_for(2ms);
+        waitListening();
+    }
+    void waitListening() {
+        testsupport::waitUntil([&] { return running() && running()->boundPort(); }, 5s, "the server to listen");
     }
     ~RunawayPages() override {
         kestrin::net::WebServer::stop(rt::String("127.0.0.1"), port);
@@ -69,14 +73,14 @@ TEST_F(RunawayPages, StopEndsAPageThatNeverReturns) {
                 kestrin::net::WebServer::run(rt::String("127.0.0.1"), rt::Dynamic(port), rt::String(dir.string()),
                                              rt::Dynamic(manager), rt::Dynamic());
             });
-            for (int i = 0; i < 1000 && !(running() && running()->boundPort()); ++i) std::this_thread::sleep_for(2ms);
+            waitListening();
         }
         auto answer = std::async(std::launch::async, [this, page] { return curl(port, page); });
         std::this_thread::sleep_for(300ms);  // the page is spinning now
         const auto stopped = Clock::now();
         kestrin::net::WebServer::stop(rt::String("127.0.0.1"), port);
-        for (int i = 0; i < 400 && kestrin::net::WebServer::isStarted(rt::String("127.0.0.1"), port); ++i)
-            std::this_thread::sleep_for(5ms);
+        testsupport::waitUntil([&] { return !kestrin::net::WebServer::isStarted(rt::String("127.0.0.1"), port); }, 2s,
+                               "the server to stop");
         EXPECT_FALSE(kestrin::net::WebServer::isStarted(rt::String("127.0.0.1"), port)) << page;
         EXPECT_LT(Clock::now() - stopped, 2s) << page;
         ASSERT_EQ(answer.wait_for(2s), std::future_status::ready) << page;

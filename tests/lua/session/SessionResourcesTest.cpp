@@ -12,6 +12,7 @@
 #include "lua/resources/LuaSqliteConnection.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "support/WaitUntil.hpp"
 
 using namespace sessiontest;
 using Resource = kestrin::lua::LuaSession::Resource;
@@ -146,10 +147,12 @@ TEST_F(SessionResources, DisposeStopsAThreadThatNeverEndsAfterItsLimit) {
         done = true;
         return rt::Dynamic();
     })));
-    for (int i = 0; i < 2000 && !done; ++i) {
-        frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::waitUntil(
+        [&] {
+            frames(1);
+            return bool(done);
+        },
+        std::chrono::seconds(10), "the run to end");
     LuaManager::disposeWaitLimitMs = limit;
     EXPECT_TRUE(done) << "the run ends although the thread never returned";
     EXPECT_EQ(LuaManager::totalThreads, 0);

@@ -13,6 +13,7 @@
 #include "SessionFixture.hpp"
 #include "net/WebServer.hpp"
 #include "support/NetTestSupport.hpp"
+#include "support/WaitUntil.hpp"
 
 using namespace sessiontest;
 namespace fs = std::filesystem;
@@ -40,11 +41,12 @@ protected:
             kestrin::net::WebServer::run(rt::String("127.0.0.1"), rt::Dynamic(port), rt::String(dir.string()),
                                          rt::Dynamic(manager), rt::Dynamic());
         });
-        for (int i = 0; i < 1000; ++i) {
-            auto s = kestrin::net::WebServer::getServer(rt::String("127.0.0.1"), port);
-            if (s && s->boundPort()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        testsupport::waitUntil(
+            [&] {
+                auto s = kestrin::net::WebServer::getServer(rt::String("127.0.0.1"), port);
+                return s && s->boundPort();
+            },
+            std::chrono::seconds(5), "the server to listen");
     }
     ~WebPages() override {
         kestrin::net::WebServer::stop(rt::String("127.0.0.1"), port);
@@ -63,7 +65,7 @@ TEST_F(WebPages, FailingPageAnswers500WithTheLuaMessage) {
     std::string fine = curl(port, "/fine.lua");
     EXPECT_EQ(fine.substr(fine.size() - 4), " 200") << fine;
     // The answer can reach curl just before the worker has ended the session.
-    for (int i = 0; i < 1000 && webSessionsLeft() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    testsupport::waitUntil([] { return webSessionsLeft() == 0; }, std::chrono::seconds(5), "the page sessions to end");
     EXPECT_EQ(webSessionsLeft(), 0u) << "each page's session ends with the page";
 }
 

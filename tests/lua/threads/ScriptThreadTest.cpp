@@ -24,6 +24,7 @@
 #include "lua/LuaManager.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/thread/MainThread.hpp"
+#include "support/WaitUntil.hpp"
 
 using kestrin::lua::LuaManager;
 using kestrin::lua::LuaSession;
@@ -51,11 +52,12 @@ protected:
             done = true;
             return rt::Dynamic();
         })));
-        for (int i = 0; i < 2000 && !done; ++i) {
-            rt::MainThread::runPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done;
+        return testsupport::waitUntil(
+            [&] {
+                rt::MainThread::runPending();
+                return bool(done);
+            },
+            std::chrono::seconds(5), "the run to end");
     }
     rt::Ref<LuaSession> run(const std::string& script) {
         auto session = manager->makeLuaInstance(LuaManager::luaSessions(), rt::String("main.lua"), false, rt::Dynamic(),
@@ -65,9 +67,8 @@ protected:
     }
     // Waits (bounded) until no script thread runs.
     bool threadsEnded() {
-        for (int i = 0; i < 5000 && LuaManager::totalThreads > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return LuaManager::totalThreads == 0;
+        return testsupport::waitUntil([] { return LuaManager::totalThreads == 0; }, std::chrono::seconds(10),
+                                      "the script threads to end");
     }
     std::vector<std::string> logged() {
         std::lock_guard<std::mutex> g(lock);
@@ -82,15 +83,14 @@ protected:
     // the list just after its thread is counted down.
     std::vector<rt::Ref<LuaSession>> children(const rt::Ref<LuaSession>& parent, size_t expected) {
         std::vector<rt::Ref<LuaSession>> list;
-        for (int i = 0; i < 5000; ++i) {
-            {
+        testsupport::waitUntil(
+            [&] {
                 std::lock_guard<rt::Mutex> g(LuaManager::lock());
                 list.clear();
                 for (const rt::Dynamic& c : parent->threads->items()) list.push_back(c.ref<LuaSession>());
-            }
-            if (list.size() == expected) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+                return list.size() == expected;
+            },
+            std::chrono::seconds(10), "the children to be listed");
         return list;
     }
 };
@@ -115,7 +115,7 @@ TEST_F(ScriptThreads, WhatAChildLeftOpenEndsWithItsParent) {
     ASSERT_EQ(left.size(), 2u) << (logged().empty() ? "" : logged()[0]);
     auto dbChild = left[0]->openedConnections->length() ? left[0] : left[1];
     auto calledChild = dbChild == left[0] ? left[1] : left[0];
-    for (int i = 0; i < 5000 && dbChild->lua; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::waitUntil([&] { return !dbChild->lua; }, std::chrono::seconds(5), "the child's VM to go");
     EXPECT_TRUE(calledChild->lua && !calledChild->lua->handle().isNull());
     EXPECT_FALSE(dbChild->lua) << "the VM of a child whose open things cannot call back is gone";
     ASSERT_EQ(dbChild->openedConnections->length(), 1u);
@@ -133,7 +133,7 @@ TEST_F(ScriptThreads, CountNeverGoesBelowZero) {
     const int limit = LuaManager::disposeWaitLimitMs;
     LuaManager::disposeWaitLimitMs = 50;
     run("Lib.Sys.VM.Thread.create(\"print('sleeping') os.execute('sleep 0.4')\")");
-    for (int i = 0; i < 5000 && logged().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::waitUntil([&] { return !logged().empty(); }, std::chrono::seconds(5), "the thread's first line");
     ASSERT_TRUE(endRun());
     manager = rt::make<LuaManager>();
     LuaManager::disposeWaitLimitMs = limit;
@@ -144,7 +144,7 @@ TEST_F(ScriptThreads, CountNeverGoesBelowZero) {
 TEST_F(ScriptThreads, RunningChildIsStoppedWhenItsParentEnds) {
     auto parent =
         run("Lib.Sys.VM.Thread.create(\"print('waiting') Lib.Sys.VM.Thread._.readMessage(true) print('never')\")");
-    for (int i = 0; i < 5000 && logged().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::waitUntil([&] { return !logged().empty(); }, std::chrono::seconds(5), "the thread's first line");
     EXPECT_EQ(LuaManager::totalThreads, 1);
     manager->terminateLuaInstance(parent);
     ASSERT_TRUE(threadsEnded()) << "the null message and the stopped VM end the wait";
@@ -196,7 +196,7 @@ TEST_F(ScriptThreads, StopEndsAWaitOnADatabaseLock) {
         }
         auto parent = run("Lib.Sys.VM.Thread.create(\"local c = Lib.SQLight.Connection.new('" + file +
                           "') print('waiting') c:request('INSERT INTO t VALUES (1)') print('never')\")");
-        for (int i = 0; i < 5000 && logged().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::waitUntil([&] { return !logged().empty(); }, std::chrono::seconds(5), "the thread's first line");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well inside the wait
         const auto stopped = std::chrono::steady_clock::now();
         manager->terminateLuaInstance(parent);

@@ -22,7 +22,8 @@ private:
     int& destroyed_;
 };
 
-// Hands counts of itself out while it is made: to a thread that lets its count go at once, and
+// Hands references to itself out while it is made: to a thread that releases its reference at
+// once, and
 // to a holder of its own that it drops again before its constructor returns.
 class HandsItselfOut : public Object {
 public:
@@ -59,7 +60,7 @@ TEST(Ref, AnObjectOutlivesCountsOfItselfLetGoWhileItIsMade) {
     static_assert(!MadeByBareNew<Handle>);
 }
 
-// A debug build stops where a count goes wrong.
+// A debug build stops where a reference count goes wrong.
 TEST(RefDeathTest, ACountLetGoThatNobodyHeldStops) {
 #ifdef NDEBUG
     GTEST_SKIP() << "checked in debug builds";
@@ -75,7 +76,7 @@ TEST(RefDeathTest, ACountLetGoThatNobodyHeldStops) {
         "count fault");
     EXPECT_DEATH(
         {
-            // Freed by a count taken of it and let go before make took its first.
+            // Freed by a reference taken to it and released before make took its first.
             struct Early : Object {
                 Early() { Ref<Early>::adopt(this); }
             };

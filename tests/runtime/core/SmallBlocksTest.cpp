@@ -33,7 +33,7 @@ TEST(SmallBlocks, ABlockGivenBackServesItsOwnClassOnly) {
 }
 #endif
 
-// Arrays and texts made on one thread and let go on another (a queue between two script
+// Arrays and texts made on one thread and released on another (a queue between two script
 // threads), while both threads also make their own: every value arrives whole, and blocks that
 // cross threads serve the thread they end up on.
 TEST(SmallBlocks, ValuesMadeOnOneThreadAndLetGoOnAnotherStayWhole) {
@@ -54,7 +54,7 @@ TEST(SmallBlocks, ValuesMadeOnOneThreadAndLetGoOnAnotherStayWhole) {
             ASSERT_EQ(a->length(), 2u);
             EXPECT_EQ(a->get(0).asInt(), seen);
             EXPECT_EQ(a->get(1).rawString().str(), "value " + std::to_string(seen));
-            // Made here and let go at once, between the values that came from the other thread.
+            // Made here and released at once, between the values that came from the other thread.
             Ref<Array> own = makeArray(String("own text of some length"), seen);
             EXPECT_EQ(own->get(1).asInt(), seen);
             ++seen;
@@ -75,7 +75,7 @@ TEST(SmallBlocks, ValuesMadeOnOneThreadAndLetGoOnAnotherStayWhole) {
     consumer.join();
 }
 
-// A thread that ends frees what it kept; values it made that outlive it are let go later, on
+// A thread that ends frees what it kept; values it made that outlive it are released later, on
 // another thread, as any others.
 TEST(SmallBlocks, ValuesOutliveTheThreadThatMadeThem) {
     std::vector<Ref<Array>> kept;

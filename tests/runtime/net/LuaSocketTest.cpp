@@ -19,7 +19,7 @@ const Dynamic kLoopback(String("127.0.0.1"));
 struct FakeSession {
     Ref<Array> sockets = makeArray();
     int closeCalls = 0;
-    // Sockets left listed hold the hooks that hold the list; a session's end lets them go.
+    // Sockets left listed hold the hooks that hold the list; a session's end releases them.
     ~FakeSession() { sockets->items().clear(); }
 
     Dynamic track(const Dynamic& socket) {

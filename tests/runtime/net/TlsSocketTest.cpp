@@ -46,7 +46,7 @@ TEST_F(OpensslPeer, UntrustedServerFailsByDefault) {
     auto s = client();
     std::string error = thrownText([&] { s->connect(Dynamic(String("localhost")), server->port()); });
     EXPECT_NE(error.find("TLS handshake failed: certificate verification failed"), std::string::npos) << error;
-    EXPECT_FALSE(s->descriptor().isOpen());  // a connection that could not be secured is let go
+    EXPECT_FALSE(s->descriptor().isOpen());  // a connection that could not be secured is closed
 }
 
 TEST_F(OpensslPeer, TrustedCaExchangesData) {

@@ -178,13 +178,13 @@ bool bothEnd(F body) {
 
 }  // namespace
 
-// Each blocking call must let go of the VM lock while it waits, or the other thread could not
+// Each blocking call must release the VM lock while it waits, or the other thread could not
 // enter the VM to wake it.
 TEST(BlockingWaits, LetGoOfTheVmLock) {
     for (const BlockingCase& c : Waits(0.05).cases) {
         FakeVmLock vm;
         HeldTwice held(vm);  // both levels must go and come back
-        // Plain C++ signalling: a runtime wait would let go of the VM lock itself.
+        // Plain C++ signalling: a runtime wait would release the VM lock itself.
         std::promise<void> ready;
         bool otherEntered = false;
         std::thread other([&] {

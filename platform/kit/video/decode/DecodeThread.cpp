@@ -5,7 +5,7 @@
 
 namespace nme::video {
 
-// The pixels of pictures let go, for the next ones: a picture of 1280x720 is 3.6 MB that would
+// The pixels of released pictures, for the next ones: a picture of 1280x720 is 3.6 MB that would
 // be mapped, cleared and unmapped again thirty times a second. Enough are kept for every
 // picture waiting, the one shown, the one being drawn and the one being decoded.
 struct DecodeThread::Rooms {

@@ -2,6 +2,7 @@
 
 #include "lua/api/Declaration.hpp"
 #include "runtime/core/Class.hpp"
+#include "runtime/core/ClassBuilder.hpp"
 
 namespace kestrin::lua::media {
 
@@ -13,18 +14,34 @@ int ConstructorRow::arity() const {
 
 namespace {
 
-rt::Dynamic convert(const ArgSpec& param, const api::Params& p, size_t i) {
+// The default `kit`'s constructor gives parameter `i`, nil when it has none. A typed
+// constructor's defaults are those of its last parameters; written ones start at `first`.
+rt::Dynamic kitDefault(const rt::Class& kit, size_t i) {
+    const rt::DefaultArgs* d = kit.constructorDefaults();
+    if (!d) return rt::Dynamic();
+    const rt::Signature& s = kit.constructorSignature();
+    const size_t first = s.types ? s.types()->params.size() - d->trailing.size() : d->first;
+    return i >= first && i - first < d->trailing.size() ? d->trailing[i - first] : rt::Dynamic();
+}
+
+// Argument `i` of the script's call for parameter `at` of `kit`'s constructor.
+rt::Dynamic convert(const ArgSpec& param, const rt::Class& kit, size_t at, const api::Params& p, size_t i) {
+    auto dflt = [&] { return param.own ? rt::Dynamic(param.fallback) : kitDefault(kit, at); };
     switch (param.kind) {
         case ArgKind::Text:
-            return param.text ? rt::Dynamic(p.text(i, rt::String(param.text))) : rt::Dynamic(p.text(i));
+            return rt::Dynamic(p.text(i));
+        case ArgKind::KitText: {
+            const rt::Dynamic d = dflt();
+            return d.isNull() ? rt::Dynamic(p.text(i)) : rt::Dynamic(p.text(i, rt::toString(d)));
+        }
         case ArgKind::Integer:
-            return p.integer(i, int(param.fallback));
+            return p.integer(i, dflt().asInt());
         case ArgKind::Number:
-            return p.number(i, param.fallback);
+            return p.number(i, dflt().asFloat());
         case ArgKind::Boolean:
-            return p.boolean(i, param.fallback != 0);
+            return p.boolean(i, dflt().asBool());
         case ArgKind::Instance:
-            return p.instanceOf(i, rt::Class::resolve(param.text));
+            return p.instanceOf(i, rt::Class::resolve(param.kitClass));
         case ArgKind::IntegerArray:
             return rt::Dynamic(p.array(i));
         case ArgKind::NumberArray:
@@ -55,14 +72,14 @@ bool leftToKit(const ArgSpec& param, const rt::Dynamic& converted) {
 
 }  // namespace
 
-std::vector<rt::Dynamic> kitArguments(const ConstructorRow& row, rt::Args args) {
+std::vector<rt::Dynamic> kitArguments(const ConstructorRow& row, const rt::Class& kit, rt::Args args) {
     const api::Params p(args.first(std::min(args.size(), size_t(row.arity()))), row.path);
     std::vector<rt::Dynamic> out;
     out.reserve(row.params.size());
     size_t kept = 0;  // parameters up to the last one the call gives the kit
     size_t next = 0;
     for (const ArgSpec& param : row.params) {
-        rt::Dynamic v = param.kind == ArgKind::Absent ? rt::Dynamic() : convert(param, p, next++);
+        rt::Dynamic v = param.kind == ArgKind::Absent ? rt::Dynamic() : convert(param, kit, out.size(), p, next++);
         const bool toKit = !leftToKit(param, v);
         out.push_back(std::move(v));
         if (toKit) kept = out.size();

@@ -10,7 +10,8 @@
 namespace kestrin::lua::media {
 
 enum class ArgKind : unsigned char {
-    Text,  // string form; nil stays nil unless a default text is given
+    Text,  // string form; nil stays nil
+    KitText,  // string form; nil gives the kit constructor's default
     Integer,  // integer conversion; nil gives the default
     Number,  // floating-point conversion; nil gives the default
     Boolean,  // integer conversion != 0; nil gives the default
@@ -23,17 +24,23 @@ enum class ArgKind : unsigned char {
     Absent,  // a kit parameter the function does not take: the kit's default applies
 };
 
+// The default of an Integer, Number or Boolean parameter is the one the kit constructor's
+// signature gives it (none: 0 or false), unless the row writes one of its own where Lib.Media's
+// differs.
 struct ArgSpec {
     ArgKind kind;
-    double fallback = 0;  // Integer, Number, Boolean
-    const char* text = nullptr;  // Text: the default (null: nil); Instance: the class's script name
+    bool own = false;  // `fallback` is the default, not the kit's
+    double fallback = 0;
+    const char* kitClass = nullptr;  // Instance: the class's script name
 };
 
-constexpr ArgSpec text(const char* fallback = nullptr) { return {ArgKind::Text, 0, fallback}; }
-constexpr ArgSpec integer(int fallback) { return {ArgKind::Integer, double(fallback)}; }
-constexpr ArgSpec number(double fallback) { return {ArgKind::Number, fallback}; }
-constexpr ArgSpec boolean(bool fallback) { return {ArgKind::Boolean, fallback ? 1.0 : 0.0}; }
-constexpr ArgSpec instance(const char* kitClass) { return {ArgKind::Instance, 0, kitClass}; }
+constexpr ArgSpec text() { return {ArgKind::Text}; }
+constexpr ArgSpec kitText() { return {ArgKind::KitText}; }
+constexpr ArgSpec integer() { return {ArgKind::Integer}; }
+constexpr ArgSpec integer(int own) { return {ArgKind::Integer, true, double(own)}; }
+constexpr ArgSpec number() { return {ArgKind::Number}; }
+constexpr ArgSpec boolean() { return {ArgKind::Boolean}; }
+constexpr ArgSpec instance(const char* kitClass) { return {ArgKind::Instance, false, 0, kitClass}; }
 constexpr ArgSpec integers() { return {ArgKind::IntegerArray}; }
 constexpr ArgSpec numbers() { return {ArgKind::NumberArray}; }
 constexpr ArgSpec value() { return {ArgKind::Value}; }
@@ -56,8 +63,8 @@ struct ConstructorRow {
 std::span<const ConstructorRow> mediaConstructors();
 const ConstructorRow* findConstructor(const char* path);
 
-// The kit constructor's arguments for a call of `row`'s function with `args`; trailing
+// The arguments for `kit`'s constructor from a call of `row`'s function with `args`; trailing
 // parameters left to the kit are dropped.
-std::vector<rt::Dynamic> kitArguments(const ConstructorRow& row, rt::Args args);
+std::vector<rt::Dynamic> kitArguments(const ConstructorRow& row, const rt::Class& kit, rt::Args args);
 
 }  // namespace kestrin::lua::media

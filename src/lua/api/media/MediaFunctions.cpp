@@ -34,7 +34,7 @@ void trackTimer(nme::Timer& timer, const rt::Ref<LuaSession>& session) {
 }
 
 rt::Dynamic construct(const ConstructorRow& row, const rt::Class* cls, const MediaOwner& owner, rt::Args args) {
-    std::vector<rt::Dynamic> kitArgs = kitArguments(row, args);
+    std::vector<rt::Dynamic> kitArgs = kitArguments(row, *cls, args);
     rt::Dynamic made = cls->construct(rt::Args(kitArgs.data(), kitArgs.size()));
     if (row.tracking == Tracking::None) return made;
     auto session = owner.session.lock();

@@ -21,6 +21,7 @@
 #include "runtime/core/Containers.hpp"
 #include "runtime/core/Function.hpp"
 #include "runtime/io/IoTestSupport.hpp"
+#include "support/WaitUntil.hpp"
 
 using kestrin::LuaJIT;
 using namespace rt;
@@ -186,8 +187,7 @@ TEST_F(PipeVm, AStopEndsTheWaitsOfAFifo) {
     for (const std::string& wait : waits) {
         EXPECT_EQ(run(wait, 300), "error: Lua VM stopped") << wait;
         EXPECT_EQ(openDescriptors(), descriptors) << wait;
-        for (int i = 0; i < 100 && threadsNow() > threads; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testsupport::waitUntil([&] { return threadsNow() <= threads; }, std::chrono::seconds(5), "the threads to end");
         EXPECT_EQ(threadsNow(), threads) << wait;
     }
 }
