@@ -109,7 +109,7 @@ void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     // memory meanwhile are bounded by the budget.
     if (size == 0 && self.dropping_ && block && self.droppedBytes_ < int64_t(LuaHeapPool::kMaxKeptPeak)) {
         LuaHeapPool::drop(self.heap_, block);
-        self.noteBigBlock(block, oldSize, nullptr, 0);
+        if (oldSize >= LuaHeapPool::kMayMapOnItsOwn) self.noteBigBlock(block, oldSize, nullptr, 0);
         self.droppedBytes_ += int64_t(oldSize);
         self.heapBytes_ += growth;
         return nullptr;
@@ -117,7 +117,8 @@ void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     if (growth > 0 && self.heapBytes_ + growth > self.heapLimit_) return nullptr;
     void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
     if (moved || size == 0) {
-        self.noteBigBlock(block, oldSize, moved, size);
+        // Most blocks are small: only a big one, before or after, changes the list.
+        if (std::max(oldSize, size) >= LuaHeapPool::kMayMapOnItsOwn) self.noteBigBlock(block, oldSize, moved, size);
         self.heapBytes_ += growth;
         self.heapPeak_ = std::max(self.heapPeak_, self.heapBytes_);
     }
