@@ -47,7 +47,7 @@ set(_luajit_heap_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-heap-reset.patch")
 set(_luajit_finalizer_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-finalizer-errors.patch")
 # A state closing on a heap that is then emptied whole leaves its objects there unwalked
 # (luaJIT_close_whole): sweeping and freeing each one was most of a short state's close. And a
-# state may start with the string table it will grow to (luaJIT_strtab_reserve).
+# state's string table starts at the 1024 slots the libraries and the bridge grow it to.
 set(_luajit_close_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-close-whole.patch")
 # Every state's seed was a getrandom call of its own; the seeds now come from a few kilobytes
 # fetched at once, each part given to one state only.
