@@ -591,8 +591,11 @@ void URLLoader::redirect(const String& locationArg, int status) {
     redirects_ = followed;
 }
 
+// The main loop's poll step fills in a loader's fields and dispatches its events, so a loader, like
+// the display list, is used on the main thread only.
 RT_REGISTER(URLLoader, "nme.net.URLLoader", [](rt::ClassBuilder<URLLoader>& b) {
     b.extends<nme::EventDispatcher>()
+        .threadUse(rt::ThreadUse::MainThread)
         .constructor<Ref<nme::URLRequest>>("request")
         .field<&URLLoader::bytesLoaded>("bytesLoaded")
         .field<&URLLoader::bytesTotal>("bytesTotal")

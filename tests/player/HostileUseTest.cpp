@@ -79,29 +79,33 @@ reply:sendMessage(mine)
         });
 }
 
-TEST(HostileUse, VideoStreamsAndPlanesStayOnTheMainThread) {
-    // The main loop polls every stream and draws every plane each frame: a stream played or
-    // closed from a script thread raced with it.
+TEST(HostileUse, StreamsPlanesAndLoadersStayOnTheMainThread) {
+    // The main loop polls every stream and loader and draws every plane each frame: a stream
+    // played or a loader's callback called from a script thread raced with it.
     const char* main = R"(
 local Thread = Lib.Sys.VM.Thread
 local connection = Lib.Media.Net.NetConnection.new()
 connection:connect(nil)
 local stream = Lib.Media.Net.NetStream.new(connection)
 local plane = Lib.Media.Display.stage.stageVideos[1]
-Thread.create("/t.lua"):sendMessage({stream = stream, plane = plane, replyTo = Thread._.current()})
-for i = 1, 2 do print("thread says", Thread._.readMessage(true)) end
+local loader = Lib.Media.Net.URLLoader.new()
+Thread.create("/t.lua"):sendMessage({stream = stream, plane = plane, loader = loader, replyTo = Thread._.current()})
+for i = 1, 3 do print("thread says", Thread._.readMessage(true)) end
 stream:close()
 )";
     const char* thread = R"(
 local job = Lib.Sys.VM.Thread._.readMessage(true)
 job.replyTo:sendMessage(select(2, pcall(function() job.stream:play("clip.mp4") end)))
 job.replyTo:sendMessage(select(2, pcall(function() return job.plane.depth end)))
+job.replyTo:sendMessage(select(2, pcall(function() job.loader:nmeDataComplete() end)))
 )";
     Outcome o = playScript("video_threads", {{"Main.lua", main}, {"t.lua", thread}});
     expectLines(
         o, {
                "thread says\t/t.lua:3: nme.net.NetStream.play: a nme.net.NetStream is used on the main thread only",
                "thread says\t/t.lua:4: nme.media.StageVideo.depth: a nme.media.StageVideo is used on the main "
+               "thread only",
+               "thread says\t/t.lua:5: nme.net.URLLoader.nmeDataComplete: a nme.net.URLLoader is used on the main "
                "thread only",
            });
 }
@@ -271,6 +275,8 @@ local cases = {
   {"hitTest", function() return bitmap():hitTest(G.Point.new(-far, -far), 0, G.Rectangle.new(-huge, -huge, 2^40, 2^40)) end},
   {"pixelDissolve", function() local b = bitmap()
     return b:pixelDissolve(bitmap(), G.Rectangle.new(-1e9, -1e9, 2e9, 2e9), G.Point.new(far, far), 0, far, 0) end},
+  {"timer count", function() local t = Lib.Media.Utils.Timer.new(1000, 0) t.currentCount = far t:timer_onTimer()
+    return t.currentCount end},
   {"readUTFBytes", function() return #Lib.Media.Utils.ByteArray.new():readUTFBytes(0) end},
   {"blur bounds", function()
     local b = bitmap()
@@ -310,6 +316,7 @@ for _, c in ipairs(cases) do print(c[1], pcall(c[2])) end
                "merge\ttrue\t8",
                "hitTest\ttrue\ttrue",
                "pixelDissolve\ttrue\t0",
+               "timer count\ttrue\t2147483647",
                "readUTFBytes\ttrue\t0",
                "blur bounds\ttrue\ttrue",
                "glow bounds\ttrue\ttrue",

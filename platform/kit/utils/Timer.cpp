@@ -1,6 +1,7 @@
 #include "kit/utils/Timer.hpp"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "kit/events/KitError.hpp"
@@ -91,7 +92,7 @@ void Timer::timer_onTimer() {
         stopUnderlying();
         return;
     }
-    ++currentCount;
+    if (currentCount < std::numeric_limits<int>::max()) ++currentCount;  // a script may set it
     if (repeatCount <= 0 || currentCount < repeatCount) {
         dispatchEvent(rt::make<TimerEvent>(rt::String("timer")));
         return;
