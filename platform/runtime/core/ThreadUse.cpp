@@ -13,7 +13,7 @@ namespace rt {
 
 namespace detail {
 
-thread_local uint32_t threadTag = 0;
+__thread uint32_t threadTag __attribute__((tls_model("initial-exec"))) = 0;
 
 uint32_t newThreadTag() noexcept {
     static std::atomic<uint32_t> next{1};

@@ -17,7 +17,9 @@ class Object;
 enum class ThreadUse : uint8_t { AnyThread, MainThread, FirstUser };
 
 namespace detail {
-extern thread_local uint32_t threadTag;
+// Read on every entry of a script into an object, modules included: a static slot, so a read
+// is one load and no call of the TLS resolver.
+extern __thread uint32_t threadTag __attribute__((tls_model("initial-exec")));
 uint32_t newThreadTag() noexcept;
 }  // namespace detail
 
