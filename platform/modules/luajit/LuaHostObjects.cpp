@@ -74,15 +74,21 @@ HostBox* selfBox(lua_State* L) {
     return box && box->object ? box : nullptr;
 }
 
-// Whether this thread may use the box's object (runtime/core/ThreadUse): objects of most classes
-// answer at once.
-bool usableHere(HostBox* box) {
-    if (box->threadUse == rt::ThreadUse::AnyThread) return true;
-    const uint32_t tag = rt::currentThreadTag();
-    if (box->usedBy == tag) return true;
+// The first use of the box's object on a thread: the rule is asked, and a yes remembered.
+[[gnu::noinline]] bool claimedHere(HostBox* box, uint32_t tag) {
     if (!rt::usableHere(*box->object, box->threadUse)) return false;
     box->usedBy = tag;
     return true;
+}
+
+// Whether this thread may use the box's object (runtime/core/ThreadUse): objects of most classes,
+// and those the thread used before, answer at once.
+inline bool usableHere(HostBox* box) {
+    if (box->threadUse == rt::ThreadUse::AnyThread) return true;
+    const uint32_t tag = rt::currentThreadTag();
+    if (box->usedBy == tag) [[likely]]
+        return true;
+    return claimedHere(box, tag);
 }
 
 int raiseWrongThread(lua_State* L, const HostBox* box, const rt::String& member) {
