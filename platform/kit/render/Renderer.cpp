@@ -96,8 +96,7 @@ void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuff
     glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f,
                  1.f);
     glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    drawStageVideos(stage, view);
+    clearAndDrawStageVideos(stage, view);
     drawStage3DLayers(stage, view);
     renderDescendants({&stage, stage.children().begin(), view, geom::ColorXform{}, BlendState::Normal, 0});
     batch_.flush();
