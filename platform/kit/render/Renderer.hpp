@@ -88,6 +88,7 @@ private:
         int width, height;
         int clipDepth;
         int layerDepth;
+        bool stencilStale = false;  // left from an earlier frame: the first clip clears it
     };
     void beginTarget(const Target& t);
     // A container whose children are being drawn, with what they inherit, and the clips its

@@ -16,14 +16,14 @@ void Renderer::clearAndDrawStageVideos(Stage& stage, const geom::Affine& view) {
     if (auto& slot = stageVideoSlot()) slot(stage, planes);
     std::stable_sort(planes.begin(), planes.end(),
                      [](const VideoPlane& a, const VideoPlane& b) { return a.depth < b.depth; });
-    // Depth goes with the stencil: they share each word, and a clear of both writes the words
-    // without reading them first. A plane over the whole target leaves no stage colour to show.
-    GLbitfield clear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    // A plane over the whole target leaves no stage colour to show. The stencil waits for the
+    // frame's first clip: most frames have none, and its clear (with depth, which shares its
+    // words) costs a software driver a write of every word.
     if (std::none_of(planes.begin(), planes.end(), [&](const VideoPlane& p) {
             return VideoPlaneDraw::covers(p, view, target_.width, target_.height);
         }))
-        clear |= GL_COLOR_BUFFER_BIT;
-    glClear(clear);
+        glClear(GL_COLOR_BUFFER_BIT);
+    target_.stencilStale = true;
     if (planes.empty() && !videoPlanes_) return;
     batch_.flush();
     if (!videoPlanes_) videoPlanes_ = std::make_shared<VideoPlaneDraw>();
