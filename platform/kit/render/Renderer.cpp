@@ -95,9 +95,7 @@ void Renderer::renderStage(Stage& stage, int width, int height, GLuint framebuff
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f,
                  1.f);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    drawStageVideos(stage, view);
+    clearAndDrawStageVideos(stage, view);
     drawStage3DLayers(stage, view);
     renderDescendants({&stage, stage.children().begin(), view, geom::ColorXform{}, BlendState::Normal, 0});
     batch_.flush();
@@ -259,6 +257,11 @@ void Renderer::drawTexture(GLuint texture, const geom::Box& r, bool flipV, const
 
 void Renderer::stencilPass(bool push, const std::function<void()>& draw, float threshold) {
     batch_.flush();
+    if (target_.stencilStale) {
+        glClearStencil(0);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        target_.stencilStale = false;
+    }
     glEnable(GL_STENCIL_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     const int depth = target_.clipDepth;

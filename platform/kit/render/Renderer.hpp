@@ -88,6 +88,7 @@ private:
         int width, height;
         int clipDepth;
         int layerDepth;
+        bool stencilStale = false;  // left from an earlier frame: the first clip clears it
     };
     void beginTarget(const Target& t);
     // A container whose children are being drawn, with what they inherit, and the clips its
@@ -122,7 +123,8 @@ private:
     void popClips(DisplayObject& o, const geom::Affine& contentMatrix, int pushed, bool softMask = false);
     void stencilPass(bool push, const std::function<void()>& draw, float threshold = 0.5f);
     void drawStage3DLayers(Stage& stage, const geom::Affine& view);
-    void drawStageVideos(Stage& stage, const geom::Affine& view);  // StageVideoDraw.cpp
+    // The stage's clear and its video planes over it (StageVideoDraw.cpp).
+    void clearAndDrawStageVideos(Stage& stage, const geom::Affine& view);
     // The blend state an object's mode gives under what it inherits.
     BlendState blendOf(BlendMode mode, BlendState inherited) const;
     // An object drawn through a layer of its own: its whole-pixel bounds in the target (none when

@@ -30,6 +30,10 @@ varying vec2 vUV;
 void main() { gl_FragColor = texture2D(uTex, vUV); }
 )";
 
+bool drawable(const Renderer::VideoPlane& plane) {
+    return plane.pixels && plane.width > 0 && plane.height > 0 && !plane.viewPort.isEmpty();
+}
+
 bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
 // The part of the picture the zoom leaves in the view port, placed by the pan, as fractions of
@@ -111,9 +115,15 @@ VideoPlaneDraw::Texture& VideoPlaneDraw::textureOf(const Renderer::VideoPlane& p
     return t;
 }
 
+bool VideoPlaneDraw::covers(const Renderer::VideoPlane& plane, const geom::Affine& view, int width, int height) {
+    if (!drawable(plane) || view.b != 0 || view.c != 0) return false;
+    const geom::Box r = view.mapBox(plane.viewPort);
+    return r.x <= 0 && r.y <= 0 && r.right() >= width && r.bottom() >= height;
+}
+
 void VideoPlaneDraw::draw(const Renderer::VideoPlane& plane, const geom::Affine& view, GLuint framebuffer, int width,
                           int height) {
-    if (!plane.pixels || plane.width <= 0 || plane.height <= 0 || plane.viewPort.isEmpty()) return;
+    if (!drawable(plane)) return;
     const Texture& t = textureOf(plane);
     if (!blit(plane, t, view, framebuffer, height)) drawQuad(plane, t, view, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

@@ -17,6 +17,8 @@ public:
     VideoPlaneDraw(const VideoPlaneDraw&) = delete;
     VideoPlaneDraw& operator=(const VideoPlaneDraw&) = delete;
 
+    // The plane draws over every pixel of a width x height target: its pictures are opaque.
+    static bool covers(const Renderer::VideoPlane& plane, const geom::Affine& view, int width, int height);
     // Starts a frame of the stage: the textures of planes no longer drawn go after a few frames.
     void beginFrame();
     // Draws one plane into `framebuffer` (width x height pixels, stage rows top down), its view

@@ -72,6 +72,12 @@ void PollTimer::stop() {
     list.erase(std::remove(list.begin(), list.end(), state_), list.end());
 }
 
+void PollTimer::runIn(double ms) {
+    const double at = now() + std::max(0.0, ms);
+    std::lock_guard<std::mutex> g(timersLock);
+    state_->next = at;
+}
+
 bool PollTimer::isRunning() const {
     std::lock_guard<std::mutex> g(timersLock);
     return state_->running;

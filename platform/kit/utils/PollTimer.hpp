@@ -19,6 +19,8 @@ public:
     ~PollTimer() override;
     void stop();
     bool isRunning() const;
+    // The next tick comes `ms` from now (from within its own run too), then every period again.
+    void runIn(double ms);
 
     // Runs every timer that is due, each at most once per call.
     static void runDue();

@@ -10,6 +10,7 @@
 #include "kit/media/SoundTransform.hpp"
 #include "kit/net/NetStatus.hpp"
 #include "kit/video/MediaLocation.hpp"
+#include "kit/video/StageVideo.hpp"
 #include "runtime/core/ArgPolicy.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
@@ -37,8 +38,9 @@ bool virtualClock() {
     return v && std::strcmp(v, "1") == 0;
 }
 
-// Often enough that a picture waits at most a few milliseconds for its turn; on the virtual
-// clock every poll of the loop, once a frame.
+// In real time a playing stream wakes for each picture's turn; while it waits on its decoder
+// (opening, seeking, or behind) it looks this often. On the virtual clock it ticks every poll
+// of the loop, once a frame.
 constexpr double kTickMs = 4;
 
 }  // namespace
@@ -91,7 +93,7 @@ void NetStream::start(std::unique_ptr<video::MediaInput> input) {
     options.keepUp = steadyClock_;
     decoder_ = std::make_unique<video::DecodeThread>(std::move(input), options);
     phase_ = Phase::Opening;
-    paused_ = seeking_ = bufferFull_ = false;
+    paused_ = seeking_ = bufferFull_ = firstTaken_ = false;
     clock_ = PlaybackClock();
     if (findOpen(this) == openStreams().end()) openStreams().push_back(rt::Ref<NetStream>(this));
     rt::WeakRef<NetStream> weak(this);
@@ -119,12 +121,15 @@ void NetStream::tick() {
                 break;
         }
     }
+    if (phase_ == Phase::Starting) startWhenShown();
     if (phase_ == Phase::Playing) showDue();
+    if (timer_ && !steadyClock_) timer_->runIn(msToNextTick());
 }
 
 void NetStream::opened() {
-    phase_ = Phase::Playing;
+    phase_ = Phase::Starting;
     const video::MediaInfo info = decoder_->info();
+    frameMs_ = 1000 / (info.frameRate > 0 ? info.frameRate : 30);
     status("NetStream.Play.Start");
     auto meta = rt::make<rt::Anon>();
     meta->set("duration", rt::Dynamic(info.duration));
@@ -134,12 +139,46 @@ void NetStream::opened() {
     meta->set("videocodecid", rt::Dynamic(rt::String(info.videoCodec)));
     meta->set("audiocodecid", rt::Dynamic(rt::String(info.audioCodec)));
     callClient("onMetaData", rt::Dynamic(meta));
-    if (info.hasAudio()) {
+}
+
+// The clock (and the sound) starts once the first picture has been on screen, so that what
+// starting costs, the decoder's libraries and the GL driver's first frame, makes no picture
+// late. A frame of the virtual clock takes no time: there the clock starts with the picture.
+void NetStream::startWhenShown() {
+    if (!firstTaken_) {
+        if (!seekLanded()) return;
+        const double first = decoder_->nextPictureTime();
+        if (first < 0 && decoder_->info().hasVideo() && !decoder_->finished()) return;
+        if (first >= 0) {
+            picture_ = decoder_->pictureAt(std::max(clock_.now(nullptr), first));
+            ++pictureVersion_;
+        }
+        firstTaken_ = true;
+        firstTakenAt_ = StageVideo::framesSeen();
+        if (first >= 0 && !steadyClock_) return;
+    } else if (StageVideo::framesSeen() == firstTakenAt_) {
+        return;  // the frame that shows it is still to come
+    }
+    begin();
+}
+
+void NetStream::begin() {
+    phase_ = Phase::Playing;
+    if (decoder_->info().hasAudio() && !sound_) {
         sound_ = std::make_unique<StreamAudio>(decoder_->sharedAudio());
         applyGains();
     }
-    clock_.moveTo(0);
     if (!paused_) clock_.run();
+}
+
+// Real time: the next picture's turn while one waits; soon while the stream waits on its
+// decoder; once a frame while nothing moves (paused or ended).
+double NetStream::msToNextTick() const {
+    if (phase_ == Phase::Ended || (phase_ == Phase::Playing && !clock_.running() && !seeking_)) return frameMs_;
+    if (phase_ != Phase::Playing || seeking_) return kTickMs;
+    const double next = decoder_->nextPictureTime();
+    if (next < 0) return kTickMs;
+    return std::clamp((next - clock_.now(soundClock())) * 1000, 0.0, frameMs_);
 }
 
 const video::AudioRing* NetStream::soundClock() const {
@@ -154,13 +193,18 @@ void NetStream::applyGains() {
     sound_->setGains(left * master->leftGain(), right * master->rightGain());
 }
 
+// A seek asked for has landed (and is told), or none waits.
+bool NetStream::seekLanded() {
+    if (!seeking_) return true;
+    if (steadyClock_) decoder_->waitPast(clock_.now(nullptr));
+    if (!decoder_->seekDone()) return false;
+    seeking_ = false;
+    status("NetStream.Seek.Notify");
+    return true;
+}
+
 void NetStream::showDue() {
-    if (seeking_) {
-        if (steadyClock_) decoder_->waitPast(clock_.now(nullptr));
-        if (!decoder_->seekDone()) return;
-        seeking_ = false;
-        status("NetStream.Seek.Notify");
-    }
+    if (!seekLanded()) return;
     applyGains();
     const double now = clock_.now(soundClock());
     // On the virtual clock every picture due is waited for, however far behind the decoder is.
@@ -215,6 +259,7 @@ void NetStream::resume() {
     paused_ = false;
     decoder_->audio().setPaused(false);
     if (phase_ == Phase::Playing) clock_.run();
+    if (timer_) timer_->runIn(0);
     status("NetStream.Unpause.Notify");
 }
 
@@ -234,11 +279,8 @@ void NetStream::seek(double offset) {
     decoder_->seek(offset);
     seeking_ = true;
     bufferFull_ = false;
-    if (phase_ == Phase::Ended) {
-        phase_ = Phase::Playing;
-        if (info.hasAudio() && !sound_) sound_ = std::make_unique<StreamAudio>(decoder_->sharedAudio());
-        if (!paused_) clock_.run();
-    }
+    if (phase_ == Phase::Ended) begin();
+    if (timer_) timer_->runIn(0);
 }
 
 void NetStream::release() {

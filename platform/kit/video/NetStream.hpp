@@ -51,11 +51,16 @@ public:
     static size_t openCount();
 
 private:
-    enum class Phase { Idle, Opening, Playing, Ended };
+    // Starting: open, the clock waiting for the first picture to be on screen.
+    enum class Phase { Idle, Opening, Starting, Playing, Ended };
     void start(std::unique_ptr<video::MediaInput> input);
     void tick();
     void opened();
+    void startWhenShown();
+    void begin();
+    bool seekLanded();
     void showDue();
+    double msToNextTick() const;
     void finish();
     void release();
     void status(const char* code, const char* level = "status", const std::string& description = {});
@@ -73,6 +78,9 @@ private:
     bool paused_ = false;
     bool bufferFull_ = false;
     bool seeking_ = false;
+    bool firstTaken_ = false;
+    double frameMs_ = 1000.0 / 30;  // the stream's frame period
+    uint64_t firstTakenAt_ = 0;  // StageVideo::framesSeen() then
     bool steadyClock_ = false;  // the main loop's virtual clock: wait for pictures, time by frames
 };
 

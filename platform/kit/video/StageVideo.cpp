@@ -15,6 +15,8 @@ namespace {
 
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
+uint64_t planesRead = 0;  // main thread
+
 }  // namespace
 
 rt::Ref<Rectangle> StageVideo::get_viewPort() const { return rt::make<Rectangle>(viewPort_); }
@@ -95,12 +97,15 @@ bool StageVideo::plane(Renderer::VideoPlane& out) {
     return !viewPort_.isEmpty();
 }
 
+uint64_t StageVideo::framesSeen() { return planesRead; }
+
 namespace {
 
 // Every stage offers one plane; the renderer asks the stage's planes what they show.
 [[maybe_unused]] const bool filled = [] {
     stageVideoMaker() = [](rt::Array& videos) { videos.push(rt::Dynamic(rt::make<StageVideo>())); };
     Renderer::stageVideoSlot() = [](Stage& stage, std::vector<Renderer::VideoPlane>& planes) {
+        ++planesRead;
         if (!stage.stageVideos) return;
         for (const rt::Dynamic& item : stage.stageVideos->items())
             if (auto* video = item.as<StageVideo>()) {

@@ -36,6 +36,9 @@ public:
     // ---- kit internals ----
     // The plane as the renderer draws it; false when it shows nothing.
     bool plane(Renderer::VideoPlane& out);
+    // How often the main loop has read the stage's planes: at least once a frame, drawn or not,
+    // as it decides whether to draw. A picture taken before it moved on has been on screen.
+    static uint64_t framesSeen();
 
 private:
     void renderState();

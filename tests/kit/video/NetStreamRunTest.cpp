@@ -13,6 +13,8 @@
 
 #include "StreamRun.hpp"
 #include "TestClips.hpp"
+#include "kit/display/Stage.hpp"
+#include "kit/video/StageVideo.hpp"
 #include "kit/video/Video.hpp"
 #include "runtime/core/Containers.hpp"
 
@@ -124,12 +126,46 @@ TEST(NetStreamRun, TheSoundTrackReachesTheAudioDevice) {
     int64_t mixed = 0;
     StreamRun run;
     run.virtualClock = false;
-    run.frames = 50;  // one second
+    run.frames = 500;  // until a second has played: ten seconds at most
     run.onLoaded = [&] { s.stream->play(rt::Dynamic(rt::String(clipPath("colours.mp4")))); };
-    run.atFrame[50] = [&] { mixed = s.stream->soundFramesMixed(); };
+    for (int frame = 1; frame <= run.frames; ++frame)
+        run.atFrame[frame] = [&] {
+            mixed = s.stream->soundFramesMixed();
+            if (s.stream->get_time() >= 1) Lib::exit(0);
+        };
     EXPECT_EQ(run.run(), 0);
     EXPECT_GT(mixed, 44100 / 2);
     EXPECT_LT(mixed, 44100 * 2);
+}
+
+TEST(NetStreamRun, InRealTimeTheClockAndTheSoundWaitForTheFirstPictureOnScreen) {
+    // What starting costs (the decoder's libraries, the renderer's first frame) must not count
+    // against the pictures: the frame that first shows one still stands at 0, soundless.
+    NotedStream s;
+    double timeAtFirst = -1, timeAtEnd = -1;
+    int64_t mixedAtFirst = -1;
+    StreamRun run;
+    run.virtualClock = false;
+    run.frames = 500;  // ten seconds at most: a loaded machine opens the libraries slowly
+    run.onLoaded = [&] {
+        auto* plane = Lib::get_stage()->stageVideos->get(0).as<StageVideo>();
+        plane->set_viewPort(rt::make<Rectangle>(0, 0, 64, 48));
+        plane->attachNetStream(s.stream);
+        s.stream->play(rt::Dynamic(rt::String(clipPath("colours.mp4"))));
+    };
+    for (int frame = 1; frame <= run.frames; ++frame)
+        run.atFrame[frame] = [&] {
+            if (timeAtFirst < 0 && s.stream->picture()) {
+                timeAtFirst = s.stream->get_time();
+                mixedAtFirst = s.stream->soundFramesMixed();
+            }
+            timeAtEnd = s.stream->get_time();
+            if (timeAtEnd > 0.1) Lib::exit(0);
+        };
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(timeAtFirst, 0);
+    EXPECT_EQ(mixedAtFirst, 0);
+    EXPECT_GT(timeAtEnd, 0.1);
 }
 
 TEST(NetStreamRun, AnHttpAddressPlaysAsTheFileDoes) {

@@ -115,6 +115,40 @@ TEST(StageVideo, APlaneAtThePicturesOwnSizeLandsOnItsPixelsPartlyOutsideTheStage
     }
 }
 
+TEST(StageVideo, APlaneThatStopsCoveringTheStageLeavesNothingOfItsEarlierFrames) {
+    // Over the whole stage the plane is the frame's first paint; once it shrinks, what it no
+    // longer covers shows the stage colour again, under a half-transparent shape too.
+    for (const double out : {0.0, 8.0}) {  // covering exactly (a blit), and beyond (a quad)
+        const std::string snapshot = testing::TempDir() + "stage_video_uncovered.png";
+        NotedStream s;
+        StageVideo* plane = nullptr;
+        StreamRun run;
+        run.frames = 10;
+        run.snapshot = snapshot;
+        run.onLoaded = [&] {
+            plane = Lib::get_stage()->stageVideos->get(0).as<StageVideo>();
+            plane->set_viewPort(rt::make<Rectangle>(-out, -out, 64 + 2 * out, 48 + 2 * out));
+            plane->attachNetStream(s.stream);
+            auto veil = filled(0, 0, 8, 8, 0x000000);
+            veil->set_alpha(0.5);
+            Lib::get_current()->addChild(veil);
+            s.stream->play(rt::Dynamic(rt::String(video_test::clipPath("quarters.mp4"))));
+        };
+        run.atFrame[6] = [&] {
+            EXPECT_EQ(plane->get_videoWidth(), 64);
+            plane->set_viewPort(rt::make<Rectangle>(32, 24, 32, 24));
+        };
+        EXPECT_EQ(run.run(), 0);
+        Surface shot = test::readSnapshot(snapshot);
+        ASSERT_EQ(shot.width, 64);
+        const uint32_t veiled = shot.at(4, 4);  // the veil over white, not over red
+        for (const int shift : {0, 8, 16}) EXPECT_NEAR(int(veiled >> shift & 255), 128, 8) << out;
+        EXPECT_EQ(rounded(shot.at(20, 12)), 0xffffffu) << out;
+        EXPECT_EQ(rounded(shot.at(56, 12)), 0xffffffu) << out;
+        EXPECT_EQ(rounded(shot.at(40, 30)), 0xff0000u) << out;  // the shrunken picture's red quarter
+    }
+}
+
 TEST(Video, TakesItsSizeAndShowsNothingWithoutAStream) {
     rt::Class* c = rt::Type::resolveClass("nme.media.Video");
     ASSERT_NE(c, nullptr);

@@ -181,6 +181,11 @@ std::shared_ptr<const VideoFrame> DecodeThread::pictureAt(double time) {
     return due;
 }
 
+double DecodeThread::nextPictureTime() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return seekAsked_ != seekDone_ || pictures_.empty() ? -1 : pictures_.front()->time;
+}
+
 int64_t DecodeThread::latePictures() const {
     std::lock_guard<std::mutex> g(lock_);
     return late_;

@@ -42,6 +42,8 @@ public:
     // The newest picture due by `time` (the ones before it are dropped), or null when none is
     // due yet.
     std::shared_ptr<const VideoFrame> pictureAt(double time);
+    // The time of the next picture waiting, or -1 when none is.
+    double nextPictureTime() const;
     // Waits until the stream is open and a seek asked for is done, and the decoder is past
     // `time`, at its end or full: for runs whose clock does not follow real time. Bounded, so a
     // decoder stuck in its library cannot hold the loop.

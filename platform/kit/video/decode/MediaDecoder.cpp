@@ -54,9 +54,11 @@ bool MediaDecoder::openTrack(Track& track, int type, std::string& why) {
         why = "the decoder cannot be set up";
         return false;
     }
-    // Large pictures decode on two threads of the decoder's own, which it ends when it is freed.
+    // One thread keeps up with pictures up to 1080p and costs the least: a second one copies
+    // the decoder's state for every picture. Larger ones decode on two threads of the
+    // decoder's own, which it ends when it is freed.
     track.codec->thread_count =
-        type == AVMEDIA_TYPE_VIDEO && parameters->width * parameters->height > 640 * 480 ? 2 : 1;
+        type == AVMEDIA_TYPE_VIDEO && parameters->width * parameters->height > 1920 * 1088 ? 2 : 1;
     const int r = a.codec->openCodec(track.codec, decoder, nullptr);
     if (r < 0) {
         why = "the decoder cannot be opened: " + avError(r);
