@@ -70,8 +70,9 @@ public:
 
     // The font names a font-family text gives, generic families as the kit's device fonts.
     static std::vector<rt::String> parseFontFamily(const rt::String& text);
-    // The first family of a font-family text that a face is found for, else its first (drawn
-    // in the fallback face); null for a text naming none.
+    // The first family of a font-family text that a face is found for; the system matcher
+    // picks among the names before a generic family, or all when none is found (with the
+    // pinned fonts, the text's first, drawn in the fallback face). Null for a text naming none.
     static rt::String chooseFont(const rt::String& text);
 
     // "bold", "bolder" and weights from 600.
