@@ -99,7 +99,8 @@ void Text::load() {
     static const std::vector<rt::String> read = {
         "visibility",        "fill",        "fill-opacity", "stroke",      "stroke-opacity", "stroke-width",
         "stroke-miterlimit", "font-family", "font-size",    "font-weight", "font-style",     "text-decoration",
-        "letter-spacing",    "kerning",     "text-anchor",  "color",       "paint-order",    "dominant-baseline"};
+        "letter-spacing",    "kerning",     "text-anchor",  "color",       "paint-order",    "dominant-baseline",
+        "word-spacing"};
     auto s = reader.getStyles(*node, parentStyles(), read,
                               {"display", "opacity", "clip-path", "mask", "filter", "alignment-baseline"});
     Config& config = svg->getConfig();

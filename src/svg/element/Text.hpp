@@ -9,6 +9,14 @@
 
 namespace kestrin::svg::element {
 
+// A line drawn along a run, in the paint of the element whose text-decoration names it.
+struct TextDecoration {
+    enum Line { under, over, through };
+    Line line = under;
+    int color = 0;
+    double alpha = 1;
+};
+
 // One stretch of a text drawn with one format: the text element's own characters, or a tspan's.
 struct TextRun {
     rt::String text;  // white space collapsed as drawn
@@ -33,6 +41,8 @@ struct TextRun {
     bool filled = true;  // false for fill "none" and "transparent"
     double alpha = 1;  // fill-opacity times opacity
     double baselineShift = 0;  // the run's baseline raised by this much (baseline-shift of its spans)
+    std::vector<TextDecoration> decorations;  // of the text and the spans around the run
+    double wordSpacing = 0;  // added to the advance of each of its spaces
     // The share of its chunk's width the chunk moves back when the run starts it: 0, 0.5 and 1
     // for the run's text-anchor start, middle and end.
     double anchorShare = 0;
