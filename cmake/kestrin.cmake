@@ -104,7 +104,9 @@ function(kestrin_test)
     set(timeout 900)
     set(discovery 300)
   endif()
-  gtest_discover_tests(${K_NAME} DISCOVERY_TIMEOUT ${discovery} PROPERTIES TIMEOUT ${timeout} LABELS ${K_NAME})
+  # Text draws in the pinned DejaVu device fonts, whatever fonts the machine has installed.
+  gtest_discover_tests(${K_NAME} DISCOVERY_TIMEOUT ${discovery} PROPERTIES TIMEOUT ${timeout} LABELS ${K_NAME}
+    ENVIRONMENT KESTRIN_FONT_DIR=/usr/share/fonts/truetype/dejavu)
 endfunction()
 
 # kestrin_bench(NAME <name> SOURCES ... [LIBS ...]): the Google Benchmark binary benchmarks/<name>,

@@ -68,6 +68,11 @@ std::shared_ptr<FontFace> FontFace::load(Bytes data, std::string* error, int ind
         m.underlinePosition = -ft->underline_position / em;
         m.underlineThickness = ft->underline_thickness / em;
     }
+    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+        m.strikeoutPosition = os2->yStrikeoutPosition / em;
+        m.strikeoutThickness = os2->yStrikeoutSize / em;
+    }
 
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data->data()), unsigned(data->size()),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);

@@ -21,6 +21,8 @@ struct FaceMetrics {
     double lineGap = 0;
     double underlinePosition = 0.1;  // below the baseline, positive downwards
     double underlineThickness = 0.05;
+    double strikeoutPosition = 0.25;  // above the baseline, positive upwards
+    double strikeoutThickness = 0.05;
 };
 
 // A glyph's coverage at one size: `width` x `rows` bytes, its top-left at (left, -top) from the pen.

@@ -41,30 +41,35 @@ std::shared_ptr<const std::vector<uint8_t>> readFile(const std::string& path, st
 struct DeviceFamily {
     const char* name;
     const char* system;
+    const char* generic;  // the matcher's name for the kind
     const char* files[4];  // regular, bold, italic, bold italic
 };
 
 const DeviceFamily kDevice[] = {
     {"_sans",
      "DejaVu Sans",
+     "sans-serif",
      {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
     {"_serif",
      "DejaVu Serif",
+     "serif",
      {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"}},
     {"_typewriter",
      "DejaVu Sans Mono",
+     "monospace",
      {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf"}},
 };
 
 }  // namespace
 
-// One family: up to four faces by style. Device families name files that load on first use; a
-// file that is missing stays missing (tried once).
+// One family: up to four faces by style. Device families name files, or the matcher's generic
+// family, that load on first use; a face that is missing stays missing (tried once).
 struct FontRegistry::Family {
     std::string name;
     bool device = false;
     bool listed = true;  // false for a face registered under its file's name
     std::string files[4];
+    std::string generic;  // when set, the faces are the matcher's for this generic family
     bool tried[4] = {false, false, false, false};
     bool loading[4] = {false, false, false, false};
     std::shared_ptr<FontFace> faces[4];
@@ -80,20 +85,34 @@ std::string FontRegistry::deviceFontDir() {
     return dir && *dir ? dir : "/usr/share/fonts/truetype/dejavu";
 }
 
-FontRegistry::FontRegistry() {
+bool FontRegistry::pinned() {
+    const char* dir = std::getenv("KESTRIN_FONT_DIR");
+    return dir && *dir;
+}
+
+FontRegistry::FontRegistry() : pinned_(pinned()) {
     const std::string dir = deviceFontDir() + "/";
     for (const DeviceFamily& d : kDevice) {
         auto family = std::make_unique<Family>();
         family->name = d.name;
         family->device = true;
-        for (int i = 0; i < 4; ++i) family->files[i] = dir + d.files[i];
-        aliases_[lower(d.system)] = d.name;
+        if (pinned_) {
+            for (int i = 0; i < 4; ++i) family->files[i] = dir + d.files[i];
+            aliases_[lower(d.system)] = d.name;
+        } else {
+            family->generic = d.generic;
+        }
         families_[d.name] = std::move(family);
     }
-    // Generic and well-known family names stand for the device fonts of their kind.
-    for (const char* name : {"sans-serif", "sans", "arial", "helvetica", "verdana"}) aliases_[name] = "_sans";
-    for (const char* name : {"serif", "times", "times new roman", "georgia"}) aliases_[name] = "_serif";
-    for (const char* name : {"monospace", "mono", "courier", "courier new"}) aliases_[name] = "_typewriter";
+    for (const char* name : {"sans-serif", "sans"}) aliases_[name] = "_sans";
+    for (const char* name : {"serif"}) aliases_[name] = "_serif";
+    for (const char* name : {"monospace", "mono"}) aliases_[name] = "_typewriter";
+    // With the pinned fonts, well-known names stand for the device fonts of their kind; else
+    // the matcher substitutes them as it does for every program.
+    if (!pinned_) return;
+    for (const char* name : {"arial", "helvetica", "verdana"}) aliases_[name] = "_sans";
+    for (const char* name : {"times", "times new roman", "georgia"}) aliases_[name] = "_serif";
+    for (const char* name : {"courier", "courier new"}) aliases_[name] = "_typewriter";
 }
 
 FontRegistry::Family* FontRegistry::findFamily(const std::string& name) {
@@ -197,15 +216,28 @@ std::shared_ptr<FontFace> loadSystemFile(const std::optional<SystemFontFile>& fi
 
 }  // namespace
 
-std::shared_ptr<FontFace> FontRegistry::systemFace(const std::string& family, bool bold, bool italic) {
-    const std::string key = lower(family) + char('0' + styleIndex(bold, italic));
+std::shared_ptr<FontFace> FontRegistry::systemFace(const std::string& family, bool bold, bool italic, bool substitute) {
+    const std::string key = lower(family) + char((substitute ? 'a' : '0') + styleIndex(bold, italic));
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (auto known = systemFaces_.find(key); known != systemFaces_.end()) return known->second;
     }
-    std::shared_ptr<FontFace> face = loadSystemFile(systemFamilyFile(family, bold, italic));
+    std::shared_ptr<FontFace> face = loadSystemFile(substitute ? systemSubstituteFile(family, bold, italic)
+                                                               : systemFamilyFile(family, bold, italic));
     std::lock_guard<std::mutex> guard(lock_);
     return systemFaces_.emplace(key, std::move(face)).first->second;
+}
+
+std::string FontRegistry::matchedFamily(const std::vector<std::string>& families) {
+    std::string key;
+    for (const std::string& f : families) key += lower(f) + ',';
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (auto known = matchedFamilies_.find(key); known != matchedFamilies_.end()) return known->second;
+    }
+    std::string family = systemFamilyOfList(families).value_or("");
+    std::lock_guard<std::mutex> guard(lock_);
+    return matchedFamilies_.emplace(key, std::move(family)).first->second;
 }
 
 bool FontRegistry::isAvailable(const std::string& family) {
@@ -239,9 +271,11 @@ FaceRef FontRegistry::resolve(const std::string& familyName, bool bold, bool ita
     const int wanted = styleIndex(bold, italic);
     if (looksLikeFontFile(familyName) && !isRegistered(familyName)) loadNamedFile(familyName);
     if (!looksLikeFontFile(familyName) && !isRegistered(familyName)) {
-        // Style by style: the installed family's nearest face, synthesis for what it lacks.
-        if (auto face = systemFace(familyName, bold, italic))
-            return FaceRef{face, bold && !face->bold(), italic && !face->italic()};
+        // Style by style: the installed family's nearest face, synthesis for what it lacks; an
+        // unknown name takes the matcher's substitute unless the fonts are pinned.
+        std::shared_ptr<FontFace> face = systemFace(familyName, bold, italic, false);
+        if (!face && !pinned_) face = systemFace(familyName, bold, italic, true);
+        if (face) return FaceRef{face, bold && !face->bold(), italic && !face->italic()};
     }
     std::unique_lock<std::mutex> lock(lock_);
     for (const std::string& name : {familyName, std::string("_sans")}) {
@@ -261,7 +295,7 @@ FaceRef FontRegistry::resolve(const std::string& familyName, bool bold, bool ita
                     waiting = true;
                     break;
                 }
-                if (!f->tried[i] && !f->files[i].empty()) {
+                if (!f->tried[i] && (!f->files[i].empty() || !f->generic.empty())) {
                     load = i;
                     break;
                 }
@@ -273,9 +307,11 @@ FaceRef FontRegistry::resolve(const std::string& familyName, bool bold, bool ita
             if (load < 0) break;
             f->tried[load] = f->loading[load] = true;
             const std::string path = f->files[load];
+            const std::string generic = f->generic;
             lock.unlock();
             std::shared_ptr<FontFace> face;
-            if (auto bytes = readFile(path)) face = FontFace::load(bytes, nullptr);
+            if (!generic.empty()) face = loadSystemFile(systemSubstituteFile(generic, load & 1, load & 2));
+            else if (auto bytes = readFile(path)) face = FontFace::load(bytes, nullptr);
             lock.lock();
             // Only device families load files, and they live as long as the registry.
             f->loading[load] = false;
@@ -297,8 +333,10 @@ std::vector<FontEntry> FontRegistry::list(bool includeDevice) const {
     if (!includeDevice) return out;
     for (const auto& [key, f] : families_) {
         for (int i = 0; i < 4; ++i) {
-            // A device style counts when its file is there, loaded or not.
-            const bool available = f->faces[i] || (f->device && !f->tried[i] && std::filesystem::exists(f->files[i]));
+            // A device style counts when its file is there, loaded or not; the matcher always
+            // has a face for a generic family.
+            const bool available = f->faces[i] || (f->device && !f->tried[i] &&
+                                                   (!f->generic.empty() || std::filesystem::exists(f->files[i])));
             if (!available) continue;
             out.push_back({f->name, (i & 1) != 0, (i & 2) != 0, f->device});
         }

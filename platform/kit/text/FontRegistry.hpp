@@ -47,8 +47,8 @@ public:
     bool isRegistered(const std::string& family) const;
 
     // The face for a family and style: a registered family, a device family or its alias, then
-    // a family installed on the system; unknown names fall back to "_sans". Null only when not
-    // even the device fonts can be read.
+    // a family installed on the system; unknown names take the system matcher's substitute (with
+    // the pinned fonts, "_sans"). Null only when not even the device fonts can be read.
     FaceRef resolve(const std::string& family, bool bold, bool italic);
     // Whether `family` names a family that resolve finds without falling back.
     bool isAvailable(const std::string& family);
@@ -64,7 +64,16 @@ public:
     // bundle's assets, for one) and, once loaded, found under that name and its family's.
     void addSearchDirectory(const std::string& dir);
 
-    // Where the device font files are; a test may point it elsewhere.
+    // The family the system matcher draws a list of family names in (CSS generic names among
+    // them), as a name resolve finds; empty when it has none. Its own aliases count, as
+    // they do for every program ("Bitstream Vera Sans" is drawn as DejaVu Sans).
+    std::string matchedFamily(const std::vector<std::string>& families);
+
+    // The device fonts are the system matcher's sans-serif, serif and monospace faces, unless
+    // KESTRIN_FONT_DIR pins them to the DejaVu files in that folder (as the test suite does, so
+    // its pictures do not move with the fonts installed).
+    static bool pinned();
+    // Where the pinned device font files are; a test may point it elsewhere.
     static std::string deviceFontDir();
 
 private:
@@ -72,9 +81,11 @@ private:
     struct Family;
     Family* findFamily(const std::string& name);  // with lock_ held
     bool loadNamedFile(const std::string& name);
-    // The installed face of a family, looked up once per family and style.
-    std::shared_ptr<FontFace> systemFace(const std::string& family, bool bold, bool italic);
+    // The installed face of a family, or with `substitute` the matcher's face for the name,
+    // looked up once per family and style.
+    std::shared_ptr<FontFace> systemFace(const std::string& family, bool bold, bool italic, bool substitute = false);
 
+    const bool pinned_;
     mutable std::mutex lock_;  // a leaf lock: never held while loading or calling out
     std::condition_variable loaded_;  // a device face finished loading
     std::unordered_map<std::string, std::unique_ptr<Family>> families_;  // device fonts, by lower-case name
@@ -86,6 +97,7 @@ private:
         systemFaces_;  // by lower-case name and style; null: none
     std::vector<std::shared_ptr<FontFace>> coveringFaces_;  // installed faces found for characters
     std::unordered_set<char32_t> uncovered_;  // characters no installed face has
+    std::unordered_map<std::string, std::string> matchedFamilies_;  // by the list, joined
 };
 
 }  // namespace nme::text

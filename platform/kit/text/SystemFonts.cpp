@@ -58,7 +58,11 @@ bool hasFamily(const FcPattern* font, const std::string& family) {
 
 }  // namespace
 
-std::optional<SystemFontFile> systemFamilyFile(const std::string& family, bool bold, bool italic) {
+namespace {
+
+// The matcher's best face for a family name and style, whatever family it substitutes for an
+// unknown name; with `exact`, none unless the face is of that family.
+std::optional<SystemFontFile> matchFamily(const std::string& family, bool bold, bool italic, bool exact) {
     Matcher& m = matcher();
     std::lock_guard<std::mutex> guard(m.lock);
     if (!m.config || family.empty()) return std::nullopt;
@@ -68,8 +72,34 @@ std::optional<SystemFontFile> systemFamilyFile(const std::string& family, bool b
     FcDefaultSubstitute(wanted.get());
     FcResult result;
     Pattern found(FcFontMatch(m.config, wanted.get(), &result));
-    if (!found || !hasFamily(found.get(), family)) return std::nullopt;
+    if (!found || (exact && !hasFamily(found.get(), family))) return std::nullopt;
     return fileOf(found.get());
+}
+
+}  // namespace
+
+std::optional<SystemFontFile> systemFamilyFile(const std::string& family, bool bold, bool italic) {
+    return matchFamily(family, bold, italic, true);
+}
+
+std::optional<SystemFontFile> systemSubstituteFile(const std::string& family, bool bold, bool italic) {
+    return matchFamily(family, bold, italic, false);
+}
+
+std::optional<std::string> systemFamilyOfList(const std::vector<std::string>& families) {
+    Matcher& m = matcher();
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (!m.config || families.empty()) return std::nullopt;
+    Pattern wanted = styled(false, false);
+    for (const std::string& family : families)
+        FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(m.config, wanted.get(), FcMatchPattern);
+    FcDefaultSubstitute(wanted.get());
+    FcResult result;
+    Pattern found(FcFontMatch(m.config, wanted.get(), &result));
+    FcChar8* name = nullptr;
+    if (!found || FcPatternGetString(found.get(), FC_FAMILY, 0, &name) != FcResultMatch || !name) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(name));
 }
 
 std::optional<SystemFontFile> systemFileCovering(char32_t code, bool bold, bool italic) {

@@ -32,7 +32,11 @@ std::optional<LengthSource::Size> viewBoxSize(const rt::Xml& root) {
 LengthSource::Size standaloneSize(const rt::Xml& xml, const AttributeReader& reader, LengthSource::Size fallback) {
     const rt::Xml* root = xml.kind() == rt::Xml::Document ? xml.firstElement().get() : &xml;
     if (!root) return fallback;
-    const bool hasWidth = root->exists("width"), hasHeight = root->exists("height");
+    // A percentage is of a viewport a picture of its own has not got: the viewBox gives that side.
+    auto given = [root](const char* name) {
+        return root->exists(name) && !trimmed(root->get(name)).view().ends_with('%');
+    };
+    const bool hasWidth = given("width"), hasHeight = given("height");
     if (hasWidth && hasHeight) return fallback;
     const auto box = viewBoxSize(*root);
     if (!box) return fallback;

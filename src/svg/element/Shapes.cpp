@@ -1,6 +1,7 @@
 #include "svg/element/Shapes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "svg/TextNumbers.hpp"
@@ -24,9 +25,9 @@ void Rect::load() {
     PathBase::load();
     readGeometry(lengths());
     double w = width, h = height;
-    // A radius that is not given (or not a positive number) takes the other's value; both are
-    // held to half the side they round.
-    auto given = [this](const char* name, double v) { return xml() && xml()->exists(name) && v > 0; };
+    // A radius that is not given (or not a number of at least 0) takes the other's value; both
+    // are held to half the side they round. A radius of 0 leaves the corners square.
+    auto given = [this](const char* name, double v) { return xml() && xml()->exists(name) && v >= 0; };
     bool hasRx = given("rx", rx), hasRy = given("ry", ry);
     double cornerX = hasRx ? rx : hasRy ? ry : 0, cornerY = hasRy ? ry : cornerX;
     cornerX = std::min(cornerX, std::abs(w) / 2);
@@ -35,20 +36,29 @@ void Rect::load() {
     auto line = [&out](double px, double py) { out.append(PathSteps::LineStep, {px, py}); };
     // The last side closes the outline, so its stroke joins at the start as at any corner.
     auto closing = [&out](double px, double py) { out.append(PathSteps::CloseStep, {px, py}); };
-    auto corner = [&out](double cx, double cy, double px, double py) {
-        out.append(PathSteps::QuadraticStep, {cx, cy, px, py});
+    // A corner is a quarter of an ellipse about (cx, cy), from the radius along (ux, uy) to the
+    // one along (vx, vy), drawn as two curves of 45 degrees as the ellipse is: one curve would
+    // stray a sixteenth of the radius off the arc, two stray a three-hundredth.
+    auto corner = [&out, cornerX, cornerY](double cx, double cy, double ux, double uy, double vx, double vy) {
+        constexpr double k1 = 0.7071067811865476;  // sqrt(1/2)
+        constexpr double k2 = 0.41421356237309503;  // tan(pi/8)
+        auto at = [&](double ex, double ey) { return std::array<double, 2>{cx + ex * cornerX, cy + ey * cornerY}; };
+        const auto c1 = at(ux + k2 * vx, uy + k2 * vy), mid = at(k1 * (ux + vx), k1 * (uy + vy));
+        const auto c2 = at(vx + k2 * ux, vy + k2 * uy), end = at(vx, vy);
+        out.append(PathSteps::QuadraticStep, {c1[0], c1[1], mid[0], mid[1]});
+        out.append(PathSteps::QuadraticStep, {c2[0], c2[1], end[0], end[1]});
     };
     // A rect without area is not drawn, not even its stroke.
     if (!(w > 0 && h > 0)) return;
     if (cornerX > 0 && cornerY > 0) {
         out.append(PathSteps::MoveStep, {x, y + cornerY});
-        corner(x, y, x + cornerX, y);
+        corner(x + cornerX, y + cornerY, -1, 0, 0, -1);
         line(x + w - cornerX, y);
-        corner(x + w, y, x + w, y + cornerY);
+        corner(x + w - cornerX, y + cornerY, 0, -1, 1, 0);
         line(x + w, y + h - cornerY);
-        corner(x + w, y + h, x + w - cornerX, y + h);
+        corner(x + w - cornerX, y + h - cornerY, 1, 0, 0, 1);
         line(x + cornerX, y + h);
-        corner(x, y + h, x, y + h - cornerY);
+        corner(x + cornerX, y + h - cornerY, 0, 1, -1, 0);
         closing(x, y + cornerY);
     } else {
         out.append(PathSteps::MoveStep, {x, y});

@@ -61,9 +61,29 @@ std::vector<rt::String> Text::parseFontFamily(const rt::String& familyText) {
 
 rt::String Text::chooseFont(const rt::String& familyText) {
     const std::vector<rt::String> fonts = parseFontFamily(familyText);
-    for (const rt::String& font : fonts)
-        if (nme::text::FontRegistry::instance().isAvailable(font.str())) return font;
-    return fonts.empty() ? rt::String() : fonts.front();
+    nme::text::FontRegistry& registry = nme::text::FontRegistry::instance();
+    if (nme::text::FontRegistry::pinned()) {
+        for (const rt::String& font : fonts)
+            if (registry.isAvailable(font.str())) return font;
+        return fonts.empty() ? rt::String() : fonts.front();
+    }
+    // A registered or installed family is taken as it comes; names the system lacks go to its
+    // matcher with the generic family after them, which knows their aliases and kinds.
+    std::vector<std::string> unknown;
+    auto matched = [&](const char* generic) {
+        if (generic) unknown.emplace_back(generic);
+        const std::string family = registry.matchedFamily(unknown);
+        return family.empty() ? rt::String(unknown.front()) : rt::String(family);
+    };
+    for (const rt::String& font : fonts) {
+        std::string_view name = font.view();
+        if (name == "_sans") return matched("sans-serif");
+        if (name == "_serif") return matched("serif");
+        if (name == "_typewriter") return matched("monospace");
+        if (registry.isAvailable(font.str())) return font;
+        unknown.push_back(font.str());
+    }
+    return unknown.empty() ? rt::String() : matched(nullptr);
 }
 
 void Text::load() {
@@ -79,7 +99,8 @@ void Text::load() {
     static const std::vector<rt::String> read = {
         "visibility",        "fill",        "fill-opacity", "stroke",      "stroke-opacity", "stroke-width",
         "stroke-miterlimit", "font-family", "font-size",    "font-weight", "font-style",     "text-decoration",
-        "letter-spacing",    "kerning",     "text-anchor",  "color",       "paint-order",    "dominant-baseline"};
+        "letter-spacing",    "kerning",     "text-anchor",  "color",       "paint-order",    "dominant-baseline",
+        "word-spacing"};
     auto s = reader.getStyles(*node, parentStyles(), read,
                               {"display", "opacity", "clip-path", "mask", "filter", "alignment-baseline"});
     Config& config = svg->getConfig();

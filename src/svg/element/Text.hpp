@@ -9,6 +9,14 @@
 
 namespace kestrin::svg::element {
 
+// A line drawn along a run, in the paint of the element whose text-decoration names it.
+struct TextDecoration {
+    enum Line { under, over, through };
+    Line line = under;
+    int color = 0;
+    double alpha = 1;
+};
+
 // One stretch of a text drawn with one format: the text element's own characters, or a tspan's.
 struct TextRun {
     rt::String text;  // white space collapsed as drawn
@@ -33,6 +41,8 @@ struct TextRun {
     bool filled = true;  // false for fill "none" and "transparent"
     double alpha = 1;  // fill-opacity times opacity
     double baselineShift = 0;  // the run's baseline raised by this much (baseline-shift of its spans)
+    std::vector<TextDecoration> decorations;  // of the text and the spans around the run
+    double wordSpacing = 0;  // added to the advance of each of its spaces
     // The share of its chunk's width the chunk moves back when the run starts it: 0, 0.5 and 1
     // for the run's text-anchor start, middle and end.
     double anchorShare = 0;
@@ -70,8 +80,9 @@ public:
 
     // The font names a font-family text gives, generic families as the kit's device fonts.
     static std::vector<rt::String> parseFontFamily(const rt::String& text);
-    // The first family of a font-family text that a face is found for, else its first (drawn
-    // in the fallback face); null for a text naming none.
+    // The first family of a font-family text that a face is found for; the system matcher
+    // picks among the names before a generic family, or all when none is found (with the
+    // pinned fonts, the text's first, drawn in the fallback face). Null for a text naming none.
     static rt::String chooseFont(const rt::String& text);
 
     // "bold", "bolder" and weights from 600.

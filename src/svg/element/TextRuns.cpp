@@ -13,7 +13,7 @@ namespace {
 
 const std::vector<rt::String> kSpanRead = {
     "fill",        "fill-opacity", "stroke",          "stroke-opacity", "stroke-width", "font-family", "font-size",
-    "font-weight", "font-style",   "text-decoration", "letter-spacing", "color",        "text-anchor"};
+    "font-weight", "font-style",   "text-decoration", "letter-spacing", "color",        "text-anchor", "word-spacing"};
 
 // How far a chunk moves back, in shares of its width, for its first run's text-anchor.
 double anchorShareOf(const rt::String& anchor) {
@@ -161,6 +161,32 @@ void placeCharacters(std::vector<TextRun>& runs) {
     runs = std::move(out);
 }
 
+// Each space of a run with word-spacing ends a run of its own, and the run after it moves by
+// the spacing (one set at a position of its own has no room to widen).
+void spaceWords(std::vector<TextRun>& runs) {
+    std::vector<TextRun> out;
+    double shift = 0;
+    for (TextRun& run : runs) {
+        const std::string text = run.text.str();
+        size_t start = 0;
+        do {
+            size_t end = run.wordSpacing != 0 ? text.find(' ', start) : std::string::npos;
+            end = end == std::string::npos ? text.size() : end + 1;
+            TextRun piece = run;
+            if (start > 0) {
+                piece.x.reset(), piece.y.reset(), piece.pathStart.reset();
+                piece.dx = piece.dy = 0;
+            }
+            if (!piece.x) piece.dx += shift;
+            piece.text = rt::String(text.substr(start, end - start));
+            shift = end > start && text[end - 1] == ' ' ? run.wordSpacing : 0;
+            out.push_back(std::move(piece));
+            start = end;
+        } while (start < text.size());
+    }
+    runs = std::move(out);
+}
+
 void collapseWhiteSpace(std::vector<TextRun>& runs) {
     bool spaceBefore = true;  // leading white space of the whole text goes
     for (TextRun& run : runs) {
@@ -222,7 +248,23 @@ struct Span {
     bool top = true;  // the text element itself
     double baselineShift = 0;
     rt::String path;  // the id of the textPath's path the characters are set along
+    std::vector<TextDecoration> decorations;
 };
+
+// The lines an element's own text-decoration adds to those of the elements around it, in its
+// fill; "none" takes none away, and an element filled with no solid colour draws them black.
+std::vector<TextDecoration> decorationsOf(const rt::String& text, const FillType& fill, double alpha,
+                                          std::vector<TextDecoration> around) {
+    const std::string t = trimmed(text).toLowerCase().str();
+    const int color = fill.kind == FillType::FillSolid ? fill.color : 0;
+    const std::pair<const char*, TextDecoration::Line> lines[] = {{"underline", TextDecoration::under},
+                                                                  {"overline", TextDecoration::over},
+                                                                  {"line-through", TextDecoration::through}};
+    for (const auto& [name, line] : lines)
+        if (t.find(name) != std::string::npos && fill.kind != FillType::FillNone)
+            around.push_back({line, color, alpha});
+    return around;
+}
 
 // Where a textPath starts its text on its path: its startOffset, a length or a percentage.
 TextRun::PathStart pathStartOf(const rt::Xml& node, double fontSize) {
@@ -250,14 +292,17 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
     if (Text::isBoldWeight(reader.getStyle("font-weight", s, ""))) format->bold = rt::Dynamic(true);
     const rt::String style = trimmed(reader.getStyle("font-style", s, ""));
     if (style == "italic" || style == "oblique") format->italic = rt::Dynamic(true);
-    if (reader.getStyle("text-decoration", s, "").view().find("underline") != std::string_view::npos)
-        format->underline = rt::Dynamic(true);
     FillType fill = reader.getFillStyle("fill", s, text.fill);
     if (fill.kind == FillType::FillSolid) format->color = rt::Dynamic(fill.color);
     const double anchorShare = anchorShareOf(reader.getStyle("text-anchor", s, text.text_anchor));
     double opacity = reader.getFloatStyle("opacity", s, 1);
     double alpha = (std::isfinite(opacity) ? opacity : 1) * reader.getFloatStyle("fill-opacity", s, 1) *
                    AttributeReader::colorAlpha(styleText(s, "fill"));
+    alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
+    double wordSpacing = reader.getFloatStyle("word-spacing", s, 0);  // "normal" reads as none
+    if (!std::isfinite(wordSpacing)) wordSpacing = 0;
+    const std::vector<TextDecoration> decorations =
+        decorationsOf(reader.getStyle("text-decoration", s, ""), fill, alpha, span.decorations);
 
     for (const auto& child : node.children()) {
         auto kind = child->kind();
@@ -266,8 +311,10 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
             run.text = child->get_nodeValue();
             run.format = format;
             run.filled = fill.kind != FillType::FillNone;
-            run.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
+            run.alpha = alpha;
             run.baselineShift = span.baselineShift;
+            run.decorations = decorations;
+            run.wordSpacing = wordSpacing;
             run.path = span.path;
             run.pathStart = pending.pathStart;
             run.anchorShare = anchorShare;
@@ -279,13 +326,15 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
             rotations.scopeOfRun.push_back(span.rotationScope);
             if (top && kind == rt::Xml::CData) break;  // a CDATA section ends the content
         } else if (kind == rt::Xml::Element) {
-            auto spanStyles = reader.getStyles(*child, s, kSpanRead, {"display", "opacity", "baseline-shift"});
+            // A span's text-decoration is its own: the lines around it are drawn in their own paint.
+            auto spanStyles =
+                reader.getStyles(*child, s, kSpanRead, {"display", "opacity", "baseline-shift", "text-decoration"});
             if (trimmed(styleText(spanStyles, "display")) == "none") continue;
             const double childSize = spanSize(styleText(spanStyles, "font-size"), size);
             Span inner{rotations.open(*child, childSize, span.rotationScope), false,
                        // Shifts of spans inside spans add up.
                        span.baselineShift + baselineShiftOf(styleText(spanStyles, "baseline-shift"), childSize),
-                       span.path};
+                       span.path, decorations};
             if (const std::string_view name = child->get_nodeName().view();
                 name == "textPath" || name == "svg:textPath") {
                 // A textPath names its path by reference; one that names none sets nothing.
@@ -327,6 +376,7 @@ void Text::readRuns(AttributeReader& reader, const rt::Xml& node, const rt::Ref<
     else collapseWhiteSpace(runs);
     rotations.resolve(runs);
     placeCharacters(runs);
+    spaceWords(runs);
 }
 
 }  // namespace kestrin::svg::element

@@ -287,6 +287,9 @@ protected:
     // One run's field as a bitmap whose first line's baseline starts at (x, y) in the text's
     // coordinates (its top there for "text-before-edge").
     void drawTextRun(Walk& walk, gfx::Gfx& target, const Text& text, const PlacedRun& placed, double alpha);
+    // A run's underlines and overlines, or with `through` its line-throughs; defined in
+    // TextDecorations.cpp.
+    void drawTextDecorations(Walk& walk, gfx::Gfx& target, const Text& text, const PlacedRun& placed, bool through);
     // Where a plain walk moves an svg element's content: its viewBox origin and, nested, its x
     // and y, in document coordinates.
     nme::geom::Affine viewportShift(const SvgGroup& svg) const;

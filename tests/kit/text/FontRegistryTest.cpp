@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 #include "kit/text/Font.hpp"
 #include "kit/text/FontRegistry.hpp"
+#include "kit/text/SystemFonts.hpp"
 #include "kit/text/TextConstants.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "runtime/core/Class.hpp"
@@ -216,6 +218,38 @@ TEST(FontRegistry, InstalledFamiliesAndCharactersAreFoundOnTheSystem) {
     EXPECT_EQ(reg.fallbackFor(U'A', false, false).face->family(), "DejaVu Sans");
     // A code no face has gives the fallback face.
     EXPECT_EQ(reg.fallbackFor(char32_t(0x10FFFD), false, false).face->family(), "DejaVu Sans");
+}
+
+// How many names an unpinned registry resolves to another face than the system's matcher gives.
+int unpinnedMisses() {
+    unsetenv("KESTRIN_FONT_DIR");
+    auto& reg = text::FontRegistry::instance();
+    int wrong = 0;
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"_sans", {"sans-serif"}},
+        {"_serif", {"serif"}},
+        {"_typewriter", {"monospace"}},
+        {"serif", {"serif"}},
+        {"Bitstream Vera Sans", {"Bitstream Vera Sans"}},  // the matcher's alias
+        {"No Such Family", {"No Such Family"}},
+    };
+    for (const auto& [name, asked] : cases) {
+        const auto family = text::systemFamilyOfList(asked);
+        const text::FaceRef face = reg.resolve(name, false, false);
+        if (!family || !face || face.face->family() != *family) ++wrong;
+    }
+    // A style the generic family has is its real face, not a synthesised one.
+    const text::FaceRef bold = reg.resolve("_sans", true, false);
+    if (!bold || !bold.face->bold() || bold.emboldenSynth) ++wrong;
+    return wrong;
+}
+
+// The suite pins the device fonts to DejaVu; unpinned, they and every unknown name are what the
+// system's matcher gives, as for any other program. The registry reads the setting once, so
+// this runs in a process of its own.
+TEST(FontRegistryDeathTest, UnpinnedDeviceFontsAndUnknownNamesAreTheMatchers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(unpinnedMisses()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FontRegistry, FontsAScriptRegistersWinOverInstalledOnes) {
