@@ -144,8 +144,11 @@ void LuaVm::closeLua(lua_State* L) {
     LuaVm* outer = closingVm;
     closingVm = this;
     LuaHeapPool& pool = LuaHeapPool::instance();
-    // A heap that once held much keeps some of it mapped: only small ones are worth keeping.
-    const bool keep = heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
+    // No heap is kept for now: a run restarted while its script threads worked met a corrupted
+    // heap in the collector about once in forty restarts with it, never without. Once that is
+    // found, only small heaps are worth keeping (one that held much keeps some of it mapped):
+    // heapPeak_ <= LuaHeapPool::kMaxKeptPeak && pool.reserve().
+    const bool keep = false;
     if (!keep) lua_setallocf(L, heapAlloc_, heap_);
     dropping_ = keep;
     if (keep && !lostBigBlock_) {
