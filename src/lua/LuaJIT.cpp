@@ -97,7 +97,7 @@ void LuaJIT::initialize() {
     moduleInit = false;
 }
 
-LuaJIT::LuaJIT(rt::Dynamic errorHandler) : errorHandler_(errorHandler) {
+LuaJIT::LuaJIT(rt::Dynamic errorHandler, bool keepHeap) : errorHandler_(errorHandler) {
     initialize();
     rt::WeakRef<LuaJIT> self(this);
     auto factory = rt::makeFunction(1, [self, live = liveCallbacks_](rt::Args a) -> rt::Dynamic {
@@ -105,7 +105,7 @@ LuaJIT::LuaJIT(rt::Dynamic errorHandler) : errorHandler_(errorHandler) {
     });
     auto equality =
         rt::makeFunction(2, [](rt::Args a) -> rt::Dynamic { return rt::equals(rt::arg(a, 0), rt::arg(a, 1)); });
-    handle_ = (*lua_create)(factory, errorHandler, equality, false);
+    handle_ = (*lua_create)(factory, errorHandler, equality, keepHeap);
 }
 
 LuaJIT::~LuaJIT() {

@@ -183,7 +183,7 @@ bool LuaManager::armLuaInstance(const rt::Ref<LuaSession>& session) {
     try {
         // Set up before the session knows it, outside the lock, which other sessions' threads
         // take meanwhile: nothing can stop a VM that no session shows yet.
-        vm = rt::make<LuaJIT>(session->onError);
+        vm = rt::make<LuaJIT>(session->onError, session->isWebSession());
         vm->loadLibs(DefaultLuaVars::standardLibraries());
         vm->setVars(DefaultLuaVars::getLazyNME(*this, *session));
     } catch (...) {

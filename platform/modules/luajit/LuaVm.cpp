@@ -62,8 +62,9 @@ int64_t heapLimit() {
 
 }  // namespace
 
-LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
+LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality, bool keepHeap)
     : heapLimit_(heapLimit()),
+      keepHeap_(keepHeap),
       hostCallback_(std::move(hostCallback)),
       errorHandler_(std::move(errorHandler)),
       equality_(std::move(equality)) {
@@ -144,11 +145,11 @@ void LuaVm::closeLua(lua_State* L) {
     LuaVm* outer = closingVm;
     closingVm = this;
     LuaHeapPool& pool = LuaHeapPool::instance();
-    // No heap is kept for now: a run restarted while its script threads worked met a corrupted
-    // heap in the collector about once in forty restarts with it, never without. Once that is
-    // found, only small heaps are worth keeping (one that held much keeps some of it mapped):
-    // heapPeak_ <= LuaHeapPool::kMaxKeptPeak && pool.reserve().
-    const bool keep = false;
+    // Only pages' states keep their heaps for now: a run restarted while its script threads
+    // worked met a corrupted heap in the collector about once in forty restarts with kept heaps,
+    // never without. A heap that once held much keeps some of it mapped: only small ones are
+    // worth keeping.
+    const bool keep = keepHeap_ && heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
     if (!keep) lua_setallocf(L, heapAlloc_, heap_);
     dropping_ = keep;
     if (keep && !lostBigBlock_) {

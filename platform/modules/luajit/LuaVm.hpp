@@ -25,7 +25,8 @@ class LuaVm : public rt::Object, public rt::BlockingAware {
     struct Runner;
 
 public:
-    LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality);
+    // `keepHeap`: the heap of this state, once closed, may be kept for the next state.
+    LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality, bool keepHeap);
     ~LuaVm() override;
     rt::String toString() const override { return rt::String("#LuaVM"); }
 
@@ -141,6 +142,7 @@ private:
     // reset; past LuaHeapPool::kMaxKeptPeak they free as usual.
     int64_t droppedBytes_ = 0;
     bool dropping_ = false;
+    bool keepHeap_ = false;
     // Live blocks that may be mapped on their own: a state closing whole leaves its objects
     // unfreed, so these are given back by hand.
     std::vector<void*> bigBlocks_;
