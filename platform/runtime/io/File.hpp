@@ -27,12 +27,12 @@ public:
     static void copy(const String& srcPath, const String& dstPath);
 
     // The most bytes one read gathers: a whole-file read, or readAll, readLine, readUntil or read
-    // on a file stream. A device or pipe has no end to stop at. Zero or negative turns it off.
-    // Script threads read and set it at once.
+    // on a file stream. A device or pipe has no end to stop at. Zero or negative turns it off,
+    // up to the largest value a read can make. Script threads read and set it at once.
     static inline std::atomic<int> maxReadBytes{1 << 30};
     static size_t readLimit() {
         const int limit = maxReadBytes.load(std::memory_order_relaxed);
-        return limit > 0 ? size_t(limit) : SIZE_MAX;
+        return limit > 0 ? size_t(limit) : Input::kLargestValue;
     }
 };
 

@@ -21,7 +21,9 @@ public:
     virtual void close() {}
     // The most bytes read, readAll, readUntil and readLine gather into one value; past it they
     // fail with "Read limit exceeded". A stream that a remote peer feeds sets one.
-    virtual size_t gatherLimit() const { return SIZE_MAX; }
+    virtual size_t gatherLimit() const { return kLargestValue; }
+    // Lengths of bytes and strings are ints: no limit, even one turned off, goes past this.
+    static constexpr size_t kLargestValue = size_t(INT32_MAX);
 
     // Reads exactly len bytes or throws Eof.
     void readFullBytes(Bytes& s, int pos, int len);

@@ -30,7 +30,7 @@ void SocketInput::close() {
 
 size_t SocketInput::gatherLimit() const {
     Ref<Socket> s = socket_.lock();
-    return s && s->maxReadBytes > 0 ? size_t(s->maxReadBytes) : SIZE_MAX;
+    return s && s->maxReadBytes > 0 ? size_t(s->maxReadBytes) : kLargestValue;
 }
 
 Ref<Socket> SocketOutput::socket() const {

@@ -130,6 +130,9 @@ TEST_F(File_, ReadsOfAnEndlessSourceStopAtTheReadLimit) {
     File::copy(path("big"), path("copy"));  // a file of known size copies whole
     File::maxReadBytes = 0;
     EXPECT_EQ(File::getBytes(path("copy"))->length(), (1 << 20) + 1);
+    // Off still stops a device where a value's int length would wrap.
+    EXPECT_EQ(File::readLimit(), size_t(INT32_MAX));
+    EXPECT_EQ(File::read("/dev/zero")->gatherLimit(), size_t(INT32_MAX));
     File::maxReadBytes = saved;
 }
 

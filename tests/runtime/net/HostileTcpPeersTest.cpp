@@ -49,7 +49,7 @@ TEST(HostileTcpPeers, ReadsThatNeverSeeTheirEndStopAtTheLimit) {
     }
     auto unbounded = make<Socket>();
     unbounded->maxReadBytes = 0;
-    EXPECT_EQ(unbounded->input->gatherLimit(), SIZE_MAX);
+    EXPECT_EQ(unbounded->input->gatherLimit(), size_t(INT32_MAX));  // as long as a value can be
 }
 
 TEST(HostileTcpPeers, WritingToATlsPeerThatLeftFailsWithoutKillingTheProcess) {
