@@ -2,10 +2,10 @@
 // downwards: a region mapped just below the segment is merged into it. The test places the
 // heap's new regions itself, standing in for the C library's mmap64.
 #include <gtest/gtest.h>
-#include <lua.hpp>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <lua.hpp>
 
 #include <cstdint>
 #include <cstring>
