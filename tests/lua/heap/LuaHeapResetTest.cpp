@@ -19,8 +19,8 @@ void luaJIT_close_whole(lua_State* L);
 
 namespace {
 
-// When set, the next anonymous mapping ends here if that room is free; `placed` tells where one
-// was put so.
+// When set, the next anonymous mapping ends here if that room is free; `placed` tells where the
+// last one was put so.
 char* placeNextBelow = nullptr;
 char* placed = nullptr;
 
@@ -75,12 +75,19 @@ void* dropping(void* heap, void* block, size_t oldSize, size_t size) {
 }  // namespace
 
 TEST(LuaHeapReset, AHeapGrownDownwardsServesItsNextStateSoundly) {
+    // Room that nothing else holds, the heap's first region at its top.
+    constexpr size_t kRoom = 4 << 20;
+    char* room = static_cast<char*>(mapRaw(nullptr, kRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(room, MAP_FAILED);
+    syscall(SYS_munmap, room, kRoom);
+    placeNextBelow = room + kRoom;
     lua_State* L = luaL_newstate();
     ASSERT_NE(L, nullptr);
+    char* firstRegion = placed;
+    ASSERT_NE(firstRegion, nullptr);
     void* heap = nullptr;
     heapAlloc = lua_getallocf(L, &heap);
-    // The heap's record lies at the start of its first region.
-    char* firstRegion = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(heap) & ~uintptr_t(4095));
+    ASSERT_EQ(static_cast<char*>(heap), firstRegion + 16);  // the heap's record starts it
 
     std::vector<char*> old;
     char* below = growBelow(heap, firstRegion, old);
