@@ -53,9 +53,8 @@ int64_t heapLimit() {
 
 }  // namespace
 
-LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality, bool keepHeap)
+LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
     : heapLimit_(heapLimit()),
-      keepHeap_(keepHeap),
       hostCallback_(std::move(hostCallback)),
       errorHandler_(std::move(errorHandler)),
       equality_(std::move(equality)) {
@@ -136,11 +135,8 @@ void LuaVm::closeLua(lua_State* L) {
     LuaVm* outer = closingVm;
     closingVm = this;
     LuaHeapPool& pool = LuaHeapPool::instance();
-    // Only pages' states keep their heaps for now: a run restarted while its script threads
-    // worked met a corrupted heap in the collector about once in forty restarts with kept heaps,
-    // never without. A heap that once held much keeps some of it mapped: only small ones are
-    // worth keeping.
-    const bool keep = keepHeap_ && heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
+    // A heap that once held much keeps some of it mapped: only small ones are worth keeping.
+    const bool keep = heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
     if (!keep) lua_setallocf(L, heapAlloc_, heap_);
     dropping_ = keep;
     if (keep && !lostBigBlock_) {
