@@ -47,8 +47,11 @@ set(_luajit_heap_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-heap-reset.patch")
 set(_luajit_finalizer_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-finalizer-errors.patch")
 # A state closing on a heap that is then emptied whole leaves its objects there unwalked
 # (luaJIT_close_whole): sweeping and freeing each one was most of a short state's close. And a
-# state may start with the string table it will grow to (luaJIT_strtab_reserve).
+# state's string table starts at the 1024 slots the libraries and the bridge grow it to.
 set(_luajit_close_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-close-whole.patch")
+# Every state's seed was a getrandom call of its own; the seeds now come from a few kilobytes
+# fetched at once, each part given to one state only.
+set(_luajit_seed_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-seed-pool.patch")
 
 set(_luajit_build "${CMAKE_BINARY_DIR}/luajit")
 set(_luajit_lib "${_luajit_build}/src/libluajit.a")
@@ -58,7 +61,7 @@ if(CMAKE_C_COMPILER_LAUNCHER)
 endif()
 # A fetch writes this stamp, so a newer package rebuilds the library even with older file dates.
 set(_luajit_inputs "${_luajit_src}/src/luajit.h" "${_luajit_src}/src/Makefile" "${_luajit_patch}" "${_luajit_cpu_patch}" "${_luajit_heap_patch}"
-  "${_luajit_finalizer_patch}" "${_luajit_close_patch}")
+  "${_luajit_finalizer_patch}" "${_luajit_close_patch}" "${_luajit_seed_patch}")
 if(EXISTS "${_luajit_src}/.kestrin-fetched")
   list(APPEND _luajit_inputs "${_luajit_src}/.kestrin-fetched")
 endif()
@@ -72,6 +75,7 @@ add_custom_command(OUTPUT "${_luajit_lib}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_heap_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_finalizer_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_close_patch}"
+  COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_seed_patch}"
   COMMAND "${CMAKE_COMMAND}" -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
     "${KESTRIN_MAKE}" -s -C "${_luajit_build}/src" -j${KESTRIN_LUAJIT_JOBS} libluajit.a
     BUILDMODE=static LJCORE_O=ljamalg.o "CC=${_luajit_cc}" "CFLAGS=-fPIC -fno-semantic-interposition"

@@ -97,15 +97,16 @@ void LuaJIT::initialize() {
     moduleInit = false;
 }
 
-LuaJIT::LuaJIT(rt::Dynamic errorHandler, bool keepHeap) : errorHandler_(errorHandler) {
+LuaJIT::LuaJIT(rt::Dynamic errorHandler) : errorHandler_(errorHandler) {
     initialize();
     rt::WeakRef<LuaJIT> self(this);
     auto factory = rt::makeFunction(1, [self, live = liveCallbacks_](rt::Args a) -> rt::Dynamic {
         return rt::Dynamic(rt::make<LuaCallback>(self, rt::arg(a, 0), live));
     });
-    auto equality =
-        rt::makeFunction(2, [](rt::Args a) -> rt::Dynamic { return rt::equals(rt::arg(a, 0), rt::arg(a, 1)); });
-    handle_ = (*lua_create)(factory, errorHandler, equality, keepHeap);
+    // The same for every VM: it holds nothing of one.
+    static const rt::Dynamic equality(
+        rt::makeFunction(2, [](rt::Args a) -> rt::Dynamic { return rt::equals(rt::arg(a, 0), rt::arg(a, 1)); }));
+    handle_ = (*lua_create)(factory, errorHandler, equality, false);
 }
 
 LuaJIT::~LuaJIT() {

@@ -15,8 +15,7 @@ class LuaJIT : public rt::Object {
     RT_CLASS(LuaJIT)
 public:
     // `errorHandler`: a function of one argument (the message), or null.
-    // `keepHeap`: the VM's heap may serve the next VM once this one closes (pages' sessions).
-    explicit LuaJIT(rt::Dynamic errorHandler, bool keepHeap = false);
+    explicit LuaJIT(rt::Dynamic errorHandler);
     ~LuaJIT() override;
 
     // The module calls this with its reference to a Lua function that reaches the host; the

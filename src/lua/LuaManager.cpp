@@ -183,8 +183,10 @@ bool LuaManager::armLuaInstance(const rt::Ref<LuaSession>& session) {
     try {
         // Set up before the session knows it, outside the lock, which other sessions' threads
         // take meanwhile: nothing can stop a VM that no session shows yet.
-        vm = rt::make<LuaJIT>(session->onError, session->isWebSession());
-        vm->loadLibs(DefaultLuaVars::standardLibraries());
+        vm = rt::make<LuaJIT>(session->onError);
+        // The same names for every session; never changed once made.
+        static const rt::Ref<rt::Array> libraries = DefaultLuaVars::standardLibraries();
+        vm->loadLibs(libraries);
         vm->setVars(DefaultLuaVars::getLazyNME(*this, *session));
     } catch (...) {
         // A VM or a table that cannot be made: the session reports it as it reports a script

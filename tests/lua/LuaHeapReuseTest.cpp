@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -137,4 +138,25 @@ TEST(LuaHeapReuse, BlocksMappedOnTheirOwnGoWithTheirState) {
     ASSERT_GT(before, 0);
     for (int i = 0; i < 40; ++i) round();
     EXPECT_LT(mappedKb() - before, 8 * 1024);  // each state held some 1.5 MB of them
+}
+
+// Each state seeds its string hashing with random bytes no other state had (they come from a pool
+// that states share): a table of the same string keys lists in each state's own order.
+TEST(LuaHeapReuse, EachStateHashesItsStringsWithASeedOfItsOwn) {
+    const char* keyOrder = R"lua(
+        local t = {}
+        for i = 1, 200 do t["key" .. i] = true end
+        local keys = {}
+        for k in pairs(t) do keys[#keys + 1] = k end
+        return table.concat(keys, " ")
+    )lua";
+    std::set<std::string> orders;
+    constexpr int kStates = 300;  // more than one pool's worth of seeds
+    for (int i = 0; i < kStates; ++i) {
+        TestVm t;
+        orders.insert(rt::toString(t.run(keyOrder)).str());
+        t.vm->terminate();
+    }
+    // Two seeds now and then place these keys alike; states that shared a seed would all do.
+    EXPECT_GT(orders.size(), size_t(kStates / 2));
 }

@@ -47,7 +47,7 @@ std::vector<std::string> TraceCapture::lines() const {
 }
 
 TestVm::TestVm() {
-    vm = rt::make<LuaJIT>(errors.handler(), true);  // as a page's: its heap serves the next
+    vm = rt::make<LuaJIT>(errors.handler());
     vm->loadLibs(rt::makeArray({"base", "debug", "io", "math", "os", "package", "string", "table", "bit"}));
 }
 

@@ -15,8 +15,6 @@ void luaJIT_heap_drop(void* heap, void* block);
 int luaJIT_heap_reset(void* heap);
 // lua_close for a state on a heap that is emptied whole next: its objects are left unwalked.
 void luaJIT_close_whole(lua_State* L);
-// Starts the string table at `size` slots (a power of two), where it would grow to anyway.
-void luaJIT_strtab_reserve(lua_State* L, int size);
 }
 
 namespace luajit {

@@ -19,8 +19,12 @@ public:
     // find its own things there (io's functions, the metatable of the handles they make).
     void replaceIn(lua_State* L, int table, const char* name, lua_CFunction replacement) {
         if (table < 0 && table > LUA_REGISTRYINDEX) table = lua_gettop(L) + table + 1;
-        lua_getfield(L, table, name);
-        if (replaceTop(L, replacement)) lua_setfield(L, table, name);
+        // A library's table has no metatable: raw access, with the name made a Lua string once.
+        lua_pushstring(L, name);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, table);
+        if (replaceTop(L, replacement)) lua_rawset(L, table);
+        else lua_pop(L, 1);
     }
     // The same for the C function table[index].
     void replaceAt(lua_State* L, int table, int index, lua_CFunction replacement) {

@@ -25,15 +25,6 @@ thread_local LuaVm* closingVm = nullptr;
 thread_local int nestedEntries = 0;
 constexpr int kMostNestedEntries = 200;
 
-// The standard libraries, the bridge and the bootstrap make several hundred strings at once: the
-// string table starts at the size they grow it to instead of being rehashed on the way there.
-constexpr int kStartStrings = 1024;
-
-int reserveStrings(lua_State* L) {
-    luaJIT_strtab_reserve(L, kStartStrings);
-    return 0;
-}
-
 // Only opening the "jit" library starts the trace compiler (CPU features, parameters). Every VM
 // runs it: LuaJIT is built so that compiled loops test the hook mask, and a stop still ends them.
 // The library's table goes again, and so do the modules it leaves for require (jit.util hands
@@ -62,9 +53,8 @@ int64_t heapLimit() {
 
 }  // namespace
 
-LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality, bool keepHeap)
+LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality)
     : heapLimit_(heapLimit()),
-      keepHeap_(keepHeap),
       hostCallback_(std::move(hostCallback)),
       errorHandler_(std::move(errorHandler)),
       equality_(std::move(equality)) {
@@ -82,8 +72,7 @@ LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equ
     lua_setallocf(L_, allocate, this);
     // What a new state makes is all alive: collection steps meanwhile would only mark it.
     lua_gc(L_, LUA_GCSTOP, 0);
-    if (lua_cpcall(L_, reserveStrings, nullptr) != 0 || lua_cpcall(L_, startCompiler, nullptr) != 0 ||
-        lua_cpcall(L_, openBridge, nullptr) != 0) {
+    if (lua_cpcall(L_, startCompiler, nullptr) != 0 || lua_cpcall(L_, openBridge, nullptr) != 0) {
         rt::String message = errorMessage(L_, -1);
         closeLua(L_);
         L_ = nullptr;
@@ -110,7 +99,7 @@ void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     // memory meanwhile are bounded by the budget.
     if (size == 0 && self.dropping_ && block && self.droppedBytes_ < int64_t(LuaHeapPool::kMaxKeptPeak)) {
         LuaHeapPool::drop(self.heap_, block);
-        self.noteBigBlock(block, oldSize, nullptr, 0);
+        if (oldSize >= LuaHeapPool::kMayMapOnItsOwn) self.noteBigBlock(block, oldSize, nullptr, 0);
         self.droppedBytes_ += int64_t(oldSize);
         self.heapBytes_ += growth;
         return nullptr;
@@ -118,7 +107,8 @@ void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     if (growth > 0 && self.heapBytes_ + growth > self.heapLimit_) return nullptr;
     void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
     if (moved || size == 0) {
-        self.noteBigBlock(block, oldSize, moved, size);
+        // Most blocks are small: only a big one, before or after, changes the list.
+        if (std::max(oldSize, size) >= LuaHeapPool::kMayMapOnItsOwn) self.noteBigBlock(block, oldSize, moved, size);
         self.heapBytes_ += growth;
         self.heapPeak_ = std::max(self.heapPeak_, self.heapBytes_);
     }
@@ -145,11 +135,8 @@ void LuaVm::closeLua(lua_State* L) {
     LuaVm* outer = closingVm;
     closingVm = this;
     LuaHeapPool& pool = LuaHeapPool::instance();
-    // Only pages' states keep their heaps for now: a run restarted while its script threads
-    // worked met a corrupted heap in the collector about once in forty restarts with kept heaps,
-    // never without. A heap that once held much keeps some of it mapped: only small ones are
-    // worth keeping.
-    const bool keep = keepHeap_ && heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
+    // A heap that once held much keeps some of it mapped: only small ones are worth keeping.
+    const bool keep = heapPeak_ <= int64_t(LuaHeapPool::kMaxKeptPeak) && pool.reserve();
     if (!keep) lua_setallocf(L, heapAlloc_, heap_);
     dropping_ = keep;
     if (keep && !lostBigBlock_) {

@@ -25,8 +25,7 @@ class LuaVm : public rt::Object, public rt::BlockingAware {
     struct Runner;
 
 public:
-    // `keepHeap`: the heap of this state, once closed, may be kept for the next state.
-    LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality, bool keepHeap);
+    LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equality);
     ~LuaVm() override;
     rt::String toString() const override { return rt::String("#LuaVM"); }
 
@@ -142,7 +141,6 @@ private:
     // reset; past LuaHeapPool::kMaxKeptPeak they free as usual.
     int64_t droppedBytes_ = 0;
     bool dropping_ = false;
-    bool keepHeap_ = false;
     // Live blocks that may be mapped on their own: a state closing whole leaves its objects
     // unfreed, so these are given back by hand.
     std::vector<void*> bigBlocks_;

@@ -30,10 +30,8 @@ rt::Dynamic globalHook;
 
 }  // namespace
 
-// The fourth argument: whether the state's heap may be kept for the next state once it closes.
-RT_PRIMITIVE(luajit_create, 4) {
-    return rt::Dynamic(rt::make<luajit::LuaVm>(args[0], args[1], args[2], args[3].asBool()));
-}
+// The fourth argument is always false; it has no meaning here.
+RT_PRIMITIVE(luajit_create, 4) { return rt::Dynamic(rt::make<luajit::LuaVm>(args[0], args[1], args[2])); }
 
 RT_PRIMITIVE(luajit_load_libs, 2) {
     luajit::LuaVm& vm = vmOf(args[0]);
