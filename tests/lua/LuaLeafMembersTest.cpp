@@ -44,7 +44,8 @@ namespace {
 struct LeafVm : TestVm {
     rt::Ref<Knob> knob = rt::make<Knob>();
     LeafVm() {
-        vm->setVars(rt::makeAnon({{"o", knob}, {"make", fn(0, [](rt::Args) { return rt::Dynamic(rt::make<Knob>()); })}}));
+        vm->setVars(
+            rt::makeAnon({{"o", knob}, {"make", fn(0, [](rt::Args) { return rt::Dynamic(rt::make<Knob>()); })}}));
     }
     // The script with X and COUNT naming the fast or the guarded members; the answer with the
     // guarded names read as the fast ones.
@@ -102,8 +103,9 @@ TEST(LuaLeafMembers, ObjectsOfAnotherThreadAreRefusedAlike) {
         LeafVm t;
         t.runAs("o.X = 1", fast);  // the object is this thread's now
         std::string answer;
-        std::thread([&] { answer = t.runAs(attempt("o.X = 2"), fast) + " / " + t.runAs(attempt("return o.X"), fast); })
-            .join();
+        std::thread([&] {
+            answer = t.runAs(attempt("o.X = 2"), fast) + " / " + t.runAs(attempt("return o.X"), fast);
+        }).join();
         EXPECT_EQ(answer,
                   "failed test:1: lua.test.Knob.x: this lua.test.Knob belongs to another thread / "
                   "failed test:1: lua.test.Knob.x: this lua.test.Knob belongs to another thread")
@@ -158,7 +160,8 @@ TEST(LuaLeafMembers, ScriptsCannotReachTheFfi) {
         "  for level = 1, 8 do\n"
         "    local info = debug.getinfo(level, 'f')\n"
         "    if info and info.func then\n"
-        "      for i = 1, 20 do local ok, name, value = pcall(debug.getupvalue, info.func, i) if ok then look(value) end end\n"
+        "      for i = 1, 20 do local ok, name, value = pcall(debug.getupvalue, info.func, i) if ok then look(value) "
+        "end end\n"
         "    end\n"
         "    for i = 1, 60 do local ok, name, value = pcall(debug.getlocal, level, i) if ok then look(value) end end\n"
         "  end\n"

@@ -48,8 +48,7 @@ HostBox* boxOfPayload(void* payload) {
 // use it, in a VM still running. Anything else goes to the C entry, which says why.
 HostBox* usableBox(void* payload, double cls) {
     HostBox* box = boxOfPayload(payload);
-    if (!box || !box->object || box->cls != fromAddressNumber<rt::Class>(cls) || !usableHere(box) ||
-        box->vm->stopped())
+    if (!box || !box->object || box->cls != fromAddressNumber<rt::Class>(cls) || !usableHere(box) || box->vm->stopped())
         return nullptr;
     return box;
 }
