@@ -1,6 +1,7 @@
 // Member access on host objects from Lua: our bridge (a registered class reached through
 // reflection) side by side with a hand-written Lua C API userdata doing the same work, both with
-// the trace compiler on. Each iteration runs a Lua loop of kLoop steps.
+// the trace compiler on. `x` is a leaf (reached through the FFI), `y` the same property through
+// the bridge's C entries (the GuardedBridge rows). Each iteration runs a Lua loop of kLoop steps.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -13,6 +14,7 @@
 
 using kestrin::LuaJIT;
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/LeafMembers.hpp"
 #include "support/RatioReporter.hpp"
 
 namespace {
@@ -22,6 +24,8 @@ constexpr int kLoop = 10000;
 const char* const kLoops = R"(
 function readLoop(n) local s = 0 for i = 1, n do s = s + p.x end return s end
 function writeLoop(n) for i = 1, n do p.x = i end end
+function guardedReadLoop(n) local s = 0 for i = 1, n do s = s + p.y end return s end
+function guardedWriteLoop(n) for i = 1, n do p.y = i end end
 function callLoop(n) local s = 0 for i = 1, n do s = s + p:add(i, 1) end return s end
 function nameLoop(n) local s = 0 for i = 1, n do s = s + #p.name end return s end
 function labelLoop(n) local s = 0 for i = 1, n do s = s + #p.label end return s end
@@ -33,6 +37,9 @@ class BenchPoint : public rt::Object {
 public:
     double get_x() const { return x_; }
     void set_x(double x) { x_ = x; }
+    // The same as x, through the bridge's C entries only: not a leaf.
+    double get_y() const { return x_; }
+    void set_y(double y) { x_ = y; }
     double add(double a, double b) { return a + b; }
     // Text getters of both forms: one lends the string it keeps, one gives a copy.
     const rt::String& get_name() const { return name_; }
@@ -61,10 +68,12 @@ RT_REGISTER(MainThreadPoint, "bench.MainThreadPoint",
 
 RT_REGISTER(BenchPoint, "bench.BenchPoint", [](rt::ClassBuilder<BenchPoint>& b) {
     b.property<&BenchPoint::get_x, &BenchPoint::set_x>("x")
+        .property<&BenchPoint::get_y, &BenchPoint::set_y>("y")
         .property<&BenchPoint::get_name>("name")
         .property<&BenchPoint::get_label>("label")
         .method<&BenchPoint::add>("add")
         .method<&BenchPoint::child>("child");
+    rt::markLeaves(b.target(), {"x"});
 });
 
 namespace {
@@ -191,6 +200,8 @@ void BM_PropertyRead_MainThreadBridge(benchmark::State& s) { runMainThreadBridge
 void BM_PropertyWrite_Bridge(benchmark::State& s) { runBridge(s, "writeLoop"); }
 void BM_PropertyWrite_MainThreadBridge(benchmark::State& s) { runMainThreadBridge(s, "writeLoop"); }
 void BM_PropertyWrite_Baseline(benchmark::State& s) { runBaseline(s, "writeLoop"); }
+void BM_PropertyRead_GuardedBridge(benchmark::State& s) { runBridge(s, "guardedReadLoop"); }
+void BM_PropertyWrite_GuardedBridge(benchmark::State& s) { runBridge(s, "guardedWriteLoop"); }
 void BM_MethodCall_Bridge(benchmark::State& s) { runBridge(s, "callLoop"); }
 void BM_MethodCall_Baseline(benchmark::State& s) { runBaseline(s, "callLoop"); }
 void BM_MethodCall_MainThreadBridge(benchmark::State& s) { runMainThreadBridge(s, "callLoop"); }
@@ -224,9 +235,11 @@ BENCHMARK(BM_NewVm_Bridge);
 BENCHMARK(BM_NewVm_Baseline);
 BENCHMARK(BM_PropertyRead_Bridge);
 BENCHMARK(BM_PropertyRead_MainThreadBridge);
+BENCHMARK(BM_PropertyRead_GuardedBridge);
 BENCHMARK(BM_PropertyRead_Baseline);
 BENCHMARK(BM_PropertyWrite_Bridge);
 BENCHMARK(BM_PropertyWrite_MainThreadBridge);
+BENCHMARK(BM_PropertyWrite_GuardedBridge);
 BENCHMARK(BM_PropertyWrite_Baseline);
 BENCHMARK(BM_MethodCall_Bridge);
 BENCHMARK(BM_MethodCall_MainThreadBridge);

@@ -8,6 +8,7 @@
 #include "kit/display/Stage.hpp"
 #include "kit/display/Transform.hpp"
 #include "runtime/core/ClassBuilder.hpp"
+#include "runtime/core/LeafMembers.hpp"
 #include "runtime/core/Trace.hpp"
 
 namespace nme {
@@ -237,7 +238,8 @@ void DisplayObject::broadcast(const rt::String& type) {
     dispatchEventHere(e, Event::AT_TARGET);
 }
 
-// The main loop reads the display list as it draws: scripts use it on the main thread only.
+// The main loop reads the display list as it draws: scripts use it on the main thread only. The
+// transform's numbers and alpha are leaves: their accessors touch the object alone.
 RT_REGISTER(DisplayObject, "nme.display.DisplayObject", [](rt::ClassBuilder<DisplayObject>& b) {
     b.extends<EventDispatcher>()
         .threadUse(rt::ThreadUse::MainThread)
@@ -271,6 +273,7 @@ RT_REGISTER(DisplayObject, "nme.display.DisplayObject", [](rt::ClassBuilder<Disp
         .method<&DisplayObject::getRect>("getRect(targetCoordinateSpace)")
         .method<&DisplayObject::hitTestPoint>("hitTestPoint(x, y, shapeFlag)")
         .method<&DisplayObject::hitTestObject>("hitTestObject(obj)");
+    rt::markLeaves(b.target(), {"x", "y", "scaleX", "scaleY", "rotation", "alpha"});
 });
 
 }  // namespace nme

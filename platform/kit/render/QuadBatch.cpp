@@ -24,7 +24,7 @@ void QuadBatch::init() {
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    vertices_.reserve(kMaxQuads * 4 * kFloatsPerVertex);
+    vertices_ = std::make_unique_for_overwrite<float[]>(kMaxQuads * 4 * kFloatsPerVertex);
 }
 
 void QuadBatch::setTarget(int width, int height) {
@@ -43,7 +43,7 @@ void QuadBatch::add(GLuint texture, BlendState blend, const Quad& q, const geom:
     const bool fast = alphaTest_ == 0 && blend != BlendState::Darken && c.redOffset == 0 && c.greenOffset == 0 &&
                       c.blueOffset == 0 && c.alphaOffset == 0;
     const size_t perVertex = fast ? kFastFloatsPerVertex : kFloatsPerVertex;
-    if (texture != texture_ || blend != blend_ || fast != fast_ || vertices_.size() >= kMaxQuads * 4 * perVertex) {
+    if (texture != texture_ || blend != blend_ || fast != fast_ || floats_ >= kMaxQuads * 4 * perVertex) {
         flush();
         texture_ = texture;
         blend_ = blend;
@@ -54,10 +54,8 @@ void QuadBatch::add(GLuint texture, BlendState blend, const Quad& q, const geom:
                           float(c.alphaMultiplier)};
     const float off[4] = {float(c.redOffset / 255), float(c.greenOffset / 255), float(c.blueOffset / 255),
                           float(c.alphaOffset / 255)};
-    // Written in place: the buffer keeps its capacity from draw to draw.
-    const size_t at = vertices_.size();
-    vertices_.resize(at + 4 * perVertex);
-    float* v = vertices_.data() + at;
+    float* v = vertices_.get() + floats_;
+    floats_ += 4 * perVertex;
     for (int i = 0; i < 4; ++i, v += perVertex) {
         v[0] = float(q.corners[i].x);
         v[1] = float(q.corners[i].y);
@@ -113,7 +111,7 @@ void QuadBatch::applyBlend(BlendState b) {
 }
 
 void QuadBatch::flush() {
-    if (vertices_.empty()) return;
+    if (floats_ == 0) return;
     const QuadProgram& p = fast_ ? fastProgram : program;
     glUseProgram(p.program);
     glUniform2f(p.uScale, 2.0f / float(width_), 2.0f / float(height_));
@@ -126,7 +124,9 @@ void QuadBatch::flush() {
     glBindTexture(GL_TEXTURE_2D, texture_);
     applyBlend(blend_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(float)), vertices_.data(), GL_STREAM_DRAW);
+    // New storage for each batch: on the software driver an update of the storage in place
+    // (glBufferSubData) cost the frame more than a copy into a fresh one.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(floats_ * sizeof(float)), vertices_.get(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     const size_t perVertex = fast_ ? kFastFloatsPerVertex : kFloatsPerVertex;
     const GLsizei stride = GLsizei(perVertex * sizeof(float));
@@ -141,11 +141,11 @@ void QuadBatch::flush() {
     attrib(p.aMul, 4, 4);
     if (p.aOff >= 0) attrib(p.aOff, 4, 8);
     else if (program.aOff >= 0) glDisableVertexAttribArray(GLuint(program.aOff));
-    const size_t n = vertices_.size() / (4 * perVertex);
+    const size_t n = floats_ / (4 * perVertex);
     glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
     ++drawCalls;
     quads += n;
-    vertices_.clear();
+    floats_ = 0;
 }
 
 BlendState blendStateOf(BlendMode mode) {

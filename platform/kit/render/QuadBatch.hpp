@@ -1,6 +1,7 @@
 #pragma once
 // Collects textured quads that share a texture and a blend state and draws them in one call.
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 #include "kit/display/BlendMode.hpp"
 #include "kit/geom/GeomMath.hpp"
@@ -33,7 +34,10 @@ public:
 private:
     void applyBlend(BlendState b);
     static constexpr size_t kMaxQuads = 16384;
-    std::vector<float> vertices_;
+    // Room for a full batch of the widest vertices, written in place: nothing is cleared or
+    // grown per quad.
+    std::unique_ptr<float[]> vertices_;
+    size_t floats_ = 0;
     GLuint vbo_ = 0, ibo_ = 0;
     GLuint texture_ = 0;
     bool fast_ = true;

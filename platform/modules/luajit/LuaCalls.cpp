@@ -9,6 +9,7 @@
 #include "LuaFifoOpens.hpp"
 #include "LuaFunctions.hpp"
 #include "LuaInputReads.hpp"
+#include "LuaLeafMembers.hpp"
 #include "LuaModuleSearch.hpp"
 #include "LuaProtect.hpp"
 #include "LuaStopHook.hpp"
@@ -45,6 +46,7 @@ constexpr Library kLibraries[] = {
 // What scripts must not do with a library (see the guards' headers), taken away as it opens.
 void guardLibrary(lua_State* L, lua_CFunction open, int table) {
     if (open == luaopen_base) {
+        noteLibraryType(L, table);
         loadTextOnly(L, table);
     } else if (open == luaopen_package) {
         requireTextOnly(L, table);

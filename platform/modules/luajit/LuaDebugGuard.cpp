@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "LuaLeafMembers.hpp"
 #include "LuaLibraryWraps.hpp"
 
 namespace luajit {
@@ -15,9 +16,11 @@ bool isProtectedUserdata(lua_State* L, int index) {
     return true;
 }
 
+// C functions, and the bridge's own Lua functions (whose upvalues are the host's as well).
 int refuseCFunction(lua_State* L, int index) {
-    if (!lua_iscfunction(L, index)) return 0;
-    return luaL_argerror(L, index, "Lua function expected, got C function");
+    if (lua_iscfunction(L, index)) return luaL_argerror(L, index, "Lua function expected, got C function");
+    if (isBridgeFunction(L, index)) return luaL_argerror(L, index, "Lua function expected, got the host's");
+    return 0;
 }
 
 int refuseHostObject(lua_State* L, int index) {
@@ -71,14 +74,16 @@ lua_State* threadArgument(lua_State* L, int& levelArg) {
     return L;
 }
 
-// Whether the level argument names a frame of a C function.
+// Whether the level argument names a frame of a C function or of the bridge's own Lua functions.
 bool namesCFrame(lua_State* L) {
     int levelArg;
     lua_State* thread = threadArgument(L, levelArg);
     if (lua_type(L, levelArg) != LUA_TNUMBER) return false;
     lua_Debug ar;
-    if (!lua_getstack(thread, int(lua_tointeger(L, levelArg)), &ar) || !lua_getinfo(thread, "S", &ar)) return false;
-    return std::strcmp(ar.what, "C") == 0;
+    if (!lua_getstack(thread, int(lua_tointeger(L, levelArg)), &ar) || !lua_getinfo(thread, "Sf", &ar)) return false;
+    const bool host = std::strcmp(ar.what, "C") == 0 || isBridgeFunction(thread, -1);
+    lua_pop(thread, 1);
+    return host;
 }
 
 // A frame's function when it is a Lua one; a C function stays where it runs.

@@ -6,6 +6,8 @@
 #include <typeinfo>
 
 #include "LuaErrorPosition.hpp"
+#include "LuaHostBox.hpp"
+#include "LuaLeafMembers.hpp"
 #include "LuaProtect.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaValues.hpp"
@@ -17,26 +19,6 @@
 namespace luajit {
 
 namespace {
-
-// The userdata of a host object: one retained pointer (a class object's takes no reference),
-// released by __gc. The cookie tells our boxes from any other userdata without a metatable lookup
-// (a script with the debug library can hand our metamethods anything).
-struct HostBox {
-    static constexpr uint64_t kCookie = 0x6b657374726e4f62;  // "kestrnOb"
-    uint64_t cookie;
-    rt::Object* object;
-    LuaVm* vm;  // spares member reads and calls the look-up of the state's VM
-    bool boundMethods;  // the object has an environment of its own (below)
-    rt::ThreadUse threadUse;  // its class's, read once: every entry asks it
-    uint32_t usedBy;  // the thread that this box found may use its object (a claim is for good)
-};
-
-HostBox* boxAt(lua_State* L, int index) {
-    // Light userdata have no length; full userdata of another size or cookie are not ours.
-    auto* box = static_cast<HostBox*>(lua_touserdata(L, index));
-    if (!box || lua_objlen(L, index) != sizeof(HostBox) || box->cookie != HostBox::kCookie) return nullptr;
-    return box;
-}
 
 // Registry key of the table holding the metamethods every class shares (__eq must be the same
 // function on both sides for Lua to call it).
@@ -72,23 +54,6 @@ int raise(lua_State* L, const char* message) { return raiseWithPosition(L, messa
 HostBox* selfBox(lua_State* L) {
     HostBox* box = boxAt(L, 1);
     return box && box->object ? box : nullptr;
-}
-
-// The first use of the box's object on a thread: the rule is asked, and a yes remembered.
-[[gnu::noinline]] bool claimedHere(HostBox* box, uint32_t tag) {
-    if (!rt::usableHere(*box->object, box->threadUse)) return false;
-    box->usedBy = tag;
-    return true;
-}
-
-// Whether this thread may use the box's object (runtime/core/ThreadUse): objects of most classes,
-// and those the thread used before, answer at once.
-inline bool usableHere(HostBox* box) {
-    if (box->threadUse == rt::ThreadUse::AnyThread) return true;
-    const uint32_t tag = rt::currentThreadTag();
-    if (box->usedBy == tag) [[likely]]
-        return true;
-    return claimedHere(box, tag);
 }
 
 int raiseWrongThread(lua_State* L, const HostBox* box, const rt::String& member) {
@@ -427,7 +392,6 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls, bool finalized) {
     } else {
         lua_pushcclosure(L, indexEntry, 2);
     }
-    lua_setfield(L, meta, "__index");
     lua_pushvalue(L, table);
     if (set) {
         lua_pushlightuserdata(L, const_cast<rt::Member*>(set));
@@ -435,7 +399,9 @@ void pushClassMetatable(lua_State* L, const rt::Class* cls, bool finalized) {
     } else {
         lua_pushcclosure(L, newIndexEntry, 1);
     }
+    if (!get && !set) useLeafEntries(L, cls);
     lua_setfield(L, meta, "__newindex");
+    lua_setfield(L, meta, "__index");
     if (const rt::Member* length = get ? cls->findMember("length") : nullptr; length && length->get) {
         lua_pushlightuserdata(L, const_cast<rt::Member*>(length));
         lua_pushcclosure(L, lengthEntry, 1);
@@ -474,6 +440,7 @@ void pushNewHostObject(lua_State* L, LuaVm& vm, rt::Object* object) {
     box->cookie = HostBox::kCookie;
     box->object = nullptr;
     box->vm = &vm;
+    box->cls = object->getClass();
     box->boundMethods = false;
     box->threadUse = rt::threadUseOf(object->getClass());
     box->usedBy = 0;
@@ -513,6 +480,7 @@ void openHostObjects(lua_State* L) {
     lua_pushcfunction(L, collectEntry);
     lua_setfield(L, -2, "__gc");
     setRegistryEntry(L, sharedMetamethods);
+    openLeafMembers(L);
 }
 
 }  // namespace luajit

@@ -1,0 +1,20 @@
+#pragma once
+// Leaf members: number properties whose getter and setter touch the object alone. They run no
+// script, send no event, release nothing, and throw only while a written value converts, so a
+// script bridge may reach them past its usual entries (and do a refused write again its usual
+// way). Marked next to the class's registration, after the members themselves:
+//
+//   rt::markLeaves(b.target(), {"x", "y"});
+#include <initializer_list>
+
+#include "runtime/core/Class.hpp"
+
+namespace rt {
+
+// Members of `cls` registered by `cls` itself, by name.
+void markLeaves(const Class* cls, std::initializer_list<const char*> names);
+
+// A property marked so, with a getter and a number setter.
+bool isLeaf(const Member& member);
+
+}  // namespace rt
