@@ -245,7 +245,7 @@ job.replyTo:sendMessage(e.type .. " " .. r.url .. " " .. z:toString())
                        "thread",
                        "thread says\tobject3d: /t.lua:8: away3d.containers.ObjectContainer3D.name: this "
                        "away3d.containers.ObjectContainer3D belongs to another thread",
-                       "thread says\txml: /t.lua:9: Xml.addChild: this Xml belongs to another thread",
+                       "thread says\txml: /t.lua:9: Xml: this Xml belongs to another thread",
                        "kept\tevent\tmain 20000",
                        "kept\trequest\tmain 20000",
                        "kept\tpoint\t10",
@@ -253,6 +253,36 @@ job.replyTo:sendMessage(e.type .. " " .. r.url .. " " .. z:toString())
                        "kept\txml\tmain 20000 <r><b/><a k=",
                        "theirs\tmine! http://mine/x <z><y/><w/></z>",
                    });
+}
+
+TEST(HostileUse, AThreadsTimerTicksOnTheMainThreadAndStillWorks) {
+    // A timer is shared by design: a script thread's timer ticks in the main loop, so its
+    // listeners run on the main thread and reach the timer and their event there.
+    const char* main = R"(
+local Thread = Lib.Sys.VM.Thread
+Thread.create("/t.lua"):sendMessage(Thread._.current())
+local frames = 0
+Lib.Media.Display.stage:addEventListener("enterFrame", function()
+  frames = frames + 1
+  local said = Thread._.readMessage(false)
+  if said then print("thread's timer", said) end
+  if said == "stopped" or frames == 300 then print("alive") Lib.Media.System.exit(0) end
+end)
+)";
+    const char* thread = R"(
+local main = Lib.Sys.VM.Thread._.readMessage(true)
+local t = Lib.Media.Utils.Timer.new(1, 3)
+t:addEventListener("timer", function(e)
+  main:sendMessage("tick " .. t.currentCount .. " " .. e.type .. " " .. tostring(e.target == t))
+end)
+t:addEventListener("timerComplete", function() t:stop() main:sendMessage("stopped") end)
+t:start()
+)";
+    fs::path bundle = scriptBundle("thread_timer", {{"Main.lua", main}, {"t.lua", thread}});
+    Outcome o = play(kPlayer, bundle, "KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=400");
+    fs::remove_all(bundle);
+    expectLines(o,
+                {"thread's timer\ttick 1 timer true", "thread's timer\ttick 3 timer true", "thread's timer\tstopped"});
 }
 
 TEST(HostileUse, StaticTextsWrittenFromSeveralThreadsStayWhole) {
