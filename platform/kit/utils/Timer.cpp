@@ -30,11 +30,7 @@ void Timer::dropHooks() {
 
 void Timer::callHook(const rt::Dynamic& hook) {
     if (ownerEnded()) return;
-    rt::Dynamic fn;
-    {
-        std::lock_guard<std::mutex> hold(timerLock_);
-        fn = hook;
-    }
+    const rt::Dynamic fn = hookValue(hook);
     if (fn.isNull()) return;
     const rt::Dynamic args[] = {rt::Dynamic(this)};
     rt::callFunction(fn, rt::Args(args));
@@ -113,26 +109,15 @@ void Timer::set_timer(const rt::Ref<PollTimer>& t) {
     std::swap(old, timer);
 }
 
-rt::Dynamic Timer::get_onTimerStart() {
+rt::Dynamic Timer::hookValue(const rt::Dynamic& hook) {
     std::lock_guard<std::mutex> hold(timerLock_);
-    return __onTimerStart;
+    return hook;
 }
 
-void Timer::set_onTimerStart(const rt::Dynamic& hook) {
-    rt::Dynamic old = hook;
+void Timer::replaceHook(rt::Dynamic& hook, const rt::Dynamic& value) {
+    rt::Dynamic old = value;  // the one replaced is released outside the lock
     std::lock_guard<std::mutex> hold(timerLock_);
-    std::swap(old, __onTimerStart);
-}
-
-rt::Dynamic Timer::get_onTimerStop() {
-    std::lock_guard<std::mutex> hold(timerLock_);
-    return __onTimerStop;
-}
-
-void Timer::set_onTimerStop(const rt::Dynamic& hook) {
-    rt::Dynamic old = hook;
-    std::lock_guard<std::mutex> hold(timerLock_);
-    std::swap(old, __onTimerStop);
+    std::swap(old, hook);
 }
 
 std::vector<rt::String> Timer::fieldNames() const {
