@@ -261,12 +261,11 @@ TEST(HostileUse, AThreadsTimerTicksOnTheMainThreadAndStillWorks) {
     const char* main = R"(
 local Thread = Lib.Sys.VM.Thread
 Thread.create("/t.lua"):sendMessage(Thread._.current())
-local frames = 0
+print("thread's timer", Thread._.readMessage(true))  -- started: the ticks come in the frames
 Lib.Media.Display.stage:addEventListener("enterFrame", function()
-  frames = frames + 1
   local said = Thread._.readMessage(false)
   if said then print("thread's timer", said) end
-  if said == "stopped" or frames == 300 then print("alive") Lib.Media.System.exit(0) end
+  if said == "stopped" then print("alive") Lib.Media.System.exit(0) end
 end)
 )";
     const char* thread = R"(
@@ -277,6 +276,7 @@ t:addEventListener("timer", function(e)
 end)
 t:addEventListener("timerComplete", function() t:stop() main:sendMessage("stopped") end)
 t:start()
+main:sendMessage("started")
 )";
     fs::path bundle = scriptBundle("thread_timer", {{"Main.lua", main}, {"t.lua", thread}});
     Outcome o = play(kPlayer, bundle, "KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=400");
