@@ -30,6 +30,7 @@ function callLoop(n) local s = 0 for i = 1, n do s = s + p:add(i, 1) end return 
 function nameLoop(n) local s = 0 for i = 1, n do s = s + #p.name end return s end
 function labelLoop(n) local s = 0 for i = 1, n do s = s + #p.label end return s end
 function childLoop(n) local c for i = 1, n do c = p:child() end return c.x end
+function freshLoop(n) local s = 0 for i = 1, n do s = s + p:fresh().x end return s end
 )";
 
 class BenchPoint : public rt::Object {
@@ -48,6 +49,8 @@ public:
         if (!child_) child_ = rt::make<BenchPoint>();
         return child_;
     }
+    // A new object of the same class every time: each is claimed on its first use.
+    virtual rt::Ref<BenchPoint> fresh() { return rt::make<BenchPoint>(); }
 
 private:
     double x_ = 1;
@@ -61,10 +64,21 @@ class MainThreadPoint : public BenchPoint {
     RT_CLASS(MainThreadPoint)
 };
 
+// The same object of a class that declares it may be used from any thread: no check at all.
+// BenchPoint, with no rule, belongs to its first user.
+class AnyThreadPoint : public BenchPoint {
+    RT_CLASS(AnyThreadPoint)
+public:
+    rt::Ref<BenchPoint> fresh() override { return rt::make<AnyThreadPoint>(); }
+};
+
 }  // namespace
 
 RT_REGISTER(MainThreadPoint, "bench.MainThreadPoint",
             [](rt::ClassBuilder<MainThreadPoint>& b) { b.extends<BenchPoint>().threadUse(rt::ThreadUse::MainThread); });
+
+RT_REGISTER(AnyThreadPoint, "bench.AnyThreadPoint",
+            [](rt::ClassBuilder<AnyThreadPoint>& b) { b.extends<BenchPoint>().threadUse(rt::ThreadUse::AnyThread); });
 
 RT_REGISTER(BenchPoint, "bench.BenchPoint", [](rt::ClassBuilder<BenchPoint>& b) {
     b.property<&BenchPoint::get_x, &BenchPoint::set_x>("x")
@@ -72,7 +86,8 @@ RT_REGISTER(BenchPoint, "bench.BenchPoint", [](rt::ClassBuilder<BenchPoint>& b) 
         .property<&BenchPoint::get_name>("name")
         .property<&BenchPoint::get_label>("label")
         .method<&BenchPoint::add>("add")
-        .method<&BenchPoint::child>("child");
+        .method<&BenchPoint::child>("child")
+        .method<&BenchPoint::fresh>("fresh");
     rt::markLeaves(b.target(), {"x"});
 });
 
@@ -94,6 +109,9 @@ void runBridgeOn(benchmark::State& state, const char* loop, const rt::Ref<BenchP
 void runBridge(benchmark::State& state, const char* loop) { runBridgeOn(state, loop, rt::make<BenchPoint>()); }
 void runMainThreadBridge(benchmark::State& state, const char* loop) {
     runBridgeOn(state, loop, rt::make<MainThreadPoint>());
+}
+void runAnyThreadBridge(benchmark::State& state, const char* loop) {
+    runBridgeOn(state, loop, rt::make<AnyThreadPoint>());
 }
 
 // --- baseline: the usual hand-written binding of the same object
@@ -133,6 +151,12 @@ int rawChild(lua_State* L) {
     return 1;
 }
 
+int rawFresh(lua_State* L) {
+    rawSelf(L);
+    pushRawPoint(L);
+    return 1;
+}
+
 int rawIndex(lua_State* L) {
     RawPoint* p = rawSelf(L);
     const char* key = luaL_checkstring(L, 2);
@@ -168,6 +192,8 @@ lua_State* makeBaseline() {
     lua_setfield(L, -2, "add");
     lua_pushcfunction(L, rawChild);
     lua_setfield(L, -2, "child");
+    lua_pushcfunction(L, rawFresh);
+    lua_setfield(L, -2, "fresh");
     lua_pushcclosure(L, rawIndex, 1);
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, rawNewIndex);
@@ -211,6 +237,12 @@ void BM_StringPropertyCopyRead_Bridge(benchmark::State& s) { runBridge(s, "label
 void BM_StringPropertyCopyRead_Baseline(benchmark::State& s) { runBaseline(s, "labelLoop"); }
 void BM_MethodReturningObject_Bridge(benchmark::State& s) { runBridge(s, "childLoop"); }
 void BM_MethodReturningObject_Baseline(benchmark::State& s) { runBaseline(s, "childLoop"); }
+void BM_PropertyRead_AnyThreadBridge(benchmark::State& s) { runAnyThreadBridge(s, "readLoop"); }
+void BM_PropertyWrite_AnyThreadBridge(benchmark::State& s) { runAnyThreadBridge(s, "writeLoop"); }
+void BM_MethodCall_AnyThreadBridge(benchmark::State& s) { runAnyThreadBridge(s, "callLoop"); }
+void BM_NewObject_Bridge(benchmark::State& s) { runBridge(s, "freshLoop"); }
+void BM_NewObject_AnyThreadBridge(benchmark::State& s) { runAnyThreadBridge(s, "freshLoop"); }
+void BM_NewObject_Baseline(benchmark::State& s) { runBaseline(s, "freshLoop"); }
 
 // A VM made and closed, with the base library: the page server makes one per request.
 void BM_NewVm_Bridge(benchmark::State& state) {
@@ -236,13 +268,16 @@ BENCHMARK(BM_NewVm_Baseline);
 BENCHMARK(BM_PropertyRead_Bridge);
 BENCHMARK(BM_PropertyRead_MainThreadBridge);
 BENCHMARK(BM_PropertyRead_GuardedBridge);
+BENCHMARK(BM_PropertyRead_AnyThreadBridge);
 BENCHMARK(BM_PropertyRead_Baseline);
 BENCHMARK(BM_PropertyWrite_Bridge);
 BENCHMARK(BM_PropertyWrite_MainThreadBridge);
 BENCHMARK(BM_PropertyWrite_GuardedBridge);
+BENCHMARK(BM_PropertyWrite_AnyThreadBridge);
 BENCHMARK(BM_PropertyWrite_Baseline);
 BENCHMARK(BM_MethodCall_Bridge);
 BENCHMARK(BM_MethodCall_MainThreadBridge);
+BENCHMARK(BM_MethodCall_AnyThreadBridge);
 BENCHMARK(BM_MethodCall_Baseline);
 BENCHMARK(BM_StringPropertyRead_Bridge);
 BENCHMARK(BM_StringPropertyRead_Baseline);
@@ -250,6 +285,9 @@ BENCHMARK(BM_StringPropertyCopyRead_Bridge);
 BENCHMARK(BM_StringPropertyCopyRead_Baseline);
 BENCHMARK(BM_MethodReturningObject_Bridge);
 BENCHMARK(BM_MethodReturningObject_Baseline);
+BENCHMARK(BM_NewObject_Bridge);
+BENCHMARK(BM_NewObject_AnyThreadBridge);
+BENCHMARK(BM_NewObject_Baseline);
 
 }  // namespace
 

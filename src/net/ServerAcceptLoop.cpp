@@ -159,19 +159,19 @@ void ThreadSocketServer::addClient(const Ref<Socket>& socket) {
         if (auto w = wake.lock()) w->ring();
     });
     auto connection = rt::make<ServerConnection>(taker, socket, initialBufferSize, output, inputBuffers_);
-    socket->custom = Dynamic(connection);  // the client finds its send queue there
+    socket->setCustom(Dynamic(connection));  // the client finds its send queue there
     try {
         connection->client = clientConnected(socket);
     } catch (...) {
         HandledError c = handledError();
-        socket->custom = Dynamic();
+        socket->setCustom(Dynamic());
         socket->close();  // neither served nor left open
         logError(c.error, c.stack);
         return;
     }
     g.lock();
     if (threadsStopping_) {  // the threads are going: nobody would watch it
-        socket->custom = Dynamic();
+        socket->setCustom(Dynamic());
         socket->close();
         return;
     }

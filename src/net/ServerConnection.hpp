@@ -32,7 +32,7 @@ public:
 
     // The connection a socket of a server stands for; null for any other socket.
     static ServerConnection* of(const rt::Ref<rt::Socket>& socket) {
-        return socket ? socket->custom.as<ServerConnection>() : nullptr;
+        return socket ? socket->custom().as<ServerConnection>() : nullptr;
     }
 
     ConnectionPhase phase() const { return phase_.load(); }

@@ -418,7 +418,7 @@ void ThreadSocketServer::stopThread(SocketThreadRecord& record) {
         dropConnection(record, record.connections.size() - 1, false);
         ignoringFailure([&] { c->socket->shutdown(true, true); });
         ignoringFailure([&] { c->socket->close(); });
-        c->socket->custom = Dynamic();
+        c->socket->setCustom(Dynamic());
         try {
             clientDisconnected(c->client);
         } catch (...) {

@@ -65,7 +65,7 @@ void ThreadSocketServer::runWorker() {
 
 void ThreadSocketServer::doClientDisconnected(const Ref<Socket>& socket, const Dynamic& client) {
     ignoringFailure([&] { socket->close(); });
-    socket->custom = Dynamic();  // the client value may hold the socket: break the cycle
+    socket->setCustom(Dynamic());  // the client value may hold the socket: break the cycle
     clientDisconnected(client);
 }
 

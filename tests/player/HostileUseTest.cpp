@@ -172,6 +172,119 @@ reply:sendMessage(own)
                    });
 }
 
+TEST(HostileUse, ObjectsOfPlainFieldsBelongToTheirFirstUser) {
+    // One object of each family with plain fields and no lock, written by the main script and a
+    // script thread at once: two writes of one text field freed its old text twice. The thread's
+    // first write fails and the main script's writes all land; the thread's own objects work.
+    // The XML case hands the thread a sibling of a node the main script uses: one child list.
+    const char* main = R"(
+local Thread = Lib.Sys.VM.Thread
+local M, A, X = Lib.Media, Lib.Away3D, Lib.Sys.Xml
+local tree = X.parse("<r><a/><b/></r>"):firstElement()
+local a, b = tree:firstElement(), tree:elementsNamed("b"):next()
+local objects = {
+  event = M.Events.Event.new("e"),
+  request = M.Net.URLRequest.new("http://a/"),
+  point = M.Geom.Point.new(1, 2),
+  object3d = A.Containers.ObjectContainer3D.new(),
+  xml = b,
+}
+local writes = {
+  event = function(o, v) o.type = v end,
+  request = function(o, v) o.url = v end,
+  point = function(o, v) o.x = #v end,
+  object3d = function(o, v) o.name = v end,
+  xml = function(o, v) a:set("k", v) tree:addChild(a) end,
+}
+local reads = {
+  event = function(o) return o.type end,
+  request = function(o) return o.url end,
+  point = function(o) return o.x end,
+  object3d = function(o) return o.name end,
+  xml = function(o) return a:get("k") .. " " .. tree:toString():sub(1, 12) end,
+}
+local names = {"event", "request", "point", "object3d", "xml"}
+for _, name in ipairs(names) do writes[name](objects[name], "first") end
+Thread.create("/t.lua"):sendMessage({objects = objects, names = names, replyTo = Thread._.current()})
+for i = 1, 20000 do
+  for _, name in ipairs(names) do writes[name](objects[name], "main " .. i) end
+end
+for _ in ipairs(names) do print("thread says", Thread._.readMessage(true)) end
+for _, name in ipairs(names) do print("kept", name, reads[name](objects[name])) end
+print("theirs", Thread._.readMessage(true))
+)";
+    const char* thread = R"(
+local X = Lib.Sys.Xml
+local job = Lib.Sys.VM.Thread._.readMessage(true)
+local writes = {
+  event = function(o, v) o.type = v end,
+  request = function(o, v) o.url = v end,
+  point = function(o, v) o.x = #v end,
+  object3d = function(o, v) o.name = v end,
+  xml = function(o, v) X.createElement("z"):addChild(o) end,
+}
+for _, name in ipairs(job.names) do
+  local o = job.objects[name]
+  local ok, err = pcall(function() for i = 1, 20000 do writes[name](o, "thread " .. i) end end)
+  job.replyTo:sendMessage(name .. ": " .. tostring(err))
+end
+local M = Lib.Media
+local e, r = M.Events.Event.new("mine"), M.Net.URLRequest.new("http://mine/")
+local z = X.parse("<z><y/></z>")
+z:firstElement():addChild(X.createElement("w"))
+e.type = e.type .. "!" r.url = r.url .. "x"
+job.replyTo:sendMessage(e.type .. " " .. r.url .. " " .. z:toString())
+)";
+    Outcome o = playScript("plain_fields_threads", {{"Main.lua", main}, {"t.lua", thread}});
+    expectLines(o, {
+                       "thread says\tevent: /t.lua:5: nme.events.Event.type: this nme.events.Event belongs to "
+                       "another thread",
+                       "thread says\trequest: /t.lua:6: nme.net.URLRequest.url: this nme.net.URLRequest belongs "
+                       "to another thread",
+                       "thread says\tpoint: /t.lua:7: nme.geom.Point.x: this nme.geom.Point belongs to another "
+                       "thread",
+                       "thread says\tobject3d: /t.lua:8: away3d.containers.ObjectContainer3D.name: this "
+                       "away3d.containers.ObjectContainer3D belongs to another thread",
+                       "thread says\txml: /t.lua:9: Xml: this Xml belongs to another thread",
+                       "kept\tevent\tmain 20000",
+                       "kept\trequest\tmain 20000",
+                       "kept\tpoint\t10",
+                       "kept\tobject3d\tmain 20000",
+                       "kept\txml\tmain 20000 <r><b/><a k=",
+                       "theirs\tmine! http://mine/x <z><y/><w/></z>",
+                   });
+}
+
+TEST(HostileUse, AThreadsTimerTicksOnTheMainThreadAndStillWorks) {
+    // A timer is shared by design: a script thread's timer ticks in the main loop, so its
+    // listeners run on the main thread and reach the timer and their event there.
+    const char* main = R"(
+local Thread = Lib.Sys.VM.Thread
+Thread.create("/t.lua"):sendMessage(Thread._.current())
+print("thread's timer", Thread._.readMessage(true))  -- started: the ticks come in the frames
+Lib.Media.Display.stage:addEventListener("enterFrame", function()
+  local said = Thread._.readMessage(false)
+  if said then print("thread's timer", said) end
+  if said == "stopped" then print("alive") Lib.Media.System.exit(0) end
+end)
+)";
+    const char* thread = R"(
+local main = Lib.Sys.VM.Thread._.readMessage(true)
+local t = Lib.Media.Utils.Timer.new(1, 3)
+t:addEventListener("timer", function(e)
+  main:sendMessage("tick " .. t.currentCount .. " " .. e.type .. " " .. tostring(e.target == t))
+end)
+t:addEventListener("timerComplete", function() t:stop() main:sendMessage("stopped") end)
+t:start()
+main:sendMessage("started")
+)";
+    fs::path bundle = scriptBundle("thread_timer", {{"Main.lua", main}, {"t.lua", thread}});
+    Outcome o = play(kPlayer, bundle, "KESTRIN_HEADLESS=1 KESTRIN_VIRTUAL_CLOCK=1 KESTRIN_FRAMES=400");
+    fs::remove_all(bundle);
+    expectLines(o,
+                {"thread's timer\ttick 1 timer true", "thread's timer\ttick 3 timer true", "thread's timer\tstopped"});
+}
+
 TEST(HostileUse, StaticTextsWrittenFromSeveralThreadsStayWhole) {
     // Two script threads and the main script write and read one static text at once: each read
     // copies a whole value while the others replace it.

@@ -63,6 +63,8 @@ rt::Ref<rt::Array> Clipboard::get_formats() const {
 }
 
 RT_REGISTER(Clipboard, "nme.desktop.Clipboard", [](rt::ClassBuilder<Clipboard>& b) {
+    // One for the process, its formats under its lock.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.constructor([](rt::Args) -> rt::Dynamic { return rt::Dynamic(rt::make<Clipboard>()); })
         .method<&Clipboard::clear>("clear")
         .method<&Clipboard::clearData>("clearData(format)")

@@ -320,6 +320,8 @@ rt::Class* IEventDispatcher::staticClass() {
 }
 
 RT_REGISTER(EventDispatcher, "nme.events.EventDispatcher", [](rt::ClassBuilder<EventDispatcher>& b) {
+    // Its lists and target are read and changed under its lock.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.implements(IEventDispatcher::staticClass())
         .constructor<rt::Ref<rt::Object>>("target")
         .method<&EventDispatcher::addEventListener>(

@@ -82,6 +82,8 @@ bool Listener::Is(const rt::Dynamic& listener, bool useCapture) const {
 }
 
 RT_REGISTER(Listener, "nme.events.Listener", [](rt::ClassBuilder<Listener>& b) {
+    // Its handler is read and changed under its lock.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.constructor<rt::Dynamic, bool, int, bool>("listener, useCapture, priority, useWeakReference")
         .field<&Listener::mID>("mID")
         .property("mListner", [](Listener& l) { return l.mListner.get(); })

@@ -118,6 +118,8 @@ void SoundChannel::finished() {
 }
 
 RT_REGISTER(SoundChannel, "nme.media.SoundChannel", [](rt::ClassBuilder<SoundChannel>& b) {
+    // Its state is read and changed under its lock; the mixer ends it on the main thread.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.extends<EventDispatcher>()
         .property<&SoundChannel::get_position>("position")
         .property<&SoundChannel::get_leftPeak>("leftPeak")

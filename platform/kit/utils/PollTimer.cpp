@@ -115,6 +115,8 @@ double PollTimer::timeToNext() {
 }
 
 RT_REGISTER(PollTimer, "nme.utils.PollTimer", [](rt::ClassBuilder<PollTimer>& b) {
+    // Started and stopped from any thread; its state is the poll step's, under its lock.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.method<&PollTimer::stop>("stop").property<&PollTimer::isRunning>("running");
 });
 

@@ -30,11 +30,7 @@ void Timer::dropHooks() {
 
 void Timer::callHook(const rt::Dynamic& hook) {
     if (ownerEnded()) return;
-    rt::Dynamic fn;
-    {
-        std::lock_guard<std::mutex> hold(timerLock_);
-        fn = hook;
-    }
+    const rt::Dynamic fn = hookValue(hook);
     if (fn.isNull()) return;
     const rt::Dynamic args[] = {rt::Dynamic(this)};
     rt::callFunction(fn, rt::Args(args));
@@ -102,13 +98,38 @@ void Timer::timer_onTimer() {
     dispatchEvent(rt::make<TimerEvent>(rt::String("timerComplete")));
 }
 
+rt::Ref<PollTimer> Timer::get_timer() {
+    std::lock_guard<std::mutex> hold(timerLock_);
+    return timer;
+}
+
+void Timer::set_timer(const rt::Ref<PollTimer>& t) {
+    rt::Ref<PollTimer> old = t;  // the one replaced is released outside the lock
+    std::lock_guard<std::mutex> hold(timerLock_);
+    std::swap(old, timer);
+}
+
+rt::Dynamic Timer::hookValue(const rt::Dynamic& hook) {
+    std::lock_guard<std::mutex> hold(timerLock_);
+    return hook;
+}
+
+void Timer::replaceHook(rt::Dynamic& hook, const rt::Dynamic& value) {
+    rt::Dynamic old = value;  // the one replaced is released outside the lock
+    std::lock_guard<std::mutex> hold(timerLock_);
+    std::swap(old, hook);
+}
+
 std::vector<rt::String> Timer::fieldNames() const {
     return {rt::String("currentCount"), rt::String("delay"),  rt::String("repeatCount"),
             rt::String("running"),      rt::String("_delay"), rt::String("timer")};
 }
 
 RT_REGISTER(Timer, "nme.utils.Timer", [](rt::ClassBuilder<Timer>& b) {
-    b.extends<EventDispatcher>()
+    // A script thread's timer ticks on the main thread, and the thread may stop it meanwhile: what
+    // they share is read and changed under the timer's lock.
+    b.threadUse(rt::ThreadUse::AnyThread)
+        .extends<EventDispatcher>()
         .constructor("delay: Float, repeatCount: Int = 0",
                      [](rt::Args a) -> rt::Dynamic {
                          return rt::Dynamic(rt::make<Timer>(rt::arg(a, 0).asFloat(), rt::arg(a, 1).asInt()));
@@ -118,9 +139,9 @@ RT_REGISTER(Timer, "nme.utils.Timer", [](rt::ClassBuilder<Timer>& b) {
         .field<&Timer::repeatCount>("repeatCount")
         .field<&Timer::running>("running")
         .field<&Timer::_delay>("_delay")
-        .field<&Timer::timer>("timer", rt::nullable)
-        .field<&Timer::__onTimerStart>("__onTimerStart")
-        .field<&Timer::__onTimerStop>("__onTimerStop")
+        .property<&Timer::get_timer, &Timer::set_timer>("timer")
+        .property<&Timer::get_onTimerStart, &Timer::set_onTimerStart>("__onTimerStart")
+        .property<&Timer::get_onTimerStop, &Timer::set_onTimerStop>("__onTimerStop")
         .method<&Timer::start>("start")
         .method<&Timer::stop>("stop")
         .method<&Timer::reset>("reset")

@@ -29,6 +29,14 @@ public:
     double get_delay() const { return _delay; }
     double set_delay(double delay);
     void timer_onTimer();
+    // The running timer and the two hooks, under the timer's lock: a script thread's timer ticks
+    // on the main thread.
+    rt::Ref<PollTimer> get_timer();
+    void set_timer(const rt::Ref<PollTimer>& t);
+    rt::Dynamic get_onTimerStart() { return hookValue(__onTimerStart); }
+    void set_onTimerStart(const rt::Dynamic& hook) { replaceHook(__onTimerStart, hook); }
+    rt::Dynamic get_onTimerStop() { return hookValue(__onTimerStop); }
+    void set_onTimerStop(const rt::Dynamic& hook) { replaceHook(__onTimerStop, hook); }
     // The six the timer lists by name; its hooks and the dispatcher's fields stay reachable.
     std::vector<rt::String> fieldNames() const override;
 
@@ -41,6 +49,8 @@ public:
 private:
     bool ownerEnded();
     void callHook(const rt::Dynamic& hook);
+    rt::Dynamic hookValue(const rt::Dynamic& hook);
+    void replaceHook(rt::Dynamic& hook, const rt::Dynamic& value);
     void stopUnderlying();
     std::shared_ptr<const std::atomic<bool>> hooksAlive_;
     std::mutex timerLock_;  // start, stop and the hooks may be reached from two threads

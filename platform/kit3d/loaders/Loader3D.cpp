@@ -216,6 +216,8 @@ rt::Dynamic removeLibraryListener(rt::Args a) {
 }  // namespace
 
 RT_REGISTER(AssetLibrary, "away3d.library.AssetLibrary", [](rt::ClassBuilder<AssetLibrary>& b) {
+    // One for the process; its list is changed under the library's lock.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.extends<nme::EventDispatcher>()
         .staticMethod<&AssetLibrary::getInstance>("getInstance", rt::defaults("default"))
         .staticMethod<&AssetLibrary::getAsset>("getAsset(name, ns)", rt::defaults(rt::Dynamic()))

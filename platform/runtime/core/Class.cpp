@@ -250,7 +250,9 @@ Class* registerInterface(const char* name) {
 
 // The class of class objects, of plain objects and of functions.
 Class* Class::getClass() const {
-    static Class* c = detail::buildClass<Class>("Class", [](ClassBuilder<Class>&) {});
+    // Class objects are everyone's: their statics lock what they hold.
+    static Class* c =
+        detail::buildClass<Class>("Class", [](ClassBuilder<Class>& b) { b.threadUse(ThreadUse::AnyThread); });
     return c;
 }
 Class* Object::staticClass() {

@@ -291,8 +291,9 @@ public:
         c_->addInterface(iface);
         return *this;
     }
-    Self threadUse(ThreadUse use) {
-        setThreadUse(c_, use);
+    // Which threads may use the objects (runtime/core/ThreadUse); FirstUser when left out.
+    Self threadUse(ThreadUse use, Claimer claimer = nullptr) {
+        setThreadUse(c_, use, claimer);
         return *this;
     }
 

@@ -2,6 +2,7 @@
 // Base of every host object: an atomic intrusive reference count, a lazily made weak block, and
 // the hooks through which reflection and the dynamic value model see the object.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -110,6 +111,9 @@ public:
 
     detail::WeakBlock* weakBlock() const;
 
+    // The thread that claimed the object for its scripts (runtime/core/ThreadUse), 0 before.
+    std::atomic<uint32_t>& userThread() const noexcept { return userThread_; }
+
 protected:
     // One more reference, for its sole holder (see soleHolder) or its maker before anyone else can
     // see it: nobody else can change the reference count meanwhile, so no atomic add is needed.
@@ -153,8 +157,10 @@ private:
     // The first reference is the object's own from the moment it exists, so that a reference to
     // `this` that its constructor hands out and releases again cannot free it: make takes it over.
     mutable std::atomic<int> refs_{1};
+    // In the padding after refs_: a claim costs no room and no look-up.
+    mutable std::atomic<uint32_t> userThread_{0};
 #ifndef NDEBUG
-    // Whether make (or adoptNew) took the first reference over; it sits in the padding after refs_.
+    // Whether make (or adoptNew) took the first reference over.
     mutable bool adopted_ = false;
 #endif
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};

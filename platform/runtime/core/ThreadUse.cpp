@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "runtime/core/Class.hpp"
-#include "runtime/core/Error.hpp"
 #include "runtime/core/Object.hpp"
 
 namespace rt {
@@ -27,51 +26,65 @@ namespace {
 
 std::atomic<uint32_t> mainThreadTag{0};
 
-// The few classes with a rule, appended as they register and never removed: read without a lock.
-struct RuledClass {
-    std::atomic<const Class*> cls{nullptr};
-    ThreadUse use = ThreadUse::AnyThread;
+struct Rule {
+    ThreadUse use = ThreadUse::FirstUser;
+    Claimer claimer = nullptr;
 };
-constexpr size_t kMaxRuled = 32;
-std::array<RuledClass, kMaxRuled> ruled;
-std::atomic<size_t> ruledCount{0};
-std::mutex ruling;
 
-ThreadUse ownRule(const Class* cls) noexcept {
-    const size_t n = ruledCount.load(std::memory_order_acquire);
-    for (size_t i = 0; i < n; ++i)
-        if (ruled[i].cls.load(std::memory_order_relaxed) == cls) return ruled[i].use;
-    return ThreadUse::AnyThread;
+// The rules as registered, read only to resolve a class the first time.
+std::mutex ruling;
+std::unordered_map<const Class*, Rule>& declared() {
+    static auto* rules = new std::unordered_map<const Class*, Rule>;  // outlives every object
+    return *rules;
 }
 
-// The thread each container in use belongs to. An entry outlives its object only until the
-// address comes back: its weak link tells a stale entry from a live one.
-struct Claim {
-    WeakRef<Object> object;
-    uint32_t tag;
+// Each class's rule once resolved, read without a lock on every new object a script sees: slots
+// are filled once and never emptied, the class written last.
+struct Resolved {
+    std::atomic<const Class*> cls{nullptr};
+    std::atomic<ThreadUse> use{ThreadUse::FirstUser};
+    std::atomic<Claimer> claimer{nullptr};
 };
-struct ClaimShard {
-    std::mutex lock;
-    std::unordered_map<const Object*, Claim> claims;
-    size_t sweepAt = 64;
-};
-std::array<ClaimShard, 16> claimShards;
+constexpr size_t kSlots = 4096;
+std::array<Resolved, kSlots> resolved;
 
-bool claim(const Object& object, uint32_t tag) {
-    ClaimShard& shard = claimShards[(reinterpret_cast<uintptr_t>(&object) >> 4) % claimShards.size()];
-    std::lock_guard<std::mutex> g(shard.lock);
-    auto it = shard.claims.find(&object);
-    if (it != shard.claims.end() && !it->second.object.expired()) return it->second.tag == tag;
-    if (shard.claims.size() >= shard.sweepAt) {
-        for (auto at = shard.claims.begin(); at != shard.claims.end();)
-            at = at->second.object.expired() ? shard.claims.erase(at) : std::next(at);
-        shard.sweepAt = std::max<size_t>(64, shard.claims.size() * 2);
-        it = shard.claims.find(&object);
+size_t slotOf(const Class* cls) { return (reinterpret_cast<uintptr_t>(cls) >> 4) * 0x9E3779B97F4A7C15ull >> 52; }
+
+Rule resolveLocked(const Class* cls) {
+    auto& rules = declared();
+    if (auto own = rules.find(cls); own != rules.end()) return own->second;
+    // Enumeration values hold nothing that changes.
+    if (cls->isEnum()) return {ThreadUse::AnyThread, nullptr};
+    for (const Class* base = cls->superClass(); base; base = base->superClass())
+        if (auto it = rules.find(base); it != rules.end() && it->second.use != ThreadUse::AnyThread) return it->second;
+    return {};
+}
+
+const Resolved* findResolved(const Class* cls) noexcept {
+    for (size_t i = slotOf(cls), n = 0; n < kSlots; i = (i + 1) % kSlots, ++n) {
+        const Class* at = resolved[i].cls.load(std::memory_order_acquire);
+        if (at == cls) return &resolved[i];
+        if (!at) return nullptr;
     }
-    Claim fresh{WeakRef<Object>(const_cast<Object*>(&object)), tag};
-    if (it != shard.claims.end()) it->second = std::move(fresh);
-    else shard.claims.emplace(&object, std::move(fresh));
-    return true;
+    return nullptr;
+}
+
+Rule ruleOf(const Class* cls) noexcept {
+    if (!cls) return {};
+    if (const Resolved* r = findResolved(cls))
+        return {r->use.load(std::memory_order_relaxed), r->claimer.load(std::memory_order_relaxed)};
+    std::lock_guard<std::mutex> g(ruling);
+    const Rule rule = resolveLocked(cls);
+    for (size_t i = slotOf(cls), n = 0; n < kSlots; i = (i + 1) % kSlots, ++n) {
+        const Class* at = resolved[i].cls.load(std::memory_order_relaxed);
+        if (at == cls) break;  // resolved meanwhile
+        if (at) continue;
+        resolved[i].use.store(rule.use, std::memory_order_relaxed);
+        resolved[i].claimer.store(rule.claimer, std::memory_order_relaxed);
+        resolved[i].cls.store(cls, std::memory_order_release);
+        break;
+    }
+    return rule;  // a full table resolves under the lock every time
 }
 
 }  // namespace
@@ -83,20 +96,28 @@ bool onMainThreadTag() noexcept { return currentThreadTag() == mainThreadTag.loa
 // The thread that loads the runtime is the main thread until MainThread::markMainThread says otherwise.
 [[maybe_unused]] static const bool mainThreadTagged = (markMainThreadTag(), true);
 
-void setThreadUse(const Class* cls, ThreadUse use) {
+void setThreadUse(const Class* cls, ThreadUse use, Claimer claimer) {
     std::lock_guard<std::mutex> g(ruling);
-    const size_t n = ruledCount.load(std::memory_order_relaxed);
-    if (n == kMaxRuled) throw Thrown(Dynamic(String("Too many classes with a thread rule")));
-    ruled[n].use = use;
-    ruled[n].cls.store(cls, std::memory_order_relaxed);
-    ruledCount.store(n + 1, std::memory_order_release);
+    declared()[cls] = Rule{use, claimer};
+    // A class is built before any of its objects: a resolution made before is its own only.
+    for (size_t i = slotOf(cls), n = 0; n < kSlots; i = (i + 1) % kSlots, ++n) {
+        const Class* at = resolved[i].cls.load(std::memory_order_relaxed);
+        if (!at) break;
+        if (at != cls) continue;
+        resolved[i].use.store(use, std::memory_order_relaxed);
+        resolved[i].claimer.store(claimer, std::memory_order_relaxed);
+        break;
+    }
 }
 
-ThreadUse threadUseOf(const Class* cls) noexcept {
-    if (ruledCount.load(std::memory_order_acquire) == 0) return ThreadUse::AnyThread;
-    for (; cls; cls = cls->superClass())
-        if (ThreadUse use = ownRule(cls); use != ThreadUse::AnyThread) return use;
-    return ThreadUse::AnyThread;
+ThreadUse threadUseOf(const Class* cls) noexcept { return ruleOf(cls).use; }
+
+bool claimAlone(const Object& object, uint32_t tag) noexcept {
+    std::atomic<uint32_t>& user = object.userThread();
+    uint32_t was = user.load(std::memory_order_relaxed);
+    if (was == tag) return true;
+    if (was != 0) return false;
+    return user.compare_exchange_strong(was, tag, std::memory_order_relaxed) || was == tag;
 }
 
 bool usableHere(const Object& object, ThreadUse use) {
@@ -105,8 +126,12 @@ bool usableHere(const Object& object, ThreadUse use) {
             return true;
         case ThreadUse::MainThread:
             return onMainThreadTag();
-        case ThreadUse::FirstUser:
-            return claim(object, currentThreadTag());
+        case ThreadUse::FirstUser: {
+            const uint32_t tag = currentThreadTag();
+            if (object.userThread().load(std::memory_order_relaxed) == tag) return true;
+            const Claimer claimer = ruleOf(object.getClass()).claimer;
+            return claimer ? claimer(object, tag) : claimAlone(object, tag);
+        }
     }
     return true;
 }

@@ -266,11 +266,24 @@ Ref<Anon> Socket::peer() {
     return endpoint(sa);
 }
 
+Dynamic Socket::custom() const {
+    std::lock_guard<std::mutex> g(customLock_);
+    return custom_;
+}
+
+void Socket::setCustom(const Dynamic& value) {
+    Dynamic old = value;  // the value replaced is released outside the lock
+    std::lock_guard<std::mutex> g(customLock_);
+    std::swap(old, custom_);
+}
+
 RT_REGISTER(Socket, "sys.net.Socket", [](ClassBuilder<Socket>& b) {
+    // A wait on it ends when another thread closes it; its state is atomic.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.constructor<>()
         .readOnlyField<&Socket::input>("input")
         .readOnlyField<&Socket::output>("output")
-        .field<&Socket::custom>("custom")
+        .property<&Socket::custom, &Socket::setCustom>("custom")
         .field<&Socket::maxReadBytes>("maxReadBytes")
         .method<&Socket::connect>("connect(host, port)")
         .method<&Socket::bind>("bind(host, port)")

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "runtime/core/Containers.hpp"
@@ -27,7 +28,9 @@ public:
 
     Ref<Input> input;
     Ref<Output> output;
-    Dynamic custom;  // free for the socket's user
+    // Free for the socket's user; a script may change it while a server's thread reads it.
+    Dynamic custom() const;
+    void setCustom(const Dynamic& value);
     // The most bytes one read of `input` gathers (read, readAll, readUntil, readLine), so that a
     // peer that never sends the end asked for costs bounded memory; zero or negative: no bound.
     int maxReadBytes = 256 << 20;
@@ -101,6 +104,8 @@ private:
     void applyOptions(int fd);
 
     net::SocketDescriptor descriptor_;
+    mutable std::mutex customLock_;
+    Dynamic custom_;
     std::atomic<bool> closed_{false};
     std::atomic<bool> blocking_{true};
     std::atomic<bool> fastSend_{false};

@@ -290,6 +290,8 @@ Ref<Certificate> SslSocket::peerCertificate() {
 }
 
 RT_REGISTER(SslSocket, "sys.ssl.Socket", [](ClassBuilder<SslSocket>& b) {
+    // Its session and settings are used under its locks, as its socket's.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.extends<Socket>()
         .constructor<>()
         .field<&SslSocket::verifyCert>("verifyCert")

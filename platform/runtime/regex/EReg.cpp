@@ -221,6 +221,8 @@ String EReg::escape(const String& s) {
 }
 
 RT_REGISTER(EReg, "EReg", [](ClassBuilder<EReg>& b) {
+    // A call holds the expression's lock throughout.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.constructor<String, String>("pattern, options")
         .method<&EReg::match>("match(s)")
         .method<&EReg::matchSub>("matchSub(s, pos, len)")

@@ -1,5 +1,7 @@
 #include "runtime/text/Xml.hpp"
 
+#include <mutex>
+
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
 #include "runtime/text/ValueIterator.hpp"
@@ -208,6 +210,7 @@ void Xml::addChild(const Ref<Xml>& child) {
     adopt(child);
     children_.push_back(child);
     child->parent_ = this;
+    joinClaims(*child);
 }
 
 void Xml::insertChild(const Ref<Xml>& child, int pos) {
@@ -215,6 +218,50 @@ void Xml::insertChild(const Ref<Xml>& child, int pos) {
     size_t at = pos < 0 ? 0 : std::min(size_t(pos), children_.size());
     children_.insert(children_.begin() + long(at), child);
     child->parent_ = this;
+    joinClaims(*child);
+}
+
+namespace {
+
+// Held by a first claim while it walks its tree, and by a join of two trees that differ.
+std::mutex treeClaims;
+
+}  // namespace
+
+// Marks every node below `top`, and itself, with the thread `tag`; without recursion.
+static void claimSubtree(Xml& top, uint32_t tag) {
+    std::vector<Xml*> pending{&top};
+    while (!pending.empty()) {
+        Xml* node = pending.back();
+        pending.pop_back();
+        node->userThread().store(tag, std::memory_order_relaxed);
+        for (const auto& c : node->children()) pending.push_back(c.get());
+    }
+}
+
+// No thread uses a node of an unclaimed tree from a script, so its links hold still for the walk.
+bool Xml::claimTree(const Object& object, uint32_t tag) {
+    const auto& node = static_cast<const Xml&>(object);
+    if (uint32_t owner = node.userThread().load(std::memory_order_relaxed)) return owner == tag;
+    std::lock_guard<std::mutex> g(treeClaims);
+    if (uint32_t owner = node.userThread().load(std::memory_order_relaxed)) return owner == tag;
+    auto* root = const_cast<Xml*>(&node);
+    while (root->parent_) root = root->parent_;
+    claimSubtree(*root, tag);
+    return true;
+}
+
+// A script's move joins two trees of one claim (both ends were claimed on the way in); the host
+// may join an unclaimed one, which then takes the other's claim.
+void Xml::joinClaims(Xml& child) {
+    const uint32_t mine = userThread().load(std::memory_order_relaxed);
+    const uint32_t theirs = child.userThread().load(std::memory_order_relaxed);
+    if (mine == theirs) return;
+    std::lock_guard<std::mutex> g(treeClaims);
+    if (mine) return claimSubtree(child, mine);
+    Xml* root = this;
+    while (root->parent_) root = root->parent_;
+    claimSubtree(*root, theirs);
 }
 
 bool Xml::removeChild(const Ref<Xml>& child) {
@@ -231,8 +278,8 @@ bool Xml::removeChild(const Ref<Xml>& child) {
 }
 
 RT_REGISTER(Xml, "Xml", [](ClassBuilder<Xml>& b) {
-    // Its children and attributes have no lock.
-    b.threadUse(ThreadUse::FirstUser)
+    // Its children and attributes have no lock, and a node's parent holds it in its own list.
+    b.threadUse(ThreadUse::FirstUser, &Xml::claimTree)
         .property<&Xml::get_nodeType>("nodeType")
         .property<&Xml::get_nodeName, &Xml::set_nodeName>("nodeName")
         .property<&Xml::get_nodeValue, &Xml::set_nodeValue>("nodeValue")

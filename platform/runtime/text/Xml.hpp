@@ -83,6 +83,10 @@ private:
     void requireContainer() const;
     void requireNotContainer() const;
     void adopt(const Ref<Xml>& child);
+    // The thread rule of a tree: nodes share their parent's child list, so a tree is one thread's
+    // (runtime/core/ThreadUse), and every node of a tree carries the tree's claim.
+    static bool claimTree(const Object& node, uint32_t tag);
+    void joinClaims(Xml& child);
     long attributeIndex(std::string_view name) const;
 
     Kind kind_;

@@ -63,6 +63,8 @@ void Deque::clear() {
 }
 
 RT_REGISTER(Deque, "sys.thread.Deque", [](ClassBuilder<Deque>& b) {
+    // Made to be shared: its queue locks.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.constructor<>().method<&Deque::add>("add(v)").method<&Deque::push>("push(v)").method<&Deque::pop>("pop(block)");
 });
 

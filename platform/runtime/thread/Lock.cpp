@@ -43,6 +43,8 @@ void Lock::release() {
 }
 
 RT_REGISTER(Lock, "sys.thread.Lock", [](ClassBuilder<Lock>& b) {
+    // Made to be shared between threads.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.constructor<>().method<&Lock::wait>("wait(timeout)").method<&Lock::release>("release");
 });
 

@@ -44,6 +44,8 @@ void Mutex::release() {
 }
 
 RT_REGISTER(Mutex, "sys.thread.Mutex", [](ClassBuilder<Mutex>& b) {
+    // Made to be shared between threads.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.constructor<>()
         .method<&Mutex::acquire>("acquire")
         .method<&Mutex::tryAcquire>("tryAcquire")

@@ -63,6 +63,8 @@ void Thread::sendMessage(const Dynamic& message) {
 Dynamic Thread::readMessage(bool block) { return current()->messages_->pop(block); }
 
 RT_REGISTER(Thread, "sys.thread.Thread", [](ClassBuilder<Thread>& b) {
+    // Made to be shared: its queue locks.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.staticMethod<&Thread::create>("create(fn)")
         .staticMethod<&Thread::current>("current")
         .staticMethod<&Thread::readMessage>("readMessage(block)")

@@ -49,6 +49,8 @@ void SqliteBlob::close() {
 }
 
 RT_REGISTER(SqliteBlob, "SqliteBlob", [](rt::ClassBuilder<SqliteBlob>& b) {
+    // Read and written under its connection's lock.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.field<&SqliteBlob::b>("b")
         .field<&SqliteBlob::c>("c")
         .property(

@@ -176,6 +176,8 @@ void setListOf(SqliteConnection& self, const rt::Dynamic& v) {
 }  // namespace
 
 RT_REGISTER(SqliteConnection, "SqliteConnection", [](rt::ClassBuilder<SqliteConnection>& b) {
+    // Shared by script threads: its lists and handle are used under the connection's lock.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.implements(Connection::interfaceClass())
         .constructor<rt::String>("path")
         .field<&SqliteConnection::c>("c")

@@ -123,6 +123,8 @@ void setCache(SqliteResultSet& self, const rt::Dynamic& v) {
 }  // namespace
 
 RT_REGISTER(SqliteResultSet, "SqliteResultSet", [](rt::ClassBuilder<SqliteResultSet>& b) {
+    // Its rows are taken under its connection's lock, on any thread.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.implements(ResultSet::interfaceClass())
         .field<&SqliteResultSet::r>("r")
         .property("cache", cacheAsList, setCache)

@@ -68,6 +68,8 @@ private:
 // several sockets is named again, where scripts reach the class.
 template <class T>
 void describeTrackedSocket(rt::ClassBuilder<T>& b) {
+    // Closed from any thread, as its socket; the hooks are read and replaced under their lock.
+    b.threadUse(rt::ThreadUse::AnyThread);
     b.template staticMethod<&rt::Socket::select>("select(read, write, others, timeout)")
         .property(
             "_closed", [](T& self) { return rt::Dynamic(self.closed.load()); },
