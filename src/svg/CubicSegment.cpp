@@ -38,6 +38,9 @@ void CubicSegment::drawCubic(gfx::Gfx& gfx, gfx::RenderContext& context, double 
     Point p1{context.transX(cx1, cy1), context.transY(cx1, cy1)};
     Point p2{context.transX(cx2, cy2), context.transY(cx2, cy2)};
     context.setLast(x, y);
+    // A cubic with far-flung controls is poorly followed by a few quadratics: targets that
+    // take cubics get it whole.
+    if (gfx.takesCubics()) return gfx.cubicTo(p1.x, p1.y, p2.x, p2.y, context.lastX, context.lastY);
     for (auto [control, end] : subdivide(p0, p1, p2, {context.lastX, context.lastY}))
         gfx.curveTo(control.x, control.y, end.x, end.y);
 }

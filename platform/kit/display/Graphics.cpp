@@ -71,8 +71,8 @@ void Graphics::lineDash(std::vector<double> dashes, double offset) {
     scene_.lineDash(std::move(dashes), offset);
     changed();
 }
-void Graphics::beginLayer(double alpha, std::vector<ClipShape> clip) {
-    scene_.beginLayer(alpha, std::move(clip));
+void Graphics::beginLayer(double alpha, std::vector<ClipShape> clip, LayerMix blend) {
+    scene_.beginLayer(alpha, std::move(clip), blend);
     changed();
 }
 void Graphics::endLayer() {

@@ -65,7 +65,7 @@ public:
     void closePath();
     void lineDash(std::vector<double> dashes, double offset);
     void linePen(const geom::Affine& pen);
-    void beginLayer(double alpha, std::vector<ClipShape> clip);
+    void beginLayer(double alpha, std::vector<ClipShape> clip, LayerMix blend = LayerMix::Normal);
     void endLayer();
 
     // For the renderer and the display list.

@@ -107,6 +107,7 @@ public:
     void endLayer(const BeginLayer& layer) override {
         cairo_pattern_t* content = cairo_pop_group(cr_);
         cairo_save(cr_);
+        cairo_set_operator(cr_, operatorOf(layer.blend));
         cairo_set_source(cr_, content);
         if (layer.clip.empty()) {
             cairo_paint_with_alpha(cr_, layer.alpha);
@@ -130,6 +131,18 @@ public:
     }
 
 private:
+    static cairo_operator_t operatorOf(LayerMix blend) {
+        static constexpr cairo_operator_t kOperators[] = {
+            CAIRO_OPERATOR_OVER,          CAIRO_OPERATOR_MULTIPLY,       CAIRO_OPERATOR_SCREEN,
+            CAIRO_OPERATOR_OVERLAY,       CAIRO_OPERATOR_DARKEN,         CAIRO_OPERATOR_LIGHTEN,
+            CAIRO_OPERATOR_COLOR_DODGE,   CAIRO_OPERATOR_COLOR_BURN,     CAIRO_OPERATOR_HARD_LIGHT,
+            CAIRO_OPERATOR_SOFT_LIGHT,    CAIRO_OPERATOR_DIFFERENCE,     CAIRO_OPERATOR_EXCLUSION,
+            CAIRO_OPERATOR_HSL_HUE,       CAIRO_OPERATOR_HSL_SATURATION, CAIRO_OPERATOR_HSL_COLOR,
+            CAIRO_OPERATOR_HSL_LUMINOSITY};
+        const size_t i = size_t(blend);
+        return i < std::size(kOperators) ? kOperators[i] : CAIRO_OPERATOR_OVER;
+    }
+
     // Steps per Cairo stroke: bounds what its stroker holds for a long path.
     static constexpr size_t kStrokePiece = 4096;
 

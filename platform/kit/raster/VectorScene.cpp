@@ -172,8 +172,8 @@ void VectorScene::lineDash(std::vector<double> dashes, double offset) {
     pushLine();
 }
 
-void VectorScene::beginLayer(double alpha, std::vector<ClipShape> clip) {
-    push({BeginLayer{std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0, std::move(clip)}});
+void VectorScene::beginLayer(double alpha, std::vector<ClipShape> clip, LayerMix blend) {
+    push({BeginLayer{std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0, std::move(clip), blend}});
 }
 void VectorScene::endLayer() { push({EndLayer{}}); }
 

@@ -74,8 +74,9 @@ public:
     void linePen(const Affine& pen);
 
     // What is drawn until the matching endLayer becomes one picture, cut to the union of the clip
-    // shapes (no shapes: not cut) and laid on faded by alpha. Layers nest.
-    void beginLayer(double alpha, std::vector<ClipShape> clip);
+    // shapes (no shapes: not cut) and laid on faded by alpha, mixed with what is under it by
+    // `blend`. Layers nest.
+    void beginLayer(double alpha, std::vector<ClipShape> clip, LayerMix blend = LayerMix::Normal);
     void endLayer();
 
     // Room for a path of `steps` more steps with `numbers` numbers in all, taken at once when the

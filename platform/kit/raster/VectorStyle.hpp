@@ -20,6 +20,26 @@ enum class JointStyle : uint8_t { Round, Miter, Bevel };
 enum class StrokeScale : uint8_t { Normal, None, Horizontal, Vertical };
 enum class FillRule : uint8_t { EvenOdd, NonZero };
 enum class Culling : uint8_t { None, Positive, Negative };
+// How a layer's picture mixes with what lies under it: the separable and non-separable blend
+// modes of compositing, Normal laying it over.
+enum class LayerMix : uint8_t {
+    Normal,
+    Multiply,
+    Screen,
+    Overlay,
+    Darken,
+    Lighten,
+    ColorDodge,
+    ColorBurn,
+    HardLight,
+    SoftLight,
+    Difference,
+    Exclusion,
+    Hue,
+    Saturation,
+    Color,
+    Luminosity
+};
 
 // Gradients live in a box from -819.2 to 819.2 along x (radial: that radius), placed by `matrix`.
 struct Gradient {

@@ -38,6 +38,7 @@ struct TilesCommand {
 struct BeginLayer {
     double alpha;
     std::vector<ClipShape> clip;
+    LayerMix blend = LayerMix::Normal;
 };
 struct EndLayer {};
 

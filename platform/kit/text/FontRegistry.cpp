@@ -240,6 +240,36 @@ std::string FontRegistry::matchedFamily(const std::vector<std::string>& families
     return matchedFamilies_.emplace(key, std::move(family)).first->second;
 }
 
+std::string FontRegistry::styledFamily(const std::string& family, int weight, int width, bool italic) {
+    if (pinned_ || looksLikeFontFile(family)) return {};
+    const std::string key =
+        lower(family) + '/' + std::to_string(weight) + '/' + std::to_string(width) + (italic ? "/i" : "");
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (auto known = styledFamilies_.find(key); known != styledFamilies_.end()) return known->second;
+        // A font a script registered is drawn as it is.
+        if (auto own = registered_.find(lower(family)); own != registered_.end() && own->second->listed) return {};
+    }
+    // The face of the system family the name is drawn in, then that family's nearest face.
+    std::string name;
+    if (const FaceRef base = resolve(family, false, italic); base && !base.face->family().empty())
+        if (std::shared_ptr<FontFace> face =
+                loadSystemFile(systemStyledFile(base.face->family(), weight, width, italic))) {
+            name = face->family() + " " + face->styleName() + " (" + key + ")";
+            std::lock_guard<std::mutex> guard(lock_);
+            std::unique_ptr<Family>& f = registered_[lower(name)];
+            if (!f) {
+                f = std::make_unique<Family>();
+                f->name = name;
+                f->listed = false;
+                f->faces[0] = std::move(face);
+                f->tried[0] = true;
+            }
+        }
+    std::lock_guard<std::mutex> guard(lock_);
+    return styledFamilies_.emplace(key, std::move(name)).first->second;
+}
+
 bool FontRegistry::isAvailable(const std::string& family) {
     if (isRegistered(family)) return true;
     return !looksLikeFontFile(family) && systemFace(family, false, false) != nullptr;

@@ -60,6 +60,12 @@ public:
 
     std::vector<FontEntry> list(bool includeDevice) const;
 
+    // A family name resolve finds as the installed face of `family`'s kind nearest to a weight
+    // (100 to 900, 400 regular), a width (percent of normal) and a slant, for text that asks for
+    // more than bold; empty for a font registered at run time, with the pinned fonts, or when
+    // the system has no face for it. The name is not listed.
+    std::string styledFamily(const std::string& family, int weight, int width, bool italic);
+
     // A font named by a file name ("fonts/Title.ttf") is looked up in these folders (the
     // bundle's assets, for one) and, once loaded, found under that name and its family's.
     void addSearchDirectory(const std::string& dir);
@@ -98,6 +104,7 @@ private:
     std::vector<std::shared_ptr<FontFace>> coveringFaces_;  // installed faces found for characters
     std::unordered_set<char32_t> uncovered_;  // characters no installed face has
     std::unordered_map<std::string, std::string> matchedFamilies_;  // by the list, joined
+    std::unordered_map<std::string, std::string> styledFamilies_;  // by family and style; empty: none
 };
 
 }  // namespace nme::text

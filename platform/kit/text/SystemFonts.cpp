@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -60,13 +61,11 @@ bool hasFamily(const FcPattern* font, const std::string& family) {
 
 namespace {
 
-// The matcher's best face for a family name and style, whatever family it substitutes for an
-// unknown name; with `exact`, none unless the face is of that family.
-std::optional<SystemFontFile> matchFamily(const std::string& family, bool bold, bool italic, bool exact) {
+// The best face for a pattern that names a family; with `exact`, none unless it is of that family.
+std::optional<SystemFontFile> matchPattern(Pattern wanted, const std::string& family, bool exact) {
     Matcher& m = matcher();
     std::lock_guard<std::mutex> guard(m.lock);
     if (!m.config || family.empty()) return std::nullopt;
-    Pattern wanted = styled(bold, italic);
     FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcConfigSubstitute(m.config, wanted.get(), FcMatchPattern);
     FcDefaultSubstitute(wanted.get());
@@ -74,6 +73,12 @@ std::optional<SystemFontFile> matchFamily(const std::string& family, bool bold, 
     Pattern found(FcFontMatch(m.config, wanted.get(), &result));
     if (!found || (exact && !hasFamily(found.get(), family))) return std::nullopt;
     return fileOf(found.get());
+}
+
+// The matcher's best face for a family name and style, whatever family it substitutes for an
+// unknown name; with `exact`, none unless the face is of that family.
+std::optional<SystemFontFile> matchFamily(const std::string& family, bool bold, bool italic, bool exact) {
+    return matchPattern(styled(bold, italic), family, exact);
 }
 
 }  // namespace
@@ -84,6 +89,15 @@ std::optional<SystemFontFile> systemFamilyFile(const std::string& family, bool b
 
 std::optional<SystemFontFile> systemSubstituteFile(const std::string& family, bool bold, bool italic) {
     return matchFamily(family, bold, italic, false);
+}
+
+std::optional<SystemFontFile> systemStyledFile(const std::string& family, int weight, int width, bool italic) {
+    Pattern wanted(FcPatternCreate());
+    FcPatternAddInteger(wanted.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
+    FcPatternAddInteger(wanted.get(), FC_WIDTH, std::clamp(width, 50, 200));
+    FcPatternAddInteger(wanted.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(wanted.get(), FC_SCALABLE, FcTrue);
+    return matchPattern(std::move(wanted), family, true);
 }
 
 std::optional<std::string> systemFamilyOfList(const std::vector<std::string>& families) {

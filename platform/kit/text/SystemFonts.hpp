@@ -20,6 +20,10 @@ std::optional<SystemFontFile> systemFamilyFile(const std::string& family, bool b
 // generic name such as "sans-serif", or one it maps to another family); none without fonts.
 std::optional<SystemFontFile> systemSubstituteFile(const std::string& family, bool bold, bool italic);
 
+// The installed face of `family` nearest to a weight (100 to 900, 400 regular), a width (percent
+// of normal) and a slant; none when no installed family has that name.
+std::optional<SystemFontFile> systemStyledFile(const std::string& family, int weight, int width, bool italic);
+
 // The family of the face the matcher draws a list of family names in, trying them in order
 // with its own aliases and generic names; none without fonts.
 std::optional<std::string> systemFamilyOfList(const std::vector<std::string>& families);

@@ -14,8 +14,9 @@ void ForeignObject::load() {
     readId();
     if (!reader || !xml()) return;
     readLengths(*this, *reader, box());
-    styles = reader->getStyles(*xml(), parentStyles(styles), containerInherited(),
-                               {"display", "opacity", "clip-path", "mask", "filter", "overflow"});
+    styles = reader->getStyles(
+        *xml(), parentStyles(styles), containerInherited(),
+        {"display", "opacity", "clip-path", "mask", "filter", "overflow", "mix-blend-mode", "isolation"});
 }
 
 void ForeignObject::setAttribute(const rt::String& name) {

@@ -15,8 +15,9 @@ void Group::load() {
     AttributeReader* reader = placeInParent(true);
     readContainerId(get_dom());
     if (!reader || !xml()) return;
-    styles = reader->getStyles(*xml(), parentStyles(styles), containerInherited(),
-                               {"display", "opacity", "clip-path", "mask", "filter", "overflow"});
+    styles = reader->getStyles(
+        *xml(), parentStyles(styles), containerInherited(),
+        {"display", "opacity", "clip-path", "mask", "filter", "overflow", "mix-blend-mode", "isolation"});
 }
 
 }  // namespace kestrin::svg::element

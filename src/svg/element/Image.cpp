@@ -15,7 +15,7 @@ void Image::load() {
     if (!reader || !xml()) return;
     readLengths(*this, *reader, boxLengths(x, y, width, height));
     styles = reader->getStyles(*xml(), parentStyles(), {"visibility"},
-                               {"display", "opacity", "clip-path", "mask", "filter"});
+                               {"display", "opacity", "clip-path", "mask", "filter", "mix-blend-mode"});
 }
 
 void Image::setAttribute(const rt::String& name) {

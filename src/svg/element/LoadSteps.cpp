@@ -12,7 +12,9 @@ const std::vector<rt::String>& containerInherited() {
         // passed down to the shapes and texts inside
         "stroke-linecap", "stroke-linejoin", "fill-rule", "color", "text-anchor", "stroke-dasharray",
         "stroke-dashoffset", "clip-rule", "font-style", "marker-start", "marker-mid", "marker-end", "paint-order",
-        "dominant-baseline"};
+        "dominant-baseline", "font-stretch", "word-spacing", "writing-mode",
+        // not inherited, but drawn through the texts inside, as a decoration of their lines
+        "text-decoration"};
     return names;
 }
 

@@ -31,7 +31,8 @@ const std::vector<rt::String> kInherited = {"visibility",
                                             "marker-mid",
                                             "marker-end",
                                             "paint-order"};
-const std::vector<rt::String> kLocal = {"display", "opacity", "clip-path", "mask", "filter", "vector-effect"};
+const std::vector<rt::String> kLocal = {"display", "opacity",       "clip-path",     "mask",
+                                        "filter",  "vector-effect", "mix-blend-mode"};
 
 int convertStyle(const AttributeReader& reader, const char* key, const AttributeReader::StyleMap& styles,
                  std::initializer_list<std::pair<const char*, int>> names) {

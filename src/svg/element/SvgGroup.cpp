@@ -128,8 +128,9 @@ void SvgGroup::load() {
     matrixTransform->d *= yAspectRatio;
     readContainerId(get_dom());
     if (node)
-        styles = reader.getStyles(*node, parentStyles(), containerInherited(),
-                                  {"display", "opacity", "clip-path", "mask", "filter", "overflow"});
+        styles = reader.getStyles(
+            *node, parentStyles(), containerInherited(),
+            {"display", "opacity", "clip-path", "mask", "filter", "overflow", "mix-blend-mode", "isolation"});
 }
 
 void SvgGroup::setAttribute(const rt::String& name) {

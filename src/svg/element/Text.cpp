@@ -97,12 +97,13 @@ void Text::load() {
     x = reader.getFloat(*this, "x", 0);
     y = reader.getFloat(*this, "y", 0);
     static const std::vector<rt::String> read = {
-        "visibility",        "fill",        "fill-opacity", "stroke",      "stroke-opacity", "stroke-width",
-        "stroke-miterlimit", "font-family", "font-size",    "font-weight", "font-style",     "text-decoration",
-        "letter-spacing",    "kerning",     "text-anchor",  "color",       "paint-order",    "dominant-baseline",
-        "word-spacing"};
+        "visibility",        "fill",        "fill-opacity", "stroke",      "stroke-opacity",    "stroke-width",
+        "stroke-miterlimit", "font-family", "font-size",    "font-weight", "font-style",        "letter-spacing",
+        "kerning",           "text-anchor", "color",        "paint-order", "dominant-baseline", "word-spacing",
+        "font-stretch",      "writing-mode"};
     auto s = reader.getStyles(*node, parentStyles(), read,
-                              {"display", "opacity", "clip-path", "mask", "filter", "alignment-baseline"});
+                              {"display", "opacity", "clip-path", "mask", "filter", "alignment-baseline",
+                               "text-decoration", "mix-blend-mode"});
     Config& config = svg->getConfig();
     int defaultColour = reader.getColor(config.defaultFontColor, 0).value_or(0);
     fill = reader.getFillStyle("fill", s, FillType::solid(defaultColour));
@@ -138,7 +139,7 @@ void Text::load() {
     field->set_text(content);
     text = content;
     textFormat = format;
-    if (isBoldWeight(font_weight)) format->bold = rt::Dynamic(true);
+    chooseFace(*format, font_weight, reader.getStyle("font-stretch", s, ""));
     readRuns(reader, *node, s);
     offsetWidth = int(std::floor(field->get_textWidth() + 0.5));
     offsetHeight = int(std::floor(field->get_textHeight() + 0.5));

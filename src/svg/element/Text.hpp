@@ -85,8 +85,15 @@ public:
     // pinned fonts, the text's first, drawn in the fallback face). Null for a text naming none.
     static rt::String chooseFont(const rt::String& text);
 
-    // "bold", "bolder" and weights from 600.
-    static bool isBoldWeight(const rt::String& weight);
+    // The weight a font-weight text asks for (1 to 1000, 400 regular; relative ones from the
+    // regular), and the width in percent a font-stretch text does (100 normal).
+    static int weightOf(const rt::String& weight);
+    static int widthOf(const rt::String& stretch);
+    // A format's face for a weight and a stretch: bold from 600, and the system's nearest face
+    // for weights and widths that are neither regular nor bold.
+    // The lines the containers around the text ask for with text-decoration.
+    std::vector<TextDecoration> containerDecorations(AttributeReader& reader) const;
+    static void chooseFace(nme::TextFormat& format, const rt::String& weight, const rt::String& stretch);
 
 private:
     // The runs of the element's content: its characters, and each tspan with the styles and

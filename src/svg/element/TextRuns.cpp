@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/text/FontRegistry.hpp"
 #include "svg/Href.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/element/Text.hpp"
@@ -11,9 +12,10 @@ namespace kestrin::svg::element {
 
 namespace {
 
-const std::vector<rt::String> kSpanRead = {
-    "fill",        "fill-opacity", "stroke",          "stroke-opacity", "stroke-width", "font-family", "font-size",
-    "font-weight", "font-style",   "text-decoration", "letter-spacing", "color",        "text-anchor", "word-spacing"};
+const std::vector<rt::String> kSpanRead = {"fill",         "fill-opacity",    "stroke",         "stroke-opacity",
+                                           "stroke-width", "font-family",     "font-size",      "font-weight",
+                                           "font-style",   "text-decoration", "letter-spacing", "color",
+                                           "text-anchor",  "word-spacing",    "font-stretch"};
 
 // How far a chunk moves back, in shares of its width, for its first run's text-anchor.
 double anchorShareOf(const rt::String& anchor) {
@@ -289,9 +291,9 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
     format->letterSpacing = rt::Dynamic(reader.getFloatStyle("letter-spacing", s, text.letter_spacing));
     if (const rt::String font = Text::chooseFont(reader.getStyle("font-family", s, text.font_family)); !font.isNull())
         format->font = rt::Dynamic(font);
-    if (Text::isBoldWeight(reader.getStyle("font-weight", s, ""))) format->bold = rt::Dynamic(true);
     const rt::String style = trimmed(reader.getStyle("font-style", s, ""));
     if (style == "italic" || style == "oblique") format->italic = rt::Dynamic(true);
+    Text::chooseFace(*format, reader.getStyle("font-weight", s, ""), reader.getStyle("font-stretch", s, ""));
     FillType fill = reader.getFillStyle("fill", s, text.fill);
     if (fill.kind == FillType::FillSolid) format->color = rt::Dynamic(fill.color);
     const double anchorShare = anchorShareOf(reader.getStyle("text-anchor", s, text.text_anchor));
@@ -354,11 +356,60 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
 
 }  // namespace
 
-bool Text::isBoldWeight(const rt::String& weight) {
-    rt::String w = trimmed(weight).toLowerCase();
-    if (w == "bold" || w == "bolder") return true;
-    double n = parseNumber(w);
-    return std::isfinite(n) && n >= 600;
+// The lines the containers around a text ask for with text-decoration, outermost first, each in
+// the fill of the container that declares it (not one that has it from its own parent).
+std::vector<TextDecoration> Text::containerDecorations(AttributeReader& reader) const {
+    std::vector<const DisplayElement*> declaring;
+    for (const DisplayElement* e = parentDisplay(); e; e = e->parentDisplay()) {
+        if (!e->styles) continue;
+        const rt::String own = styleText(e->styles, "text-decoration");
+        const DisplayElement* up = e->parentDisplay();
+        if (!own.empty() && !(up && up->styles && styleText(up->styles, "text-decoration") == own))
+            declaring.push_back(e);
+    }
+    std::vector<TextDecoration> lines;
+    for (auto it = declaring.rbegin(); it != declaring.rend(); ++it) {
+        const rt::Ref<rt::StringMap>& s = (*it)->styles;
+        double alpha = reader.getFloatStyle("fill-opacity", s, 1) * AttributeReader::colorAlpha(styleText(s, "fill"));
+        alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
+        lines = decorationsOf(styleText(s, "text-decoration"), reader.getFillStyle("fill", s, FillType::solid(0)),
+                              alpha, std::move(lines));
+    }
+    return lines;
+}
+
+int Text::weightOf(const rt::String& weight) {
+    const rt::String w = trimmed(weight).toLowerCase();
+    // Relative weights go from the regular one the text starts at.
+    if (w == "bold" || w == "bolder") return 700;
+    if (w == "lighter") return 100;
+    const double n = parseNumber(w);
+    return std::isfinite(n) && n >= 1 && n <= 1000 ? int(std::lround(n)) : 400;
+}
+
+int Text::widthOf(const rt::String& stretch) {
+    const rt::String t = trimmed(stretch).toLowerCase();
+    static const std::pair<const char*, int> kNamed[] = {
+        {"ultra-condensed", 50}, {"extra-condensed", 62}, {"condensed", 75},       {"semi-condensed", 87},
+        {"semi-expanded", 112},  {"expanded", 125},       {"extra-expanded", 150}, {"ultra-expanded", 200}};
+    for (const auto& [name, width] : kNamed)
+        if (t == name) return width;
+    if (t.view().ends_with('%')) {
+        const double n = parseNumber(t);
+        if (std::isfinite(n) && n >= 50 && n <= 200) return int(std::lround(n));
+    }
+    return 100;
+}
+
+void Text::chooseFace(nme::TextFormat& format, const rt::String& weight, const rt::String& stretch) {
+    const int w = weightOf(weight), width = widthOf(stretch);
+    if (w >= 600) format.bold = rt::Dynamic(true);
+    // Regular and bold are the format's own; other weights and widths are faces of their own.
+    if ((w == 400 || w == 700) && width == 100) return;
+    const std::string font = format.font.isNull() ? std::string("_sans") : rt::toString(format.font).str();
+    const bool italic = !format.italic.isNull() && format.italic.asBool();
+    const std::string styled = nme::text::FontRegistry::instance().styledFamily(font, w, width, italic);
+    if (!styled.empty()) format.font = rt::Dynamic(rt::String(styled));
 }
 
 void Text::readRuns(AttributeReader& reader, const rt::Xml& node, const rt::Ref<rt::StringMap>& s) {
@@ -370,6 +421,7 @@ void Text::readRuns(AttributeReader& reader, const rt::Xml& node, const rt::Ref<
     pending.x.reset(), pending.y.reset();
     Rotations rotations;
     Span top;
+    top.decorations = containerDecorations(reader);
     top.rotationScope = rotations.open(node, font_size, -1);
     collectRuns(*this, reader, node, s, pending, rotations, top);
     if (preservesSpace(node)) preserveWhiteSpace(runs);

@@ -49,7 +49,7 @@ void Use::load() {
     if (!reader || !xml()) return;
     readLengths(*this, *reader, box());
     styles = reader->getStyles(*xml(), parentStyles(), containerInherited(),
-                               {"display", "opacity", "clip-path", "mask", "filter"});
+                               {"display", "opacity", "clip-path", "mask", "filter", "mix-blend-mode", "isolation"});
 }
 
 void Use::setAttribute(const rt::String& name) {

@@ -1,5 +1,6 @@
 #include "svg/gfx/Gfx.hpp"
 
+#include "kit/raster/VectorScene.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "svg/gfx/BitmapFill.hpp"
 #include "svg/gfx/Gradient.hpp"
@@ -17,6 +18,8 @@ const R& record(rt::Args args, const char* what) {
     return *r;
 }
 }  // namespace
+
+void Gfx::beginBlendLayer(nme::LayerMix) { beginLayer(1, {}); }
 
 RT_REGISTER(Gfx, "format.gfx.Gfx", [](rt::ClassBuilder<Gfx>& b) {
     b.constructor<>()

@@ -1,13 +1,15 @@
 #pragma once
 // format.gfx.Gfx: the one drawing-command interface. Every operation does nothing here; targets
 // override what they record or draw. Coordinates arrive already in target space.
+#include <cstdint>
 #include <vector>
 
 #include "runtime/core/Class.hpp"
 
 namespace nme {
 struct ClipShape;
-}
+enum class LayerMix : uint8_t;
+}  // namespace nme
 
 namespace kestrin::svg::gfx {
 
@@ -53,12 +55,17 @@ public:
     // space; none: not cut) and laid on faded by alpha.
     virtual void beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) {}
     virtual void endLayer() {}
+    // A layer that mixes with what lies under it by `blend`, unfaded and uncut; closed by endLayer.
+    virtual void beginBlendLayer(nme::LayerMix blend);
     // About this many moveTo, lineTo, curveTo and closePath calls follow, with this many numbers
     // in all: a hint a target that keeps the path may take its room by.
     virtual void reservePath(size_t calls, size_t numbers) {}
     virtual void moveTo(double x, double y) {}
     virtual void lineTo(double x, double y) {}
     virtual void curveTo(double cx, double cy, double x, double y) {}
+    // Whether the target takes cubic curves whole (cubicTo); others get each as quadratic ones.
+    virtual bool takesCubics() { return false; }
+    virtual void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {}
     // The pen has come back to the subpath's start and the outline closes there, with a join.
     virtual void closePath() {}
     // The text element; the drawing layer does not look inside it.

@@ -81,11 +81,16 @@ void GfxGraphics::lineDash(const std::vector<double>& dashes, double offset) { g
 void GfxGraphics::beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) {
     graphics->beginLayer(alpha, clip);
 }
+
+void GfxGraphics::beginBlendLayer(nme::LayerMix blend) { graphics->beginLayer(1, {}, blend); }
 void GfxGraphics::endLayer() { graphics->endLayer(); }
 void GfxGraphics::moveTo(double x, double y) { graphics->moveTo(x, y); }
 void GfxGraphics::reservePath(size_t calls, size_t numbers) { graphics->reservePath(calls, numbers); }
 void GfxGraphics::lineTo(double x, double y) { graphics->lineTo(x, y); }
 void GfxGraphics::curveTo(double cx, double cy, double x, double y) { graphics->curveTo(cx, cy, x, y); }
+void GfxGraphics::cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
+    graphics->cubicCurveTo(c1x, c1y, c2x, c2y, x, y);
+}
 void GfxGraphics::closePath() { graphics->closePath(); }
 
 void GfxGraphics::renderImage(const Image& image) {

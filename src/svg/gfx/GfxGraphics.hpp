@@ -26,11 +26,14 @@ public:
     void lineDash(const std::vector<double>& dashes, double offset) override;
     bool drawsLayers() override { return true; }
     void beginLayer(double alpha, const std::vector<nme::ClipShape>& clip) override;
+    void beginBlendLayer(nme::LayerMix blend) override;
     void endLayer() override;
     void reservePath(size_t calls, size_t numbers) override;
     void moveTo(double x, double y) override;
     void lineTo(double x, double y) override;
     void curveTo(double cx, double cy, double x, double y) override;
+    bool takesCubics() override { return true; }
+    void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) override;
     void closePath() override;
     // The bitmap fills its own outline placed by the matrix, without tiling.
     void renderImage(const Image& image) override;

@@ -54,6 +54,13 @@ void LineMerge::curveTo(double cx, double cy, double x, double y) {
     havePen_ = true;
 }
 
+void LineMerge::cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
+    flush();
+    target_.cubicTo(c1x, c1y, c2x, c2y, x, y);
+    pen_ = {x, y};
+    havePen_ = true;
+}
+
 void LineMerge::closePath() {
     flush();
     target_.closePath();

@@ -26,6 +26,8 @@ public:
     void moveTo(double x, double y) override;
     void lineTo(double x, double y) override;
     void curveTo(double cx, double cy, double x, double y) override;
+    bool takesCubics() override { return target_.takesCubics(); }
+    void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) override;
     void closePath() override;
 
 private:

@@ -689,8 +689,10 @@ void SVGRenderer::drawTextImage(Walk& walk, gfx::Gfx& target, Text& text) {
     for (const PlacedRun& p : placeTextRuns(walk, text)) {
         const bool filled = p.run->filled && !fillsWithGradient(target, text, *p.run);
         drawTextDecorations(walk, target, text, p, false);
-        if ((filled || text.stroke_colour) && !p.run->text.empty())
-            drawTextRun(walk, target, text, p, filled ? drawnAlpha(walk, p.run->alpha) : 0);
+        if ((filled || text.stroke_colour) && !p.run->text.empty()) {
+            const double alpha = filled ? drawnAlpha(walk, p.run->alpha) : 0;
+            if (!drawTextOutline(walk, target, text, p, alpha)) drawTextRun(walk, target, text, p, alpha);
+        }
         drawTextDecorations(walk, target, text, p, true);
     }
     fillTextGradient(walk, target, text);

@@ -257,6 +257,8 @@ protected:
     void drawTextImage(Walk& walk, gfx::Gfx& target, Text& text);
     // The outlines of a text element's glyphs, where drawTextImage draws them, mapped by `m`
     // from the text's coordinates; defined in TextOutline.cpp.
+    // A run's glyph outlines, laid from where its first baseline starts and mapped by `m`.
+    static void addRunGlyphs(nme::PathData& out, const Text& text, const PlacedRun& p, const nme::geom::Affine& m);
     nme::PathData textOutline(Walk& walk, Text& text, const nme::geom::Affine& m,
                               const std::function<bool(const element::TextRun&)>& runs = {});
     // The runs of the text that paint with its gradient (those of no colour of their own), filled
@@ -287,6 +289,9 @@ protected:
     // One run's field as a bitmap whose first line's baseline starts at (x, y) in the text's
     // coordinates (its top there for "text-before-edge").
     void drawTextRun(Walk& walk, gfx::Gfx& target, const Text& text, const PlacedRun& placed, double alpha);
+    // One run's glyphs as outlines, filled at `alpha` in the run's colour and stroked as the
+    // text says, on display targets; false for other targets, which take the run's bitmap.
+    bool drawTextOutline(Walk& walk, gfx::Gfx& target, const Text& text, const PlacedRun& placed, double alpha);
     // A run's underlines and overlines, or with `through` its line-throughs; defined in
     // TextDecorations.cpp.
     void drawTextDecorations(Walk& walk, gfx::Gfx& target, const Text& text, const PlacedRun& placed, bool through);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/raster/VectorStyle.hpp"
 #include "svg/Href.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
@@ -36,6 +37,24 @@ bool fadesAsOne(const element::DisplayElement& e) {
     if (auto* shape = dynamic_cast<const element::PathBase*>(&e))
         return shape->fill.kind != FillType::FillNone && shape->hasStrokePaint() && shape->stroke_width > 0;
     return SVGRenderer::isContainer(e);
+}
+
+// The element's mix-blend-mode; Normal for none or a name not known.
+nme::LayerMix blendOf(const element::DisplayElement& e) {
+    static const std::pair<const char*, nme::LayerMix> kModes[] = {
+        {"multiply", nme::LayerMix::Multiply},     {"screen", nme::LayerMix::Screen},
+        {"overlay", nme::LayerMix::Overlay},       {"darken", nme::LayerMix::Darken},
+        {"lighten", nme::LayerMix::Lighten},       {"color-dodge", nme::LayerMix::ColorDodge},
+        {"color-burn", nme::LayerMix::ColorBurn},  {"hard-light", nme::LayerMix::HardLight},
+        {"soft-light", nme::LayerMix::SoftLight},  {"difference", nme::LayerMix::Difference},
+        {"exclusion", nme::LayerMix::Exclusion},   {"hue", nme::LayerMix::Hue},
+        {"saturation", nme::LayerMix::Saturation}, {"color", nme::LayerMix::Color},
+        {"luminosity", nme::LayerMix::Luminosity}};
+    if (!e.styles) return nme::LayerMix::Normal;
+    const rt::String mode = trimmed(styleText(e.styles, "mix-blend-mode")).toLowerCase();
+    for (const auto& [name, blend] : kModes)
+        if (mode == name) return blend;
+    return nme::LayerMix::Normal;
 }
 
 }  // namespace
@@ -94,6 +113,17 @@ std::optional<int> SVGRenderer::openLayers(Walk& walk, gfx::Gfx& target, Display
         for (int i = 0; i < opened; ++i) target.endLayer();
         return std::nullopt;
     };
+    if (composites) {
+        // Outermost: the element's whole picture, clipped and faded, mixes with what is under it.
+        // An isolated container's children mix with one another only.
+        const nme::LayerMix blend = blendOf(element);
+        const bool isolated = isContainer(element) && element.styles &&
+                              trimmed(styleText(element.styles, "isolation")).toLowerCase() == "isolate";
+        if (blend != nme::LayerMix::Normal || isolated) {
+            target.beginBlendLayer(blend);
+            ++opened;
+        }
+    }
     std::vector<ClipPath*> chain = clipChain(walk, element);
     if (!chain.empty()) {
         auto layers = chainShapes(walk, chain, element, userMatrix(element).followedBy(walkMatrix()));

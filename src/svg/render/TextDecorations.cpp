@@ -1,5 +1,6 @@
 // The lines text-decoration draws along a run: under and over its glyphs before them, through
-// them after, where the run's face puts them, in the paint of the element that asked for them.
+// them after, where the run's face puts them, in the paint of the element that asked for them,
+// turned with the run's glyphs.
 #include "kit/text/FontRegistry.hpp"
 #include "kit/text/TextField.hpp"
 #include "svg/element/Text.hpp"
@@ -12,8 +13,7 @@ using nme::geom::Affine;
 void SVGRenderer::drawTextDecorations(Walk& walk, gfx::Gfx& target, const Text& text, const PlacedRun& placed,
                                       bool through) {
     const element::TextRun& run = *placed.run;
-    // Lines along turned glyphs or a path would need to bend with them; those runs go without.
-    if (run.decorations.empty() || placed.turn != 0 || !run.path.isNull() || !(placed.width > 0)) return;
+    if (run.decorations.empty() || !(placed.width > 0)) return;
     const nme::TextFormat& format = *run.format;
     const std::string font = format.font.isNull() ? std::string("_sans") : rt::toString(format.font).str();
     const nme::text::FaceRef face = nme::text::FontRegistry::instance().resolve(
@@ -23,7 +23,10 @@ void SVGRenderer::drawTextDecorations(Walk& walk, gfx::Gfx& target, const Text& 
     const double size = format.size.asFloat();
     nme::TextField& field = *placed.field;
     const double baseline = fieldTop(text, field, placed.y) + field.get_textHeight() - field.getLineMetrics(0)->descent;
-    const Affine toTarget = combined(text).followedBy({getContentScaleX(), 0, 0, getContentScaleY(), 0, 0});
+    // A turned glyph's line turns with it, so lines along a path follow it glyph by glyph.
+    const Affine toTarget = turnAbout(placed.turn, placed.x, placed.y)
+                                .followedBy(combined(text))
+                                .followedBy({getContentScaleX(), 0, 0, getContentScaleY(), 0, 0});
     for (const element::TextDecoration& d : run.decorations) {
         if ((d.line == element::TextDecoration::through) != through) continue;
         double top = 0, thickness = m.underlineThickness * size;

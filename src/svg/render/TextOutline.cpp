@@ -1,66 +1,50 @@
-// Text as geometry: the outlines of a text element's glyphs, laid where its bitmap runs are
-// drawn, for the shapes of a clip path and the fill of a gradient, and the box its runs take.
+// Text as geometry: the outlines of a text element's glyphs, which display targets fill and
+// stroke, clip paths clip by and gradients fill, and the box its runs take.
 #include <cmath>
 
 #include "kit/text/TextField.hpp"
+#include "kit/text/TextLayout.hpp"
 #include "svg/element/Text.hpp"
 #include "svg/gfx/GfxGraphics.hpp"
+#include "svg/gfx/LineStyle.hpp"
+#include "svg/render/PaintOrder.hpp"
 #include "svg/render/SVGRenderer.hpp"
 #include "svg/render/Visibility.hpp"
 
 namespace kestrin::svg {
 
-nme::PathData SVGRenderer::textOutline(Walk& walk, Text& text, const nme::geom::Affine& m,
-                                       const std::function<bool(const element::TextRun&)>& runs) {
-    nme::PathData out;
-    // The runs' bitmaps keep the field's gutter out in target pixels, whatever the scale.
-    const double kx = std::abs(m.a), ky = std::abs(m.d);
-    for (const PlacedRun& p : placeTextRuns(walk, text)) {
-        if (p.run->text.empty() || (runs && !runs(*p.run))) continue;
-        nme::TextField& field = *p.field;
-        double gx = (field.get_width() - field.get_textWidth()) * -0.5,
-               gy = (field.get_height() - field.get_textHeight()) * -0.5;
-        const double left = p.x + (kx > 0 ? gx / kx : gx), top = fieldTop(text, field, p.y) + (ky > 0 ? gy / ky : gy);
-        const nme::geom::Affine turned = turnAbout(p.turn, p.x, p.y).followedBy(m);
-        for (const nme::text::PlacedGlyph& g : field.layout().glyphs) {
-            if (!g.face) continue;
-            nme::PathData glyph = g.face.face->outline(g.glyph, g.size, g.face.emboldenSynth, g.face.slantSynth);
-            const nme::geom::Affine place = nme::geom::Affine{1, 0, 0, 1, left + g.x, top + g.y}.followedBy(turned);
-            glyph.forEach([&](nme::PathData::Step step, const double* points) {
-                double mapped[6];
-                for (int i = 0; i < nme::PathData::pointsOf(step); ++i) {
-                    nme::geom::Vec2 v = place.map(points[2 * i], points[2 * i + 1]);
-                    mapped[2 * i] = v.x;
-                    mapped[2 * i + 1] = v.y;
-                }
-                out.add(step, mapped);
-            });
-        }
+void SVGRenderer::addRunGlyphs(nme::PathData& out, const Text& text, const PlacedRun& p, const nme::geom::Affine& m) {
+    nme::TextField& field = *p.field;
+    // The field's glyphs stand past its gutter, on the baseline of its first line.
+    const double baseline = fieldTop(text, field, p.y) + field.get_textHeight() - field.getLineMetrics(0)->descent;
+    const nme::text::TextLayout& layout = field.layout();
+    const double firstBaseline = layout.glyphs.empty() ? 0 : layout.glyphs[0].y;
+    const nme::geom::Affine turned = turnAbout(p.turn, p.x, p.y).followedBy(m);
+    for (const nme::text::PlacedGlyph& g : layout.glyphs) {
+        if (!g.face) continue;
+        nme::PathData glyph = g.face.face->outline(g.glyph, g.size, g.face.emboldenSynth, g.face.slantSynth);
+        const nme::geom::Affine place =
+            nme::geom::Affine{1, 0, 0, 1, p.x + g.x - nme::text::kGutter, baseline + g.y - firstBaseline}.followedBy(
+                turned);
+        glyph.forEach([&](nme::PathData::Step step, const double* points) {
+            double mapped[6];
+            for (int i = 0; i < nme::PathData::pointsOf(step); ++i) {
+                nme::geom::Vec2 v = place.map(points[2 * i], points[2 * i + 1]);
+                mapped[2 * i] = v.x;
+                mapped[2 * i + 1] = v.y;
+            }
+            out.add(step, mapped);
+        });
     }
-    return out;
 }
 
-bool SVGRenderer::fillsWithGradient(gfx::Gfx& target, const Text& text, const element::TextRun& run) const {
-    return text.fill.kind == FillType::FillGrad && text.fill.gradient && run.filled && run.format &&
-           run.format->color.isNull() && dynamic_cast<gfx::GfxGraphics*>(&target);
-}
+namespace {
 
-void SVGRenderer::fillTextGradient(Walk& walk, gfx::Gfx& target, Text& text) {
-    if (text.fill.kind != FillType::FillGrad || !text.fill.gradient || !dynamic_cast<gfx::GfxGraphics*>(&target))
-        return;
-    const nme::geom::Affine m = combined(text).followedBy({getContentScaleX(), 0, 0, getContentScaleY(), 0, 0});
-    nme::PathData glyphs =
-        textOutline(walk, text, m, [&](const element::TextRun& run) { return fillsWithGradient(target, text, run); });
-    if (!glyphs.hasSegments()) return;
-    const std::optional<GradientPaint> paint = placeGradient(
-        *text.fill.gradient, textBounds(walk, text), m, text.fill_alpha * drawnAlpha(walk, render::opacityOf(text)));
-    if (!paint) return;
-    if (paint->gradient) target.beginGradientFill(*paint->gradient);
-    else target.beginFill(paint->color, paint->alpha);
-    target.fillRule(false);
-    // The glyphs' cubic curves go as two quadratic ones each, split at their middle.
+// Sends an outline to a target that takes quadratic curves only: each cubic as two quadratics,
+// split at its middle.
+void sendOutline(gfx::Gfx& target, const nme::PathData& path) {
     nme::geom::Vec2 pen, start;
-    glyphs.forEach([&](nme::PathData::Step step, const double* p) {
+    path.forEach([&](nme::PathData::Step step, const double* p) {
         switch (step) {
             case nme::PathData::Move:
                 target.moveTo(p[0], p[1]), pen = start = {p[0], p[1]};
@@ -96,6 +80,78 @@ void SVGRenderer::fillTextGradient(Walk& walk, gfx::Gfx& target, Text& text) {
                 break;
         }
     });
+}
+
+}  // namespace
+
+nme::PathData SVGRenderer::textOutline(Walk& walk, Text& text, const nme::geom::Affine& m,
+                                       const std::function<bool(const element::TextRun&)>& runs) {
+    nme::PathData out;
+    for (const PlacedRun& p : placeTextRuns(walk, text))
+        if (!p.run->text.empty() && (!runs || runs(*p.run))) addRunGlyphs(out, text, p, m);
+    return out;
+}
+
+bool SVGRenderer::drawTextOutline(Walk& walk, gfx::Gfx& target, const Text& text, const PlacedRun& placed,
+                                  double alpha) {
+    if (!dynamic_cast<gfx::GfxGraphics*>(&target)) return false;
+    const element::TextRun& run = *placed.run;
+    const nme::geom::Affine m = combined(text).followedBy({getContentScaleX(), 0, 0, getContentScaleY(), 0, 0});
+    nme::PathData glyphs;
+    addRunGlyphs(glyphs, text, placed, m);
+    if (!glyphs.hasSegments()) return true;
+    const bool fills = alpha > 0 && run.format && !run.format->color.isNull();
+    const double strokeAlpha = text.stroke_colour && text.stroke_width > 0 && std::isfinite(text.stroke_width)
+                                   ? text.stroke_alpha * drawnAlpha(walk, render::opacityOf(text))
+                                   : 0;
+    auto fill = [&] {
+        target.beginFill(run.format->color.asInt(), alpha);
+        target.fillRule(false);
+        sendOutline(target, glyphs);
+        target.endFill();
+    };
+    auto stroke = [&] {
+        gfx::LineStyle style;
+        // The glyphs are mapped already: the width goes as the matrix stretches it, a pen for a
+        // stretch or skew where the target takes one.
+        const bool stretched = target.takesPens() && !keepsShape(m);
+        style.thickness = stretched ? text.stroke_width : strokeThickness(text.stroke_width, m);
+        style.capsStyle = gfx::caps::NONE;
+        style.jointStyle = gfx::joint::MITER;
+        style.miterLimit = 4;
+        style.color = *text.stroke_colour;
+        style.alpha = strokeAlpha;
+        target.lineStyle(style);
+        if (stretched) target.linePen(m.a, m.b, m.c, m.d);
+        sendOutline(target, glyphs);
+        target.endLineStyle();
+    };
+    const bool strokeFirst = render::paintOrderOf(text.styles).strokeFirst;
+    if (strokeAlpha > 0 && strokeFirst) stroke();
+    if (fills) fill();
+    if (strokeAlpha > 0 && !strokeFirst) stroke();
+    return true;
+}
+
+bool SVGRenderer::fillsWithGradient(gfx::Gfx& target, const Text& text, const element::TextRun& run) const {
+    return text.fill.kind == FillType::FillGrad && text.fill.gradient && run.filled && run.format &&
+           run.format->color.isNull() && dynamic_cast<gfx::GfxGraphics*>(&target);
+}
+
+void SVGRenderer::fillTextGradient(Walk& walk, gfx::Gfx& target, Text& text) {
+    if (text.fill.kind != FillType::FillGrad || !text.fill.gradient || !dynamic_cast<gfx::GfxGraphics*>(&target))
+        return;
+    const nme::geom::Affine m = combined(text).followedBy({getContentScaleX(), 0, 0, getContentScaleY(), 0, 0});
+    nme::PathData glyphs =
+        textOutline(walk, text, m, [&](const element::TextRun& run) { return fillsWithGradient(target, text, run); });
+    if (!glyphs.hasSegments()) return;
+    const std::optional<GradientPaint> paint = placeGradient(
+        *text.fill.gradient, textBounds(walk, text), m, text.fill_alpha * drawnAlpha(walk, render::opacityOf(text)));
+    if (!paint) return;
+    if (paint->gradient) target.beginGradientFill(*paint->gradient);
+    else target.beginFill(paint->color, paint->alpha);
+    target.fillRule(false);
+    sendOutline(target, glyphs);
     target.endFill();
 }
 

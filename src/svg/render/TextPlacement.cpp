@@ -1,10 +1,14 @@
 // Where a text element's runs stand: one after another on a line from the text's position,
 // each stretch that starts at a given x moved by its text-anchor, or character by character
-// along the path a textPath names, each glyph turned to the path's direction at its middle.
+// along the path a textPath names, each glyph turned to the path's direction at its middle;
+// vertical text as a line turned a quarter.
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
 #include "kit/text/TextField.hpp"
+#include "svg/AttributeReader.hpp"
+#include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
 #include "svg/element/PathBase.hpp"
 #include "svg/element/Text.hpp"
@@ -58,8 +62,14 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text&
         measured.push_back({field, 0, 0, width, &run, run.rotate});
     }
 
+    // Vertical text is set as a line turned a quarter clockwise: along the line x is the text's
+    // y, across it the text's x, from its right. Not along a path, which sets its own direction.
+    const std::string mode = text.styles ? trimmed(styleText(text.styles, "writing-mode")).toLowerCase().str() : "";
+    const bool vertical =
+        (mode == "tb" || mode == "tb-rl" || mode == "vertical-rl" || mode == "vertical-lr") &&
+        std::none_of(text.runs.begin(), text.runs.end(), [](const element::TextRun& r) { return !r.path.isNull(); });
     std::vector<PlacedRun> placed;
-    double penX = text.x, penY = text.y;
+    double penX = vertical ? text.y : text.x, penY = vertical ? -text.x : text.y;
     size_t chunk = 0;
     auto anchorChunk = [&](size_t end) {
         if (chunk >= end) return;
@@ -109,13 +119,14 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text&
             chunk = placed.size();
             continue;
         }
-        if (run.x) {
+        const std::optional<double> along = vertical ? run.y : run.x;
+        if (along) {
             anchorChunk(placed.size());
-            penX = *run.x;
+            penX = *along;
         }
-        if (run.y) penY = *run.y;
-        penX += run.dx;
-        penY += run.dy;
+        if (const std::optional<double> across = vertical ? run.x : run.y) penY = vertical ? -*across : *across;
+        penX += vertical ? run.dy : run.dx;
+        penY += vertical ? -run.dx : run.dy;
         // A shifted baseline moves the run alone, not the pen.
         p.x = penX;
         p.y = penY - run.baselineShift;
@@ -123,6 +134,15 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text&
         penX += p.width;
     }
     anchorChunk(placed.size());
+    if (vertical)
+        for (PlacedRun& p : placed) {
+            // The glyphs stand centred on the line, their tops to its right.
+            const auto metrics = p.field->getLineMetrics(0);
+            const double v = p.y + (metrics->ascent - metrics->descent) / 2;
+            p.y = p.x;
+            p.x = -v;
+            p.turn += 90;
+        }
     return placed;
 }
 
