@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "LuaErrorPosition.hpp"
 #include "LuaExtensionModules.hpp"
 #include "LuaHeapPool.hpp"
 #include "LuaRegistry.hpp"
+#include "LuaRunningState.hpp"
 #include "LuaStopHook.hpp"
 #include "runtime/core/Error.hpp"
 
@@ -19,6 +21,10 @@ namespace {
 
 // The VM whose state this thread is closing (see closeLua).
 thread_local LuaVm* closingVm = nullptr;
+
+// What each VM this thread let go for a blocking call was running, innermost last (see
+// LuaRunningState.hpp).
+thread_local std::vector<std::pair<const LuaVm*, RunningState>> runningWhenReleased;
 
 // Entries nested on this thread, in any VM: Lua calling the host calling Lua again and again
 // would otherwise end on the end of the thread's stack. A level costs a few kilobytes of it.
@@ -238,6 +244,7 @@ void LuaVm::closeState() {
 
 int LuaVm::releaseForBlocking() {
     int depth = ownerDepth_;
+    if (depth > 0 && L_) runningWhenReleased.emplace_back(this, runningState(L_));
     ownerDepth_ = 0;
     for (int i = 0; i < depth; ++i) lock_.unlock();
     return depth;
@@ -246,13 +253,25 @@ int LuaVm::releaseForBlocking() {
 void LuaVm::reacquireAfterBlocking(int depth) {
     for (int i = 0; i < depth; ++i) lock_.lock();
     ownerDepth_ = depth;
+    restoreRunning(depth);
 }
 
 bool LuaVm::tryReacquireAfterBlocking(int depth) {
     if (depth > 0 && !lock_.try_lock()) return false;
     for (int i = 1; i < depth; ++i) lock_.lock();  // ours already: no wait
     ownerDepth_ = depth;
+    restoreRunning(depth);
     return true;
+}
+
+void LuaVm::restoreRunning(int depth) {
+    if (depth <= 0) return;
+    for (auto it = runningWhenReleased.rbegin(); it != runningWhenReleased.rend(); ++it) {
+        if (it->first != this) continue;
+        if (L_) restoreRunningState(L_, it->second);
+        runningWhenReleased.erase(std::next(it).base());
+        return;
+    }
 }
 
 void LuaVm::addStopWaiter(rt::StopWaiter& waiter) {

@@ -147,6 +147,9 @@ private:
     bool lostBigBlock_ = false;  // one may be mapped on its own unlisted: close block by block
     rt::Dynamic hostCallback_, errorHandler_, equality_;
 
+    // Taken back after a blocking call: the state's running code as this thread left it.
+    void restoreRunning(int depth);
+
     std::recursive_mutex lock_;
     int ownerDepth_ = 0;  // how deep the owning thread holds lock_
     std::atomic<int> entries_{0};  // entries in progress, blocked ones included
