@@ -14,7 +14,7 @@
 
 using kestrin::LuaJIT;
 #include "runtime/core/ClassBuilder.hpp"
-#include "runtime/core/LeafMembers.hpp"
+#include "runtime/core/MemberMarks.hpp"
 #include "support/RatioReporter.hpp"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/ClassBuilder.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/MemberMarks.hpp"
 #include "runtime/core/StaticValue.hpp"
 #include "runtime/core/Std.hpp"
 #include "runtime/io/BytesOutput.hpp"
@@ -723,6 +724,8 @@ RT_REGISTER(Http, "Http", [](rt::ClassBuilder<Http>& b) {
         .method<&Http::readChunk>("readChunk(pattern, output, buf, len)")
         .method<&Http::cancel>("cancel")
         .staticMethod<&Http::requestUrl>("requestUrl(url)");
+    // The exchange blocks its thread: another one cuts it off.
+    rt::markAnyThread(b.target(), {"cancel"});
 });
 
 }  // namespace kestrin::net

@@ -8,7 +8,7 @@
 
 #include "LuaTestSupport.hpp"
 #include "runtime/core/ClassBuilder.hpp"
-#include "runtime/core/LeafMembers.hpp"
+#include "runtime/core/MemberMarks.hpp"
 
 using namespace luatest;
 

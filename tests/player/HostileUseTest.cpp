@@ -285,6 +285,41 @@ main:sendMessage("started")
                 {"thread's timer\ttick 1 timer true", "thread's timer\ttick 3 timer true", "thread's timer\tstopped"});
 }
 
+TEST(HostileUse, AnExchangeBlockingAThreadIsCancelledFromAnother) {
+    // An exchange blocks the thread that owns the client; cancel is the one member made for
+    // another thread, and it claims nothing. The peer accepts no connection and never answers.
+    const char* main = R"(
+local Thread, Net = Lib.Sys.VM.Thread, Lib.Sys.Net
+local server = Net.Socket.new()
+server:bind(Net.Host.new("127.0.0.1"), 0)
+server:listen(1)
+Thread.create("/t.lua"):sendMessage({port = server:host().port, replyTo = Thread._.current()})
+local http = Thread._.readMessage(true)
+local said
+repeat
+  http:cancel()
+  Lib.Sys.sleep(0.02)
+  said = Thread._.readMessage(false)
+until said
+print("thread says", said)
+print(pcall(function() http:setParameter("a", "b") end))
+server:close()
+)";
+    const char* thread = R"(
+local job = Lib.Sys.VM.Thread._.readMessage(true)
+local http = Lib.Sys.Net.Http.new("http://127.0.0.1:" .. job.port .. "/")
+local failed = false
+http.onError = function() failed = true end
+http.cnxTimeout = 20
+job.replyTo:sendMessage(http)
+http:request(false)
+job.replyTo:sendMessage("cut off: " .. tostring(failed))
+)";
+    expectLines(
+        playScript("http_cancel", {{"Main.lua", main}, {"t.lua", thread}}),
+        {"thread says\tcut off: true", "false\t/Main.lua:15: Http.setParameter: this Http belongs to another thread"});
+}
+
 TEST(HostileUse, StaticTextsWrittenFromSeveralThreadsStayWhole) {
     // Two script threads and the main script write and read one static text at once: each read
     // copies a whole value while the others replace it.

@@ -8,7 +8,7 @@
 #include "kit/display/Stage.hpp"
 #include "kit/display/Transform.hpp"
 #include "runtime/core/ClassBuilder.hpp"
-#include "runtime/core/LeafMembers.hpp"
+#include "runtime/core/MemberMarks.hpp"
 #include "runtime/core/Trace.hpp"
 
 namespace nme {

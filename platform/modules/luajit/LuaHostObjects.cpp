@@ -14,6 +14,7 @@
 #include "LuaVm.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
+#include "runtime/core/MemberMarks.hpp"
 #include "runtime/core/ThreadUse.hpp"
 
 namespace luajit {
@@ -94,7 +95,9 @@ int boundMethodEntry(lua_State* L) {
     // The object's own userdata is the only Lua value whose payload is the box; a static called
     // with a colon on its binding (`Json:parse(text)`) passes the binding.
     const int first = top >= 1 && (lua_touserdata(L, 1) == box || calledOnLibTable(L)) ? 2 : 1;
-    if (box->object && !usableHere(box)) return raiseWrongThread(L, box, member->name);
+    // A method made for other threads claims nothing.
+    if (box->object && !rt::isAnyThreadMember(*member) && !usableHere(box))
+        return raiseWrongThread(L, box, member->name);
     int n = guarded(L, *box->vm, [&](LuaVm& vm) {
         if (!box->object) rt::throwError(rt::String("Host object released"));
         double numbers[rt::Member::kMaxNumberArity];

@@ -8,7 +8,7 @@
 #include "LuaHostBox.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaVm.hpp"
-#include "runtime/core/LeafMembers.hpp"
+#include "runtime/core/MemberMarks.hpp"
 
 extern "C" {
 #include "lj_obj.h"

@@ -58,6 +58,12 @@ Member& Class::addMember(Member m) {
     return own_.back();
 }
 
+Member* Class::ownMember(std::string_view name) {
+    for (Member& m : own_)
+        if (m.name.view() == name) return &m;
+    return nullptr;
+}
+
 void Class::finish() {
     if (super_) {
         memberOrder_ = super_->memberOrder_;

@@ -51,6 +51,7 @@ struct Member {
     String name;
     Kind kind = Kind::Field;
     bool isStatic = false;
+    bool anyThread = false;  // a method made for other threads than its object's (MemberMarks)
     int arity = 0;  // methods; Function::kVariadic for any count
     Getter get = nullptr;  // fields and properties; null when write-only
     Setter set = nullptr;  // null when read-only
@@ -124,6 +125,8 @@ public:
 
     // Building (see ClassBuilder); not for use after registration.
     Member& addMember(Member m);
+    // While the class registers: one of the members it adds itself, null when none is named so.
+    Member* ownMember(std::string_view name);
     void setSuper(Class* super) { super_ = super; }
     void addInterface(Class* iface) { interfaces_.push_back(iface); }
     void setConstructor(Constructor ctor, const void* context) {

@@ -1,4 +1,4 @@
-#include "runtime/core/LeafMembers.hpp"
+#include "runtime/core/MemberMarks.hpp"
 
 #include <mutex>
 #include <set>
@@ -34,6 +34,12 @@ bool isLeaf(const Member& member) {
     Leaves& all = leaves();
     std::lock_guard hold(all.lock);
     return all.marked.count(std::pair<const Class*, std::string>(member.owner, member.name.str())) > 0;
+}
+
+// Read on every refused call, so a flag of the member; set while its class registers.
+void markAnyThread(Class* cls, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (Member* m = cls->ownMember(name); m && m->kind == Member::Kind::Method && !m->isStatic) m->anyThread = true;
 }
 
 }  // namespace rt
