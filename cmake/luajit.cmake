@@ -52,6 +52,13 @@ set(_luajit_close_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-close-whole.patch")
 # Every state's seed was a getrandom call of its own; the seeds now come from a few kilobytes
 # fetched at once, each part given to one state only.
 set(_luajit_seed_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-seed-pool.patch")
+# The FFI library, whoever opens it (the host for its fast members, or the parser for a 64-bit
+# literal such as "1LL"), goes into the registry, where no script reaches, and not among the
+# modules a script can require: the host opens it only when a state first needs it.
+set(_luajit_ffi_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-ffi-hidden.patch")
+# Every state runs the trace compiler, and starting it took opening the jit library and taking
+# it away again, a tenth of a page's state: luaJIT_start_compiler starts it alone.
+set(_luajit_compiler_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-compiler-start.patch")
 
 set(_luajit_build "${CMAKE_BINARY_DIR}/luajit")
 set(_luajit_lib "${_luajit_build}/src/libluajit.a")
@@ -61,7 +68,8 @@ if(CMAKE_C_COMPILER_LAUNCHER)
 endif()
 # A fetch writes this stamp, so a newer package rebuilds the library even with older file dates.
 set(_luajit_inputs "${_luajit_src}/src/luajit.h" "${_luajit_src}/src/Makefile" "${_luajit_patch}" "${_luajit_cpu_patch}" "${_luajit_heap_patch}"
-  "${_luajit_finalizer_patch}" "${_luajit_close_patch}" "${_luajit_seed_patch}")
+  "${_luajit_finalizer_patch}" "${_luajit_close_patch}" "${_luajit_seed_patch}"
+  "${_luajit_ffi_patch}" "${_luajit_compiler_patch}")
 if(EXISTS "${_luajit_src}/.kestrin-fetched")
   list(APPEND _luajit_inputs "${_luajit_src}/.kestrin-fetched")
 endif()
@@ -76,6 +84,8 @@ add_custom_command(OUTPUT "${_luajit_lib}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_finalizer_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_close_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_seed_patch}"
+  COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_ffi_patch}"
+  COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_compiler_patch}"
   COMMAND "${CMAKE_COMMAND}" -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
     "${KESTRIN_MAKE}" -s -C "${_luajit_build}/src" -j${KESTRIN_LUAJIT_JOBS} libluajit.a
     BUILDMODE=static LJCORE_O=ljamalg.o "CC=${_luajit_cc}" "CFLAGS=-fPIC -fno-semantic-interposition"

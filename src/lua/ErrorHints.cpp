@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace kestrin::lua {
 
@@ -13,16 +14,20 @@ struct Hint {
     const char* after;
 };
 
-const Hint kHints[] = {
-    {std::regex(R"(attempt to index local 'self' \(a \w+ value\))"),
-     "was the function called with '.'? object:method() passes the object as self", ""},
-    {std::regex(R"(attempt to (?:index|call) field '([^']+)' \(a nil value\))"), "nothing is named '",
-     "' there: a misspelt or missing name of a table, Lib's tables too, reads nil"},
-    {std::regex(R"(attempt to call method '([^']+)' \(a nil value\))"), "the object has no method '",
-     "': check its spelling, and that it is a method (called with ':')"},
-    {std::regex(R"(attempt to call global '([^']+)' \(a nil value\))"), "no function is named '",
-     "': check its spelling, or define it before this line runs"},
-};
+// Compiled on the first error, not at start-up: most runs never raise one.
+const std::vector<Hint>& hints() {
+    static const std::vector<Hint> kHints = {
+        {std::regex(R"(attempt to index local 'self' \(a \w+ value\))"),
+         "was the function called with '.'? object:method() passes the object as self", ""},
+        {std::regex(R"(attempt to (?:index|call) field '([^']+)' \(a nil value\))"), "nothing is named '",
+         "' there: a misspelt or missing name of a table, Lib's tables too, reads nil"},
+        {std::regex(R"(attempt to call method '([^']+)' \(a nil value\))"), "the object has no method '",
+         "': check its spelling, and that it is a method (called with ':')"},
+        {std::regex(R"(attempt to call global '([^']+)' \(a nil value\))"), "no function is named '",
+         "': check its spelling, or define it before this line runs"},
+    };
+    return kHints;
+}
 
 }  // namespace
 
@@ -34,7 +39,7 @@ rt::String withErrorHint(const rt::String& message) {
     const std::string text = message.str();
     const std::string head = text.substr(0, kSearched);
     std::smatch found;
-    for (const Hint& hint : kHints) {
+    for (const Hint& hint : hints()) {
         if (!std::regex_search(head, found, hint.pattern)) continue;
         std::string explained = hint.before;
         if (found.size() > 1) explained += found[1].str() + hint.after;

@@ -40,17 +40,6 @@ int loadStringBuffer(lua_State* L) {
 
 }  // namespace
 
-void dropCompilerModules(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, "_PRELOAD");
-    if (lua_istable(L, -1)) {
-        for (const char* module : {LUA_JITLIBNAME ".util", LUA_JITLIBNAME ".profile"}) {
-            lua_pushnil(L);
-            lua_setfield(L, -2, module);
-        }
-    }
-    lua_pop(L, 1);
-}
-
 void guardStringBuffer(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "_PRELOAD");
     if (lua_istable(L, -1)) {

@@ -1,12 +1,10 @@
 #pragma once
-// LuaJIT's own modules beyond the standard libraries, as scripts may require them: none that
-// hand out the compiler's internals, and no decoder that trusts its input.
+// LuaJIT's own modules beyond the standard libraries, as scripts may require them: no decoder
+// that trusts its input.
 #include <lua.hpp>
 
 namespace luajit {
 
-// After the jit library opened: jit.util and jit.profile leave package.preload.
-void dropCompilerModules(lua_State* L);
 // After the string library opened: string.buffer comes without its decode (of a malformed
 // string it crashes).
 void guardStringBuffer(lua_State* L);

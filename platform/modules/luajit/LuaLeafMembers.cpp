@@ -19,10 +19,8 @@ namespace luajit {
 namespace {
 
 // Registry keys: the function that makes a class's Lua entries (false when this state has none),
-// the weak-keyed set of the bridge's Lua functions, `type` as the base library made it, and the
-// FFI library.
+// the weak-keyed set of the bridge's Lua functions, `type` as the base library made it.
 const char entryMaker = 0;
-const char ffiLibrary = 0;
 const char bridgeFunctions = 0;
 const char libraryType = 0;
 
@@ -117,11 +115,24 @@ void noteBridgeFunction(lua_State* L, int index) {
     lua_pop(L, 1);
 }
 
+// The FFI library keeps itself in the registry under this name, where no script reaches; it is
+// opened on first need, unless the parser opened it already for a 64-bit literal. Its tables
+// are the FFI's own state, which outlives any cast made from it.
+constexpr const char* kFfiField = "_HOSTFFI";
+
+void pushFfiLibrary(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kFfiField);
+    if (!lua_isnil(L, -1)) return;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, luaopen_ffi);
+    lua_call(L, 0, 1);
+}
+
 // Under lua_cpcall: leaves the maker in the registry, unless the state has no base library.
 int openEntryMakerBody(lua_State* L) {
     if (luaL_loadbuffer(L, kEntries, sizeof(kEntries) - 1, "=host") != 0) return 0;
     noteBridgeFunction(L, -1);
-    pushRegistryEntry(L, ffiLibrary);
+    pushFfiLibrary(L);
     lua_pushnumber(L, double(reinterpret_cast<uintptr_t>(&setLeaf)));
     lua_pushnumber(L, double(reinterpret_cast<uintptr_t>(&getLeaf)));
     pushRegistryEntry(L, libraryType);
@@ -184,19 +195,6 @@ void useLeafEntries(lua_State* L, const rt::Class* cls) {
 void openLeafMembers(lua_State* L) {
     pushWeakTable(L, "k");
     setRegistryEntry(L, bridgeFunctions);
-    // Opened before any script runs: the parser opens it itself for a 64-bit literal ("1LL")
-    // when no state is there yet, as a module any script could then require. It registers
-    // itself as one here too, and goes again. Its table stays in the registry: the tables its
-    // functions hold are the FFI's own state, which outlives any cast made from it.
-    lua_pushcfunction(L, luaopen_ffi);
-    lua_call(L, 0, 1);
-    setRegistryEntry(L, ffiLibrary);
-    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-    if (lua_istable(L, -1)) {
-        lua_pushnil(L);
-        lua_setfield(L, -2, LUA_FFILIBNAME);
-    }
-    lua_pop(L, 1);
 }
 
 void noteLibraryType(lua_State* L, int baseTable) {

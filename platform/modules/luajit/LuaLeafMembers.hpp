@@ -17,7 +17,7 @@ namespace luajit {
 // entries when the class has leaf members.
 void useLeafEntries(lua_State* L, const rt::Class* cls);
 
-// Part of openBridge: the FFI library, kept from scripts.
+// Part of openBridge: the set of the bridge's own Lua functions, which tracebacks pass by.
 void openLeafMembers(lua_State* L);
 
 // Keeps `type` of the base library as it opens (the table at `baseTable`): what the entries ask

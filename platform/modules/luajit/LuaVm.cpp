@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "LuaErrorPosition.hpp"
-#include "LuaExtensionModules.hpp"
 #include "LuaHeapPool.hpp"
 #include "LuaRegistry.hpp"
 #include "LuaRunningState.hpp"
 #include "LuaStopHook.hpp"
 #include "runtime/core/Error.hpp"
+
+// Our build of LuaJIT: a state's trace compiler starts without the jit library.
+extern "C" void luaJIT_start_compiler(lua_State* L);
 
 namespace luajit {
 
@@ -31,19 +33,10 @@ thread_local std::vector<std::pair<const LuaVm*, RunningState>> runningWhenRelea
 thread_local int nestedEntries = 0;
 constexpr int kMostNestedEntries = 200;
 
-// Only opening the "jit" library starts the trace compiler (CPU features, parameters). Every VM
-// runs it: LuaJIT is built so that compiled loops test the hook mask, and a stop still ends them.
-// The library's table goes again, and so do the modules it leaves for require (jit.util hands
-// out the compiler's internals), for scripts see only the libraries they load.
+// Every VM runs the trace compiler: LuaJIT is built so that compiled loops test the hook mask,
+// and a stop still ends them. Started alone, it leaves no "jit" library for scripts to see.
 int startCompiler(lua_State* L) {
-    lua_pushcfunction(L, luaopen_jit);
-    lua_call(L, 0, 0);
-    lua_pushnil(L);
-    lua_setglobal(L, LUA_JITLIBNAME);
-    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-    lua_pushnil(L);
-    lua_setfield(L, -2, LUA_JITLIBNAME);
-    dropCompilerModules(L);
+    luaJIT_start_compiler(L);
     return 0;
 }
 

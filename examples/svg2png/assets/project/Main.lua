@@ -63,8 +63,11 @@ local function writeFile(path, bytes)
 end
 
 -- Collects until nothing more comes back: the buffer a read used is given back a half at each
--- collection.
-local function collectAll()
+-- collection. Below a megabyte of text the peak is the player's own, and the collections would
+-- cost more than they save.
+local kCollectFrom = 1024 * 1024
+local function collectAll(size)
+    if size < kCollectFrom then return end
     local before
     repeat
         before = collectgarbage("count")
@@ -85,10 +88,11 @@ local function convert()
     -- The file's text is held as few times as may be: the read's buffer goes before the document
     -- is parsed, and the text itself once the document has its own copy.
     local text = readFile(input)
-    collectAll()
+    local size = #text
+    collectAll(size)
     local svg = make.svg(text, folderOf(input))
     text = nil
-    collectAll()
+    collectAll(size)
     svg:awaitImages(10)  -- images decode through the main thread's queue
     local scale = tonumber(os.getenv("SVG_SCALE") or "1")
     if not (scale and scale > 0 and scale <= 64) then error("SVG_SCALE is not a scale from 0 to 64", 0) end
