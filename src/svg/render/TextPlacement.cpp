@@ -57,6 +57,10 @@ double verticalAdvance(nme::TextField& field, double em) {
     return advance > 0 ? advance : em;
 }
 
+double spacing(const element::TextRun& run) {
+    return run.format->letterSpacing.isNull() ? 0 : run.format->letterSpacing.asFloat();
+}
+
 }  // namespace
 
 std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text& text) {
@@ -142,9 +146,7 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text&
         // A shifted baseline moves the run alone, not the pen.
         p.x = penX;
         p.y = penY - run.baselineShift;
-        if (vertical && run.upright)
-            p.width = verticalAdvance(*p.field, run.format->size.asFloat()) +
-                      (run.format->letterSpacing.isNull() ? 0 : run.format->letterSpacing.asFloat());
+        if (vertical && run.upright) p.width = verticalAdvance(*p.field, run.format->size.asFloat()) + spacing(run);
         placed.push_back(p);
         penX += p.width;
     }
@@ -161,9 +163,10 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text&
                 p.x = turned.x, p.y = turned.y, p.turn = turned.turn;
                 continue;
             }
+            // Letter spacing follows the glyph, in both directions.
             const double centre = -p.y, across = measured[i].width;  // no path runs: one placed a run
-            p.y = p.x + p.width / 2 + centring;
-            p.x = centre - across / 2;
+            p.y = p.x + (p.width - spacing(*p.run)) / 2 + centring;
+            p.x = centre - (across - spacing(*p.run)) / 2;
             p.width = across;
             p.lines = turned;
         }
