@@ -58,7 +58,7 @@ double verticalAdvance(nme::TextField& field, double em) {
 }
 
 double spacing(const element::TextRun& run) {
-    return run.format->letterSpacing.isNull() ? 0 : run.format->letterSpacing.asFloat();
+    return run.format && !run.format->letterSpacing.isNull() ? run.format->letterSpacing.asFloat() : 0;
 }
 
 }  // namespace
@@ -146,7 +146,8 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text&
         // A shifted baseline moves the run alone, not the pen.
         p.x = penX;
         p.y = penY - run.baselineShift;
-        if (vertical && run.upright) p.width = verticalAdvance(*p.field, run.format->size.asFloat()) + spacing(run);
+        if (vertical && run.upright)
+            p.width = verticalAdvance(*p.field, run.format ? run.format->size.asFloat() : 0) + spacing(run);
         placed.push_back(p);
         penX += p.width;
     }
