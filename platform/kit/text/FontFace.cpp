@@ -78,6 +78,9 @@ std::shared_ptr<FontFace> FontFace::load(Bytes data, std::string* error, int ind
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* hbFace = hb_face_create(blob, unsigned(index));
     hb_blob_destroy(blob);
+    hb_blob_t* vmtx = hb_face_reference_table(hbFace, HB_TAG('v', 'm', 't', 'x'));
+    face->hasVertical_ = hb_blob_get_length(vmtx) > 0;
+    hb_blob_destroy(vmtx);
     face->hbFont_ = hb_font_create(hbFace);
     hb_face_destroy(hbFace);
     hb_ot_font_set_funcs(face->hbFont_);
@@ -93,6 +96,13 @@ FontFace::~FontFace() {
         std::lock_guard<std::mutex> guard(lib.lock);
         FT_Done_Face(ft_);
     }
+}
+
+std::optional<double> FontFace::verticalAdvance(uint32_t glyph) const {
+    if (!hasVertical_) return std::nullopt;
+    // Shaping's y axis points up: the advance down the line is negative.
+    const double advance = -double(hb_font_get_glyph_v_advance(hbFont_, glyph)) / unitsPerEm_;
+    return advance > 0 ? std::optional<double>(advance) : std::nullopt;
 }
 
 bool FontFace::hasGlyphFor(uint32_t code) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     hb_font_t* shapingFont() const { return hbFont_; }
     int unitsPerEm() const { return unitsPerEm_; }
     bool hasGlyphFor(uint32_t code) const;
+    // How far `glyph` moves the pen down a vertical line, in ems, from the face's vertical
+    // metrics; nullopt for a face without them.
+    std::optional<double> verticalAdvance(uint32_t glyph) const;
 
     // Coverage of `glyph` at `sizePx`, moved right by `offsetX` (a fraction of a pixel), with
     // synthetic emboldening and slant where the family lacks the real face.
@@ -80,6 +84,7 @@ private:
     bool italic_ = false;
     uint32_t id_ = 0;
     int unitsPerEm_ = 1000;
+    bool hasVertical_ = false;  // the face has vertical metrics (a vmtx table)
     FaceMetrics metrics_;
 };
 

@@ -12,7 +12,8 @@ const std::vector<rt::String>& containerInherited() {
         // passed down to the shapes and texts inside
         "stroke-linecap", "stroke-linejoin", "fill-rule", "color", "text-anchor", "stroke-dasharray",
         "stroke-dashoffset", "clip-rule", "font-style", "marker-start", "marker-mid", "marker-end", "paint-order",
-        "dominant-baseline", "font-stretch", "word-spacing", "writing-mode",
+        "dominant-baseline", "font-stretch", "word-spacing", "writing-mode", "text-orientation",
+        "glyph-orientation-vertical",
         // not inherited, but drawn through the texts inside, as a decoration of their lines
         "text-decoration"};
     return names;

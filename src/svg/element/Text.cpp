@@ -97,10 +97,11 @@ void Text::load() {
     x = reader.getFloat(*this, "x", 0);
     y = reader.getFloat(*this, "y", 0);
     static const std::vector<rt::String> read = {
-        "visibility",        "fill",        "fill-opacity", "stroke",      "stroke-opacity",    "stroke-width",
-        "stroke-miterlimit", "font-family", "font-size",    "font-weight", "font-style",        "letter-spacing",
-        "kerning",           "text-anchor", "color",        "paint-order", "dominant-baseline", "word-spacing",
-        "font-stretch",      "writing-mode"};
+        "visibility", "fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width", "stroke-miterlimit",
+        "font-family", "font-size", "font-weight", "font-style", "letter-spacing", "kerning", "text-anchor", "color",
+        "paint-order", "dominant-baseline", "word-spacing", "font-stretch", "writing-mode",
+        // how the characters stand in vertical text
+        "text-orientation", "glyph-orientation-vertical"};
     auto s = reader.getStyles(*node, parentStyles(), read,
                               {"display", "opacity", "clip-path", "mask", "filter", "alignment-baseline",
                                "text-decoration", "mix-blend-mode"});

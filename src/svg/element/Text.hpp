@@ -46,6 +46,13 @@ struct TextRun {
     // The share of its chunk's width the chunk moves back when the run starts it: 0, 0.5 and 1
     // for the run's text-anchor start, middle and end.
     double anchorShare = 0;
+    // How its characters stand in vertical text: upright ones upright and the rest sideways
+    // (mixed), or all of them one way, as text-orientation or glyph-orientation-vertical says.
+    enum Orientation : unsigned char { mixed, allUpright, allSideways };
+    Orientation orientation = mixed;
+    // A character of vertical text that stands upright, advancing down the line by its
+    // vertical advance; the other runs of vertical text are turned with the line.
+    bool upright = false;
 };
 
 class Text : public DisplayEventElement {
@@ -71,6 +78,8 @@ public:
     rt::String alignment_baseline;
     rt::String dominant_baseline;
     std::vector<TextRun> runs;  // what is drawn, in order
+    // Set down a vertical line (writing-mode tb, vertical-rl and the like), not along a path.
+    bool vertical = false;
 
     void load() override;
     void setAttribute(const rt::String& name) override;

@@ -7,15 +7,17 @@
 #include "svg/Href.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/element/Text.hpp"
+#include "svg/element/UprightCharacters.hpp"
 
 namespace kestrin::svg::element {
 
 namespace {
 
-const std::vector<rt::String> kSpanRead = {"fill",         "fill-opacity",    "stroke",         "stroke-opacity",
-                                           "stroke-width", "font-family",     "font-size",      "font-weight",
-                                           "font-style",   "text-decoration", "letter-spacing", "color",
-                                           "text-anchor",  "word-spacing",    "font-stretch"};
+const std::vector<rt::String> kSpanRead = {"fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width",
+                                           "font-family", "font-size", "font-weight", "font-style", "text-decoration",
+                                           "letter-spacing", "color", "text-anchor", "word-spacing", "font-stretch",
+                                           // how the characters stand in vertical text
+                                           "text-orientation", "glyph-orientation-vertical"};
 
 // How far a chunk moves back, in shares of its width, for its first run's text-anchor.
 double anchorShareOf(const rt::String& anchor) {
@@ -189,6 +191,54 @@ void spaceWords(std::vector<TextRun>& runs) {
     runs = std::move(out);
 }
 
+// How the characters of an element stand in vertical text: as its text-orientation says, else as
+// its glyph-orientation-vertical does (0deg upright, 90deg sideways); mixed for anything else.
+TextRun::Orientation orientationOf(const rt::Ref<rt::StringMap>& s) {
+    const std::string css = trimmed(styleText(s, "text-orientation")).toLowerCase().str();
+    if (css == "upright") return TextRun::allUpright;
+    if (css == "sideways" || css == "sideways-right") return TextRun::allSideways;
+    if (css == "mixed") return TextRun::mixed;
+    const std::string angle = trimmed(styleText(s, "glyph-orientation-vertical")).toLowerCase().str();
+    if (angle == "0" || angle == "0deg") return TextRun::allUpright;
+    if (angle == "90" || angle == "90deg") return TextRun::allSideways;
+    return TextRun::mixed;
+}
+
+// In vertical text each character that stands upright becomes a run of its own, with the marks
+// that join it; the characters between them stay together, set sideways.
+void standUpright(std::vector<TextRun>& runs) {
+    std::vector<TextRun> out;
+    for (TextRun& run : runs) {
+        if (run.orientation == TextRun::allSideways || run.text.empty()) {
+            out.push_back(std::move(run));
+            continue;
+        }
+        const std::string text = run.text.str();
+        std::vector<std::pair<size_t, bool>> pieces;  // where each piece starts, and whether upright
+        bool joins = false;  // the next character joins the one before (after a joiner)
+        for (size_t at = 0; at < text.size();) {
+            const Utf8Char c = utf8At(text, at);
+            const bool attached = at > 0 && (joins || joinsPrevious(c.code));
+            const bool upright = run.orientation == TextRun::allUpright || standsUpright(c.code);
+            if (!attached && (pieces.empty() || upright || pieces.back().second)) pieces.emplace_back(at, upright);
+            joins = c.code == 0x200D;
+            at += c.length;
+        }
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const size_t end = i + 1 < pieces.size() ? pieces[i + 1].first : text.size();
+            TextRun piece = run;
+            piece.text = rt::String(text.substr(pieces[i].first, end - pieces[i].first));
+            piece.upright = pieces[i].second;
+            if (i > 0) {
+                piece.x.reset(), piece.y.reset(), piece.pathStart.reset();
+                piece.dx = piece.dy = 0;
+            }
+            out.push_back(std::move(piece));
+        }
+    }
+    runs = std::move(out);
+}
+
 void collapseWhiteSpace(std::vector<TextRun>& runs) {
     bool spaceBefore = true;  // leading white space of the whole text goes
     for (TextRun& run : runs) {
@@ -305,6 +355,7 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
     if (!std::isfinite(wordSpacing)) wordSpacing = 0;
     const std::vector<TextDecoration> decorations =
         decorationsOf(reader.getStyle("text-decoration", s, ""), fill, alpha, span.decorations);
+    const TextRun::Orientation orientation = orientationOf(s);
 
     for (const auto& child : node.children()) {
         auto kind = child->kind();
@@ -320,6 +371,7 @@ void collectRuns(Text& text, AttributeReader& reader, const rt::Xml& node, const
             run.path = span.path;
             run.pathStart = pending.pathStart;
             run.anchorShare = anchorShare;
+            run.orientation = orientation;
             run.x = pending.x, run.y = pending.y, run.dx = pending.dx, run.dy = pending.dy;
             run.nextX = std::move(pending.nextX), run.nextY = std::move(pending.nextY);
             run.nextDx = std::move(pending.nextDx), run.nextDy = std::move(pending.nextDy);
@@ -429,6 +481,10 @@ void Text::readRuns(AttributeReader& reader, const rt::Xml& node, const rt::Ref<
     rotations.resolve(runs);
     placeCharacters(runs);
     spaceWords(runs);
+    const std::string mode = trimmed(styleText(s, "writing-mode")).toLowerCase().str();
+    vertical = (mode == "tb" || mode == "tb-rl" || mode == "vertical-rl" || mode == "vertical-lr") &&
+               std::none_of(runs.begin(), runs.end(), [](const TextRun& r) { return !r.path.isNull(); });
+    if (vertical) standUpright(runs);
 }
 
 }  // namespace kestrin::svg::element

@@ -235,11 +235,17 @@ protected:
     // or along its textPath: (x, y) is where the run's first baseline starts, in the text's
     // coordinates, and its glyphs turn about there by `turn` degrees. Characters beyond the ends
     // of their path are left out. Defined in TextPlacement.cpp.
+    // An upright character of vertical text draws its decorations down the line, as a run
+    // turned with the line would: `lines` is where that run would stand.
+    struct RunFrame {
+        double x, y, width, turn;
+    };
     struct PlacedRun {
         rt::Ref<nme::TextField> field;
         double x, y, width;
         const element::TextRun* run;
         double turn = 0;
+        std::optional<RunFrame> lines;
     };
     std::vector<PlacedRun> placeTextRuns(Walk& walk, Text& text);
     // The outline of the element a textPath names, in the coordinates of its text; nullopt for

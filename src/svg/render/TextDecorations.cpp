@@ -13,7 +13,8 @@ using nme::geom::Affine;
 void SVGRenderer::drawTextDecorations(Walk& walk, gfx::Gfx& target, const Text& text, const PlacedRun& placed,
                                       bool through) {
     const element::TextRun& run = *placed.run;
-    if (run.decorations.empty() || !(placed.width > 0)) return;
+    const RunFrame frame = placed.lines.value_or(RunFrame{placed.x, placed.y, placed.width, placed.turn});
+    if (run.decorations.empty() || !(frame.width > 0)) return;
     const nme::TextFormat& format = *run.format;
     const std::string font = format.font.isNull() ? std::string("_sans") : rt::toString(format.font).str();
     const nme::text::FaceRef face = nme::text::FontRegistry::instance().resolve(
@@ -22,9 +23,9 @@ void SVGRenderer::drawTextDecorations(Walk& walk, gfx::Gfx& target, const Text& 
     const nme::text::FaceMetrics& m = face.face->metrics();
     const double size = format.size.asFloat();
     nme::TextField& field = *placed.field;
-    const double baseline = fieldTop(text, field, placed.y) + field.get_textHeight() - field.getLineMetrics(0)->descent;
+    const double baseline = fieldTop(text, field, frame.y) + field.get_textHeight() - field.getLineMetrics(0)->descent;
     // A turned glyph's line turns with it, so lines along a path follow it glyph by glyph.
-    const Affine toTarget = turnAbout(placed.turn, placed.x, placed.y)
+    const Affine toTarget = turnAbout(frame.turn, frame.x, frame.y)
                                 .followedBy(combined(text))
                                 .followedBy({getContentScaleX(), 0, 0, getContentScaleY(), 0, 0});
     for (const element::TextDecoration& d : run.decorations) {
@@ -38,7 +39,7 @@ void SVGRenderer::drawTextDecorations(Walk& walk, gfx::Gfx& target, const Text& 
         }
         const double alpha = drawnAlpha(walk, d.alpha);
         if (!(alpha > 0) || !(thickness > 0)) continue;
-        const double left = placed.x, right = placed.x + placed.width, bottom = top + thickness;
+        const double left = frame.x, right = frame.x + frame.width, bottom = top + thickness;
         target.beginFill(d.color, alpha);
         const nme::geom::Vec2 corners[] = {toTarget.map(left, top), toTarget.map(right, top),
                                            toTarget.map(right, bottom), toTarget.map(left, bottom)};

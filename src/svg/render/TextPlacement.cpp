@@ -1,12 +1,14 @@
 // Where a text element's runs stand: one after another on a line from the text's position,
 // each stretch that starts at a given x moved by its text-anchor, or character by character
 // along the path a textPath names, each glyph turned to the path's direction at its middle;
-// vertical text as a line turned a quarter.
+// vertical text as a line turned a quarter, its upright characters standing across it.
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
+#include "kit/text/FontFace.hpp"
 #include "kit/text/TextField.hpp"
+#include "kit/text/TextLayout.hpp"
 #include "svg/AttributeReader.hpp"
 #include "svg/TextNumbers.hpp"
 #include "svg/document/SVGData.hpp"
@@ -44,6 +46,23 @@ std::optional<nme::PathData> SVGRenderer::textPathOutline(const rt::String& id) 
     return std::move(outline.path);
 }
 
+namespace {
+
+// How far an upright character moves the pen down the line: its glyphs' vertical advance from
+// their face's vertical metrics, one em where the face has none.
+double verticalAdvance(nme::TextField& field, double em) {
+    double advance = 0;
+    for (const nme::text::PlacedGlyph& g : field.layout().glyphs)
+        if (g.face) advance = std::max(advance, g.face.face->verticalAdvance(g.glyph).value_or(1) * g.size);
+    return advance > 0 ? advance : em;
+}
+
+double spacing(const element::TextRun& run) {
+    return run.format && !run.format->letterSpacing.isNull() ? run.format->letterSpacing.asFloat() : 0;
+}
+
+}  // namespace
+
 std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text& text) {
     // Each run's field and width first: a textPath's anchor needs the width of all its runs.
     std::vector<PlacedRun> measured;
@@ -59,15 +78,12 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text&
         double mark = field->get_textWidth();
         field->set_text(run.text);
         double width = run.text.empty() ? 0 : std::max(field->get_textWidth(), withMark - mark);
-        measured.push_back({field, 0, 0, width, &run, run.rotate});
+        measured.push_back({field, 0, 0, width, &run, run.rotate, std::nullopt});
     }
 
     // Vertical text is set as a line turned a quarter clockwise: along the line x is the text's
-    // y, across it the text's x, from its right. Not along a path, which sets its own direction.
-    const std::string mode = text.styles ? trimmed(styleText(text.styles, "writing-mode")).toLowerCase().str() : "";
-    const bool vertical =
-        (mode == "tb" || mode == "tb-rl" || mode == "vertical-rl" || mode == "vertical-lr") &&
-        std::none_of(text.runs.begin(), text.runs.end(), [](const element::TextRun& r) { return !r.path.isNull(); });
+    // y, across it the text's x, from its right.
+    const bool vertical = text.vertical;
     std::vector<PlacedRun> placed;
     double penX = vertical ? text.y : text.x, penY = vertical ? -text.x : text.y;
     size_t chunk = 0;
@@ -130,18 +146,30 @@ std::vector<SVGRenderer::PlacedRun> SVGRenderer::placeTextRuns(Walk& walk, Text&
         // A shifted baseline moves the run alone, not the pen.
         p.x = penX;
         p.y = penY - run.baselineShift;
+        if (vertical && run.upright)
+            p.width = verticalAdvance(*p.field, run.format ? run.format->size.asFloat() : 0) + spacing(run);
         placed.push_back(p);
         penX += p.width;
     }
     anchorChunk(placed.size());
     if (vertical)
-        for (PlacedRun& p : placed) {
-            // The glyphs stand centred on the line, their tops to its right.
+        for (size_t i = 0; i < placed.size(); ++i) {
+            // The glyphs stand centred on the line: turned ones with their tops to its right,
+            // upright ones across it, their em box in the middle of their advance.
+            PlacedRun& p = placed[i];
             const auto metrics = p.field->getLineMetrics(0);
-            const double v = p.y + (metrics->ascent - metrics->descent) / 2;
-            p.y = p.x;
-            p.x = -v;
-            p.turn += 90;
+            const double centring = (metrics->ascent - metrics->descent) / 2;
+            const RunFrame turned{-(p.y + centring), p.x, p.width, p.turn + 90};
+            if (!p.run->upright) {
+                p.x = turned.x, p.y = turned.y, p.turn = turned.turn;
+                continue;
+            }
+            // Letter spacing follows the glyph, in both directions.
+            const double centre = -p.y, across = measured[i].width;  // no path runs: one placed a run
+            p.y = p.x + (p.width - spacing(*p.run)) / 2 + centring;
+            p.x = centre - (across - spacing(*p.run)) / 2;
+            p.width = across;
+            p.lines = turned;
         }
     return placed;
 }

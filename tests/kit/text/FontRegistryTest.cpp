@@ -11,6 +11,8 @@
 #include "kit/text/FontRegistry.hpp"
 #include "kit/text/SystemFonts.hpp"
 #include "kit/text/TextConstants.hpp"
+#include "kit/text/TextField.hpp"
+#include "kit/text/TextLayout.hpp"
 #include "kit/utils/ByteArray.hpp"
 #include "runtime/core/Class.hpp"
 #include "runtime/core/Error.hpp"
@@ -218,6 +220,21 @@ TEST(FontRegistry, InstalledFamiliesAndCharactersAreFoundOnTheSystem) {
     EXPECT_EQ(reg.fallbackFor(U'A', false, false).face->family(), "DejaVu Sans");
     // A code no face has gives the fallback face.
     EXPECT_EQ(reg.fallbackFor(char32_t(0x10FFFD), false, false).face->family(), "DejaVu Sans");
+}
+
+// A face's vertical advances are its own where it has vertical metrics, as CJK faces do; a
+// Latin face without them gives none, and its caller takes one em.
+TEST(FontRegistry, VerticalAdvancesComeFromTheFacesMetrics) {
+    auto advanceOf = [](const char* text) {
+        auto field = rt::make<TextField>();
+        field->set_text(rt::String(text));
+        const text::PlacedGlyph g = field->layout().glyphs[0];
+        return g.face.face->verticalAdvance(g.glyph);
+    };
+    const std::optional<double> ideograph = advanceOf("\u6F22");
+    ASSERT_TRUE(ideograph);
+    EXPECT_NEAR(*ideograph, 1, 0.05);
+    EXPECT_FALSE(advanceOf("A"));
 }
 
 // How many names an unpinned registry resolves to another face than the system's matcher gives.

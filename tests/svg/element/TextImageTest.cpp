@@ -118,6 +118,47 @@ TEST(TextElements, TextPathCharactersRunAlongTheirPath) {
     EXPECT_FALSE(t.runs[5].pathStart->share);
 }
 
+// In vertical text each upright character (ideographs, kana, hangul, fullwidth forms) is a run
+// of its own, its marks with it; the rest stay together, turned with the line. The orientation
+// properties set an element's characters all one way.
+TEST(TextElements, UprightCharactersOfVerticalTextStandAlone) {
+    struct Case {
+        const char* content;
+        const char* runs;  // each run's text, upright ones in brackets
+    };
+    const Case cases[] = {
+        {"<text id='t' writing-mode='vertical-rl'>日本 Text 「漢」</text>", "[日][本] Text 「[漢]」"},
+        {"<g writing-mode='tb'><text id='t'>한글ＡＢab</text></g>", "[한][글][Ａ][Ｂ]ab"},
+        // A combining mark or a joined character stays with the one before.
+        {"<text id='t' writing-mode='tb'>か\u3099e\u0301👩\u200D💻</text>", "[か\u3099]e\u0301[👩\u200D💻]"},
+        {"<text id='t' writing-mode='tb'>漢<tspan glyph-orientation-vertical='90deg'>字か</tspan>"
+         "<tspan text-orientation='upright'>AB</tspan><tspan glyph-orientation-vertical='0'>C</tspan></text>",
+         "[漢]字か[A][B][C]"},
+        // text-orientation wins over glyph-orientation-vertical; values not known are mixed.
+        {"<text id='t' writing-mode='tb' text-orientation='sideways' glyph-orientation-vertical='0'>漢A"
+         "<tspan glyph-orientation-vertical='45deg' text-orientation='none'>字</tspan></text>",
+         "漢A[字]"},
+        // Horizontal text and text along a path are not cut.
+        {"<text id='t' writing-mode='lr'>漢字</text>", "漢字"},
+        {"<path id='p' d='M0,0 H100'/><text id='t' writing-mode='tb'><textPath href='#p'>漢字</textPath></text>",
+         "漢字"},
+    };
+    for (const Case& c : cases) {
+        Loaded doc(std::string("<svg>") + c.content + "</svg>");
+        auto& t = doc.element<Text>("t");
+        std::string runs;
+        for (const TextRun& run : t.runs) runs += run.upright ? "[" + run.text.str() + "]" : run.text.str();
+        EXPECT_EQ(runs, c.runs) << c.content;
+    }
+    // A run's own position and shifts stay with its first piece.
+    Loaded doc("<svg><text id='t' writing-mode='tb' x='5' y='6'><tspan dx='2' dy='3'>漢字A</tspan></text></svg>");
+    const std::vector<TextRun>& runs = doc.element<Text>("t").runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].dx, 2);
+    EXPECT_EQ(runs[0].dy, 3);
+    EXPECT_EQ(runs[1].dx + runs[1].dy + runs[2].dx + runs[2].dy, 0);
+}
+
 TEST(TextElements, StyleDefaultsAndFormat) {
     Loaded doc(
         "<svg><text id='d'>x</text><text id='n' fill='none' font-family='Serif' font-size='20' "
