@@ -3,6 +3,7 @@
 // use, numbers beyond their parameter's range, and indexes and coordinates far outside. Each
 // attempt fails with its error, or does its bounded work, and the script goes on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -252,6 +253,65 @@ job.replyTo:sendMessage(e.type .. " " .. r.url .. " " .. z:toString())
                        "kept\tobject3d\tmain 20000",
                        "kept\txml\tmain 20000 <r><b/><a k=",
                        "theirs\tmine! http://mine/x <z><y/><w/></z>",
+                   });
+}
+
+TEST(HostileUse, HandlesOfSharedObjectsWrittenByNameStayWhole) {
+    // A script thread uses a shared SQLite connection, result set and BLOB while the main script
+    // rewrites the module handle each one holds, in turn with a text and the real handle back:
+    // a copy made as the old value was released used freed memory. Every use either works or
+    // fails with the module's error, and each object works again once its handle is back.
+    const fs::path dir = fs::temp_directory_path() / ("kestrin_shared_handles_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string main = R"lua(
+local Thread = Lib.Sys.VM.Thread
+local db = Lib.SQLight.Connection.new([[)lua" +
+                             (dir / "db.sqlite").string() + R"lua(]])
+db:request("CREATE TABLE t (x INTEGER, v BLOB)")
+db:request("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) " ..
+           "INSERT INTO t SELECT i, zeroblob(8) FROM n")
+local objects = {connection = db, results = db:request("SELECT x FROM t"), blob = db:blobOpen("t", "v", 1)}
+local fields = {connection = {"c"}, results = {"r"}, blob = {"b", "c"}}
+local names = {"connection", "results", "blob"}
+local worker = Thread.create("/t.lua")
+worker:sendMessage({objects = objects, names = names, replyTo = Thread._.current()})
+for _, name in ipairs(names) do
+  local o = objects[name]
+  print("thread", Thread._.readMessage(true))
+  for _, field in ipairs(fields[name]) do
+    local saved = o[field]
+    for i = 1, 20000 do
+      if i % 2 == 0 then o[field] = saved else o[field] = "not a handle " .. i end
+    end
+    o[field] = saved
+  end
+  worker:sendMessage("stop")
+  print("thread says", Thread._.readMessage(true))
+end
+db:close()
+)lua";
+    const char* thread = R"lua(
+local Thread = Lib.Sys.VM.Thread
+local job = Thread._.readMessage(true)
+local uses = {
+  connection = function(o) local h = o.c return o:request("SELECT count(*) AS n FROM t"):next().n end,
+  results = function(o) o:next() local h = o.r return o.nfields end,
+  blob = function(o) local h = o.b o:read(Lib.Sys.IO.Bytes.alloc(8), 0, 8, 0) return o:size() end,
+}
+for _, name in ipairs(job.names) do
+  local o = job.objects[name]
+  job.replyTo:sendMessage("using " .. name)
+  repeat pcall(uses[name], o) until Thread._.readMessage(false)
+  job.replyTo:sendMessage(name .. " " .. tostring(uses[name](o)))
+end
+)lua";
+    Outcome o = playScript("shared_handles", {{"Main.lua", main}, {"t.lua", thread}});
+    fs::remove_all(dir);
+    expectLines(o, {
+                       "thread\tusing connection",
+                       "thread says\tconnection 2000",
+                       "thread says\tresults 1",
+                       "thread says\tblob 8",
                    });
 }
 

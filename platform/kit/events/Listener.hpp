@@ -1,6 +1,7 @@
 #pragma once
 // One entry of a dispatcher's list for an event type: the handler (held strongly or weakly),
 // its priority and phase, and the session that owns it.
+#include <atomic>
 #include <mutex>
 
 #include "runtime/core/Function.hpp"
@@ -27,10 +28,11 @@ class Listener : public rt::Object {
 public:
     Listener(const rt::Dynamic& listener, bool useCapture, int priority, bool useWeakReference);
 
-    int mID;
+    // Scripts write them by name while another thread dispatches or sorts the list.
+    std::atomic<int> mID;
     WeakRef mListner;
-    int mPriority;
-    bool mUseCapture;
+    std::atomic<int> mPriority;
+    std::atomic<bool> mUseCapture;
     // The owning session. Scripts may rewrite it on one thread while another dispatches, which
     // reads it: both go through the entry's lock.
     rt::Dynamic marked() const;

@@ -15,10 +15,11 @@ class Timer : public EventDispatcher {
 public:
     explicit Timer(double delay, int repeatCount = 0);
 
-    int currentCount = 0;
-    int repeatCount;
-    bool running = false;
-    double _delay;
+    // Scripts write them by name while a tick reads them on the main thread.
+    std::atomic<int> currentCount{0};
+    std::atomic<int> repeatCount;
+    std::atomic<bool> running{false};
+    std::atomic<double> _delay;
     rt::Ref<PollTimer> timer;
     rt::Dynamic __onTimerStart;
     rt::Dynamic __onTimerStop;

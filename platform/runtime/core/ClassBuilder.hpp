@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <tuple>
 #include <type_traits>
@@ -61,6 +62,13 @@ inline constexpr Required required{};
 // the others refuse it.
 struct Nullable {};
 inline constexpr Nullable nullable{};
+// Marks a field that the object's own methods use on other threads, under a lock of its own:
+// every read and write by name holds what `G(self)` gives for as long as it takes
+// (`.field<&Connection::c>("c", rt::guardedBy<&Connection::hold>)`).
+template <auto G>
+struct GuardedBy {};
+template <auto G>
+inline constexpr GuardedBy<G> guardedBy{};
 
 template <class... V>
 DefaultArgs defaults(V&&... values) {
@@ -115,8 +123,8 @@ inline const DefaultArgs* keepDefaults(DefaultArgs d, size_t arity) {
     return new DefaultArgs(std::move(d));
 }
 
-// The value type of a static variable: an atomic one (read from several threads) holds a plain
-// value in its place.
+// The value type of a static variable or a field: an atomic one (read from several threads)
+// holds a plain value in its place.
 template <class V>
 struct StaticValue {
     using type = V;
@@ -264,6 +272,38 @@ struct FieldType<V C::*> {
     using type = V;
 };
 
+// A field of an object, read and written by name. An atomic one (a number that other threads
+// read) is loaded and stored; one with a guard is used while the guard is held, and the value a
+// write replaces is released after it, since its release may run any destructor.
+template <auto G, class T>
+auto holdGuard([[maybe_unused]] T& self) {
+    if constexpr (std::is_null_pointer_v<decltype(G)>) return 0;
+    else return std::invoke(G, self);
+}
+template <auto G, class V, class T, class P>
+V readField(T& self, const P& place) {
+    if constexpr (!std::is_same_v<V, P>) {
+        return place.load(std::memory_order_relaxed);
+    } else {
+        [[maybe_unused]] auto held = holdGuard<G>(self);
+        return place;
+    }
+}
+template <auto G, class T, class P, class V>
+void writeField(T& self, P& place, V value) {
+    if constexpr (!std::is_same_v<V, P>) {
+        place.store(value, std::memory_order_relaxed);
+    } else if constexpr (std::is_null_pointer_v<decltype(G)>) {
+        place = std::move(value);
+    } else {
+        {
+            [[maybe_unused]] auto held = holdGuard<G>(self);
+            std::swap(place, value);
+        }
+        // The old value goes here, once the guard is given back.
+    }
+}
+
 }  // namespace detail
 
 template <class T>
@@ -343,23 +383,35 @@ public:
     Self field(const char* name, Nullable) {
         return field<F, true>(name, true);
     }
-    template <auto F, bool MayBeNil>
+    template <auto F, auto G>
+    Self field(const char* name, GuardedBy<G>) {
+        return field<F, false, G>(name, true);
+    }
+    // An atomic field reads and writes its value type.
+    template <auto F, bool MayBeNil, auto G = nullptr>
     Self field(const char* name, bool writable) {
-        using V = typename detail::FieldType<decltype(F)>::type;
+        using P = typename detail::FieldType<decltype(F)>::type;
+        using V = typename detail::StaticValue<P>::type;
         Member m = base(name, Member::Kind::Field);
         m.signature.types = &detail::memberTypes<V>;
-        m.get = [](const Member&, Object* self) -> Dynamic { return toDynamic(static_cast<T*>(self)->*F); };
-        if constexpr (std::is_same_v<V, String>)
+        m.get = [](const Member&, Object* self) -> Dynamic {
+            T* obj = static_cast<T*>(self);
+            return toDynamic(detail::readField<G, V>(*obj, obj->*F));
+        };
+        // Lent in place; a guarded text would have to be copied out anyway.
+        if constexpr (std::is_same_v<P, String> && std::is_null_pointer_v<decltype(G)>)
             m.readText = [](const Member&, Object* self, Member::TextSink sink, void* context) {
                 sink(context, static_cast<T*>(self)->*F, true);
             };
         if (writable) {
             m.set = [](const Member& mm, Object* self, const Dynamic& v) {
-                static_cast<T*>(self)->*F = detail::writtenToField<V, MayBeNil>(mm, v);
+                T* obj = static_cast<T*>(self);
+                detail::writeField<G>(*obj, obj->*F, detail::writtenToField<V, MayBeNil>(mm, v));
             };
             if constexpr (detail::isNumberParam<V>)
                 m.setNumber = [](const Member& mm, Object* self, double v) {
-                    static_cast<T*>(self)->*F = detail::written<V>(mm, Dynamic(v));
+                    T* obj = static_cast<T*>(self);
+                    detail::writeField<G>(*obj, obj->*F, detail::written<V>(mm, Dynamic(v)));
                 };
         }
         c_->addMember(std::move(m));

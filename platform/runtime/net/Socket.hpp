@@ -33,7 +33,8 @@ public:
     void setCustom(const Dynamic& value);
     // The most bytes one read of `input` gathers (read, readAll, readUntil, readLine), so that a
     // peer that never sends the end asked for costs bounded memory; zero or negative: no bound.
-    int maxReadBytes = 256 << 20;
+    // A script may change it while another thread reads.
+    std::atomic<int> maxReadBytes{256 << 20};
 
     // `host` is a Host or a name to resolve. Throws "Failed to connect on " + host + ":" + port;
     // a socket that was not yet bound or connected releases its descriptor when connect fails.

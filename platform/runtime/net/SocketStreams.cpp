@@ -30,7 +30,8 @@ void SocketInput::close() {
 
 size_t SocketInput::gatherLimit() const {
     Ref<Socket> s = socket_.lock();
-    return s && s->maxReadBytes > 0 ? size_t(s->maxReadBytes) : kLargestValue;
+    const int limit = s ? s->maxReadBytes.load(std::memory_order_relaxed) : 0;
+    return limit > 0 ? size_t(limit) : kLargestValue;
 }
 
 Ref<Socket> SocketOutput::socket() const {

@@ -294,7 +294,7 @@ RT_REGISTER(SslSocket, "sys.ssl.Socket", [](ClassBuilder<SslSocket>& b) {
     b.threadUse(rt::ThreadUse::AnyThread);
     b.extends<Socket>()
         .constructor<>()
-        .field<&SslSocket::verifyCert>("verifyCert")
+        .field<&SslSocket::verifyCert>("verifyCert", rt::guardedBy<&SslSocket::holdSettings>)
         .method<&SslSocket::handshake>("handshake")
         .method<&SslSocket::setCA>("setCA(ca)")
         .method<&SslSocket::setHostname>("setHostname(name)")

@@ -26,6 +26,8 @@ public:
     ~SslSocket() override;
 
     Dynamic verifyCert;  // null: verify (clients) / do not ask for client certificates (servers)
+    // The lock of verifyCert and the other settings, for a use by name on another thread.
+    std::unique_lock<std::mutex> holdSettings() const { return std::unique_lock<std::mutex>(configLock_); }
 
     void connect(const Dynamic& host, int port) override;
     // Secures a stream that is already connected in the clear (through Socket::connect, say after

@@ -8,22 +8,23 @@ namespace kestrin::db {
 
 SqliteBlob::SqliteBlob(const rt::Ref<SqliteConnection>& connection, const rt::String& table, const rt::String& column,
                        int64_t rowid)
-    : c(connection ? connection->c : rt::Dynamic()),
-      connection_(connection),
-      lock_(connection ? connection->lock() : rt::make<ConnectionLock>()) {
-    ConnectionLock::Held held = lock_->hold();
+    : connection_(connection), lock_(connection ? connection->lock() : rt::make<ConnectionLock>()) {
+    ConnectionLock::Held held = hold();
+    if (connection) c = connection->c;
     const rt::Dynamic args[] = {c, rt::Dynamic(table), rt::Dynamic(column), rt::Dynamic((long long)rowid)};
     b = sqliteNative().blobOpen->call(rt::Args(args, 4));
     if (connection && connection->blobs) connection->blobs->push(rt::Dynamic(this));
 }
 
 int SqliteBlob::size() {
+    ConnectionLock::Held held = hold();
     if (b.isNull()) rt::throwError(rt::String("BLOB field not open"));
     return (*sqliteNative().blobSize)(b).asInt();
 }
 
 void SqliteBlob::transfer(const rt::Ref<rt::Primitive>& fn, const rt::Dynamic& bytes, const rt::Dynamic& pos,
                           const rt::Dynamic& len, const rt::Dynamic& offset) {
+    ConnectionLock::Held held = hold();
     if (b.isNull()) rt::throwError(rt::String("BLOB field not open"));
     if (bytes.isNull()) return;
     (*fn)(rt::makeArray({c, b, bytes, pos, len, offset}));
@@ -40,7 +41,7 @@ void SqliteBlob::read(const rt::Dynamic& bytes, const rt::Dynamic& pos, const rt
 }
 
 void SqliteBlob::close() {
-    ConnectionLock::Held held = lock_->hold();
+    ConnectionLock::Held held = hold();
     if (b.isNull()) return;
     (*sqliteNative().blobClose)(c, b);
     rt::Ref<SqliteConnection> owner = connection();
@@ -49,10 +50,10 @@ void SqliteBlob::close() {
 }
 
 RT_REGISTER(SqliteBlob, "SqliteBlob", [](rt::ClassBuilder<SqliteBlob>& b) {
-    // Read and written under its connection's lock.
+    // Read and written under its connection's lock, by name as well.
     b.threadUse(rt::ThreadUse::AnyThread);
-    b.field<&SqliteBlob::b>("b")
-        .field<&SqliteBlob::c>("c")
+    b.field<&SqliteBlob::b>("b", rt::guardedBy<&SqliteBlob::hold>)
+        .field<&SqliteBlob::c>("c", rt::guardedBy<&SqliteBlob::hold>)
         .property(
             "connection", [](SqliteBlob& self) { return rt::Dynamic(self.connection()); },
             [](SqliteBlob& self, const rt::Dynamic& v) { self.setConnection(v.ref<SqliteConnection>()); })

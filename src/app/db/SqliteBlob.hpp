@@ -11,8 +11,11 @@ public:
     SqliteBlob(const rt::Ref<SqliteConnection>& connection, const rt::String& table, const rt::String& column,
                int64_t rowid);
 
+    // Both used under the lock of the connection that opened it.
     rt::Dynamic b;  // the module's BLOB handle; null once closed
     rt::Dynamic c;  // the connection's handle, copied at the open
+
+    ConnectionLock::Held hold() const { return lock_->hold(); }
 
     rt::Ref<SqliteConnection> connection() const { return connection_.lock(); }
     void setConnection(const rt::Ref<SqliteConnection>& c) { connection_ = c; }

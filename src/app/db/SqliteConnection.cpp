@@ -142,7 +142,10 @@ rt::String SqliteConnection::sqlValue(const rt::Dynamic& v) {
 
 void SqliteConnection::addValue(rt::StringBuilder& buffer, const rt::Dynamic& value) { buffer.add(sqlValue(value)); }
 
-int64_t SqliteConnection::lastInsertId() { return (*sqliteNative().lastId)(c).asInt64(); }
+int64_t SqliteConnection::lastInsertId() {
+    ConnectionLock::Held held = hold();
+    return (*sqliteNative().lastId)(c).asInt64();
+}
 
 void SqliteConnection::startTransaction() { request(rt::String("BEGIN TRANSACTION")); }
 
@@ -176,11 +179,12 @@ void setListOf(SqliteConnection& self, const rt::Dynamic& v) {
 }  // namespace
 
 RT_REGISTER(SqliteConnection, "SqliteConnection", [](rt::ClassBuilder<SqliteConnection>& b) {
-    // Shared by script threads: its lists and handle are used under the connection's lock.
+    // Shared by script threads: its lists and handle are used under the connection's lock, by
+    // name as well.
     b.threadUse(rt::ThreadUse::AnyThread);
     b.implements(Connection::interfaceClass())
         .constructor<rt::String>("path")
-        .field<&SqliteConnection::c>("c")
+        .field<&SqliteConnection::c>("c", rt::guardedBy<&SqliteConnection::hold>)
         .property("blobs", listOf<&SqliteConnection::blobs>, setListOf<&SqliteConnection::blobs>)
         .property("requests", listOf<&SqliteConnection::requests>, setListOf<&SqliteConnection::requests>)
         .method<&SqliteConnection::close>("close")

@@ -21,7 +21,7 @@ class SqliteConnection : public Connection {
 public:
     explicit SqliteConnection(const rt::String& file);
 
-    rt::Dynamic c;  // the module's handle; kept after closing
+    rt::Dynamic c;  // the module's handle; kept after closing; used under the lock
     rt::Ref<rt::Array> blobs;  // open BLOBs, oldest first
     rt::Ref<rt::Array> requests;  // result sets not closed, oldest first
 
@@ -44,6 +44,7 @@ public:
 
     // Taken for every use of the lists, here and by the result sets and BLOBs made here.
     const SharedConnectionLock& lock() const { return lock_; }
+    ConnectionLock::Held hold() const { return lock_->hold(); }
 
 protected:
     // Only `make` builds one: its result sets and BLOBs link back to `this`.

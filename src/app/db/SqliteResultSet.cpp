@@ -49,7 +49,10 @@ void SqliteResultSet::setConnection(const rt::Ref<SqliteConnection>& c) {
     written_ = std::make_unique<rt::WeakRef<SqliteConnection>>(c);
 }
 
-int SqliteResultSet::get_nfields() { return callWith(*sqliteNative().resultFields, r).asInt(); }
+int SqliteResultSet::get_nfields() {
+    ConnectionLock::Held held = hold();
+    return callWith(*sqliteNative().resultFields, r).asInt();
+}
 
 int SqliteResultSet::get_length() {
     ConnectionLock::Held held = hold();
@@ -76,7 +79,10 @@ int SqliteResultSet::get_length() {
     return row;
 }
 
-rt::Dynamic SqliteResultSet::doNext() { return fetch(); }
+rt::Dynamic SqliteResultSet::doNext() {
+    ConnectionLock::Held held = hold();
+    return fetch();
+}
 
 rt::Dynamic SqliteResultSet::fetchByPrimitive() { return callWith(*sqliteNative().resultNext, r); }
 
@@ -88,13 +94,23 @@ rt::Ref<rt::List> SqliteResultSet::results() {
 }
 
 rt::String SqliteResultSet::getResult(int n) {
-    rt::Dynamic v = (*sqliteNative().resultGet)(r, n);
+    rt::Dynamic v;
+    {
+        ConnectionLock::Held held = hold();
+        v = (*sqliteNative().resultGet)(r, n);
+    }
     return v.isNull() ? rt::String() : rt::toString(v);
 }
 
-int64_t SqliteResultSet::getIntResult(int n) { return (*sqliteNative().resultGetInt)(r, n).asInt64(); }
+int64_t SqliteResultSet::getIntResult(int n) {
+    ConnectionLock::Held held = hold();
+    return (*sqliteNative().resultGetInt)(r, n).asInt64();
+}
 
-double SqliteResultSet::getFloatResult(int n) { return (*sqliteNative().resultGetFloat)(r, n).asFloat(); }
+double SqliteResultSet::getFloatResult(int n) {
+    ConnectionLock::Held held = hold();
+    return (*sqliteNative().resultGetFloat)(r, n).asFloat();
+}
 
 void SqliteResultSet::close() {
     ConnectionLock::Held held = hold();
@@ -126,7 +142,7 @@ RT_REGISTER(SqliteResultSet, "SqliteResultSet", [](rt::ClassBuilder<SqliteResult
     // Its rows are taken under its connection's lock, on any thread.
     b.threadUse(rt::ThreadUse::AnyThread);
     b.implements(ResultSet::interfaceClass())
-        .field<&SqliteResultSet::r>("r")
+        .field<&SqliteResultSet::r>("r", rt::guardedBy<&SqliteResultSet::hold>)
         .property("cache", cacheAsList, setCache)
         .property(
             "connection", [](SqliteResultSet& self) { return rt::Dynamic(self.connection()); },

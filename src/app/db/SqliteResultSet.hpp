@@ -21,13 +21,13 @@ public:
     // the connection's lock.
     static rt::Ref<ResultSet> open(SqliteConnection& connection, rt::Dynamic r, bool mayHaveRows);
 
-    rt::Dynamic r;  // the module's result handle
+    rt::Dynamic r;  // the module's result handle; used under the lock
     RowQueue cache;  // rows fetched and not yet handed out, oldest first
 
     // The connection that made it, or the one written to it since; null once that one is gone.
     rt::Ref<SqliteConnection> connection() const;
-    // The lock of the connection that made it; it guards the cache (but for the ready row) and
-    // a connection written to it.
+    // The lock of the connection that made it; it guards the handle, the cache (but for the ready
+    // row) and a connection written to it.
     ConnectionLock::Held hold() const { return owner().lock->hold(); }
     void setConnection(const rt::Ref<SqliteConnection>& c);
 
