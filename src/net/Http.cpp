@@ -256,6 +256,7 @@ void Http::request(const Dynamic& post) {
 }
 
 void Http::customRequest(bool post, const Ref<rt::Output>& output, const Ref<rt::Socket>& sock, const String& m) {
+    if (!output) rt::throwError(String("Http.customRequest: an output is needed"));
     const String verb = m.isNull() || m.empty() ? method : m;
     responseData = String();
     std::optional<HttpUrl> target = HttpUrl::parse(url);

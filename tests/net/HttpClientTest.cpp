@@ -72,6 +72,15 @@ TEST(HttpClient, RequestTextHeadersAndParameters) {
     EXPECT_EQ(http->responseHeaders->get(String("Content-Length")), Dynamic("5"));
 }
 
+// A body read into no output: refused before anything is sent, where it once wrote through a
+// null output at the first byte of the body.
+TEST(HttpClient, ARequestWithoutAnOutputIsRefused) {
+    nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"});
+    auto http = rt::make<Http>(String(peer.url("/")));
+    EXPECT_EQ(thrownText([&] { http->customRequest(false, Ref<rt::Output>(), Ref<rt::Socket>(), String()); }),
+              "Http.customRequest: an output is needed");
+}
+
 TEST(HttpClient, FormPostAndRawBody) {
     {
         nettest::ScriptedPeer peer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
