@@ -145,7 +145,9 @@ TEST(CrowdedServer, InputPastWhatAllBuffersMayHoldIsRefusedAndItsRoomComesBack) 
     const std::string bigHead = "GET /small.txt HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(40000, 'p');
     const int first = nettest::connectLoopback(site.port);
     nettest::sendAll(first, bigHead);
-    testsupport::waitUntil([&] { return site.server->holding().inputBytes > 0; }, 5s, "the first head's buffer");
+    // Only once the first buffer has grown all the way is the second sure to be the one past the bound.
+    const long long grown = 65536 - site.server->initialBufferSize;
+    testsupport::waitUntil([&] { return site.server->holding().inputBytes == grown; }, 5s, "the first head's buffer");
     const int second = nettest::connectLoopback(site.port);
     nettest::sendAll(second, bigHead);
     nettest::Answer refused = nettest::readAnswer(second, 2, true);
