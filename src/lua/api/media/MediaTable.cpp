@@ -1,5 +1,7 @@
 #include "lua/api/media/MediaTable.hpp"
 
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +13,9 @@
 namespace kestrin::lua::media {
 namespace {
 
-enum class SlotKind : unsigned char { Value, Child, Constructor, Function, Stage };
+// Class: a kit class object, found when its record is first made (finding one builds its
+// reflection, and a run reaches few of them).
+enum class SlotKind : unsigned char { Value, Class, Child, Constructor, Function, Stage };
 enum class FunctionId : unsigned char { Exit, Restart, Gc, GetURL, RegisterFontData, UnregisterFontData };
 
 struct Slot {
@@ -26,12 +30,20 @@ struct Slot {
     rt::Dynamic shared = {};
 };
 
+// A kit class's constants, which go among the record's names at `at` when it is completed.
+struct PendingConstants {
+    size_t at;
+    const char* kitClass;
+};
+
 struct Node {
     std::vector<rt::String> names;
     std::vector<Slot> slots;
+    std::vector<PendingConstants> constants;
+    // Set when the node is completed: its classes found, its constants among its names.
     rt::Ref<rt::AnonShape> shape;
     // Whether something below reads the session (its stage, its lists, its run's exit); the
-    // others are made once for every session: `shared`.
+    // others are made once for every session: `shared`, when first read.
     bool own = false;
     rt::Dynamic shared;
 };
@@ -42,14 +54,16 @@ class Template;
 // session's namespaces when they are read, by their node.
 class Session final : public rt::LazyRecord::Source {
 public:
-    Session(const Template& tree, MediaOwner owner, rt::Dynamic stage)
+    Session(Template& tree, MediaOwner owner, rt::Dynamic stage)
         : tree_(tree), owner_(std::move(owner)), stage_(std::move(stage)) {}
     rt::Ref<rt::Anon> make(size_t node) const override;
+    const rt::Ref<rt::AnonShape>* shapeOf(size_t node) const override;
+    rt::Dynamic field(size_t node, size_t index) const override;
     const MediaOwner& owner() const { return owner_; }
     const rt::Dynamic& stage() const { return stage_; }
 
 private:
-    const Template& tree_;
+    Template& tree_;
     MediaOwner owner_;
     rt::Dynamic stage_;
 };
@@ -66,38 +80,27 @@ public:
         addFunction("Text.Font", "registerFontData", FunctionId::RegisterFontData);
         addFunction("Text.Font", "unregisterFontData", FunctionId::UnregisterFontData);
         add(node("Display"), "stage", Slot{SlotKind::Stage, {}});
-        for (Node& n : nodes_) n.shape = rt::make<rt::AnonShape>(n.names);
         // Children come after their parents, so a walk from the end sees each node's children
         // before the node.
+        for (size_t i = nodes_.size(); i-- > 0;)
+            for (const Slot& s : nodes_[i].slots) nodes_[i].own = nodes_[i].own || readsSession(s);
+        completed_ = std::make_unique<std::once_flag[]>(nodes_.size());
         nobody_ = rt::make<Session>(*this, MediaOwner{}, rt::Dynamic());
-        const auto& nobody = nobody_;
-        for (size_t i = nodes_.size(); i-- > 0;) {
-            Node& n = nodes_[i];
-            for (Slot& s : n.slots) {
-                if (s.kind == SlotKind::Constructor && s.row->tracking == Tracking::None)
-                    s.shared = rt::Dynamic(
-                        makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, nobody->owner()));
-                else if (s.kind == SlotKind::Function && !readsOwner(s.function))
-                    s.shared = rt::Dynamic(makeFunction(s.function, nobody->owner()));
-                const bool own =
-                    s.kind == SlotKind::Child ? nodes_[s.child].own : s.kind != SlotKind::Value && s.shared.isNull();
-                n.own = n.own || own;
-            }
-            if (!n.own) n.shared = child(i, *nobody);
-        }
     }
 
-    rt::Ref<rt::Anon> instantiate(size_t index, const Session& session) const {
-        const Node& n = nodes_[index];
-        return rt::Anon::withShape(n.shape, [&](size_t i) { return value(n.slots[i], session); });
-    }
+    rt::Ref<rt::Anon> instantiate(size_t index, const Session& session) { return record(completed(index), session); }
 
-    const rt::Ref<rt::AnonShape>& shape(size_t index) const { return nodes_[index].shape; }
+    const rt::Ref<rt::AnonShape>& shape(size_t index) { return completed(index).shape; }
+
+    rt::Dynamic field(size_t index, size_t i, const Session& session) {
+        const Node& n = completed(index);
+        return i < n.slots.size() ? value(n.slots[i], session) : rt::Dynamic();
+    }
 
     // Field `i` of the table itself, for a session of `owner` and `stage`: only a field that
     // reads the session makes it.
-    rt::Dynamic topField(size_t i, const MediaOwner& owner, const rt::Dynamic& stage) const {
-        const Node& n = nodes_[0];
+    rt::Dynamic topField(size_t i, const MediaOwner& owner, const rt::Dynamic& stage) {
+        const Node& n = completed(0);
         if (i >= n.slots.size()) return rt::Dynamic();
         const Slot& s = n.slots[i];
         if (!readsSession(s)) return value(s, *nobody_);
@@ -105,31 +108,88 @@ public:
     }
 
 private:
+    // The node with its classes found, its constants placed and its shared values made: once,
+    // by whichever thread reads it first. Nothing of a node changes after.
+    const Node& completed(size_t index) {
+        std::call_once(completed_[index], [&] { complete(nodes_[index]); });
+        return nodes_[index];
+    }
+
+    rt::Ref<rt::Anon> record(const Node& n, const Session& session) {
+        return rt::Anon::withShape(n.shape, [&](size_t i) { return value(n.slots[i], session); });
+    }
+
+    void complete(Node& n) {
+        if (!n.constants.empty()) {
+            std::vector<rt::String> names;
+            std::vector<Slot> slots;
+            size_t next = 0;
+            // Copied, not moved: a making that fails leaves the node as it was, to be tried again.
+            auto takeUpTo = [&](size_t at) {
+                for (; next < at; ++next) {
+                    names.push_back(n.names[next]);
+                    slots.push_back(n.slots[next]);
+                }
+            };
+            for (const PendingConstants& c : n.constants) {
+                takeUpTo(c.at);
+                addConstants(names, slots, rt::Class::resolve(c.kitClass));
+            }
+            takeUpTo(n.names.size());
+            n.names = std::move(names);
+            n.slots = std::move(slots);
+            n.constants.clear();
+        }
+        for (Slot& s : n.slots) {
+            if (s.kind == SlotKind::Class || s.kind == SlotKind::Constructor) {
+                rt::Class* cls = rt::Class::resolve(s.entry->kitClass);
+                s.value = cls ? rt::Dynamic(static_cast<rt::Object*>(cls)) : rt::Dynamic();
+                if (s.kind == SlotKind::Class) s.kind = SlotKind::Value;
+            }
+            if (s.kind == SlotKind::Constructor && s.row->tracking == Tracking::None)
+                s.shared =
+                    rt::Dynamic(makeConstructor(*s.row, s.value.as<rt::Class>(), s.entry->kitClass, nobody_->owner()));
+            else if (s.kind == SlotKind::Function && !readsOwner(s.function))
+                s.shared = rt::Dynamic(makeFunction(s.function, nobody_->owner()));
+        }
+        n.shape = rt::make<rt::AnonShape>(n.names);
+        if (n.own) return;
+        // A namespace shared by every session is made when read; a shared class binding, a record
+        // of a few fields, with its namespace.
+        if (!n.names.empty() && n.names[0] == "_") n.shared = rt::Dynamic(record(n, *nobody_));
+        else
+            n.shared =
+                rt::Dynamic(rt::make<rt::LazyRecord>(rt::Ref<const Session>(nobody_), size_t(&n - nodes_.data())));
+    }
+
     bool readsSession(const Slot& s) const {
         switch (s.kind) {
             case SlotKind::Value:
+            case SlotKind::Class:
                 return false;
             case SlotKind::Child:
                 return nodes_[s.child].own;
             case SlotKind::Constructor:
+                return s.row->tracking != Tracking::None;
             case SlotKind::Function:
-                return s.shared.isNull();
+                return readsOwner(s.function);
             case SlotKind::Stage:
                 return true;
         }
         return true;
     }
 
-    rt::Dynamic value(const Slot& s, const Session& session) const {
+    // `s` of a completed node.
+    rt::Dynamic value(const Slot& s, const Session& session) {
         switch (s.kind) {
             case SlotKind::Value:
+            case SlotKind::Class:
                 return s.value;
-            case SlotKind::Child: {
-                const Node& c = nodes_[s.child];
+            case SlotKind::Child:
                 // A session's own binding too: System's exit and restart are made when read.
-                return c.own ? rt::Dynamic(rt::make<rt::LazyRecord>(rt::Ref<const Session>(&session), s.child))
-                             : c.shared;
-            }
+                if (nodes_[s.child].own)
+                    return rt::Dynamic(rt::make<rt::LazyRecord>(rt::Ref<const Session>(&session), s.child));
+                return completed(s.child).shared;
             case SlotKind::Constructor:
                 if (!s.shared.isNull()) return s.shared;
                 return rt::Dynamic(
@@ -141,14 +201,6 @@ private:
                 return session.stage();
         }
         return rt::Dynamic();
-    }
-
-    // A namespace shared by every session is made when read; a shared class binding, a record
-    // of a few fields, with its namespace.
-    rt::Dynamic child(size_t index, const Session& session) const {
-        const Node& n = nodes_[index];
-        if (!n.names.empty() && n.names[0] == "_") return rt::Dynamic(instantiate(index, session));
-        return rt::Dynamic(rt::make<rt::LazyRecord>(rt::Ref<const Session>(&session), index));
     }
 
     static bool readsOwner(FunctionId id) { return id != FunctionId::Gc && id != FunctionId::GetURL; }
@@ -205,38 +257,48 @@ private:
         return at;
     }
 
-    void addConstants(size_t index, const rt::Class* cls) {
+    static void addConstants(std::vector<rt::String>& names, std::vector<Slot>& slots, const rt::Class* cls) {
         if (!cls) return;
         for (const rt::Member* m : cls->statics()) {
             if (m->owner != cls || m->kind != rt::Member::Kind::Field || m->set || !m->get) continue;
             rt::Dynamic v = m->get(*m, nullptr);
-            if (v.isInt() || v.isString()) add(index, m->name.str(), Slot{SlotKind::Value, v});
+            if (!v.isInt() && !v.isString()) continue;
+            names.emplace_back(m->name.str());
+            slots.push_back(Slot{SlotKind::Value, v});
         }
     }
 
+    void addConstantsLater(size_t index, const LayoutEntry& entry) {
+        nodes_[index].constants.push_back(PendingConstants{nodes_[index].names.size(), entry.kitClass});
+    }
+
+    static Slot classSlot(const LayoutEntry& entry) {
+        Slot slot{SlotKind::Class, {}};
+        slot.entry = &entry;
+        return slot;
+    }
+
     void place(const LayoutEntry& entry) {
-        rt::Class* cls = rt::Class::resolve(entry.kitClass);
-        const rt::Dynamic classValue = cls ? rt::Dynamic(static_cast<rt::Object*>(cls)) : rt::Dynamic();
         if (entry.kind == EntryKind::ClassObject) {
             std::string_view path(entry.path);
             const size_t dot = path.rfind('.');
             const size_t parent = dot == std::string_view::npos ? 0 : node(path.substr(0, dot));
-            add(parent, dot == std::string_view::npos ? path : path.substr(dot + 1), Slot{SlotKind::Value, classValue});
+            add(parent, dot == std::string_view::npos ? path : path.substr(dot + 1), classSlot(entry));
             return;
         }
         const size_t at = node(entry.path);
         if (entry.kind == EntryKind::Constants) {
-            addConstants(at, cls);
+            addConstantsLater(at, entry);
             return;
         }
-        add(at, "_", Slot{SlotKind::Value, classValue});
+        add(at, "_", classSlot(entry));
         if (const ConstructorRow* row = findConstructor(entry.path)) {
-            Slot slot{SlotKind::Constructor, classValue};
+            Slot slot{SlotKind::Constructor, {}};
             slot.row = row;
             slot.entry = &entry;
             add(at, "new", std::move(slot));
         }
-        if (entry.withConstants) addConstants(at, cls);
+        if (entry.withConstants) addConstantsLater(at, entry);
     }
 
     void addFunction(std::string_view path, std::string_view name, FunctionId id) {
@@ -246,21 +308,26 @@ private:
     }
 
     std::vector<Node> nodes_;
+    std::unique_ptr<std::once_flag[]> completed_;
     // The session of the parts that read none.
     rt::Ref<Session> nobody_;
 };
 
 rt::Ref<rt::Anon> Session::make(size_t node) const { return tree_.instantiate(node, *this); }
 
-const Template& shared() {
-    static const Template t;
+const rt::Ref<rt::AnonShape>* Session::shapeOf(size_t node) const { return &tree_.shape(node); }
+
+rt::Dynamic Session::field(size_t node, size_t index) const { return tree_.field(node, index, *this); }
+
+Template& shared() {
+    static Template t;
     return t;
 }
 
 }  // namespace
 
 rt::Ref<rt::Anon> buildMediaTable(const MediaOwner& owner, const rt::Dynamic& stage) {
-    const Template& tree = shared();
+    Template& tree = shared();
     return tree.instantiate(0, *rt::make<Session>(tree, owner, stage));
 }
 

@@ -2,7 +2,8 @@
 // Builds the `Media` table of one session from the layout, the constructor rows and the kit's
 // constants. The tree is worked out once per process, and so is every part of it that reads
 // nothing of its session; each session gets records of its own only on the paths to what does
-// (its stage, its run's exit, its lists of sounds, timers and fonts).
+// (its stage, its run's exit, its lists of sounds, timers and fonts). A record's kit classes are
+// found when it is first made: finding a class builds its reflection, and a run uses few.
 #include "lua/api/media/MediaFunctions.hpp"
 #include "runtime/core/Containers.hpp"
 
