@@ -59,6 +59,9 @@ set(_luajit_ffi_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-ffi-hidden.patch")
 # Every state runs the trace compiler, and starting it took opening the jit library and taking
 # it away again, a tenth of a page's state: luaJIT_start_compiler starts it alone.
 set(_luajit_compiler_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-compiler-start.patch")
+# A new state makes several hundred small objects that mostly live as long as it: a heap's first
+# small blocks are cut one after another from one run of it, with no bins to search.
+set(_luajit_bump_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-bump-start.patch")
 
 set(_luajit_build "${CMAKE_BINARY_DIR}/luajit")
 set(_luajit_lib "${_luajit_build}/src/libluajit.a")
@@ -69,7 +72,7 @@ endif()
 # A fetch writes this stamp, so a newer package rebuilds the library even with older file dates.
 set(_luajit_inputs "${_luajit_src}/src/luajit.h" "${_luajit_src}/src/Makefile" "${_luajit_patch}" "${_luajit_cpu_patch}" "${_luajit_heap_patch}"
   "${_luajit_finalizer_patch}" "${_luajit_close_patch}" "${_luajit_seed_patch}"
-  "${_luajit_ffi_patch}" "${_luajit_compiler_patch}")
+  "${_luajit_ffi_patch}" "${_luajit_compiler_patch}" "${_luajit_bump_patch}")
 if(EXISTS "${_luajit_src}/.kestrin-fetched")
   list(APPEND _luajit_inputs "${_luajit_src}/.kestrin-fetched")
 endif()
@@ -86,6 +89,7 @@ add_custom_command(OUTPUT "${_luajit_lib}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_seed_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_ffi_patch}"
   COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_compiler_patch}"
+  COMMAND "${KESTRIN_PATCH}" -s -p1 -d "${_luajit_build}" -i "${_luajit_bump_patch}"
   COMMAND "${CMAKE_COMMAND}" -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
     "${KESTRIN_MAKE}" -s -C "${_luajit_build}/src" -j${KESTRIN_LUAJIT_JOBS} libluajit.a
     BUILDMODE=static LJCORE_O=ljamalg.o "CC=${_luajit_cc}" "CFLAGS=-fPIC -fno-semantic-interposition"
