@@ -135,8 +135,11 @@ Ref<WebServer> WebServer::getServer(const String& host, int port) {
     return findLocked(r, host, port);
 }
 
+// A server is registered before it binds: only one that listens is started, so a script that
+// waits for it can connect at once.
 bool WebServer::isStarted(const String& host, const Dynamic& port) {
-    return bool(getServer(hostOrDefault(host), portOrDefault(port)));
+    Ref<WebServer> s = getServer(hostOrDefault(host), portOrDefault(port));
+    return s && s->isListening();
 }
 
 void WebServer::stop(const String& host, const Dynamic& port) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "LoopbackHttp.hpp"
 #include "net/WebServer.hpp"
 #include "net/WebServerClient.hpp"
 #include "runtime/core/Function.hpp"
@@ -209,6 +210,26 @@ TEST(WebServer, OneServerPerAddress) {
     EXPECT_TRUE(WebServer::isStarted(String("127.0.0.1"), Dynamic(site.port)));
     WebServer::run(String("127.0.0.1"), Dynamic(nettest::freePort()), String("/no/such/root"), Dynamic(), Dynamic());
     WebServer::stop(String("127.0.0.1"), 1);  // nobody there: nothing happens
+}
+
+TEST(WebServer, AStartedServerTakesConnectionsAtOnce) {
+    const fs::path dir = fs::temp_directory_path() / ("kestrin-started-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (int round = 0; round < 20; ++round) {
+        const int port = nettest::freePort();
+        std::thread runner(
+            [&] { WebServer::run(String("127.0.0.1"), Dynamic(port), String(dir.string()), Dynamic(), Dynamic()); });
+        // Asked as often as may be: the moment it says so is the one that matters.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!WebServer::isStarted(String("127.0.0.1"), port) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        const int fd = nettest::connectLoopback(port);
+        EXPECT_GE(fd, 0) << "round " << round << ": started, yet refused";
+        if (fd >= 0) ::close(fd);
+        WebServer::stop(String("127.0.0.1"), port);
+        runner.join();
+    }
+    fs::remove_all(dir);
 }
 
 TEST(WebServer, StreamsLargeFilesWithFlatMemory) {
