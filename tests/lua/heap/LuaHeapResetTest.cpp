@@ -11,11 +11,10 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-void luaJIT_heap_drop(void* heap, void* block);
-int luaJIT_heap_reset(void* heap);
-void luaJIT_close_whole(lua_State* L);
-}
+#include "HeapDropping.hpp"
+
+using heaptest::dropping;
+using heaptest::heapAlloc;
 
 namespace {
 
@@ -50,8 +49,6 @@ namespace {
 
 constexpr size_t kBlock = 2000;
 
-lua_Alloc heapAlloc = nullptr;  // LuaJIT's own
-
 // Takes blocks, each filled with a byte of its own, until the heap maps a region, which it is
 // made to place just below `segmentBase`; null when that room was taken.
 char* growBelow(void* heap, char* segmentBase, std::vector<char*>& blocks) {
@@ -63,13 +60,6 @@ char* growBelow(void* heap, char* segmentBase, std::vector<char*>& blocks) {
         blocks.push_back(block);
     }
     return placed;
-}
-
-// As a state closing on a heap that is then emptied whole: its blocks are left where they are.
-void* dropping(void* heap, void* block, size_t oldSize, size_t size) {
-    if (size > 0) return heapAlloc(heap, block, oldSize, size);
-    luaJIT_heap_drop(heap, block);
-    return nullptr;
 }
 
 }  // namespace

@@ -10,11 +10,10 @@
 #include <random>
 #include <vector>
 
-extern "C" {
-void luaJIT_heap_drop(void* heap, void* block);
-int luaJIT_heap_reset(void* heap);
-void luaJIT_close_whole(lua_State* L);
-}
+#include "HeapDropping.hpp"
+
+using heaptest::dropping;
+using heaptest::heapAlloc;
 
 namespace {
 
@@ -36,15 +35,6 @@ size_t anySize(std::mt19937& random) {
     if (roll < 80) return 1 + random() % 256;
     if (roll < 95) return 257 + random() % 800;
     return 1025 + random() % 3000;
-}
-
-lua_Alloc heapAlloc = nullptr;
-
-// As a state closing on a heap that is then emptied whole.
-void* dropping(void* heap, void* block, size_t oldSize, size_t size) {
-    if (size > 0) return heapAlloc(heap, block, oldSize, size);
-    luaJIT_heap_drop(heap, block);
-    return nullptr;
 }
 
 }  // namespace
