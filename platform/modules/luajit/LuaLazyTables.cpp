@@ -244,6 +244,16 @@ int fillEntry(lua_State* L) {
 
 void pushLazyTable(lua_State* L, LuaVm& vm, rt::Object* source) { pushNewLazyTable(L, vm, source, kRegistry); }
 
+void pushLazyPlaces(lua_State* L) {
+    luaL_checkstack(L, 2, "lazy tables");
+    pushRegistryEntry(L, registry::lazyMeta);
+    pushRegistryEntry(L, registry::lazySources);
+}
+
+void pushLazyTableBeside(lua_State* L, LuaVm& vm, rt::Object* source, int places) {
+    pushNewLazyTable(L, vm, source, {places, places + 1});
+}
+
 void fillLazyTable(lua_State* L, LuaVm& vm, int index) {
     if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
     if (!lua_getmetatable(L, index)) return;

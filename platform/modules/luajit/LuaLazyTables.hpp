@@ -16,6 +16,10 @@ class LuaVm;
 
 // `source` is an rt::LazyRecord or an rt::Anon. Call under `guarded`.
 void pushLazyTable(lua_State* L, LuaVm& vm, rt::Object* source);
+// For a run of lazy tables (a record of many): pushes their metatable and their sources' table,
+// two slots that pushLazyTableBeside then reads at `places` instead of the registry.
+void pushLazyPlaces(lua_State* L);
+void pushLazyTableBeside(lua_State* L, LuaVm& vm, rt::Object* source, int places);
 // Makes every field of the table at `index` when it is one of those; others are left alone.
 void fillLazyTable(lua_State* L, LuaVm& vm, int index);
 

@@ -37,17 +37,36 @@ int bindingIndex(lua_State* L) {
     return 1;
 }
 
+bool isLazy(const rt::Dynamic& value) {
+    const rt::Object* object = value.asObject();
+    return object && typeid(*object) == typeid(rt::LazyRecord);
+}
+
 void pushRecord(lua_State* L, LuaVm& vm, const rt::Anon& record, int depth) {
     checkNesting(L, depth);
+    // A record of lazy tables (Lib) finds their metatable and sources once, below the table.
+    const auto fields = record.fields();
+    int lazy = 0;
+    for (const auto& field : fields) lazy += isLazy(field.second);
+    int places = 0;
+    if (lazy > 2) {
+        pushLazyPlaces(L);
+        places = lua_gettop(L) - 1;
+    }
     lua_createtable(L, 0, int(record.size()));
-    for (const auto& [name, value] : record.fields()) {
+    for (const auto& [name, value] : fields) {
         lua_pushlstring(L, name.data(), name.length());
-        pushValue(L, vm, value, depth + 1);
+        if (places && isLazy(value)) pushLazyTableBeside(L, vm, value.asObject(), places);
+        else pushValue(L, vm, value, depth + 1);
         lua_rawset(L, -3);
     }
     if (isBinding(record)) {
         pushRegistryEntry(L, registry::bindingMeta);
         lua_setmetatable(L, -2);
+    }
+    if (places) {
+        lua_replace(L, places);
+        lua_settop(L, places);
     }
 }
 

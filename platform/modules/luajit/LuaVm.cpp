@@ -93,23 +93,39 @@ LuaVm& LuaVm::of(lua_State* L) {
 
 void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     auto& self = *static_cast<LuaVm*>(vm);
+    // Most calls make or grow a small block: that path keeps little across the heap's call.
+    if (size != 0 && std::max(oldSize, size) < LuaHeapPool::kMayMapOnItsOwn) [[likely]] {
+        const int64_t growth = int64_t(size) - (block ? int64_t(oldSize) : 0);
+        if (growth > 0 && self.heapBytes_ + growth > self.heapLimit_) return nullptr;
+        void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
+        if (moved) {
+            self.heapBytes_ += growth;
+            self.heapPeak_ = std::max(self.heapPeak_, self.heapBytes_);
+        }
+        return moved;
+    }
+    return self.allocateOtherwise(block, oldSize, size);
+}
+
+// Frees, and blocks that the heap may map on their own.
+void* LuaVm::allocateOtherwise(void* block, size_t oldSize, size_t size) {
     const int64_t growth = int64_t(size) - (block ? int64_t(oldSize) : 0);
     // A closing state's blocks go all at once when its heap is reset; finalizers that churn
     // memory meanwhile are bounded by the budget.
-    if (size == 0 && self.dropping_ && block && self.droppedBytes_ < int64_t(LuaHeapPool::kMaxKeptPeak)) {
-        LuaHeapPool::drop(self.heap_, block);
-        if (oldSize >= LuaHeapPool::kMayMapOnItsOwn) self.noteBigBlock(block, oldSize, nullptr, 0);
-        self.droppedBytes_ += int64_t(oldSize);
-        self.heapBytes_ += growth;
+    if (size == 0 && dropping_ && block && droppedBytes_ < int64_t(LuaHeapPool::kMaxKeptPeak)) {
+        LuaHeapPool::drop(heap_, block);
+        if (oldSize >= LuaHeapPool::kMayMapOnItsOwn) noteBigBlock(block, oldSize, nullptr, 0);
+        droppedBytes_ += int64_t(oldSize);
+        heapBytes_ += growth;
         return nullptr;
     }
-    if (growth > 0 && self.heapBytes_ + growth > self.heapLimit_) return nullptr;
-    void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
+    if (growth > 0 && heapBytes_ + growth > heapLimit_) return nullptr;
+    void* moved = heapAlloc_(heap_, block, oldSize, size);
     if (moved || size == 0) {
         // Most blocks are small: only a big one, before or after, changes the list.
-        if (std::max(oldSize, size) >= LuaHeapPool::kMayMapOnItsOwn) self.noteBigBlock(block, oldSize, moved, size);
-        self.heapBytes_ += growth;
-        self.heapPeak_ = std::max(self.heapPeak_, self.heapBytes_);
+        if (std::max(oldSize, size) >= LuaHeapPool::kMayMapOnItsOwn) noteBigBlock(block, oldSize, moved, size);
+        heapBytes_ += growth;
+        heapPeak_ = std::max(heapPeak_, heapBytes_);
     }
     return moved;
 }

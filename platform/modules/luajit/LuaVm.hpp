@@ -127,6 +127,7 @@ private:
     void closeState();
     void closeLua(lua_State* L);
     static void* allocate(void* vm, void* block, size_t oldSize, size_t size);
+    void* allocateOtherwise(void* block, size_t oldSize, size_t size);
     void noteBigBlock(void* before, size_t oldSize, void* after, size_t size);
     void setStopHook();
     void drainReleasedRefs(lua_State* L);
