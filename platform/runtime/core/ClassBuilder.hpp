@@ -280,13 +280,16 @@ auto holdGuard([[maybe_unused]] T& self) {
     if constexpr (std::is_null_pointer_v<decltype(G)>) return 0;
     else return std::invoke(G, self);
 }
+// A plain field is read in place; a guarded one is copied while its guard is held.
 template <auto G, class V, class T, class P>
-V readField(T& self, const P& place) {
+decltype(auto) readField(T& self, const P& place) {
     if constexpr (!std::is_same_v<V, P>) {
-        return place.load(std::memory_order_relaxed);
+        return V(place.load(std::memory_order_relaxed));
+    } else if constexpr (std::is_null_pointer_v<decltype(G)>) {
+        return (place);
     } else {
         [[maybe_unused]] auto held = holdGuard<G>(self);
-        return place;
+        return V(place);
     }
 }
 template <auto G, class T, class P, class V>
