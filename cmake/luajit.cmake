@@ -47,7 +47,8 @@ set(_luajit_heap_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-heap-reset.patch")
 set(_luajit_finalizer_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-finalizer-errors.patch")
 # A state closing on a heap that is then emptied whole leaves its objects there unwalked
 # (luaJIT_close_whole): sweeping and freeing each one was most of a short state's close. And a
-# state's string table starts at the 1024 slots the libraries and the bridge grow it to.
+# state's string table and its registry start at the sizes the libraries and the bridge grow them
+# to (1024 and 32 slots).
 set(_luajit_close_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-close-whole.patch")
 # Every state's seed was a getrandom call of its own; the seeds now come from a few kilobytes
 # fetched at once, each part given to one state only.
@@ -60,7 +61,8 @@ set(_luajit_ffi_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-ffi-hidden.patch")
 # it away again, a tenth of a page's state: luaJIT_start_compiler starts it alone.
 set(_luajit_compiler_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-compiler-start.patch")
 # A new state makes several hundred small objects that mostly live as long as it: a heap's first
-# small blocks are cut one after another from one run of it, with no bins to search.
+# small blocks are cut one after another from one run of it, with no bins to search; the VM's
+# forwarding allocator cuts them itself (luaJIT_heap_run).
 set(_luajit_bump_patch "${CMAKE_CURRENT_LIST_DIR}/luajit-bump-start.patch")
 
 set(_luajit_build "${CMAKE_BINARY_DIR}/luajit")

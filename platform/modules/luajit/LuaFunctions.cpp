@@ -143,7 +143,7 @@ void openFunctions(lua_State* L) {
     pushWeakTable(L, "k");
     setRegistryEntry(L, registry::functionIds);
 
-    lua_newtable(L);
+    lua_createtable(L, 0, 2);
     lua_pushcfunction(L, collectFunctionBox);
     lua_setfield(L, -2, "__gc");
     lua_pushboolean(L, 0);

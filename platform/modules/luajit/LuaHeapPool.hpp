@@ -15,6 +15,14 @@ void luaJIT_heap_drop(void* heap, void* block);
 int luaJIT_heap_reset(void* heap);
 // lua_close for a state on a heap that is emptied whole next: its objects are left unwalked.
 void luaJIT_close_whole(lua_State* L);
+// The part of a heap's first run not handed out yet (all zero until the heap cuts its first block).
+struct luaJIT_HeapRun {
+    char* next;
+    char* end;
+    size_t align_mask;
+    size_t max_block;
+};
+luaJIT_HeapRun* luaJIT_heap_run(void* heap);
 }
 
 namespace luajit {
@@ -39,6 +47,16 @@ public:
     // Whether the heap of a state about to close may be kept; a true answer holds a place for it
     // until giveEmptied().
     bool reserve();
+    // A new block cut from the heap's run as the heap itself would, without the call; null when
+    // the run has no room for it (or is not started), and the heap's allocator is asked.
+    static void* cutFromRun(luaJIT_HeapRun& run, size_t size) {
+        if (size > run.max_block) return nullptr;
+        const size_t need = (size + run.align_mask) & ~run.align_mask;
+        if (size_t(run.end - run.next) < need) return nullptr;
+        char* block = run.next;
+        run.next = block + need;
+        return block;
+    }
     // A block of a closing state whose heap is kept, left for the heap's reset (see giveEmptied).
     static void drop(void* heap, void* block);
     // Empties the heap of a closed state whose blocks were dropped, all at once, and keeps it.

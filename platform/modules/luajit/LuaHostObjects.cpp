@@ -475,7 +475,7 @@ void openHostObjects(lua_State* L) {
     lua_newtable(L);
     setRegistryEntry(L, registry::classMetatables);
 
-    lua_newtable(L);
+    lua_createtable(L, 0, 3);
     lua_pushcfunction(L, toStringEntry);
     lua_setfield(L, -2, "__tostring");
     lua_pushcfunction(L, equalsEntry);

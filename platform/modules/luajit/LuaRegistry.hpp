@@ -52,7 +52,7 @@ inline void setRegistryEntry(lua_State* L, const char& key) {
 // for `size` entries.
 inline void pushWeakTable(lua_State* L, const char* mode, int size = 0) {
     lua_createtable(L, 0, size);
-    lua_newtable(L);
+    lua_createtable(L, 0, 1);
     lua_pushstring(L, mode);
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);

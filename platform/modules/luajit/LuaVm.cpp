@@ -68,6 +68,7 @@ LuaVm::LuaVm(rt::Dynamic hostCallback, rt::Dynamic errorHandler, rt::Dynamic equ
         heapAlloc_ = lua_getallocf(L_, &heap_);
         pool.noteAllocator(heapAlloc_);
     }
+    run_ = luaJIT_heap_run(heap_);
     lua_setallocf(L_, allocate, this);
     // What a new state makes is all alive: collection steps meanwhile would only mark it.
     lua_gc(L_, LUA_GCSTOP, 0);
@@ -93,11 +94,13 @@ LuaVm& LuaVm::of(lua_State* L) {
 
 void* LuaVm::allocate(void* vm, void* block, size_t oldSize, size_t size) {
     auto& self = *static_cast<LuaVm*>(vm);
-    // Most calls make or grow a small block: that path keeps little across the heap's call.
+    // Most calls make or grow a small block: that path keeps little across the heap's call, and
+    // a new block is cut from the heap's first run here while the run has room.
     if (size != 0 && std::max(oldSize, size) < LuaHeapPool::kMayMapOnItsOwn) [[likely]] {
         const int64_t growth = int64_t(size) - (block ? int64_t(oldSize) : 0);
         if (growth > 0 && self.heapBytes_ + growth > self.heapLimit_) return nullptr;
-        void* moved = self.heapAlloc_(self.heap_, block, oldSize, size);
+        void* moved = block ? nullptr : LuaHeapPool::cutFromRun(*self.run_, size);
+        if (!moved) moved = self.heapAlloc_(self.heap_, block, oldSize, size);
         if (moved) {
             self.heapBytes_ += growth;
             self.heapPeak_ = std::max(self.heapPeak_, self.heapBytes_);

@@ -16,6 +16,8 @@
 #include "runtime/core/Blocking.hpp"
 #include "runtime/core/Function.hpp"
 
+struct luaJIT_HeapRun;
+
 namespace luajit {
 
 // What the running code of a stopped VM gets, as its error and as the end of its blocking waits.
@@ -135,6 +137,7 @@ private:
     lua_State* L_ = nullptr;
     lua_Alloc heapAlloc_ = nullptr;  // LuaJIT's own allocator and its heap
     void* heap_ = nullptr;
+    luaJIT_HeapRun* run_ = nullptr;  // the heap's first run, whose new blocks allocate cuts itself
     int64_t heapBytes_ = 0;  // in use through allocate, and the most ever (decides keeping the heap)
     int64_t heapPeak_ = 0;
     int64_t heapLimit_ = 0;  // beyond it the state's allocations fail: "not enough memory"

@@ -1,7 +1,7 @@
-// A heap's first small blocks, cut one after another from a single run of it, mixed with the
-// blocks its bins serve once the run is used up: whatever order blocks are made, grown, shrunk
-// and freed in, none overlaps another or loses what was written in it, and the heap goes on
-// serving states after it is emptied whole.
+// A heap's first small blocks, cut one after another from a single run of it (by the heap, or by
+// a state's forwarding allocator on its own), mixed with the blocks its bins serve once the run
+// is used up: whatever order blocks are made, grown, shrunk and freed in, none overlaps another
+// or loses what was written in it, and the heap goes on serving states after it is emptied whole.
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -44,6 +44,8 @@ TEST(LuaHeapStart, BlocksKeepTheirBytesHoweverTheyAreMadeGrownAndFreed) {
     ASSERT_NE(L, nullptr);
     void* heap = nullptr;
     heapAlloc = lua_getallocf(L, &heap);
+    luaJIT_HeapRun& run = *luaJIT_heap_run(heap);
+    size_t cut = 0;
     std::mt19937 random(20261218);
     std::vector<Block> live;
     char nextFill = 1;
@@ -58,7 +60,12 @@ TEST(LuaHeapStart, BlocksKeepTheirBytesHoweverTheyAreMadeGrownAndFreed) {
         if (live.empty() || roll < 45) {
             Block b;
             b.size = anySize(random);
-            b.at = static_cast<char*>(heapAlloc(heap, nullptr, 0, b.size));
+            // Half of them as the state's allocator makes them, cut without the heap's call.
+            if (random() % 2) {
+                b.at = static_cast<char*>(luajit::LuaHeapPool::cutFromRun(run, b.size));
+                cut += b.at != nullptr;
+            }
+            if (!b.at) b.at = static_cast<char*>(heapAlloc(heap, nullptr, 0, b.size));
             ASSERT_NE(b.at, nullptr);
             refill(b);
             live.push_back(b);
@@ -83,6 +90,8 @@ TEST(LuaHeapStart, BlocksKeepTheirBytesHoweverTheyAreMadeGrownAndFreed) {
     }
     for (const Block& b : live) wrong += spoiled(b, b.size);
     EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(cut, 50u);
+    EXPECT_EQ(luajit::LuaHeapPool::cutFromRun(run, 8), nullptr);  // the run is used up by now
 
     // The state closes with its heap kept, which is emptied whole: blocks of the run among the
     // ones left are passed over, and the next state cuts a run of its own.
